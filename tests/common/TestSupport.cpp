@@ -1,0 +1,89 @@
+#include "common/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace pvtest {
+
+QString systemPython()
+{
+    return QStringLiteral(PV_PYTHON);
+}
+
+PythonPeer::PythonPeer(const QString& scriptPath, const QStringList& args, int startTimeoutMs)
+    : m_proc(std::make_unique<QProcess>())
+{
+    m_proc->setProcessChannelMode(QProcess::SeparateChannels);
+    m_proc->setReadChannel(QProcess::StandardOutput);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONUNBUFFERED", "1");
+    env.remove("PYTHONHOME");
+    env.remove("PYTHONPATH");
+    m_proc->setProcessEnvironment(env);
+    m_proc->start(systemPython(), QStringList{"-u", scriptPath} + args);
+    if (!m_proc->waitForStarted(startTimeoutMs)) {
+        m_error = "cannot start " + systemPython() + ": " + m_proc->errorString();
+        return;
+    }
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_proc->canReadLine()) {
+            const QByteArray line = m_proc->readLine().trimmed();
+            if (line.startsWith("PORT ")) {
+                m_port = line.mid(5).toInt();
+                return;
+            }
+            continue;
+        }
+        if (m_proc->state() != QProcess::Running)
+            break;
+        m_proc->waitForReadyRead(100);
+    }
+    m_error = "peer did not report its port: " + QString::fromUtf8(m_proc->readAllStandardError());
+}
+
+PythonPeer::~PythonPeer()
+{
+    if (m_proc && m_proc->state() != QProcess::NotRunning) {
+        m_proc->terminate();
+        if (!m_proc->waitForFinished(3000)) {
+            m_proc->kill();
+            m_proc->waitForFinished(3000);
+        }
+    }
+}
+
+QString PythonPeer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QByteArray PythonPeer::readAllStdout()
+{
+    m_proc->waitForReadyRead(50);
+    return m_proc->readAllStandardOutput();
+}
+
+TempFolder::TempFolder()
+{
+    EXPECT_TRUE(m_dir.isValid()) << "cannot make a temporary folder";
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace pvtest

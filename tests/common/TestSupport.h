@@ -1,0 +1,47 @@
+#pragma once
+// Helpers shared by the test folders: temporary folders and loopback peers run by Debian's python3.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace pvtest {
+
+// The interpreter that sees Debian's python3-* packages.
+QString systemPython();
+
+// A python3 peer bound to 127.0.0.1. The script must print "PORT <n>" on its first line of
+// standard output once it listens; the process is killed when the object goes.
+class PythonPeer {
+public:
+    PythonPeer(const QString& scriptPath, const QStringList& args = {}, int startTimeoutMs = 15000);
+    ~PythonPeer();
+    PythonPeer(const PythonPeer&) = delete;
+    PythonPeer& operator=(const PythonPeer&) = delete;
+
+    bool started() const { return m_port > 0; }
+    int port() const { return m_port; }
+    QString baseUrl() const;                 // http://127.0.0.1:<port>
+    QString errorText() const { return m_error; }
+    QByteArray readAllStdout();              // what the peer printed after the PORT line
+private:
+    std::unique_ptr<QProcess> m_proc;
+    int m_port = 0;
+    QString m_error;
+};
+
+// A temporary folder removed with the object; fails the test when it cannot be made.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+private:
+    QTemporaryDir m_dir;
+};
+
+bool writeFile(const QString& path, const QByteArray& data);
+QByteArray readFile(const QString& path);
+
+} // namespace pvtest
