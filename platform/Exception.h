@@ -43,6 +43,7 @@ PV_DECLARE_EXCEPTION(EConvertError, Exception)
 PV_DECLARE_EXCEPTION(EIntfCastError, Exception)
 PV_DECLARE_EXCEPTION(EInvalidPointer, Exception)
 PV_DECLARE_EXCEPTION(EAbort, Exception)
+PV_DECLARE_EXCEPTION(EStringListError, Exception)
 
 // The class name and message of whatever was thrown, for reports that must not rethrow.
 QString exceptionClassName(const std::exception& e);
