@@ -1,0 +1,52 @@
+// The system proxy: on this platform the proxy variables of the environment.
+#include "companion/PvInetService/PvInetServiceIntf.h"
+
+#include <QUrl>
+#include <cstdlib>
+
+namespace {
+
+QString envValue(const char* lower, const char* upper)
+{
+    const char* v = std::getenv(lower);
+    if (!v || !*v)
+        v = std::getenv(upper);
+    return v ? QString::fromLocal8Bit(v).trimmed() : QString();
+}
+
+void fromEnvironment(bool secure, TPvLkUseProxyRec& rec)
+{
+    rec = TPvLkUseProxyRec{};
+    QString text = secure ? envValue("https_proxy", "HTTPS_PROXY") : envValue("http_proxy", "HTTP_PROXY");
+    if (text.isEmpty())
+        text = envValue("all_proxy", "ALL_PROXY");
+    if (text.isEmpty())
+        return;
+    if (!text.contains(QLatin1String("://")))
+        text.prepend(QStringLiteral("http://"));
+    const QUrl url(text);
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    const QString scheme = url.scheme().toLower();
+    rec.UseProxy = true;
+    rec.ProxyKind = scheme == QLatin1String("socks4") ? 1 : scheme == QLatin1String("socks4a") ? 2
+        : scheme.startsWith(QLatin1String("socks5")) ? 3 : 0;
+    rec.Proxy.Host = url.host();
+    rec.Proxy.Port = url.port(rec.ProxyKind == 0 ? 8080 : 1080);
+    rec.Proxy.Authentication.UserName = url.userName(QUrl::FullyDecoded);
+    rec.Proxy.Authentication.Password = url.password(QUrl::FullyDecoded);
+    rec.Proxy.NeedAuthentication = !rec.Proxy.Authentication.UserName.isEmpty();
+}
+
+} // namespace
+
+class TPvHTTPProxy : public pv::InterfacedObject<IPvLkHTTPProxy> {
+public:
+    void GetSystemHTTPProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment(false, proxy); }
+    void GetSystemHTTPSProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment(true, proxy); }
+};
+
+pv::IntfPtr<IInterface> makeHTTPProxy()
+{
+    return pv::IntfPtr<IInterface>(static_cast<IInterface*>(new TPvHTTPProxy));
+}

@@ -1,0 +1,21 @@
+// The factory exports of PvInetService: each call gives a new object.
+#include "companion/PvInetService/PvHTTPCaller.h"
+#include "platform/LibraryExport.h"
+
+pv::IntfPtr<IInterface> makeHTTPProxy();
+pv::IntfPtr<IInterface> makeDownloadFile();
+
+PV_EXPORT void GetHTTPCaller(IInterface** intf)
+{
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(static_cast<IInterface*>(new TPvHTTPCaller)); });
+}
+
+PV_EXPORT void GetHTTPProxy(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeHTTPProxy(); });
+}
+
+PV_EXPORT void GetDownloadFile(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeDownloadFile(); });
+}

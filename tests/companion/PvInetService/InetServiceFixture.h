@@ -1,0 +1,24 @@
+#pragma once
+// Loads PvInetService from the build's library folder, as the program does, and binds its exports.
+#include "companion/PvInetService/PvInetServiceIntf.h"
+
+#include <dlfcn.h>
+
+namespace pvtest {
+
+template <class T>
+pv::IntfPtr<T> bindInetExport(const char* exportName)
+{
+    static void* lib = dlopen(PV_BIN_DIR "/libPvInetService.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return {};
+    auto fn = reinterpret_cast<void (*)(IInterface**)>(dlsym(lib, exportName));
+    if (!fn)
+        return {};
+    IInterface* out = nullptr;
+    fn(&out);
+    auto holder = pv::IntfPtr<IInterface>::adopt(out);
+    return pv::queryInterface<T>(holder);
+}
+
+} // namespace pvtest
