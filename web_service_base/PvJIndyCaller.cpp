@@ -139,6 +139,12 @@ void TPvJIndyCaller::configure(IPvHTTPCaller& caller, const QStringList& extraLi
 
 pv::IntfPtr<IPvHTTPCaller> TPvJIndyCaller::PrepareRequest()
 {
+    return bindCaller({});
+}
+
+// A fresh caller of the transport library, current for Abort and set up for one request.
+pv::IntfPtr<IPvHTTPCaller> TPvJIndyCaller::bindCaller(const QStringList& extraLines)
+{
     pv::IntfPtr<IPvHTTPCaller> caller =
         pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
     if (!caller)
@@ -150,7 +156,7 @@ pv::IntfPtr<IPvHTTPCaller> TPvJIndyCaller::PrepareRequest()
     }
     if (m_aborted.load())
         caller->Disconnect();
-    configure(*caller, {});
+    configure(*caller, extraLines);
     return caller;
 }
 
@@ -176,18 +182,7 @@ bool TPvJIndyCaller::send(Request& r)
     while (true) {
         if (m_aborted.load())
             return false;
-        pv::IntfPtr<IPvHTTPCaller> caller =
-            pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-        if (!caller)
-            throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetHTTPCaller")));
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_current = caller;
-            m_status.Success = true;
-        }
-        if (m_aborted.load())
-            caller->Disconnect();
-        configure(*caller, r.extraLines);
+        pv::IntfPtr<IPvHTTPCaller> caller = bindCaller(r.extraLines);
         if (r.body) {
             caller->SetContentLength(r.length);
             if (r.sendFlagOff)

@@ -80,6 +80,7 @@ private:
     struct Request;
     bool send(Request& request);
     void configure(IPvHTTPCaller& caller, const QStringList& extraLines);
+    pv::IntfPtr<IPvHTTPCaller> bindCaller(const QStringList& extraLines);
     void failWith(std::uint8_t code, const QString& errorClass, const QString& message);
 
     std::mutex m_lock; // guards the current transport and the status against Abort
