@@ -1,0 +1,27 @@
+#pragma once
+// The database-task library's root object and its stores.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QString>
+#include <memory>
+
+namespace pv::dbtask {
+struct Session;
+}
+
+class TPvQjDBTask final : public pv::InterfacedObject<IPvQjDBTask> {
+public:
+    TPvQjDBTask();
+    ~TPvQjDBTask() override;
+
+    void SetConnectionLogin(const QString& user, const QString& password) override;
+    bool IsPasswordProtected(const QString& path, TPvQjExecResultRec& result) override;
+    int SignIn(const QString& path, const QString& password, TPvQjDBAuthenticateToken& token, int mode) override;
+    bool Authenticate(const TPvQjDBAuthenticateToken& token) override;
+    void SignOut(const QString& path) override;
+    pv::IntfPtr<IPvQjDBTaskOptions> Options() override;
+    pv::IntfPtr<IPvQjDBTaskArticle> Article() override;
+
+private:
+    std::shared_ptr<pv::dbtask::Session> m_session;
+};

@@ -1,0 +1,8 @@
+#include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "platform/LibraryExport.h"
+
+// A new instance on every call.
+PV_EXPORT void GetDBTask(IInterface** intf)
+{
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvQjDBTask>().get()); });
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Embedded Firebird (engine in-process): environment, database creation through the client API,
+// attach probes that report Firebird's own error codes, and Qt connections on the QIBASE driver.
+#include "platform/Exception.h"
+
+#include <QString>
+#include <cstdint>
+
+class QSqlDatabase;
+
+namespace pv::fb {
+
+// Firebird error codes the program tells apart.
+inline constexpr std::int64_t kIoError = 335544344;        // locked or damaged file
+inline constexpr std::int64_t kNotADatabase = 335544323;   // not a valid database
+inline constexpr std::int64_t kNetworkError = 335544721;   // database on a networked resource
+
+// A database failure with the engine's error code when one is known.
+class EDatabaseError : public pv::Exception {
+public:
+    EDatabaseError(const QString& message, std::int64_t code = 0) : pv::Exception(message), m_code(code) {}
+    std::int64_t code() const { return m_code; }
+    QString className() const override { return QStringLiteral("EDatabaseError"); }
+
+private:
+    std::int64_t m_code;
+};
+
+struct Error {
+    std::int64_t code = 0;  // first Firebird error code of the status vector, 0 when none
+    QString message;        // the engine's text, all lines
+    bool failed() const { return code != 0 || !message.isEmpty(); }
+};
+
+// Login of the embedded connection. The engine does not check it; it stays a setting.
+struct Login {
+    QString user = QStringLiteral("SYSDBA");
+    QString password = QStringLiteral("quillpond");
+};
+Login connectionLogin();
+void setConnectionLogin(const Login& login);
+
+// Points the engine's lock and temporary folders at per-user 0700 folders unless the
+// environment already names them. Runs before the first call into the client library.
+void prepareEnvironment();
+
+// A new database file: page size 8192, UTF8. Fails (Error) when the file exists.
+bool createDatabase(const QString& path, Error* error);
+
+// Switches synchronous writes of a file on or off (no other attachment may be open).
+bool setForcedWrites(const QString& path, bool on, Error* error);
+
+// Attaches and detaches at once; on failure fills the engine's error code and text.
+bool probeAttach(const QString& path, Error* error);
+
+// Opens a QIBASE connection named connectionName on the file (the caller removes it with
+// closeConnection). On failure the connection is removed and error filled.
+bool openConnection(const QString& connectionName, const QString& path, Error* error);
+void closeConnection(const QString& connectionName);
+
+// A connection name unique in the process.
+QString uniqueConnectionName(const QString& prefix);
+
+} // namespace pv::fb

@@ -1,0 +1,235 @@
+#include "core/db/PvQjSchemaEngine.h"
+
+#include "core/db/DBCrypto.h"
+#include "core/db/FirebirdEmbedded.h"
+#include "core/db/SchemaScript.h"
+#include "core/db/dmOptions.h"
+#include "core/db/dmQessikDB.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <unistd.h>
+
+using pv::fb::EDatabaseError;
+
+namespace {
+
+QString applicationName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("PvJotara") : name;
+}
+
+QString executableText(const QString& sql)
+{
+    QString text = sql.trimmed();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    return text;
+}
+
+// Where an interrupted upgrade stopped: the version and how many of its rows are committed.
+struct ResumePoint {
+    int version = 0;
+    int rows = 0;
+};
+
+ResumePoint readResumePoint(const TdmQessikDB& db)
+{
+    ResumePoint p;
+    if (!db.HasInfoText(TPvQjSchemaEngine::kResumeCode))
+        return p;
+    const QStringList parts = db.GetInfoText(TPvQjSchemaEngine::kResumeCode).split(QLatin1Char(':'));
+    if (parts.size() == 2) {
+        p.version = parts[0].toInt();
+        p.rows = parts[1].toInt();
+    }
+    return p;
+}
+
+void writeResumePoint(TdmQessikDB& db, int version, int rows)
+{
+    db.WriteInfoText(!db.HasInfoText(TPvQjSchemaEngine::kResumeCode), TPvQjSchemaEngine::kResumeCode, false,
+                     QStringLiteral("%1:%2").arg(version).arg(rows));
+}
+
+// The version a finished step leaves in the file: plain below 4300, enciphered from then on.
+void storeStepVersion(TdmQessikDB& db, int oldVersion, int version)
+{
+    if (version < 4300)
+        db.WriteInfoInteger(!db.HasInfoInteger(QStringLiteral("VERSION")), QStringLiteral("VERSION"), false, version);
+    else
+        db.StoreVersion(oldVersion, version);
+}
+
+// Moves the finished file to its name; an existing file there is never replaced.
+void publishFile(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::link(a.constData(), b.constData()) != 0) {
+        const int err = errno;
+        throw EDatabaseError(err == EEXIST ? QStringLiteral("The file \"%1\" already exists.").arg(to)
+                                           : QStringLiteral("Cannot create \"%1\": %2").arg(to, QString::fromLocal8Bit(strerror(err))),
+                             pv::fb::kIoError);
+    }
+    ::unlink(a.constData());
+}
+
+} // namespace
+
+TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const QString& databasePath, int currentVersion,
+                                                        const TPvQjSchemaRunOptions& options)
+{
+    TPvQjSchemaRunResult result;
+    if (currentVersion == pv::kDatabaseVersion) {
+        result.Success = true;
+        return result;
+    }
+    if (currentVersion > pv::kDatabaseVersion) {
+        result.Message = QStringLiteral("The version number of %1 is older than the version number of the selected jotara, hence for "
+                                        "data security reason, it could not be opened for access. Please use the latest version of %1 "
+                                        "in order to access the selected jotara.")
+                             .arg(applicationName());
+        return result;
+    }
+    const bool creating = currentVersion == 0;
+    const int finalVersion = std::min(options.LastVersion, pv::kDatabaseVersion);
+
+    // The rows still to run, grouped by version.
+    QList<QPair<int, QList<QString>>> steps;
+    for (const auto& row : pv::schemaScript()) {
+        if (row.Version <= currentVersion || row.Version > finalVersion)
+            continue;
+        if (steps.isEmpty() || steps.last().first != row.Version)
+            steps.push_back({row.Version, {}});
+        steps.last().second.push_back(row.SQL);
+    }
+    int total = 0;
+    for (const auto& s : steps)
+        total += s.second.size();
+    int position = 0;
+    const QString label = creating ? QStringLiteral("Creating jotara...") : QStringLiteral("Upgrading jotara...");
+    auto progress = [&](const QString& text) {
+        if (options.Progress)
+            options.Progress(position, total + (creating ? 1 : 0), text);
+    };
+    progress(label);
+
+    QString workPath = databasePath;
+    QString statement;
+    try {
+        if (creating) {
+            if (QFileInfo::exists(databasePath))
+                throw EDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(databasePath), pv::fb::kIoError);
+            const QFileInfo target(databasePath);
+            workPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
+                + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+            db.SetCreating(1);
+            db.CloseDatabase();
+            pv::fb::Error error;
+            if (!pv::fb::createDatabase(workPath, &error))
+                throw EDatabaseError(error.message, error.code);
+            db.ConnectRaw(workPath);
+            db.DatabasePath = workPath;
+            db.DatabaseFolder = target.absolutePath();
+            ++position;
+            progress(label);
+        }
+        const ResumePoint resume = creating ? ResumePoint{} : readResumePoint(db);
+        db.StartTransaction();
+        for (const auto& [version, rows] : steps) {
+            const int first = resume.version == version ? std::min<int>(resume.rows, rows.size()) : 0;
+            position += first;
+            for (int i = first; i < rows.size(); ++i) {
+                statement = rows[i];
+                if (options.BeforeStatement)
+                    options.BeforeStatement(version, statement);
+                if (pv::isCommitRow(statement)) {
+                    // A failure later in this version resumes after this row.
+                    if (!creating)
+                        writeResumePoint(db, version, i + 1);
+                    db.Commit();
+                    db.StartTransaction();
+                } else {
+                    db.Execute(executableText(statement));
+                }
+                ++position;
+                progress(label);
+            }
+            // The version is complete: its data step and the stored version commit together.
+            statement.clear();
+            if (creating && version == 1) {
+                db.InitializePasswordInfo(kNoPasswordMarker);
+                db.LoadDatabaseInfo();
+                TdmOptions::SetDefaultEditor(db, 0);
+                if (db.DBTask()) {
+                    TPvQjDBAuthenticateToken token;
+                    const int signIn = db.DBTask()->SignIn(workPath, kNoPasswordMarker, token, 0);
+                    if (signIn != 0)
+                        throw EDatabaseError(QStringLiteral("Error try to login database, error code is %1").arg(signIn));
+                    db.DBAuthenticateToken = token;
+                }
+            }
+            db.RunVersionStep(version);
+            if (!creating) {
+                storeStepVersion(db, currentVersion, version);
+                if (db.HasInfoText(kResumeCode))
+                    db.DeleteInfoText(kResumeCode);
+            }
+            db.Commit();
+            db.StartTransaction();
+        }
+        position = total + (creating ? 1 : 0);
+        progress(creating ? QStringLiteral("Jotara creation complete.") : QStringLiteral("Jotara upgrade complete."));
+        if (finalVersion < 4300)
+            storeStepVersion(db, currentVersion, finalVersion);
+        else
+            db.StoreVersion(currentVersion, finalVersion);
+        db.Commit();
+        db.LoadDatabaseInfo();
+        db.Commit();
+        if (creating) {
+            db.CloseDatabase();
+            pv::fb::Error error;
+            if (!pv::fb::setForcedWrites(workPath, true, &error))
+                throw EDatabaseError(error.message, error.code);
+            publishFile(workPath, databasePath);
+            workPath.clear();
+            db.SetCreating(0);
+            const std::uint8_t signIn = db.SignIn(databasePath, kNoPasswordMarker, false);
+            if (signIn != 0)
+                throw EDatabaseError(QStringLiteral("Error try to login database, error code is %1").arg(signIn));
+        }
+        result.Success = true;
+    } catch (const EDatabaseError& e) {
+        result.Code = e.code();
+        if (e.code() == pv::fb::kIoError)
+            result.Message = QStringLiteral("%1 is unable to create jotara at this location \"%2\"").arg(applicationName(), databasePath);
+        else if (!statement.isEmpty())
+            result.Message = QStringLiteral("Error executing SQL: %1").arg(statement);
+        else
+            result.Message = e.message();
+        if (!e.message().isEmpty() && result.Message != e.message())
+            result.Message += QStringLiteral("\n") + e.message();
+        result.Statement = statement;
+    } catch (const std::exception& e) {
+        result.Message = QString::fromUtf8(e.what());
+        result.Statement = statement;
+    }
+    if (!result.Success) {
+        db.Rollback();
+        if (creating) {
+            db.CloseDatabase();
+            db.SetCreating(0);
+            if (!workPath.isEmpty() && workPath != databasePath)
+                QFile::remove(workPath);
+        }
+    }
+    return result;
+}

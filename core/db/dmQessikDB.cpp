@@ -1,0 +1,415 @@
+#include "core/db/dmQessikDB.h"
+
+#include "core/db/DBCrypto.h"
+#include "core/db/FirebirdEmbedded.h"
+#include "core/db/dmOptions.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QRegularExpression>
+
+TdmQessikDB* dmQessikDB = nullptr;
+
+using pv::fb::EDatabaseError;
+
+namespace {
+
+QMutex g_stepsLock;
+QMap<int, QList<TdmQessikDB::VersionStepHandler>>& versionSteps()
+{
+    static QMap<int, QList<TdmQessikDB::VersionStepHandler>> steps;
+    return steps;
+}
+
+[[noreturn]] void raise(const QSqlError& e)
+{
+    // The driver gives SQL codes only; the engine's input/output error is told by its text.
+    const QString text = e.text().trimmed();
+    const std::int64_t code = text.contains(QLatin1String("I/O error during")) ? pv::fb::kIoError : e.nativeErrorCode().toLongLong();
+    throw EDatabaseError(text, code);
+}
+
+} // namespace
+
+TdmQessikDB::TdmQessikDB(pv::IntfPtr<IPvQjDBTask> dbTask) : m_dbTask(std::move(dbTask))
+{
+    pv::fb::prepareEnvironment();
+    if (m_dbTask) {
+        const pv::fb::Login login = pv::fb::connectionLogin();
+        m_dbTask->SetConnectionLogin(login.user, login.password);
+    }
+    Version = 0;
+    Creating = 0;
+    dmQessikDB = this;
+}
+
+TdmQessikDB::~TdmQessikDB()
+{
+    if (m_dbTask && !DatabasePath.isEmpty())
+        m_dbTask->SignOut(DatabasePath);
+    m_dbTask = nullptr;
+    disconnect();
+    if (dmQessikDB == this)
+        dmQessikDB = nullptr;
+}
+
+bool TdmQessikDB::isConnected() const
+{
+    return !m_connection.isEmpty() && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+void TdmQessikDB::disconnect()
+{
+    if (m_connection.isEmpty())
+        return;
+    if (m_inTransaction)
+        QSqlDatabase::database(m_connection, false).rollback();
+    m_inTransaction = false;
+    pv::fb::closeConnection(m_connection);
+    m_connection.clear();
+}
+
+void TdmQessikDB::requireConnection() const
+{
+    if (!isConnected())
+        throw EDatabaseError(QStringLiteral("No jotara is open."));
+}
+
+void TdmQessikDB::ConnectRaw(const QString& path)
+{
+    disconnect();
+    const QString name = pv::fb::uniqueConnectionName(QStringLiteral("dmQessikDB"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(name, path, &error))
+        throw EDatabaseError(error.message, error.code);
+    m_connection = name;
+}
+
+void TdmQessikDB::OpenDatabaseFile(const QString& path)
+{
+    disconnect();
+    DatabasePath = path;
+    DatabaseFolder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(path))
+        return;
+    ConnectRaw(path);
+    StartTransaction();
+    LoadDatabaseInfo();
+}
+
+void TdmQessikDB::StartTransaction()
+{
+    requireConnection();
+    if (m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction())
+        raise(db.lastError());
+    m_inTransaction = true;
+}
+
+void TdmQessikDB::Commit()
+{
+    requireConnection();
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    m_inTransaction = false;
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        raise(e);
+    }
+}
+
+void TdmQessikDB::Rollback()
+{
+    if (m_connection.isEmpty() || !m_inTransaction)
+        return;
+    m_inTransaction = false;
+    QSqlDatabase::database(m_connection, false).rollback();
+}
+
+void TdmQessikDB::Execute(const QString& sql, const QVariantList& params)
+{
+    StartTransaction();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!params.isEmpty()) {
+        if (!q.prepare(sql))
+            raise(q.lastError());
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params[i]);
+        if (!q.exec())
+            raise(q.lastError());
+    } else if (!q.exec(sql)) {
+        raise(q.lastError());
+    }
+}
+
+void TdmQessikDB::LoadDatabaseInfo()
+{
+    requireConnection();
+    StartTransaction();
+    m_info.clear();
+    m_infoEx.clear();
+    m_infoLoaded = false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select PQI_CODE, PQI_VALUE from PV_QK_DB_INFO")))
+        raise(q.lastError());
+    while (q.next())
+        m_info.insert(q.value(0).toString().trimmed(), q.value(1).toInt());
+    if (!q.exec(QStringLiteral("select PQIX_CODE, PQIX_VALUE from PV_QK_DB_INFO_EX")))
+        raise(q.lastError());
+    while (q.next())
+        m_infoEx.insert(q.value(0).toString().trimmed(), q.value(1).toString());
+    m_infoLoaded = true;
+
+    if (!m_infoEx.contains(QStringLiteral("PASSKEY")))
+        throw EDatabaseError(QStringLiteral("Unable to locate passkey."));
+    const QString stored = m_infoEx.value(QStringLiteral("PASSKEY"));
+    Passkey = pv::DBCrypto::decrypt(stored, Password);
+    if (Passkey.isEmpty())
+        Passkey = pv::DBCrypto::decrypt(stored, QString());
+    if (Passkey.isEmpty())
+        throw EDatabaseError(QStringLiteral("Decrypted Passkey empty. Encrypted Passkey: %1 and Password is not empty").arg(stored));
+
+    if (m_info.contains(QStringLiteral("VERSION"))) {
+        Version = m_info.value(QStringLiteral("VERSION"));
+        if (Version > 4299)
+            throw EDatabaseError(QStringLiteral("This jotara cannot be accessed because some important metadata is invalid."));
+    } else if (m_infoEx.contains(QStringLiteral("VERSION"))) {
+        Version = pv::DBCrypto::decrypt(m_infoEx.value(QStringLiteral("VERSION")), Passkey).toInt();
+    }
+}
+
+std::uint8_t TdmQessikDB::SignIn(const QString& path, const QString& password, bool newDatabase)
+{
+    if (!m_dbTask)
+        throw EDatabaseError(QStringLiteral("PvQjDBTask cannot be loaded."));
+    TPvQjDBAuthenticateToken token;
+    const int result = m_dbTask->SignIn(path, password, token, newDatabase ? 0 : 1);
+    if (result == 8) {
+        // Locked, damaged or foreign files raise the engine's own error and code.
+        pv::fb::Error probe;
+        if (!pv::fb::probeAttach(path, &probe))
+            throw EDatabaseError(probe.message, probe.code);
+    }
+    switch (result) {
+    case 0:
+        DBAuthenticateToken = token;
+        Password = password;
+        try {
+            OpenDatabaseFile(path);
+        } catch (...) {
+            CloseDatabase();
+            throw;
+        }
+        DatabasePath = path;
+        if (OnTokenChanged)
+            OnTokenChanged(DBAuthenticateToken);
+        return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 1;
+    case 7:
+        return 4;
+    default:
+        throw EDatabaseError(QStringLiteral("Error try to login database, error code is %1").arg(result));
+    }
+}
+
+void TdmQessikDB::CloseDatabase()
+{
+    if (m_dbTask && !DatabasePath.isEmpty())
+        m_dbTask->SignOut(DatabasePath);
+    DatabasePath.clear();
+    disconnect();
+    m_info.clear();
+    m_infoEx.clear();
+    m_infoLoaded = false;
+}
+
+QVariant TdmQessikDB::GetNewId(const QString& procName, const QString& paramName)
+{
+    requireConnection();
+    StartTransaction();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // Only a known id procedure without inputs is run; the names come from code, not from outside.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select count(*) from RDB$PROCEDURE_PARAMETERS where RDB$PROCEDURE_NAME = ? and RDB$PARAMETER_TYPE = 1"));
+    q.addBindValue(procName.toUpper());
+    if (!q.exec() || !q.next())
+        raise(q.lastError());
+    if (q.value(0).toInt() == 0)
+        return QVariant();
+    static const QRegularExpression ident(QStringLiteral("^[A-Z_][A-Z0-9_$]*$"));
+    if (!ident.match(procName.toUpper()).hasMatch())
+        throw EDatabaseError(QStringLiteral("Invalid procedure name."));
+    if (!q.exec(QStringLiteral("select * from %1").arg(procName.toUpper())) || !q.next())
+        raise(q.lastError());
+    return q.record().value(paramName.toUpper());
+}
+
+int TdmQessikDB::GetInfoInteger(const QString& code) const
+{
+    if (!m_info.contains(code))
+        throw EDatabaseError(QStringLiteral("Unable to locate DB code."));
+    return m_info.value(code);
+}
+
+QString TdmQessikDB::GetInfoText(const QString& code) const
+{
+    if (!m_infoEx.contains(code))
+        throw EDatabaseError(QStringLiteral("Unable to locate DB code."));
+    return m_infoEx.value(code);
+}
+
+void TdmQessikDB::writeInfo(bool integerTable, bool insert, const QString& code, bool commit, const QVariant& value)
+{
+    const auto savedInfo = m_info;
+    const auto savedInfoEx = m_infoEx;
+    try {
+        if (m_infoLoaded) {
+            const bool present = integerTable ? m_info.contains(code) : m_infoEx.contains(code);
+            if (!insert && !present)
+                throw EDatabaseError(QStringLiteral("Unable to locate DBINFOEX code."));
+            if (integerTable)
+                m_info.insert(code, value.toInt());
+            else
+                m_infoEx.insert(code, value.toString());
+        }
+        const QString table = integerTable ? QStringLiteral("PV_QK_DB_INFO") : QStringLiteral("PV_QK_DB_INFO_EX");
+        const QString c = integerTable ? QStringLiteral("PQI_CODE") : QStringLiteral("PQIX_CODE");
+        const QString v = integerTable ? QStringLiteral("PQI_VALUE") : QStringLiteral("PQIX_VALUE");
+        if (insert)
+            Execute(QStringLiteral("insert into %1 (%2, %3) values (?, ?)").arg(table, c, v), {code, value});
+        else
+            Execute(QStringLiteral("update %1 set %3 = ? where %2 = ?").arg(table, c, v), {value, code});
+        if (commit)
+            Commit();
+    } catch (...) {
+        m_info = savedInfo;
+        m_infoEx = savedInfoEx;
+        Rollback();
+        throw;
+    }
+}
+
+void TdmQessikDB::WriteInfoInteger(bool insert, const QString& code, bool commit, int value)
+{
+    writeInfo(true, insert, code, commit, value);
+}
+
+void TdmQessikDB::WriteInfoText(bool insert, const QString& code, bool commit, const QString& value)
+{
+    writeInfo(false, insert, code, commit, value);
+}
+
+void TdmQessikDB::DeleteInfoText(const QString& code)
+{
+    Execute(QStringLiteral("delete from PV_QK_DB_INFO_EX where PQIX_CODE = ?"), {code});
+    m_infoEx.remove(code);
+}
+
+void TdmQessikDB::DeletePlainVersion(bool commit)
+{
+    if (!m_info.contains(QStringLiteral("VERSION")))
+        return;
+    try {
+        Execute(QStringLiteral("delete from PV_QK_DB_INFO where PQI_CODE = ?"), {QStringLiteral("VERSION")});
+        if (commit)
+            Commit();
+        m_info.remove(QStringLiteral("VERSION"));
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void TdmQessikDB::InitializePasswordInfo(const QString& password)
+{
+    WriteInfoText(true, QStringLiteral("PASSWORD"), true, pv::DBCrypto::hashPassword(password));
+    WriteInfoInteger(true, QStringLiteral("PROTECTED"), true, password != kNoPasswordMarker ? 1 : 0);
+    const QString passkey = pv::DBCrypto::newGuidText();
+    WriteInfoText(true, QStringLiteral("PASSKEY"), true, pv::DBCrypto::encrypt(passkey, password));
+    Passkey = passkey;
+    Password = password;
+}
+
+bool TdmQessikDB::ChangePassword(const QString& newPassword)
+{
+    const auto savedInfoEx = m_infoEx;
+    try {
+        WriteInfoText(false, QStringLiteral("PASSKEY"), false, pv::DBCrypto::encrypt(Passkey, newPassword));
+        WriteInfoText(false, QStringLiteral("PASSWORD"), false, pv::DBCrypto::hashPassword(newPassword));
+        Commit();
+        Password = newPassword;
+        return true;
+    } catch (...) {
+        m_infoEx = savedInfoEx;
+        Rollback();
+        throw;
+    }
+}
+
+void TdmQessikDB::StoreVersion(int oldVersion, int newVersion)
+{
+    const QString value = pv::DBCrypto::encrypt(QString::number(newVersion), Passkey, pv::DBCrypto::kRandomKeyIterations);
+    // A row written by an earlier step of the same run is updated, not inserted again.
+    const bool insert = oldVersion < 4300 && !m_infoEx.contains(QStringLiteral("VERSION"));
+    WriteInfoText(insert, QStringLiteral("VERSION"), false, value);
+}
+
+void TdmQessikDB::RunVersionStep(int version)
+{
+    switch (version) {
+    // The engine commits these together with the stored version.
+    case 4300:
+        DeletePlainVersion(false);
+        break;
+    case 4301:
+        WriteInfoText(false, QStringLiteral("PASSKEY"), false, pv::DBCrypto::encrypt(Passkey, Password));
+        break;
+    case 4901:
+        TdmOptions::InstallArticleTitleDefaults(*this);
+        break;
+    case 18:
+        TdmOptions::InstallDefaultOptions(*this);
+        if (m_dbTask) {
+            TPvQjExecResultRec r;
+            if (auto article = m_dbTask->Article()) {
+                article->AddCategories({QStringLiteral("Family"), QStringLiteral("Personal"), QStringLiteral("Work")}, r);
+                if (r.Failed)
+                    throw EDatabaseError(r.Message, r.Code);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    QList<VersionStepHandler> handlers;
+    {
+        QMutexLocker lock(&g_stepsLock);
+        handlers = versionSteps().value(version);
+    }
+    for (const auto& h : handlers)
+        h(*this, version);
+}
+
+void TdmQessikDB::RegisterVersionStep(int version, VersionStepHandler handler)
+{
+    QMutexLocker lock(&g_stepsLock);
+    versionSteps()[version].push_back(std::move(handler));
+}
+
+void TdmQessikDB::ClearVersionSteps()
+{
+    QMutexLocker lock(&g_stepsLock);
+    versionSteps().clear();
+}

@@ -1,0 +1,161 @@
+#include "DbTestSupport.h"
+
+#include "core/db/FirebirdEmbedded.h"
+#include "core/db/PvQjSchemaEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pvtest {
+
+namespace {
+QTemporaryDir& processFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+} // namespace
+
+void prepareFirebird()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QString base = processFolder().path();
+    QDir().mkpath(base + QStringLiteral("/lock"));
+    QDir().mkpath(base + QStringLiteral("/tmp"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(base + QStringLiteral("/lock")));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(base + QStringLiteral("/tmp")));
+}
+
+pv::IntfPtr<IPvQjDBTask> newDBTask()
+{
+    prepareFirebird();
+    IInterface* raw = nullptr;
+    GetDBTask(&raw);
+    auto intf = pv::IntfPtr<IInterface>::adopt(raw);
+    return pv::queryInterface<IPvQjDBTask>(intf);
+}
+
+std::unique_ptr<TdmQessikDB> newDataModule()
+{
+    return std::make_unique<TdmQessikDB>(newDBTask());
+}
+
+namespace {
+// Built once per version and process; tests copy them.
+QString templateFor(int version)
+{
+    static QMutex lock;
+    static QMap<int, QString> made;
+    QMutexLocker guard(&lock);
+    if (made.contains(version))
+        return made.value(version);
+    const QString path = processFolder().path() + QStringLiteral("/template-%1.pvqj").arg(version);
+    auto db = newDataModule();
+    TPvQjSchemaRunOptions options;
+    options.LastVersion = version;
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
+    if (!result.Success) {
+        ADD_FAILURE() << "template " << version << ": " << result.Message.toStdString();
+        return {};
+    }
+    db->CloseDatabase();
+    made.insert(version, path);
+    return path;
+}
+} // namespace
+
+TempDatabase::TempDatabase(int version)
+{
+    prepareFirebird();
+    const QString source = templateFor(version);
+    m_path = m_folder.file(QStringLiteral("Jotara.PVQJ"));
+    if (!source.isEmpty() && !QFile::copy(source, m_path))
+        ADD_FAILURE() << "cannot copy the template database";
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QStringList queryRows(const QString& connectionName, const QString& sql)
+{
+    QStringList rows;
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return rows;
+    }
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.record().count(); ++i)
+            cols << q.value(i).toString().trimmed();
+        rows << cols.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList schemaDump(const QString& c)
+{
+    QStringList out;
+    auto add = [&](const QString& tag, const QString& sql) {
+        for (const QString& row : queryRows(c, sql))
+            out << tag + QLatin1Char(' ') + row;
+    };
+    const QString typeOf = QStringLiteral(
+        "f.RDB$FIELD_TYPE || ',' || coalesce(f.RDB$FIELD_SUB_TYPE, 0) || ',' || coalesce(f.RDB$CHARACTER_LENGTH, 0) || ',' || "
+        "coalesce(f.RDB$FIELD_PRECISION, 0) || ',' || coalesce(f.RDB$FIELD_SCALE, 0) || ',' || coalesce(f.RDB$NULL_FLAG, 0)");
+    add(QStringLiteral("COLUMN"),
+        QStringLiteral("select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME), rf.RDB$FIELD_POSITION, "
+                       "iif(rf.RDB$FIELD_SOURCE starting with 'RDB$', '', trim(rf.RDB$FIELD_SOURCE)), %1, coalesce(rf.RDB$NULL_FLAG, 0), "
+                       "cast(coalesce(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE, '') as varchar(200)) "
+                       "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                       "where coalesce(rf.RDB$SYSTEM_FLAG, 0) = 0")
+            .arg(typeOf));
+    add(QStringLiteral("DOMAIN"),
+        QStringLiteral("select trim(f.RDB$FIELD_NAME), %1, cast(coalesce(f.RDB$DEFAULT_SOURCE, '') as varchar(200)), "
+                       "cast(coalesce(f.RDB$VALIDATION_SOURCE, '') as varchar(200)), coalesce(f.RDB$SEGMENT_LENGTH, 0) from RDB$FIELDS f "
+                       "where coalesce(f.RDB$SYSTEM_FLAG, 0) = 0 and f.RDB$FIELD_NAME not starting with 'RDB$'")
+            .arg(typeOf));
+    add(QStringLiteral("GENERATOR"),
+        QStringLiteral("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    add(QStringLiteral("TRIGGER"),
+        QStringLiteral("select trim(RDB$TRIGGER_NAME), trim(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
+                       "coalesce(RDB$TRIGGER_INACTIVE, 0), hash(cast(RDB$TRIGGER_SOURCE as varchar(8000))) from RDB$TRIGGERS "
+                       "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    add(QStringLiteral("PROCEDURE"),
+        QStringLiteral("select trim(RDB$PROCEDURE_NAME), hash(cast(RDB$PROCEDURE_SOURCE as varchar(8000))) from RDB$PROCEDURES "
+                       "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    add(QStringLiteral("PARAM"),
+        QStringLiteral("select trim(p.RDB$PROCEDURE_NAME), trim(p.RDB$PARAMETER_NAME), p.RDB$PARAMETER_TYPE, p.RDB$PARAMETER_NUMBER, %1 "
+                       "from RDB$PROCEDURE_PARAMETERS p join RDB$FIELDS f on f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
+                       "where coalesce(p.RDB$SYSTEM_FLAG, 0) = 0")
+            .arg(typeOf));
+    add(QStringLiteral("INDEX"),
+        QStringLiteral("select iif(i.RDB$INDEX_NAME starting with 'RDB$', coalesce(trim(rc.RDB$CONSTRAINT_NAME), ''), trim(i.RDB$INDEX_NAME)), "
+                       "trim(i.RDB$RELATION_NAME), coalesce(i.RDB$UNIQUE_FLAG, 0), coalesce(i.RDB$INDEX_TYPE, 0), "
+                       "(select list(trim(s.RDB$FIELD_NAME), ',') from (select s2.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s2 "
+                       "where s2.RDB$INDEX_NAME = i.RDB$INDEX_NAME order by s2.RDB$FIELD_POSITION) s) "
+                       "from RDB$INDICES i left join RDB$RELATION_CONSTRAINTS rc on rc.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                       "where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0"));
+    add(QStringLiteral("CONSTRAINT"),
+        QStringLiteral("select trim(rc.RDB$CONSTRAINT_NAME), trim(rc.RDB$CONSTRAINT_TYPE), trim(rc.RDB$RELATION_NAME), "
+                       "coalesce(trim(ref.RDB$DELETE_RULE), ''), coalesce(trim(ref.RDB$CONST_NAME_UQ), '') "
+                       "from RDB$RELATION_CONSTRAINTS rc left join RDB$REF_CONSTRAINTS ref on ref.RDB$CONSTRAINT_NAME = rc.RDB$CONSTRAINT_NAME "
+                       "where rc.RDB$CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY')"));
+    add(QStringLiteral("EXCEPTION"), QStringLiteral("select trim(RDB$EXCEPTION_NAME), RDB$MESSAGE from RDB$EXCEPTIONS"));
+    add(QStringLiteral("COLLATION"),
+        QStringLiteral("select trim(RDB$COLLATION_NAME) from RDB$COLLATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+    out.sort();
+    return out;
+}
+
+} // namespace pvtest

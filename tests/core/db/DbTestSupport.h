@@ -1,0 +1,41 @@
+#pragma once
+// Databases for tests: embedded Firebird in per-process temporary folders, built by the schema
+// engine once per version and copied for each test.
+#include "common/TestSupport.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/dmQessikDB.h"
+
+#include <QString>
+#include <QStringList>
+#include <climits>
+#include <memory>
+
+extern "C" void GetDBTask(IInterface** intf);
+
+namespace pvtest {
+
+// Points the engine's lock and temporary folders at a folder of this process.
+void prepareFirebird();
+
+pv::IntfPtr<IPvQjDBTask> newDBTask();
+std::unique_ptr<TdmQessikDB> newDataModule();
+
+// A database file in a fresh temporary folder, at the given script version (9105 by default).
+class TempDatabase {
+public:
+    explicit TempDatabase(int version = INT_MAX);
+    QString path() const { return m_path; }
+    QString folder() const { return m_folder.path(); }
+
+private:
+    TempFolder m_folder;
+    QString m_path;
+};
+
+// One query's rows, each row's columns joined by '|'.
+QStringList queryRows(const QString& connectionName, const QString& sql);
+
+// A text picture of every schema object, independent of generated names, sorted.
+QStringList schemaDump(const QString& connectionName);
+
+} // namespace pvtest

@@ -1,0 +1,239 @@
+#include "DbTestSupport.h"
+
+#include "core/db/FirebirdEmbedded.h"
+#include "core/db/PvQjSchemaEngine.h"
+#include "core/db/SchemaScript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace pvtest;
+
+namespace {
+
+QStringList dumpOf(const QString& path)
+{
+    const QString name = pv::fb::uniqueConnectionName(QStringLiteral("dump"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(name, path, &error)) {
+        ADD_FAILURE() << error.message.toStdString();
+        return {};
+    }
+    QStringList dump = schemaDump(name);
+    pv::fb::closeConnection(name);
+    return dump;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(FirebirdEmbedded, CreatesUtf8DatabaseWithPageSize8192)
+{
+    prepareFirebird();
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("raw.pvqj"));
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::createDatabase(path, &error)) << error.message.toStdString();
+    // Never over an existing file.
+    EXPECT_FALSE(pv::fb::createDatabase(path, &error));
+    const QString name = pv::fb::uniqueConnectionName(QStringLiteral("t"));
+    ASSERT_TRUE(pv::fb::openConnection(name, path, &error)) << error.message.toStdString();
+    EXPECT_EQ(queryRows(name, QStringLiteral("select MON$PAGE_SIZE from MON$DATABASE")), QStringList{QStringLiteral("8192")});
+    EXPECT_EQ(queryRows(name, QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{QStringLiteral("UTF8")});
+    pv::fb::closeConnection(name);
+}
+
+TEST(FirebirdEmbedded, ProbeReportsNotADatabase)
+{
+    prepareFirebird();
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("text.pvqj"));
+    ASSERT_TRUE(writeFile(path, QByteArray(20000, 'x')));
+    pv::fb::Error error;
+    EXPECT_FALSE(pv::fb::probeAttach(path, &error));
+    EXPECT_EQ(error.code, pv::fb::kNotADatabase) << error.message.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray(20000, 'x'));
+}
+
+TEST(SchemaScript, RowsAreOrderedAndEveryVersionEndsWithCommit)
+{
+    const auto& rows = pv::schemaScript();
+    ASSERT_FALSE(rows.isEmpty());
+    for (int i = 1; i < rows.size(); ++i) {
+        EXPECT_LE(rows[i - 1].Version, rows[i].Version);
+        EXPECT_EQ(rows[i].SQLLine, i);
+        if (rows[i].Version != rows[i - 1].Version)
+            EXPECT_TRUE(pv::isCommitRow(rows[i - 1].SQL)) << "version " << rows[i - 1].Version;
+    }
+    EXPECT_TRUE(pv::isCommitRow(rows.last().SQL));
+    EXPECT_TRUE(pv::isCommitRow(QStringLiteral("  COMMIT; ")));
+    const QList<int> expected = {1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,   16,
+                                 17,   18,   19,   20,   22,   23,   24,   25,   105,  106,  108,  109,  110,  111,  112,  114,
+                                 4202, 4300, 4301, 4302, 4400, 4601, 4602, 4603, 4800, 4801, 4802, 4901, 5003, 5004, 6000, 6002,
+                                 6003, 6007, 6009, 6010, 6011, 7002, 7003, 7004, 8000, 8001, 8102, 8103, 8202, 8207, 8300, 8302,
+                                 8303, 8304, 8305, 8400, 8401, 8502, 8601, 8604, 8605, 8801, 8802, 8806, 8902, 9002};
+    EXPECT_EQ(pv::schemaVersions(), expected);
+}
+
+TEST(SchemaEngine, CreatesNewDatabaseAtCurrentVersion)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("New.PVQJ"));
+    auto db = newDataModule();
+    QList<int> positions;
+    TPvQjSchemaRunOptions options;
+    QString lastLabel;
+    options.Progress = [&](int position, int, const QString& label) {
+        positions << position;
+        lastLabel = label;
+    };
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_EQ(lastLabel, QStringLiteral("Jotara creation complete."));
+    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->DatabasePath, path);
+    EXPECT_EQ(db->GetInfoInteger(QStringLiteral("PROTECTED")), 0);
+    EXPECT_FALSE(db->HasInfoInteger(QStringLiteral("VERSION")));
+    EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("New.PVQJ")}); // no temporary file left
+    EXPECT_EQ(queryRows(db->connectionName(), QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = 'DEFAULTEDITOR'")),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST(SchemaEngine, NeverCreatesOverAnExistingFile)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("Taken.PVQJ"));
+    ASSERT_TRUE(writeFile(path, "keep me"));
+    auto db = newDataModule();
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("%1 is unable to create jotara at this location \"%2\"").arg(QCoreApplication::applicationName(), path));
+    EXPECT_EQ(readFile(path), QByteArray("keep me"));
+    EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("Taken.PVQJ")});
+}
+
+TEST(SchemaEngine, FailedCreateLeavesNothingBehind)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("Broken.PVQJ"));
+    auto db = newDataModule();
+    TPvQjSchemaRunOptions options;
+    options.BeforeStatement = [](int version, const QString& sql) {
+        if (version == 18 && sql.contains(QStringLiteral("PV_QZJ_POST_PROPERTY")))
+            throw pv::fb::EDatabaseError(QStringLiteral("disk full"), 335544349);
+    };
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Error executing SQL: "))) << result.Message.toStdString();
+    EXPECT_TRUE(filesIn(folder.path()).isEmpty()) << filesIn(folder.path()).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(db->DatabasePath.isEmpty());
+}
+
+TEST(SchemaEngine, RefusesNewerDatabaseAndLeavesCurrentOneAlone)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    const QByteArray before = readFile(file.path());
+    const auto newer = TPvQjSchemaEngine::RunSchemaScript(*db, file.path(), 9106);
+    EXPECT_FALSE(newer.Success);
+    EXPECT_TRUE(newer.Message.startsWith(
+        QStringLiteral("The version number of %1 is older than the version number of the selected jotara").arg(QCoreApplication::applicationName())));
+    const auto current = TPvQjSchemaEngine::RunSchemaScript(*db, file.path(), 9105);
+    EXPECT_TRUE(current.Success);
+    EXPECT_EQ(readFile(file.path()), before);
+}
+
+// Older files are made by running the script only up to their version.
+class SchemaUpgrade : public ::testing::TestWithParam<int> {};
+
+TEST_P(SchemaUpgrade, ReachesTheSameSchemaAsANewDatabase)
+{
+    const int from = GetParam();
+    TempDatabase fresh;
+    TempDatabase old(from);
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+    ASSERT_EQ(db->Version, from);
+    EXPECT_EQ(db->HasInfoInteger(QStringLiteral("VERSION")), from < 4300);
+    QStringList labels;
+    TPvQjSchemaRunOptions options;
+    options.Progress = [&](int, int, const QString& label) { labels << label; };
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), from, options);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_EQ(labels.last(), QStringLiteral("Jotara upgrade complete."));
+    EXPECT_EQ(db->Version, 9105);
+    EXPECT_FALSE(db->HasInfoInteger(QStringLiteral("VERSION")));
+    EXPECT_FALSE(db->HasInfoText(TPvQjSchemaEngine::kResumeCode));
+    db->CloseDatabase();
+    const QStringList expected = dumpOf(fresh.path());
+    const QStringList actual = dumpOf(old.path());
+    for (const QString& line : expected)
+        EXPECT_TRUE(actual.contains(line)) << "missing after upgrade: " << line.toStdString();
+    for (const QString& line : actual)
+        EXPECT_TRUE(expected.contains(line)) << "extra after upgrade: " << line.toStdString();
+    // The next sign-in sees the new version.
+    ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+    EXPECT_EQ(db->Version, 9105);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromVersion, SchemaUpgrade, ::testing::Values(1, 17, 18, 114, 4202, 4300, 6011, 8601, 9002));
+
+TEST(SchemaEngine, FailedUpgradeStepLeavesLastGoodVersionAndResumes)
+{
+    TempDatabase fresh;
+    TempDatabase old(8305);
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+    // Fails inside step 8601, after its first internal commit.
+    TPvQjSchemaRunOptions failing;
+    failing.BeforeStatement = [](int version, const QString& sql) {
+        if (version == 8601 && sql.contains(QStringLiteral("drop PQZJMBP_POST_ID")))
+            throw pv::fb::EDatabaseError(QStringLiteral("interrupted"));
+    };
+    auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), 8305, failing);
+    ASSERT_FALSE(result.Success);
+    EXPECT_TRUE(result.Message.startsWith(QStringLiteral("Error executing SQL: alter table PV_QZJ_MICRO_BLOG_POST drop PQZJMBP_POST_ID")))
+        << result.Message.toStdString();
+    db->CloseDatabase();
+
+    ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+    EXPECT_EQ(db->Version, 8502); // the last complete step
+    EXPECT_TRUE(db->GetInfoText(TPvQjSchemaEngine::kResumeCode).startsWith(QStringLiteral("8601:")));
+    result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), db->Version);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    EXPECT_EQ(db->Version, 9105);
+    db->CloseDatabase();
+    EXPECT_EQ(dumpOf(old.path()), dumpOf(fresh.path()));
+}
+
+// A disk that fills up while the file is built: the write limit of this process stands in for it.
+TEST(SchemaEngine, FullDiskDuringCreateLeavesNoFile)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("Full.PVQJ"));
+    auto db = newDataModule();
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2 * 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Code, pv::fb::kIoError) << result.Message.toStdString();
+    EXPECT_TRUE(result.Message.startsWith(
+        QStringLiteral("%1 is unable to create jotara at this location \"%2\"").arg(QCoreApplication::applicationName(), path)));
+    EXPECT_TRUE(filesIn(folder.path()).isEmpty()) << filesIn(folder.path()).join(QLatin1Char(',')).toStdString();
+}
