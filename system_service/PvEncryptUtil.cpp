@@ -1,4 +1,5 @@
 #include "system_service/PvEncryptUtil.h"
+#include "foundation/PvCipher.h"
 #include "foundation/PvLibUtils.h"
 #include "system_service/PvLibRegEdit.h"
 
@@ -7,8 +8,6 @@
 #include <QIODevice>
 #include <QMutex>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <memory>
 
@@ -63,17 +62,11 @@ QByteArray readAll(QIODevice* dev)
     return dev->readAll();
 }
 
-bool deriveKey(const QString& passPhrase, const unsigned char* salt, unsigned char* key)
+// The header (format, salt, nonce) is bound to the cipher text.
+QByteArray deriveKey(const QString& passPhrase, const QByteArray& salt)
 {
-    const QByteArray pass = passPhrase.toUtf8();
-    return PKCS5_PBKDF2_HMAC(pass.constData(), pass.size(), salt, kSaltLen, kIterations, EVP_sha256(), kKeyLen,
-                             key) == 1;
+    return pv::cipher::pbkdf2Sha256(passPhrase.toUtf8(), salt, kIterations, kKeyLen);
 }
-
-struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 } // namespace
 
@@ -118,34 +111,16 @@ QString TPvEncryptUtilClass::ansiText(const QByteArray& bytes)
 
 QString TPvEncryptUtilClass::seal(const QByteArray& plain, const QString& passPhrase)
 {
-    unsigned char salt[kSaltLen];
-    unsigned char nonce[kNonceLen];
-    unsigned char key[kKeyLen];
-    if (RAND_bytes(salt, kSaltLen) != 1 || RAND_bytes(nonce, kNonceLen) != 1 || !deriveKey(passPhrase, salt, key))
-        return {};
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    QByteArray out;
-    out.append(char(kFormatVersion));
-    out.append(reinterpret_cast<const char*>(salt), kSaltLen);
-    out.append(reinterpret_cast<const char*>(nonce), kNonceLen);
-    const qsizetype head = out.size();
-    out.resize(head + plain.size() + kTagLen);
-    auto* dst = reinterpret_cast<unsigned char*>(out.data() + head);
-    int len = 0, fin = 0;
-    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
-                    EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) == 1 &&
-                    // The header is bound to the cipher text.
-                    EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(out.constData()),
-                                      int(head)) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), dst, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
-                                      int(plain.size())) == 1 &&
-                    EVP_EncryptFinal_ex(ctx.get(), dst + len, &fin) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, dst + len + fin) == 1;
-    OPENSSL_cleanse(key, sizeof key);
+    const QByteArray salt = pv::cipher::randomBytes(kSaltLen);
+    const QByteArray nonce = pv::cipher::randomBytes(kNonceLen);
+    QByteArray key = deriveKey(passPhrase, salt);
+    const QByteArray head = char(kFormatVersion) + salt + nonce;
+    QByteArray sealed;
+    const bool ok = pv::cipher::seal(key, nonce, head, plain, sealed);
+    pv::cipher::cleanse(key);
     if (!ok)
         return {};
-    return QString::fromLatin1(out.toBase64());
+    return QString::fromLatin1((head + sealed).toBase64());
 }
 
 bool TPvEncryptUtilClass::open(const QString& sealed, const QString& passPhrase, QByteArray& plain)
@@ -159,29 +134,10 @@ bool TPvEncryptUtilClass::open(const QString& sealed, const QString& passPhrase,
     const int head = 1 + kSaltLen + kNonceLen;
     if (data.size() < head + kTagLen || static_cast<unsigned char>(data[0]) != kFormatVersion)
         return false;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    unsigned char key[kKeyLen];
-    if (!deriveKey(passPhrase, bytes + 1, key))
-        return false;
-    const int cipherLen = int(data.size()) - head - kTagLen;
-    QByteArray out(cipherLen, Qt::Uninitialized);
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    int len = 0, fin = 0;
-    QByteArray tag = data.right(kTagLen);
-    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLen, nullptr) == 1 &&
-                    EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, bytes + 1 + kSaltLen) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes, head) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), dst, &len, bytes + head, cipherLen) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLen, tag.data()) == 1 &&
-                    EVP_DecryptFinal_ex(ctx.get(), dst + len, &fin) == 1;
-    OPENSSL_cleanse(key, sizeof key);
-    if (!ok)
-        return false;
-    out.resize(len + fin);
-    plain = out;
-    return true;
+    QByteArray key = deriveKey(passPhrase, data.mid(1, kSaltLen));
+    const bool ok = pv::cipher::open(key, data.mid(1 + kSaltLen, kNonceLen), data.left(head), data.mid(head), plain);
+    pv::cipher::cleanse(key);
+    return ok;
 }
 
 QByteArray TPvEncryptUtilClass::base64DecodeGroups(const QByteArray& text)

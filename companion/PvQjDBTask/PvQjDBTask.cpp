@@ -2,6 +2,7 @@
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "foundation/PvCipher.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -14,8 +15,6 @@
 #include <QThread>
 #include <QUuid>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 namespace pv::dbtask {
 
@@ -421,9 +420,7 @@ int TPvQjDBTask::SignIn(const QString& path, const QString& password, TPvQjDBAut
             m_session->path.clear();
             return outcome;
         }
-        QByteArray secret(32, Qt::Uninitialized);
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), secret.size()) != 1)
-            return 9;
+        const QByteArray secret = pv::cipher::randomBytes(32);
         token.Value1 = key;
         token.Value2 = QString::fromLatin1(secret.toHex());
         {
@@ -445,7 +442,7 @@ bool TPvQjDBTask::Authenticate(const TPvQjDBAuthenticateToken& token)
             expected = sessions().value(token.Value1);
         }
         const QByteArray given = digest(token.Value2);
-        if (expected.size() != given.size() || CRYPTO_memcmp(expected.constData(), given.constData(), given.size()) != 0) {
+        if (!pv::cipher::sameBytes(expected, given)) {
             m_session->close();
             m_session->path.clear();
             return false;

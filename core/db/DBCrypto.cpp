@@ -1,13 +1,11 @@
 #include "core/db/DBCrypto.h"
 
+#include "foundation/PvCipher.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QStringList>
 #include <QUuid>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 namespace pv {
 
@@ -15,33 +13,21 @@ namespace {
 
 constexpr int kSaltSize = 16;
 constexpr int kHashSize = 32;
-constexpr int kNonceSize = 12;
-constexpr int kTagSize = 16;
 constexpr int kMaxIterations = 5000000; // bounds the work a damaged or hostile value can ask for
 
 QByteArray randomBytes(int n)
 {
-    QByteArray b(n, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), n) != 1)
-        qFatal("random source failed");
-    return b;
+    return cipher::randomBytes(n);
 }
 
 QByteArray pbkdf2(const QString& secret, const QByteArray& salt, int iterations, int size)
 {
-    const QByteArray pw = secret.toUtf8();
-    QByteArray out(size, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          salt.size(), iterations, EVP_sha256(), size,
-                          reinterpret_cast<unsigned char*>(out.data()))
-        != 1)
-        return {};
-    return out;
+    return cipher::pbkdf2Sha256(secret.toUtf8(), salt, iterations, size);
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
-    return a.size() == b.size() && !a.isEmpty() && CRYPTO_memcmp(a.constData(), b.constData(), a.size()) == 0;
+    return cipher::sameBytes(a, b);
 }
 
 } // namespace
@@ -89,30 +75,14 @@ bool DBCrypto::verifyPassword(const QString& password, const QString& stored)
 QString DBCrypto::encrypt(const QString& text, const QString& keyText, int iterations)
 {
     const QByteArray salt = randomBytes(kSaltSize);
-    const QByteArray nonce = randomBytes(kNonceSize);
-    const QByteArray key = pbkdf2(keyText, salt, iterations, 32);
-    const QByteArray plain = text.toUtf8();
-    QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
-    QByteArray tag(kTagSize, Qt::Uninitialized);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0, total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                              reinterpret_cast<const unsigned char*>(nonce.constData()))
-            == 1
-        && EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &len,
-                             reinterpret_cast<const unsigned char*>(plain.constData()), plain.size())
-            == 1;
-    total = len;
-    ok = ok && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + total, &len) == 1;
-    total += len;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
-    EVP_CIPHER_CTX_free(ctx);
+    const QByteArray nonce = randomBytes(cipher::kNonceSize);
+    QByteArray key = pbkdf2(keyText, salt, iterations, cipher::kKeySize);
+    QByteArray sealed;
+    const bool ok = cipher::seal(key, nonce, {}, text.toUtf8(), sealed);
+    cipher::cleanse(key);
     if (!ok)
         return {};
-    cipher.truncate(total);
-    return QStringLiteral("PV1$%1$%2").arg(iterations).arg(QString::fromLatin1((salt + nonce + cipher + tag).toBase64()));
+    return QStringLiteral("PV1$%1$%2").arg(iterations).arg(QString::fromLatin1((salt + nonce + sealed).toBase64()));
 }
 
 QString DBCrypto::decrypt(const QString& cipherText, const QString& keyText)
@@ -125,32 +95,15 @@ QString DBCrypto::decrypt(const QString& cipherText, const QString& keyText)
     if (!ok || iterations < 1 || iterations > kMaxIterations)
         return {};
     const QByteArray blob = QByteArray::fromBase64(parts[2].toLatin1());
-    if (blob.size() < kSaltSize + kNonceSize + kTagSize)
+    if (blob.size() < kSaltSize + cipher::kNonceSize + cipher::kTagSize)
         return {};
     const QByteArray salt = blob.left(kSaltSize);
-    const QByteArray nonce = blob.mid(kSaltSize, kNonceSize);
-    const QByteArray cipher = blob.mid(kSaltSize + kNonceSize, blob.size() - kSaltSize - kNonceSize - kTagSize);
-    QByteArray tag = blob.right(kTagSize);
-    const QByteArray key = pbkdf2(keyText, salt, iterations, 32);
-    QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0, total = 0;
-    ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                              reinterpret_cast<const unsigned char*>(nonce.constData()))
-            == 1
-        && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
-                             reinterpret_cast<const unsigned char*>(cipher.constData()), cipher.size())
-            == 1;
-    total = len;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
-        && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + total, &len) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
-        return {};
-    plain.truncate(total + len);
-    return QString::fromUtf8(plain);
+    const QByteArray nonce = blob.mid(kSaltSize, cipher::kNonceSize);
+    QByteArray key = pbkdf2(keyText, salt, iterations, cipher::kKeySize);
+    QByteArray plain;
+    ok = cipher::open(key, nonce, {}, blob.mid(kSaltSize + cipher::kNonceSize), plain);
+    cipher::cleanse(key);
+    return ok ? QString::fromUtf8(plain) : QString();
 }
 
 QString DBCrypto::newGuidText()
