@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+TPvQjFileStorage* PvQjFileStorage = nullptr;
+
 namespace {
 
 const char* const kFolders[TPvQjFileStorage::kFolderCount] = {

@@ -42,3 +42,6 @@ private:
     QString m_root;
     int m_foundVersion = 0;
 };
+
+// Set while the settings tree is open (the start-up sequence creates it).
+extern TPvQjFileStorage* PvQjFileStorage;

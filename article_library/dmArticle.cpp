@@ -1,0 +1,3 @@
+#include "article_library/dmArticle.h"
+
+TdmArticle* dmArticle = nullptr;

@@ -1,0 +1,3 @@
+#include "article_library/dmArticleMonthViewMode.h"
+
+TdmArticleMonthViewMode* dmArticleMonthViewMode = nullptr;

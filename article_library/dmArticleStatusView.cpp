@@ -1,0 +1,3 @@
+#include "article_library/dmArticleStatusView.h"
+
+TdmArticleStatusView* dmArticleStatusView = nullptr;

@@ -1,0 +1,3 @@
+#include "article_library/dmArticleTag.h"
+
+TdmArticleTag* dmArticleTag = nullptr;

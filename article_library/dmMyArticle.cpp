@@ -1,0 +1,3 @@
+#include "article_library/dmMyArticle.h"
+
+TdmMyArticle* dmMyArticle = nullptr;

@@ -1,0 +1,3 @@
+#include "blog_accounts/dmBloggingDB.h"
+
+TdmBloggingDB* dmBloggingDB = nullptr;

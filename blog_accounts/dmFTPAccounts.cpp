@@ -1,0 +1,3 @@
+#include "blog_accounts/dmFTPAccounts.h"
+
+TdmFTPAccounts* dmFTPAccounts = nullptr;

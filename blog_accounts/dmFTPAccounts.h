@@ -1,0 +1,17 @@
+#pragma once
+// The FTP accounts.
+// Created by the start-up sequence without owner, loaded after sign-in.
+
+class TdmFTPAccounts {
+public:
+    TdmFTPAccounts() = default;
+    TdmFTPAccounts(const TdmFTPAccounts&) = delete;
+    TdmFTPAccounts& operator=(const TdmFTPAccounts&) = delete;
+    void LoadAccounts() { ++LoadCount; }
+
+    // How often the data was loaded.
+    int LoadCount = 0;
+};
+
+// Set while the object exists.
+extern TdmFTPAccounts* dmFTPAccounts;

@@ -1,0 +1,16 @@
+#pragma once
+// HTML processing of article files: publishing HTML, tidy and extended properties.
+// The interfaces as the program binds them; their operations join as the callers need them.
+#include "platform/Interfaces.h"
+
+struct IPvLkHTMLTask : IInterface {
+    PV_INTERFACE(IPvLkHTMLTask, IInterface, "{FF107C5C-F461-4C7C-9DC4-3074E7157A83}")
+};
+
+struct IPvTidyProcess : IInterface {
+    PV_INTERFACE(IPvTidyProcess, IInterface, "{D679E302-35E8-462B-80B5-10E1C9A046A9}")
+};
+
+struct IPvLkHTMLExtendedProperties : IInterface {
+    PV_INTERFACE(IPvLkHTMLExtendedProperties, IInterface, "{09D53DB9-C873-466A-A74F-062CDC25ACA8}")
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The system resource library: provider tables and the blog comment templates.
+#include "platform/Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+struct TPvLkPingServiceProviderRec {
+    std::int32_t Id = 0;
+    QString Name;
+    QString URL;
+};
+using TPvLkPingServiceProviderArray = QList<TPvLkPingServiceProviderRec>;
+
+struct TPvLkTagLinkProviderRec {
+    std::int32_t Id = 0;
+    QString Name;
+    QString URL; // "%s" stands for the tag
+};
+using TPvLkTagLinkProviderArray = QList<TPvLkTagLinkProviderRec>;
+
+struct TPvLkGetBlogCommentTemplateRec {
+    std::uint16_t Number = 0;
+    std::uint8_t Flag = 0;
+    QString Folder; // where the template files are written
+};
+
+struct TPvLkGetBlogCommentTemplateResultRec {
+    QString Value1; // the page template file
+    QString Value2; // the comment item template file
+};
+
+struct IPvLkSystemRes : IInterface {
+    PV_INTERFACE(IPvLkSystemRes, IInterface, "{C60B7D81-D8DD-4B01-B170-9A2C7E1A7C8E}")
+    virtual bool GetPingServiceProviders(TPvLkPingServiceProviderArray& providers, QString& message) = 0;
+    virtual bool GetTagLinkProviders(TPvLkTagLinkProviderArray& providers, QString& message) = 0;
+    virtual bool GetBlogCommentTemplate(const TPvLkGetBlogCommentTemplateRec& request,
+                                        TPvLkGetBlogCommentTemplateResultRec& result) = 0;
+};

@@ -1,0 +1,243 @@
+#include "core/PvAmbrel.h"
+
+#include "article_library/PvQjMyArticles.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
+#include "core/PvJContextLabelManager.h"
+#include "core/PvJMessages.h"
+#include "core/PvJSearchManager.h"
+#include "core/PvJSystemUtils.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjSystemTrayManager.h"
+#include "core/dmResourceManager.h"
+#include "editor_window/PvJThreadPrint.h"
+#include "main_window/dmApplicationMain.h"
+#include "main_window/frmPvJMain.h"
+#include "platform/Format.h"
+#include "platform/MessageWindow.h"
+#include "task_hub/PvJScheduler.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
+
+TPvAmbrel* PvAmbrel = nullptr;
+
+namespace {
+bool g_terminated = false;
+}
+
+void ApplicationTerminate()
+{
+    g_terminated = true;
+    // Not quit(): that would first close every window, and the release sequence frees them itself.
+    QCoreApplication::exit(0);
+}
+
+bool ApplicationTerminated()
+{
+    return g_terminated;
+}
+
+TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
+{
+    m_window = std::make_unique<pv::MessageWindow>(QStringLiteral("TPvAmbrel"));
+    m_window->setHandler(kMsgRequestExit, [this](const pv::Message& m) -> qintptr {
+        if (m.wParam == 0)
+            ExitApplication(false);
+        return 0;
+    });
+    m_window->setHandler(kMsgAskPendingJobs, [this](const pv::Message& m) -> qintptr {
+        return AskProcessPendingJobs(m.wParam == 1) ? 1 : 0;
+    });
+    m_window->setReportCallback([](const QString& className, const QString& message, int) {
+        ShowErrorMessage(message);
+    });
+    m_startTimer = std::make_unique<QTimer>();
+    m_startTimer->setInterval(1000);
+    m_startTimer->setSingleShot(false);
+    QObject::connect(m_startTimer.get(), &QTimer::timeout, [this] { StartTimerTick(); });
+    m_appOptions = std::make_unique<TPvQjFileDataUtilsAppOptions>(appOptionsFile);
+    m_systemUtils = std::make_unique<TPvJSystemUtils>();
+    m_trayManager = std::make_unique<TPvQjSystemTrayManager>();
+    m_trayManager->OnRestore = [this](bool& handled) { TrayRestore(handled); };
+    m_trayManager->OnHide = [this](bool& handled) { TrayHide(handled); };
+    m_trayManager->OnPopup = [this](int x, int y) { TrayPopup(x, y); };
+    m_contextLabels = std::make_unique<TPvJContextLabelManager>(m_appOptions->GetShowContextLabel());
+    m_communityAccounts = std::make_unique<TPvJSNSAccountManager>();
+    m_searchManager = std::make_unique<TPvJSearchManager>();
+    m_resourceManager = std::make_unique<TdmResourceManager>();
+}
+
+TPvAmbrel::~TPvAmbrel()
+{
+    m_window.reset();
+    FreeTrayManager();
+    m_startTimer.reset();
+    m_systemUtils.reset();
+    m_resourceManager.reset();
+    m_appOptions.reset();
+    m_communityAccounts.reset();
+    m_searchManager.reset();
+    m_contextLabels.reset();
+}
+
+void TPvAmbrel::FreeTrayManager()
+{
+    if (!m_trayManager)
+        return;
+    m_trayManager->OnRestore = nullptr;
+    m_trayManager->OnHide = nullptr;
+    m_trayManager->OnPopup = nullptr;
+    m_trayManager.reset();
+}
+
+QMainWindow* TPvAmbrel::GetMainForm() const
+{
+    return frmPvJMain;
+}
+
+void TPvAmbrel::StartSession()
+{
+    if (frmPvJMain && frmPvJMain->isVisible())
+        return;
+    if (frmPvJMain)
+        frmPvJMain->InitializeAfterSignIn();
+    int mode = m_appOptions->GetStartupMode();
+    // Starting in the tray needs a tray; without one the window is shown instead.
+    if ((mode == 2 || mode == 3) && !TPvQjSystemTrayManager::IsTrayAvailable())
+        mode = 0;
+    StartupModeApplied = mode;
+    switch (mode) {
+    case 0:
+        if (frmPvJMain) {
+            if (frmPvJMain->isMinimized())
+                frmPvJMain->showMaximized();
+            else
+                frmPvJMain->show();
+        }
+        break;
+    case 1:
+        if (PvQjMyArticles)
+            PvQjMyArticles->NewArticle();
+        break;
+    case 2:
+    case 3:
+        if (m_trayManager) {
+            m_trayManager->ShowIcon();
+            m_trayManager->HideToTray();
+        }
+        break;
+    default:
+        break;
+    }
+    m_communityAccounts->LoadEnabledOption(true);
+    if (dmQeTaskManager)
+        dmQeTaskManager->StartServices();
+    m_startTimer->start();
+    SessionOpen = true;
+}
+
+void TPvAmbrel::StartTimerTick()
+{
+    m_startTimer->stop();
+    if (PvJScheduler)
+        PvJScheduler->Active = true;
+    if (PvJThreadPrint)
+        PvJThreadPrint->Ready = true;
+    m_window->send(kMsgAskPendingJobs, 1, 0);
+    if (dmQeTaskManager)
+        dmQeTaskManager->CheckForNewVersion(false);
+}
+
+bool TPvAmbrel::AskProcessPendingJobs(bool yesNoOnly)
+{
+    const int count = dmQeTaskManager ? dmQeTaskManager->TaskMaintenance().GetWaitingTaskCount() : 0;
+    if (count <= 0)
+        return true;
+    const QString text =
+        pv::Format(QStringLiteral("You have %d entry(s) waiting in your Task List. Do you want to process them now?"), count);
+    auto resume = [] {
+        dmQeTaskManager->TaskMaintenance().ResumeTasksExceptCategories({3});
+        if (frmPvJMain)
+            frmPvJMain->ShowTaskList();
+    };
+    if (yesNoOnly) {
+        if (!AskYesNo(text))
+            return true;
+        resume();
+        return false;
+    }
+    switch (AskYesNoCancel(text)) {
+    case kMrYes:
+        resume();
+        return false;
+    case kMrNo:
+        return true;
+    default:
+        if (frmPvJMain)
+            frmPvJMain->ShowTaskList();
+        return false;
+    }
+}
+
+bool TPvAmbrel::QueryExit()
+{
+    if (!SessionOpen)
+        return true;
+    if (!AskProcessPendingJobs(false))
+        return false;
+    return dmApplicationMain ? dmApplicationMain->CloseAllEditors(true) : true;
+}
+
+void TPvAmbrel::ExitApplication(bool askFirst)
+{
+    if (askFirst && !QueryExit())
+        return;
+    StopServices();
+    FreeTrayManager();
+    ApplicationTerminate();
+}
+
+void TPvAmbrel::PostExitRequest()
+{
+    m_window->post(kMsgRequestExit, 0, 0);
+}
+
+void TPvAmbrel::StopServices()
+{
+    ShuttingDown = true;
+    if (m_trayManager)
+        m_trayManager->DetachCallbacks();
+    if (dmQeTaskManager)
+        dmQeTaskManager->StopServices();
+    if (OnExit)
+        OnExit();
+}
+
+void TPvAmbrel::TrayRestore(bool& handled)
+{
+    handled = false;
+    if (SessionOpen && dmApplicationMain) {
+        dmApplicationMain->ShowMainWindow();
+        handled = true;
+    }
+}
+
+void TPvAmbrel::TrayHide(bool& handled)
+{
+    handled = false;
+    if (SessionOpen && frmPvJMain) {
+        frmPvJMain->hide();
+        handled = true;
+    }
+}
+
+void TPvAmbrel::TrayPopup(int x, int y)
+{
+    if (ShuttingDown || !frmPvJMain)
+        return;
+    QMenu* menu = SessionOpen ? frmPvJMain->dxbpmenuTray : frmPvJMain->dxbpmenuLoginTray;
+    if (menu && !menu->isEmpty())
+        menu->popup(QPoint(x, y));
+}

@@ -1,0 +1,374 @@
+#include "core/PvJAppStartup.h"
+
+#include "article_library/PvQjMyArticles.h"
+#include "article_library/dmArticle.h"
+#include "article_library/dmArticleMonthViewMode.h"
+#include "article_library/dmArticleStatusView.h"
+#include "article_library/dmArticleTag.h"
+#include "article_library/dmMyArticle.h"
+#include "blog_accounts/dmBloggingDB.h"
+#include "blog_accounts/dmFTPAccounts.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJAppPathController.h"
+#include "core/PvJAppVersionController.h"
+#include "core/PvQjFileStorage.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/dmOptions.h"
+#include "core/db/dmQessikDB.h"
+#include "core/dmCommon.h"
+#include "core/dmFileType.h"
+#include "core/dmIcons.h"
+#include "core/dmImages.h"
+#include "core/frmPvJDummyMain.h"
+#include "core/frmPvJSplash.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor/dmTemplate.h"
+#include "editor_window/PvJThreadPrint.h"
+#include "main_window/dmApplicationMain.h"
+#include "main_window/dmMainFormControl.h"
+#include "main_window/dmMainFunction.h"
+#include "main_window/frmPvJMain.h"
+#include "microblog_ui/dmMicroBlogAccount.h"
+#include "microblog_ui/dmMicroBlogList.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/PvQjMyScheduler.h"
+#include "notes/dmNoteStatus.h"
+#include "notes/dmNoteTag.h"
+#include "notes/dmSchedulerResource.h"
+#include "notes/dmToDoTask.h"
+#include "photos/PvQjMyPhotos.h"
+#include "photos/dmImageUploadMethod.h"
+#include "photos/dmLocation.h"
+#include "photos/dmMediaLibrary.h"
+#include "photos/dmPhotoAlbum.h"
+#include "photos/dmPhotoTag.h"
+#include "platform/Format.h"
+#include "publishing/PvJBlogTaskController.h"
+#include "publishing/dmArticleCategory.h"
+#include "publishing/dmBlogListCategory.h"
+#include "publishing/dmBlogListProfile.h"
+#include "publishing/dmBlogPostMaintenance.h"
+#include "publishing/dmBlogPostSetup.h"
+#include "publishing/dmBlogTemplate.h"
+#include "publishing/dmPingProvider.h"
+#include "publishing/dmTrackPingURL.h"
+#include "task_hub/PvJScheduler.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <utility>
+
+namespace {
+
+int g_splashCounter = 0;
+
+struct CreationStep {
+    const char* className; // nullptr: a step without an object
+    std::function<bool()> exists;
+    std::function<void()> create;
+    std::function<void()> free;
+};
+
+template <class T>
+CreationStep simpleStep(const char* name, T*& global)
+{
+    return {name, [&global] { return global != nullptr; }, [&global] { global = new T(); },
+            [&global] { delete std::exchange(global, nullptr); }};
+}
+
+CreationStep emptyStep()
+{
+    return {nullptr, nullptr, nullptr, nullptr};
+}
+
+QString g_exeName;
+
+const std::vector<CreationStep>& creationTable()
+{
+    static const std::vector<CreationStep> table = {
+        /* 1 */ {"TPvJAppPathController", [] { return PvJAppPathController != nullptr; },
+                 [] { PvJAppPathController = new TPvJAppPathController(g_exeName); },
+                 [] { delete std::exchange(PvJAppPathController, nullptr); }},
+        /* 2 */ {"TPvQjFileStorage", [] { return PvQjFileStorage != nullptr; },
+                 [] { PvQjFileStorage = new TPvQjFileStorage(PvJAppPathController->GetSettingsRoot()); },
+                 [] { delete std::exchange(PvQjFileStorage, nullptr); }},
+        /* 3 */ {"TPvJAppVersionController", [] { return PvJAppVersionController != nullptr; },
+                 [] {
+                     PvJAppVersionController =
+                         new TPvJAppVersionController(PvJAppPathController->GetLegacyArticleItemsLayoutPath());
+                     PvJAppVersionController->CheckUIVersion();
+                 },
+                 [] { delete std::exchange(PvJAppVersionController, nullptr); }},
+        /* 4 */ {"TPvAmbrel", [] { return PvAmbrel != nullptr; },
+                 [] { PvAmbrel = new TPvAmbrel(PvQjFileStorage->FilePath(1)); },
+                 [] { delete std::exchange(PvAmbrel, nullptr); }},
+        /* 5 */ simpleStep("TPvJScheduler", PvJScheduler),
+        /* 6 */ simpleStep("TPvJThreadPrint", PvJThreadPrint),
+        /* 7 */ {"TdmQessikDB", [] { return dmQessikDB != nullptr; },
+                 [] {
+                     new TdmQessikDB(pv::bindExport<IPvQjDBTask>(QStringLiteral("PvQjDBTask"), QStringLiteral("GetDBTask")));
+                 },
+                 [] { delete std::exchange(dmQessikDB, nullptr); }},
+        /* 8 */ emptyStep(),
+        /* 9 */ simpleStep("TdmImages", dmImages),
+        /* 10 */ {"TdmApplicationMain", [] { return dmApplicationMain != nullptr; },
+                  [] {
+                      dmApplicationMain = new TdmApplicationMain();
+                      dmApplicationMain->AttachApplication();
+                  },
+                  [] { delete std::exchange(dmApplicationMain, nullptr); }},
+        /* 11 */ {"TdmOptions", [] { return dmOptions != nullptr; }, [] { dmOptions = new TdmOptions(*dmQessikDB); },
+                  [] { delete std::exchange(dmOptions, nullptr); }},
+        /* 12 */ simpleStep("TdmIcons", dmIcons),
+        /* 13 */ simpleStep("TdmCommon", dmCommon),
+        /* 14 */ emptyStep(),
+        /* 15 */ simpleStep("TdmArticleMonthViewMode", dmArticleMonthViewMode),
+        /* 16 */ simpleStep("TdmArticle", dmArticle),
+        /* 17 */ simpleStep("TdmBloggingDB", dmBloggingDB),
+        /* 18 */ simpleStep("TdmBlogPostMaintenance", dmBlogPostMaintenance),
+        /* 19 */ simpleStep("TdmBlogListProfile", dmBlogListProfile),
+        /* 20 */ simpleStep("TdmMyArticle", dmMyArticle),
+        /* 21 */ simpleStep("TdmImageUploadMethod", dmImageUploadMethod),
+        /* 22 */ simpleStep("TPvJBlogTaskController", PvJBlogTaskController),
+        /* 23 */ simpleStep("TdmTemplate", dmTemplate),
+        /* 24 */ simpleStep("TdmLocation", dmLocation),
+        /* 25 */ simpleStep("TdmFileType", dmFileType),
+        /* 26 */ simpleStep("TdmPhotoAlbum", dmPhotoAlbum),
+        /* 27 */ simpleStep("TdmToDoTask", dmToDoTask),
+        /* 28 */ simpleStep("TdmBlogPostSetup", dmBlogPostSetup),
+        /* 29 */ simpleStep("TdmMediaLibrary", dmMediaLibrary),
+        /* 30 */ emptyStep(),
+        /* 31 */ simpleStep("TdmFTPAccounts", dmFTPAccounts),
+        /* 32 */ simpleStep("TdmTrackPingURL", dmTrackPingURL),
+        /* 33 */ simpleStep("TdmMainFormControl", dmMainFormControl),
+        /* 34 */ simpleStep("TdmMainFunction", dmMainFunction),
+        /* 35 */ simpleStep("TdmArticleManagerUtils", dmArticleManagerUtils),
+        /* 36 */ simpleStep("TdmMicroBlogAccount", dmMicroBlogAccount),
+        /* 37 */ simpleStep("TdmArticleStatusView", dmArticleStatusView),
+        /* 38 */ simpleStep("TdmArticleCategory", dmArticleCategory),
+        /* 39 */ simpleStep("TdmBlogListCategory", dmBlogListCategory),
+        /* 40 */ simpleStep("TdmArticleTag", dmArticleTag),
+        /* 41 */ simpleStep("TdmBlogTemplate", dmBlogTemplate),
+        /* 42 */ simpleStep("TdmNoteStatus", dmNoteStatus),
+        /* 43 */ simpleStep("TdmNoteTag", dmNoteTag),
+        /* 44 */ simpleStep("TdmPhotoTag", dmPhotoTag),
+        /* 45 */ simpleStep("TdmMicroBlogList", dmMicroBlogList),
+        /* 46 */ simpleStep("TPvQjMyArticles", PvQjMyArticles),
+        /* 47 */ simpleStep("TPvQjMyPhotos", PvQjMyPhotos),
+        /* 48 */ simpleStep("TPvQjMyNotes", PvQjMyNotes),
+        /* 49 */ simpleStep("TPvQjMyScheduler", PvQjMyScheduler),
+        /* 50 */ simpleStep("TdmPingProvider", dmPingProvider),
+        /* 51 */ simpleStep("TdmQeTaskManager", dmQeTaskManager),
+        /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),
+        /* 53 */ {"TfrmPvJDummyMain", [] { return frmPvJMain != nullptr; },
+                  [] {
+                      new TfrmPvJDummyMain(); // creates the ribbon main window, hidden
+                  },
+                  nullptr},
+    };
+    return table;
+}
+
+struct UIText {
+    const char* builtIn;
+    const char* replacement;
+};
+const UIText kUITexts[] = {
+    {"Click to expand Navigation Pane", "Click to expand"},
+    {"&Show Quick Access Toolbar Below the Ribbon", "&Show Quick Access Toolbar Below the Ribbon"},
+    {"&Show Quick Access Toolbar Above the Ribbon", "&Show Quick Access Toolbar Above the Ribbon"},
+    {"Customize Quick Access Toolbar", "Customize Quick Access Toolbar"},
+    {"&Add to Quick Access Toolbar", "&Add to Quick Access Toolbar"},
+    {"&Remove from Quick Access Toolbar", "&Remove from Quick Access Toolbar"},
+    {"Mi&nimize the Ribbon", "Mi&nimize the Ribbon"},
+    {"Show &More Buttons", "Show &More Buttons"},
+    {"Show &Fewer Buttons", "Show &Fewer Buttons"},
+    {"Configure buttons", "Configure Buttons"},
+    {"Today", "Today"},
+    {"&Add %s to Quick Access Toolbar", "&Add to Quick Access Toolbar"},
+    {"NewReport", "My Organizer"},
+};
+QHash<QString, QString>& uiTexts()
+{
+    static QHash<QString, QString> texts;
+    return texts;
+}
+
+} // namespace
+
+void pv::startupTrace(const QString& line)
+{
+    static const QString path = qEnvironmentVariable("PV_STARTUP_TRACE");
+    if (path.isEmpty())
+        return;
+    static QFile file(path);
+    if (!file.isOpen() && !file.open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered))
+        return;
+    file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+int SplashPercent(int counter)
+{
+    return static_cast<int>(std::nearbyint(counter * 100.0 / kSplashStepCount));
+}
+
+int SplashStepCounter()
+{
+    return g_splashCounter;
+}
+
+void ShowSplashProgress(const QString& text)
+{
+    ++g_splashCounter;
+    const QString status = pv::Format(QStringLiteral("(%d%%) Loading %s..."), SplashPercent(g_splashCounter), text);
+    pv::startupTrace(QStringLiteral("splash ") + status);
+    if (frmPvJSplash)
+        frmPvJSplash->SetStatusText(status);
+}
+
+QStringList PreloadLibraryNames()
+{
+    return {QStringLiteral("PvLkSystemRes"),  QStringLiteral("PvInetService"),  QStringLiteral("PvSystemService"),
+            QStringLiteral("PvLkPhotoEditorTask"), QStringLiteral("PvQjDBTask"), QStringLiteral("PvMicroBlogService"),
+            QStringLiteral("PvLkHTMLTask"),   QStringLiteral("PvLkHTMLEditor"), QStringLiteral("PvPhotoService"),
+            QStringLiteral("PvBlogService")};
+}
+
+void PreloadServiceLibraries()
+{
+    for (const QString& name : PreloadLibraryNames()) {
+        LoadServiceLibrary(name);
+        pv::startupTrace(QStringLiteral("library ") + name);
+        ShowSplashProgress(QStringLiteral("lib%1.so").arg(name));
+    }
+}
+
+void OverrideUIResourceStrings()
+{
+    for (const UIText& t : kUITexts)
+        uiTexts().insert(QString::fromLatin1(t.builtIn), QString::fromLatin1(t.replacement));
+}
+
+QString UIResourceString(const QString& builtIn)
+{
+    return uiTexts().value(builtIn, builtIn);
+}
+
+QStringList CreationTableClassNames()
+{
+    QStringList names;
+    for (const CreationStep& step : creationTable())
+        names << (step.className ? QString::fromLatin1(step.className) : QString());
+    return names;
+}
+
+void CreateApplicationObjects(const QString& exeName)
+{
+    g_exeName = exeName;
+    for (const CreationStep& step : creationTable()) {
+        if (step.className && !step.exists()) {
+            step.create();
+            pv::startupTrace(QStringLiteral("create ") + QString::fromLatin1(step.className));
+        }
+        ShowSplashProgress(QStringLiteral("application"));
+    }
+    if (qEnvironmentVariableIsSet("PV_STARTUP_TIMING")) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "PVJOTARA_OBJECTS_CREATED %lld\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stderr);
+    }
+}
+
+void LoadSessionData()
+{
+    struct LoadStep {
+        const char* name;
+        std::function<void()> run;
+    };
+    const LoadStep steps[] = {
+        {"TdmOptions.LoadOptions", [] { dmOptions->LoadOptions(); }},
+        {"TdmPingProvider.LoadProviders", [] { dmPingProvider->LoadProviders(); }},
+        {"TdmFileType.LoadFileTypes", [] { dmFileType->LoadFileTypes(); }},
+        {"TdmIcons.LoadIcons", [] { dmIcons->LoadIcons(); }},
+        {"TdmArticle.LoadData", [] { dmArticle->LoadData(); }},
+        {"TdmBloggingDB.LoadData", [] { dmBloggingDB->LoadData(); }},
+        {"TdmBlogPostMaintenance.BindStore", [] { dmBlogPostMaintenance->BindStore(); }},
+        {"TdmBlogListProfile.LoadProfiles", [] { dmBlogListProfile->LoadProfiles(); }},
+        {"TdmMyArticle.LoadBlogLists", [] { dmMyArticle->LoadBlogLists(); }},
+        {"TdmImageUploadMethod.LoadUploadTargets", [] { dmImageUploadMethod->LoadUploadTargets(); }},
+        {"TPvJBlogTaskController.StartSession",
+         [] { PvJBlogTaskController->StartSession(dmQessikDB ? dmQessikDB->DBAuthenticateToken : TPvQjDBAuthenticateToken{}); }},
+        {"TdmQeTaskManager.LoadJobs", [] { dmQeTaskManager->LoadJobs(); }},
+        {"TdmPhotoAlbum.LoadData", [] { dmPhotoAlbum->LoadData(); }},
+        {"TdmTemplate.LoadTemplates", [] { dmTemplate->LoadTemplates(); }},
+        {"TdmLocation.LoadLocations", [] { dmLocation->LoadLocations(); }},
+        {"TdmToDoTask.LoadData", [] { dmToDoTask->LoadData(); }},
+        {"TdmBlogPostSetup.LoadProfiles", [] { dmBlogPostSetup->LoadProfiles(); }},
+        {"TdmFTPAccounts.LoadAccounts", [] { dmFTPAccounts->LoadAccounts(); }},
+        {"TdmMediaLibrary.LoadData", [] { dmMediaLibrary->LoadData(); }},
+        {"TdmTrackPingURL.LoadURLs", [] { dmTrackPingURL->LoadURLs(); }},
+        {"TdmMicroBlogAccount.LoadAccounts", [] { dmMicroBlogAccount->LoadAccounts(); }},
+        {"TdmArticleCategory.LoadCategories", [] { dmArticleCategory->LoadCategories(); }},
+        {"TdmBlogListCategory.LoadCategories", [] { dmBlogListCategory->LoadCategories(); }},
+        {"TdmArticleTag.LoadTagTree", [] { dmArticleTag->LoadTagTree(); }},
+        {"TdmBlogTemplate.LoadTemplates", [] { dmBlogTemplate->LoadTemplates(); }},
+        {"TdmNoteStatus.LoadStatuses", [] { dmNoteStatus->LoadStatuses(); }},
+        {"TdmNoteTag.RefreshTags", [] { dmNoteTag->RefreshTags(); }},
+        {"TdmPhotoTag.RefreshTags", [] { dmPhotoTag->RefreshTags(); }},
+        {"TdmMicroBlogList.LoadLists", [] { dmMicroBlogList->LoadLists(); }},
+        {"TPvJScheduler.LoadScheduledJobs", [] { PvJScheduler->LoadScheduledJobs(); }},
+        {"TdmSchedulerResource.LoadCalendars", [] { dmSchedulerResource->LoadCalendars(); }},
+        {"TPvAmbrel.StartSession", [] { PvAmbrel->StartSession(); }},
+    };
+    int n = 0;
+    for (const LoadStep& step : steps) {
+        ++n;
+        step.run();
+        pv::startupTrace(QStringLiteral("load %1 %2").arg(n).arg(QString::fromLatin1(step.name)));
+    }
+}
+
+void FreeApplicationObjects()
+{
+    // The main window frees itself once its own close was accepted.
+    if (frmPvJMain && !frmPvJMain->ClosingAccepted) {
+        TfrmPvJMain* form = std::exchange(frmPvJMain, nullptr);
+        delete form;
+        pv::startupTrace(QStringLiteral("free TfrmPvJMain"));
+    }
+    if (frmPvJDummyMain) {
+        TfrmPvJDummyMain* form = std::exchange(frmPvJDummyMain, nullptr);
+        delete form;
+        pv::startupTrace(QStringLiteral("free TfrmPvJDummyMain"));
+    }
+    const auto& table = creationTable();
+    for (int i = kCreationStepCount - 2; i >= 0; --i) {
+        const CreationStep& step = table[i];
+        if (!step.className || !step.exists())
+            continue;
+        step.free();
+        pv::startupTrace(QStringLiteral("free ") + QString::fromLatin1(step.className));
+    }
+}
+
+void CloseApplicationMainForm()
+{
+    if (frmPvJDummyMain)
+        frmPvJDummyMain->close();
+    else
+        ApplicationTerminate();
+}
+
+void ShowApplicationMainForm()
+{
+    if (dmApplicationMain)
+        dmApplicationMain->ShowMainWindow();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The picture kind that reads a file of a given extension.
+#include <QString>
+
+enum class TPvJGraphicClass { None, AnimatedGif, Jpeg, Png, Bitmap, Icon, Metafile };
+
+class TPvJLibGraphics {
+public:
+    // Case-insensitive, one leading "." ignored; None for an unknown extension.
+    static TPvJGraphicClass GraphicClassByExt(const QString& ext);
+};

@@ -1,0 +1,3 @@
+#include "core/dmCommon.h"
+
+TdmCommon* dmCommon = nullptr;

@@ -1,0 +1,3 @@
+#include "core/dmFileType.h"
+
+TdmFileType* dmFileType = nullptr;

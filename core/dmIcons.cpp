@@ -1,0 +1,3 @@
+#include "core/dmIcons.h"
+
+TdmIcons* dmIcons = nullptr;

@@ -1,0 +1,3 @@
+#include "core/dmImages.h"
+
+TdmImages* dmImages = nullptr;

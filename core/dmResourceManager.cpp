@@ -1,0 +1,115 @@
+#include "core/dmResourceManager.h"
+
+#include "companion/PvLkImageRes/PvLkImageResIntf.h"
+#include "core/PvJMessages.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "system_service/PvSystemServiceIntf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString join(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+TdmResourceManager::TdmResourceManager()
+{
+    m_imageRes = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"));
+    m_systemRes = pv::bindExport<IPvLkSystemRes>(QStringLiteral("PvLkSystemRes"), QStringLiteral("GetSystemRes"));
+    m_service = pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));
+    m_themeActive = m_service && m_service->IsThemeActive();
+}
+
+TdmResourceManager::~TdmResourceManager() = default;
+
+bool TdmResourceManager::GetBlogCommentTemplate(TPvLkGetBlogCommentTemplateResultRec& result)
+{
+    QString temp;
+    m_service->GetAppTempDir(temp);
+    const QString folder = join(temp, QStringLiteral("BlogCommentTemplate"));
+    QDir().mkpath(folder);
+    TPvLkGetBlogCommentTemplateRec request;
+    request.Folder = folder;
+    TPvLkGetBlogCommentTemplateResultRec answer;
+    if (!m_systemRes->GetBlogCommentTemplate(request, answer))
+        return false;
+    result = answer;
+    return true;
+}
+
+void TdmResourceManager::SetDefaultFontMarker(TPvQjDefaultFontRec& font)
+{
+    font.Font2.Name = QStringLiteral("(Default Font)");
+    font.Font2.Size = -1;
+    font.Font2.Color = 0;
+}
+
+void TdmResourceManager::GetPingServiceProviders(TPvLkPingServiceProviderArray& providers)
+{
+    QString message;
+    if (!m_systemRes->GetPingServiceProviders(providers, message)) {
+        providers.clear();
+        ShowErrorMessage(message);
+    }
+}
+
+void TdmResourceManager::GetTagLinkProviders(TPvLkTagLinkProviderArray& providers)
+{
+    QString message;
+    if (!m_systemRes->GetTagLinkProviders(providers, message)) {
+        providers.clear();
+        ShowErrorMessage(message);
+    }
+}
+
+void TdmResourceManager::GetCacheDataFolder(bool createIt, QString& path)
+{
+    QString appData;
+    m_service->GetAppDataFolder(appData);
+    path = join(appData, QStringLiteral("Cache Data"));
+    if (createIt)
+        QDir().mkpath(path);
+}
+
+void TdmResourceManager::GetCachedImagesFolder(bool createIt, QString& path)
+{
+    QString cacheData;
+    GetCacheDataFolder(false, cacheData);
+    path = join(cacheData, QStringLiteral("Images"));
+    if (createIt)
+        QDir().mkpath(path);
+}
+
+void TdmResourceManager::SaveImageToFolder(int kind, const QString& folder, QString& path)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    TPvLkGetImageInfoRec info;
+    info.Stream = &buffer;
+    if (!m_imageRes->GetImageInfo(kind == 0 ? 6 : 7, info))
+        return;
+    const QString target = join(folder, info.FileName);
+    QFile file(target);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(buffer.data()) == buffer.data().size())
+        path = target;
+}
+
+void TdmResourceManager::LoadImage2(QIODevice* stream)
+{
+    TPvLkGetImageInfoRec info;
+    info.Stream = stream;
+    m_imageRes->GetImageInfo(2, info);
+}
+
+void TdmResourceManager::CopyImage(int index, QIODevice* stream)
+{
+    m_imageRes->CopyImage(index, stream);
+}

@@ -1,0 +1,122 @@
+#include "core/frmPvJSplash.h"
+
+#include "companion/PvLkImageRes/PvLkImageResIntf.h"
+#include "core/PvAmbrel.h"
+#include "core/binder/PvJDLLBinder.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+TfrmPvJSplash* frmPvJSplash = nullptr;
+bool SplashTimerFired = false;
+
+namespace {
+constexpr int kSplashMinimumMs = 2000;
+}
+
+TframSplashImageForPvLk::TframSplashImageForPvLk(QWidget* owner) : QFrame(owner)
+{
+    setObjectName(QStringLiteral("framSplashImageForPvLk"));
+    m_picture = new QLabel(this);
+    m_picture->move(0, 0);
+    QPixmap picture;
+    if (auto images = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"))) {
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        if (images->GetSplashImage(&stream))
+            picture.loadFromData(stream.data(), "PNG");
+    }
+    if (!picture.isNull()) {
+        m_picture->setPixmap(picture);
+        m_picture->resize(picture.size());
+        resize(picture.size());
+    } else {
+        resize(400, 314);
+    }
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setAttribute(Qt::WA_TranslucentBackground);
+    m_status->move(20, 290);
+    m_status->resize(width() - 40, m_status->sizeHint().height());
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, QColor(240, 1, 126));
+    m_status->setPalette(palette);
+}
+
+void TframSplashImageForPvLk::SetStatusText(const QString& text)
+{
+    m_status->setText(text);
+    m_status->repaint();
+}
+
+QString TframSplashImageForPvLk::StatusText() const
+{
+    return m_status->text();
+}
+
+bool TframSplashImageForPvLk::HasPicture() const
+{
+    return !m_picture->pixmap().isNull();
+}
+
+TfrmPvJSplash::TfrmPvJSplash(QWidget* owner) : QDialog(owner, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmPvJSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QCoreApplication::applicationName());
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(kSplashMinimumMs);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [] { SplashTimerFired = true; });
+    m_frame = new TframSplashImageForPvLk(this);
+    setFixedSize(m_frame->size());
+    frmPvJSplash = this;
+}
+
+TfrmPvJSplash::~TfrmPvJSplash()
+{
+    if (frmPvJSplash == this)
+        frmPvJSplash = nullptr;
+}
+
+void TfrmPvJSplash::ShowSplash()
+{
+    SplashTimerFired = false;
+    m_timer->start();
+    show();
+    repaint();
+}
+
+void TfrmPvJSplash::CloseSplash()
+{
+    while (!SplashTimerFired && m_timer->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    close();
+}
+
+void TfrmPvJSplash::SetStatusText(const QString& text)
+{
+    m_frame->SetStatusText(text);
+}
+
+void TfrmPvJSplash::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        ApplicationTerminate();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmPvJSplash::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    if (frmPvJSplash == this)
+        frmPvJSplash = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "editor/dmArticleManagerUtils.h"
+
+TdmArticleManagerUtils* dmArticleManagerUtils = nullptr;

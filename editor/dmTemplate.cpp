@@ -1,0 +1,3 @@
+#include "editor/dmTemplate.h"
+
+TdmTemplate* dmTemplate = nullptr;

@@ -1,0 +1,3 @@
+#include "main_window/dmMainFormControl.h"
+
+TdmMainFormControl* dmMainFormControl = nullptr;

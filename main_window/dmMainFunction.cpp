@@ -1,0 +1,3 @@
+#include "main_window/dmMainFunction.h"
+
+TdmMainFunction* dmMainFunction = nullptr;

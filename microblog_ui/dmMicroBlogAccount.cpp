@@ -1,0 +1,3 @@
+#include "microblog_ui/dmMicroBlogAccount.h"
+
+TdmMicroBlogAccount* dmMicroBlogAccount = nullptr;

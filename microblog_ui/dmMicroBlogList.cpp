@@ -1,0 +1,3 @@
+#include "microblog_ui/dmMicroBlogList.h"
+
+TdmMicroBlogList* dmMicroBlogList = nullptr;

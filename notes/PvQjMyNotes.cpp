@@ -1,0 +1,3 @@
+#include "notes/PvQjMyNotes.h"
+
+TPvQjMyNotes* PvQjMyNotes = nullptr;

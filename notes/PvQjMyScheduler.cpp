@@ -1,0 +1,3 @@
+#include "notes/PvQjMyScheduler.h"
+
+TPvQjMyScheduler* PvQjMyScheduler = nullptr;

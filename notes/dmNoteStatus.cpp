@@ -1,0 +1,3 @@
+#include "notes/dmNoteStatus.h"
+
+TdmNoteStatus* dmNoteStatus = nullptr;

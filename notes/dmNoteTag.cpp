@@ -1,0 +1,3 @@
+#include "notes/dmNoteTag.h"
+
+TdmNoteTag* dmNoteTag = nullptr;

@@ -1,0 +1,3 @@
+#include "notes/dmSchedulerResource.h"
+
+TdmSchedulerResource* dmSchedulerResource = nullptr;

@@ -1,0 +1,3 @@
+#include "notes/dmToDoTask.h"
+
+TdmToDoTask* dmToDoTask = nullptr;

@@ -1,0 +1,3 @@
+#include "photos/PvQjMyPhotos.h"
+
+TPvQjMyPhotos* PvQjMyPhotos = nullptr;

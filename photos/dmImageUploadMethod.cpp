@@ -1,0 +1,3 @@
+#include "photos/dmImageUploadMethod.h"
+
+TdmImageUploadMethod* dmImageUploadMethod = nullptr;

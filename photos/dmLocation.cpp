@@ -1,0 +1,3 @@
+#include "photos/dmLocation.h"
+
+TdmLocation* dmLocation = nullptr;

@@ -1,0 +1,3 @@
+#include "photos/dmMediaLibrary.h"
+
+TdmMediaLibrary* dmMediaLibrary = nullptr;

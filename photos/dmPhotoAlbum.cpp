@@ -1,0 +1,3 @@
+#include "photos/dmPhotoAlbum.h"
+
+TdmPhotoAlbum* dmPhotoAlbum = nullptr;

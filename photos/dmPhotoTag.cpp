@@ -1,0 +1,3 @@
+#include "photos/dmPhotoTag.h"
+
+TdmPhotoTag* dmPhotoTag = nullptr;

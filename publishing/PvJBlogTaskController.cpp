@@ -1,0 +1,3 @@
+#include "publishing/PvJBlogTaskController.h"
+
+TPvJBlogTaskController* PvJBlogTaskController = nullptr;

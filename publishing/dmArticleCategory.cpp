@@ -1,0 +1,3 @@
+#include "publishing/dmArticleCategory.h"
+
+TdmArticleCategory* dmArticleCategory = nullptr;

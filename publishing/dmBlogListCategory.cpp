@@ -1,0 +1,3 @@
+#include "publishing/dmBlogListCategory.h"
+
+TdmBlogListCategory* dmBlogListCategory = nullptr;

@@ -1,0 +1,3 @@
+#include "publishing/dmBlogListProfile.h"
+
+TdmBlogListProfile* dmBlogListProfile = nullptr;

@@ -1,0 +1,3 @@
+#include "publishing/dmBlogPostMaintenance.h"
+
+TdmBlogPostMaintenance* dmBlogPostMaintenance = nullptr;

@@ -1,0 +1,3 @@
+#include "publishing/dmBlogPostSetup.h"
+
+TdmBlogPostSetup* dmBlogPostSetup = nullptr;

@@ -1,0 +1,3 @@
+#include "publishing/dmBlogTemplate.h"
+
+TdmBlogTemplate* dmBlogTemplate = nullptr;

@@ -1,0 +1,3 @@
+#include "publishing/dmPingProvider.h"
+
+TdmPingProvider* dmPingProvider = nullptr;

@@ -1,0 +1,3 @@
+#include "publishing/dmTrackPingURL.h"
+
+TdmTrackPingURL* dmTrackPingURL = nullptr;

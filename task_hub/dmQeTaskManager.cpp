@@ -1,0 +1,3 @@
+#include "task_hub/dmQeTaskManager.h"
+
+TdmQeTaskManager* dmQeTaskManager = nullptr;
