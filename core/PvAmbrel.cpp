@@ -3,7 +3,7 @@
 #include "article_library/PvQjMyArticles.h"
 #include "blog_accounts/PvJSNSAccountManager.h"
 #include "core/PvJContextLabelManager.h"
-#include "core/PvJMessages.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/PvJSearchManager.h"
 #include "core/PvJSystemUtils.h"
 #include "core/PvQjFileDataUtils.h"
@@ -163,12 +163,12 @@ bool TPvAmbrel::AskProcessPendingJobs(bool yesNoOnly)
             frmPvJMain->ShowTaskList();
     };
     if (yesNoOnly) {
-        if (!AskYesNo(text))
+        if (kMrYes != AskYesNo(text))
             return true;
         resume();
         return false;
     }
-    switch (AskYesNoCancel(text)) {
+    switch (AskYesNoCancel(text, 1)) {
     case kMrYes:
         resume();
         return false;

@@ -2,7 +2,7 @@
 
 #include "core/PvAmbrel.h"
 #include "core/PvJAppPathController.h"
-#include "core/PvJMessages.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/db/PvQjSchemaEngine.h"
@@ -54,7 +54,7 @@ int ShowLoadDatabaseForm(const std::function<void()>& callback)
         if (args.size() > 1 && !args.at(1).isEmpty()) {
             path = pv::normalizeDatabasePath(args.at(1));
             if (!QFileInfo::exists(path)) {
-                if (!AskYesNo(pv::Format(QStringLiteral("Jotara '%s' does not exist. Do you want to create a new jotara?"), path)))
+                if (kMrYes != AskYesNo(pv::Format(QStringLiteral("Jotara '%s' does not exist. Do you want to create a new jotara?"), path)))
                     return 0;
                 if (!createDatabase(path))
                     return 0;

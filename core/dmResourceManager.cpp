@@ -1,7 +1,7 @@
 #include "core/dmResourceManager.h"
 
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
-#include "core/PvJMessages.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "system_service/PvSystemServiceIntf.h"
 

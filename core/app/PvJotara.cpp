@@ -4,7 +4,7 @@
 #include "core/PvAmbrel.h"
 #include "core/PvJAppStartup.h"
 #include "core/PvJLibSys.h"
-#include "core/PvJMessages.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/PvJSignInStandIn.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/frmPvJSplash.h"

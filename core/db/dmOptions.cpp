@@ -2,6 +2,7 @@
 
 #include "core/db/FirebirdEmbedded.h"
 #include "core/db/dmQessikDB.h"
+#include "core/db/dmTagProvider.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
@@ -268,17 +269,75 @@ void TdmOptions::SetDefaultEditor(TdmQessikDB& db, int value)
     writeRow(db, true, true, false, value & 0x7f, QStringLiteral("DEFAULTEDITOR"));
 }
 
+namespace {
+std::mutex g_pingSourceLock;
+TdmOptions::PingProviderIdsSource& pingSource()
+{
+    static TdmOptions::PingProviderIdsSource s;
+    return s;
+}
+
+// The chosen providers of one kind: the table holds exactly the given ids afterwards.
+void storeShownProviders(TdmQessikDB& db, const QString& table, const QString& column, const TPvLkIntegerArray& ids)
+{
+    try {
+        db.Execute(QStringLiteral("delete from %1").arg(table));
+        for (const std::int32_t id : ids)
+            db.Execute(QStringLiteral("insert into %1 (%2) values (?)").arg(table, column), {QVariant(qint64(id))});
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void installShownTagProviders(TdmQessikDB& db)
+{
+    TPvLkIntegerArray ids;
+    {
+        TdmTagProvider providers; // temporary, freed on every path
+        providers.ShowAllProviders();
+        providers.GetShownProviderIds(ids);
+    }
+    storeShownProviders(db, QStringLiteral("PV_QZJ_TAG_PROVIDER_OPTION"), QStringLiteral("PQZJTPO_PROVIDER_ID"), ids);
+}
+
+void installShownPingProviders(TdmQessikDB& db)
+{
+    TdmOptions::PingProviderIdsSource src;
+    {
+        std::lock_guard lock(g_pingSourceLock);
+        src = pingSource();
+    }
+    TPvLkIntegerArray ids;
+    if (src)
+        src(ids);
+    storeShownProviders(db, QStringLiteral("PV_QZJ_PING_PROVIDER_OPTION"), QStringLiteral("PQZJPPO_PROVIDER_ID"), ids);
+}
+} // namespace
+
+void TdmOptions::SetPingProviderIdsSource(PingProviderIdsSource source)
+{
+    std::lock_guard lock(g_pingSourceLock);
+    pingSource() = std::move(source);
+}
+
 void TdmOptions::InstallDefaultOptions(TdmQessikDB& db)
 {
     auto store = storeOf(db);
     for (const DefaultOption& d : kDefaults) {
         const QString code = QString::fromLatin1(d.code);
-        if (storeHas(*store, code, d.anyKind))
-            continue;
-        if (d.text)
-            writeRow(db, false, true, false, QString::fromUtf8(d.textValue), code);
-        else
-            writeRow(db, true, true, false, d.value, code);
+        if (!storeHas(*store, code, d.anyKind)) {
+            if (d.text)
+                writeRow(db, false, true, false, QString::fromUtf8(d.textValue), code);
+            else
+                writeRow(db, true, true, false, d.value, code);
+        }
+        // The provider choices sit between these codes in the installation order.
+        if (code == QLatin1String("DEF_TEMPLATE"))
+            installShownTagProviders(db);
+        else if (code == QLatin1String("EMO_AUTO_CHANGE"))
+            installShownPingProviders(db);
     }
 }
 

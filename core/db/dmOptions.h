@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TdmQessikDB;
@@ -36,6 +37,11 @@ public:
     static void SetDefaultEditor(TdmQessikDB& db, int value);
     static void InstallDefaultOptions(TdmQessikDB& db);
     static void InstallArticleTitleDefaults(TdmQessikDB& db);
+
+    // Ids of the ping providers shown by default (the ping provider list of the publishing
+    // subsystem); without a source no ping provider is stored as shown.
+    using PingProviderIdsSource = std::function<void(TPvLkIntegerArray&)>;
+    static void SetPingProviderIdsSource(PingProviderIdsSource source);
 
     // Receiver of the "USE_TZONE" option when the options load (the network task hub).
     std::function<void(bool)> OnUseTimeZone;

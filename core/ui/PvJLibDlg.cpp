@@ -5,6 +5,7 @@
 #include "core/ui/UiContext.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialog>
@@ -123,10 +124,51 @@ int execMessageDialog(TPvJMessageRequest& request)
     return dialog.run();
 }
 
+namespace {
+
+const char* iconName(TPvJMessageIcon icon)
+{
+    switch (icon) {
+    case TPvJMessageIcon::Error:
+        return "error";
+    case TPvJMessageIcon::Information:
+        return "information";
+    case TPvJMessageIcon::Warning:
+        return "warning";
+    case TPvJMessageIcon::Question:
+        return "question";
+    case TPvJMessageIcon::None:
+        break;
+    }
+    return "message";
+}
+
+// Without a person to answer (automated runs of the program), a box is written to the file named by
+// PV_MESSAGE_LOG and its default taken.
+bool logInsteadOfShowing(TPvJMessageRequest& request, int& result)
+{
+    const QString log = qEnvironmentVariable("PV_MESSAGE_LOG");
+    if (log.isEmpty() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    if (!log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            file.write(QStringLiteral("%1\t%2\n").arg(QLatin1String(iconName(request.Icon)), request.Text).toUtf8());
+    }
+    result = request.DefaultResult ? request.DefaultResult
+                                   : (request.Buttons.isEmpty() ? 1 : request.Buttons.first().Result);
+    return true;
+}
+
+} // namespace
+
 int showMessageRequest(TPvJMessageRequest& request)
 {
     if (currentService())
         return currentService()(request);
+    int result = 0;
+    if (logInsteadOfShowing(request, result))
+        return result;
     return execMessageDialog(request);
 }
 

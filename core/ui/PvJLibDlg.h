@@ -1,7 +1,8 @@
 #pragma once
 // The program's message boxes and question task dialogs. Every one of them goes through one
 // replaceable service, so that a test (or anything without a person) answers them; the default
-// service shows a real modal dialog. Main thread only.
+// service shows a real modal dialog, or, when PV_MESSAGE_LOG names a file or no widgets exist,
+// writes the box down and takes its default. Main thread only.
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -10,6 +11,12 @@
 class QWidget;
 
 enum class TPvJMessageIcon { None, Information, Error, Warning, Question };
+
+// Results of the buttons of a box.
+inline constexpr int kMrOk = 1;
+inline constexpr int kMrCancel = 2;
+inline constexpr int kMrYes = 6;
+inline constexpr int kMrNo = 7;
 
 struct TPvJMessageButton {
     QString Caption;

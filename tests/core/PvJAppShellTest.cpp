@@ -6,7 +6,7 @@
 #include "core/PvJAppPathController.h"
 #include "core/PvJAppStartup.h"
 #include "core/PvJAppVersionController.h"
-#include "core/PvJMessages.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/PvQjSystemTrayManager.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/dmResourceManager.h"
@@ -328,16 +328,16 @@ TEST_P(PendingJobsTest, AsksOnlyWhenJobsWait)
     auto* main = new TfrmPvJMain();
     int asked = 0;
     QString text;
-    auto previous = pv::setMessageBoxFunction([&](TPvJMessageKind, const QString&, const QString& t, int) {
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
         ++asked;
-        text = t;
+        text = r.Text;
         return c.answer;
     });
     {
         TPvAmbrel ambrel(m_home.file(QStringLiteral("AppOption.ini")));
         EXPECT_EQ(ambrel.AskProcessPendingJobs(c.yesNoOnly), c.result);
     }
-    pv::setMessageBoxFunction(previous);
+    pv::setMessageService(previous);
     EXPECT_EQ(asked, c.asked);
     if (c.asked)
         EXPECT_EQ(text, QStringLiteral("You have %1 entry(s) waiting in your Task List. Do you want to process them now?").arg(c.waiting));
