@@ -1,10 +1,18 @@
 # Shared helpers for the folder targets.
 
-# Precompiled Qt headers: one small set per target keeps every compile cheap.
+# Precompiled Qt headers: one small set per target keeps every compile cheap. A target with only a few
+# sources skips it, since making the header costs more than it saves there.
 function(pv_precompile target)
+  cmake_parse_arguments(A "" "" "EXTRA" ${ARGN})
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs count)
+  if(count LESS 4)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QUuid> <QDateTime>
-    <memory> <vector> <string> <atomic> <mutex> <functional>)
+    <memory> <vector> <string> <atomic> <mutex> <functional> ${A_EXTRA})
 endfunction()
 
 function(pv_warnings target)
@@ -54,7 +62,7 @@ function(pv_test label)
     PV_BIN_DIR="${PV_BIN_DIR}"
     PV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PV_PYTHON="/usr/bin/python3")
-  pv_precompile(${tname})
+  pv_precompile(${tname} EXTRA <gtest/gtest.h>)
   gtest_discover_tests(${tname}
     TEST_PREFIX "${label}."
     DISCOVERY_MODE PRE_TEST
