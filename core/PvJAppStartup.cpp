@@ -21,6 +21,8 @@
 #include "core/dmImages.h"
 #include "core/frmPvJDummyMain.h"
 #include "core/frmPvJSplash.h"
+#include "core/ui/PvJObjThemeManager.h"
+#include "core/ui/UiContext.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor/dmTemplate.h"
 #include "editor_window/PvJThreadPrint.h"
@@ -66,6 +68,18 @@
 
 namespace {
 
+// The base forms keep their theme choice and window placements in the settings tree.
+void bindUiToSettingsTree()
+{
+    pv::ui::setThemeFolder(PvJAppPathController->GetThemePath());
+    pv::ui::setThemeSettingsFile(PvQjFileStorage->FilePath(3));
+    QString forms;
+    PvQjFileStorage->GetFolder(1, forms);
+    pv::ui::setFormsFolder(forms);
+    pv::ui::setShowMainFormHandler(ShowApplicationMainForm);
+}
+
+
 int g_splashCounter = 0;
 
 struct CreationStep {
@@ -96,8 +110,14 @@ const std::vector<CreationStep>& creationTable()
                  [] { PvJAppPathController = new TPvJAppPathController(g_exeName); },
                  [] { delete std::exchange(PvJAppPathController, nullptr); }},
         /* 2 */ {"TPvQjFileStorage", [] { return PvQjFileStorage != nullptr; },
-                 [] { PvQjFileStorage = new TPvQjFileStorage(PvJAppPathController->GetSettingsRoot()); },
-                 [] { delete std::exchange(PvQjFileStorage, nullptr); }},
+                 [] {
+                     PvQjFileStorage = new TPvQjFileStorage(PvJAppPathController->GetSettingsRoot());
+                     bindUiToSettingsTree();
+                 },
+                 [] {
+                     TPvJObjThemeManager::FreeInstance();
+                     delete std::exchange(PvQjFileStorage, nullptr);
+                 }},
         /* 3 */ {"TPvJAppVersionController", [] { return PvJAppVersionController != nullptr; },
                  [] {
                      PvJAppVersionController =
