@@ -1,4 +1,5 @@
 #include "core/PvJLibSys.h"
+#include "core/ui/HourglassCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,30 +13,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-namespace {
-
-// Hourglass for the time of the check, restored in every case.
-class BusyCursor {
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_set = true;
-        }
-    }
-    ~BusyCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
-
-} // namespace
 
 TPvJLibSys::TPvJLibSys(const QString& identity)
 {
@@ -64,7 +41,7 @@ QString TPvJLibSys::RuntimeFolder()
 
 void TPvJLibSys::CheckSingleInstance(const QString& identity)
 {
-    BusyCursor busy;
+    pv::HourglassCursor busy;
     const QString base = RuntimeFolder() + QLatin1Char('/') + identity;
     const QString lockPath = base + QStringLiteral("MUTEX.lock");
     const QString socketPath = base + QStringLiteral(".sock");

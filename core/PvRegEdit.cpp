@@ -1,33 +1,10 @@
 #include "core/PvRegEdit.h"
+#include "core/ui/HourglassCursor.h"
 
 #include "system_service/PvLibRegEdit.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-
-namespace {
-
-// Hourglass while the store is read or written, restored on every path.
-class BusyCursor {
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_set = true;
-        }
-    }
-    ~BusyCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
-
-} // namespace
 
 struct TPvRegEdit::Impl {
     pv::IntfPtr<TPvLibRegEdit> store;
@@ -50,24 +27,24 @@ QString TPvRegEdit::StoreFile() const
 
 bool TPvRegEdit::ReadInteger(TPvRegRoot root, const QString& keyPath, std::int32_t& value, const QString& valueName)
 {
-    BusyCursor busy;
+    pv::HourglassCursor busy;
     return m_impl->store->ReadInteger(root, keyPath, value, valueName);
 }
 
 bool TPvRegEdit::ReadString(TPvRegRoot root, const QString& keyPath, QString& value, const QString& valueName)
 {
-    BusyCursor busy;
+    pv::HourglassCursor busy;
     return m_impl->store->ReadString(root, keyPath, value, valueName);
 }
 
 bool TPvRegEdit::WriteInteger(TPvRegRoot root, const QString& keyPath, std::int32_t value, const QString& valueName)
 {
-    BusyCursor busy;
+    pv::HourglassCursor busy;
     return m_impl->store->WriteInteger(root, keyPath, value, valueName);
 }
 
 bool TPvRegEdit::DeleteValue(TPvRegRoot root, const QString& keyPath, const QString& valueName)
 {
-    BusyCursor busy;
+    pv::HourglassCursor busy;
     return m_impl->store->DeleteValue(root, keyPath, valueName);
 }

@@ -1,4 +1,5 @@
 #include "core/frmPvJDummyMain.h"
+#include "core/ui/HourglassCursor.h"
 
 #include "core/PvAmbrel.h"
 #include "main_window/frmPvJMain.h"
@@ -8,16 +9,6 @@
 #include <QGuiApplication>
 
 TfrmPvJDummyMain* frmPvJDummyMain = nullptr;
-
-namespace {
-
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TfrmPvJDummyMain::TfrmPvJDummyMain()
 {
@@ -36,7 +27,7 @@ void TfrmPvJDummyMain::CreateMainWindow()
 {
     if (frmPvJMain)
         return;
-    BusyCursor busy;
+    pv::HourglassCursor busy;
     new TfrmPvJMain(); // sets frmPvJMain; freed by the release sequence or by its own close
 }
 

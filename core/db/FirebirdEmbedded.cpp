@@ -162,10 +162,11 @@ bool createDatabase(const QString& path, Error* error)
     return true;
 }
 
-bool probeAttach(const QString& path, Error* error)
+namespace {
+
+// Attaches once with the given parameter block and detaches again.
+bool attachOnce(const QString& path, const std::string& dpb, Error* error)
 {
-    prepareEnvironment();
-    const std::string dpb = makeDpb(connectionLogin(), false);
     const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -179,21 +180,18 @@ bool probeAttach(const QString& path, Error* error)
     return true;
 }
 
+} // namespace
+
+bool probeAttach(const QString& path, Error* error)
+{
+    prepareEnvironment();
+    return attachOnce(path, makeDpb(connectionLogin(), false), error);
+}
+
 bool setForcedWrites(const QString& path, bool on, Error* error)
 {
     prepareEnvironment();
-    const std::string dpb = makeDpb(connectionLogin(), false, on ? 1 : 0);
-    const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    if (isc_attach_database(status, static_cast<short>(name.size()), name.constData(), &db,
-                            static_cast<short>(dpb.size()), dpb.data())) {
-        if (error)
-            *error = errorFromStatus(status);
-        return false;
-    }
-    isc_detach_database(status, &db);
-    return true;
+    return attachOnce(path, makeDpb(connectionLogin(), false, on ? 1 : 0), error);
 }
 
 bool openConnection(const QString& connectionName, const QString& path, Error* error)

@@ -1,4 +1,5 @@
 #include "core/ui/PvJObjThemeManager.h"
+#include "core/ui/HourglassCursor.h"
 
 #include "core/ui/PvSkinController.h"
 #include "core/ui/PvSkinManager.h"
@@ -19,10 +20,6 @@ TPvJObjThemeManager*& instance()
     return manager;
 }
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -167,7 +164,7 @@ void TPvJObjThemeManager::UnregisterClient(TPvQjThemeClient* Client)
 
 void TPvJObjThemeManager::Broadcast(const TPvQjThemeInfoRec& ThemeInfo)
 {
-    WaitCursor wait;
+    pv::HourglassCursor wait;
     // A client may go away while another handles the change: walk a copy and skip the gone.
     const QList<TPvQjThemeClient*> clients = m_clients;
     for (TPvQjThemeClient* client : clients) {

@@ -1,4 +1,5 @@
 #include "core/ui/frmPvQj.h"
+#include "core/ui/HourglassCursor.h"
 
 #include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/PvSkinController.h"
@@ -87,10 +88,7 @@ void TfrmPvQj::SetLinkFont(QWidget* control)
 
 void TfrmPvQj::PreviewTheme(int Index)
 {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    pv::HourglassCursor hourglass;
     if (!m_themeClient)
         return;
     m_themeClient->SelectTheme(Index);
