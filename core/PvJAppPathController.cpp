@@ -1,4 +1,5 @@
 #include "core/PvJAppPathController.h"
+#include "core/binder/PvJBinders.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "system_service/PvSystemServiceIntf.h"
@@ -29,10 +30,9 @@ QString withoutSlash(QString path)
 
 TPvJAppPathController::TPvJAppPathController(const QString& exeName) : m_exeName(exeName)
 {
-    m_service = pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));
+    BindSystemServiceForApp(m_service, QStringLiteral("Jotara"));
     if (!m_service)
         throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetSystemService")));
-    m_service->SetApplicationName(QStringLiteral("Jotara"));
     QString folder;
     m_service->GetAppDataDir(folder);
     m_appDataFolder = withSlash(folder);

@@ -1,4 +1,5 @@
 #include "core/PvJAppStartup.h"
+#include "core/binder/PvJBinders.h"
 
 #include "article_library/PvQjMyArticles.h"
 #include "article_library/dmArticle.h"
@@ -68,6 +69,13 @@
 
 namespace {
 
+pv::IntfPtr<IPvQjDBTask> boundDBTask()
+{
+    pv::IntfPtr<IPvQjDBTask> task;
+    BindDBTask(task);
+    return task;
+}
+
 // The base forms keep their theme choice and window placements in the settings tree.
 void bindUiToSettingsTree()
 {
@@ -132,7 +140,7 @@ const std::vector<CreationStep>& creationTable()
         /* 6 */ simpleStep("TPvJThreadPrint", PvJThreadPrint),
         /* 7 */ {"TdmQessikDB", [] { return dmQessikDB != nullptr; },
                  [] {
-                     new TdmQessikDB(pv::bindExport<IPvQjDBTask>(QStringLiteral("PvQjDBTask"), QStringLiteral("GetDBTask")));
+                     new TdmQessikDB(boundDBTask());
                  },
                  [] { delete std::exchange(dmQessikDB, nullptr); }},
         /* 8 */ emptyStep(),

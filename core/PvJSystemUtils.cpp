@@ -1,4 +1,5 @@
 #include "core/PvJSystemUtils.h"
+#include "core/binder/PvJBinders.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "system_service/PvSystemServiceIntf.h"
@@ -27,7 +28,7 @@ QString joinPath(const QString& folder, const QString& name)
 
 TPvJSystemUtils::TPvJSystemUtils()
 {
-    m_service = pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));
+    BindSystemService(m_service);
 }
 
 TPvJSystemUtils::~TPvJSystemUtils() = default;

@@ -1,4 +1,5 @@
 #include "core/dmResourceManager.h"
+#include "core/binder/PvJBinders.h"
 
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "core/ui/PvJLibDlg.h"
@@ -20,9 +21,9 @@ QString join(const QString& folder, const QString& name)
 
 TdmResourceManager::TdmResourceManager()
 {
-    m_imageRes = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"));
-    m_systemRes = pv::bindExport<IPvLkSystemRes>(QStringLiteral("PvLkSystemRes"), QStringLiteral("GetSystemRes"));
-    m_service = pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));
+    BindImageRes(m_imageRes);
+    BindSystemRes(m_systemRes);
+    BindSystemService(m_service);
     m_themeActive = m_service && m_service->IsThemeActive();
 }
 

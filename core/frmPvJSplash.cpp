@@ -1,4 +1,5 @@
 #include "core/frmPvJSplash.h"
+#include "core/binder/PvJBinders.h"
 
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "core/PvAmbrel.h"
@@ -25,7 +26,9 @@ TframSplashImageForPvLk::TframSplashImageForPvLk(QWidget* owner) : QFrame(owner)
     m_picture = new QLabel(this);
     m_picture->move(0, 0);
     QPixmap picture;
-    if (auto images = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"))) {
+    pv::IntfPtr<IPvLkImageResIntf> images;
+    BindImageRes(images);
+    if (images) {
         QBuffer stream;
         stream.open(QIODevice::ReadWrite);
         if (images->GetSplashImage(&stream))

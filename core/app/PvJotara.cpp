@@ -1,6 +1,7 @@
 // The entry routine of the program: one instance, splash while the libraries load and the long-lived
 // objects are created, sign-in, the message loop, and the release of everything in reverse order.
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
+#include "core/binder/PvJBinders.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppStartup.h"
 #include "core/PvJLibSys.h"
@@ -62,7 +63,8 @@ void installTerminateHandler()
 
 void setWindowIconFromImageRes()
 {
-    auto images = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"));
+    pv::IntfPtr<IPvLkImageResIntf> images;
+    BindImageRes(images);
     if (!images)
         return;
     QBuffer stream;

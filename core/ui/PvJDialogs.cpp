@@ -1,4 +1,5 @@
 #include "core/ui/PvJDialogs.h"
+#include "core/binder/PvJBinders.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "core/ui/UiContext.h"
@@ -87,8 +88,7 @@ TPvJDialogs::TPvJDialogs(pv::IntfPtr<IPvSystemService> systemService)
     : m_systemService(std::move(systemService))
 {
     if (!m_systemService)
-        m_systemService = pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"),
-                                                           QStringLiteral("GetSystemService"));
+        BindSystemService(m_systemService);
     m_openDialog = pv::IntfPtr<IPvJOpenDialog>(new TPvJOpenDialog());
 
     QString folder;
