@@ -1,10 +1,12 @@
-// The factory export of PvLkImageRes. The pictures are our own artwork, drawn once per process and
-// kept as PNG bytes.
+// The factory export of PvLkImageRes. The program's pictures are our own artwork, drawn once per
+// process and kept as PNG bytes; the image-list pictures are icon-theme files compiled in as a resource.
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 
 #include "platform/LibraryExport.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QStringList>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -165,8 +167,6 @@ public:
     void ReservedSlot3() override {}
     void ReservedSlot4() override {}
     void ReservedSlot7() override {}
-    void ReservedSlot8() override {}
-    void ReservedSlot11() override {}
     void ReservedSlot12() override {}
 
     bool GetImageInfo(std::int32_t index, TPvLkGetImageInfoRec& info) override
@@ -185,8 +185,45 @@ public:
             return false;
         return write(stream, icon(index));
     }
+    bool GetBrandBitmap(QIODevice* stream) override { return write(stream, icon(1)); }
+    bool GetBrandImage(QIODevice* stream) override { return write(stream, icon(0)); }
+    bool GetBrandImagePair(std::int32_t item, QIODevice* stream) override
+    {
+        if (item < 0 || item > 1)
+            return false;
+        return write(stream, icon(2 + item));
+    }
+    std::int32_t GetListImageCount(const QString& list) override
+    {
+        if (!isListName(list))
+            return 0;
+        std::int32_t count = 0;
+        while (QFile::exists(listImagePath(list, count)))
+            ++count;
+        return count;
+    }
+    bool GetListImage(const QString& list, std::int32_t index, QIODevice* stream) override
+    {
+        if (!isListName(list) || index < 0)
+            return false;
+        QFile file(listImagePath(list, index));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        return write(stream, file.readAll());
+    }
 
 private:
+    // Only the known list names reach the resource paths.
+    static bool isListName(const QString& list)
+    {
+        static const QStringList names{QStringLiteral("16"), QStringLiteral("32"), QStringLiteral("12"), QStringLiteral("50"),
+                                       QStringLiteral("appicon24"), QStringLiteral("appkey"), QStringLiteral("20")};
+        return names.contains(list);
+    }
+    static QString listImagePath(const QString& list, int index)
+    {
+        return QStringLiteral(":/pvimagelists/%1/%2.png").arg(list).arg(index);
+    }
     template <class Draw>
     QByteArray cached(QByteArray& slot, Draw draw)
     {
