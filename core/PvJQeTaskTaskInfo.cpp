@@ -1,0 +1,43 @@
+#include "core/PvJQeTaskTaskInfo.h"
+
+#include "core/db/PvQjDataClasses.h"
+#include "platform/Exception.h"
+
+#include <typeinfo>
+
+TPvJQeTaskTaskInfo::TPvJQeTaskTaskInfo(const TPvJQeTaskTaskInfoRec& rec)
+{
+    Assign(rec);
+}
+
+TPvJQeTaskTaskInfo::~TPvJQeTaskTaskInfo() = default;
+
+void TPvJQeTaskTaskInfo::Assign(const TPvJQeTaskTaskInfoRec& rec)
+{
+    // The copy is made first so that a refused class changes nothing.
+    std::unique_ptr<TPvJQeTaskSpecializeDataInfo> copy;
+    if (rec.DataInfo) {
+        const std::type_info& type = typeid(*rec.DataInfo);
+        if (type == typeid(TPvJQeTaskPublishBlogPostDataInfo))
+            copy = std::make_unique<TPvJQeTaskPublishBlogPostDataInfo>();
+        else if (type == typeid(TPvJQeTaskDeleteBlogPostDataInfo))
+            copy = std::make_unique<TPvJQeTaskDeleteBlogPostDataInfo>();
+        else
+            throw pv::Exception(QStringLiteral("Invalid DataInfo type."));
+        copy->LoadFromText(rec.DataInfo->SaveToText());
+    }
+    Id = rec.Id;
+    ParentId = rec.ParentId;
+    ServiceTaskId = rec.ServiceTaskId;
+    TaskType = rec.TaskType;
+    Critical = rec.Critical;
+    ReferenceId = rec.ReferenceId;
+    Description = rec.Description;
+    SourceId = rec.SourceId;
+    TargetId = rec.TargetId;
+    TargetName = rec.TargetName;
+    StartTime = rec.StartTime;
+    Status = rec.Status;
+    Flags = rec.Flags;
+    m_dataInfo = std::move(copy);
+}
