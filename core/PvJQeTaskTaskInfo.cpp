@@ -26,18 +26,6 @@ void TPvJQeTaskTaskInfo::Assign(const TPvJQeTaskTaskInfoRec& rec)
             throw pv::Exception(QStringLiteral("Invalid DataInfo type."));
         copy->LoadFromText(rec.DataInfo->SaveToText());
     }
-    Id = rec.Id;
-    ParentId = rec.ParentId;
-    ServiceTaskId = rec.ServiceTaskId;
-    TaskType = rec.TaskType;
-    Critical = rec.Critical;
-    ReferenceId = rec.ReferenceId;
-    Description = rec.Description;
-    SourceId = rec.SourceId;
-    TargetId = rec.TargetId;
-    TargetName = rec.TargetName;
-    StartTime = rec.StartTime;
-    Status = rec.Status;
-    Flags = rec.Flags;
+    static_cast<TPvJQeTaskTaskFields&>(*this) = rec;
     m_dataInfo = std::move(copy);
 }
