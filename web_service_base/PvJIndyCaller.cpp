@@ -37,6 +37,18 @@ struct TPvJIndyCaller::Request {
     QString contentType;
     QStringList extraLines;      // for this request only
     QByteArray* response = nullptr;
+
+    // A caller's stream sent as it is, its length taken from the stream.
+    static Request forStream(Verb verb, QIODevice* source, QByteArray& response)
+    {
+        Request r;
+        r.verb = verb;
+        r.body = source;
+        r.length = source ? source->size() : 0;
+        r.sendFlagOff = true;
+        r.response = &response;
+        return r;
+    }
 };
 
 TPvJIndyCaller::TPvJIndyCaller() = default;
@@ -289,12 +301,7 @@ void TPvJIndyCaller::PostRawData(const QByteArray& data, QByteArray& response)
 
 void TPvJIndyCaller::PostStream(QIODevice* source, QByteArray& response)
 {
-    Request r;
-    r.verb = Verb::Post;
-    r.body = source;
-    r.length = source ? source->size() : 0;
-    r.sendFlagOff = true;
-    r.response = &response;
+    Request r = Request::forStream(Verb::Post, source, response);
     if (m_requestType == 1 || m_requestType == 5) {
         r.hasContentType = true;
         r.contentType = QStringLiteral("application/x-www-form-urlencoded");
@@ -306,14 +313,9 @@ void TPvJIndyCaller::PostStream(QIODevice* source, QByteArray& response)
 
 void TPvJIndyCaller::PostStreamWithContentType(QIODevice* source, const QString& contentType, QByteArray& response)
 {
-    Request r;
-    r.verb = Verb::Post;
-    r.body = source;
-    r.length = source ? source->size() : 0;
-    r.sendFlagOff = true;
+    Request r = Request::forStream(Verb::Post, source, response);
     r.hasContentType = true;
     r.contentType = contentType;
-    r.response = &response;
     send(r);
 }
 
@@ -348,12 +350,7 @@ void TPvJIndyCaller::PutString(const QString& text, QByteArray& response)
 
 void TPvJIndyCaller::PutStream(QIODevice* source, QByteArray& response)
 {
-    Request r;
-    r.verb = Verb::Put;
-    r.body = source;
-    r.length = source ? source->size() : 0;
-    r.sendFlagOff = true;
-    r.response = &response;
+    Request r = Request::forStream(Verb::Put, source, response);
     if (m_requestType == 1 || m_requestType == 5 || m_requestType == 6 || m_requestType == 7)
         r.hasContentType = true; // none
     send(r);
