@@ -1,5 +1,10 @@
 #pragma once
 // The community account manager, owned by the application controller.
+#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "task_hub/PvJCommunityRecords.h"
+
+#include <QString>
+#include <vector>
 
 class TPvJSNSAccountManager {
 public:
@@ -13,9 +18,22 @@ public:
         (void)skipRead;
         return Enabled;
     }
-    // Reads the stored community account; false when there is none.
-    bool LoadAccount(bool version4300) { return false; }
+    // Reads the stored community account (blog account 1) from the open database into Account;
+    // false when there is none or no database is open, the held account then stays as it was.
+    bool LoadAccount(bool version4300);
     void AddAnonymousPlanningTask() {}
 
+    // Stores the community account and its journals in the open database (see
+    // TPvQjBlogAccountStore::SaveCommunityAccount); on success it becomes the held account.
+    bool SaveCommunityAccount(const TPvQjBlogAccountInfoRec& account, const std::vector<TPvLkCommunityBlogRec>& blogs,
+                              bool isNew, QString& error);
+
+    void SetAccount(const TPvQjBlogAccountInfoRec& account) { m_account = account; }
+    const TPvQjBlogAccountInfoRec& Account() const { return m_account; }
+    bool HasAccount() const { return !m_account.UserName.isEmpty(); }
+
     bool Enabled = true;
+
+private:
+    TPvQjBlogAccountInfoRec m_account;
 };

@@ -9,6 +9,8 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjSystemTrayManager.h"
 #include "core/dmResourceManager.h"
+#include "core/frmPvQjOptions.h"
+#include "core/ui/HourglassCursor.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
@@ -19,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 TPvAmbrel* PvAmbrel = nullptr;
@@ -240,4 +243,22 @@ void TPvAmbrel::TrayPopup(int x, int y)
     QMenu* menu = SessionOpen ? frmPvJMain->dxbpmenuTray : frmPvJMain->dxbpmenuLoginTray;
     if (menu && !menu->isEmpty())
         menu->popup(QPoint(x, y));
+}
+
+void TPvAmbrel::ShowOptions(QWidget* ParentForm, int PageId)
+{
+    QPointer<TfrmPvQjOptions> dialog;
+    {
+        pv::HourglassCursor hourglass;
+        dialog = new TfrmPvQjOptions(ParentForm);
+        try {
+            dialog->PrepareOptionsPage(PageId, 0);
+        } catch (...) {
+            delete dialog.data();
+            throw;
+        }
+    }
+    dialog->ShowModal();
+    if (dialog)
+        dialog->deleteLater();
 }

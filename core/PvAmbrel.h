@@ -8,6 +8,7 @@
 
 class QTimer;
 class QMainWindow;
+class QWidget;
 class TPvJSystemUtils;
 class TPvQjSystemTrayManager;
 class TdmResourceManager;
@@ -35,6 +36,8 @@ public:
     // True when the caller may go on (nothing pending, or the user declined processing).
     bool AskProcessPendingJobs(bool yesNoOnly);
     bool QueryExit();
+    // The Options dialog on PageId, modal over ParentForm.
+    void ShowOptions(QWidget* ParentForm, int PageId);
     void ExitApplication(bool askFirst);
     void PostExitRequest();
     void StopServices();

@@ -12,6 +12,7 @@
 #include "core/PvAmbrel.h"
 #include "core/PvJAppPathController.h"
 #include "core/PvJAppVersionController.h"
+#include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/dmOptions.h"
@@ -192,7 +193,13 @@ const std::vector<CreationStep>& creationTable()
         /* 48 */ simpleStep("TPvQjMyNotes", PvQjMyNotes),
         /* 49 */ simpleStep("TPvQjMyScheduler", PvQjMyScheduler),
         /* 50 */ simpleStep("TdmPingProvider", dmPingProvider),
-        /* 51 */ simpleStep("TdmQeTaskManager", dmQeTaskManager),
+        /* 51 */ {"TdmQeTaskManager", [] { return dmQeTaskManager != nullptr; },
+                  [] {
+                      dmQeTaskManager = new TdmQeTaskManager();
+                      if (PvAmbrel && PvAmbrel->AppOptions())
+                          dmQeTaskManager->SetCommunityServiceAddress(PvAmbrel->AppOptions()->GetCommunityServiceAddress());
+                  },
+                  [] { delete std::exchange(dmQeTaskManager, nullptr); }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),
         /* 53 */ {"TfrmPvJDummyMain", [] { return frmPvJMain != nullptr; },
                   [] {

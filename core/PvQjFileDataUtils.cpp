@@ -19,6 +19,7 @@ const QString kMyArticle = QStringLiteral("MyArticle");
 const QString kBlog = QStringLiteral("Blog");
 const QString kMicroBlog = QStringLiteral("MicroBlog");
 const QString kMyOrganizer = QStringLiteral("MyOrganizer");
+const QString kServices = QStringLiteral("Services");
 
 constexpr int kDefaultMaxRecent = 5;
 
@@ -196,6 +197,26 @@ PV_BOOL_OPTION(MyOrganizerSchedulerResource, kMyOrganizer, true)
 #undef PV_INT_OPTION
 #undef PV_BYTE_OPTION
 #undef PV_BOOL_OPTION
+
+QString TPvQjFileDataUtilsAppOptions::GetCommunityServiceAddress() const
+{
+    return ReadString(kServices, QStringLiteral("CommunityAddress"), QString()).trimmed();
+}
+
+void TPvQjFileDataUtilsAppOptions::SetCommunityServiceAddress(const QString& value)
+{
+    WriteString(kServices, QStringLiteral("CommunityAddress"), value.trimmed());
+}
+
+QString TPvQjFileDataUtilsAppOptions::GetContextMessageListAddress() const
+{
+    return ReadString(kServices, QStringLiteral("ContextMessageListAddress"), QString()).trimmed();
+}
+
+void TPvQjFileDataUtilsAppOptions::SetContextMessageListAddress(const QString& value)
+{
+    WriteString(kServices, QStringLiteral("ContextMessageListAddress"), value.trimmed());
+}
 
 void TPvQjFileDataUtilsAppOptions::SetAutoVersionUpdateCheckSP()
 {

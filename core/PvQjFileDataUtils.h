@@ -138,6 +138,12 @@ public:
     bool GetMyOrganizerSchedulerResource() const;
     void SetMyOrganizerSchedulerResource(bool value);
 
+    // Services: the maker's web endpoints, empty (not configured) unless set.
+    QString GetCommunityServiceAddress() const;
+    void SetCommunityServiceAddress(const QString& value);
+    QString GetContextMessageListAddress() const;
+    void SetContextMessageListAddress(const QString& value);
+
     // The first of "Segoe Print", "Trebuchet MS" that is installed, else "Arial".
     static QString DefaultArticleEditorFontName();
 

@@ -1,10 +1,18 @@
 #pragma once
 // The network task hub. Created by the start-up sequence without owner, loaded after sign-in.
+#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJCommunityRecords.h"
 #include "task_hub/dmQeTaskTaskMaintenance.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 class TdmQeTaskManager {
 public:
-    TdmQeTaskManager() = default;
+    TdmQeTaskManager();
+    ~TdmQeTaskManager();
     TdmQeTaskManager(const TdmQeTaskManager&) = delete;
     TdmQeTaskManager& operator=(const TdmQeTaskManager&) = delete;
 
@@ -17,12 +25,41 @@ public:
 
     TdmQeTaskTaskMaintenance& TaskMaintenance() { return m_taskMaintenance; }
 
+    // The community service ("Velmoor account"): its base address, empty when not configured.
+    void SetCommunityServiceAddress(const QString& baseUrl);
+    QString CommunityServiceAddress() const;
+    // Transfer limits of the community requests (connect, and silence while waiting for data).
+    void SetCommunityTimeouts(int connectMs, int readMs);
+
+    // Each request returns at once; its completion arrives on the main thread through the slot
+    // of the same kind, when the slot is set at that moment.
+    void GetUserInfo(const QString& userName, const QString& password);
+    void SignUpCommunityAccount(const QString& userName, const QString& password, const QString& email,
+                                const QString& actualName);
+    void GetCommunityBlogLists(const QString& blogAddress, const QString& userName, const QString& password);
+
+    // The capability flags of a blog host. Bit 0: the stored lists are updated once more with list
+    // type 11 after an account was saved.
+    std::uint8_t GetHostCapabilities(int hostId);
+
+    // Where the proxy settings live; without a store the transfers go direct.
+    void SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store);
+    // Reads the stored proxy settings again for the following transfers.
+    void ApplyProxySettings();
+
+    std::function<void(const TPvJQeTaskGetUserInfoCompleteRec&)> OnGetUserInfoComplete;
+    std::function<void(const TPvJSignupSNSAccountCompleteInfoRec&)> OnSignUpComplete;
+    std::function<void(const TPvLkTaskGetBlogListCompleteRec&)> OnGetBlogListsComplete;
+
     int LoadCount = 0;
     bool ServicesStarted = false;
     int VersionChecks = 0;
 
+    struct Community;
+
 private:
     TdmQeTaskTaskMaintenance m_taskMaintenance;
+    std::unique_ptr<Community> m_community;
 };
 
 // Set while the object exists.

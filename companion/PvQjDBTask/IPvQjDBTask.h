@@ -4,6 +4,7 @@
 #include "platform/Interfaces.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -56,6 +57,36 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void AddCategories(const QStringList& names, TPvQjExecResultRec& result) = 0;
 };
 
+// One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
+struct TPvQjDBResourceLinkRec {
+    std::int64_t Id = 0;
+    std::int64_t RefereeId = 0;
+    std::uint8_t RefereeType = 0; // 3 a photo
+    QString Description;
+    QString Title;
+    QByteArray Thumbnail;
+    QString ThumbnailExt;
+};
+
+// Links between items and media-library resources (referees); photos are referee type 3.
+struct IPvQjDBTaskMediaLibrary : IInterface {
+    PV_INTERFACE(IPvQjDBTaskMediaLibrary, IInterface, "{BDCE7409-19C6-4E11-92C2-49818AF3FA7F}")
+    // Thumbnail bytes, thumbnail file extension (as stored, e.g. "png") and title of a photo;
+    // false with everything empty when no photo has the id.
+    virtual bool GetLinkedResource(std::int64_t refereeId, QByteArray& thumbnail, QString& extension, QString& title,
+                                   TPvQjExecResultRec& result) = 0;
+    // Stores a link and returns its id; an existing identical link is kept and its id returned.
+    virtual std::int64_t AddLink(std::int64_t ownerId, std::uint8_t ownerType, std::uint8_t refereeType,
+                                 std::int64_t refereeId, const QString& description, TPvQjExecResultRec& result) = 0;
+    // The owner's links in the order they were stored, photos with thumbnail, extension and title.
+    virtual QList<TPvQjDBResourceLinkRec> LoadLinks(std::int64_t ownerId, std::uint8_t ownerType,
+                                                    TPvQjExecResultRec& result) = 0;
+    virtual void DeleteLink(std::int64_t ownerId, std::uint8_t ownerType, std::uint8_t refereeType,
+                            std::int64_t refereeId, TPvQjExecResultRec& result) = 0;
+    // Every owner's links to the referee.
+    virtual void DeleteLinksOfReferee(std::int64_t refereeId, std::uint8_t refereeType, TPvQjExecResultRec& result) = 0;
+};
+
 struct IPvQjDBTask : IInterface {
     PV_INTERFACE(IPvQjDBTask, IInterface, "{228C82B1-FF7D-4877-AB61-0D1FDE4645B7}")
     // The login of the embedded connection (a setting; the engine does not check it).
@@ -71,4 +102,5 @@ struct IPvQjDBTask : IInterface {
     virtual void SignOut(const QString& path) = 0;
     virtual pv::IntfPtr<IPvQjDBTaskOptions> Options() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskArticle> Article() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskMediaLibrary> MediaLibrary() = 0;
 };

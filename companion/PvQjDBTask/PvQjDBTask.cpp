@@ -349,6 +349,101 @@ private:
     std::shared_ptr<Session> m_s;
 };
 
+class TPvQjDBTaskMediaLibrary final : public pv::InterfacedObject<IPvQjDBTaskMediaLibrary> {
+public:
+    explicit TPvQjDBTaskMediaLibrary(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+
+    bool GetLinkedResource(std::int64_t refereeId, QByteArray& thumbnail, QString& extension, QString& title,
+                           TPvQjExecResultRec& r) override
+    {
+        thumbnail.clear();
+        extension.clear();
+        title.clear();
+        return guarded(r, [&] {
+            Session::Rows q(m_s->exec(QStringLiteral("select p.PQZJP_THUMBNAIL, ft.PQZJFT_FILE_EXT, p.PQZJP_NAME from PV_QZJ_PHOTO p "
+                                                   "left join PV_QZJ_FILE_TYPE ft on ft.PQZJFT_ID = p.PQZJP_TBNL_PQZJFT_ID "
+                                                   "where p.PQZJP_ID = ?"),
+                                    {big(refereeId)}));
+            if (!q.next())
+                return false;
+            thumbnail = q.value(0).toByteArray();
+            extension = q.value(1).toString().trimmed();
+            title = q.value(2).toString();
+            return true;
+        });
+    }
+    std::int64_t AddLink(std::int64_t ownerId, std::uint8_t ownerType, std::uint8_t refereeType, std::int64_t refereeId,
+                         const QString& description, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&]() -> std::int64_t {
+            {
+                Session::Rows q(m_s->exec(QStringLiteral("select PQZJREL_ID from PV_QZJ_RESOURCE_LINK where PQZJREL_REFERER_ID = ? and "
+                                                       "PQZJREL_REFERER_TYPE = ? and PQZJREL_REFEREE_TYPE = ? and PQZJREL_REFEREE_ID = ?"),
+                                        {big(ownerId), int(ownerType), int(refereeType), big(refereeId)}));
+                if (q.next())
+                    return q.value(0).toLongLong();
+            }
+            std::int64_t id = 0;
+            {
+                Session::Rows q(m_s->exec(QStringLiteral("select PQZJREL_ID from PV_GET_PQZJREL_ID")));
+                if (!q.next())
+                    throw StoreError(QStringLiteral("No resource link id."));
+                id = q.value(0).toLongLong();
+            }
+            m_s->exec(QStringLiteral("insert into PV_QZJ_RESOURCE_LINK (PQZJREL_ID, PQZJREL_REFERER_TYPE, PQZJREL_REFERER_ID, "
+                                     "PQZJREL_REFEREE_TYPE, PQZJREL_REFEREE_ID, PQZJREL_DESCRIPTION) values (?, ?, ?, ?, ?, ?)"),
+                      {big(id), int(ownerType), big(ownerId), int(refereeType), big(refereeId),
+                       description.isEmpty() ? QVariant() : QVariant(description)});
+            return id;
+        });
+    }
+    QList<TPvQjDBResourceLinkRec> LoadLinks(std::int64_t ownerId, std::uint8_t ownerType, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] {
+            QList<TPvQjDBResourceLinkRec> links;
+            Session::Rows q(m_s->exec(QStringLiteral("select l.PQZJREL_ID, l.PQZJREL_REFEREE_ID, l.PQZJREL_REFEREE_TYPE, l.PQZJREL_DESCRIPTION, "
+                                                   "p.PQZJP_NAME, p.PQZJP_THUMBNAIL, ft.PQZJFT_FILE_EXT from PV_QZJ_RESOURCE_LINK l "
+                                                   "left join PV_QZJ_PHOTO p on l.PQZJREL_REFEREE_TYPE = 3 and p.PQZJP_ID = l.PQZJREL_REFEREE_ID "
+                                                   "left join PV_QZJ_FILE_TYPE ft on ft.PQZJFT_ID = p.PQZJP_TBNL_PQZJFT_ID "
+                                                   "where l.PQZJREL_REFERER_ID = ? and l.PQZJREL_REFERER_TYPE = ? order by l.PQZJREL_ID"),
+                                    {big(ownerId), int(ownerType)}));
+            while (q.next()) {
+                TPvQjDBResourceLinkRec link;
+                link.Id = q.value(0).toLongLong();
+                link.RefereeId = q.value(1).toLongLong();
+                link.RefereeType = static_cast<std::uint8_t>(q.value(2).toInt());
+                link.Description = q.value(3).toString();
+                link.Title = q.value(4).toString();
+                link.Thumbnail = q.value(5).toByteArray();
+                link.ThumbnailExt = q.value(6).toString().trimmed();
+                links.append(link);
+            }
+            return links;
+        });
+    }
+    void DeleteLink(std::int64_t ownerId, std::uint8_t ownerType, std::uint8_t refereeType, std::int64_t refereeId,
+                    TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            m_s->exec(QStringLiteral("delete from PV_QZJ_RESOURCE_LINK where PQZJREL_REFERER_ID = ? and PQZJREL_REFERER_TYPE = ? and "
+                                     "PQZJREL_REFEREE_TYPE = ? and PQZJREL_REFEREE_ID = ?"),
+                      {big(ownerId), int(ownerType), int(refereeType), big(refereeId)});
+        });
+    }
+    void DeleteLinksOfReferee(std::int64_t refereeId, std::uint8_t refereeType, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            m_s->exec(QStringLiteral("delete from PV_QZJ_RESOURCE_LINK where PQZJREL_REFEREE_ID = ? and PQZJREL_REFEREE_TYPE = ?"),
+                      {big(refereeId), int(refereeType)});
+        });
+    }
+
+private:
+    static QVariant big(std::int64_t v) { return QVariant::fromValue<qlonglong>(v); }
+
+    std::shared_ptr<Session> m_s;
+};
+
 // Reads the stored password check of the session's file: 0 accepted, 1 refused, 2 no check
 // stored, 7 no information tables, 8 the file cannot be opened.
 int checkPassword(Session& session, const QString& password)
@@ -481,4 +576,9 @@ pv::IntfPtr<IPvQjDBTaskOptions> TPvQjDBTask::Options()
 pv::IntfPtr<IPvQjDBTaskArticle> TPvQjDBTask::Article()
 {
     return pv::IntfPtr<IPvQjDBTaskArticle>(pv::makeIntf<TPvQjDBTaskArticle>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskMediaLibrary> TPvQjDBTask::MediaLibrary()
+{
+    return pv::IntfPtr<IPvQjDBTaskMediaLibrary>(pv::makeIntf<TPvQjDBTaskMediaLibrary>(m_session).get());
 }

@@ -21,6 +21,7 @@ public:
     void SignOut(const QString& path) override;
     pv::IntfPtr<IPvQjDBTaskOptions> Options() override;
     pv::IntfPtr<IPvQjDBTaskArticle> Article() override;
+    pv::IntfPtr<IPvQjDBTaskMediaLibrary> MediaLibrary() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

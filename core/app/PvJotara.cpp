@@ -6,7 +6,7 @@
 #include "core/PvJAppStartup.h"
 #include "core/PvJLibSys.h"
 #include "core/ui/PvJLibDlg.h"
-#include "core/PvJSignInStandIn.h"
+#include "core/frmLoadDatabase.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/frmPvJSplash.h"
 #include "main_window/dmApplicationMain.h"

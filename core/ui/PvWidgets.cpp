@@ -1,6 +1,7 @@
 #include "core/ui/PvWidgets.h"
 
 #include <QAction>
+#include <QScreen>
 
 namespace pv {
 
@@ -36,6 +37,18 @@ void ActionButton::sync()
     setEnabled(m_action->isEnabled());
     // Hidden and shown with the action; a button never shown by its window stays hidden anyway.
     setVisible(m_action->isVisible());
+}
+
+QPoint dropDownPosition(const QWidget* anchor, const QSize& size)
+{
+    QPoint pos = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen* s = anchor->screen()) {
+        const QRect area = s->availableGeometry();
+        if (pos.y() + size.height() > area.bottom())
+            pos.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - size.height());
+        pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() - size.width())));
+    }
+    return pos;
 }
 
 } // namespace pv

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
+#include <QSize>
 
 class QAction;
 
@@ -34,5 +35,9 @@ private:
     void sync();
     QPointer<QAction> m_action;
 };
+
+// Where a drop-down of the size opens below anchor: above it when the screen ends first, and kept
+// inside the screen's width.
+QPoint dropDownPosition(const QWidget* anchor, const QSize& size);
 
 } // namespace pv

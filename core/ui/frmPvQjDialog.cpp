@@ -1,6 +1,9 @@
 #include "core/ui/frmPvQjDialog.h"
 
+#include "core/ui/PvWidgets.h"
+
 #include <QAction>
+#include <QBoxLayout>
 #include <QKeyEvent>
 
 TfrmPvQjDialog::TfrmPvQjDialog(QWidget* parent)
@@ -27,4 +30,18 @@ void TfrmPvQjDialog::keyPressEvent(QKeyEvent* e)
         return;
     }
     TfrmPvQj::keyPressEvent(e);
+}
+
+void TfrmPvQjDialog::AddOkCancelRow(QBoxLayout* root, pv::ActionButton*& ok, pv::ActionButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    ok = new pv::ActionButton(acOk, this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    cancel = new pv::ActionButton(acCancel, this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
 }

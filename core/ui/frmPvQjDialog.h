@@ -4,6 +4,10 @@
 #include "core/ui/frmPvQj.h"
 
 class QAction;
+class QBoxLayout;
+namespace pv {
+class ActionButton;
+}
 
 class TfrmPvQjDialog : public TfrmPvQj {
     Q_OBJECT
@@ -14,6 +18,8 @@ public:
     QAction* acCancel = nullptr;
 
 protected:
+    // A right-aligned row of the OK (default) and Cancel buttons of the two actions, added to root.
+    void AddOkCancelRow(QBoxLayout* root, pv::ActionButton*& ok, pv::ActionButton*& cancel);
     void acOkExecute();
     void keyPressEvent(QKeyEvent* e) override;
 };

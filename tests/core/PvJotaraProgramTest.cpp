@@ -107,7 +107,8 @@ TEST_F(ProgramFixture, CreatesEveryObjectInOrderAndFreesInExactReverse)
     QDir().mkpath(file(QStringLiteral("config/Parvane/Registry.ini")));
 
     const QString trace = file(QStringLiteral("trace.txt"));
-    auto program = start(trace, {file(QStringLiteral("Documents/Test"))});
+    // The first start makes the default database without asking and signs in to it.
+    auto program = start(trace);
     ASSERT_TRUE(waitForLine(trace, kSessionStarted, *program)) << lines(trace).join(QLatin1Char('\n')).toStdString();
     stop(*program);
 
@@ -135,13 +136,13 @@ TEST_F(ProgramFixture, CreatesEveryObjectInOrderAndFreesInExactReverse)
     // Everything of the session comes after the creation table, the release after the session.
     EXPECT_LT(all.indexOf(QStringLiteral("create TfrmPvJDummyMain")), all.indexOf(QStringLiteral("load 1 TdmOptions.LoadOptions")));
     EXPECT_LT(all.indexOf(kSessionStarted), all.indexOf(QStringLiteral("free TfrmPvJMain")));
-    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("Documents/Test.PVQJ"))));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("Documents/My Parvane/Database/Jotara.PVQJ"))));
 }
 
 TEST_F(ProgramFixture, SplashCountsSixtyFiveStepsFromTwoToNinetyEightPercent)
 {
     const QString trace = file(QStringLiteral("trace.txt"));
-    auto program = start(trace, {file(QStringLiteral("Documents/Splash"))});
+    auto program = start(trace);
     ASSERT_TRUE(waitForLine(trace, kSessionStarted, *program));
     stop(*program);
     const QStringList splash = withPrefix(lines(trace), QStringLiteral("splash "));
@@ -160,7 +161,7 @@ TEST_F(ProgramFixture, SecondStartWakesTheFirstAndExitsZero)
     pvtest::writeFile(base + QStringLiteral(".sock"), "stale");
 
     const QString trace = file(QStringLiteral("first.txt"));
-    auto first = start(trace, {file(QStringLiteral("Documents/Wake"))});
+    auto first = start(trace);
     ASSERT_TRUE(waitForLine(trace, kSessionStarted, *first));
 
     const QString secondTrace = file(QStringLiteral("second.txt"));

@@ -1,0 +1,53 @@
+#pragma once
+// The modal password dialog: the current password (only when there is one), a new password and its
+// confirmation. OK closes it only when its checks pass.
+#include "core/ui/frmPvQjDialog.h"
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+namespace pv {
+class ActionButton;
+}
+
+// Results of the password checks; the Options dialog shows the same messages.
+inline constexpr std::uint8_t kPasswordConfirmMissing = 0;
+inline constexpr std::uint8_t kPasswordOldInvalid = 1;
+inline constexpr std::uint8_t kPasswordNewMissing = 2;
+inline constexpr std::uint8_t kPasswordMismatch = 3;
+inline constexpr std::uint8_t kPasswordAccepted = 4;
+
+class TfrmPvJDlgRequestPassword : public TfrmPvQjDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPvJDlgRequestPassword(QWidget* parent = nullptr);
+
+    // Shows the dialog modally; returns the modal result (mrOk when the entries were accepted). A form
+    // that frees itself stays until the event loop runs again, so GetPassword may follow.
+    int Execute(bool EnterMode, const QString& CurrentPassword);
+    // Prepares the dialog as Execute does, without showing it.
+    void Prepare(bool EnterMode, const QString& CurrentPassword);
+    void GetPassword(QString& Password) const;
+
+    // The checks of the entries, in order: the current password (when checkCurrent), the new one,
+    // its confirmation, the match.
+    static std::uint8_t CheckPasswords(bool checkCurrent, const QString& currentPassword, const QString& enteredCurrent,
+                                       const QString& newPassword, const QString& confirmation);
+    // The message of a failed check; empty for kPasswordAccepted.
+    static QString CheckMessage(std::uint8_t result);
+
+    QLabel* lblCurrentPassword = nullptr;
+    QLineEdit* cxteCurrentPassword = nullptr;
+    QLabel* lblNewPassword = nullptr;
+    QLineEdit* cxteNewPassword = nullptr;
+    QLabel* lblConfirmPassword = nullptr;
+    QLineEdit* cxteConfirmPassword = nullptr;
+    pv::ActionButton* btnOK = nullptr;
+    pv::ActionButton* btnCancel = nullptr;
+
+private:
+    void okClicked();
+
+    QString m_currentPassword;
+};

@@ -1,0 +1,629 @@
+// The sign-in form driven offscreen against the real database engine, the real database-task and
+// system-service libraries: create, open, passwords, upgrade, backup and restore.
+#include "common/TestSupport.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJAppPathController.h"
+#include "core/PvJBackupRestore.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/binder/PvJBinders.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/FirebirdEmbedded.h"
+#include "core/db/PvQjSchemaEngine.h"
+#include "core/db/SchemaScript.h"
+#include "core/db/dmQessikDB.h"
+#include "core/frmLoadDatabase.h"
+#include "core/ui/PvJLibDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+const QString kBinDir = QStringLiteral(PV_BIN_DIR);
+
+class SignInFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
+            m_saved.append({var, qgetenv(var)});
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
+        qputenv("TMPDIR", m_home.file(QStringLiteral("tmp")).toUtf8());
+        QDir().mkpath(m_home.file(QStringLiteral("tmp")));
+        QDir().mkpath(m_home.file(QStringLiteral("Documents")));
+        pv::setServiceLibraryFolder(kBinDir);
+        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes", "PvQjDBTask"})
+            LoadServiceLibrary(QString::fromLatin1(lib));
+        PvJAppPathController = new TPvJAppPathController(kBinDir + QStringLiteral("/PvJotara"));
+        PvQjFileStorage = new TPvQjFileStorage(PvJAppPathController->GetSettingsRoot());
+        PvAmbrel = new TPvAmbrel(PvQjFileStorage->FilePath(1));
+        pv::IntfPtr<IPvQjDBTask> task;
+        BindDBTask(task);
+        ASSERT_TRUE(task);
+        new TdmQessikDB(task);
+        m_previous = pv::setMessageService([this](TPvJMessageRequest& request) {
+            m_messages << request.Text;
+            if (!m_answers.empty()) {
+                const int answer = m_answers.front();
+                m_answers.pop_front();
+                return answer;
+            }
+            return request.Buttons.isEmpty() ? kMrOk : request.Buttons.first().Result;
+        });
+        TfrmLoadDatabase::UpgradeQuestion = [this](const QString&) {
+            ++m_upgradeQuestions;
+            return m_upgradeAnswer;
+        };
+        TfrmLoadDatabase::ChooseFileHook = [this](int kind, const QString&) { return m_chooseAnswer.value(kind); };
+    }
+
+    void TearDown() override
+    {
+        TfrmLoadDatabase::UpgradeQuestion = {};
+        TfrmLoadDatabase::ChooseFileHook = {};
+        pv::setMessageService(m_previous);
+        if (dmQessikDB) {
+            dmQessikDB->CloseDatabase();
+            delete dmQessikDB;
+        }
+        delete PvAmbrel;
+        PvAmbrel = nullptr;
+        delete PvQjFileStorage;
+        PvQjFileStorage = nullptr;
+        delete PvJAppPathController;
+        PvJAppPathController = nullptr;
+        for (const auto& [var, value] : m_saved)
+            qputenv(var, value);
+    }
+
+    // A database made by the engine, closed again; protected with the password when one is given.
+    QString makeDatabase(const QString& path, const QString& password = QString(), int lastVersion = INT_MAX)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        TPvQjSchemaRunOptions options;
+        options.LastVersion = lastVersion;
+        const TPvQjSchemaRunResult run = TPvQjSchemaEngine::RunSchemaScript(*dmQessikDB, path, 0, options);
+        EXPECT_TRUE(run.Success) << run.Message.toStdString();
+        if (!password.isEmpty()) {
+            EXPECT_TRUE(dmQessikDB->ChangePassword(password));
+            dmQessikDB->WriteInfoInteger(false, QStringLiteral("PROTECTED"), true, 1);
+        }
+        dmQessikDB->CloseDatabase();
+        return path;
+    }
+
+    TPvQjFileDataUtilsLogin login() const { return TPvQjFileDataUtilsLogin(PvQjFileStorage->FilePath(2)); }
+
+    // Runs the event loop until the condition holds (or 60 s pass).
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+
+    static QStringList rows(const QString& path, const QString& sql)
+    {
+        const QString name = pv::fb::uniqueConnectionName(QStringLiteral("SignInTest"));
+        pv::fb::Error error;
+        QStringList out;
+        if (!pv::fb::openConnection(name, path, &error))
+            return {QStringLiteral("open failed: ") + error.message};
+        {
+            QSqlQuery q(QSqlDatabase::database(name, false));
+            q.exec(sql);
+            while (q.next())
+                out << q.value(0).toString();
+        }
+        pv::fb::closeConnection(name);
+        return out;
+    }
+
+    QString docs(const QString& name) const { return m_home.file(QStringLiteral("Documents/") + name); }
+
+    pvtest::TempFolder m_home;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+    pv::MessageService m_previous;
+    QStringList m_messages;
+    std::deque<int> m_answers;
+    std::uint8_t m_upgradeAnswer = 2;
+    int m_upgradeQuestions = 0;
+    QMap<int, QString> m_chooseAnswer;
+    int m_callbacks = 0;
+};
+
+// --- start-up ---
+
+TEST_F(SignInFixture, FirstStartCreatesTheDefaultDatabaseAndLaterStartsSignInWithoutTheForm)
+{
+    auto* form = new TfrmLoadDatabase();
+    form->Callback = [this] { ++m_callbacks; };
+    EXPECT_EQ(form->Execute(), 1);
+    delete form;
+    const QString path = PvJAppPathController->GetDatabasePath() + QStringLiteral("Jotara.PVQJ");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(m_callbacks, 1);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+    QStringList recent;
+    login().ReadRecentDatabases(recent);
+    EXPECT_EQ(recent, QStringList{path});
+    EXPECT_EQ(login().GetAutoSignIn(path), 1);
+    EXPECT_TRUE(dmQessikDB->isConnected());
+    dmQessikDB->CloseDatabase();
+
+    // The next start signs in at once: Execute returns before any window is shown.
+    auto* again = new TfrmLoadDatabase();
+    bool shown = false;
+    again->Callback = [&] {
+        ++m_callbacks;
+        shown = again->isVisible();
+    };
+    EXPECT_EQ(again->Execute(), 1);
+    EXPECT_FALSE(shown);
+    delete again;
+    EXPECT_EQ(m_callbacks, 2);
+}
+
+TEST_F(SignInFixture, ProgramOpensTheCommandLineDatabaseWithItsPassword)
+{
+    // Named without its extension, protected, with the password as the second argument.
+    const QString path = makeDatabase(docs(QStringLiteral("Cmd.PVQJ")), QStringLiteral("pw"));
+    const QString trace = m_home.file(QStringLiteral("trace.txt"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PV_STARTUP_TRACE"), trace);
+    env.insert(QStringLiteral("PV_MESSAGE_LOG"), m_home.file(QStringLiteral("messages.txt")));
+    program.setProcessEnvironment(env);
+    program.start(kBinDir + QStringLiteral("/PvJotara"), {docs(QStringLiteral("Cmd")), QStringLiteral("pw")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto started = [&] { return pvtest::readFile(trace).contains("load 32 TPvAmbrel.StartSession"); };
+    QDeadlineTimer deadline(60000);
+    while (!started() && program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(100);
+    EXPECT_TRUE(started()) << pvtest::readFile(m_home.file(QStringLiteral("messages.txt"))).toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    QStringList recent;
+    login().ReadRecentDatabases(recent);
+    EXPECT_EQ(recent.value(0), path);
+    // The password came from the command line: nothing is remembered.
+    EXPECT_TRUE(login().ReadRememberedPassword(path).isEmpty());
+}
+
+// --- probing, passwords and the open result ---
+
+TEST_F(SignInFixture, WrongPasswordIsRefusedAndTheRightOneRemembered)
+{
+    const QString path = makeDatabase(docs(QStringLiteral("Secret.PVQJ")), QStringLiteral("s3cret"));
+    auto form = std::make_unique<TfrmLoadDatabase>();
+    form->Callback = [this] { ++m_callbacks; };
+    form->SelectRecentDatabase(path);
+    EXPECT_TRUE(form->cxtedPassword->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->lblAnyoneCanOpen->isVisibleTo(form.get()));
+
+    form->cxtedPassword->setText(QStringLiteral("wrong"));
+    form->NextStep();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Please enter a valid password.")});
+    EXPECT_EQ(m_callbacks, 0);
+    EXPECT_FALSE(dmQessikDB->isConnected());
+
+    form->cxtedPassword->setText(QStringLiteral("s3cret"));
+    form->cxchkAutoSignIn->setChecked(true); // ticks remember too
+    EXPECT_TRUE(form->cxchkRememberPassword->isChecked());
+    form->NextStep();
+    EXPECT_EQ(m_callbacks, 1);
+    EXPECT_EQ(form->result(), 1);
+    const QString stored = login().ReadRememberedPassword(path);
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(QStringLiteral("s3cret")));
+    QString plain;
+    EXPECT_TRUE(DecipherRememberedPassword(stored, plain));
+    EXPECT_EQ(plain, QStringLiteral("s3cret"));
+    EXPECT_EQ(login().GetAutoSignIn(path), 1);
+    dmQessikDB->CloseDatabase();
+
+    // A remembered password that no longer deciphers clears the box with its message.
+    login().WriteRememberedPassword(path, QStringLiteral("not a cipher"));
+    auto next = std::make_unique<TfrmLoadDatabase>();
+    next->Callback = [this] { ++m_callbacks; };
+    next->SelectRecentDatabase(path);
+    m_messages.clear();
+    EXPECT_EQ(next->cxtedPassword->text(), QStringLiteral("not a cipher"));
+    next->NextStep();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Unable to decrypt saved password, please confirm your password again.")});
+    EXPECT_TRUE(next->cxtedPassword->text().isEmpty());
+    EXPECT_EQ(m_callbacks, 1);
+}
+
+struct ProbeCase {
+    const char* name;
+    const char* content; // nullptr: no file at all
+    std::uint8_t code;
+};
+
+class ProbeTest : public SignInFixture, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeTest, BadFilesGiveTheirCodeAndLoseNothing)
+{
+    const ProbeCase c = GetParam();
+    const QString path = docs(QStringLiteral("Bad.PVQJ"));
+    if (c.content)
+        pvtest::writeFile(path, QByteArray(c.content).repeated(4096));
+    TfrmLoadDatabase form;
+    TPvQjDBOpenResultRec result;
+    form.ProbeDatabase(path, result);
+    EXPECT_EQ(result.Success, 0);
+    EXPECT_EQ(result.Code, c.code) << result.Message.toStdString();
+    if (c.content)
+        EXPECT_EQ(pvtest::readFile(path), QByteArray(c.content).repeated(4096));
+    else
+        EXPECT_EQ(form.lblDatabaseStatus->text(), QStringLiteral("This jotara does not exist!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProbeTest,
+                         ::testing::Values(ProbeCase{"Missing", nullptr, 1}, ProbeCase{"NotADatabase", "garbage!", 24}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SignInFixture, VanishedRecentDatabaseOffersToCreateItAndKeepsTheList)
+{
+    const QString path = makeDatabase(docs(QStringLiteral("Gone.PVQJ")));
+    login().AddRecentDatabase(path);
+    QFile::remove(path);
+    TfrmLoadDatabase form;
+    ASSERT_EQ(form.RecentDatabases(), QStringList{path});
+    m_answers = {kMrNo};
+    form.NextStep();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.first(), QStringLiteral("Jotara '%1' does not exist. Do you want to create a new jotara?").arg(path));
+    EXPECT_EQ(form.CurrentPage(), kPageOpen);
+    form.RemoveRecentDatabase(path);
+    QStringList recent;
+    login().ReadRecentDatabases(recent);
+    EXPECT_TRUE(recent.isEmpty());
+}
+
+TEST_F(SignInFixture, NewerSchemaIsRefusedWithItsMessage)
+{
+    const QString path = makeDatabase(docs(QStringLiteral("Future.PVQJ")));
+    ASSERT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);
+    dmQessikDB->StartTransaction();
+    dmQessikDB->StoreVersion(pv::kDatabaseVersion, pv::kDatabaseVersion + 1);
+    dmQessikDB->Commit();
+    dmQessikDB->CloseDatabase();
+    TfrmLoadDatabase form;
+    form.Callback = [this] { ++m_callbacks; };
+    form.SelectRecentDatabase(path);
+    form.NextStep();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().startsWith(QStringLiteral("The version number of"))) << m_messages.first().toStdString();
+    EXPECT_EQ(m_callbacks, 0);
+    EXPECT_FALSE(dmQessikDB->isConnected());
+    EXPECT_EQ(form.CurrentPage(), kPageOpen);
+}
+
+// --- upgrade ---
+
+struct UpgradeCase {
+    const char* name;
+    std::uint8_t answer;
+    bool signedIn;
+    int page;
+    int versionAfter;
+};
+
+class UpgradeTest : public SignInFixture, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(UpgradeTest, OlderSchemaAsksAndFollowsTheAnswer)
+{
+    const UpgradeCase c = GetParam();
+    const QString path = makeDatabase(docs(QStringLiteral("Old.PVQJ")), QString(), pv::kDatabaseVersion - 1);
+    m_upgradeAnswer = c.answer;
+    TfrmLoadDatabase form;
+    form.Callback = [this] { ++m_callbacks; };
+    form.show();
+    form.SelectRecentDatabase(path);
+    form.NextStep();
+    EXPECT_EQ(m_upgradeQuestions, 1);
+    EXPECT_EQ(m_callbacks, c.signedIn ? 1 : 0);
+    if (!c.signedIn)
+        EXPECT_EQ(form.CurrentPage(), c.page);
+    if (c.page == kPageBackup)
+        EXPECT_EQ(form.DatabasesForBackup().value(0), path);
+    dmQessikDB->CloseDatabase();
+    ASSERT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);
+    EXPECT_EQ(dmQessikDB->Version, c.versionAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UpgradeTest,
+                         ::testing::Values(UpgradeCase{"UpgradeNow", 2, true, kPageOpen, pv::kDatabaseVersion},
+                                           UpgradeCase{"NotNow", 0, false, kPageOpen, pv::kDatabaseVersion - 1},
+                                           UpgradeCase{"BackUpFirst", 1, false, kPageBackup, pv::kDatabaseVersion - 1}),
+                         [](const auto& info) { return info.param.name; });
+
+// --- creating ---
+
+struct CreateCase {
+    const char* name;
+    const char* location; // relative to Documents; nullptr: empty
+    const char* typed;
+    const char* message;  // nullptr: the privacy page opens
+    const char* file;     // the file the form will create
+};
+
+class CreatePageTest : public SignInFixture, public ::testing::WithParamInterface<CreateCase> {};
+
+TEST_P(CreatePageTest, ChecksTheNameAndLocation)
+{
+    const CreateCase c = GetParam();
+    TfrmLoadDatabase form;
+    form.ShowPage(kPageCreate);
+    form.cxtedDatabaseLocation->setText(c.location ? docs(QString::fromUtf8(c.location)) : QString());
+    form.cxtedDatabaseName->setText(QString::fromUtf8(c.typed));
+    form.NextStep();
+    if (c.message) {
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages.first().startsWith(QString::fromUtf8(c.message))) << m_messages.first().toStdString();
+        EXPECT_EQ(form.CurrentPage(), kPageCreate);
+        return;
+    }
+    EXPECT_TRUE(m_messages.isEmpty());
+    ASSERT_EQ(form.CurrentPage(), kPagePrivacy);
+    EXPECT_TRUE(form.rbNoPassword->isChecked());
+    form.NextStep();
+    EXPECT_EQ(form.CurrentPage(), kPageImportFiles);
+    EXPECT_TRUE(QFileInfo::exists(docs(QString::fromUtf8(c.file))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CreatePageTest,
+                         ::testing::Values(CreateCase{"NoLocation", nullptr, "Diary", "Please enter a jotara location.", nullptr},
+                                           CreateCase{"NoName", "", "   ", "Please enter a jotara name.", nullptr},
+                                           CreateCase{"BadName", "", "a/b", "A jotara name cannot contain", nullptr},
+                                           CreateCase{"LowerCaseExtension", "New", "Diary.pvqj", nullptr, "New/Diary.PVQJ"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SignInFixture, ProtectedCreationNeedsMatchingPasswordsAndAppliesThem)
+{
+    TfrmLoadDatabase form;
+    form.Callback = [this] { ++m_callbacks; };
+    form.ShowPage(kPageCreate);
+    form.cxtedDatabaseLocation->setText(docs(QString()));
+    form.cxtedDatabaseName->setText(QStringLiteral("Locked"));
+    form.NextStep();
+    form.rbPasswordProtect->setChecked(true);
+    form.NextStep();
+    form.cxtedNewPassword->setText(QStringLiteral("pw1"));
+    form.cxtedConfirmPassword->setText(QStringLiteral("pw2"));
+    form.NextStep();
+    EXPECT_EQ(m_messages, (QStringList{QStringLiteral("Please enter a new password."), QStringLiteral("Your password does not match.")}));
+    const QString path = docs(QStringLiteral("Locked.PVQJ"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    form.cxtedConfirmPassword->setText(QStringLiteral("pw1"));
+    form.NextStep();
+    ASSERT_EQ(form.CurrentPage(), kPageImportFiles);
+    form.NextStep();
+    EXPECT_EQ(m_callbacks, 1);
+    dmQessikDB->CloseDatabase();
+    EXPECT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 3);
+    EXPECT_EQ(dmQessikDB->SignIn(path, QStringLiteral("pw1"), false), 0);
+}
+
+TEST_F(SignInFixture, OverwritingKeepsTheOldFileWhenCreationFails)
+{
+    const QString path = makeDatabase(docs(QStringLiteral("Keep.PVQJ")));
+    const QByteArray before = pvtest::readFile(path);
+    TfrmLoadDatabase form;
+    form.ShowPage(kPageCreate);
+    form.cxtedDatabaseLocation->setText(docs(QString()));
+    form.cxtedDatabaseName->setText(QStringLiteral("Keep"));
+    m_answers = {kMrYes};
+    form.NextStep();
+    ASSERT_EQ(form.CurrentPage(), kPagePrivacy);
+    // The folder refuses new files: the engine cannot create, the old database comes back.
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    QFile::setPermissions(docs(QString()), QFile::ReadOwner | QFile::ExeOwner);
+    form.NextStep();
+    QFile::setPermissions(docs(QString()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(pvtest::readFile(path), before);
+}
+
+// --- backup and restore ---
+
+class BackupFixture : public SignInFixture {
+protected:
+    // A database with a few articles, closed.
+    QString filledDatabase(const QString& name, int articles)
+    {
+        const QString path = makeDatabase(docs(name));
+        EXPECT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);
+        dmQessikDB->StartTransaction();
+        dmQessikDB->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (0, 'Root', 0)"));
+        for (int i = 0; i < articles; ++i)
+            dmQessikDB->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE (PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, "
+                                               "PQZJAR_PQZJAG_ID, PQZJAR_ARTICLE_TEXT) values (?, 0, ?, 0, ?)"),
+                                {QStringLiteral("Entry %1").arg(i), QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')),
+                                 QStringLiteral("text of entry %1").arg(i)});
+        dmQessikDB->Commit();
+        dmQessikDB->CloseDatabase();
+        return path;
+    }
+
+    static QStringList articles(const QString& path)
+    {
+        return rows(path, QStringLiteral("select PQZJAR_ARTICLE_TITLE || '|' || PQZJAR_ARTICLE_TEXT from PV_QZJ_ARTICLE order by PQZJAR_GUID"));
+    }
+
+    // Backs the database up through the form and waits until the form is back on the open page.
+    QString backUp(TfrmLoadDatabase& form, const QString& path)
+    {
+        form.ShowBackupPage(path);
+        const QString file = form.BackupFile();
+        form.NextStep();
+        EXPECT_TRUE(waitFor([&] { return form.FormMode() == TfrmLoadDatabase::Mode::SignIn; }));
+        return file;
+    }
+};
+
+TEST_F(BackupFixture, BackupNamesTheArchiveByDateAndNumber)
+{
+    const QDate day(2025, 3, 3);
+    const QString folder = docs(QStringLiteral("Backup"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(pv::makeBackupFileName(folder, QStringLiteral("/x/Travel.PVQJ"), true, day), folder + QStringLiteral("/Travel(03-03-2025).pvbackup"));
+    pvtest::writeFile(folder + QStringLiteral("/Travel(03-03-2025).pvbackup"), "x");
+    EXPECT_EQ(pv::makeBackupFileName(folder, QStringLiteral("/x/Travel.PVQJ"), true, day), folder + QStringLiteral("/Travel(03-03-2025)1.pvbackup"));
+    EXPECT_EQ(pv::makeBackupFileName(folder, QStringLiteral("/x/Travel.PVQJ"), false, day), folder + QStringLiteral("/Travel.pvbackup"));
+    EXPECT_EQ(pv::makeBackupFileName(folder, QStringLiteral("/x/Plain"), true, day), folder + QStringLiteral("/Plain.pvbackup"));
+}
+
+TEST_F(BackupFixture, BackupThenRestoreBesideTheOriginalKeepsEveryEntry)
+{
+    const QString path = filledDatabase(QStringLiteral("Diary.PVQJ"), 25);
+    const QStringList before = articles(path);
+    ASSERT_EQ(before.size(), 25);
+
+    TfrmLoadDatabase form;
+    form.Callback = [this] { ++m_callbacks; };
+    form.SelectRecentDatabase(path);
+    const QString backup = backUp(form, path);
+    EXPECT_TRUE(QFileInfo::exists(backup)) << backup.toStdString();
+    EXPECT_TRUE(backup.startsWith(PvJAppPathController->GetBackupPath())) << backup.toStdString();
+    EXPECT_EQ(form.RecentBackups().value(0), backup);
+    QStringList recentBackups;
+    login().ReadRecentBackups(recentBackups);
+    EXPECT_EQ(recentBackups.value(0), backup);
+    // The backup is followed by signing in to the open page's selection.
+    EXPECT_EQ(m_callbacks, 1);
+    dmQessikDB->CloseDatabase();
+
+    // Restoring into the database's own folder never replaces the original.
+    const QByteArray original = pvtest::readFile(path);
+    form.SetRestoreFolder(docs(QString()));
+    form.ShowRestorePage();
+    ASSERT_EQ(form.SelectedBackup(), backup);
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.CurrentPage() != kPageProgress; }));
+    ASSERT_EQ(form.CurrentPage(), kPageRestoreSuccess) << m_messages.join(QLatin1Char('\n')).toStdString();
+    const QString restored = docs(QStringLiteral("Diary1.PVQJ"));
+    EXPECT_EQ(form.lblRestoredPath->text(), restored);
+    EXPECT_EQ(pvtest::readFile(path), original);
+    EXPECT_EQ(articles(restored), before);
+    // Nothing of the unpacking is left beside them.
+    EXPECT_EQ(QDir(docs(QString())).entryList({QStringLiteral("*.PVQJ"), QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("Diary.PVQJ"), QStringLiteral("Diary1.PVQJ")}));
+
+    // Finish signs in to the restored, unprotected database.
+    form.NextStep();
+    EXPECT_EQ(m_callbacks, 2);
+    EXPECT_EQ(dmQessikDB->DatabasePath, restored);
+}
+
+struct BadBackupCase {
+    const char* name;
+    int kind; // 0 truncated archive, 1 archive without a database, 2 not an archive
+    const char* message;
+};
+
+class BadBackupTest : public BackupFixture, public ::testing::WithParamInterface<BadBackupCase> {};
+
+TEST_P(BadBackupTest, IsRefusedAndLeavesTheFolderAsItWas)
+{
+    const BadBackupCase c = GetParam();
+    const QString bad = docs(QStringLiteral("bad.pvbackup"));
+    if (c.kind == 2) {
+        pvtest::writeFile(bad, "this is not a zip archive at all");
+    } else {
+        pv::IntfPtr<IPvZipClass> zip;
+        BindZipClass(zip);
+        ASSERT_TRUE(zip);
+        QString target = bad;
+        if (c.kind == 0) {
+            const QString path = filledDatabase(QStringLiteral("Whole.PVQJ"), 10);
+            ASSERT_TRUE(zip->ZipFile(path, target));
+            QFile f(bad);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.resize(f.size() / 2);
+        } else {
+            const QString note = docs(QStringLiteral("note.txt"));
+            pvtest::writeFile(note, "hello");
+            ASSERT_TRUE(zip->ZipFile(note, target));
+        }
+    }
+    const QString folder = docs(QStringLiteral("RestoreHere"));
+    QDir().mkpath(folder);
+    TfrmLoadDatabase form;
+    form.SetRestoreFolder(folder);
+    m_chooseAnswer[2] = bad;
+    form.ShowRestorePage();
+    // Chosen by browsing, as a user would.
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Browse...") && b->isVisibleTo(&form))
+            b->click();
+    ASSERT_EQ(form.SelectedBackup(), bad);
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.CurrentPage() != kPageProgress; }));
+    EXPECT_EQ(form.CurrentPage(), kPageRestore);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().startsWith(QStringLiteral("Failed to restore jotara."))) << m_messages.first().toStdString();
+    EXPECT_TRUE(m_messages.first().contains(QString::fromUtf8(c.message))) << m_messages.first().toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(bad));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, BadBackupTest,
+                         ::testing::Values(BadBackupCase{"Truncated", 0, ""}, BadBackupCase{"NoDatabase", 1, "holds no jotara"},
+                                           BadBackupCase{"NotAnArchive", 2, ""}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(BackupFixture, AbortedBackupLeavesNoArchive)
+{
+    // A large file keeps the zip thread busy long enough to abort it.
+    const QString big = docs(QStringLiteral("Big.PVQJ"));
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (int i = 0; i < 96; ++i) {
+        for (auto& byte : block) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = char(seed >> 24);
+        }
+        f.write(block);
+    }
+    f.close();
+    TPvJBackupDatabaseSettingRec settings;
+    settings.DatabasePath = big;
+    settings.BackupFile = docs(QStringLiteral("Big.pvbackup"));
+    std::atomic<int> outcome{-1};
+    pv::BackupRestoreJob::Events events;
+    events.finished = [&](bool ok, bool aborted, const QString&) { outcome = aborted ? 2 : (ok ? 1 : 0); };
+    auto job = pv::BackupRestoreJob::startBackup(settings, events);
+    job->abort();
+    ASSERT_TRUE(waitFor([&] { return outcome.load() >= 0; }));
+    EXPECT_EQ(outcome.load(), 2);
+    EXPECT_FALSE(QFileInfo::exists(settings.BackupFile));
+}
+
+} // namespace

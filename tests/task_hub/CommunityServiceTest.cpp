@@ -1,0 +1,317 @@
+#include "common/TestSupport.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QString kNotConfigured = QStringLiteral("The Velmoor account service is not configured.");
+const QString kUnreadable = QStringLiteral("The Velmoor account service sent a reply that could not be read.");
+
+// Runs the event loop until done() holds; a generous guard keeps a broken build from hanging.
+template <class F>
+bool pumpUntil(F done)
+{
+    const QDeadlineTimer guard(60000);
+    while (!done() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// Every completion of one hub, with the thread it arrived on.
+struct Recorder {
+    std::optional<TPvJQeTaskGetUserInfoCompleteRec> info;
+    std::optional<TPvJSignupSNSAccountCompleteInfoRec> signup;
+    std::optional<TPvLkTaskGetBlogListCompleteRec> lists;
+    int calls = 0;
+    bool offMainThread = false;
+
+    void attach(TdmQeTaskManager& hub)
+    {
+        hub.OnGetUserInfoComplete = [this](const TPvJQeTaskGetUserInfoCompleteRec& r) { note(); info = r; };
+        hub.OnSignUpComplete = [this](const TPvJSignupSNSAccountCompleteInfoRec& r) { note(); signup = r; };
+        hub.OnGetBlogListsComplete = [this](const TPvLkTaskGetBlogListCompleteRec& r) { note(); lists = r; };
+    }
+    void note()
+    {
+        ++calls;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offMainThread = true;
+    }
+};
+
+class CommunityService : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvInetService"));
+    }
+
+    void SetUp() override
+    {
+        peer = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/community_peer.py"));
+        ASSERT_TRUE(peer->started()) << peer->errorText().toStdString();
+        hub = std::make_unique<TdmQeTaskManager>();
+        hub->SetCommunityServiceAddress(peer->baseUrl() + QStringLiteral("/"));
+        rec.attach(*hub);
+    }
+
+    TPvJQeTaskGetUserInfoCompleteRec userInfo(const QString& user, const QString& password)
+    {
+        rec.info.reset();
+        hub->GetUserInfo(user, password);
+        EXPECT_TRUE(pumpUntil([&] { return rec.info.has_value(); }));
+        return rec.info.value_or(TPvJQeTaskGetUserInfoCompleteRec{});
+    }
+
+    std::unique_ptr<pvtest::PythonPeer> peer;
+    std::unique_ptr<TdmQeTaskManager> hub;
+    Recorder rec;
+};
+
+TEST_F(CommunityService, UserInfoOutcomes)
+{
+    struct Case {
+        const char* user;
+        const char* password;
+        int kind;
+        const char* error;    // start of the failure text
+        const char* homePage; // expected address
+    };
+    const Case cases[] = {
+        {"alice", "secret", 0, "", "https://alice.velmoor.example/"},
+        {"noblog", "x", 1, "You must have at least one blog in your account.", "https://velmoor.example/create"},
+        {"alice", "wrong", 1, "The username or password is incorrect.", ""},
+        {"boom", "x", 1, "The Velmoor account service answered with an error (HTTP 500", ""},
+        {"garbled", "x", 1, "The Velmoor account service sent a reply that could not be read.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const auto r = userInfo(QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+        EXPECT_EQ(r.Kind, c.kind);
+        if (*c.error)
+            EXPECT_TRUE(r.ErrorBrief.startsWith(QString::fromLatin1(c.error))) << r.ErrorBrief.toStdString();
+        else
+            EXPECT_TRUE(r.ErrorBrief.isEmpty()) << r.ErrorBrief.toStdString();
+        EXPECT_EQ(r.HomePage, QString::fromLatin1(c.homePage));
+        if (c.kind == 0) {
+            EXPECT_EQ(r.UserId, QStringLiteral("42"));
+            EXPECT_EQ(r.UserKey, QStringLiteral("key-42"));
+            EXPECT_EQ(r.Name, QStringLiteral("Alice A."));
+        }
+    }
+    EXPECT_FALSE(rec.offMainThread);
+    EXPECT_EQ(rec.calls, 5);
+
+    // Credentials travel in the JSON body only.
+    const QList<QByteArray> lines = peer->readAllStdout().split('\n');
+    int seen = 0;
+    for (const QByteArray& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        EXPECT_EQ(o[QStringLiteral("path")].toString(), QStringLiteral("/userinfo"));
+        EXPECT_TRUE(o[QStringLiteral("type")].toString().startsWith(QStringLiteral("application/json")));
+        const QJsonObject body = QJsonDocument::fromJson(o[QStringLiteral("body")].toString().toUtf8()).object();
+        EXPECT_TRUE(body.contains(QStringLiteral("password")));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 5);
+}
+
+TEST_F(CommunityService, SignUpRefusedWithBothErrorsAndAccepted)
+{
+    hub->SignUpCommunityAccount(QStringLiteral("taken"), QStringLiteral("pw"), QStringLiteral("used@example.com"),
+                                QStringLiteral("T. Aken"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+    EXPECT_EQ(rec.signup->Result, 1);
+    EXPECT_EQ(rec.signup->UserNameError, QStringLiteral("This username is already taken."));
+    EXPECT_EQ(rec.signup->EmailError, QStringLiteral("This email is already registered."));
+
+    rec.signup.reset();
+    hub->SignUpCommunityAccount(QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("n@example.com"),
+                                QStringLiteral("New Bie"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+    EXPECT_EQ(rec.signup->Result, 0);
+    EXPECT_TRUE(rec.signup->ErrorText.isEmpty());
+
+    rec.signup.reset();
+    hub->SignUpCommunityAccount(QStringLiteral("boom"), QStringLiteral("pw"), QStringLiteral("b@example.com"),
+                                QStringLiteral("B"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+    EXPECT_EQ(rec.signup->Result, 2);
+    EXPECT_TRUE(rec.signup->ErrorText.contains(QStringLiteral("HTTP 500"))) << rec.signup->ErrorText.toStdString();
+    EXPECT_FALSE(rec.offMainThread);
+}
+
+TEST_F(CommunityService, BlogListsWithPictures)
+{
+    hub->GetCommunityBlogLists(QStringLiteral("https://alice.velmoor.example/"), QStringLiteral("alice"),
+                               QStringLiteral("secret"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.lists.has_value(); }));
+    const auto& r = *rec.lists;
+    ASSERT_FALSE(r.Failed) << r.ErrorText.toStdString();
+    ASSERT_EQ(r.Blogs.size(), 2u);
+    EXPECT_EQ(r.Blogs[0].Name, QStringLiteral("Alice's Notes"));
+    EXPECT_EQ(r.Blogs[0].ListId, QStringLiteral("b1"));
+    EXPECT_EQ(r.Blogs[0].ApiLink, QStringLiteral("https://velmoor.example/api/b1"));
+    EXPECT_EQ(r.Blogs[0].PhotoUploadUrl, QStringLiteral("https://velmoor.example/up/b1"));
+    EXPECT_EQ(r.Blogs[0].Kind, 1);
+    EXPECT_EQ(r.Blogs[0].Categories, (QStringList{QStringLiteral("Travel"), QStringLiteral("Food")}));
+    EXPECT_EQ(r.Blogs[0].Labels, QStringList{QStringLiteral("red")});
+    EXPECT_EQ(r.Blogs[0].Tags, QStringList{QStringLiteral("t1")});
+    EXPECT_EQ(r.Blogs[1].ListId, QStringLiteral("9")); // a numeric id arrives as text
+    EXPECT_EQ(r.Blogs[1].Kind, 5);
+    for (const QString& file : {r.AvatarFile, r.PhotoFile}) {
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(pvtest::readFile(file).startsWith("\x89PNG"));
+    }
+    EXPECT_TRUE(r.AvatarFile.endsWith(QStringLiteral(".png")));
+
+    rec.lists.reset();
+    hub->GetCommunityBlogLists(QString(), QStringLiteral("alice"), QStringLiteral("nope"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.lists.has_value(); }));
+    EXPECT_TRUE(rec.lists->Failed);
+    EXPECT_EQ(rec.lists->ErrorText, QStringLiteral("The username or password is incorrect."));
+    EXPECT_TRUE(rec.lists->Blogs.empty());
+    EXPECT_FALSE(rec.offMainThread);
+
+    // The picture files go with the hub.
+    const QString avatar = r.AvatarFile;
+    hub.reset();
+    EXPECT_FALSE(QFile::exists(avatar));
+}
+
+TEST_F(CommunityService, UnusableAddressesFailAsynchronously)
+{
+    struct Case {
+        const char* address;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", "The Velmoor account service is not configured."},
+        {"   ", "The Velmoor account service is not configured."},
+        {"http://velmoor.example", "The Velmoor account service address must start with https://."},
+        {"ftp://127.0.0.1/x", "The Velmoor account service address is not valid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        hub->SetCommunityServiceAddress(QString::fromLatin1(c.address));
+        rec = Recorder{};
+        rec.attach(*hub);
+        hub->GetUserInfo(QStringLiteral("alice"), QStringLiteral("secret"));
+        hub->SignUpCommunityAccount(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"));
+        hub->GetCommunityBlogLists(QStringLiteral("h"), QStringLiteral("alice"), QStringLiteral("secret"));
+        EXPECT_EQ(rec.calls, 0); // never inside the request
+        ASSERT_TRUE(pumpUntil([&] { return rec.calls == 3; }));
+        const QString error = QString::fromLatin1(c.error);
+        EXPECT_EQ(rec.info->Kind, 1);
+        EXPECT_EQ(rec.info->ErrorBrief, error);
+        EXPECT_EQ(rec.signup->Result, 2);
+        EXPECT_EQ(rec.signup->ErrorText, error);
+        EXPECT_TRUE(rec.lists->Failed);
+        EXPECT_EQ(rec.lists->ErrorText, error);
+        EXPECT_FALSE(rec.offMainThread);
+    }
+    EXPECT_TRUE(peer->readAllStdout().trimmed().isEmpty()); // nothing was sent anywhere
+}
+
+TEST_F(CommunityService, ClearedSlotDropsALateReply)
+{
+    hub->GetUserInfo(QStringLiteral("slow"), QStringLiteral("x"));
+    hub->OnGetUserInfoComplete = nullptr; // the form went away
+    // Queued behind the slow request on the same worker: when it arrives, the first was delivered.
+    hub->SignUpCommunityAccount(QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("n@example.com"),
+                                QStringLiteral("N"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+    EXPECT_FALSE(rec.info.has_value());
+    EXPECT_EQ(rec.calls, 1);
+}
+
+TEST_F(CommunityService, HubGoneWhileARequestRuns)
+{
+    bool called = false;
+    hub->OnGetUserInfoComplete = [&](const TPvJQeTaskGetUserInfoCompleteRec&) { called = true; };
+    hub->GetUserInfo(QStringLiteral("slow"), QStringLiteral("x"));
+    QThread::msleep(200); // let the transfer start
+    hub.reset();          // aborts the transfer and waits for the worker
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(CommunityService, SilentServiceTimesOut)
+{
+    hub->SetCommunityTimeouts(5000, 300);
+    const auto r = userInfo(QStringLiteral("slow"), QStringLiteral("x"));
+    EXPECT_EQ(r.Kind, 1);
+    EXPECT_EQ(r.ErrorBrief, QStringLiteral("The Velmoor account service did not answer in time."));
+}
+
+// A store that hands out one custom proxy for every protocol.
+class FixedProxyStore : public pv::InterfacedObject<IPvJProxySettingsStore> {
+public:
+    std::uint8_t mode = 2;
+    TPvLkProxyInfoRec info;
+    void GetSettings(std::uint8_t, std::uint8_t& Mode, TPvLkProxyInfoRec& Info, TPvJProxyStoreResultRec& Result) override
+    {
+        Mode = mode;
+        Info = info;
+        Result = {};
+    }
+    void SetSettings(std::uint8_t, std::uint8_t, const TPvLkProxyInfoRec&, TPvJProxyStoreResultRec&) override {}
+};
+
+TEST_F(CommunityService, StoredProxySettingsApply)
+{
+    hub->ApplyProxySettings(); // without a store: nothing changes
+    EXPECT_EQ(userInfo(QStringLiteral("alice"), QStringLiteral("secret")).Kind, 0);
+
+    auto store = pv::makeIntf<FixedProxyStore>();
+    store->info.Host = QStringLiteral("127.0.0.1");
+    store->info.Port = 9; // nothing listens: every transfer through it fails
+    hub->SetProxySettingsStore(store);
+    hub->ApplyProxySettings();
+    const auto r = userInfo(QStringLiteral("alice"), QStringLiteral("secret"));
+    EXPECT_EQ(r.Kind, 1);
+    EXPECT_TRUE(r.ErrorBrief.startsWith(QStringLiteral("The Velmoor account service could not be reached")))
+        << r.ErrorBrief.toStdString();
+
+    store->mode = 0;
+    hub->ApplyProxySettings();
+    EXPECT_EQ(userInfo(QStringLiteral("alice"), QStringLiteral("secret")).Kind, 0);
+}
+
+TEST(CommunityOptions, ServiceAddressesAreSettingsEmptyByDefault)
+{
+    pvtest::TempFolder folder;
+    const QString file = folder.file(QStringLiteral("AppOption.ini"));
+    {
+        TPvQjFileDataUtilsAppOptions options(file);
+        EXPECT_TRUE(options.GetCommunityServiceAddress().isEmpty());
+        EXPECT_TRUE(options.GetContextMessageListAddress().isEmpty());
+        options.SetCommunityServiceAddress(QStringLiteral(" https://velmoor.example/api "));
+        options.SetContextMessageListAddress(QStringLiteral("https://velmoor.example/context.txt"));
+        options.UpdateFile();
+    }
+    TPvQjFileDataUtilsAppOptions again(file);
+    EXPECT_EQ(again.GetCommunityServiceAddress(), QStringLiteral("https://velmoor.example/api"));
+    EXPECT_EQ(again.GetContextMessageListAddress(), QStringLiteral("https://velmoor.example/context.txt"));
+    const QByteArray text = pvtest::readFile(file);
+    EXPECT_TRUE(text.contains("[Services]"));
+    EXPECT_TRUE(text.contains("CommunityAddress=https://velmoor.example/api"));
+    EXPECT_TRUE(text.contains("ContextMessageListAddress="));
+}
+
+} // namespace
