@@ -14,6 +14,9 @@
 #include "core/db/dmQessikDB.h"
 #include "core/frmLoadDatabase.h"
 #include "core/ui/PvJLibDlg.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
+#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "task_hub/dmQeTaskManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -627,3 +630,156 @@ TEST_F(BackupFixture, AbortedBackupLeavesNoArchive)
 }
 
 } // namespace
+
+// --- community account pages ---
+
+class CommunityFixture : public SignInFixture {
+protected:
+    void SetUp() override
+    {
+        SignInFixture::SetUp();
+        LoadServiceLibrary(QStringLiteral("PvInetService"));
+        dmQeTaskManager = &m_hub;
+        const QString path = makeDatabase(docs(QStringLiteral("Community.PVQJ")));
+        ASSERT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);
+    }
+    void TearDown() override
+    {
+        dmQeTaskManager = nullptr;
+        SignInFixture::TearDown();
+    }
+    void serve()
+    {
+        m_peer = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/../task_hub/community_peer.py"));
+        ASSERT_TRUE(m_peer->started()) << m_peer->errorText().toStdString();
+        m_hub.SetCommunityServiceAddress(m_peer->baseUrl());
+    }
+    void fillSignup(TfrmLoadDatabase& form, const QString& user, const QString& password, const QString& confirm,
+                    const QString& email, const QString& name)
+    {
+        form.cxtedSignupUserName->setText(user);
+        form.cxtedSignupPassword->setText(password);
+        form.cxtedSignupConfirm->setText(confirm);
+        form.cxtedSignupEmail->setText(email);
+        form.cxtedSignupActualName->setText(name);
+    }
+
+    TdmQeTaskManager m_hub;
+    std::unique_ptr<pvtest::PythonPeer> m_peer;
+};
+
+TEST_F(CommunityFixture, WithoutAnAddressThePagesSayTheServiceIsNotConfigured)
+{
+    TfrmLoadDatabase form(nullptr, true);
+    form.SetAccount(TPvQjBlogAccountInfoRec());
+    EXPECT_EQ(form.lblSNSDescription->text(), QStringLiteral("The Velmoor account service is not configured."));
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+struct SignupCase {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* confirm;
+    const char* email;
+    const char* actual;
+    const char* message; // nullptr: the request goes out
+};
+
+class SignupCheckTest : public CommunityFixture, public ::testing::WithParamInterface<SignupCase> {};
+
+TEST_P(SignupCheckTest, ChecksEachFieldInOrder)
+{
+    const SignupCase c = GetParam();
+    serve();
+    TfrmLoadDatabase form(nullptr, true);
+    form.SetAccount(TPvQjBlogAccountInfoRec());
+    ASSERT_EQ(form.CurrentPage(), kPageTestConfirm);
+    form.NextStep(); // "I need to create a new Velmoor account" is chosen at first
+    ASSERT_EQ(form.CurrentPage(), kPageSignupInfo);
+    fillSignup(form, QString::fromUtf8(c.user), QString::fromUtf8(c.password), QString::fromUtf8(c.confirm),
+               QString::fromUtf8(c.email), QString::fromUtf8(c.actual));
+    form.NextStep();
+    if (c.message) {
+        EXPECT_EQ(m_messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(form.CurrentPage(), kPageSignupInfo);
+    } else {
+        EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(form.CurrentPage(), kPageProgress);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SignupCheckTest,
+    ::testing::Values(SignupCase{"NoUser", " ", "pw", "pw", "a@b.c", "A", "Please enter your username."},
+                      SignupCase{"FourCharacters", "abcd", "pw", "pw", "a@b.c", "A", "Username must have at least 5 characters."},
+                      SignupCase{"NoPassword", "abcde", "", "pw", "a@b.c", "A", "Please enter your password."},
+                      SignupCase{"NoConfirmation", "abcde", "pw", "", "a@b.c", "A", "Please confirm your password."},
+                      SignupCase{"Mismatch", "abcde", "pw", "px", "a@b.c", "A", "Your password does not match."},
+                      SignupCase{"NoEmail", "abcde", "pw", "pw", " ", "A", "Please enter your email."},
+                      SignupCase{"NoName", "abcde", "pw", "pw", "a@b.c", "", "Please enter your actual name."},
+                      SignupCase{"FiveCharacters", "abcde", "pw", "pw", "a@b.c", "A", nullptr}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CommunityFixture, RefusedSignUpMarksBothBoxesInOneMessage)
+{
+    serve();
+    TfrmLoadDatabase form(nullptr, true);
+    form.SetAccount(TPvQjBlogAccountInfoRec());
+    form.NextStep();
+    fillSignup(form, QStringLiteral("taken"), QStringLiteral("pw"), QStringLiteral("pw"), QStringLiteral("t@x.y"), QStringLiteral("T"));
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("This username is already taken.\r\n\r\nThis email is already registered.")});
+    EXPECT_EQ(form.CurrentPage(), kPageSignupInfo);
+    EXPECT_FALSE(form.cxtedSignupUserName->styleSheet().isEmpty());
+    EXPECT_FALSE(form.cxtedSignupEmail->styleSheet().isEmpty());
+    EXPECT_EQ(form.cxtedSignupEmail->toolTip(), QStringLiteral("This email is already registered."));
+}
+
+TEST_F(CommunityFixture, SigningInStoresTheAccountWithItsJournals)
+{
+    serve();
+    TfrmLoadDatabase form(nullptr, true);
+    form.SetAccount(TPvQjBlogAccountInfoRec());
+    form.rbUseSNSAccount->setChecked(true);
+    form.NextStep();
+    ASSERT_EQ(form.CurrentPage(), kPageSNSAccount);
+    form.cxtedSNSUserName->setText(QStringLiteral("alice"));
+    form.cxtedSNSPassword->setText(QStringLiteral("wrong"));
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(m_messages.first(), QStringLiteral("The username or password is incorrect."));
+    EXPECT_EQ(form.CurrentPage(), kPageSNSAccount);
+
+    form.cxtedSNSPassword->setText(QStringLiteral("secret"));
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.result() == 1; })) << m_messages.join(QLatin1Char('\n')).toStdString();
+    TPvQjBlogAccountInfoRec account;
+    ASSERT_TRUE(form.TakeAccount(account));
+    EXPECT_EQ(account.UserName, QStringLiteral("alice"));
+    EXPECT_EQ(account.HostId, 89);
+    EXPECT_EQ(account.BlogHomePage, QStringLiteral("https://alice.velmoor.example/"));
+    EXPECT_EQ(PvAmbrel->CommunityAccounts()->Account().UserName, QStringLiteral("alice"));
+    QSqlQuery q(QSqlDatabase::database(dmQessikDB->connectionName(), false));
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 1")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+}
+
+TEST_F(CommunityFixture, AnExistingAccountOnlyUpdatesItsPassword)
+{
+    serve();
+    TPvQjBlogAccountInfoRec existing;
+    existing.Present = true;
+    existing.UserName = QStringLiteral("alice");
+    existing.Password = QStringLiteral("old");
+    TfrmLoadDatabase form(nullptr, true);
+    form.SetAccount(existing);
+    EXPECT_EQ(form.CurrentPage(), kPageSNSAccount);
+    EXPECT_FALSE(form.cxtedSNSUserName->isEnabled());
+    EXPECT_EQ(form.btnNext->text(), QStringLiteral("&Update"));
+    EXPECT_FALSE(form.btnBack->isEnabled());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmoor Account"));
+}
