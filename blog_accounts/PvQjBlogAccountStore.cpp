@@ -15,8 +15,8 @@ namespace {
 
 // Column widths of the schema.
 constexpr int kAccountNameWidth = 50;
-constexpr int kUserNameWidth = 30;
-constexpr int kPasswordWidth = 100;
+constexpr int kUserNameWidth = 100;
+constexpr int kPasswordWidth = 250;
 constexpr int kUserHashWidth = 40;
 constexpr int kTokenWidth = 200;
 constexpr int kUserIdWidth = 50;

@@ -101,7 +101,7 @@ TEST_F(CommunityAccountStore, SavedResavedAndReadBack)
 
     // A re-save (new password, renamed journal, one more category and journal) updates in place.
     TPvQjBlogAccountInfoRec changed = communityAccount();
-    changed.Password = QStringLiteral("n3w-secret");
+    changed.Password = QStringLiteral("correct horse battery staple and more 40"); // longer than a short column would take
     changed.Name = QStringLiteral("Alice B.");
     std::vector<TPvLkCommunityBlogRec> second = first;
     second[0].Name = QStringLiteral("Notes Renamed");
@@ -129,7 +129,7 @@ TEST_F(CommunityAccountStore, SavedResavedAndReadBack)
     EXPECT_EQ(a.HostId, kCommunityHostId);
     EXPECT_EQ(a.Name, QStringLiteral("Alice B."));
     EXPECT_EQ(a.UserName, QStringLiteral("alice"));
-    EXPECT_EQ(a.Password, QStringLiteral("n3w-secret"));
+    EXPECT_EQ(a.Password, changed.Password);
     EXPECT_EQ(a.UserId, QStringLiteral("42"));
     EXPECT_EQ(a.UserKey, QStringLiteral("key-42"));
     EXPECT_EQ(a.UserNameHash, communityAccount().UserNameHash);
@@ -157,9 +157,9 @@ TEST_F(CommunityAccountStore, RefusedSaveLeavesNothing)
         const char* error;
     };
     TPvQjBlogAccountInfoRec longName = communityAccount();
-    longName.UserName = QString(31, QLatin1Char('u'));
+    longName.UserName = QString(101, QLatin1Char('u'));
     TPvQjBlogAccountInfoRec longPassword = communityAccount();
-    longPassword.Password = QString(60, QLatin1Char('p'));
+    longPassword.Password = QString(200, QLatin1Char('p'));
     TPvQjBlogAccountInfoRec noName = communityAccount();
     noName.UserName = QStringLiteral("  ");
     const Case cases[] = {

@@ -265,6 +265,7 @@ struct ProbeCase {
     const char* content; // nullptr: no file at all
     std::uint8_t code;
 };
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class ProbeTest : public SignInFixture, public ::testing::WithParamInterface<ProbeCase> {};
 
@@ -335,6 +336,7 @@ struct UpgradeCase {
     int page;
     int versionAfter;
 };
+void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
 
 class UpgradeTest : public SignInFixture, public ::testing::WithParamInterface<UpgradeCase> {};
 
@@ -374,6 +376,7 @@ struct CreateCase {
     const char* message;  // nullptr: the privacy page opens
     const char* file;     // the file the form will create
 };
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
 
 class CreatePageTest : public SignInFixture, public ::testing::WithParamInterface<CreateCase> {};
 
@@ -548,6 +551,7 @@ struct BadBackupCase {
     int kind; // 0 truncated archive, 1 archive without a database, 2 not an archive
     const char* message;
 };
+void PrintTo(const BadBackupCase& c, std::ostream* os) { *os << c.name; }
 
 class BadBackupTest : public BackupFixture, public ::testing::WithParamInterface<BadBackupCase> {};
 
@@ -599,6 +603,42 @@ INSTANTIATE_TEST_SUITE_P(Archives, BadBackupTest,
                          ::testing::Values(BadBackupCase{"Truncated", 0, ""}, BadBackupCase{"NoDatabase", 1, "holds no jotara"},
                                            BadBackupCase{"NotAnArchive", 2, ""}),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(BackupFixture, UnwritableTargetsGiveTheirMessageAndLoseNothing)
+{
+    // A plain file where a folder is expected stands for a folder nobody may write to (root ignores
+    // permissions).
+    const QString path = filledDatabase(QStringLiteral("Safe.PVQJ"), 3);
+    const QByteArray database = pvtest::readFile(path);
+    const QString blocker = docs(QStringLiteral("blocker"));
+    pvtest::writeFile(blocker, "keep me");
+    TfrmLoadDatabase form;
+    form.ShowBackupPage(path);
+    form.SetBackupFile(blocker + QStringLiteral("/Safe.pvbackup"));
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.FormMode() == TfrmLoadDatabase::Mode::SignIn; }));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Failed to back up jotara.")});
+    EXPECT_EQ(form.CurrentPage(), kPageOpen);
+    EXPECT_TRUE(form.RecentBackups().isEmpty());
+
+    // A restore into it.
+    const QString backup = docs(QStringLiteral("Safe.pvbackup"));
+    form.ShowBackupPage(path);
+    form.SetBackupFile(backup);
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.FormMode() == TfrmLoadDatabase::Mode::SignIn; }));
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    m_messages.clear();
+    form.SetRestoreFolder(blocker);
+    form.ShowRestorePage();
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.CurrentPage() != kPageProgress; }));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().startsWith(QStringLiteral("Failed to restore jotara."))) << m_messages.first().toStdString();
+    EXPECT_EQ(pvtest::readFile(blocker), QByteArray("keep me"));
+    EXPECT_EQ(pvtest::readFile(path), database);
+    EXPECT_TRUE(QFileInfo::exists(backup));
+}
 
 TEST_F(BackupFixture, AbortedBackupLeavesNoArchive)
 {
@@ -686,6 +726,7 @@ struct SignupCase {
     const char* actual;
     const char* message; // nullptr: the request goes out
 };
+void PrintTo(const SignupCase& c, std::ostream* os) { *os << c.name; }
 
 class SignupCheckTest : public CommunityFixture, public ::testing::WithParamInterface<SignupCase> {};
 
