@@ -807,6 +807,10 @@ TEST_F(CommunityFixture, SigningInStoresTheAccountWithItsJournals)
     ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 1")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
+    q.finish();
+    const QString dbPath = dmQessikDB->DatabasePath;
+    dmQessikDB->CloseDatabase();
+    EXPECT_EQ(rows(dbPath, QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST")), QStringList{QStringLiteral("2")});
 }
 
 TEST_F(CommunityFixture, AnExistingAccountOnlyUpdatesItsPassword)
