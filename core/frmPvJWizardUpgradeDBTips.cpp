@@ -96,11 +96,5 @@ std::uint8_t TfrmPvJWizardUpgradeDBTips::Execute(const QString& databasePath, QS
         return TestAnswer(databasePath);
     }
     Prepare(databasePath);
-    // The choice is read after the modal run, so the form is freed by the event loop afterwards.
-    const bool freeSelf = testAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    const std::uint8_t answer = exec() == mrOk ? ChosenAnswer() : 0;
-    if (freeSelf)
-        deleteLater();
-    return answer;
+    return ShowModal() == mrOk ? ChosenAnswer() : 0;
 }

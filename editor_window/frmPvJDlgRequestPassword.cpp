@@ -56,14 +56,7 @@ void TfrmPvJDlgRequestPassword::Prepare(bool EnterMode, const QString& CurrentPa
 int TfrmPvJDlgRequestPassword::Execute(bool EnterMode, const QString& CurrentPassword)
 {
     Prepare(EnterMode, CurrentPassword);
-    // A modal run would free the form before the caller reads the password: it goes once the
-    // event loop runs again.
-    const bool freeSelf = testAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    const int result = exec();
-    if (freeSelf)
-        deleteLater();
-    return result;
+    return ShowModal();
 }
 
 void TfrmPvJDlgRequestPassword::GetPassword(QString& Password) const

@@ -168,7 +168,7 @@ int TfrmPvJWizardProxySetup::Execute(int Kind)
         }
     }
     prepareFirstPage();
-    const int result = exec();
+    const int result = ShowModal();
     if (m_settingsSaved && applyHandler())
         applyHandler()();
     return result;

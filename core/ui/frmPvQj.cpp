@@ -133,3 +133,14 @@ void TfrmPvQj::showEvent(QShowEvent* e)
     }
     QDialog::showEvent(e);
 }
+
+int TfrmPvQj::ShowModal()
+{
+    // exec() would delete such a form before the caller reads what the user chose.
+    const bool freeSelf = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const int result = exec();
+    if (freeSelf)
+        deleteLater();
+    return result;
+}

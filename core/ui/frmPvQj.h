@@ -45,7 +45,8 @@ public:
     int ModalResult() const { return result(); }
     // A modal form closes with the result; otherwise the result is only kept.
     void SetModalResult(int modalResult);
-    int ShowModal() { return exec(); }
+    // The modal run; a form that frees itself on close stays readable until the event loop runs again.
+    int ShowModal();
 
     // Any way out of a modal form that sets no result ends it with Cancel.
     void reject() override;

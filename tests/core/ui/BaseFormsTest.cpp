@@ -47,6 +47,7 @@ TEST_F(BaseForms, DialogEndsWithOkOrWithCancelOnEscape)
     EXPECT_EQ(dialog->ok->text(), QStringLiteral("&OK"));
     uitest::whenModal([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("ok"), Qt::LeftButton); });
     EXPECT_EQ(dialog->ShowModal(), mrOk);
+    EXPECT_FALSE(dialog.isNull()) << "what the user chose is still readable after the run";
     uitest::flushDeletes();
     EXPECT_TRUE(dialog.isNull()) << "a closed form frees itself";
 
