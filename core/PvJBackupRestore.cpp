@@ -66,6 +66,16 @@ QString pv::uniqueFileInFolder(const QString& folder, const QString& fileName)
 pv::RestoreCheck pv::checkRestoredDatabase(const QString& path)
 {
     RestoreCheck check;
+    QStringList problems;
+    pv::fb::Error validation;
+    if (!pv::fb::validateDatabase(path, &problems, &validation)) {
+        check.message = validation.message;
+        return check;
+    }
+    if (!problems.isEmpty()) {
+        check.message = problems.join(QLatin1Char('\n'));
+        return check;
+    }
     const QString name = pv::fb::uniqueConnectionName(QStringLiteral("PvRestoreCheck"));
     pv::fb::Error error;
     if (!pv::fb::openConnection(name, path, &error)) {

@@ -35,7 +35,8 @@ struct RestoreCheck {
     int version = 0; // rows naming the stored version: 0 when the file holds no jotara
     QString message;
 };
-// Opens a restored file with the engine, reads every table and checks that it holds a jotara.
+// Has the engine validate a restored file (online validation of every page), then opens it, reads
+// every table and checks that it holds a jotara.
 RestoreCheck checkRestoredDatabase(const QString& path);
 
 // One backup or restore run on the zip object's thread. Reports come on that thread; the owner turns

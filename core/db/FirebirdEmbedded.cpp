@@ -6,8 +6,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QStringList>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <ibase.h>
 #include <sys/stat.h>
@@ -186,6 +188,65 @@ bool probeAttach(const QString& path, Error* error)
 {
     prepareEnvironment();
     return attachOnce(path, makeDpb(connectionLogin(), false), error);
+}
+
+bool validateDatabase(const QString& path, QStringList* problems, Error* error)
+{
+    prepareEnvironment();
+    const Login login = connectionLogin();
+    std::string spb;
+    spb.push_back(char(isc_spb_version));
+    spb.push_back(char(isc_spb_current_version));
+    const QByteArray user = login.user.toUtf8().left(255);
+    spb.push_back(char(isc_spb_user_name));
+    spb.push_back(char(user.size()));
+    spb.append(user.constData(), size_t(user.size()));
+    ISC_STATUS_ARRAY status{};
+    isc_svc_handle service = 0;
+    char manager[] = "service_mgr";
+    if (isc_service_attach(status, 0, manager, &service, static_cast<unsigned short>(spb.size()), spb.data())) {
+        if (error)
+            *error = errorFromStatus(status);
+        return false;
+    }
+    // Online validation reads every page of every table and index without taking the file offline.
+    const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
+    std::string request;
+    request.push_back(char(isc_action_svc_validate));
+    request.push_back(char(isc_spb_dbname));
+    request.push_back(char(name.size() & 0xff));
+    request.push_back(char((name.size() >> 8) & 0xff));
+    request.append(name.constData(), size_t(name.size()));
+    bool ok = !isc_service_start(status, &service, nullptr, static_cast<unsigned short>(request.size()), request.data());
+    QStringList lines;
+    char items[] = {char(isc_info_svc_line)};
+    std::vector<char> buffer(16384);
+    while (ok) {
+        if (isc_service_query(status, &service, nullptr, 0, nullptr, sizeof(items), items,
+                              static_cast<unsigned short>(buffer.size()), buffer.data())) {
+            ok = false;
+            break;
+        }
+        const char* p = buffer.data();
+        if (*p++ != isc_info_svc_line)
+            break;
+        const int length = isc_vax_integer(p, 2);
+        p += 2;
+        if (length == 0)
+            break; // the service has nothing more to say
+        lines << QString::fromUtf8(p, length).trimmed();
+    }
+    if (!ok && error)
+        *error = errorFromStatus(status);
+    ISC_STATUS_ARRAY s2{};
+    isc_service_detach(s2, &service);
+    if (problems) {
+        problems->clear();
+        for (const QString& line : lines)
+            if (line.contains(QLatin1String("Error:")) || line.contains(QLatin1String("ERRORS found")))
+                *problems << line;
+    }
+    return ok;
 }
 
 bool setForcedWrites(const QString& path, bool on, Error* error)

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QSqlDatabase;
@@ -46,6 +47,10 @@ void prepareEnvironment();
 
 // A new database file: page size 8192, UTF8. Fails (Error) when the file exists.
 bool createDatabase(const QString& path, Error* error);
+
+// The engine's online validation of a file through the service manager; problems gets the lines that
+// report damage (empty for a sound file). False with error filled when the validation could not run.
+bool validateDatabase(const QString& path, QStringList* problems, Error* error);
 
 // Switches synchronous writes of a file on or off (no other attachment may be open).
 bool setForcedWrites(const QString& path, bool on, Error* error);

@@ -36,15 +36,29 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <unistd.h>
 
 namespace {
 
 const QString kBinDir = QStringLiteral(PV_BIN_DIR);
 
+// The engine keeps its lock files until the process ends, so they live outside the per-test home.
+void prepareEngineFolders()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    const QString base = QDir::tempPath() + QStringLiteral("/pvjotara-test-engine-%1").arg(::getuid());
+    QDir().mkpath(base + QStringLiteral("/lock"));
+    QDir().mkpath(base + QStringLiteral("/tmp"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(base + QStringLiteral("/lock")));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(base + QStringLiteral("/tmp")));
+}
+
 class SignInFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        prepareEngineFolders();
         for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
             m_saved.append({var, qgetenv(var)});
         qputenv("HOME", m_home.path().toUtf8());
@@ -548,7 +562,7 @@ TEST_F(BackupFixture, BackupThenRestoreBesideTheOriginalKeepsEveryEntry)
 
 struct BadBackupCase {
     const char* name;
-    int kind; // 0 truncated archive, 1 archive without a database, 2 not an archive
+    int kind; // 0 truncated archive, 1 archive without a database, 2 not an archive, 3 a damaged database
     const char* message;
 };
 void PrintTo(const BadBackupCase& c, std::ostream* os) { *os << c.name; }
@@ -566,12 +580,24 @@ TEST_P(BadBackupTest, IsRefusedAndLeavesTheFolderAsItWas)
         BindZipClass(zip);
         ASSERT_TRUE(zip);
         QString target = bad;
-        if (c.kind == 0) {
+        if (c.kind == 0 || c.kind == 3) {
             const QString path = filledDatabase(QStringLiteral("Whole.PVQJ"), 10);
+            if (c.kind == 3) {
+                // Garbage over the page that holds the entries; the archive itself is sound.
+                QByteArray bytes = pvtest::readFile(path);
+                const qsizetype at = bytes.indexOf("Entry 5");
+                ASSERT_GT(at, 0);
+                const qsizetype page = at / 8192 * 8192;
+                for (qsizetype k = page + 16; k < page + 400; ++k)
+                    bytes[k] = char(bytes[k] ^ 0x5a);
+                pvtest::writeFile(path, bytes);
+            }
             ASSERT_TRUE(zip->ZipFile(path, target));
-            QFile f(bad);
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            f.resize(f.size() / 2);
+            if (c.kind == 0) {
+                QFile f(bad);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.resize(f.size() / 2);
+            }
         } else {
             const QString note = docs(QStringLiteral("note.txt"));
             pvtest::writeFile(note, "hello");
@@ -601,7 +627,7 @@ TEST_P(BadBackupTest, IsRefusedAndLeavesTheFolderAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Archives, BadBackupTest,
                          ::testing::Values(BadBackupCase{"Truncated", 0, ""}, BadBackupCase{"NoDatabase", 1, "holds no jotara"},
-                                           BadBackupCase{"NotAnArchive", 2, ""}),
+                                           BadBackupCase{"NotAnArchive", 2, ""}, BadBackupCase{"DamagedDatabase", 3, "rror"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(BackupFixture, UnwritableTargetsGiveTheirMessageAndLoseNothing)
