@@ -44,6 +44,7 @@ bool ApplicationTerminated()
 
 TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
 {
+    TfrmPvJMain::OnShowOptions = [this](QWidget* parent) { ShowOptions(parent, 0); };
     m_window = std::make_unique<pv::MessageWindow>(QStringLiteral("TPvAmbrel"));
     m_window->setHandler(kMsgRequestExit, [this](const pv::Message& m) -> qintptr {
         if (m.wParam == 0)
@@ -74,6 +75,7 @@ TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
 
 TPvAmbrel::~TPvAmbrel()
 {
+    TfrmPvJMain::OnShowOptions = {};
     m_window.reset();
     FreeTrayManager();
     m_startTimer.reset();

@@ -1,10 +1,13 @@
 #include "main_window/frmPvJMain.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 TfrmPvJMain* frmPvJMain = nullptr;
 std::function<void()> TfrmPvJMain::OnClosedAndFreed;
+std::function<void(QWidget*)> TfrmPvJMain::OnShowOptions;
 
 TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -13,6 +16,14 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     resize(1000, 700);
     dxbpmenuTray = new QMenu(this);
     dxbpmenuLoginTray = new QMenu(this);
+    acOptions = new QAction(QStringLiteral("Options"), this);
+    acOptions->setObjectName(QStringLiteral("acOptions"));
+    acOptions->setToolTip(QStringLiteral("Options"));
+    connect(acOptions, &QAction::triggered, this, [this] {
+        if (OnShowOptions)
+            OnShowOptions(this);
+    });
+    menuBar()->addMenu(QStringLiteral("&File"))->addAction(acOptions);
     frmPvJMain = this;
 }
 

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class QAction;
 class QMenu;
 
 class TfrmPvJMain : public QMainWindow {
@@ -26,6 +27,10 @@ public:
 
     // Runs when the window is destroyed after its own close was accepted (ends the message loop).
     static std::function<void()> OnClosedAndFreed;
+    // Opens the Options dialog on its first page as a pop-up of the window (set by the application
+    // controller).
+    static std::function<void(QWidget* parent)> OnShowOptions;
+    QAction* acOptions = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
