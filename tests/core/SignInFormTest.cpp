@@ -666,6 +666,54 @@ TEST_F(BackupFixture, UnwritableTargetsGiveTheirMessageAndLoseNothing)
     EXPECT_TRUE(QFileInfo::exists(backup));
 }
 
+TEST_F(BackupFixture, BackupOfANewerSchemaRestoresAndMeetsTheVersionMessage)
+{
+    const QString path = filledDatabase(QStringLiteral("Newer.PVQJ"), 2);
+    ASSERT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);
+    dmQessikDB->StartTransaction();
+    dmQessikDB->StoreVersion(pv::kDatabaseVersion, pv::kDatabaseVersion + 1);
+    dmQessikDB->Commit();
+    dmQessikDB->CloseDatabase();
+    pv::IntfPtr<IPvZipClass> zip;
+    BindZipClass(zip);
+    QString backup = docs(QStringLiteral("Newer.pvbackup"));
+    ASSERT_TRUE(zip->ZipFile(path, backup));
+
+    TfrmLoadDatabase form;
+    form.Callback = [this] { ++m_callbacks; };
+    form.SetRestoreFolder(docs(QStringLiteral("Restored")));
+    m_chooseAnswer[2] = backup;
+    form.ShowRestorePage();
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Browse...") && b->isVisibleTo(&form))
+            b->click();
+    form.NextStep();
+    ASSERT_TRUE(waitFor([&] { return form.CurrentPage() != kPageProgress; }));
+    ASSERT_EQ(form.CurrentPage(), kPageRestoreSuccess) << m_messages.join(QLatin1Char('\n')).toStdString();
+    form.NextStep();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().startsWith(QStringLiteral("The version number of"))) << m_messages.first().toStdString();
+    EXPECT_EQ(m_callbacks, 0);
+    EXPECT_TRUE(QFileInfo::exists(docs(QStringLiteral("Restored/Newer.PVQJ"))));
+}
+
+TEST_F(SignInFixture, CreatingWhereNoFolderCanBeMadeSaysSo)
+{
+    const QString blocker = docs(QStringLiteral("blocker"));
+    pvtest::writeFile(blocker, "keep me");
+    TfrmLoadDatabase form;
+    form.ShowPage(kPageCreate);
+    form.cxtedDatabaseLocation->setText(blocker + QStringLiteral("/sub"));
+    form.cxtedDatabaseName->setText(QStringLiteral("Diary"));
+    form.NextStep();
+    ASSERT_EQ(form.CurrentPage(), kPagePrivacy);
+    form.NextStep();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().contains(QStringLiteral("is unable to create jotara at this location"))) << m_messages.first().toStdString();
+    EXPECT_EQ(form.CurrentPage(), kPageCreate);
+    EXPECT_EQ(pvtest::readFile(blocker), QByteArray("keep me"));
+}
+
 TEST_F(BackupFixture, AbortedBackupLeavesNoArchive)
 {
     // A large file keeps the zip thread busy long enough to abort it.
