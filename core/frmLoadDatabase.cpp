@@ -1522,12 +1522,19 @@ void TfrmLoadDatabase::CreateDatabase()
     }
     if (!aside.isEmpty())
         QFile::remove(aside);
-    const bool isProtected = password != kNoPasswordMarker;
+    bool isProtected = password != kNoPasswordMarker;
     if (isProtected) {
+        // The flag commits together with the password, so the file never says one without the other.
         try {
+            dmQessikDB->WriteInfoInteger(!dmQessikDB->HasInfoInteger(QStringLiteral("PROTECTED")), QStringLiteral("PROTECTED"), false, 1);
             dmQessikDB->ChangePassword(password);
-            dmQessikDB->WriteInfoInteger(!dmQessikDB->HasInfoInteger(QStringLiteral("PROTECTED")), QStringLiteral("PROTECTED"), true, 1);
         } catch (const std::exception& e) {
+            try {
+                dmQessikDB->LoadDatabaseInfo();
+            } catch (...) {
+            }
+            isProtected = false;
+            password = kNoPasswordMarker;
             ShowErrorMessage(QString::fromUtf8(e.what()), this);
         }
     }
