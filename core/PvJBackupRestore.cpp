@@ -29,7 +29,6 @@ QString withSlash(QString folder)
 
 QString pv::makeBackupFileName(const QString& folder, const QString& databasePath, bool withDate, const QDate& today)
 {
-    const QString dir = withSlash(folder);
     QString base = QFileInfo(databasePath).fileName();
     const int dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) {
@@ -37,10 +36,7 @@ QString pv::makeBackupFileName(const QString& folder, const QString& databasePat
         if (withDate)
             base = QStringLiteral("%1(%2)").arg(base, today.toString(QStringLiteral("dd-MM-yyyy")));
     }
-    QString name = dir + base + kBackupExtension;
-    for (int n = 1; QFileInfo::exists(name); ++n)
-        name = dir + base + QString::number(n) + kBackupExtension;
-    return name;
+    return uniqueFileInFolder(folder, base + kBackupExtension);
 }
 
 QString MakeBackupFileName(const QString& databasePath, bool withDate)

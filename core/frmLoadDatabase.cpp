@@ -196,6 +196,14 @@ TfrmLoadDatabase::~TfrmLoadDatabase()
         frmLoadDatabase = nullptr;
 }
 
+QString TfrmLoadDatabase::lockedMessage(const QString& path) const
+{
+    return pv::Format(QStringLiteral("%s is unable to access \"%s\" because it is currently being locked by other application. "
+                                     "Please try again later after quitting the application which is currently accessing the "
+                                     "selected jotara."),
+                      {appName(), path});
+}
+
 QString TfrmLoadDatabase::appName() const
 {
     const QString name = QGuiApplication::applicationDisplayName();
@@ -887,12 +895,8 @@ QString TfrmLoadDatabase::DefaultDatabaseFileName(bool unique) const
     QString folder = PvJAppPathController ? PvJAppPathController->GetDatabasePath() : QString();
     if (folder.isEmpty())
         folder = QCoreApplication::applicationDirPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    QString path = folder + QStringLiteral("Jotara") + kExtension;
-    for (int n = 1; unique && QFileInfo::exists(path); ++n)
-        path = folder + QStringLiteral("Jotara") + QString::number(n) + kExtension;
-    return path;
+    const QString name = QStringLiteral("Jotara") + kExtension;
+    return unique ? pv::uniqueFileInFolder(folder, name) : QDir(folder).filePath(name);
 }
 
 void TfrmLoadDatabase::ProbeDatabase(const QString& path, TPvQjDBOpenResultRec& result)
@@ -1006,10 +1010,7 @@ void TfrmLoadDatabase::SignIn(const QString& path, const QString& password, TPvQ
             fail(13, message);
         } else if (e.code() == pv::fb::kIoError
                    && (message.contains(QStringLiteral("being used by another process")) || message.contains(QStringLiteral("lock")))) {
-            ShowWarningMessage(pv::Format(QStringLiteral("%s is unable to access \"%s\" because it is currently being locked by other "
-                                                         "application. Please try again later after quitting the application which is "
-                                                         "currently accessing the selected jotara."),
-                                          {appName(), path}),
+            ShowWarningMessage(lockedMessage(path),
                                this);
             fail(2, message);
             result.Message.clear();
@@ -1173,10 +1174,7 @@ void TfrmLoadDatabase::ShowOpenResult(const TPvQjDBOpenResultRec& result)
         break;
     case 2:
         if (!result.Message.isEmpty())
-            ShowErrorMessage(pv::Format(QStringLiteral("%s is unable to access \"%s\" because it is currently being locked by other "
-                                                       "application. Please try again later after quitting the application which is "
-                                                       "currently accessing the selected jotara."),
-                                        {name, result.DatabasePath}),
+            ShowErrorMessage(lockedMessage(result.DatabasePath),
                              this);
         break;
     case 4:
@@ -1593,28 +1591,30 @@ void TfrmLoadDatabase::ShowRestorePage()
     ShowPage(kPageRestore);
 }
 
-void TfrmLoadDatabase::browseDatabase()
+QString TfrmLoadDatabase::chooseDatabaseFile(int kind, const QString& current)
 {
-    const QString start = SelectedRecentDatabase().isEmpty() ? cxtedDatabaseLocation->text()
-                                                             : QFileInfo(SelectedRecentDatabase()).absolutePath();
-    const QString file = ChooseFileHook ? ChooseFileHook(0, start)
+    // Starts beside the current choice, else in the database folder.
+    const QString start = current.isEmpty() ? cxtedDatabaseLocation->text() : QFileInfo(current).absolutePath();
+    const QString file = ChooseFileHook ? ChooseFileHook(kind, start)
                                         : QFileDialog::getOpenFileName(this, QStringLiteral("Browse Jotara"), start,
                                                                        QStringLiteral("Jotara (*.PVQJ *.pvqj)"));
+    return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+}
+
+void TfrmLoadDatabase::browseDatabase()
+{
+    const QString file = chooseDatabaseFile(0, SelectedRecentDatabase());
     if (file.isEmpty())
         return;
-    SelectRecentDatabase(QFileInfo(file).absoluteFilePath());
+    SelectRecentDatabase(file);
     updateButtons();
 }
 
 void TfrmLoadDatabase::browseBackupDatabase()
 {
-    const QString current = cxextlcbBackupDatabase->currentData(kPathRole).toString();
-    const QString start = current.isEmpty() ? cxtedDatabaseLocation->text() : QFileInfo(current).absolutePath();
-    const QString file = ChooseFileHook ? ChooseFileHook(1, start)
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Browse Jotara"), start,
-                                                                       QStringLiteral("Jotara (*.PVQJ *.pvqj)"));
+    const QString file = chooseDatabaseFile(1, cxextlcbBackupDatabase->currentData(kPathRole).toString());
     if (!file.isEmpty())
-        addToCombo(cxextlcbBackupDatabase, QFileInfo(file).absoluteFilePath(), true, true);
+        addToCombo(cxextlcbBackupDatabase, file, true, true);
 }
 
 void TfrmLoadDatabase::browseBackupFile()
@@ -1833,7 +1833,6 @@ int ShowLoadDatabaseForm(const std::function<void()>& callback)
         return 0;
     QPointer<TfrmLoadDatabase> form = new TfrmLoadDatabase();
     form->Callback = callback;
-    form->setWindowTitle(QGuiApplication::applicationDisplayName());
     const int result = form->Execute();
     delete form.data();
     return result;

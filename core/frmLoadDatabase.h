@@ -201,6 +201,8 @@ private:
     void finishSignIn(const QString& path, const QString& password, TPvQjDBOpenResultRec& result, bool autoUpgrade);
     void rememberAfterSignIn(const QString& path, const QString& password, bool remember, bool autoSignIn);
     QString appName() const;
+    QString lockedMessage(const QString& path) const;
+    QString chooseDatabaseFile(int kind, const QString& current);
     void browseDatabase();
     void browseBackupDatabase();
     void browseBackupFile();

@@ -1,6 +1,6 @@
 // Backup and restore of a database holding 10,000 entries through the zip object's thread,
 // the restore including its checks of the unpacked database.
-#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "bench/DbBenchSupport.h"
 #include "core/PvJBackupRestore.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -18,18 +18,11 @@
 #include <condition_variable>
 #include <mutex>
 
-extern "C" void GetDBTask(IInterface** intf);
-
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
 
-pv::IntfPtr<IPvQjDBTask> newTask()
-{
-    IInterface* raw = nullptr;
-    GetDBTask(&raw);
-    return pv::queryInterface<IPvQjDBTask>(pv::IntfPtr<IInterface>::adopt(raw));
-}
+using pvbench::newTask;
 
 QString filledDatabase()
 {
@@ -123,10 +116,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("lock")));
-    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
-    qputenv("FIREBIRD_TMP", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
+    pvbench::useEngineFolders(dir);
     pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvSystemService"));
     benchmark::Initialize(&argc, argv);

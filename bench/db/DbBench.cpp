@@ -1,6 +1,6 @@
 // Database figures: creating a new database with the full schema, opening one, and 10,000
 // articles written through the article store and read back.
-#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "bench/DbBenchSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmQessikDB.h"
@@ -14,19 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 
-extern "C" void GetDBTask(IInterface** intf);
-
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
 int g_counter = 0;
 
-pv::IntfPtr<IPvQjDBTask> newTask()
-{
-    IInterface* raw = nullptr;
-    GetDBTask(&raw);
-    return pv::queryInterface<IPvQjDBTask>(pv::IntfPtr<IInterface>::adopt(raw));
-}
+using pvbench::newTask;
 
 QString newPath()
 {
@@ -126,10 +119,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("lock")));
-    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
-    qputenv("FIREBIRD_TMP", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
+    pvbench::useEngineFolders(dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,16 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+void useEngineFolders(const QString& base)
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    QDir().mkpath(base + QStringLiteral("/lock"));
+    QDir().mkpath(base + QStringLiteral("/tmp"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(base + QStringLiteral("/lock")));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(base + QStringLiteral("/tmp")));
 }
 
 } // namespace pvtest

@@ -44,4 +44,9 @@ private:
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
 
+// Points the embedded database engine's lock and temporary folders at base/lock and base/tmp, unless
+// the environment already names them. The engine holds its lock files until the process ends, so base
+// must outlive every test of the process.
+void useEngineFolders(const QString& base);
+
 } // namespace pvtest

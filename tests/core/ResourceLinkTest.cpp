@@ -69,12 +69,7 @@ protected:
     static void SetUpTestSuite()
     {
         static QTemporaryDir processFolder;
-        if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-            QDir().mkpath(processFolder.filePath(QStringLiteral("lock")));
-            QDir().mkpath(processFolder.filePath(QStringLiteral("tmp")));
-            qputenv("FIREBIRD_LOCK", QFile::encodeName(processFolder.filePath(QStringLiteral("lock"))));
-            qputenv("FIREBIRD_TMP", QFile::encodeName(processFolder.filePath(QStringLiteral("tmp"))));
-        }
+        pvtest::useEngineFolders(processFolder.path());
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         // One database built by the schema engine per process; every test works on a copy.

@@ -42,23 +42,12 @@ namespace {
 
 const QString kBinDir = QStringLiteral(PV_BIN_DIR);
 
-// The engine keeps its lock files until the process ends, so they live outside the per-test home.
-void prepareEngineFolders()
-{
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        return;
-    const QString base = QDir::tempPath() + QStringLiteral("/pvjotara-test-engine-%1").arg(::getuid());
-    QDir().mkpath(base + QStringLiteral("/lock"));
-    QDir().mkpath(base + QStringLiteral("/tmp"));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(base + QStringLiteral("/lock")));
-    qputenv("FIREBIRD_TMP", QFile::encodeName(base + QStringLiteral("/tmp")));
-}
-
 class SignInFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        prepareEngineFolders();
+        // Outside the per-test home, which goes with each test.
+        pvtest::useEngineFolders(QDir::tempPath() + QStringLiteral("/pvjotara-test-engine-%1").arg(::getuid()));
         for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
             m_saved.append({var, qgetenv(var)});
         qputenv("HOME", m_home.path().toUtf8());

@@ -30,11 +30,7 @@ void prepareFirebird()
     if (done)
         return;
     done = true;
-    const QString base = processFolder().path();
-    QDir().mkpath(base + QStringLiteral("/lock"));
-    QDir().mkpath(base + QStringLiteral("/tmp"));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(base + QStringLiteral("/lock")));
-    qputenv("FIREBIRD_TMP", QFile::encodeName(base + QStringLiteral("/tmp")));
+    useEngineFolders(processFolder().path());
 }
 
 pv::IntfPtr<IPvQjDBTask> newDBTask()
