@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,11 +28,18 @@ protected:
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvSystemService"));
         LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+        processTemp() = qgetenv("TMPDIR");
+    }
+    // The next test's folder is made in the process's own temporary folder, not in this one's.
+    void TearDown() override { qputenv("TMPDIR", processTemp()); }
+    static QByteArray& processTemp()
+    {
+        static QByteArray value;
+        return value;
     }
     void SetUp() override
     {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "TMPDIR"})
-            saved.emplace_back(name, qgetenv(name));
+        // The user's folders of this test process, each test with its own.
         qputenv("HOME", temp.path().toUtf8());
         qputenv("XDG_DATA_HOME", temp.file("data").toUtf8());
         QDir().mkpath(temp.file("tmp"));
@@ -40,14 +50,6 @@ protected:
         ASSERT_TRUE(task);
         task->CreateGraphics(graphics);
         ASSERT_TRUE(graphics);
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved)
-            if (value.isEmpty())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
     }
     QString folder(void (IPvSystemService::*getter)(QString&))
     {
@@ -65,7 +67,6 @@ protected:
     pvtest::TempFolder temp;
     pv::IntfPtr<IPvSystemService> service;
     pv::IntfPtr<IPvLkGraphics> graphics;
-    std::vector<std::pair<const char*, QByteArray>> saved;
 };
 
 // The stream a caller hands in: open for reading and writing, left somewhere past its start.
@@ -386,6 +387,32 @@ TEST_F(Graphics, GifOutputKeepsColoursAndTransparency)
     Stream photo(encodePicture(quadrants(200, 100), "gif"));
     graphics->ResizeImageStream(301, 77, &photo.buffer, 0, false);
     expectQuadrants(pvtest::decode(photo.data), 12);
+}
+
+// Each worker thread with its own object, as the photo service uses them.
+TEST_F(Graphics, ObjectsWorkOnSeveralThreadsAtOnce)
+{
+    const QByteArray png = encodePicture(quadrants(300, 200), "png");
+    pv::IntfPtr<IPvLkPhotoEditorTask> task;
+    BindPhotoEditorTask(task);
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            pv::IntfPtr<IPvLkGraphics> own;
+            task->CreateGraphics(own);
+            for (int i = 0; i < 10; ++i) {
+                Stream source(png);
+                Stream dest({});
+                // 66.7 rounds to 67, then 300 x 67 / 200 = 100.5 rounds to even.
+                if (own->FitImageStream(100, 100, &source.buffer, &dest.buffer, false) &&
+                    pvtest::decode(dest.data).size() == QSize(100, 67))
+                    ++good;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good, 40);
 }
 
 // The user's file is never changed: a copy under a free name, beside it only inside the program's folders.
