@@ -1,11 +1,19 @@
 // The factory exports of PvLkPhotoEditorTask.
+#include "photo_editor/PvLkGraphics.h"
 #include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 
 #include "platform/LibraryExport.h"
 
 namespace {
 
-class TPvLkPhotoEditorTask final : public pv::InterfacedObject<IPvLkPhotoEditorTask> {};
+// Without state: every operation hands out a new object.
+class TPvPhotoEditorTask final : public pv::InterfacedObject<IPvLkPhotoEditorTask> {
+public:
+    void CreateGraphics(pv::IntfPtr<IPvLkGraphics>& result) override
+    {
+        result = pv::makeIntf<TPvLkGraphics>();
+    }
+};
 
 class TPvLkPhotoEditorPreview final : public pv::InterfacedObject<IPvLkPhotoEditorPreview> {};
 
@@ -14,7 +22,7 @@ class TPvLkPhotoEditorPreview final : public pv::InterfacedObject<IPvLkPhotoEdit
 // A new object on every call.
 PV_EXPORT void GetPhotoEditorTask(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvLkPhotoEditorTask>()); });
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvPhotoEditorTask>()); });
 }
 
 // A new object on every call.

@@ -1,0 +1,468 @@
+// The graphics utility as the program and the other libraries reach it: the photo editor library loaded
+// by the binder, the system service beside it for the program's folders.
+#include "photo_editor/PictureFixtures.h"
+
+#include "common/TestSupport.h"
+#include "core/binder/PvJBinders.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using pvtest::encodePicture;
+using pvtest::quadrants;
+
+class Graphics : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvSystemService"));
+        LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+        processTemp() = qgetenv("TMPDIR");
+    }
+    // The next test's folder is made in the process's own temporary folder, not in this one's.
+    void TearDown() override { qputenv("TMPDIR", processTemp()); }
+    static QByteArray& processTemp()
+    {
+        static QByteArray value;
+        return value;
+    }
+    void SetUp() override
+    {
+        // The user's folders of this test process, each test with its own.
+        qputenv("HOME", temp.path().toUtf8());
+        qputenv("XDG_DATA_HOME", temp.file("data").toUtf8());
+        QDir().mkpath(temp.file("tmp"));
+        qputenv("TMPDIR", temp.file("tmp").toUtf8());
+        BindSystemServiceForApp(service, QStringLiteral("Jotara"));
+        pv::IntfPtr<IPvLkPhotoEditorTask> task;
+        BindPhotoEditorTask(task);
+        ASSERT_TRUE(task);
+        task->CreateGraphics(graphics);
+        ASSERT_TRUE(graphics);
+    }
+    QString folder(void (IPvSystemService::*getter)(QString&))
+    {
+        QString out;
+        (service.get()->*getter)(out);
+        return out;
+    }
+    QString write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(pvtest::writeFile(path, bytes)) << path.toStdString();
+        return path;
+    }
+
+    pvtest::TempFolder temp;
+    pv::IntfPtr<IPvSystemService> service;
+    pv::IntfPtr<IPvLkGraphics> graphics;
+};
+
+// The stream a caller hands in: open for reading and writing, left somewhere past its start.
+struct Stream {
+    explicit Stream(const QByteArray& bytes) : data(bytes)
+    {
+        buffer.setBuffer(&data);
+        buffer.open(QIODevice::ReadWrite);
+        buffer.seek(data.size());
+    }
+    QByteArray data;
+    QBuffer buffer;
+};
+
+// The mean colour of the 5 x 5 pixels around (x, y): dithered output averages out.
+QRgb meanAround(const QImage& image, int x, int y)
+{
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb p = image.pixel(std::clamp(x + dx, 0, image.width() - 1), std::clamp(y + dy, 0, image.height() - 1));
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    return qRgb(r / n, g / n, b / n);
+}
+
+// The middle of each quadrant keeps its colour through scaling and lossy formats.
+void expectQuadrants(const QImage& image, int tolerance)
+{
+    if (image.isNull()) {
+        ADD_FAILURE() << "no picture";
+        return;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    for (const auto& [x, y] : {std::pair{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}}) {
+        const QRgb got = meanAround(image, x, y);
+        const QRgb want = pvtest::quadrantColour(x, y, w, h);
+        EXPECT_LE(std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                            std::abs(qBlue(got) - qBlue(want))}),
+                  tolerance)
+            << "at " << x << "," << y << " of " << w << "x" << h << ": " << std::hex << got;
+    }
+}
+
+TEST_F(Graphics, TheTaskHandsOutANewGraphicsObjectEachTime)
+{
+    pv::IntfPtr<IPvLkPhotoEditorTask> task;
+    BindPhotoEditorTask(task);
+    pv::IntfPtr<IPvLkGraphics> other;
+    task->CreateGraphics(other);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(pv::sameObject(graphics.get(), other.get()));
+    EXPECT_TRUE(pv::queryInterface<IPvLkGraphics>(pv::IntfPtr<IInterface>(other.get())));
+}
+
+// The format comes from the content, whatever the file is called.
+TEST_F(Graphics, FormatIsFoundFromContentOfFilesAndStreams)
+{
+    const QImage picture = quadrants(24, 16);
+    struct Case {
+        const char* format;
+        const char* name;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"png", "a.png", "PNG"},  {"png", "a.jpg", "PNG"},   {"jpeg", "b.png", "JPG"}, {"jpeg", "b", "JPG"},
+        {"gif", "c.bmp", "GIF"},  {"bmp", "d.gif", "BMP"},   {"ico", "e.png", "ICO"},  {"cur", "f.ico", "CUR"},
+        {"tiff", "g.jpg", "TIF"}, {"tga", "h.png", "TGA"},   {"wmf", "i.png", "WMF"},  {"emf", "j.wmf", "EMF"},
+        {"text", "k.png", ""},    {"empty", "l.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " as " + c.name);
+        const QByteArray bytes = !qstrcmp(c.format, "text")    ? QByteArray("not a picture at all, only words")
+                                 : !qstrcmp(c.format, "empty") ? QByteArray()
+                                                               : encodePicture(picture, c.format);
+        const QString path = write(temp.file(c.name), bytes);
+        QString ext = "stale";
+        graphics->GetFileFormatExt(path, ext);
+        EXPECT_EQ(ext, c.ext);
+        Stream stream(bytes);
+        ext = "stale";
+        graphics->GetStreamFormatExt(&stream.buffer, ext);
+        EXPECT_EQ(ext, c.ext);
+        EXPECT_EQ(stream.buffer.pos(), 0);
+        EXPECT_EQ(stream.data, bytes);
+    }
+    QString ext = "stale";
+    graphics->GetFileFormatExt(temp.file("missing.png"), ext);
+    EXPECT_EQ(ext, "");
+    graphics->GetFileFormatExt(temp.path(), ext);
+    EXPECT_EQ(ext, "");
+}
+
+TEST_F(Graphics, ImageSizeIsHeightThenWidth)
+{
+    struct Case {
+        const char* format;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"png", 30, 20}, {"jpeg", 641, 3}, {"gif", 7, 50}, {"bmp", 33, 44}, {"ico", 48, 24},
+                          {"tiff", 5, 9}}) {
+        SCOPED_TRACE(c.format);
+        const QString path = write(temp.file(QStringLiteral("size.%1").arg(c.format)),
+                                   encodePicture(quadrants(c.width, c.height), c.format));
+        std::int32_t height = -1;
+        std::int32_t width = -1;
+        graphics->GetImageSize(path, height, width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(width, c.width);
+    }
+    std::int32_t height = -1;
+    std::int32_t width = -1;
+    graphics->GetImageSize(temp.file("missing.png"), height, width);
+    EXPECT_EQ(height, -1);
+    EXPECT_EQ(width, -1);
+    graphics->GetImageSize(write(temp.file("words.png"), "no picture"), height, width);
+    EXPECT_EQ(height, 0);
+    EXPECT_EQ(width, 0);
+}
+
+TEST_F(Graphics, FittingScalesDownByTheSideThatOvershootsMoreInPixels)
+{
+    struct Case {
+        const char* format;
+        int width, height, maxWidth, maxHeight;
+        bool written;
+        int newWidth, newHeight;
+        int tolerance;
+    };
+    const Case cases[] = {
+        // 360 over in width against 320 in height: the width binds and the height may stay above its maximum.
+        {"jpeg", 1000, 800, 640, 480, true, 640, 512, 40},
+        {"png", 300, 1000, 640, 480, true, 144, 480, 0},
+        // 45 x 100 / 200 = 22.5 rounds to even: 22, then 200 x 22 / 45 = 97.8.
+        {"bmp", 200, 45, 100, 10, true, 98, 22, 0},
+        {"ico", 64, 64, 32, 32, true, 32, 32, 0},
+        {"gif", 400, 300, 200, 200, true, 200, 150, 8},
+        {"tiff", 120, 90, 60, 60, true, 60, 45, 0},
+        // A fitting picture is left alone, except a GIF.
+        {"png", 100, 80, 640, 480, false, 0, 0, 0},
+        {"jpeg", 640, 480, 640, 480, false, 0, 0, 0},
+        {"gif", 160, 120, 1024, 768, true, 160, 120, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const QByteArray bytes = encodePicture(quadrants(c.width, c.height), c.format);
+        Stream source(bytes);
+        Stream dest("untouched");
+        EXPECT_EQ(graphics->FitImageStream(c.maxWidth, c.maxHeight, &source.buffer, &dest.buffer, false), c.written);
+        EXPECT_EQ(source.buffer.pos(), 0);
+        EXPECT_EQ(source.data, bytes);
+        if (!c.written) {
+            EXPECT_EQ(dest.data, "untouched");
+            continue;
+        }
+        EXPECT_EQ(dest.buffer.pos(), 0);
+        EXPECT_EQ(pvtest::formatOf(dest.data), pvtest::formatOf(bytes));
+        const QImage fitted = pvtest::decode(dest.data);
+        EXPECT_EQ(fitted.size(), QSize(c.newWidth, c.newHeight));
+        expectQuadrants(fitted, c.tolerance);
+    }
+}
+
+TEST_F(Graphics, FittingCopiesAGifUnchangedOnRequestAndRejectsWhatItCannotRead)
+{
+    const QByteArray gif = encodePicture(quadrants(80, 60), "gif");
+    Stream source(gif);
+    Stream dest(QByteArray(20000, 'x')); // longer than the picture: none of it may stay
+    EXPECT_TRUE(graphics->FitImageStream(20, 20, &source.buffer, &dest.buffer, true));
+    EXPECT_EQ(dest.data, gif);
+    EXPECT_EQ(dest.buffer.pos(), 0);
+
+    for (const QByteArray& bytes : {QByteArray("words"), QByteArray(), encodePicture({}, "wmf")}) {
+        Stream unreadable(bytes);
+        Stream untouched("untouched");
+        EXPECT_FALSE(graphics->FitImageStream(20, 20, &unreadable.buffer, &untouched.buffer, false));
+        EXPECT_EQ(untouched.data, "untouched");
+    }
+    // A destination that cannot be emptied is a failure, not an exception.
+    Stream png(encodePicture(quadrants(80, 60), "png"));
+    QByteArray fixed;
+    QBuffer readOnly(&fixed);
+    readOnly.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(graphics->FitImageStream(20, 20, &png.buffer, &readOnly, false));
+    EXPECT_FALSE(graphics->FitImageStream(20, 20, &png.buffer, nullptr, false));
+}
+
+TEST_F(Graphics, ResizingWritesTheAskedSizeInTheAskedFormat)
+{
+    struct Case {
+        const char* format;
+        std::uint8_t kind;
+        int width, height;
+        const char* out;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"png", 2, 50, 50, "png", 0},  {"jpeg", 2, 16, 16, "png", 40}, {"gif", 0, 33, 21, "gif", 8},
+        {"bmp", 1, 40, 90, "bmp", 0},  {"ico", 0, 16, 16, "ico", 0},   {"jpeg", 0, 70, 35, "jpeg", 40},
+        {"png", 1, 12, 12, "bmp", 0},  {"tiff", 0, 30, 60, "tiff", 0}, {"tga", 2, 20, 10, "png", 0},
+        {"gif", 2, 64, 48, "png", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " kind " + std::to_string(c.kind));
+        Stream stream(encodePicture(quadrants(120, 80), c.format));
+        graphics->ResizeImageStream(c.width, c.height, &stream.buffer, c.kind, false);
+        EXPECT_EQ(stream.buffer.pos(), 0);
+        EXPECT_EQ(pvtest::formatOf(stream.data), c.out);
+        const QImage resized = pvtest::decode(stream.data);
+        EXPECT_EQ(resized.size(), QSize(c.width, c.height));
+        expectQuadrants(resized, c.tolerance);
+    }
+    // A cursor stays a cursor.
+    Stream cursor(encodePicture(quadrants(32, 32), "cur"));
+    graphics->ResizeImageStream(16, 16, &cursor.buffer, 0, false);
+    QString ext;
+    graphics->GetStreamFormatExt(&cursor.buffer, ext);
+    EXPECT_EQ(ext, "CUR");
+    EXPECT_EQ(pvtest::decode(cursor.data).size(), QSize(16, 16));
+}
+
+TEST_F(Graphics, ResizingKeepsAGifOnRequestAndEmptiesAnUnreadableStream)
+{
+    const QByteArray gif = encodePicture(quadrants(80, 60), "gif");
+    Stream kept(gif);
+    graphics->ResizeImageStream(16, 16, &kept.buffer, 2, true);
+    EXPECT_EQ(kept.data, gif);
+
+    Stream words("not a picture");
+    graphics->ResizeImageStream(16, 16, &words.buffer, 2, false);
+    EXPECT_TRUE(words.data.isEmpty());
+    EXPECT_EQ(words.buffer.pos(), 0);
+}
+
+TEST_F(Graphics, ResizingAFileStreamLeavesOnlyTheNewPicture)
+{
+    const QString path = write(temp.file("big.bmp"), encodePicture(quadrants(300, 200), "bmp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    graphics->ResizeImageStream(50, 50, &file, 2, false);
+    EXPECT_EQ(file.pos(), 0);
+    file.close();
+    const QByteArray bytes = pvtest::readFile(path);
+    EXPECT_EQ(pvtest::formatOf(bytes), "png");
+    EXPECT_EQ(pvtest::decode(bytes).size(), QSize(50, 50));
+    EXPECT_LT(bytes.size(), 2000); // nothing of the old picture after it
+}
+
+TEST_F(Graphics, ResizingFailsClearlyAndLeavesTheStreamAsItWas)
+{
+    struct Case {
+        const char* format;
+        int width, height;
+        int kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wmf", 16, 16, 2, "Drawing WMF pictures is not available yet."},
+        {"emf", 16, 16, 2, "Drawing EMF pictures is not available yet."},
+        {"tga", 16, 16, 0, "TGA pictures cannot be written."},
+        {"png", 0, 16, 2, "Invalid picture size 0 x 16."},
+        {"png", 16, 16, 3, "Unknown picture output kind 3."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const QByteArray bytes = encodePicture(quadrants(20, 20), c.format);
+        Stream stream(bytes);
+        try {
+            graphics->ResizeImageStream(c.width, c.height, &stream.buffer, std::uint8_t(c.kind), false);
+            ADD_FAILURE() << "no exception";
+        } catch (const pv::Exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(stream.data, bytes);
+    }
+}
+
+// GIF output of our own: every colour kept when there are few, transparency kept, long pictures whose
+// code table fills and starts again many times.
+TEST_F(Graphics, GifOutputKeepsColoursAndTransparency)
+{
+    struct Case {
+        int width, height, colours;
+    };
+    for (const Case& c : {Case{613, 401, 200}, {97, 53, 2}, {64, 64, 16}}) {
+        SCOPED_TRACE(c.colours);
+        const QImage noisy = pvtest::noisyIndexed(c.width, c.height, c.colours, 7);
+        Stream stream(pvtest::simpleGif(noisy));
+        graphics->ResizeImageStream(c.width, c.height, &stream.buffer, 0, false);
+        ASSERT_EQ(pvtest::formatOf(stream.data), "gif");
+        const QImage back = pvtest::decode(stream.data).convertToFormat(QImage::Format_RGB32);
+        const QImage expected = noisy.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(back.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < back.height(); ++y)
+            for (int x = 0; x < back.width(); ++x)
+                differing += back.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+
+    QImage holes = pvtest::noisyIndexed(40, 30, 4, 3);
+    for (int x = 0; x < 40; ++x)
+        holes.setPixel(x, 10, 3);
+    Stream transparent(pvtest::simpleGif(holes, 3));
+    graphics->ResizeImageStream(40, 30, &transparent.buffer, 0, false);
+    const QImage withHoles = pvtest::decode(transparent.data).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(withHoles.size(), QSize(40, 30));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(qAlpha(withHoles.pixel(x, y)) == 0, holes.pixelIndex(x, y) == 3) << x << "," << y;
+
+    // Scaling makes more colours than a GIF holds: they come out close.
+    Stream photo(encodePicture(quadrants(200, 100), "gif"));
+    graphics->ResizeImageStream(301, 77, &photo.buffer, 0, false);
+    expectQuadrants(pvtest::decode(photo.data), 12);
+}
+
+// Each worker thread with its own object, as the photo service uses them.
+TEST_F(Graphics, ObjectsWorkOnSeveralThreadsAtOnce)
+{
+    const QByteArray png = encodePicture(quadrants(300, 200), "png");
+    pv::IntfPtr<IPvLkPhotoEditorTask> task;
+    BindPhotoEditorTask(task);
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            pv::IntfPtr<IPvLkGraphics> own;
+            task->CreateGraphics(own);
+            for (int i = 0; i < 10; ++i) {
+                Stream source(png);
+                Stream dest({});
+                // 66.7 rounds to 67, then 300 x 67 / 200 = 100.5 rounds to even.
+                if (own->FitImageStream(100, 100, &source.buffer, &dest.buffer, false) &&
+                    pvtest::decode(dest.data).size() == QSize(100, 67))
+                    ++good;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good, 40);
+}
+
+// The user's file is never changed: a copy under a free name, beside it only inside the program's folders.
+TEST_F(Graphics, FixFileExtensionCopiesToAFreeMatchingName)
+{
+    const QString cache = folder(&IPvSystemService::GetCachePicturesDir);
+    const QString appData = folder(&IPvSystemService::GetAppDataFolder);
+    const QString appTemp = folder(&IPvSystemService::GetAppTempDir);
+    const QString outside = temp.file("home/Pictures");
+    write(cache + "/taken.jpg", "someone else's");
+    write(appData + "/Images/b.png", "already there");
+
+    struct Case {
+        QString path;
+        const char* format;
+        bool result;
+        QString fixed; // empty: the name stays
+    };
+    const Case cases[] = {
+        {outside + "/photo.png", "jpeg", true, cache + "/photo.jpg"},
+        {outside + "/scan", "jpeg", true, cache + "/scan.jpg"},
+        {outside + "/pic.jpeg", "jpeg", true, cache + "/pic.jpg"},
+        {outside + "/taken.gif", "jpeg", true, cache + "/taken1.jpg"},
+        {outside + "/photo.bmp", "jpeg", true, cache + "/photo1.jpg"},
+        {outside + "/icon.png", "ico", true, cache + "/icon.ico"},
+        {outside + "/SHOUT.PNG", "png", true, {}},
+        {outside + "/fine.gif", "gif", true, {}},
+        {appData + "/Images/b.gif", "png", true, appData + "/Images/b1.png"},
+        {appTemp + "/Work/c.bmp", "gif", true, appTemp + "/Work/c.gif"},
+        {outside + "/words.png", "text", false, {}},
+        {outside + "/empty.jpg", "empty", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray bytes = !qstrcmp(c.format, "text")    ? QByteArray("words")
+                                 : !qstrcmp(c.format, "empty") ? QByteArray()
+                                                               : encodePicture(quadrants(20, 10), c.format);
+        write(c.path, bytes);
+        QString name = c.path;
+        EXPECT_EQ(graphics->FixFileExtension(name), c.result);
+        EXPECT_EQ(name, c.fixed.isEmpty() ? c.path : c.fixed);
+        EXPECT_EQ(pvtest::readFile(c.path), bytes);
+        EXPECT_EQ(pvtest::readFile(name), bytes);
+    }
+    EXPECT_EQ(pvtest::readFile(cache + "/taken.jpg"), "someone else's");
+    EXPECT_EQ(pvtest::readFile(appData + "/Images/b.png"), "already there");
+
+    QString missing = outside + "/missing.png";
+    EXPECT_FALSE(graphics->FixFileExtension(missing));
+    EXPECT_EQ(missing, outside + "/missing.png");
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// Generated pictures of every format the graphics utility reads, written independently of it.
+#include <QByteArray>
+#include <QImage>
+
+namespace pvtest {
+
+// Four solid quadrants: red, green, blue and yellow (top left, top right, bottom left, bottom right).
+QImage quadrants(int width, int height);
+// The colour the quadrants picture has around (x, y) of a width x height copy.
+QRgb quadrantColour(int x, int y, int width, int height);
+
+// "png", "jpeg", "bmp", "ico", "tiff" through Qt's writers; "gif", "cur", "tga", "wmf", "emf" made here.
+QByteArray encodePicture(const QImage& image, const char* format);
+// A GIF of an indexed picture, its codes kept at 9 bits so that any reader can follow them.
+QByteArray simpleGif(const QImage& indexed, int transparentIndex = -1);
+// An indexed picture of the given size with colourCount colours in a noisy pattern.
+QImage noisyIndexed(int width, int height, int colourCount, unsigned seed);
+
+QImage decode(const QByteArray& bytes);
+// Qt's name of the format found in the bytes ("png", "gif", ...); empty when none.
+QByteArray formatOf(const QByteArray& bytes);
+
+} // namespace pvtest
