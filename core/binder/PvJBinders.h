@@ -6,7 +6,6 @@
 #include "companion/PvLkSystemRes/PvLkSystemResIntf.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJDLLBinder.h"
-#include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 #include "platform/Exception.h"
 #include "system_service/PvSystemServiceIntf.h"
 
@@ -51,9 +50,4 @@ inline void BindSystemManager(pv::IntfPtr<IPvSystemManager>& result)
 inline void BindZipClass(pv::IntfPtr<IPvZipClass>& result)
 {
     result = pv::bindExport<IPvZipClass>(QStringLiteral("PvSystemService"), QStringLiteral("GetZipClass"));
-}
-
-inline void BindPhotoEditorTask(pv::IntfPtr<IPvLkPhotoEditorTask>& result)
-{
-    result = pv::bindExport<IPvLkPhotoEditorTask>(QStringLiteral("PvLkPhotoEditorTask"), QStringLiteral("GetPhotoEditorTask"));
 }

@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "core/binder/PvJBinders.h"
+#include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include <QBuffer>
 #include <QDir>
