@@ -495,7 +495,7 @@ QStringList TPvZipEngine::extractAll(const QString& archive, const QString& dest
             // of a later entry, or the reader of the result, outside the target.
             if (S_ISLNK(item.mode))
                 throw pv::EZipError(
-                    QStringLiteral("The entry %2 in %1 is a link; links are not extracted").arg(archive, item.name));
+                    QStringLiteral("The entry %1 is a link; links are not extracted from %2").arg(item.name, archive));
         }
         // Declared sizes are the archive's word: added without overflow.
         if (!item.dir && item.size > std::numeric_limits<quint64>::max() - total)
@@ -511,7 +511,11 @@ QStringList TPvZipEngine::extractAll(const QString& archive, const QString& dest
     progress.TotalSize = qint64(total); // no more than the free space
     ExtractJournal journal;
     try {
-        const QString root = makeFolders(QStringLiteral("/"), QFileInfo(dest).absoluteFilePath(), QString(), journal);
+        const QString root =
+            QFileInfo(makeFolders(QStringLiteral("/"), QFileInfo(dest).absoluteFilePath(), QString(), journal))
+                .canonicalFilePath();
+        if (root.isEmpty())
+            throw pv::EZipError(QStringLiteral("Cannot create folder %1").arg(dest));
 
         // Every file goes to a hidden name first; only when all are whole do they take their names.
         struct Pending {

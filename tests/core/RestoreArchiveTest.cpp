@@ -5,9 +5,7 @@
 #include "core/binder/PvJDLLBinder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QMap>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -35,18 +33,6 @@ with zipfile.ZipFile(path, "w") as z:
         z.writestr("Diary.PVQJ", "small")
         z.filelist[0].file_size = 2**62
 )";
-
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray() : pvtest::readFile(path));
-    }
-    return files;
-}
 
 struct CraftedBackup {
     const char* kind;
@@ -76,7 +62,7 @@ TEST(RestoreArchive, CraftedBackupsAreRefusedWithTheirReason)
         const QString folder = temp.file(QStringLiteral("restore-%1").arg(QString::fromLatin1(c.kind)));
         QDir().mkpath(folder);
         pvtest::writeFile(folder + QStringLiteral("/Keep.PVQJ"), "mine");
-        const auto before = snapshot(folder);
+        const auto before = pvtest::folderContents(folder);
 
         std::promise<std::tuple<bool, bool, QString>> result;
         pv::BackupRestoreJob::Events events;
@@ -91,7 +77,7 @@ TEST(RestoreArchive, CraftedBackupsAreRefusedWithTheirReason)
         EXPECT_FALSE(ok);
         EXPECT_FALSE(aborted);
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.message))) << text.toStdString();
-        EXPECT_EQ(snapshot(folder), before);
+        EXPECT_EQ(pvtest::folderContents(folder), before);
     }
 }
 

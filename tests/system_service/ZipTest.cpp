@@ -5,8 +5,6 @@
 #include "platform/ThreadPrimitives.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QMap>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -166,19 +164,6 @@ TEST_F(Zip, ExtractsPythonArchivesOverwriting)
     EXPECT_EQ(pvtest::readFile(temp.file("a.txt")), "hello");
 }
 
-// Every file and folder under a folder, hidden ones too, with its content ("" for a folder).
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray() : pvtest::readFile(path));
-    }
-    return files;
-}
-
 struct HostileCase {
     const char* kind;
     const char* reason; // in the refusal's message
@@ -224,10 +209,10 @@ TEST_F(Zip, RefusesHostileArchivesWithTheirReasonAndLeavesTheTargetAsItWas)
         QDir().mkpath(filled + "/new");
         pvtest::writeFile(filled + "/good.txt", "before");
         pvtest::writeFile(filled + "/other.txt", "untouched");
-        const auto before = snapshot(filled);
+        const auto before = pvtest::folderContents(filled);
         QString target = filled;
         EXPECT_FALSE(zip->Extract(archive, target));
-        EXPECT_EQ(snapshot(filled), before);
+        EXPECT_EQ(pvtest::folderContents(filled), before);
     }
 }
 
@@ -245,7 +230,7 @@ TEST_F(Zip, RepeatedNamesOverwriteAndLeaveNoHiddenParts)
     QDir().mkpath(dest);
     pvtest::writeFile(dest + "/a.txt", "old content that is longer");
     ASSERT_TRUE(zip->Extract(archive, dest));
-    EXPECT_EQ(snapshot(dest), (QMap<QString, QByteArray>{{"a.txt", "second"}, {"d", ""}, {"d/b.txt", "b"}}));
+    EXPECT_EQ(pvtest::folderContents(dest), (QMap<QString, QByteArray>{{"a.txt", "second"}, {"d", ""}, {"d/b.txt", "b"}}));
 }
 
 TEST_F(Zip, ExistingLinkInTargetIsNotFollowed)
