@@ -221,8 +221,10 @@ void BackupRestoreJob::finishRestore(bool done, const QString& error)
             if (QFileInfo(file).fileName().toUpper().endsWith(kDatabaseExtension) && !QFileInfo(file).isSymLink())
                 databases << file;
         }
-        if (databases.size() != 1) {
+        if (databases.isEmpty()) {
             message = QStringLiteral("The backup file holds no jotara.");
+        } else if (databases.size() > 1) {
+            message = QStringLiteral("The backup file holds more than one jotara.");
         } else {
             const RestoreCheck check = checkRestoredDatabase(databases.first());
             if (!check.ok) {

@@ -66,16 +66,16 @@ protected:
         info.Operation = std::uint8_t(m_operation);
         info.Target = m_target;
         bool failed = false;
+        // Every file the engine started, also when the extraction fails part way.
+        QStringList started;
         try {
             TPvZipEngine engine(m_operation);
             engine.setCancelFlag(&m_cancel);
             engine.setProgress([this](const TPvZipProgressInfoRec& p) { m_owner->relayProgress(p); });
-            QStringList started;
             if (!isZipOperation(m_operation))
                 engine.setFileStart([&started](const QString& name) { started << name; });
             if (!Terminated())
                 runStep(engine, m_operation, m_sources, m_target);
-            info.ExtractedFiles = started;
         } catch (const pv::EZipAbort&) {
             failed = true;
             abortStatus();
@@ -86,6 +86,7 @@ protected:
             failed = true;
             failStatus(QStringLiteral("Exception"), QString::fromLocal8Bit(e.what()));
         }
+        info.ExtractedFiles = started;
         {
             std::lock_guard lk(m_statusLock);
             info.Status = m_status;

@@ -5,14 +5,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -87,29 +93,6 @@ bool pv::isSafeArchiveName(const QString& name)
         return false;
     const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     return std::none_of(parts.begin(), parts.end(), [](const QString& p) { return p == QLatin1String(".."); });
-}
-
-bool pv::isSafeLinkTarget(const QString& entryName, const QString& target)
-{
-    if (target.isEmpty() || target.startsWith(QLatin1Char('/')) || target.startsWith(QLatin1Char('\\')))
-        return false;
-    if (target.size() >= 2 && target[1] == QLatin1Char(':'))
-        return false;
-    QStringList stack = entryName.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!stack.isEmpty())
-        stack.removeLast(); // the link's own name
-    for (const QString& part : QString(target).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (stack.isEmpty())
-                return false;
-            stack.removeLast();
-        } else {
-            stack << part;
-        }
-    }
-    return true;
 }
 
 // One file handed to libzip: opened only while libzip reads it, reporting progress and cancelling.
@@ -365,6 +348,116 @@ QStringList TPvZipEngine::list(const QString& archive)
     return names;
 }
 
+
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// What one extraction changed on disk, so that a failed one can put the target back as it was.
+class ExtractJournal {
+public:
+    void folderMade(const QString& path) { m_steps.push_back({Step::Folder, QFile::encodeName(path), {}}); }
+    void fileMade(const QString& path) { m_steps.push_back({Step::File, QFile::encodeName(path), {}}); }
+    void movedAside(const QString& original, const QString& aside)
+    {
+        m_steps.push_back({Step::Aside, QFile::encodeName(original), QFile::encodeName(aside)});
+    }
+
+    // Undoes every step, newest first.
+    void rollback() noexcept
+    {
+        for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) {
+            switch (it->kind) {
+            case Step::Folder:
+                ::rmdir(it->path.constData());
+                break;
+            case Step::File:
+                ::unlink(it->path.constData());
+                break;
+            case Step::Aside:
+                ::rename(it->aside.constData(), it->path.constData());
+                break;
+            }
+        }
+        m_steps.clear();
+    }
+    // Keeps the new state: the replaced files go.
+    void commit() noexcept
+    {
+        for (const Step& step : m_steps)
+            if (step.kind == Step::Aside)
+                ::unlink(step.aside.constData());
+        m_steps.clear();
+    }
+
+private:
+    struct Step {
+        enum Kind { Folder, File, Aside } kind;
+        QByteArray path;
+        QByteArray aside;
+    };
+    std::vector<Step> m_steps;
+};
+
+// A hidden name beside the files of folder that no archive entry and no earlier file can hold.
+QString sideName(const QString& folder, const char* suffix)
+{
+    return folder + QStringLiteral("/.pvzip-") + QUuid::createUuid().toString(QUuid::Id128) +
+           QLatin1String(suffix);
+}
+
+// Makes the missing folders of relative under base one at a time, so that each can be undone.
+// With within given, every folder met must resolve inside it (no way out through an existing link).
+// Returns the resolved folder.
+QString makeFolders(const QString& base, const QString& relative, const QString& within, ExtractJournal& journal)
+{
+    QString current = base;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        current = current.endsWith(QLatin1Char('/')) ? current + part : current + QLatin1Char('/') + part;
+        const QFileInfo before(current);
+        if (!before.exists() && !before.isSymLink()) {
+            if (::mkdir(QFile::encodeName(current).constData(), 0755) != 0)
+                throw pv::EZipError(QStringLiteral("Cannot create folder %1: %2").arg(current, systemError(errno)));
+            journal.folderMade(current);
+        } else if (!before.isDir()) {
+            throw pv::EZipError(QStringLiteral("A file is in the way of the folder %1").arg(current));
+        }
+        if (!within.isEmpty()) {
+            const QString canonical = QFileInfo(current).canonicalFilePath();
+            if (canonical.isEmpty() || !isInside(canonical, within))
+                throw pv::EZipError(QStringLiteral("The folder %1 leads outside %2").arg(current, within));
+            current = canonical;
+        }
+    }
+    return current;
+}
+
+// Refuses at once what cannot fit: the free space of the disk the destination is (or will be) on.
+void ensureSpace(const QString& dest, quint64 needed)
+{
+    QString probe = QFileInfo(dest).absoluteFilePath();
+    while (!QFileInfo::exists(probe) && probe != QLatin1String("/"))
+        probe = QFileInfo(probe).absolutePath();
+    struct statvfs vfs;
+    if (::statvfs(QFile::encodeName(probe).constData(), &vfs) != 0)
+        return; // unknown: a full disk still fails the write and is undone
+    quint64 available = 0;
+    if (__builtin_mul_overflow(quint64(vfs.f_bavail), quint64(vfs.f_frsize), &available))
+        available = std::numeric_limits<quint64>::max();
+    if (needed > available)
+        throw pv::EZipError(QStringLiteral("Not enough disk space in %1: %2 bytes are needed, %3 are free")
+                                .arg(dest)
+                                .arg(needed)
+                                .arg(available));
+}
+
+} // namespace
+
 QStringList TPvZipEngine::extractAll(const QString& archive, const QString& dest)
 {
     checkCancel();
@@ -375,143 +468,153 @@ QStringList TPvZipEngine::extractAll(const QString& archive, const QString& dest
         zip_uint64_t index;
         QString name;
         bool dir;
-        bool link;
-        QByteArray linkTarget;
-        qint64 size;
+        quint64 size;
         time_t mtime;
         mode_t mode;
     };
     QList<Item> items;
-    TPvZipProgressInfoRec progress;
-    // Every name is checked before anything is written.
+    // Every entry is checked, and the space it needs counted, before anything is written.
+    quint64 total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
-        Item item{zip_uint64_t(i), entryName(za.get(), zip_uint64_t(i)), false, false, {}, 0, 0, 0};
-        const QString normalized = QString(item.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        Item item{zip_uint64_t(i), entryName(za.get(), zip_uint64_t(i)), false, 0, 0, 0};
         if (!pv::isSafeArchiveName(item.name))
             throw pv::EZipError(QStringLiteral("Unsafe entry name in %1: %2").arg(archive, item.name));
-        item.name = normalized;
+        item.name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         item.dir = item.name.endsWith(QLatin1Char('/'));
         zip_stat_t st;
         if (zip_stat_index(za.get(), item.index, 0, &st) != 0)
-            throw pv::EZipError(archiveError(za.get()));
-        item.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+            throw pv::EZipError(QStringLiteral("Cannot read %1: %2").arg(item.name, archiveError(za.get())));
+        item.size = (st.valid & ZIP_STAT_SIZE) ? quint64(st.size) : 0;
         item.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za.get(), item.index, 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX) {
+            (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X)) {
             item.mode = mode_t(attributes >> 16);
-            if (S_ISLNK(item.mode) && !item.dir) {
-                if (item.size > 4096)
-                    throw pv::EZipError(QStringLiteral("Unsafe link in %1: %2").arg(archive, item.name));
-                ZipFilePtr f(zip_fopen_index(za.get(), item.index, 0));
-                if (!f)
-                    throw pv::EZipError(archiveError(za.get()));
-                item.linkTarget.resize(item.size);
-                if (zip_fread(f.get(), item.linkTarget.data(), zip_uint64_t(item.size)) != item.size)
-                    throw pv::EZipError(archiveError(za.get()));
-                if (!pv::isSafeLinkTarget(item.name, QFile::decodeName(item.linkTarget)))
-                    throw pv::EZipError(QStringLiteral("Unsafe link in %1: %2").arg(archive, item.name));
-                item.link = true;
-            }
+            // Links are never made: none of our archives holds one, and a link could lead the writing
+            // of a later entry, or the reader of the result, outside the target.
+            if (S_ISLNK(item.mode))
+                throw pv::EZipError(
+                    QStringLiteral("The entry %1 is a link; links are not extracted from %2").arg(item.name, archive));
         }
-        if (!item.dir && !item.link)
-            progress.TotalSize += item.size;
+        // Declared sizes are the archive's word: added without overflow.
+        if (!item.dir && item.size > std::numeric_limits<quint64>::max() - total)
+            throw pv::EZipError(QStringLiteral("The entries of %1 declare more data than a disk can hold").arg(archive));
+        if (!item.dir)
+            total += item.size;
         items.append(item);
     }
+    ensureSpace(dest, total);
+
+    TPvZipProgressInfoRec progress;
     progress.ItemCount = int(items.size());
+    progress.TotalSize = qint64(total); // no more than the free space
+    ExtractJournal journal;
+    try {
+        const QString root =
+            QFileInfo(makeFolders(QStringLiteral("/"), QFileInfo(dest).absoluteFilePath(), QString(), journal))
+                .canonicalFilePath();
+        if (root.isEmpty())
+            throw pv::EZipError(QStringLiteral("Cannot create folder %1").arg(dest));
 
-    if (!QDir().mkpath(dest))
-        throw pv::EZipError(QStringLiteral("Cannot create folder %1").arg(dest));
-    const QString root = QFileInfo(dest).canonicalFilePath();
-
-    // Folders and files first, links last, so that nothing is written through a link of the archive.
-    std::stable_partition(items.begin(), items.end(), [](const Item& it) { return !it.link; });
-
-    auto safeParent = [&](const QString& relative) {
-        const QString parent = QFileInfo(root + QLatin1Char('/') + relative).path();
-        if (!QDir().mkpath(parent))
-            throw pv::EZipError(QStringLiteral("Cannot create folder %1").arg(parent));
-        const QString canonical = QFileInfo(parent).canonicalFilePath();
-        if (canonical.isEmpty() || !isInside(canonical, root))
-            throw pv::EZipError(QStringLiteral("Unsafe entry name in %1: %2").arg(archive, relative));
-        return canonical;
-    };
-
-    QStringList written;
-    QByteArray buffer(kBlock, Qt::Uninitialized);
-    int number = 0;
-    for (const Item& item : items) {
-        ++number;
-        checkCancel();
-        if (item.dir) {
-            safeParent(item.name + QStringLiteral("x"));
-            continue;
-        }
-        const QString parent = safeParent(item.name);
-        const QString target = parent + QLatin1Char('/') + QFileInfo(item.name).fileName();
-        const QFileInfo existing(target);
-        if (existing.isSymLink() || (existing.exists() && !existing.isDir()))
-            QFile::remove(target);
-        else if (existing.isDir())
-            throw pv::EZipError(QStringLiteral("A folder is in the way of %1").arg(item.name));
-        if (m_fileStart)
-            m_fileStart(item.name);
-
-        if (item.link) {
-            if (::symlink(item.linkTarget.constData(), QFile::encodeName(target).constData()) != 0)
-                throw pv::EZipError(QStringLiteral("Cannot create link %1").arg(item.name));
-            const QString resolved = QFileInfo(target).canonicalFilePath();
-            if (!resolved.isEmpty() && !isInside(resolved, root)) {
-                QFile::remove(target);
-                throw pv::EZipError(QStringLiteral("Unsafe link in %1: %2").arg(archive, item.name));
-            }
-            written << item.name;
-            continue;
-        }
-
-        ZipFilePtr in(zip_fopen_index(za.get(), item.index, 0));
-        if (!in)
-            throw pv::EZipError(QStringLiteral("Cannot read %1: %2").arg(item.name, archiveError(za.get())));
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw pv::EZipError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-        written << item.name;
-        progress.ItemName = item.name;
-        progress.ItemNumber = number;
-        progress.ItemSize = item.size;
-        progress.ItemPosition = 0;
-        progress.ItemPercent = 0;
-        report(progress);
-        qint64 lastReport = 0;
-        for (;;) {
+        // Every file goes to a hidden name first; only when all are whole do they take their names.
+        struct Pending {
+            QString part;
+            QString target;
+        };
+        QList<Pending> pending;
+        QStringList written;
+        QByteArray buffer(kBlock, Qt::Uninitialized);
+        int number = 0;
+        for (const Item& item : items) {
+            ++number;
             checkCancel();
-            const zip_int64_t got = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
-            if (got < 0)
-                throw pv::EZipError(QStringLiteral("Cannot read %1: %2")
-                                        .arg(item.name, QString::fromLocal8Bit(zip_file_strerror(in.get()))));
-            if (got == 0)
-                break;
-            if (out.write(buffer.constData(), got) != got)
-                throw pv::EZipError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-            progress.ItemPosition += got;
-            progress.TotalPosition += got;
-            progress.Written = progress.TotalPosition;
-            if (progress.TotalSize > 0)
-                progress.TotalPercent = int(progress.TotalPosition * 100 / progress.TotalSize);
-            if (progress.ItemPosition - lastReport >= kReportStep) {
-                progress.ItemPercent = itemPercent(progress.ItemPosition, progress.ItemSize);
-                report(progress);
-                lastReport = progress.ItemPosition;
+            if (item.dir) {
+                makeFolders(root, item.name, root, journal);
+                continue;
             }
+            const int slash = int(item.name.lastIndexOf(QLatin1Char('/')));
+            const QString parent = makeFolders(root, slash < 0 ? QString() : item.name.left(slash), root, journal);
+            const QString target = parent + QLatin1Char('/') + item.name.mid(slash + 1);
+            const QFileInfo existing(target);
+            if (existing.isDir() && !existing.isSymLink())
+                throw pv::EZipError(QStringLiteral("A folder is in the way of %1").arg(item.name));
+            if (m_fileStart)
+                m_fileStart(item.name);
+
+            ZipFilePtr in(zip_fopen_index(za.get(), item.index, 0));
+            if (!in)
+                throw pv::EZipError(QStringLiteral("Cannot read %1: %2").arg(item.name, archiveError(za.get())));
+            const QString part = sideName(parent, ".part");
+            QFile out(part);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw pv::EZipError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+            journal.fileMade(part);
+            pending.append({part, target});
+            written << item.name;
+            progress.ItemName = item.name;
+            progress.ItemNumber = number;
+            progress.ItemSize = qint64(item.size);
+            progress.ItemPosition = 0;
+            progress.ItemPercent = 0;
+            report(progress);
+            qint64 lastReport = 0;
+            for (;;) {
+                checkCancel();
+                const zip_int64_t got = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+                if (got < 0)
+                    throw pv::EZipError(QStringLiteral("Cannot read %1: %2")
+                                            .arg(item.name, QString::fromLocal8Bit(zip_file_strerror(in.get()))));
+                if (got == 0)
+                    break;
+                // The space was counted from the declared sizes; an entry never writes past its own.
+                if (quint64(got) > item.size - quint64(progress.ItemPosition))
+                    throw pv::EZipError(QStringLiteral("The entry %1 holds more data than %2 declares")
+                                            .arg(item.name, archive));
+                if (out.write(buffer.constData(), got) != got)
+                    throw pv::EZipError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+                progress.ItemPosition += got;
+                progress.TotalPosition += got;
+                progress.Written = progress.TotalPosition;
+                if (progress.TotalSize > 0)
+                    progress.TotalPercent = int(progress.TotalPosition * 100 / progress.TotalSize);
+                if (progress.ItemPosition - lastReport >= kReportStep) {
+                    progress.ItemPercent = itemPercent(progress.ItemPosition, progress.ItemSize);
+                    report(progress);
+                    lastReport = progress.ItemPosition;
+                }
+            }
+            if (!out.flush() || ::fsync(out.handle()) != 0) // a full disk may only show here
+                throw pv::EZipError(QStringLiteral("Cannot write %1: %2").arg(target, systemError(errno)));
+            if (item.mode & 0777)
+                ::fchmod(out.handle(), item.mode & 0777); // no set-id bits from an archive
+            if (item.mtime > 0)
+                out.setFileTime(QDateTime::fromSecsSinceEpoch(item.mtime), QFileDevice::FileModificationTime);
+            out.close();
+            progress.ItemPercent = itemPercent(progress.ItemPosition, progress.ItemSize);
+            report(progress);
         }
-        if (item.mode & 0777)
-            ::fchmod(out.handle(), item.mode & 0777); // no set-id bits from an archive
-        if (item.mtime > 0)
-            out.setFileTime(QDateTime::fromSecsSinceEpoch(item.mtime), QFileDevice::FileModificationTime);
-        out.close();
-        progress.ItemPercent = itemPercent(progress.ItemPosition, progress.ItemSize);
-        report(progress);
+        checkCancel();
+
+        // A file that was there is moved aside, not overwritten, until the whole archive is in place.
+        for (const Pending& p : pending) {
+            const QFileInfo existing(p.target);
+            if (existing.exists() || existing.isSymLink()) {
+                if (existing.isDir() && !existing.isSymLink())
+                    throw pv::EZipError(QStringLiteral("A folder is in the way of %1").arg(p.target));
+                const QString aside = sideName(existing.absolutePath(), ".old");
+                if (::rename(QFile::encodeName(p.target).constData(), QFile::encodeName(aside).constData()) != 0)
+                    throw pv::EZipError(QStringLiteral("Cannot replace %1: %2").arg(p.target, systemError(errno)));
+                journal.movedAside(p.target, aside);
+            }
+            if (::rename(QFile::encodeName(p.part).constData(), QFile::encodeName(p.target).constData()) != 0)
+                throw pv::EZipError(QStringLiteral("Cannot write %1: %2").arg(p.target, systemError(errno)));
+            journal.fileMade(p.target);
+        }
+        journal.commit();
+        return written;
+    } catch (...) {
+        journal.rollback();
+        throw;
     }
-    return written;
 }

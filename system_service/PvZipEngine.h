@@ -36,8 +36,10 @@ public:
     void zipFiles(const QString& archive, const QStringList& patterns);
     // Adds every file and folder under root, stored relative to root.
     void zipFolder(const QString& archive, const QString& root);
-    // Extracts every entry under dest, overwriting. Refuses (before writing anything) absolute names,
-    // ".." parts and links that leave dest. Returns the names of the written files.
+    // Extracts every entry under dest, overwriting. Refuses before writing anything absolute names, ".."
+    // parts, link entries and entries whose declared sizes do not fit on the disk; on any failure
+    // everything this extraction wrote is removed and replaced files come back. Returns the names of
+    // the written files.
     QStringList extractAll(const QString& archive, const QString& dest);
     QStringList list(const QString& archive);
 
@@ -62,6 +64,4 @@ private:
 namespace pv {
 // True when an archive entry name may be written under a target folder: relative, without ".." parts.
 bool isSafeArchiveName(const QString& name);
-// True when a link stored at entryName pointing to target stays inside the extraction folder.
-bool isSafeLinkTarget(const QString& entryName, const QString& target);
 } // namespace pv

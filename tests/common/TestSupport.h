@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the test folders: temporary folders and loopback peers run by Debian's python3.
+#include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,8 @@ private:
 
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
+// Every file and folder below folder, hidden ones too, by relative path with its content ("" for a folder).
+QMap<QString, QByteArray> folderContents(const QString& folder);
 
 // Points the embedded database engine's lock and temporary folders at base/lock and base/tmp, unless
 // the environment already names them. The engine holds its lock files until the process ends, so base

@@ -164,26 +164,73 @@ TEST_F(Zip, ExtractsPythonArchivesOverwriting)
     EXPECT_EQ(pvtest::readFile(temp.file("a.txt")), "hello");
 }
 
-TEST_F(Zip, RefusesHostileArchives)
+struct HostileCase {
+    const char* kind;
+    const char* reason; // in the refusal's message
+};
+
+TEST_F(Zip, RefusesHostileArchivesWithTheirReasonAndLeavesTheTargetAsItWas)
 {
-    for (const char* kind : {"absolute", "dotdot", "backslash", "link-out", "link-abs"}) {
-        SCOPED_TRACE(kind);
+    const HostileCase cases[] = {
+        {"absolute", "Unsafe entry name"},
+        {"dotdot", "Unsafe entry name"},
+        {"backslash", "Unsafe entry name"},
+        {"link-out", "escape is a link"},
+        {"link-abs", "abs is a link"},
+        {"link-in", "dir/link is a link"},
+        {"link-chain", "l1 is a link"},
+        {"huge", "Not enough disk space"},
+        {"overflow", "declare more data than a disk can hold"},
+        {"grow", "big.bin holds more data than"},
+        {"late-failure", "late.bin holds more data than"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString kind = QString::fromLatin1(c.kind);
         const QString archive = temp.file(QString("hostile-%1.zip").arg(kind));
         ASSERT_EQ(run(pvtest::systemPython(), {peerScript(), "make-hostile", archive, kind}), 0);
-        QString dest = temp.file(QString("target-%1/inner").arg(kind));
-        EXPECT_FALSE(zip->Extract(archive, dest));
-        // Nothing is written, inside or outside.
-        EXPECT_FALSE(QFileInfo::exists(dest + "/good.txt"));
-        EXPECT_FALSE(QFileInfo::exists(temp.file(QString("target-%1/evil.txt").arg(kind))));
-        EXPECT_FALSE(QFileInfo::exists(temp.file(QString("target-%1/outside").arg(kind))));
+
+        // A new target: refused with its own reason, and no folder of it is left.
+        const QString dest = temp.file(QString("target-%1/inner").arg(kind));
+        TPvZipEngine engine;
+        try {
+            engine.extractAll(archive, dest);
+            ADD_FAILURE() << "extracted";
+        } catch (const pv::EZipError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.reason))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(temp.file(QString("target-%1").arg(kind))));
         EXPECT_FALSE(QFileInfo::exists("/tmp/pv-evil-absolute.txt"));
+        EXPECT_FALSE(QFileInfo::exists(temp.file("outside")));
+        EXPECT_FALSE(QFileInfo::exists(temp.file("evil.txt")));
+
+        // A target with files: the file the archive would replace and the others stay as they were.
+        const QString filled = temp.file(QString("filled-%1").arg(kind));
+        QDir().mkpath(filled + "/new");
+        pvtest::writeFile(filled + "/good.txt", "before");
+        pvtest::writeFile(filled + "/other.txt", "untouched");
+        const auto before = pvtest::folderContents(filled);
+        QString target = filled;
+        EXPECT_FALSE(zip->Extract(archive, target));
+        EXPECT_EQ(pvtest::folderContents(filled), before);
     }
-    const QString inside = temp.file("link-in.zip");
-    ASSERT_EQ(run(pvtest::systemPython(), {peerScript(), "make-hostile", inside, "link-in"}), 0);
-    QString dest = temp.file("link-target");
-    ASSERT_TRUE(zip->Extract(inside, dest));
-    EXPECT_TRUE(QFileInfo(dest + "/dir/link").isSymLink());
-    EXPECT_EQ(pvtest::readFile(dest + "/dir/link"), "target");
+}
+
+TEST_F(Zip, RepeatedNamesOverwriteAndLeaveNoHiddenParts)
+{
+    // Two entries of one name: the later one wins.
+    const QString archive = temp.file("twice.zip");
+    ASSERT_EQ(run(pvtest::systemPython(),
+                  {"-c", "import sys, zipfile, warnings\nwarnings.simplefilter('ignore')\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                         "    z.writestr('a.txt', 'first'); z.writestr('a.txt', 'second'); z.writestr('d/b.txt', 'b')",
+                   archive}),
+              0);
+    QString dest = temp.file("dest");
+    QDir().mkpath(dest);
+    pvtest::writeFile(dest + "/a.txt", "old content that is longer");
+    ASSERT_TRUE(zip->Extract(archive, dest));
+    EXPECT_EQ(pvtest::folderContents(dest), (QMap<QString, QByteArray>{{"a.txt", "second"}, {"d", ""}, {"d/b.txt", "b"}}));
 }
 
 TEST_F(Zip, ExistingLinkInTargetIsNotFollowed)
@@ -261,6 +308,40 @@ TEST_F(Zip, AsyncExtractListsFilesAndReportsFailure)
     EXPECT_FALSE(failed.Status.ErrorMessage.isEmpty());
 }
 
+TEST_F(Zip, ExtractionFailingPartWayListsTheStartedFilesAndUndoesThem)
+{
+    const QString archive = temp.file("late.zip");
+    ASSERT_EQ(run(pvtest::systemPython(), {peerScript(), "make-hostile", archive, "late-failure"}), 0);
+    QString many = temp.file("many.zip");
+    ASSERT_TRUE(zip->ZipFolder(src, many));
+
+    // One extraction fails on its last entry, the other is aborted on its second.
+    Completions done;
+    zip->SetOnComplete(done.handler());
+    zip->SetOnProgress([&](const TPvZipProgressInfoRec& p) {
+        if (p.Operation == kZipOpExtract && p.ItemNumber >= 2)
+            zip->Abort();
+    });
+    QString failing = temp.file("failing");
+    zip->ExtractWithProgressAsync(archive, failing);
+    ASSERT_TRUE(done.wait());
+    QString aborted = temp.file("aborted");
+    zip->ExtractAsync(many, aborted);
+    ASSERT_TRUE(done.wait());
+
+    ASSERT_EQ(done.infos.size(), 2);
+    const TPvZipCompleteInfoRec& first = done.infos[0];
+    EXPECT_FALSE(first.Done);
+    EXPECT_EQ(first.Status.ErrorClass, "EPvZipError");
+    EXPECT_EQ(first.ExtractedFiles, QStringList({"good.txt", "new/dir/file.txt", "late.bin"}));
+    const TPvZipCompleteInfoRec& second = done.infos[1];
+    EXPECT_FALSE(second.Done);
+    EXPECT_EQ(second.Status.ErrorCode, 4);
+    EXPECT_EQ(second.ExtractedFiles.size(), 2) << second.ExtractedFiles.join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(failing));
+    EXPECT_FALSE(QFileInfo::exists(aborted));
+}
+
 TEST_F(Zip, AbortReportsOneFailedCompletion)
 {
     pvtest::writeFile(src + "/big.bin", randomBytes(4 << 20));
@@ -314,7 +395,7 @@ TEST_F(Zip, BackToBackOperationsBothComplete)
     EXPECT_TRUE(done.infos[1].Done);
 }
 
-TEST(ZipNames, SafeNamesAndLinks)
+TEST(ZipNames, SafeNames)
 {
     EXPECT_TRUE(pv::isSafeArchiveName("a/b.txt"));
     EXPECT_TRUE(pv::isSafeArchiveName("a..b/c"));
@@ -323,11 +404,6 @@ TEST(ZipNames, SafeNamesAndLinks)
     EXPECT_FALSE(pv::isSafeArchiveName("..\\b"));
     EXPECT_FALSE(pv::isSafeArchiveName("C:/x"));
     EXPECT_FALSE(pv::isSafeArchiveName(""));
-    EXPECT_TRUE(pv::isSafeLinkTarget("a/b/link", "../c"));
-    EXPECT_TRUE(pv::isSafeLinkTarget("a/link", "../c"));
-    EXPECT_FALSE(pv::isSafeLinkTarget("link", "../c"));
-    EXPECT_FALSE(pv::isSafeLinkTarget("a/link", "/etc"));
-    EXPECT_FALSE(pv::isSafeLinkTarget("a/link", "../../c"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 """Makes and checks zip archives for the zip tests with Python's zipfile.
 
-make-hostile <archive> <kind>   kind: absolute, dotdot, link-out, link-abs, link-in, backslash
+make-hostile <archive> <kind>   kind: absolute, dotdot, backslash, link-out, link-abs, link-in,
+                                link-chain, huge, overflow, grow, late-failure
 check <archive> <folder>        tests the archive and compares every file with the folder; prints OK
 make <archive> <folder>         zips the folder's files, relative names
 """
@@ -34,6 +35,23 @@ def make_hostile(archive, kind):
         elif kind == "link-in":
             z.writestr("dir/target.txt", "target")
             z.writestr(link_info("dir/link"), "target.txt")
+        elif kind == "link-chain":
+            # Each link alone stays inside; "l2" turns "l1" into the target's parent.
+            z.writestr(link_info("l1"), "l2/..")
+            z.writestr(link_info("l2"), ".")
+            z.writestr("l1/evil.txt", "evil")
+        elif kind in ("huge", "overflow", "grow"):
+            # Sizes the directory declares, written as given (zip64 fields above 4 GiB).
+            z.writestr("big.bin", "x" * 100000, compress_type=zipfile.ZIP_DEFLATED)
+            if kind == "overflow":
+                z.writestr("second.bin", "y")
+            declared = {"huge": [2**62], "overflow": [2**64 - 2, 2**63], "grow": [10]}[kind]
+            for info, size in zip(z.filelist[1:], declared):
+                info.file_size = size
+        elif kind == "late-failure":
+            z.writestr("new/dir/file.txt", "new")
+            z.writestr("late.bin", "x" * 100000, compress_type=zipfile.ZIP_DEFLATED)
+            z.filelist[-1].file_size = 10
         else:
             raise SystemExit("unknown kind " + kind)
 
