@@ -311,14 +311,15 @@ QString Format(const QString& fmt, const QVariantList& args)
             formatError(fmt);
         return args[next++];
     };
-    // A decimal number or '*' (the next argument, which must be an integer).
+    // A decimal number or '*' (the next argument, which must be an integer). Beyond FormatMaxWidth a
+    // width or precision would only ask for memory nobody means to fill.
     auto readNumber = [&](int& value) -> bool {
         if (k < n && fmt[k] == QLatin1Char('*')) {
             ++k;
             const Arg a = classify(takeArg());
-            if (a.kind == Kind::Signed)
+            if (a.kind == Kind::Signed && a.i >= -FormatMaxWidth && a.i <= FormatMaxWidth)
                 value = static_cast<int>(a.i);
-            else if (a.kind == Kind::Unsigned)
+            else if (a.kind == Kind::Unsigned && a.u <= FormatMaxWidth)
                 value = static_cast<int>(a.u);
             else
                 formatError(fmt);
@@ -326,14 +327,14 @@ QString Format(const QString& fmt, const QVariantList& args)
         }
         if (k >= n || !fmt[k].isDigit() || fmt[k].unicode() > '9')
             return false;
-        qint64 v = 0;
+        int v = 0;
         while (k < n && fmt[k].unicode() >= '0' && fmt[k].unicode() <= '9') {
             v = v * 10 + (fmt[k].unicode() - '0');
-            if (v > 0x7fffffff)
+            if (v > FormatMaxWidth)
                 formatError(fmt);
             ++k;
         }
-        value = static_cast<int>(v);
+        value = v;
         return true;
     };
 

@@ -2,13 +2,16 @@
 // Delphi-style Format: "%[index:][-][width][.precision]type" with the types d u x e f g n m p s, '*' for
 // an index, width or precision taken from the arguments, and "%%". Numbers always use '.' decimals and
 // ',' thousands; %x is upper-case. A specifier that does not fit its argument, an unknown type or a
-// missing argument raises EConvertError "Format '<fmt>' invalid or incompatible with argument".
+// missing argument raises EConvertError "Format '<fmt>' invalid or incompatible with argument", as does a
+// width, precision or index beyond FormatMaxWidth (or below its negative from '*').
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <string>
 
 namespace pv {
+
+inline constexpr int FormatMaxWidth = 4096;
 
 QString Format(const QString& fmt, const QVariantList& args);
 

@@ -12,6 +12,7 @@ struct DataFilter::Node {
     int field = -1;
     bool negate = false;
     std::unique_ptr<Node> a, b;
+    std::vector<std::unique_ptr<Node>> terms; // And, Or: evaluated in a loop, however long the chain
     std::vector<DataValue> list;
 
     explicit Node(Type t) : type(t) {}
@@ -179,7 +180,7 @@ private:
             } else {
                 fail(QStringLiteral("unexpected '%1' at position %2").arg(QString(c), QString::number(i + 1)));
             }
-            m_tokens.push_back(t);
+            m_tokens.push_back(std::move(t));
         }
         Token end;
         end.pos = n;
@@ -191,44 +192,47 @@ private:
         const size_t i = std::min(m_at + static_cast<size_t>(ahead), m_tokens.size() - 1);
         return m_tokens[i];
     }
-    Token take() { return m_tokens[m_at < m_tokens.size() - 1 ? m_at++ : m_at]; }
+    const Token& take() { return m_tokens[m_at < m_tokens.size() - 1 ? m_at++ : m_at]; }
     bool isKeyword(const Token& t, const char* kw) const
     {
         return t.kind == Token::Keyword && t.text == QLatin1String(kw);
     }
 
-    std::unique_ptr<Node> parseOr()
+    // A chain "x or y or ..." (and likewise "and") becomes one node holding every term.
+    using Step = std::unique_ptr<Node> (Parser::*)();
+    std::unique_ptr<Node> parseChain(Node::Type type, const char* keyword, Step next)
     {
-        auto left = parseAnd();
-        while (isKeyword(peek(), "or")) {
+        auto first = (this->*next)();
+        if (!isKeyword(peek(), keyword))
+            return first;
+        auto n = std::make_unique<Node>(type);
+        n->terms.push_back(std::move(first));
+        while (isKeyword(peek(), keyword)) {
             take();
-            auto n = std::make_unique<Node>(Node::Or);
-            n->a = std::move(left);
-            n->b = parseAnd();
-            left = std::move(n);
+            n->terms.push_back((this->*next)());
         }
-        return left;
+        return n;
     }
 
-    std::unique_ptr<Node> parseAnd()
+    std::unique_ptr<Node> parseOr() { return parseChain(Node::Or, "or", &Parser::parseAnd); }
+    std::unique_ptr<Node> parseAnd() { return parseChain(Node::And, "and", &Parser::parseNot); }
+
+    // Every parenthesis and "not" opens a level; bounding them bounds the recursion of parsing,
+    // filtering and freeing the tree.
+    void enterLevel()
     {
-        auto left = parseNot();
-        while (isKeyword(peek(), "and")) {
-            take();
-            auto n = std::make_unique<Node>(Node::And);
-            n->a = std::move(left);
-            n->b = parseNot();
-            left = std::move(n);
-        }
-        return left;
+        if (++m_depth > DataFilter::MaxNesting)
+            fail(QStringLiteral("nested more than %1 levels deep").arg(DataFilter::MaxNesting));
     }
 
     std::unique_ptr<Node> parseNot()
     {
         if (isKeyword(peek(), "not")) {
             take();
+            enterLevel();
             auto n = std::make_unique<Node>(Node::Not);
             n->a = parseNot();
+            --m_depth;
             return n;
         }
         return parseComparison();
@@ -239,7 +243,7 @@ private:
         auto left = parseOperand();
         const Token& t = peek();
         if (t.kind == Token::Op) {
-            const Token opTok = take();
+            const Token& opTok = take();
             auto n = std::make_unique<Node>(Node::Compare);
             const QString& o = opTok.text;
             n->op = o == QLatin1String("=")    ? Node::Eq
@@ -307,12 +311,12 @@ private:
 
     DataValue parseConstant()
     {
-        const Token t = take();
+        const Token& t = take();
         switch (t.kind) {
         case Token::Number: return t.number;
         case Token::Text: return DataValue(t.text);
         case Token::Minus: {
-            const Token num = take();
+            const Token& num = take();
             if (num.kind != Token::Number)
                 unexpected(num);
             return num.number.kind() == DataValue::Kind::Int ? DataValue(-num.number.toInt())
@@ -336,14 +340,16 @@ private:
         const Token& t = peek();
         if (t.kind == Token::LParen) {
             take();
+            enterLevel();
             auto inner = parseOr();
             if (peek().kind != Token::RParen)
                 unexpected(peek());
             take();
+            --m_depth;
             return inner;
         }
         if (t.kind == Token::Ident) {
-            const Token id = take();
+            const Token& id = take();
             const int f = m_table.fieldIndex(id.text);
             if (f < 0)
                 fail(QStringLiteral("field '%1' not found").arg(id.text));
@@ -387,6 +393,7 @@ private:
     const DataTable& m_table;
     std::vector<Token> m_tokens;
     size_t m_at = 0;
+    int m_depth = 0;
 };
 
 DataValue evalValue(const Node& n, const DataRecord& r, bool ci);
@@ -394,8 +401,16 @@ DataValue evalValue(const Node& n, const DataRecord& r, bool ci);
 bool evalBool(const Node& n, const DataRecord& r, bool ci)
 {
     switch (n.type) {
-    case Node::And: return evalBool(*n.a, r, ci) && evalBool(*n.b, r, ci);
-    case Node::Or: return evalBool(*n.a, r, ci) || evalBool(*n.b, r, ci);
+    case Node::And:
+        for (const auto& term : n.terms)
+            if (!evalBool(*term, r, ci))
+                return false;
+        return true;
+    case Node::Or:
+        for (const auto& term : n.terms)
+            if (evalBool(*term, r, ci))
+                return true;
+        return false;
     case Node::Not: return !evalBool(*n.a, r, ci);
     case Node::IsNull: return evalValue(*n.a, r, ci).isNull() != n.negate;
     case Node::In: {

@@ -5,6 +5,7 @@
 //   operand    : field | [field name] | 'text' ('' for a quote) | number | True | False | Null | ( expression )
 //   expression : not, and, or (in rising order of binding: or, and, not, comparison)
 // A comparison with a null side is false, except <> against a value, which is true.
+// Parentheses and "not"s nest at most MaxNesting levels deep; and/or chains may be of any length.
 #include "platform/data/DataTable.h"
 
 #include <memory>
@@ -13,6 +14,8 @@ namespace pv {
 
 class DataFilter {
 public:
+    static constexpr int MaxNesting = 256;
+
     // Raises EDatabaseError "Invalid filter "<text>": <reason>".
     static std::shared_ptr<const DataFilter> compile(const QString& text, const DataTable& table,
                                                      bool caseInsensitive = false);

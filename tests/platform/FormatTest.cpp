@@ -127,6 +127,19 @@ TEST(Format, MismatchesAndMissingArgumentsRaise)
         {"50%", {}, nullptr},
         {"%*d", {QStringLiteral("5"), 1}, nullptr},
         {"%p", {1}, nullptr},
+        // widths and precisions that would ask for gigabytes
+        {"%2147483647d", {1}, nullptr},
+        {"%99999999999999999999d", {1}, nullptr},
+        {"%.99999999f", {1.5}, nullptr},
+        {"%.2147483647d", {1}, nullptr},
+        {"%-10000000s", {QStringLiteral("x")}, nullptr},
+        {"%*d", {2147483647, 1}, nullptr},
+        {"%*d", {qint64(1) << 32, 1}, nullptr}, // would wrap to a small int
+        {"%*d", {-(qint64(1) << 40), 1}, nullptr},
+        {"%*d", {-2147483647 - 1, 1}, nullptr},
+        {"%*d", {quint64(18446744073709551615ull), 1}, nullptr},
+        {"%.*f", {100000000, 1.5}, nullptr},
+        {"%*.*s", {5, qint64(1) << 33, QStringLiteral("x")}, nullptr},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.fmt);
@@ -138,6 +151,21 @@ TEST(Format, MismatchesAndMissingArgumentsRaise)
             EXPECT_EQ(e.className(), "EConvertError");
         }
     }
+}
+
+TEST(Format, WidthAndPrecisionUpToTheBound)
+{
+    const int most = pv::FormatMaxWidth;
+    EXPECT_EQ(pv::Format(QStringLiteral("%%1d").arg(most), 7), QString(most - 1, QLatin1Char(' ')) + "7");
+    EXPECT_EQ(pv::Format(QStringLiteral("%.%1d").arg(most), 7), QString(most - 1, QLatin1Char('0')) + "7");
+    EXPECT_EQ(pv::Format("%-*d|", most, 7), "7" + QString(most - 1, QLatin1Char(' ')) + "|");
+    EXPECT_EQ(pv::Format("%*d|", -most, 7), "7|"); // a negative width from an argument is no width
+    for (const QString& fmt : {QStringLiteral("%%1d").arg(most + 1), QStringLiteral("%.%1d").arg(most + 1)}) {
+        SCOPED_TRACE(fmt.toStdString());
+        EXPECT_THROW(pv::Format(fmt, 7), pv::EConvertError);
+    }
+    EXPECT_THROW(pv::Format("%*d", most + 1, 7), pv::EConvertError);
+    EXPECT_THROW(pv::Format("%*d", -most - 1, 7), pv::EConvertError);
 }
 
 TEST(Format, PointersAsHexadecimal)

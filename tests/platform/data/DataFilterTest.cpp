@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace pv;
 using pvtest::ids;
 
@@ -159,5 +161,136 @@ INSTANTIATE_TEST_SUITE_P(Invalid, BadFilter,
                                            "Name = 'open", "Id in ()", "Id in (1, 2", "Id in 1, 2", "Id is 3",
                                            "Id is not", "Id == 3", "Id = 3 Name = 'x'", "Id = %d", "[Name = 'x'",
                                            "Id = 1abc", "Flag = 'maybe'", "Id = 'abc'", "Id ! 3", "and Id = 1"));
+
+// Texts built here: deep nesting, long chains and hostile input must end in a result or an error.
+QString repeated(const char* piece, int times)
+{
+    return QString::fromUtf8(piece).repeated(times);
+}
+
+// The rows a text selects, or the error it raises.
+struct Outcome {
+    std::vector<qint64> rows;
+    QString error;
+};
+
+Outcome filterPeople(const QString& text)
+{
+    auto table = pvtest::makePeopleTable();
+    pvtest::fillPeople(*table);
+    DataCursor c(table);
+    Outcome out;
+    try {
+        c.setFilter(text);
+        c.setFiltered(true);
+        out.rows = ids(c);
+    } catch (const EDatabaseError& e) {
+        out.error = e.message();
+    }
+    return out;
+}
+
+TEST(FilterLimits, NestingUpToTheLimitFiltersAndDeeperIsRefused)
+{
+    const int limit = DataFilter::MaxNesting;
+    const QString tooDeep = QStringLiteral(": nested more than %1 levels deep").arg(limit);
+    struct Case {
+        QString text;
+        std::vector<qint64> expected; // empty when refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {repeated("(", limit) + "Id = 2" + repeated(")", limit), {2}, false},
+        {repeated("not ", limit) + "Flag", {1, 3, 5}, false},
+        {repeated("not (", limit / 2) + "Flag" + repeated(")", limit / 2), {1, 3, 5}, false},
+        {"(" + repeated("not ", limit - 1) + "not Flag)", {}, true},
+        {repeated("(", limit + 1) + "Id = 2" + repeated(")", limit + 1), {}, true},
+        {repeated("not ", limit + 1) + "Flag", {}, true},
+        {repeated("(", 100000) + "Id = 2" + repeated(")", 100000), {}, true},
+        {repeated("not ", 100000) + "Flag", {}, true},
+        {repeated("(not ", 50000) + "Flag" + repeated(")", 50000), {}, true},
+        {"Id = 1 or " + repeated("(", 100000), {}, true}, // unbalanced as well as deep
+        {"Id = " + repeated("(", 100000) + "1", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(60).toStdString());
+        const Outcome o = filterPeople(c.text);
+        if (c.refused) {
+            EXPECT_EQ(o.error, QStringLiteral("Invalid filter \"%1\"").arg(c.text) + tooDeep);
+        } else {
+            EXPECT_EQ(o.error, QString());
+            EXPECT_EQ(o.rows, c.expected);
+        }
+    }
+}
+
+TEST(FilterLimits, LongAndOrChainsFilterRightWithoutDeepRecursion)
+{
+    const int terms = 200000;
+    const Outcome anyOf = filterPeople(repeated("Id = 0 or ", terms - 2) + "Id = 6 or Id = 3");
+    EXPECT_EQ(anyOf.error, QString());
+    EXPECT_EQ(anyOf.rows, (std::vector<qint64>{3, 6}));
+
+    const Outcome allOf = filterPeople(repeated("Id > 0 and ", terms - 1) + "Id <> 4");
+    EXPECT_EQ(allOf.error, QString());
+    EXPECT_EQ(allOf.rows, (std::vector<qint64>{1, 2, 3, 5, 6}));
+
+    // and binds tighter inside a long chain as well
+    const Outcome mixed = filterPeople(repeated("Id = 0 and Flag or ", terms / 2) + "Id = 5 and Flag or Id = 2 and Flag");
+    EXPECT_EQ(mixed.error, QString());
+    EXPECT_EQ(mixed.rows, (std::vector<qint64>{5}));
+
+    // chains inside every level of the deepest nesting
+    const int limit = DataFilter::MaxNesting;
+    const Outcome nested = filterPeople(repeated("(Id = 0 or Id = 9 or ", limit) + "Id = 4" + repeated(")", limit));
+    EXPECT_EQ(nested.error, QString());
+    EXPECT_EQ(nested.rows, (std::vector<qint64>{4}));
+}
+
+TEST(FilterLimits, HostileTextsEndInAnErrorOrAResult)
+{
+    const QString texts[] = {
+        "(", ")", "()", "((Id = 1)", "(Id = 1))", ")Id = 1(", "Id = ()", "Id = (1", "not", "not not", "and", "or or",
+        "Id = 1 or", "Id = 1 and and Id = 2", "or Id = 1", "Id in (", "Id in ()", "Id in (,)", "Id in (1,)",
+        "Id in ((1))", "Id not", "Id not in", "Id is", "Id is not null null", "'", "'''", "Name = 'a''", "[", "[]",
+        "]", "Id = 99999999999999999999999999", "Amount > 1e400", "Amount > -1e400", "Amount > 1e-400",
+        "Big = 9223372036854775808", "Big > -9223372036854775808", "Id = 1e308", "Id = -", "Id = --1", "-", ".5",
+        "Id = .", "Id = 1.2.3", "Id = 1e", "Id = 0x10", "Status = Null or Null", "Null", "True",
+        "(Id = 1) = (Flag = True)", "Flag = Flag", "Id < Name", "When = '9999-99-99'", "When > 1e300",
+        "Id = '99999999999999999999'", "Flag = 1e300", "\t\n ", "Id = 1,", QString::fromUtf8("\xc3\x8f" "d = 1"),
+        QStringLiteral("Name = '\u0000'"), QString(QChar(0)), "Id in (" + repeated("1, ", 100000) + "2)",
+        repeated("Id ", 100000), repeated("'", 100001), repeated("[", 100000), "Id = " + repeated("-", 100000) + "1",
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        const Outcome o = filterPeople(text);
+        if (!o.error.isEmpty())
+            EXPECT_TRUE(o.error.startsWith(QStringLiteral("Invalid filter \"%1\": ").arg(text))) << o.error.left(200).toStdString();
+        else
+            EXPECT_LE(o.rows.size(), 6u);
+    }
+}
+
+TEST(FilterLimits, RandomTextsOfTheGrammarsPiecesEndInAnErrorOrAResult)
+{
+    const char* pieces[] = {"Id", "Name", "Flag", "Status", "=", "<>", "<", ">=", "(", ")", "not", "and", "or", "in",
+                            "is", "Null", "True", "1", "-", "2.5", "'x'", ",", "[Name]", "'", "1e999"};
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(1, 24);
+    int results = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QStringList words;
+        for (int k = length(random); k > 0; --k)
+            words << QString::fromUtf8(pieces[pick(random)]);
+        const QString text = words.join(QLatin1Char(' '));
+        const Outcome o = filterPeople(text);
+        if (o.error.isEmpty())
+            ++results;
+        else
+            EXPECT_TRUE(o.error.startsWith(QStringLiteral("Invalid filter \"%1\": ").arg(text))) << text.toStdString();
+    }
+    EXPECT_GT(results, 0); // some of the texts make sense
+}
 
 } // namespace
