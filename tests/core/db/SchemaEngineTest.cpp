@@ -237,3 +237,58 @@ TEST(SchemaEngine, FullDiskDuringCreateLeavesNoFile)
         QStringLiteral("%1 is unable to create jotara at this location \"%2\"").arg(QCoreApplication::applicationName(), path)));
     EXPECT_TRUE(filesIn(folder.path()).isEmpty()) << filesIn(folder.path()).join(QLatin1Char(',')).toStdString();
 }
+
+// What a user stored before the steps that reshape its tables outlives the upgrade: jobs through the
+// steps that give them new required columns, events through the step that gives them a calendar.
+TEST(SchemaEngine, UpgradeKeepsStoredJobsAndEvents)
+{
+    enum Fill { Jobs, EventsWithoutCalendar, EventsWithCalendar };
+    struct Case {
+        int from;
+        Fill fill;
+        QStringList expected;
+    };
+    const QString jobs = QStringLiteral("select PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_SOURCE_ID, PQZJNJ_TARGET_ID, PQZJNJ_PID, "
+                                        "PQZJNJ_CRITICAL, PQZJNJ_DESCRIPTION from PV_QZJ_QETASK_JOB order by PQZJNJ_TYPE");
+    const QString events = QStringLiteral("select e.PQZJSE_CAPTION, r.PQZJSR_NAME from PV_QZJ_SCHEDULER_EVENT e "
+                                          "join PV_QZJ_SCHEDULER_RES r on r.PQZJSR_ID = e.PQZJSE_PQZJSR_ID order by e.PQZJSE_CAPTION");
+    const Case cases[] = {
+        // Before the job ids existed: the rows the jobs name are gone, so the ids are 0.
+        {114, Jobs, {QStringLiteral("100|5|0|0|0|0|Publish"), QStringLiteral("106|6|0|0|0|0|Approve")}},
+        {4202, Jobs, {QStringLiteral("100|5|105|205|0|0|Publish"), QStringLiteral("106|6|111|211|0|0|Approve")}},
+        {8400, EventsWithoutCalendar, {QStringLiteral("Dentist|Personal"), QStringLiteral("Meeting|Personal")}},
+        {8400, EventsWithCalendar, {QStringLiteral("Dentist|Mine"), QStringLiteral("Meeting|Mine")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << ", fill " << c.fill);
+        TempDatabase old(c.from);
+        auto db = newDataModule();
+        ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+        if (c.fill == Jobs) {
+            for (const int type : {100, 106}) {
+                const QString description = type == 100 ? QStringLiteral("Publish") : QStringLiteral("Approve");
+                const int reference = type == 100 ? 5 : 6;
+                if (c.from < 4202)
+                    db->Execute(QStringLiteral("insert into PV_QZJ_QETASK_JOB (PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_DESCRIPTION, "
+                                               "PQZJNJ_TARGET_NAME, PQZJNJ_STATUS) values (?, ?, ?, 'Blog', 5)"),
+                                {type, reference, description});
+                else
+                    db->Execute(QStringLiteral("insert into PV_QZJ_QETASK_JOB (PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_DESCRIPTION, "
+                                               "PQZJNJ_TARGET_NAME, PQZJNJ_STATUS, PQZJNJ_SOURCE_ID, PQZJNJ_TARGET_ID) values (?, ?, ?, 'Blog', 5, ?, ?)"),
+                                {type, reference, description, type + 5, type + 105});
+            }
+        } else {
+            db->Execute(QStringLiteral("delete from PV_QZJ_SCHEDULER_RES"));
+            if (c.fill == EventsWithCalendar)
+                db->Execute(QStringLiteral("insert into PV_QZJ_SCHEDULER_RES (PQZJSR_COLOR, PQZJSR_NAME) values (255, 'Mine')"));
+            for (const char* caption : {"Dentist", "Meeting"})
+                db->Execute(QStringLiteral("insert into PV_QZJ_SCHEDULER_EVENT (PQZJSE_TYPE, PQZJSE_CAPTION) values (0, ?)"),
+                            {QString::fromLatin1(caption)});
+        }
+        db->Commit();
+        const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), c.from);
+        ASSERT_TRUE(result.Success) << result.Message.toStdString();
+        EXPECT_EQ(queryRows(db->connectionName(), c.fill == Jobs ? jobs : events).join(QLatin1Char(',')).toStdString(),
+                  c.expected.join(QLatin1Char(',')).toStdString());
+    }
+}
