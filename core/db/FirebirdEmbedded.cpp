@@ -7,13 +7,79 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <ibase.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The handles whose transactions start read-committed and without waiting. These two functions and
+// isc_start_transaction are exported from executables (see CMakeLists.txt), so every copy of this
+// file in the process (shared libraries link it statically too) shares the executable's set.
+#define PV_FB_EXPORTED __attribute__((visibility("default")))
+extern "C" {
+PV_FB_EXPORTED void pv_fb_set_handle_mode(unsigned int handle, int readCommitted);
+PV_FB_EXPORTED int pv_fb_handle_mode(unsigned int handle);
+}
+
+namespace {
+std::mutex g_handleLock;
+std::set<unsigned int>& readCommittedHandles()
+{
+    static std::set<unsigned int> handles;
+    return handles;
+}
+} // namespace
+
+extern "C" void pv_fb_set_handle_mode(unsigned int handle, int readCommitted)
+{
+    std::lock_guard guard(g_handleLock);
+    if (readCommitted)
+        readCommittedHandles().insert(handle);
+    else
+        readCommittedHandles().erase(handle);
+}
+
+extern "C" int pv_fb_handle_mode(unsigned int handle)
+{
+    std::lock_guard guard(g_handleLock);
+    return readCommittedHandles().count(handle) ? 1 : 0;
+}
+
+// The driver starts every transaction here without a parameter block. This definition takes the
+// client library's place for the whole process: it gives registered connections their
+// read-committed, no-wait parameters and passes every other call on unchanged.
+PV_FB_EXPORTED ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction, short count, ...)
+{
+    struct Teb {
+        isc_db_handle* database;
+        int length;
+        const char* parameters;
+    };
+    static const char kReadCommittedNoWait[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_nowait};
+    std::vector<Teb> tebs(static_cast<size_t>(std::max<short>(count, 0)));
+    va_list args;
+    va_start(args, count);
+    for (Teb& teb : tebs) {
+        teb.database = va_arg(args, isc_db_handle*);
+        teb.length = va_arg(args, int);
+        teb.parameters = va_arg(args, const char*);
+        if (teb.length == 0 && teb.database && pv_fb_handle_mode(*teb.database)) {
+            teb.parameters = kReadCommittedNoWait;
+            teb.length = sizeof kReadCommittedNoWait;
+        }
+    }
+    va_end(args);
+    return isc_start_multiple(status, transaction, count, tebs.empty() ? nullptr : tebs.data());
+}
 
 namespace pv::fb {
 
@@ -255,7 +321,34 @@ bool setForcedWrites(const QString& path, bool on, Error* error)
     return attachOnce(path, makeDpb(connectionLogin(), false, on ? 1 : 0), error);
 }
 
-bool openConnection(const QString& connectionName, const QString& path, Error* error)
+namespace {
+
+// The driver's attachment handle (0 when it has none).
+unsigned int handleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return 0;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != sizeof(isc_db_handle))
+        return 0;
+    isc_db_handle handle = 0;
+    std::memcpy(&handle, h.constData(), sizeof handle);
+    return handle;
+}
+
+// Detaches a connection; its handle no longer stands for it.
+void detach(QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return;
+    if (const unsigned int handle = handleOf(db))
+        pv_fb_set_handle_mode(handle, 0);
+    db.close();
+}
+
+} // namespace
+
+bool openConnection(const QString& connectionName, const QString& path, Error* error, TransactionMode mode)
 {
     prepareEnvironment();
     const Login login = connectionLogin();
@@ -265,8 +358,20 @@ bool openConnection(const QString& connectionName, const QString& path, Error* e
         db.setUserName(login.user);
         db.setPassword(login.password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (db.open())
+        if (db.open()) {
+            if (mode == TransactionMode::ReadCommittedNoWait) {
+                const unsigned int handle = handleOf(db);
+                if (!handle) {
+                    db.close();
+                    if (error)
+                        *error = {kIoError, QStringLiteral("The connection has no engine handle.")};
+                    QSqlDatabase::removeDatabase(connectionName);
+                    return false;
+                }
+                pv_fb_set_handle_mode(handle, 1);
+            }
             return true;
+        }
         if (error) {
             // The driver reports SQL codes only; the probe gives the engine's own code.
             Error probe;
@@ -289,10 +394,172 @@ void closeConnection(const QString& connectionName)
         if (db.isOpen()) {
             if (db.driver()->hasFeature(QSqlDriver::Transactions))
                 db.rollback();
-            db.close();
+            detach(db);
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+void throwDriverError(const QSqlError& error)
+{
+    const QString text = error.text().trimmed();
+    std::int64_t code = error.nativeErrorCode().toLongLong();
+    if (text.contains(QLatin1String("I/O error during")))
+        code = kIoError;
+    else if (text.contains(QLatin1String("update conflicts with concurrent update")) || text.contains(QLatin1String("lock conflict on no wait")))
+        code = kUpdateConflict;
+    throw EDatabaseError(text, code);
+}
+
+// A thread's connection: the owning thread opens it and drops its name; any thread may detach it.
+struct ThreadConnections::Entry {
+    std::recursive_mutex use;
+    QString name;
+    QSqlDatabase db; // kept to detach from another thread
+    bool open = false;
+    bool listed = false;
+};
+
+struct ThreadConnections::Shared {
+    std::mutex lock;
+    QString path;
+    TransactionMode mode = TransactionMode::ReadCommittedNoWait;
+    std::vector<std::shared_ptr<Entry>> entries;
+};
+
+namespace {
+
+using Entry = ThreadConnections::Entry;
+using Shared = ThreadConnections::Shared;
+
+void closeEntry(Entry& e, bool ownerThread)
+{
+    if (e.open)
+        detach(e.db);
+    e.open = false;
+    if (ownerThread && !e.name.isEmpty()) {
+        e.db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(e.name);
+        e.name.clear();
+    }
+}
+
+// The connections of the calling thread, closed when the thread ends.
+struct ThreadSlots {
+    struct Slot {
+        std::weak_ptr<Shared> pool;
+        std::shared_ptr<Entry> entry;
+    };
+    std::vector<Slot> held;
+
+    static void release(Slot& slot)
+    {
+        {
+            std::lock_guard use(slot.entry->use);
+            closeEntry(*slot.entry, true);
+        }
+        if (auto pool = slot.pool.lock()) {
+            std::lock_guard guard(pool->lock);
+            auto& list = pool->entries;
+            list.erase(std::remove(list.begin(), list.end(), slot.entry), list.end());
+        }
+    }
+    ~ThreadSlots()
+    {
+        for (Slot& slot : held)
+            release(slot);
+    }
+    std::shared_ptr<Entry> entryFor(const std::shared_ptr<Shared>& pool)
+    {
+        // Slots of pools that are gone are dropped on the way.
+        for (auto it = held.begin(); it != held.end();) {
+            auto owner = it->pool.lock();
+            if (owner == pool)
+                return it->entry;
+            if (!owner) {
+                release(*it);
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        held.push_back({pool, std::make_shared<Entry>()});
+        return held.back().entry;
+    }
+};
+
+thread_local ThreadSlots t_slots;
+
+} // namespace
+
+ThreadConnections::ThreadConnections(TransactionMode mode) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->mode = mode;
+}
+
+ThreadConnections::~ThreadConnections()
+{
+    closeAll();
+}
+
+void ThreadConnections::setPath(const QString& path)
+{
+    closeAll();
+    std::lock_guard guard(m_shared->lock);
+    m_shared->path = path;
+}
+
+ThreadConnections::Lease ThreadConnections::acquire()
+{
+    std::shared_ptr<Entry> entry = t_slots.entryFor(m_shared);
+    Lease lease(entry);
+    if (entry->open)
+        return lease;
+    closeEntry(*entry, true); // the name of a connection closed by closeAll
+    std::lock_guard guard(m_shared->lock);
+    if (m_shared->path.isEmpty())
+        throw EDatabaseError(QStringLiteral("No jotara is open."));
+    const QString name = uniqueConnectionName(QStringLiteral("thread"));
+    Error error;
+    if (!openConnection(name, m_shared->path, &error, m_shared->mode))
+        throw EDatabaseError(error.message, error.code);
+    entry->name = name;
+    entry->db = QSqlDatabase::database(name, false);
+    entry->open = true;
+    if (!entry->listed) {
+        m_shared->entries.push_back(entry);
+        entry->listed = true;
+    }
+    return lease;
+}
+
+void ThreadConnections::closeAll()
+{
+    std::vector<std::shared_ptr<Entry>> entries;
+    {
+        std::lock_guard guard(m_shared->lock);
+        m_shared->path.clear();
+        entries = m_shared->entries;
+    }
+    // Each waits for its thread's lease to end; the owning thread drops the name on its next use.
+    for (const auto& entry : entries) {
+        std::lock_guard use(entry->use);
+        closeEntry(*entry, false);
+    }
+}
+
+ThreadConnections::Lease::Lease(std::shared_ptr<Entry> entry) : m_entry(std::move(entry)), m_lock(m_entry->use) {}
+ThreadConnections::Lease::Lease(Lease&&) noexcept = default;
+ThreadConnections::Lease::~Lease() = default;
+
+QSqlDatabase ThreadConnections::Lease::database() const
+{
+    return QSqlDatabase::database(m_entry->name, false);
+}
+
+const QString& ThreadConnections::Lease::connectionName() const
+{
+    return m_entry->name;
 }
 
 QString uniqueConnectionName(const QString& prefix)

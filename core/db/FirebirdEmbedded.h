@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace pv::fb {
 
@@ -15,6 +18,7 @@ namespace pv::fb {
 inline constexpr std::int64_t kIoError = 335544344;        // locked or damaged file
 inline constexpr std::int64_t kNotADatabase = 335544323;   // not a valid database
 inline constexpr std::int64_t kNetworkError = 335544721;   // database on a networked resource
+inline constexpr std::int64_t kUpdateConflict = 335544451; // row changed by a transaction still open
 
 // A database failure with the engine's error code when one is known.
 class EDatabaseError : public pv::Exception {
@@ -58,10 +62,57 @@ bool setForcedWrites(const QString& path, bool on, Error* error);
 // Attaches and detaches at once; on failure fills the engine's error code and text.
 bool probeAttach(const QString& path, Error* error);
 
+// How the transactions of a connection start. The driver asks for none in particular, which gives a
+// snapshot that waits on locks; ReadCommittedNoWait sees other connections' commits and reports a
+// conflicting update at once instead of waiting.
+enum class TransactionMode { Snapshot, ReadCommittedNoWait };
+
 // Opens a QIBASE connection named connectionName on the file (the caller removes it with
 // closeConnection). On failure the connection is removed and error filled.
-bool openConnection(const QString& connectionName, const QString& path, Error* error);
+bool openConnection(const QString& connectionName, const QString& path, Error* error,
+                    TransactionMode mode = TransactionMode::Snapshot);
 void closeConnection(const QString& connectionName);
+
+// Raises a driver error as EDatabaseError; the driver gives SQL codes only, so the engine's codes the
+// program tells apart are read from its text.
+[[noreturn]] void throwDriverError(const QSqlError& error);
+
+// One connection per thread to one database file, each opened on the thread's first use and closed
+// when the thread ends or closeAll runs (from any thread). A connection is only used under its lease.
+class ThreadConnections {
+public:
+    explicit ThreadConnections(TransactionMode mode = TransactionMode::ReadCommittedNoWait);
+    ~ThreadConnections();
+    ThreadConnections(const ThreadConnections&) = delete;
+    ThreadConnections& operator=(const ThreadConnections&) = delete;
+
+    struct Entry;
+    class Lease {
+    public:
+        Lease(Lease&&) noexcept;
+        ~Lease();
+        QSqlDatabase database() const;
+        const QString& connectionName() const;
+
+    private:
+        friend class ThreadConnections;
+        Lease(std::shared_ptr<Entry> entry);
+        std::shared_ptr<Entry> m_entry;
+        std::unique_lock<std::recursive_mutex> m_lock;
+    };
+
+    // Later leases open connections on this file; an empty path refuses them.
+    void setPath(const QString& path);
+    // The calling thread's connection, opened when it has none; throws EDatabaseError.
+    Lease acquire();
+    // Closes every thread's connection and refuses new ones until setPath.
+    void closeAll();
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
 
 // A connection name unique in the process.
 QString uniqueConnectionName(const QString& prefix);

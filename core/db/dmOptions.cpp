@@ -20,17 +20,51 @@ namespace {
 // Guards both in-memory tables; re-entrant so a read may store its default.
 std::recursive_mutex g_optionsLock;
 
+QString writeSql(bool integer, bool exists)
+{
+    if (integer)
+        return exists ? QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = ? where PQZJO_CODE = ?")
+                      : QStringLiteral("insert into PV_QZJ_OPTIONS (PQZJO_VALUE, PQZJO_CODE) values (?, ?)");
+    return exists ? QStringLiteral("update PV_QZJ_OPTIONS_EX set PQZJOX_VALUE = ? where PQZJOX_CODE = ?")
+                  : QStringLiteral("insert into PV_QZJ_OPTIONS_EX (PQZJOX_VALUE, PQZJOX_CODE) values (?, ?)");
+}
+
+// A write from another thread goes through that thread's own connection in a transaction of its
+// own, so neither its work nor its failure reaches the session's transaction.
+void writeRowOnThread(TdmQessikDB& db, const QString& sql, const QVariant& value, const QString& code)
+{
+    auto lease = db.ThreadConnections().acquire();
+    QSqlDatabase c = lease.database();
+    if (!c.transaction())
+        pv::fb::throwDriverError(c.lastError());
+    QSqlError failure;
+    {
+        QSqlQuery q(c);
+        if (!q.prepare(sql))
+            failure = q.lastError();
+        else {
+            q.addBindValue(value);
+            q.addBindValue(code);
+            if (!q.exec())
+                failure = q.lastError();
+        }
+    }
+    if (failure.type() == QSqlError::NoError && c.commit())
+        return;
+    if (failure.type() == QSqlError::NoError)
+        failure = c.lastError();
+    c.rollback();
+    pv::fb::throwDriverError(failure);
+}
+
 void writeRow(TdmQessikDB& db, bool integer, bool commit, bool exists, const QVariant& value, const QString& code)
 {
+    if (!db.OwnsConnection()) {
+        writeRowOnThread(db, writeSql(integer, exists), value, code);
+        return;
+    }
     try {
-        if (integer)
-            db.Execute(exists ? QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = ? where PQZJO_CODE = ?")
-                              : QStringLiteral("insert into PV_QZJ_OPTIONS (PQZJO_VALUE, PQZJO_CODE) values (?, ?)"),
-                       {value, code});
-        else
-            db.Execute(exists ? QStringLiteral("update PV_QZJ_OPTIONS_EX set PQZJOX_VALUE = ? where PQZJOX_CODE = ?")
-                              : QStringLiteral("insert into PV_QZJ_OPTIONS_EX (PQZJOX_VALUE, PQZJOX_CODE) values (?, ?)"),
-                       {value, code});
+        db.Execute(writeSql(integer, exists), {value, code});
         if (commit)
             db.Commit();
     } catch (...) {
@@ -139,19 +173,29 @@ void TdmOptions::ReloadOptions()
 }
 
 namespace {
-void loadTable(TdmQessikDB& db, const QString& sql, pv::DataTable& table, bool integer)
+void loadRows(const QSqlDatabase& connection, const QString& sql, pv::DataTable& table, bool integer)
 {
-    db.StartTransaction();
-    QSqlQuery q(QSqlDatabase::database(db.connectionName(), false));
+    QSqlQuery q(connection);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw EDatabaseError(q.lastError().text(), q.lastError().nativeErrorCode().toLongLong());
+        pv::fb::throwDriverError(q.lastError());
     table.emptyTable();
     table.setLogChanges(true);
     while (q.next())
         table.appendRow({pv::DataValue(q.value(0).toString().trimmed()),
                          integer ? pv::DataValue(q.value(1).toInt()) : pv::DataValue(q.value(1).toString())});
     table.mergeChangeLog();
+}
+
+void loadTable(TdmQessikDB& db, const QString& sql, pv::DataTable& table, bool integer)
+{
+    if (!db.OwnsConnection()) {
+        auto lease = db.ThreadConnections().acquire();
+        loadRows(lease.database(), sql, table, integer);
+        return;
+    }
+    db.StartTransaction();
+    loadRows(QSqlDatabase::database(db.connectionName(), false), sql, table, integer);
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QRegularExpression>
+#include <QThread>
 
 TdmQessikDB* dmQessikDB = nullptr;
 
@@ -27,15 +28,13 @@ QMap<int, QList<TdmQessikDB::VersionStepHandler>>& versionSteps()
 
 [[noreturn]] void raise(const QSqlError& e)
 {
-    // The driver gives SQL codes only; the engine's input/output error is told by its text.
-    const QString text = e.text().trimmed();
-    const std::int64_t code = text.contains(QLatin1String("I/O error during")) ? pv::fb::kIoError : e.nativeErrorCode().toLongLong();
-    throw EDatabaseError(text, code);
+    pv::fb::throwDriverError(e);
 }
 
 } // namespace
 
-TdmQessikDB::TdmQessikDB(pv::IntfPtr<IPvQjDBTask> dbTask) : m_dbTask(std::move(dbTask))
+TdmQessikDB::TdmQessikDB(pv::IntfPtr<IPvQjDBTask> dbTask)
+    : m_dbTask(std::move(dbTask)), m_threadConnections(std::make_unique<pv::fb::ThreadConnections>())
 {
     pv::fb::prepareEnvironment();
     if (m_dbTask) {
@@ -59,11 +58,17 @@ TdmQessikDB::~TdmQessikDB()
 
 bool TdmQessikDB::isConnected() const
 {
-    return !m_connection.isEmpty() && QSqlDatabase::database(m_connection, false).isOpen();
+    return !m_connection.isEmpty() && OwnsConnection() && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+bool TdmQessikDB::OwnsConnection() const
+{
+    return m_connectionThread == QThread::currentThread();
 }
 
 void TdmQessikDB::disconnect()
 {
+    m_threadConnections->closeAll();
     if (m_connection.isEmpty())
         return;
     if (m_inTransaction)
@@ -71,10 +76,13 @@ void TdmQessikDB::disconnect()
     m_inTransaction = false;
     pv::fb::closeConnection(m_connection);
     m_connection.clear();
+    m_connectionThread = nullptr;
 }
 
 void TdmQessikDB::requireConnection() const
 {
+    if (!m_connection.isEmpty() && !OwnsConnection())
+        throw EDatabaseError(QStringLiteral("The jotara connection belongs to another thread."));
     if (!isConnected())
         throw EDatabaseError(QStringLiteral("No jotara is open."));
 }
@@ -84,9 +92,11 @@ void TdmQessikDB::ConnectRaw(const QString& path)
     disconnect();
     const QString name = pv::fb::uniqueConnectionName(QStringLiteral("dmQessikDB"));
     pv::fb::Error error;
-    if (!pv::fb::openConnection(name, path, &error))
+    if (!pv::fb::openConnection(name, path, &error, pv::fb::TransactionMode::ReadCommittedNoWait))
         throw EDatabaseError(error.message, error.code);
     m_connection = name;
+    m_connectionThread = QThread::currentThread();
+    m_threadConnections->setPath(path);
 }
 
 void TdmQessikDB::OpenDatabaseFile(const QString& path)
@@ -128,7 +138,8 @@ void TdmQessikDB::Commit()
 
 void TdmQessikDB::Rollback()
 {
-    if (m_connection.isEmpty() || !m_inTransaction)
+    // Another thread's failure never ends this thread's transaction.
+    if (m_connection.isEmpty() || !m_inTransaction || !OwnsConnection())
         return;
     m_inTransaction = false;
     QSqlDatabase::database(m_connection, false).rollback();

@@ -8,6 +8,12 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QThread;
+namespace pv::fb {
+class ThreadConnections;
+}
 
 // The password of a database that has none.
 inline const QString kNoPasswordMarker = QStringLiteral("{3B81C6E0-97D2-4F5A-A1C4-E07B2D96F513}");
@@ -33,6 +39,10 @@ public:
     // The QIBASE connection name of this module (empty connection when closed).
     const QString& connectionName() const { return m_connection; }
     bool isConnected() const;
+    // The session connection and its transaction belong to the thread that connected.
+    bool OwnsConnection() const;
+    // Connections of the other threads to the open file, closed with it.
+    pv::fb::ThreadConnections& ThreadConnections() { return *m_threadConnections; }
 
     void OpenDatabaseFile(const QString& path);
     void LoadDatabaseInfo();
@@ -80,6 +90,8 @@ private:
 
     pv::IntfPtr<IPvQjDBTask> m_dbTask;
     QString m_connection;
+    QThread* m_connectionThread = nullptr;
+    std::unique_ptr<pv::fb::ThreadConnections> m_threadConnections;
     bool m_inTransaction = false;
     bool m_infoLoaded = false;
     QMap<QString, int> m_info;

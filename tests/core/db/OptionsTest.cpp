@@ -6,6 +6,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 using namespace pvtest;
 
@@ -121,4 +125,117 @@ TEST(Options, InstallDefaultsAddsOnlyMissingCodes)
     QString text;
     f.options->GetTextOption(QStringLiteral("FONTNAME"), text, QString());
     EXPECT_EQ(text, QStringLiteral("Arial"));
+}
+
+namespace {
+
+// Runs body on a thread of its own; an escaping exception fails the test instead of ending the process.
+void onWorker(std::vector<std::thread>& threads, std::function<void()> body)
+{
+    threads.emplace_back([body = std::move(body)] {
+        try {
+            body();
+        } catch (const pv::Exception& e) {
+            ADD_FAILURE() << "worker: " << e.message().toStdString();
+        }
+    });
+}
+
+// Attachments to the file other than the counting one, seen from a connection of its own.
+int attachments(const QString& path)
+{
+    const QString name = pv::fb::uniqueConnectionName(QStringLiteral("count"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(name, path, &error)) {
+        ADD_FAILURE() << error.message.toStdString();
+        return -1;
+    }
+    const QStringList rows = queryRows(name, QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                                            "where MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID <> current_connection"));
+    pv::fb::closeConnection(name);
+    return rows.value(0).toInt();
+}
+
+} // namespace
+
+// Workers read and write while the main thread holds an open transaction with a change of its own.
+TEST(Options, WorkerThreadsWriteThroughTheirOwnConnections)
+{
+    OptionsFixture f;
+    f.db->Execute(QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = 99 where PQZJO_CODE = 'PDFLEFT'"));
+    ASSERT_TRUE(f.db->InTransaction());
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w) {
+        onWorker(threads, [&f, w] {
+            for (int k = 0; k < 5; ++k) {
+                const QString code = QStringLiteral("W%1_%2").arg(w).arg(k);
+                f.options->SetIntOption(code, w * 10 + k);
+                int value = -1;
+                EXPECT_TRUE(f.options->GetIntOption(code, value, 0));
+                EXPECT_EQ(value, w * 10 + k);
+            }
+            f.options->SetTextOption(QStringLiteral("T%1").arg(w), QStringLiteral("text %1").arg(w));
+            int value = 0;
+            EXPECT_FALSE(f.options->GetIntOption(QStringLiteral("MISSING%1").arg(w), value, 5)); // stores the default
+            // Failures stay on this thread: a refused code, and the row the main thread holds (at once, no waiting).
+            EXPECT_THROW(f.options->SetIntOption(QStringLiteral("THIS_CODE_IS_FAR_TOO_LONG_FOR_IT"), 1), pv::Exception);
+            try {
+                f.options->SetIntOption(QStringLiteral("PDFLEFT"), w);
+                ADD_FAILURE() << "a row held by the main thread was written";
+            } catch (const pv::fb::EDatabaseError& e) {
+                EXPECT_EQ(e.code(), pv::fb::kUpdateConflict) << e.message().toStdString();
+            }
+            if (w == 0)
+                f.options->ReloadOptions();
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+
+    // The main thread's transaction and its change are untouched.
+    EXPECT_TRUE(f.db->InTransaction());
+    EXPECT_EQ(f.rows(QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = 'PDFLEFT'")), QStringList{QStringLiteral("99")});
+    f.db->Rollback();
+    int value = 0;
+    EXPECT_TRUE(f.options->GetIntOption(QStringLiteral("PDFLEFT"), value, 0));
+    EXPECT_EQ(value, 20);
+    // Every worker's rows are stored.
+    EXPECT_EQ(f.rows(QStringLiteral("select count(*), sum(PQZJO_VALUE) from PV_QZJ_OPTIONS where PQZJO_CODE like 'W%'")),
+              QStringList{QStringLiteral("20|340")});
+    EXPECT_EQ(f.rows(QStringLiteral("select count(*) from PV_QZJ_OPTIONS where PQZJO_CODE like 'MISSING%' and PQZJO_VALUE = 5")),
+              QStringList{QStringLiteral("4")});
+    EXPECT_EQ(f.rows(QStringLiteral("select count(*) from PV_QZJ_OPTIONS_EX where PQZJOX_CODE like 'T_'")), QStringList{QStringLiteral("4")});
+    QString text;
+    EXPECT_TRUE(f.options->GetTextOption(QStringLiteral("T3"), text, QString()));
+    EXPECT_EQ(text, QStringLiteral("text 3"));
+}
+
+// A thread's connection closes when the thread ends, or with the database while the thread lives on.
+TEST(Options, ThreadConnectionsCloseWithTheThreadOrTheDatabase)
+{
+    OptionsFixture f;
+    const int base = attachments(f.file.path());
+    std::vector<std::thread> threads;
+    onWorker(threads, [&f] { f.options->SetIntOption(QStringLiteral("ENDED"), 1); });
+    threads.back().join();
+    EXPECT_EQ(attachments(f.file.path()), base);
+
+    std::promise<void> written, closed;
+    onWorker(threads, [&] {
+        f.options->SetIntOption(QStringLiteral("LIVING"), 1);
+        written.set_value();
+        closed.get_future().wait();
+        try {
+            f.options->SetIntOption(QStringLiteral("LIVING"), 2);
+            ADD_FAILURE() << "written after the database closed";
+        } catch (const pv::fb::EDatabaseError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("No jotara is open."));
+        }
+    });
+    written.get_future().wait();
+    EXPECT_EQ(attachments(f.file.path()), base + 1);
+    f.db->CloseDatabase();
+    EXPECT_EQ(attachments(f.file.path()), 0);
+    closed.set_value();
+    threads.back().join();
 }

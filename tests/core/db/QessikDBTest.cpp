@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace pvtest;
 using pv::fb::EDatabaseError;
@@ -186,4 +187,85 @@ TEST(QessikDB, FileOpenedByAnotherProcessIsRefused)
     EXPECT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
     db->CloseDatabase();
     EXPECT_EQ(readFile(file.path()).size(), before.size());
+}
+
+// The session's transaction stays open from sign-in on; it still sees what other connections commit.
+TEST(QessikDB, SessionSeesRowsTheTaskLibraryCommits)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+    ASSERT_TRUE(db->InTransaction());
+    const QString sql = QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = 'FROM_TASK'");
+    EXPECT_TRUE(queryRows(db->connectionName(), sql).isEmpty());
+    TPvQjExecResultRec r;
+    db->DBTask()->Options()->SetInteger(QStringLiteral("FROM_TASK"), 7, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(queryRows(db->connectionName(), sql), QStringList{QStringLiteral("7")});
+    EXPECT_TRUE(db->InTransaction());
+}
+
+// Another connection changes a row the session then updates: after that change is committed the
+// session's update builds on it; while it is still open the session is refused at once.
+TEST(QessikDB, UpdateOfARowAnotherConnectionChanged)
+{
+    const QString select = QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = 'SHARED'");
+    const QString update = QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = PQZJO_VALUE + 10 where PQZJO_CODE = 'SHARED'");
+    for (const bool otherCommits : {true, false}) {
+        SCOPED_TRACE(otherCommits ? "other committed" : "other still open");
+        TempDatabase file;
+        auto db = newDataModule();
+        ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+        db->Execute(QStringLiteral("insert into PV_QZJ_OPTIONS (PQZJO_CODE, PQZJO_VALUE) values ('SHARED', 1)"));
+        db->Commit();
+        db->StartTransaction();
+        EXPECT_EQ(queryRows(db->connectionName(), select), QStringList{QStringLiteral("1")});
+
+        const QString other = pv::fb::uniqueConnectionName(QStringLiteral("other"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(other, file.path(), &error)) << error.message.toStdString();
+        {
+            QSqlDatabase o = QSqlDatabase::database(other, false);
+            ASSERT_TRUE(o.transaction());
+            ASSERT_TRUE(QSqlQuery(o).exec(QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = 2 where PQZJO_CODE = 'SHARED'")));
+            if (otherCommits) {
+                ASSERT_TRUE(o.commit());
+                db->Execute(update);
+                db->Commit();
+                EXPECT_EQ(queryRows(other, select), QStringList{QStringLiteral("12")});
+            } else {
+                try {
+                    db->Execute(update);
+                    ADD_FAILURE() << "the update did not report the conflict";
+                } catch (const EDatabaseError& e) {
+                    EXPECT_EQ(e.code(), pv::fb::kUpdateConflict) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("update conflicts with concurrent update"))) << e.message().toStdString();
+                }
+                // The session's transaction goes on; the other's change stands.
+                EXPECT_TRUE(db->InTransaction());
+                db->Rollback();
+                ASSERT_TRUE(o.commit());
+                EXPECT_EQ(queryRows(db->connectionName(), select), QStringList{QStringLiteral("2")});
+            }
+        }
+        pv::fb::closeConnection(other);
+    }
+}
+
+// The session connection and its transaction belong to the thread that signed in.
+TEST(QessikDB, OtherThreadsNeverTouchTheSessionTransaction)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+    ASSERT_TRUE(db->InTransaction());
+    std::thread worker([&] {
+        EXPECT_FALSE(db->OwnsConnection());
+        expectError([&] { db->Execute(QStringLiteral("delete from PV_QZJ_OPTIONS")); },
+                    QStringLiteral("The jotara connection belongs to another thread."));
+        db->Rollback(); // does nothing here
+    });
+    worker.join();
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_FALSE(queryRows(db->connectionName(), QStringLiteral("select * from PV_QZJ_OPTIONS")).isEmpty());
 }

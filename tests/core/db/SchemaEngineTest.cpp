@@ -237,3 +237,85 @@ TEST(SchemaEngine, FullDiskDuringCreateLeavesNoFile)
         QStringLiteral("%1 is unable to create jotara at this location \"%2\"").arg(QCoreApplication::applicationName(), path)));
     EXPECT_TRUE(filesIn(folder.path()).isEmpty()) << filesIn(folder.path()).join(QLatin1Char(',')).toStdString();
 }
+
+// What a user stored before the steps that reshape its tables outlives the upgrade: jobs through the
+// steps that give them new required columns, events through the step that gives them a calendar, the
+// categories of an article's blog properties through the step that merges posts and properties.
+TEST(SchemaEngine, UpgradeKeepsStoredJobsEventsAndPostCategories)
+{
+    enum Fill { Jobs, EventsWithoutCalendar, EventsWithCalendar, PostCategories };
+    struct Case {
+        int from;
+        Fill fill;
+        QStringList expected;
+    };
+    const QString jobs = QStringLiteral("select PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_SOURCE_ID, PQZJNJ_TARGET_ID, PQZJNJ_PID, "
+                                        "PQZJNJ_CRITICAL, PQZJNJ_DESCRIPTION from PV_QZJ_QETASK_JOB order by PQZJNJ_TYPE");
+    const QString events = QStringLiteral("select e.PQZJSE_CAPTION, r.PQZJSR_NAME from PV_QZJ_SCHEDULER_EVENT e "
+                                          "join PV_QZJ_SCHEDULER_RES r on r.PQZJSR_ID = e.PQZJSE_PQZJSR_ID order by e.PQZJSE_CAPTION");
+    const Case cases[] = {
+        // Before the job ids existed: the rows the jobs name are gone, so the ids are 0.
+        {114, Jobs, {QStringLiteral("100|5|0|0|0|0|Publish"), QStringLiteral("106|6|0|0|0|0|Approve")}},
+        {4202, Jobs, {QStringLiteral("100|5|105|205|0|0|Publish"), QStringLiteral("106|6|111|211|0|0|Approve")}},
+        {8400, EventsWithoutCalendar, {QStringLiteral("Dentist|Personal"), QStringLiteral("Meeting|Personal")}},
+        {8400, EventsWithCalendar, {QStringLiteral("Dentist|Mine"), QStringLiteral("Meeting|Mine")}},
+        {17, PostCategories, {QStringLiteral("Food"), QStringLiteral("Travel")}},
+    };
+    const QString categories = QStringLiteral("select c.PQZJBC_NAME from PV_QZJ_BLOG_POST_CATEGORY l "
+                                              "join PV_QZJ_BLOG_CATEGORY c on c.PQZJBC_ID = l.PQZJBPC_PQZJBC_ID "
+                                              "join PV_QZJ_POST_PROPERTY pp on pp.PQZJPP_ID = l.PQZJBPC_PQZJPP_ID "
+                                              "where pp.PQZJPP_PQZJAR_ID = 30001 order by 1");
+    // A post of an article on a blog list; its post has one category, its blog properties two.
+    const char* const postRows[] = {
+        "insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) "
+        "values (20001, 'Host', 'example.org', '/api', 1, 'HOST')",
+        "insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_PQZJBH_ID) values (20002, 'Account', 20001)",
+        "insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_PQZJBA_ID) values (20003, 'List', 20002)",
+        "insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (30000, 'Group', 0)",
+        "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
+        "values (30001, 'Entry', 0, 'ENTRY', 30000)",
+        "insert into PV_QZJ_BLOG_POST (PQZJBP_ID, PQZJBP_PQZJAR_ID, PQZJBP_PQZJBL_ID, PQZJBP_GUID) values (40001, 30001, 20003, 'POST')",
+        "insert into PV_QZJ_ARTICLE_BLOG_PROP (PQZJABP_ID, PQZJABP_PQZJAR_ID, PQZJABP_PQZJBL_ID) values (50001, 30001, 20003)",
+        "insert into PV_QZJ_BLOG_CATEGORY (PQZJBC_ID, PQZJBC_NAME, PQZJBC_CATEGORY_ID, PQZJBC_PQZJBL_ID) values (60001, 'Travel', 'c1', 20003)",
+        "insert into PV_QZJ_BLOG_CATEGORY (PQZJBC_ID, PQZJBC_NAME, PQZJBC_CATEGORY_ID, PQZJBC_PQZJBL_ID) values (60002, 'Food', 'c2', 20003)",
+        "insert into PV_QZJ_BLOG_POST_CATEGORY (PQZJBPC_PQZJBC_ID, PQZJBPC_PQZJBP_ID) values (60002, 40001)",
+        "insert into PV_QZJ_BLOG_PROP_CATEGORY (PQZJBPRC_PQZJABP_ID, PQZJBPRC_PQZJBC_ID) values (50001, 60001)",
+        "insert into PV_QZJ_BLOG_PROP_CATEGORY (PQZJBPRC_PQZJABP_ID, PQZJBPRC_PQZJBC_ID) values (50001, 60002)",
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << ", fill " << c.fill);
+        TempDatabase old(c.from);
+        auto db = newDataModule();
+        ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+        if (c.fill == Jobs) {
+            for (const int type : {100, 106}) {
+                const QString description = type == 100 ? QStringLiteral("Publish") : QStringLiteral("Approve");
+                const int reference = type == 100 ? 5 : 6;
+                if (c.from < 4202)
+                    db->Execute(QStringLiteral("insert into PV_QZJ_QETASK_JOB (PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_DESCRIPTION, "
+                                               "PQZJNJ_TARGET_NAME, PQZJNJ_STATUS) values (?, ?, ?, 'Blog', 5)"),
+                                {type, reference, description});
+                else
+                    db->Execute(QStringLiteral("insert into PV_QZJ_QETASK_JOB (PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_DESCRIPTION, "
+                                               "PQZJNJ_TARGET_NAME, PQZJNJ_STATUS, PQZJNJ_SOURCE_ID, PQZJNJ_TARGET_ID) values (?, ?, ?, 'Blog', 5, ?, ?)"),
+                                {type, reference, description, type + 5, type + 105});
+            }
+        } else if (c.fill == PostCategories) {
+            for (const char* sql : postRows)
+                db->Execute(QString::fromLatin1(sql));
+        } else {
+            db->Execute(QStringLiteral("delete from PV_QZJ_SCHEDULER_RES"));
+            if (c.fill == EventsWithCalendar)
+                db->Execute(QStringLiteral("insert into PV_QZJ_SCHEDULER_RES (PQZJSR_COLOR, PQZJSR_NAME) values (255, 'Mine')"));
+            for (const char* caption : {"Dentist", "Meeting"})
+                db->Execute(QStringLiteral("insert into PV_QZJ_SCHEDULER_EVENT (PQZJSE_TYPE, PQZJSE_CAPTION) values (0, ?)"),
+                            {QString::fromLatin1(caption)});
+        }
+        db->Commit();
+        const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), c.from);
+        ASSERT_TRUE(result.Success) << result.Message.toStdString();
+        const QString& query = c.fill == Jobs ? jobs : c.fill == PostCategories ? categories : events;
+        EXPECT_EQ(queryRows(db->connectionName(), query).join(QLatin1Char(',')).toStdString(),
+                  c.expected.join(QLatin1Char(',')).toStdString());
+    }
+}
