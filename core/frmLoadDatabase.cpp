@@ -1585,9 +1585,13 @@ void TfrmLoadDatabase::CreateDatabase()
     // An overwritten database is kept aside until the new one stands, so a failed creation loses nothing.
     QString aside;
     if (QFileInfo::exists(path)) {
+        // A program still using the old file would go on writing to a file that nobody can open again.
+        pv::fb::Error error;
+        const bool held = !pv::fb::probeAttach(path, &error) && pv::fb::fileProblem(path, error) == pv::fb::FileProblem::Locked;
         aside = QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".replaced");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside)) {
+        if (!held)
+            QFile::remove(aside);
+        if (held || !QFile::rename(path, aside)) {
             ShowInfoMessage(QStringLiteral("Error deleting old jotara file."), this);
             ShowPage(kPageCreate);
             return;

@@ -433,10 +433,26 @@ TEST_F(SignInFixture, DatabaseOpenInAnotherProgramIsReportedLocked)
     EXPECT_EQ(m_messages, QStringList{expected});
     form.NextStep();
     EXPECT_EQ(m_messages, (QStringList{expected, expected}));
+    // Nor is it replaced by a new one while the other program writes to it.
+    const QFileInfo before(path);
+    m_messages.clear();
+    m_answers = {kMrYes};
+    form.ShowPage(kPageCreate);
+    form.cxtedDatabaseLocation->setText(docs(QString()));
+    form.cxtedDatabaseName->setText(QStringLiteral("Busy"));
+    form.NextStep();
+    ASSERT_EQ(form.CurrentPage(), kPagePrivacy);
+    form.NextStep();
+    EXPECT_EQ(m_messages.value(1), QStringLiteral("Error deleting old jotara file.")) << m_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form.CurrentPage(), kPageCreate);
+    EXPECT_EQ(QFileInfo(path).size(), before.size());
+    EXPECT_EQ(QFileInfo(path).lastModified(), before.lastModified());
+    EXPECT_EQ(QDir(docs(QString())).entryList({QStringLiteral("*Busy*")}, QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Busy.PVQJ")});
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(30000));
     // Once the other program is gone the same choice opens.
     m_messages.clear();
+    form.ShowPage(kPageOpen);
     form.SelectRecentDatabase(path);
     EXPECT_TRUE(form.lblAnyoneCanOpen->isVisibleTo(&form));
     EXPECT_TRUE(m_messages.isEmpty());
