@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,6 +84,77 @@ QLabel* wrapLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// Shows a path elided in the middle to the width it is given, the whole path in its tool tip; the
+// path never widens the window.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setPath(const QString& path)
+    {
+        setText(path);
+        setToolTip(path);
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().averageCharWidth() * 20 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
+    }
+};
+
+// Lists of paths keep their width whatever the paths: long entries are elided in the middle.
+void keepComboWidth(QComboBox* combo)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(20);
+    combo->view()->setTextElideMode(Qt::ElideMiddle);
+}
+
+QString elidedEntry(const QComboBox* combo, const QString& text)
+{
+    const QFontMetrics metrics(combo->font());
+    return metrics.elidedText(text, Qt::ElideMiddle, metrics.averageCharWidth() * 80);
+}
+
+// The open-result code of what keeps a file from opening.
+std::uint8_t openCode(pv::fb::FileProblem problem)
+{
+    using P = pv::fb::FileProblem;
+    switch (problem) {
+    case P::Missing: return 1;
+    case P::Locked: return 2;
+    case P::Network: return 13;
+    case P::NotAFile:
+    case P::NotADatabase: return 24;
+    case P::Damaged: return kOpenCodeDamaged;
+    case P::NoAccess: return kOpenCodeNoAccess;
+    default: return 0;
+    }
+}
+
+// The open page's one-line status of a file that cannot be opened.
+QString probeStatusText(std::uint8_t code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("This jotara does not exist!");
+    case 2: return QStringLiteral("This jotara is being used by another application!");
+    case 13: return QStringLiteral("Unable to access jotara from a networked resource.");
+    case 24: return QStringLiteral("This is not a valid jotara!");
+    case kOpenCodeDamaged: return QStringLiteral("This jotara is corrupted!");
+    case kOpenCodeNoAccess: return QStringLiteral("You do not have permission to open this jotara!");
+    default: return QStringLiteral("This jotara cannot be opened!");
+    }
 }
 
 TStartupParamRec& startupParamStore()
@@ -281,6 +354,7 @@ QWidget* TfrmLoadDatabase::buildOpenPage()
     auto* row = new QHBoxLayout();
     cxextlcbRecentDatabase = new QComboBox(page);
     cxextlcbRecentDatabase->setObjectName(QStringLiteral("cxextlcbRecentDatabase"));
+    keepComboWidth(cxextlcbRecentDatabase);
     connect(cxextlcbRecentDatabase, &QComboBox::currentIndexChanged, this, [this] { onRecentDatabaseChanged(); });
     auto* browse = new QToolButton(page);
     browse->setText(QStringLiteral("..."));
@@ -341,6 +415,10 @@ QWidget* TfrmLoadDatabase::buildOpenPage()
     modeRow->addWidget(cxcbStartupMode, 1);
     layout->addLayout(modeRow);
     layout->addStretch(1);
+    // Neither the password row nor its hint shows until a probe says what the file is.
+    for (QWidget* w : {static_cast<QWidget*>(lblPassword), static_cast<QWidget*>(cxtedPassword),
+                       static_cast<QWidget*>(cxchkRememberPassword), static_cast<QWidget*>(lblAnyoneCanOpen)})
+        w->setVisible(false);
     return page;
 }
 
@@ -561,6 +639,7 @@ QWidget* TfrmLoadDatabase::buildBackupPage()
     auto* row = new QHBoxLayout();
     cxextlcbBackupDatabase = new QComboBox(page);
     cxextlcbBackupDatabase->setObjectName(QStringLiteral("cxextlcbBackupDatabase"));
+    keepComboWidth(cxextlcbBackupDatabase);
     connect(cxextlcbBackupDatabase, &QComboBox::currentIndexChanged, this, [this] {
         const QString path = cxextlcbBackupDatabase->currentData(kPathRole).toString();
         cxextlcbBackupDatabase->setToolTip(path);
@@ -595,6 +674,7 @@ QWidget* TfrmLoadDatabase::buildRestorePage()
     auto* row = new QHBoxLayout();
     cxextlcbRecentBackup = new QComboBox(page);
     cxextlcbRecentBackup->setObjectName(QStringLiteral("cxextlcbRecentBackup"));
+    keepComboWidth(cxextlcbRecentBackup);
     connect(cxextlcbRecentBackup, &QComboBox::currentIndexChanged, this,
             [this] { cxextlcbRecentBackup->setToolTip(cxextlcbRecentBackup->currentData(kPathRole).toString()); });
     auto* browse = new QPushButton(QStringLiteral("Browse..."), page);
@@ -638,9 +718,8 @@ QWidget* TfrmLoadDatabase::buildRestoreSuccessPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("Jotara Successfully Restored"), page));
     auto* row = new QHBoxLayout();
-    lblRestoredPath = new QLabel(page);
+    lblRestoredPath = new PathLabel(page);
     lblRestoredPath->setObjectName(QStringLiteral("lblRestoredPath"));
-    lblRestoredPath->setWordWrap(true);
     auto* show = new QToolButton(page);
     show->setText(QStringLiteral("..."));
     show->setToolTip(QStringLiteral("Browse Jotara"));
@@ -740,7 +819,7 @@ void TfrmLoadDatabase::addToCombo(QComboBox* combo, const QString& path, bool da
     if (found < 0) {
         // The entry added last shows first; its data is in place before anyone hears of it.
         QSignalBlocker block(combo);
-        combo->insertItem(0, databases ? pv::Format(QStringLiteral("%s  (%s)"), {displayName(path), path}) : path);
+        combo->insertItem(0, elidedEntry(combo, databases ? pv::Format(QStringLiteral("%s  (%s)"), {displayName(path), path}) : path));
         combo->setItemData(0, path, kPathRole);
         combo->setItemData(0, path, Qt::ToolTipRole);
         if (before < 0)
@@ -838,9 +917,14 @@ void TfrmLoadDatabase::RemoveRecentDatabase(const QString& path)
         return;
     if (m_login)
         m_login->RemoveRecentDatabase(path);
-    for (int i = cxextlcbRecentDatabase->count() - 1; i >= 0; --i)
-        if (cxextlcbRecentDatabase->itemData(i, kPathRole).toString() == path)
-            cxextlcbRecentDatabase->removeItem(i);
+    {
+        // The next row comes up by itself: its status shows, no question is asked.
+        const bool quiet = std::exchange(m_quietProbe, true);
+        for (int i = cxextlcbRecentDatabase->count() - 1; i >= 0; --i)
+            if (cxextlcbRecentDatabase->itemData(i, kPathRole).toString() == path)
+                cxextlcbRecentDatabase->removeItem(i);
+        m_quietProbe = quiet;
+    }
     updateButtons();
 }
 
@@ -883,7 +967,8 @@ void TfrmLoadDatabase::onRecentDatabaseChanged()
         return;
     TPvQjDBOpenResultRec result;
     ProbeDatabase(QString(), result);
-    if (!result.Success && result.Code != 1 && result.Code != 18)
+    cxextlcbRecentDatabase->setToolTip(result.DatabasePath);
+    if (!result.Success && result.Code != 18 && !m_quietProbe)
         ShowOpenResult(result);
 }
 
@@ -897,6 +982,18 @@ QString TfrmLoadDatabase::DefaultDatabaseFileName(bool unique) const
         folder = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral("Jotara") + kExtension;
     return unique ? pv::uniqueFileInFolder(folder, name) : QDir(folder).filePath(name);
+}
+
+void TfrmLoadDatabase::showProbeProblem(TPvQjDBOpenResultRec& result, std::uint8_t code)
+{
+    result.Code = code;
+    lblDatabaseStatus->setText(probeStatusText(code));
+    lblDatabaseStatus->setProperty("Icon", code == 1 || code == 2 ? QStringLiteral("warning") : QStringLiteral("error"));
+    m_passwordVisible = false;
+    lblPassword->setVisible(false);
+    cxtedPassword->setVisible(false);
+    cxchkRememberPassword->setVisible(false);
+    lblAnyoneCanOpen->setVisible(false);
 }
 
 void TfrmLoadDatabase::ProbeDatabase(const QString& path, TPvQjDBOpenResultRec& result)
@@ -918,32 +1015,24 @@ void TfrmLoadDatabase::ProbeDatabase(const QString& path, TPvQjDBOpenResultRec& 
         lblAnyoneCanOpen->setVisible(false);
         return;
     }
-    if (!QFileInfo(file).isFile()) {
-        result.Code = 1;
-        lblDatabaseStatus->setText(QStringLiteral("This jotara does not exist!"));
-        lblDatabaseStatus->setProperty("Icon", QStringLiteral("warning"));
-        showPasswordRow(false);
-        lblAnyoneCanOpen->setVisible(false);
+    // What the file system alone tells (missing, a folder, no access) needs no engine.
+    const pv::fb::FileProblem seen = pv::fb::fileProblem(file);
+    if (seen != pv::fb::FileProblem::None) {
+        showProbeProblem(result, openCode(seen));
         return;
     }
     pv::IntfPtr<IPvQjDBTask> task;
     BindDBTask(task);
     if (!task) {
         result.Message = QStringLiteral("PvQjDBTask cannot be loaded.");
+        showProbeProblem(result, 0);
         return;
     }
     TPvQjExecResultRec exec;
     const bool isProtected = task->IsPasswordProtected(file, exec);
     if (exec.Failed) {
         result.Message = exec.Message;
-        if (exec.Code == pv::fb::kNotADatabase)
-            result.Code = 24;
-        else if (exec.Message.contains(QStringLiteral("used by another process")))
-            result.Code = 2;
-        else if (exec.Code == pv::fb::kNetworkError)
-            result.Code = 13;
-        else
-            result.Code = 0;
+        showProbeProblem(result, openCode(pv::fb::fileProblem(file, {exec.Code, exec.Message})));
         return;
     }
     result.Protected = isProtected ? 1 : 0;
@@ -980,8 +1069,9 @@ void TfrmLoadDatabase::SignIn(const QString& path, const QString& password, TPvQ
         result.Message = message;
     };
     try {
-        if (!QFileInfo(path).isFile()) {
-            fail(1);
+        const pv::fb::FileProblem seen = pv::fb::fileProblem(path);
+        if (seen != pv::fb::FileProblem::None) {
+            fail(openCode(seen));
         } else {
             QString plain = password;
             bool ok = true;
@@ -1005,21 +1095,8 @@ void TfrmLoadDatabase::SignIn(const QString& path, const QString& password, TPvQ
         }
     } catch (const pv::fb::EDatabaseError& e) {
         dmQessikDB->CloseDatabase();
-        const QString message = e.message();
-        if (e.code() == pv::fb::kNetworkError) {
-            fail(13, message);
-        } else if (e.code() == pv::fb::kIoError
-                   && (message.contains(QStringLiteral("being used by another process")) || message.contains(QStringLiteral("lock")))) {
-            ShowWarningMessage(lockedMessage(path),
-                               this);
-            fail(2, message);
-            result.Message.clear();
-        } else if (e.code() == pv::fb::kIoError || e.code() == pv::fb::kNotADatabase) {
-            ShowErrorMessage(pv::Format(QStringLiteral("%s is unable to access \"%s\" because it is corrupted."), {appName(), path}), this);
-            fail(16, message);
-        } else {
-            fail(0, message);
-        }
+        // Locked, damaged and foreign files get their own message from the open result.
+        fail(openCode(pv::fb::fileProblem(path, {e.code(), e.message()})), e.message());
     } catch (const std::exception& e) {
         dmQessikDB->CloseDatabase();
         fail(0, QString::fromUtf8(e.what()));
@@ -1112,6 +1189,8 @@ bool TfrmLoadDatabase::RunSchemaScript(const QString& password, const QString& p
         setProgress(label, position, maximum);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    if (version == 0)
+        options.BeforePublish = m_beforePublish;
     const TPvQjSchemaRunResult run = TPvQjSchemaEngine::RunSchemaScript(*dmQessikDB, path, version, options);
     m_busy = false;
     setPageControlsEnabled(true);
@@ -1173,9 +1252,7 @@ void TfrmLoadDatabase::ShowOpenResult(const TPvQjDBOpenResultRec& result)
         }
         break;
     case 2:
-        if (!result.Message.isEmpty())
-            ShowErrorMessage(lockedMessage(result.DatabasePath),
-                             this);
+        ShowErrorMessage(lockedMessage(result.DatabasePath), this);
         break;
     case 4:
         ShowWarningMessage(pv::Format(QStringLiteral("The version number of %s is older than the version number of the selected jotara, "
@@ -1221,6 +1298,15 @@ void TfrmLoadDatabase::ShowOpenResult(const TPvQjDBOpenResultRec& result)
     case 24:
         ShowErrorMessage(pv::Format(QStringLiteral(" \"%s\" is not a valid %s database."), {result.DatabasePath, name}), this);
         break;
+    case kOpenCodeDamaged:
+        ShowErrorMessage(pv::Format(QStringLiteral("%s is unable to access \"%s\" because it is corrupted."), {name, result.DatabasePath}), this);
+        break;
+    case kOpenCodeNoAccess:
+        // The engine opens a file for reading and writing or not at all: a read-only file cannot open either.
+        ShowErrorMessage(pv::Format(QStringLiteral("%s is unable to access \"%s\" because you do not have permission to read and write it."),
+                                    {name, result.DatabasePath}),
+                         this);
+        break;
     default:
         break;
     }
@@ -1263,7 +1349,8 @@ int TfrmLoadDatabase::Execute()
                 return 1;
             if (result.Code == 17)
                 m_pendingAction = 2;
-            else if (result.Code == 22)
+            else if (result.Code == 2 || result.Code == 22 || result.Code == 24 || result.Code == kOpenCodeDamaged
+                     || result.Code == kOpenCodeNoAccess)
                 ShowOpenResult(result);
         }
     } else if (probe.Code == 18) {
@@ -1498,9 +1585,13 @@ void TfrmLoadDatabase::CreateDatabase()
     // An overwritten database is kept aside until the new one stands, so a failed creation loses nothing.
     QString aside;
     if (QFileInfo::exists(path)) {
+        // A program still using the old file would go on writing to a file that nobody can open again.
+        pv::fb::Error error;
+        const bool held = !pv::fb::probeAttach(path, &error) && pv::fb::fileProblem(path, error) == pv::fb::FileProblem::Locked;
         aside = QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".replaced");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside)) {
+        if (!held)
+            QFile::remove(aside);
+        if (held || !QFile::rename(path, aside)) {
             ShowInfoMessage(QStringLiteral("Error deleting old jotara file."), this);
             ShowPage(kPageCreate);
             return;
@@ -1510,8 +1601,36 @@ void TfrmLoadDatabase::CreateDatabase()
         ShowPage(kPageCreate);
         return;
     }
+    // The sign-in choices are stored before the file takes its name: a crash right after leaves a database
+    // that the next start opens as chosen. A failed creation puts back what was stored before.
+    struct LoginEntry {
+        bool recent = false;
+        int autoSignIn = 0;
+        QString password;
+    } before;
+    if (m_login) {
+        QStringList recent;
+        m_login->ReadRecentDatabases(recent);
+        before = {recent.contains(path, Qt::CaseInsensitive), m_login->GetAutoSignIn(path), m_login->ReadRememberedPassword(path)};
+    }
+    bool stored = false;
+    m_beforePublish = [&] {
+        rememberAfterSignIn(path, password, password != kNoPasswordMarker && cxchkNewRememberPassword->isChecked(),
+                            cxchkNewAutoSignIn->isChecked());
+        stored = true;
+    };
     const bool ok = RunSchemaScript(kNoPasswordMarker, path, 0);
+    m_beforePublish = nullptr;
     if (!ok) {
+        if (stored && m_login) {
+            if (!before.recent)
+                m_login->RemoveRecentDatabase(path);
+            m_login->SetAutoSignIn(path, before.autoSignIn);
+            if (before.password.isEmpty())
+                m_login->DeleteRememberedPassword(path);
+            else
+                m_login->WriteRememberedPassword(path, before.password);
+        }
         if (!aside.isEmpty())
             QFile::rename(aside, path);
         ShowPage(m_createdAutomatically ? kPageOpen : kPageCreate);
@@ -1778,7 +1897,7 @@ qintptr TfrmLoadDatabase::handleRestoreMessage(int kind, qintptr value, const QS
         m_mode = Mode::SignIn;
         setPageControlsEnabled(true);
         m_restoredPath = text;
-        lblRestoredPath->setText(text);
+        static_cast<PathLabel*>(lblRestoredPath)->setPath(text);
         cxchkSignInRestored->setChecked(true);
         ShowPage(kPageRestoreSuccess);
         return 0;

@@ -31,7 +31,9 @@ class MessageWindow;
 class BackupRestoreJob;
 } // namespace pv
 
-// Filled by probing and signing in. Code: see the open-result table of the form.
+// Filled by probing and signing in. Code: see the open-result table of the form; beyond it:
+inline constexpr std::uint8_t kOpenCodeDamaged = 25;   // the file is cut short or unreadable as a database
+inline constexpr std::uint8_t kOpenCodeNoAccess = 26;  // the user may not read and write the file
 struct TPvQjDBOpenResultRec {
     std::uint8_t Success = 0;
     QString DatabasePath;
@@ -202,6 +204,7 @@ private:
     void rememberAfterSignIn(const QString& path, const QString& password, bool remember, bool autoSignIn);
     QString appName() const;
     QString lockedMessage(const QString& path) const;
+    void showProbeProblem(TPvQjDBOpenResultRec& result, std::uint8_t code);
     QString chooseDatabaseFile(int kind, const QString& current);
     void browseDatabase();
     void browseBackupDatabase();
@@ -241,6 +244,8 @@ private:
     bool m_passwordFromLogin = false;
     bool m_passwordVisible = false;
     bool m_probing = false;
+    bool m_quietProbe = false;          // the selection moved by itself (a row was removed)
+    std::function<void()> m_beforePublish;
     std::unique_ptr<TPvQjFileDataUtilsLogin> m_login;
     std::unique_ptr<pv::MessageWindow> m_window;
     std::shared_ptr<pv::BackupRestoreJob> m_job;

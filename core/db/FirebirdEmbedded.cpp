@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -254,6 +255,37 @@ bool probeAttach(const QString& path, Error* error)
 {
     prepareEnvironment();
     return attachOnce(path, makeDpb(connectionLogin(), false), error);
+}
+
+FileProblem fileProblem(const QString& path, const Error& error)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileProblem::Missing;
+    if (!info.isFile())
+        return FileProblem::NotAFile;
+    // The engine opens its files for reading and writing or not at all.
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return FileProblem::NoAccess;
+    if (!error.failed())
+        return FileProblem::None;
+    constexpr std::int64_t noReadWriteAccess = 335544352;
+    switch (error.code) {
+    case noReadWriteAccess:
+        return FileProblem::NoAccess;
+    case kNotADatabase:
+        return FileProblem::NotADatabase;
+    case kNetworkError:
+        return FileProblem::Network;
+    case kIoError:
+        if (error.message.contains(QLatin1String("\"lock\" operation")) || error.message.contains(QLatin1String("used by another process")))
+            return FileProblem::Locked;
+        if (error.message.contains(QLatin1String("\"read\" operation")) || error.message.contains(QLatin1String("Reached the end of the file")))
+            return FileProblem::Damaged;
+        return FileProblem::Other;
+    default:
+        return FileProblem::Other;
+    }
 }
 
 bool validateDatabase(const QString& path, QStringList* problems, Error* error)

@@ -67,6 +67,11 @@ bool probeAttach(const QString& path, Error* error);
 // conflicting update at once instead of waiting.
 enum class TransactionMode { Snapshot, ReadCommittedNoWait };
 
+// What keeps a file from opening as a database: told from the file itself and, when given, from the
+// engine's error of an attempt to open it.
+enum class FileProblem { None, Missing, NotAFile, NoAccess, Locked, Damaged, NotADatabase, Network, Other };
+FileProblem fileProblem(const QString& path, const Error& error = {});
+
 // Opens a QIBASE connection named connectionName on the file (the caller removes it with
 // closeConnection). On failure the connection is removed and error filled.
 bool openConnection(const QString& connectionName, const QString& path, Error* error,

@@ -10,9 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using pv::fb::EDatabaseError;
@@ -81,7 +87,94 @@ void publishFile(const QString& from, const QString& to)
     ::unlink(a.constData());
 }
 
+// A creation's work file and lock file: ".<name>.<guid>.tmp" and ".<name>.<guid>.lock" beside the target.
+const QRegularExpression& creationFilePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\..+\\.PVQJ\\.[0-9a-f]{32})\\.(tmp|lock)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+bool sameFile(int fd, const QByteArray& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+// Held for the whole creation: while the lock file is locked, its work file belongs to a live process.
+// The lock file exists before the work file and goes after it, so a work file without one is left over.
+class CreationLock {
+public:
+    CreationLock(const QString& folder, const QString& fileName)
+    {
+        for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
+            const QString base = folder + QStringLiteral("/.") + fileName + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128);
+            const QByteArray lock = QFile::encodeName(base + QStringLiteral(".lock"));
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                const int err = errno;
+                if (err == EEXIST)
+                    continue;
+                throw EDatabaseError(QStringLiteral("Cannot create \"%1\": %2").arg(QFile::decodeName(lock), QString::fromLocal8Bit(strerror(err))),
+                                     pv::fb::kIoError);
+            }
+            // A cleaner may have taken the new file for a leftover between open and lock: start again then.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, lock)) {
+                ::close(fd);
+                continue;
+            }
+            m_fd = fd;
+            m_lockPath = lock;
+            m_workPath = base + QStringLiteral(".tmp");
+        }
+        if (m_fd < 0)
+            throw EDatabaseError(QStringLiteral("Cannot lock a new file in \"%1\"").arg(folder), pv::fb::kIoError);
+    }
+    ~CreationLock()
+    {
+        ::unlink(m_lockPath.constData());
+        ::close(m_fd);
+    }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+    const QString& workPath() const { return m_workPath; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_lockPath;
+    QString m_workPath;
+};
+
 } // namespace
+
+void TPvQjSchemaEngine::RemoveStaleCreations(const QString& folder)
+{
+    QSet<QString> bases;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = creationFilePattern().match(name);
+        if (match.hasMatch())
+            bases.insert(match.captured(1));
+    }
+    for (const QString& base : std::as_const(bases)) {
+        const QByteArray work = QFile::encodeName(folder + QLatin1Char('/') + base + QStringLiteral(".tmp"));
+        const QByteArray lock = QFile::encodeName(folder + QLatin1Char('/') + base + QStringLiteral(".lock"));
+        // Decided now, not from the listing: a creation may have started or ended since.
+        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                ::unlink(work.constData());
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, lock)) {
+            ::unlink(work.constData());
+            ::unlink(lock.constData());
+        }
+        ::close(fd);
+    }
+}
 
 TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const QString& databasePath, int currentVersion,
                                                         const TPvQjSchemaRunOptions& options)
@@ -123,13 +216,15 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
 
     QString workPath = databasePath;
     QString statement;
+    std::unique_ptr<CreationLock> creationLock;
     try {
         if (creating) {
             if (QFileInfo::exists(databasePath))
                 throw EDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(databasePath), pv::fb::kIoError);
             const QFileInfo target(databasePath);
-            workPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
-                + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+            RemoveStaleCreations(target.absolutePath());
+            creationLock = std::make_unique<CreationLock>(target.absolutePath(), target.fileName());
+            workPath = creationLock->workPath();
             db.SetCreating(1);
             db.CloseDatabase();
             pv::fb::Error error;
@@ -199,8 +294,11 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
             pv::fb::Error error;
             if (!pv::fb::setForcedWrites(workPath, true, &error))
                 throw EDatabaseError(error.message, error.code);
+            if (options.BeforePublish)
+                options.BeforePublish();
             publishFile(workPath, databasePath);
             workPath.clear();
+            creationLock.reset();
             db.SetCreating(0);
             const std::uint8_t signIn = db.SignIn(databasePath, kNoPasswordMarker, false);
             if (signIn != 0)
@@ -231,5 +329,6 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
                 QFile::remove(workPath);
         }
     }
+    creationLock.reset();
     return result;
 }

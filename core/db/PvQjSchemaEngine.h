@@ -14,6 +14,9 @@ struct TPvQjSchemaRunOptions {
     int LastVersion = INT_MAX;
     // Called before each statement; throwing stops the run there (failure tests).
     std::function<void(int version, const QString& sql)> BeforeStatement;
+    // Creation only: runs when the new file is complete, just before it takes its name (the caller stores
+    // what must outlive a crash right after). Throwing fails the creation.
+    std::function<void()> BeforePublish;
 };
 
 struct TPvQjSchemaRunResult {
@@ -28,6 +31,9 @@ public:
     // CurrentVersion 0 creates a new database at DatabasePath (never over an existing file).
     static TPvQjSchemaRunResult RunSchemaScript(TdmQessikDB& db, const QString& databasePath, int currentVersion,
                                                 const TPvQjSchemaRunOptions& options = {});
+    // Removes what creations in the folder left behind when they were killed: hidden work files and their
+    // lock files whose lock no live process holds. Work files of running creations stay.
+    static void RemoveStaleCreations(const QString& folder);
     // The stored resume point of an upgrade that stopped inside a version: "version:rows".
     static inline const QString kResumeCode = QStringLiteral("SCRIPT_STEP");
 };

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <unistd.h>
 
@@ -48,14 +50,17 @@ protected:
     {
         // Outside the per-test home, which goes with each test.
         pvtest::useEngineFolders(QDir::tempPath() + QStringLiteral("/pvjotara-test-engine-%1").arg(::getuid()));
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR", kParentHome})
             m_saved.append({var, qgetenv(var)});
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
-        qputenv("TMPDIR", m_home.file(QStringLiteral("tmp")).toUtf8());
-        QDir().mkpath(m_home.file(QStringLiteral("tmp")));
-        QDir().mkpath(m_home.file(QStringLiteral("Documents")));
+        // A child process of a test (a death test) works in the home of the test that started it.
+        if (!qEnvironmentVariableIsEmpty(kParentHome))
+            m_homePath = qEnvironmentVariable(kParentHome);
+        qputenv("HOME", m_homePath.toUtf8());
+        qputenv("XDG_CONFIG_HOME", home(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", home(QStringLiteral("data")).toUtf8());
+        qputenv("TMPDIR", home(QStringLiteral("tmp")).toUtf8());
+        QDir().mkpath(home(QStringLiteral("tmp")));
+        QDir().mkpath(home(QStringLiteral("Documents")));
         pv::setServiceLibraryFolder(kBinDir);
         for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes", "PvQjDBTask"})
             LoadServiceLibrary(QString::fromLatin1(lib));
@@ -145,9 +150,15 @@ protected:
         return out;
     }
 
-    QString docs(const QString& name) const { return m_home.file(QStringLiteral("Documents/") + name); }
+    QString home(const QString& name) const { return m_homePath + QLatin1Char('/') + name; }
+    QString docs(const QString& name) const { return home(QStringLiteral("Documents/") + name); }
+
+    // Death tests of this test then run their child process in this test's home.
+    static constexpr const char* kParentHome = "PV_TEST_PARENT_HOME";
+    void shareHomeWithChildren() { qputenv(kParentHome, m_homePath.toUtf8()); }
 
     pvtest::TempFolder m_home;
+    QString m_homePath = m_home.path();
     QList<std::pair<const char*, QByteArray>> m_saved;
     pv::MessageService m_previous;
     QStringList m_messages;
@@ -190,24 +201,32 @@ TEST_F(SignInFixture, FirstStartCreatesTheDefaultDatabaseAndLaterStartsSignInWit
     EXPECT_EQ(m_callbacks, 2);
 }
 
-TEST_F(SignInFixture, ProgramOpensTheCommandLineDatabaseWithItsPassword)
+// Starts the real program on the command line's database and password; true once its session started.
+bool startProgram(QProcess& program, const QString& home, const QStringList& args)
 {
-    // Named without its extension, protected, with the password as the second argument.
-    const QString path = makeDatabase(docs(QStringLiteral("Cmd.PVQJ")), QStringLiteral("pw"));
-    const QString trace = m_home.file(QStringLiteral("trace.txt"));
-    QProcess program;
+    const QString trace = home + QStringLiteral("/trace.txt");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("PV_STARTUP_TRACE"), trace);
-    env.insert(QStringLiteral("PV_MESSAGE_LOG"), m_home.file(QStringLiteral("messages.txt")));
+    env.insert(QStringLiteral("PV_MESSAGE_LOG"), home + QStringLiteral("/messages.txt"));
     program.setProcessEnvironment(env);
-    program.start(kBinDir + QStringLiteral("/PvJotara"), {docs(QStringLiteral("Cmd")), QStringLiteral("pw")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    program.start(kBinDir + QStringLiteral("/PvJotara"), args);
+    if (!program.waitForStarted(10000))
+        return false;
     const auto started = [&] { return pvtest::readFile(trace).contains("load 32 TPvAmbrel.StartSession"); };
     QDeadlineTimer deadline(60000);
     while (!started() && program.state() == QProcess::Running && !deadline.hasExpired())
         program.waitForFinished(100);
-    EXPECT_TRUE(started()) << pvtest::readFile(m_home.file(QStringLiteral("messages.txt"))).toStdString();
+    return started();
+}
+
+TEST_F(SignInFixture, ProgramOpensTheCommandLineDatabaseWithItsPassword)
+{
+    // Named without its extension, protected, with the password as the second argument.
+    const QString path = makeDatabase(docs(QStringLiteral("Cmd.PVQJ")), QStringLiteral("pw"));
+    QProcess program;
+    EXPECT_TRUE(startProgram(program, m_homePath, {docs(QStringLiteral("Cmd")), QStringLiteral("pw")}))
+        << pvtest::readFile(home(QStringLiteral("messages.txt"))).toStdString();
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
@@ -309,6 +328,282 @@ TEST_F(SignInFixture, VanishedRecentDatabaseOffersToCreateItAndKeepsTheList)
     QStringList recent;
     login().ReadRecentDatabases(recent);
     EXPECT_TRUE(recent.isEmpty());
+}
+
+// --- first look at a chosen database ---
+
+enum class Shape { Empty, Garbage, Folder, NoAccess, ReadOnly };
+
+struct FirstLookCase {
+    const char* name;
+    Shape shape;
+    std::uint8_t code;
+    const char* status;  // the open page's status line
+    const char* message; // %1 the program's name, %2 the path
+};
+void PrintTo(const FirstLookCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstLookTest : public SignInFixture, public ::testing::WithParamInterface<FirstLookCase> {
+protected:
+    // Neither the password row nor the no-password hint beside it; the status line says what the file is.
+    static void expectStatusOnly(const TfrmLoadDatabase& form, const char* status)
+    {
+        EXPECT_EQ(form.lblDatabaseStatus->text(), QString::fromUtf8(status));
+        EXPECT_FALSE(form.cxtedPassword->isVisibleTo(&form));
+        EXPECT_FALSE(form.lblAnyoneCanOpen->isVisibleTo(&form));
+    }
+};
+
+TEST_P(FirstLookTest, SaysWhatTheFileIsAtOnceAndNeverOffersToCreateIt)
+{
+    const FirstLookCase c = GetParam();
+    const QString path = docs(QStringLiteral("Bad.PVQJ"));
+    switch (c.shape) {
+    case Shape::Empty: pvtest::writeFile(path, QByteArray()); break;
+    case Shape::Garbage: pvtest::writeFile(path, QByteArray("garbage!").repeated(4096)); break;
+    case Shape::Folder: QDir().mkpath(path); break;
+    case Shape::NoAccess:
+    case Shape::ReadOnly:
+        makeDatabase(path);
+        QFile::setPermissions(path, c.shape == Shape::NoAccess ? QFile::Permissions() : QFile::ReadOwner | QFile::ReadGroup);
+        break;
+    }
+    const QFileInfo before(path);
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString expected = QString::fromUtf8(c.message).arg(name, path);
+    login().AddRecentDatabase(path);
+
+    // At start-up the page says it, without a box.
+    {
+        TfrmLoadDatabase form;
+        QTimer::singleShot(0, &form, [&] { form.done(0); });
+        EXPECT_EQ(form.Execute(), 0);
+        expectStatusOnly(form, c.status);
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+
+    // Chosen in the list: the same status and its message at once; signing in says the same again.
+    TfrmLoadDatabase form;
+    form.Callback = [this] { ++m_callbacks; };
+    form.SelectRecentDatabase(path);
+    TPvQjDBOpenResultRec probe;
+    form.ProbeDatabase(path, probe);
+    EXPECT_EQ(probe.Code, c.code) << probe.Message.toStdString();
+    expectStatusOnly(form, c.status);
+    EXPECT_EQ(m_messages, QStringList{expected});
+    form.NextStep();
+    EXPECT_EQ(m_messages, (QStringList{expected, expected}));
+    EXPECT_EQ(form.CurrentPage(), kPageOpen);
+    EXPECT_EQ(m_callbacks, 0);
+
+    const QFileInfo after(path);
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+    EXPECT_EQ(QDir(docs(QString())).entryList({QStringLiteral("*Bad*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Bad.PVQJ")});
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+const char* const kCorrupted = "%1 is unable to access \"%2\" because it is corrupted.";
+const char* const kNotValid = " \"%2\" is not a valid %1 database.";
+const char* const kNoAccess = "%1 is unable to access \"%2\" because you do not have permission to read and write it.";
+
+INSTANTIATE_TEST_SUITE_P(Files, FirstLookTest,
+                         ::testing::Values(FirstLookCase{"Empty", Shape::Empty, 25, "This jotara is corrupted!", kCorrupted},
+                                           FirstLookCase{"NotADatabase", Shape::Garbage, 24, "This is not a valid jotara!", kNotValid},
+                                           FirstLookCase{"Folder", Shape::Folder, 24, "This is not a valid jotara!", kNotValid},
+                                           FirstLookCase{"Unreadable", Shape::NoAccess, 26, "You do not have permission to open this jotara!", kNoAccess},
+                                           FirstLookCase{"ReadOnly", Shape::ReadOnly, 26, "You do not have permission to open this jotara!", kNoAccess}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SignInFixture, DatabaseOpenInAnotherProgramIsReportedLocked)
+{
+    const QString path = makeDatabase(docs(QStringLiteral("Busy.PVQJ")));
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, m_homePath, {path})) << pvtest::readFile(home(QStringLiteral("messages.txt"))).toStdString();
+    const QString expected = QStringLiteral("%1 is unable to access \"%2\" because it is currently being locked by other application. Please "
+                                            "try again later after quitting the application which is currently accessing the selected jotara.")
+                                 .arg(QGuiApplication::applicationDisplayName(), path);
+    TfrmLoadDatabase form;
+    form.SelectRecentDatabase(path);
+    EXPECT_EQ(form.lblDatabaseStatus->text(), QStringLiteral("This jotara is being used by another application!"));
+    EXPECT_FALSE(form.cxtedPassword->isVisibleTo(&form));
+    EXPECT_FALSE(form.lblAnyoneCanOpen->isVisibleTo(&form));
+    EXPECT_EQ(m_messages, QStringList{expected});
+    form.NextStep();
+    EXPECT_EQ(m_messages, (QStringList{expected, expected}));
+    // Nor is it replaced by a new one while the other program writes to it.
+    const QFileInfo before(path);
+    m_messages.clear();
+    m_answers = {kMrYes};
+    form.ShowPage(kPageCreate);
+    form.cxtedDatabaseLocation->setText(docs(QString()));
+    form.cxtedDatabaseName->setText(QStringLiteral("Busy"));
+    form.NextStep();
+    ASSERT_EQ(form.CurrentPage(), kPagePrivacy);
+    form.NextStep();
+    EXPECT_EQ(m_messages.value(1), QStringLiteral("Error deleting old jotara file.")) << m_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form.CurrentPage(), kPageCreate);
+    EXPECT_EQ(QFileInfo(path).size(), before.size());
+    EXPECT_EQ(QFileInfo(path).lastModified(), before.lastModified());
+    EXPECT_EQ(QDir(docs(QString())).entryList({QStringLiteral("*Busy*")}, QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Busy.PVQJ")});
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000));
+    // Once the other program is gone the same choice opens.
+    m_messages.clear();
+    form.ShowPage(kPageOpen);
+    form.SelectRecentDatabase(path);
+    EXPECT_TRUE(form.lblAnyoneCanOpen->isVisibleTo(&form));
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+struct VanishedCase {
+    const char* name;
+    int answer;
+    int page;
+};
+void PrintTo(const VanishedCase& c, std::ostream* os) { *os << c.name; }
+
+class VanishedTest : public SignInFixture, public ::testing::WithParamInterface<VanishedCase> {};
+
+TEST_P(VanishedTest, SelectingItSaysSoAndAsksToCreateIt)
+{
+    const VanishedCase c = GetParam();
+    const QString path = docs(QStringLiteral("Gone.PVQJ"));
+    login().AddRecentDatabase(path);
+    login().AddRecentDatabase(makeDatabase(docs(QStringLiteral("Other.PVQJ"))));
+    TfrmLoadDatabase form;
+    m_answers = {c.answer};
+    form.SelectRecentDatabase(path);
+    EXPECT_EQ(form.lblDatabaseStatus->text(), QStringLiteral("This jotara does not exist!"));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Jotara '%1' does not exist. Do you want to create a new jotara?").arg(path)});
+    ASSERT_EQ(form.CurrentPage(), c.page);
+    if (c.page == kPageCreate) {
+        // The create page holds the vanished database's name and folder: creating makes it again.
+        EXPECT_EQ(form.cxtedDatabaseName->text(), QStringLiteral("Gone"));
+        form.NextStep();
+        ASSERT_EQ(form.CurrentPage(), kPagePrivacy);
+        form.NextStep();
+        EXPECT_EQ(form.CurrentPage(), kPageImportFiles);
+    }
+    EXPECT_EQ(QFileInfo(path).isFile(), c.page == kPageCreate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, VanishedTest,
+                         ::testing::Values(VanishedCase{"Yes", kMrYes, kPageCreate}, VanishedCase{"No", kMrNo, kPageOpen}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SignInFixture, LongPathsAreElidedAndTheWindowKeepsItsSize)
+{
+    TfrmLoadDatabase form;
+    form.show();
+    QCoreApplication::processEvents();
+    const QSize before = form.size();
+    const QString prefix = docs(QString());
+    const QString path = prefix + QString(5000 - prefix.size() - 5, QLatin1Char('x')) + QStringLiteral(".PVQJ");
+    ASSERT_EQ(path.size(), 5000);
+    m_answers = {kMrNo};
+    form.SelectRecentDatabase(path);
+    form.ShowBackupPage(path);
+    form.lblRestoredPath->setText(path);
+    form.ShowPage(kPageRestoreSuccess);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), before);
+    EXPECT_LE(form.minimumSizeHint().width(), before.width());
+    for (QComboBox* combo : {form.cxextlcbRecentDatabase, form.cxextlcbBackupDatabase}) {
+        EXPECT_EQ(combo->currentData(Qt::ToolTipRole).toString(), path);
+        EXPECT_LT(combo->currentText().size(), 200);
+        EXPECT_TRUE(combo->currentText().contains(QChar(0x2026))) << combo->currentText().toStdString();
+    }
+    EXPECT_EQ(form.cxextlcbRecentDatabase->toolTip(), path);
+}
+
+// --- interrupted creation ---
+
+// The files of a folder, hidden ones too.
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+TEST_F(SignInFixture, CreationKilledBeforePublishingLeavesWhatTheNextCreationRemoves)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    shareHomeWithChildren();
+    const QString folder = docs(QStringLiteral("Kill"));
+    QDir().mkpath(folder);
+    const auto killAt = [](int version) {
+        TPvQjSchemaRunOptions options;
+        options.BeforeStatement = [version](int v, const QString&) {
+            if (v == version)
+                ::raise(SIGKILL);
+        };
+        return options;
+    };
+    EXPECT_EXIT(TPvQjSchemaEngine::RunSchemaScript(*dmQessikDB, folder + QStringLiteral("/First.PVQJ"), 0, killAt(8)),
+                ::testing::KilledBySignal(SIGKILL), "");
+    const QStringList left = folderEntries(folder);
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.value(0).startsWith(QStringLiteral(".First.PVQJ.")) && left.value(0).endsWith(QStringLiteral(".lock")));
+    EXPECT_TRUE(left.value(1).startsWith(QStringLiteral(".First.PVQJ.")) && left.value(1).endsWith(QStringLiteral(".tmp")));
+    // A work file of an older version (no lock file) is a leftover too; files of others are not.
+    const QString older = QStringLiteral(".Older.PVQJ.0123456789abcdef0123456789abcdef.tmp");
+    const QString foreign = QStringLiteral(".notes.txt.0123456789abcdef0123456789abcdef.tmp");
+    pvtest::writeFile(folder + QLatin1Char('/') + older, "old");
+    pvtest::writeFile(folder + QLatin1Char('/') + foreign, "keep");
+
+    // The next creation removes them; its own work file, held while it runs, survives a cleaner.
+    QStringList during;
+    TPvQjSchemaRunOptions options;
+    options.BeforeStatement = [&](int version, const QString&) {
+        if (version != 8 || !during.isEmpty())
+            return;
+        TPvQjSchemaEngine::RemoveStaleCreations(folder);
+        during = folderEntries(folder);
+    };
+    const TPvQjSchemaRunResult run = TPvQjSchemaEngine::RunSchemaScript(*dmQessikDB, folder + QStringLiteral("/Second.PVQJ"), 0, options);
+    ASSERT_TRUE(run.Success) << run.Message.toStdString();
+    dmQessikDB->CloseDatabase();
+    ASSERT_EQ(during.size(), 3) << during.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(during.value(0).startsWith(QStringLiteral(".Second.PVQJ.")));
+    EXPECT_TRUE(during.value(1).startsWith(QStringLiteral(".Second.PVQJ.")));
+    EXPECT_EQ(during.value(2), foreign);
+    EXPECT_EQ(folderEntries(folder), (QStringList{foreign, QStringLiteral("Second.PVQJ")}));
+}
+
+TEST_F(SignInFixture, FirstStartKilledRightAfterPublishingSignsInAutomaticallyNextTime)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    shareHomeWithChildren();
+    const QString path = PvJAppPathController->GetDatabasePath() + QStringLiteral("Jotara.PVQJ");
+    // The first start dies the moment the new database has its name.
+    EXPECT_EXIT(
+        {
+            TfrmLoadDatabase form;
+            dmQessikDB->OnTokenChanged = [&](const TPvQjDBAuthenticateToken&) {
+                if (QFileInfo::exists(path))
+                    ::raise(SIGKILL);
+            };
+            form.Execute();
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(folderEntries(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("Jotara.PVQJ")});
+
+    // The next start signs in without showing the form (a form that shows closes at once).
+    auto* again = new TfrmLoadDatabase();
+    QTimer::singleShot(0, again, [again] { again->done(0); });
+    bool shown = true;
+    again->Callback = [&] {
+        ++m_callbacks;
+        shown = again->isVisible();
+    };
+    EXPECT_EQ(again->Execute(), 1);
+    delete again;
+    EXPECT_EQ(m_callbacks, 1);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SignInFixture, NewerSchemaIsRefusedWithItsMessage)
@@ -537,6 +832,7 @@ TEST_F(BackupFixture, BackupThenRestoreBesideTheOriginalKeepsEveryEntry)
     ASSERT_EQ(form.CurrentPage(), kPageRestoreSuccess) << m_messages.join(QLatin1Char('\n')).toStdString();
     const QString restored = docs(QStringLiteral("Diary1.PVQJ"));
     EXPECT_EQ(form.lblRestoredPath->text(), restored);
+    EXPECT_EQ(form.lblRestoredPath->toolTip(), restored);
     EXPECT_EQ(pvtest::readFile(path), original);
     EXPECT_EQ(articles(restored), before);
     // Nothing of the unpacking is left beside them.
