@@ -463,6 +463,31 @@ int checkPassword(Session& session, const QString& password)
 }
 
 } // namespace
+
+// Stores not built yet: every call reports that (filled in by the store work).
+namespace {
+template <class I>
+class TPvQjDBTaskPending final : public pv::InterfacedObject<I> {
+public:
+    explicit TPvQjDBTaskPending(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    void Upgrade(int, TPvQjExecResultRec& r) { pending(r); }
+    QList<std::int64_t> GetBlogListIds(int, TPvQjExecResultRec& r) { pending(r); return {}; }
+    void SaveProfile(std::int64_t, const QString&, int, const QList<std::int64_t>&, TPvQjExecResultRec& r) { pending(r); }
+    QList<std::int64_t> GetProfileBlogLists(std::int64_t, TPvQjExecResultRec& r) { pending(r); return {}; }
+    void FinishListIdUpgrade(TPvQjExecResultRec& r) { pending(r); }
+    std::int64_t AddCalendar(TPvJSchedulerResourceInfoRec&, TPvQjExecResultRec& r) { pending(r); return 0; }
+    TPvJSchedulerResourceInfoArray GetCalendars(TPvQjExecResultRec& r) { pending(r); return {}; }
+
+private:
+    static void pending(TPvQjExecResultRec& r)
+    {
+        r = {};
+        r.Failed = true;
+        r.Message = QStringLiteral("Not available.");
+    }
+    std::shared_ptr<Session> m_s;
+};
+} // namespace
 } // namespace pv::dbtask
 
 using namespace pv::dbtask;
@@ -581,4 +606,44 @@ pv::IntfPtr<IPvQjDBTaskArticle> TPvQjDBTask::Article()
 pv::IntfPtr<IPvQjDBTaskMediaLibrary> TPvQjDBTask::MediaLibrary()
 {
     return pv::IntfPtr<IPvQjDBTaskMediaLibrary>(pv::makeIntf<TPvQjDBTaskMediaLibrary>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogAccount> TPvQjDBTask::BlogAccount()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogAccount>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskBlogAccount>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogPost> TPvQjDBTask::BlogPost()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogPost>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskBlogPost>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogList> TPvQjDBTask::BlogList()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogList>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskBlogList>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TPvQjDBTask::MicroBlogAccount()
+{
+    return pv::IntfPtr<IPvQjDBTaskMicroBlogAccount>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskMicroBlogAccount>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskPhoto> TPvQjDBTask::Photo()
+{
+    return pv::IntfPtr<IPvQjDBTaskPhoto>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskPhoto>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskNote> TPvQjDBTask::Note()
+{
+    return pv::IntfPtr<IPvQjDBTaskNote>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskNote>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskPhotoManager> TPvQjDBTask::PhotoManager()
+{
+    return pv::IntfPtr<IPvQjDBTaskPhotoManager>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskPhotoManager>>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskScheduler> TPvQjDBTask::Scheduler()
+{
+    return pv::IntfPtr<IPvQjDBTaskScheduler>(pv::makeIntf<TPvQjDBTaskPending<IPvQjDBTaskScheduler>>(m_session).get());
 }
