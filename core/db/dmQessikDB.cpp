@@ -18,11 +18,27 @@ using pv::fb::EDatabaseError;
 
 namespace {
 
+struct RegisteredStep {
+    TdmQessikDB::VersionStepHandler handler;
+    bool seed = false;
+};
+
 QMutex g_stepsLock;
-QMap<int, QList<TdmQessikDB::VersionStepHandler>>& versionSteps()
+QMap<int, QList<RegisteredStep>>& versionSteps()
 {
-    static QMap<int, QList<TdmQessikDB::VersionStepHandler>> steps;
+    static QMap<int, QList<RegisteredStep>> steps;
     return steps;
+}
+
+// The registered steps of a version (only its seed steps when seedsOnly), copied out of the lock.
+QList<RegisteredStep> stepsOf(int version, bool seedsOnly)
+{
+    QMutexLocker lock(&g_stepsLock);
+    QList<RegisteredStep> out;
+    for (const RegisteredStep& s : versionSteps().value(version))
+        if (!seedsOnly || s.seed)
+            out.push_back(s);
+    return out;
 }
 
 [[noreturn]] void raise(const QSqlError& e)
@@ -393,23 +409,53 @@ void TdmQessikDB::RunVersionStep(int version)
     default:
         break;
     }
-    QList<VersionStepHandler> handlers;
-    {
-        QMutexLocker lock(&g_stepsLock);
-        handlers = versionSteps().value(version);
-    }
-    for (const auto& h : handlers)
-        h(*this, version);
+    for (const auto& step : stepsOf(version, false))
+        step.handler(*this, version);
 }
 
-void TdmQessikDB::RegisterVersionStep(int version, VersionStepHandler handler)
+void TdmQessikDB::RegisterVersionStep(int version, VersionStepHandler handler, bool seed)
 {
     QMutexLocker lock(&g_stepsLock);
-    versionSteps()[version].push_back(std::move(handler));
+    versionSteps()[version].push_back({std::move(handler), seed});
 }
 
 void TdmQessikDB::ClearVersionSteps()
 {
     QMutexLocker lock(&g_stepsLock);
     versionSteps().clear();
+}
+
+int TdmQessikDB::VersionStepCount()
+{
+    QMutexLocker lock(&g_stepsLock);
+    int n = 0;
+    for (const auto& list : versionSteps())
+        n += int(list.size());
+    return n;
+}
+
+void TdmQessikDB::RepairBuiltInRows()
+{
+    requireConnection();
+    if (HasInfoText(kBuiltInRowsCode))
+        return;
+    try {
+        StartTransaction();
+        QList<int> versions;
+        {
+            QMutexLocker lock(&g_stepsLock);
+            versions = versionSteps().keys();
+        }
+        for (const int version : versions) {
+            if (version > Version)
+                break;
+            for (const auto& step : stepsOf(version, true))
+                step.handler(*this, version);
+        }
+        WriteInfoText(true, kBuiltInRowsCode, false, QString::number(Version));
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
 }
