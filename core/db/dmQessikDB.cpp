@@ -2,6 +2,7 @@
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "core/db/SchemaScript.h"
 #include "core/db/dmOptions.h"
 
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 TdmQessikDB* dmQessikDB = nullptr;
 
@@ -47,6 +50,18 @@ QList<RegisteredStep> stepsOf(int version, bool seedsOnly)
     const QString text = e.text().trimmed();
     const std::int64_t code = text.contains(QLatin1String("I/O error during")) ? pv::fb::kIoError : e.nativeErrorCode().toLongLong();
     throw EDatabaseError(text, code);
+}
+
+// Runs a store's data upgrade of a version; a failure stops the engine with the store's message.
+template <class Store>
+void upgradeStore(const pv::IntfPtr<Store>& store, int version)
+{
+    if (!store)
+        throw EDatabaseError(QStringLiteral("PvQjDBTask cannot be loaded."));
+    TPvQjExecResultRec r;
+    store->Upgrade(version, r);
+    if (r.Failed)
+        throw EDatabaseError(r.Message, r.Code);
 }
 
 } // namespace
@@ -166,6 +181,28 @@ void TdmQessikDB::Execute(const QString& sql, const QVariantList& params)
     }
 }
 
+QList<QVariantList> TdmQessikDB::Select(const QString& sql, const QVariantList& params)
+{
+    StartTransaction();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        raise(q.lastError());
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    if (!q.exec())
+        raise(q.lastError());
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        const int columns = q.record().count();
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
 void TdmQessikDB::LoadDatabaseInfo()
 {
     requireConnection();
@@ -228,6 +265,15 @@ std::uint8_t TdmQessikDB::SignIn(const QString& path, const QString& password, b
         DatabasePath = path;
         if (OnTokenChanged)
             OnTokenChanged(DBAuthenticateToken);
+        if (!newDatabase && isConnected()) {
+            // The built-in rows a database made without the seed steps lacks. A failure leaves the
+            // file as it was (the repair runs again at the next sign-in) and never blocks the user.
+            try {
+                RepairBuiltInRows();
+            } catch (const std::exception& e) {
+                qWarning("Built-in rows not repaired: %s", e.what());
+            }
+        }
         return 0;
     case 1:
         return 3;
@@ -409,6 +455,42 @@ void TdmQessikDB::RunVersionStep(int version)
     default:
         break;
     }
+    // The stores of the database-task library that have work at this version.
+    switch (version) {
+    case 105:
+    case 4400:
+        upgradeStore(m_dbTask ? m_dbTask->BlogAccount() : nullptr, version);
+        break;
+    case 4300:
+        upgradeStore(m_dbTask ? m_dbTask->BlogAccount() : nullptr, version);
+        upgradeStore(m_dbTask ? m_dbTask->BlogPost() : nullptr, version);
+        break;
+    case 4302:
+        upgradeStore(m_dbTask ? m_dbTask->BlogAccount() : nullptr, version);
+        upgradeStore(m_dbTask ? m_dbTask->MicroBlogAccount() : nullptr, version);
+        break;
+    case 4901:
+        upgradeStore(m_dbTask ? m_dbTask->BlogList() : nullptr, version);
+        break;
+    case 5004:
+        upgradeStore(m_dbTask ? m_dbTask->Photo() : nullptr, version);
+        break;
+    case 6000:
+        upgradeStore(m_dbTask ? m_dbTask->Note() : nullptr, version);
+        break;
+    case 7002:
+        upgradeStore(m_dbTask ? m_dbTask->PhotoManager() : nullptr, version);
+        break;
+    case 8102:
+    case 8604:
+        upgradeStore(m_dbTask ? m_dbTask->MicroBlogAccount() : nullptr, version);
+        break;
+    case 8401:
+        upgradeStore(m_dbTask ? m_dbTask->Scheduler() : nullptr, version);
+        break;
+    default:
+        break;
+    }
     for (const auto& step : stepsOf(version, false))
         step.handler(*this, version);
 }
@@ -437,24 +519,29 @@ int TdmQessikDB::VersionStepCount()
 void TdmQessikDB::RepairBuiltInRows()
 {
     requireConnection();
-    if (HasInfoText(kBuiltInRowsCode))
+    // A file this program cannot open (older than it upgrades, or newer) is left as it is.
+    if (HasInfoText(kBuiltInRowsCode) || Version < 105 || Version > pv::kDatabaseVersion)
+        return;
+    QList<QPair<int, QList<RegisteredStep>>> seeds;
+    {
+        QMutexLocker lock(&g_stepsLock);
+        for (auto it = versionSteps().cbegin(); it != versionSteps().cend() && it.key() <= Version; ++it)
+            seeds.append({it.key(), {}});
+    }
+    for (auto& [version, steps] : seeds)
+        steps = stepsOf(version, true);
+    // Without any seed step known to this process there is nothing to repair with: no marker.
+    if (std::none_of(seeds.cbegin(), seeds.cend(), [](const auto& s) { return !s.second.isEmpty(); }))
         return;
     try {
         StartTransaction();
-        QList<int> versions;
-        {
-            QMutexLocker lock(&g_stepsLock);
-            versions = versionSteps().keys();
-        }
-        for (const int version : versions) {
-            if (version > Version)
-                break;
-            for (const auto& step : stepsOf(version, true))
+        for (const auto& [version, steps] : seeds)
+            for (const auto& step : steps)
                 step.handler(*this, version);
-        }
         WriteInfoText(true, kBuiltInRowsCode, false, QString::number(Version));
         Commit();
     } catch (...) {
+        m_infoEx.remove(kBuiltInRowsCode);
         Rollback();
         throw;
     }

@@ -64,6 +64,8 @@ public:
     bool InTransaction() const { return m_inTransaction; }
     // Runs one statement in the current transaction (started when none is active).
     void Execute(const QString& sql, const QVariantList& params = {});
+    // Every row of one query run in the current transaction (started when none is active).
+    QList<QVariantList> Select(const QString& sql, const QVariantList& params = {});
 
     // Data steps of other stores join the per-version step through this hook, in registration
     // order. A seed step only adds the built-in rows of its version that are missing (by id or
