@@ -308,38 +308,36 @@ QStringList CreationTableClassNames()
 void RegisterVersionSteps()
 {
     TdmQessikDB::ClearVersionSteps();
-    {
-        // The provider lists come from the application controller's resource manager.
-        TdmTagProvider::SetProviderSource([](TPvLkTagProviderArray& out) {
-            if (!PvAmbrel || !PvAmbrel->ResourceManager())
-                return;
-            TPvLkTagLinkProviderArray providers;
-            PvAmbrel->ResourceManager()->GetTagLinkProviders(providers);
-            for (const TPvLkTagLinkProviderRec& p : providers)
-                out.append({p.Id, p.Name, p.URL, QString()});
-        });
-        TdmPingProvider::SetProviderSource([](TPvLkPingServiceProviderArray& out) {
-            if (PvAmbrel && PvAmbrel->ResourceManager())
-                PvAmbrel->ResourceManager()->GetPingServiceProviders(out);
-        });
-        TdmOptions::SetPingProviderIdsSource([](TPvLkIntegerArray& ids) {
-            if (dmPingProvider)
-                dmPingProvider->GetShownProviderIds(ids);
-            else
-                TdmPingProvider().GetShownProviderIds(ids); // loaded from the same source
-        });
-        // Within a version the steps run in this order; those of one version touch different tables.
-        TdmArticle::RegisterVersionSteps();
-        TdmPhotoAlbum::RegisterVersionSteps();
-        TdmToDoTask::RegisterVersionSteps();
-        TdmMediaLibrary::RegisterVersionSteps();
-        TdmIcons::RegisterVersionSteps();
-        TdmBloggingDB::RegisterVersionSteps();
-        TdmBlogListProfile::RegisterVersionSteps();
-        TdmSchedulerResource::RegisterVersionSteps();
-        TdmTagProvider::RegisterVersionSteps();
-        TdmPingProvider::RegisterVersionSteps();
-    }
+    // The provider lists come from the application controller's resource manager.
+    TdmTagProvider::SetProviderSource([](TPvLkTagProviderArray& out) {
+        if (!PvAmbrel || !PvAmbrel->ResourceManager())
+            return;
+        TPvLkTagLinkProviderArray providers;
+        PvAmbrel->ResourceManager()->GetTagLinkProviders(providers);
+        for (const TPvLkTagLinkProviderRec& p : providers)
+            out.append({p.Id, p.Name, p.URL, QString()});
+    });
+    TdmPingProvider::SetProviderSource([](TPvLkPingServiceProviderArray& out) {
+        if (PvAmbrel && PvAmbrel->ResourceManager())
+            PvAmbrel->ResourceManager()->GetPingServiceProviders(out);
+    });
+    TdmOptions::SetPingProviderIdsSource([](TPvLkIntegerArray& ids) {
+        if (dmPingProvider)
+            dmPingProvider->GetShownProviderIds(ids);
+        else
+            TdmPingProvider().GetShownProviderIds(ids); // loaded from the same source
+    });
+    // Within a version the steps run in this order; those of one version touch different tables.
+    TdmArticle::RegisterVersionSteps();
+    TdmPhotoAlbum::RegisterVersionSteps();
+    TdmToDoTask::RegisterVersionSteps();
+    TdmMediaLibrary::RegisterVersionSteps();
+    TdmIcons::RegisterVersionSteps();
+    TdmBloggingDB::RegisterVersionSteps();
+    TdmBlogListProfile::RegisterVersionSteps();
+    TdmSchedulerResource::RegisterVersionSteps();
+    TdmTagProvider::RegisterVersionSteps();
+    TdmPingProvider::RegisterVersionSteps();
 }
 
 void CreateApplicationObjects(const QString& exeName)

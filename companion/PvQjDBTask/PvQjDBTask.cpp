@@ -666,9 +666,13 @@ public:
                     throw StoreError(QStringLiteral("No calendar id."));
                 id = q.value(0).toLongLong();
             }
-            m_s->exec(QStringLiteral("update or insert into PV_QZJ_SCHEDULER_RES (PQZJSR_ID, PQZJSR_NAME, PQZJSR_COLOR, PQZJSR_SHOW) "
-                                     "values (?, ?, ?, ?) matching (PQZJSR_ID)"),
-                      {big(id), c.Name, qint64(c.Color), c.Selected ? QStringLiteral("Y") : QStringLiteral("N")});
+            m_s->exec(QStringLiteral("update or insert into PV_QZJ_SCHEDULER_RES (PQZJSR_ID, PQZJSR_NAME, PQZJSR_COLOR) values (?, ?, ?) "
+                                     "matching (PQZJSR_ID)"),
+                      {big(id), c.Name, qint64(c.Color)});
+            // The show flag (default shown) arrives with a later schema version than the calendars.
+            if (hasShowFlag())
+                m_s->exec(QStringLiteral("update PV_QZJ_SCHEDULER_RES set PQZJSR_SHOW = ? where PQZJSR_ID = ?"),
+                          {c.Selected ? QStringLiteral("Y") : QStringLiteral("N"), big(id)});
             c.Id = id;
             return id;
         });
@@ -677,8 +681,10 @@ public:
     {
         return released(m_s, r, [&] {
             TPvJSchedulerResourceInfoArray out;
-            Session::Rows q(m_s->exec(QStringLiteral("select PQZJSR_ID, PQZJSR_NAME, PQZJSR_COLOR, PQZJSR_SHOW from PV_QZJ_SCHEDULER_RES "
-                                                   "order by PQZJSR_ID")));
+            const QString show = hasShowFlag() ? QStringLiteral("PQZJSR_SHOW") : QStringLiteral("'Y'");
+            Session::Rows q(m_s->exec(QStringLiteral("select PQZJSR_ID, PQZJSR_NAME, PQZJSR_COLOR, %1 from PV_QZJ_SCHEDULER_RES "
+                                                   "order by PQZJSR_ID")
+                                          .arg(show)));
             while (q.next()) {
                 TPvJSchedulerResourceInfoRec c;
                 c.Id = q.value(0).toLongLong();
@@ -702,6 +708,13 @@ public:
     }
 
 private:
+    bool hasShowFlag()
+    {
+        return Session::Rows(m_s->exec(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PV_QZJ_SCHEDULER_RES' "
+                                                      "and RDB$FIELD_NAME = 'PQZJSR_SHOW'")))
+            .next();
+    }
+
     std::shared_ptr<Session> m_s;
 };
 

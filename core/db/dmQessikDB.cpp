@@ -13,8 +13,6 @@
 #include <QSqlRecord>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 TdmQessikDB* dmQessikDB = nullptr;
 
 using pv::fb::EDatabaseError;
@@ -522,22 +520,22 @@ void TdmQessikDB::RepairBuiltInRows()
     // A file this program cannot open (older than it upgrades, or newer) is left as it is.
     if (HasInfoText(kBuiltInRowsCode) || Version < 105 || Version > pv::kDatabaseVersion)
         return;
-    QList<QPair<int, QList<RegisteredStep>>> seeds;
+    // The seed steps of every version the file has reached, in version order.
+    QList<QPair<int, TdmQessikDB::VersionStepHandler>> seeds;
     {
         QMutexLocker lock(&g_stepsLock);
         for (auto it = versionSteps().cbegin(); it != versionSteps().cend() && it.key() <= Version; ++it)
-            seeds.append({it.key(), {}});
+            for (const RegisteredStep& step : it.value())
+                if (step.seed)
+                    seeds.append(qMakePair(it.key(), step.handler));
     }
-    for (auto& [version, steps] : seeds)
-        steps = stepsOf(version, true);
     // Without any seed step known to this process there is nothing to repair with: no marker.
-    if (std::none_of(seeds.cbegin(), seeds.cend(), [](const auto& s) { return !s.second.isEmpty(); }))
+    if (seeds.isEmpty())
         return;
     try {
         StartTransaction();
-        for (const auto& [version, steps] : seeds)
-            for (const auto& step : steps)
-                step.handler(*this, version);
+        for (const auto& [version, handler] : seeds)
+            handler(*this, version);
         WriteInfoText(true, kBuiltInRowsCode, false, QString::number(Version));
         Commit();
     } catch (...) {

@@ -114,7 +114,6 @@ TEST_F(DataStepsTest, NewDatabaseHoldsEveryBuiltInRow)
 
 TEST_F(DataStepsTest, SignInAddsTheMissingBuiltInRowsOnce)
 {
-    QString path;
     TdmQessikDB::ClearVersionSteps();
     TempDatabase bare; // made the way databases were made before the steps existed
     registerSteps();
@@ -193,9 +192,13 @@ TEST_F(DataStepsTest, UpgradeThroughVersion17RenewsGuids)
     const QStringList postGuids = queryRows(c, QStringLiteral("select distinct PQZJBP_GUID from PV_QZJ_BLOG_POST where PQZJBP_GUID <> 'NONE'"));
     EXPECT_EQ(postGuids.size(), 2);
     // The stored icon keeps its picture as thumbnail under a new GUID; the built-in set joins it.
-    EXPECT_EQ(queryRows(c, QStringLiteral("select char_length(trim(PQZJEI_IMAGE_GUID)), PQZJEI_IMAGE_GUID <> 'NONE', "
-                                          "PQZJEI_IMAGE_THUMBNAIL = PQZJEI_ICON from PV_QZJ_EMOTION_ICON where PQZJEI_NAME = 'Mine'")),
-              QStringList{QStringLiteral("32|true|true")});
+    const QList<QVariantList> mine =
+        db->Select(QStringLiteral("select PQZJEI_IMAGE_GUID, PQZJEI_IMAGE_THUMBNAIL from PV_QZJ_EMOTION_ICON where PQZJEI_NAME = 'Mine'"));
+    ASSERT_EQ(mine.size(), 1);
+    const QString iconGuid = mine.first().value(0).toString().trimmed();
+    EXPECT_EQ(iconGuid.size(), 32);
+    EXPECT_NE(iconGuid, QStringLiteral("NONE"));
+    EXPECT_EQ(mine.first().value(1).toByteArray(), QByteArray("mine"));
     EXPECT_EQ(queryRows(c, QStringLiteral("select count(*) from PV_QZJ_EMOTION_ICON")),
               QStringList{QString::number(TdmIcons::BuiltInIcons().size() + 1)});
 }
@@ -304,4 +307,30 @@ TEST_F(DataStepsTest, StoreUpgradesFillWhatTheSchemaAdds)
     // The calendars exist before version 8401 gives events one, and are shown.
     EXPECT_EQ(queryRows(c, QStringLiteral("select PQZJSR_NAME, PQZJSR_SHOW from PV_QZJ_SCHEDULER_RES order by PQZJSR_ID")),
               (QStringList{QStringLiteral("Personal|Y"), QStringLiteral("Work|Y")}));
+}
+
+TEST_F(DataStepsTest, Version6007MakesTheJournalListsVisible)
+{
+    TempDatabase old(6003);
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
+    db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, PQZJBH_HOST_TYPE, "
+                               "PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (5, 'Host', 'h.example', '/', 1, 1, ?)"),
+                {QString(32, QLatin1Char('D'))});
+    db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) "
+                               "values (601, 'Account', 'me', 5, '')"));
+    for (const auto& [list, kind] : {std::pair{701, 1}, std::pair{702, 2}, std::pair{703, 1}})
+        db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE) "
+                                   "values (?, 'List', 'x', 601, ?)"),
+                    {list, kind});
+    db->Commit();
+    TPvQjSchemaRunOptions options;
+    options.LastVersion = 6007;
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), 6003, options);
+    ASSERT_TRUE(result.Success) << result.Message.toStdString();
+    const QString c = db->connectionName();
+    EXPECT_EQ(queryRows(c, QStringLiteral("select PQZJBPP_NAME from PV_QZJ_BLOG_POST_PROFILE where PQZJBPP_ID = -10001")),
+              QStringList{QStringLiteral("WebJotaraVisibility")});
+    EXPECT_EQ(queryRows(c, QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = -10001 order by 1")),
+              (QStringList{QStringLiteral("701"), QStringLiteral("703")}));
 }
