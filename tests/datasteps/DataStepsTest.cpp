@@ -16,6 +16,14 @@
 
 using namespace pvtest;
 
+// Readable failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 // Every data step of the program, with fixed provider lists standing in for the resource library.
@@ -45,18 +53,18 @@ QList<BuiltInTable> builtInTables()
         icons << QStringLiteral("%1|%2|%3").arg(icon.Name).arg(icon.Type).arg(icon.Shortcut);
     icons.sort();
     return {
-        {"select PQZJAG_ID, PQZJAG_PID, PQZJAG_TYPE, PQZJAG_NAME from PV_QZJ_ARTICLE_GROUP order by PQZJAG_ID desc",
-         {"-1||0|My Entries", "-2||1|Unclassified Entries", "-3|-1|2|Entries", "-4|-1|2|Jotaras", "-5|-1|2|Lyrics", "-6|-1|2|News",
-          "-7|-1|2|Personal", "-8||3|Unsaved Entries", "-9||4|My Notes", "-10||5|My Drafts"}},
-        {"select PQZJPG_ID, PQZJPG_PID, PQZJPG_TYPE, PQZJPG_NAME, PQZJPG_FAVOURITE from PV_QZJ_PHOTO_GROUP order by PQZJPG_ID desc",
-         {"1||0|Photo Albums|N", "-1||2|Unclassified|N", "-10|1|1|Business|N", "-11|1|1|Family|N", "-12|1|1|Friends|N",
-          "-10000||3|Photos Used In Entries|N", "-10001|-10000|5|Others|N", "-10002|-10000|4|From Albums|N"}},
+        {"select PQZJAG_ID, coalesce(PQZJAG_PID, 0), PQZJAG_TYPE, PQZJAG_NAME from PV_QZJ_ARTICLE_GROUP order by PQZJAG_ID desc",
+         {"-1|0|0|My Entries", "-2|0|1|Unclassified Entries", "-3|-1|2|Entries", "-4|-1|2|Jotaras", "-5|-1|2|Lyrics", "-6|-1|2|News",
+          "-7|-1|2|Personal", "-8|0|3|Unsaved Entries", "-9|0|4|My Notes", "-10|0|5|My Drafts"}},
+        {"select PQZJPG_ID, coalesce(PQZJPG_PID, 0), PQZJPG_TYPE, PQZJPG_NAME, PQZJPG_FAVOURITE from PV_QZJ_PHOTO_GROUP order by PQZJPG_ID desc",
+         {"1|0|0|Photo Albums|N", "-1|0|2|Unclassified|N", "-10|1|1|Business|N", "-11|1|1|Family|N", "-12|1|1|Friends|N",
+          "-10000|0|3|Photos Used In Entries|N", "-10001|-10000|5|Others|N", "-10002|-10000|4|From Albums|N"}},
         {"select iif(PQZJTDC_ID = -1, -1, iif(PQZJTDC_ID > 0, 'new id', 'bad id')), PQZJTDC_NAME from PV_QZJ_TODO_CATEGORY "
          "order by PQZJTDC_ID",
          {"-1|Uncategorized", "new id|Business", "new id|Favorites", "new id|Friends", "new id|Ideas", "new id|Miscellaneous",
           "new id|Personal"}},
-        {"select PQZJMG_ID, PQZJMG_PID, PQZJMG_TYPE, PQZJMG_NAME from PV_QZJ_MEDIA_GROUP order by PQZJMG_ID desc",
-         {"-1||0|Media Library", "-2||1|Unclassified Media", "-3|-1|2|File Attachments", "-4|-1|3|Hyperlinks", "-6|-1|5|Audio",
+        {"select PQZJMG_ID, coalesce(PQZJMG_PID, 0), PQZJMG_TYPE, PQZJMG_NAME from PV_QZJ_MEDIA_GROUP order by PQZJMG_ID desc",
+         {"-1|0|0|Media Library", "-2|0|1|Unclassified Media", "-3|-1|2|File Attachments", "-4|-1|3|Hyperlinks", "-6|-1|5|Audio",
           "-7|-1|6|Video", "-8|-1|-1|Others"}},
         {"select PQZJSR_NAME, PQZJSR_COLOR, PQZJSR_SHOW from PV_QZJ_SCHEDULER_RES order by PQZJSR_ID",
          {"Personal|15128571|Y", "Work|13884608|Y"}},
