@@ -1,7 +1,6 @@
 #include "article_library/dmArticle.h"
 
 #include "core/ObjStringUtils.h"
-#include "core/db/FirebirdEmbedded.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
 
@@ -9,7 +8,6 @@
 #include <QHash>
 #include <QSet>
 #include <QTime>
-#include <QUuid>
 
 TdmArticle* dmArticle = nullptr;
 
@@ -43,11 +41,6 @@ void writeBuiltInCollection(TdmQessikDB& db, const BuiltInCollection& c)
                 now, today, now});
 }
 
-bool isUniqueViolation(const pv::fb::EDatabaseError& e, const char* key)
-{
-    return e.message().contains(QLatin1String(key)) && e.code() == -803;
-}
-
 } // namespace
 
 void TdmArticle::SeedBuiltInGroups(TdmQessikDB& db)
@@ -72,17 +65,8 @@ void TdmArticle::AddDraftsGroup(TdmQessikDB& db)
 
 void TdmArticle::UpgradeVersion17(TdmQessikDB& db)
 {
-    for (const QVariantList& row : db.Select(QStringLiteral("select PQZJAR_ID from PV_QZJ_ARTICLE"))) {
-        try {
-            db.Execute(QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_GUID = ? where PQZJAR_ID = ?"),
-                       {QUuid::createUuid().toString(QUuid::Id128).toUpper(), row.value(0)});
-        } catch (const pv::fb::EDatabaseError& e) {
-            // A failed statement leaves the transaction usable; the article keeps its GUID.
-            if (!isUniqueViolation(e, "PK_PV_QZJ_ARTICLE"))
-                throw;
-            ShowErrorMessage(QStringLiteral("Primary key existed"));
-        }
-    }
+    for (int clash = db.RenewGuids(QStringLiteral("PV_QZJ_ARTICLE"), QStringLiteral("PQZJAR_ID"), QStringLiteral("PQZJAR_GUID")); clash > 0; --clash)
+        ShowErrorMessage(QStringLiteral("Primary key existed"));
 }
 
 void TdmArticle::UpgradeVersion18(TdmQessikDB& db)

@@ -1,26 +1,14 @@
 #include "blog_accounts/dmBloggingDB.h"
 
-#include "core/db/FirebirdEmbedded.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
-
-#include <QUuid>
 
 TdmBloggingDB* dmBloggingDB = nullptr;
 
 void TdmBloggingDB::UpgradeVersion15(TdmQessikDB& db)
 {
-    for (const QVariantList& row : db.Select(QStringLiteral("select PQZJBP_ID from PV_QZJ_BLOG_POST"))) {
-        try {
-            db.Execute(QStringLiteral("update PV_QZJ_BLOG_POST set PQZJBP_GUID = ? where PQZJBP_ID = ?"),
-                       {QUuid::createUuid().toString(QUuid::Id128).toUpper(), row.value(0)});
-        } catch (const pv::fb::EDatabaseError& e) {
-            // A failed statement leaves the transaction usable; the post keeps its GUID.
-            if (e.code() != -803)
-                throw;
-            ShowErrorMessage(QStringLiteral("Primary key existed"));
-        }
-    }
+    for (int clash = db.RenewGuids(QStringLiteral("PV_QZJ_BLOG_POST"), QStringLiteral("PQZJBP_ID"), QStringLiteral("PQZJBP_GUID")); clash > 0; --clash)
+        ShowErrorMessage(QStringLiteral("Primary key existed"));
 }
 
 QString TdmBloggingDB::BlogFeedAddress(const QString& listId)

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QRegularExpression>
+#include <QUuid>
 
 TdmQessikDB* dmQessikDB = nullptr;
 
@@ -54,13 +55,32 @@ QList<RegisteredStep> stepsOf(int version, bool seedsOnly)
 template <class Store>
 void upgradeStore(const pv::IntfPtr<Store>& store, int version)
 {
-    if (!store)
-        throw EDatabaseError(QStringLiteral("PvQjDBTask cannot be loaded."));
     TPvQjExecResultRec r;
     store->Upgrade(version, r);
     if (r.Failed)
         throw EDatabaseError(r.Message, r.Code);
 }
+
+struct StoreWork {
+    int version;
+    void (*run)(IPvQjDBTask& task, int version);
+};
+
+const StoreWork kStoreWork[] = {
+    {105, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4300, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4300, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogPost(), v); }},
+    {4302, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4302, [](IPvQjDBTask& t, int v) { upgradeStore(t.MicroBlogAccount(), v); }},
+    {4400, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4901, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogList(), v); }},
+    {5004, [](IPvQjDBTask& t, int v) { upgradeStore(t.Photo(), v); }},
+    {6000, [](IPvQjDBTask& t, int v) { upgradeStore(t.Note(), v); }},
+    {7002, [](IPvQjDBTask& t, int v) { upgradeStore(t.PhotoManager(), v); }},
+    {8102, [](IPvQjDBTask& t, int v) { upgradeStore(t.MicroBlogAccount(), v); }},
+    {8401, [](IPvQjDBTask& t, int v) { upgradeStore(t.Scheduler(), v); }},
+    {8604, [](IPvQjDBTask& t, int v) { upgradeStore(t.MicroBlogAccount(), v); }},
+};
 
 } // namespace
 
@@ -177,6 +197,24 @@ void TdmQessikDB::Execute(const QString& sql, const QVariantList& params)
     } else if (!q.exec(sql)) {
         raise(q.lastError());
     }
+}
+
+int TdmQessikDB::RenewGuids(const QString& table, const QString& idColumn, const QString& guidColumn)
+{
+    // Names come from code, never from outside.
+    int clashes = 0;
+    for (const QVariantList& row : Select(QStringLiteral("select %1 from %2").arg(idColumn, table))) {
+        try {
+            Execute(QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(table, guidColumn, idColumn),
+                    {QUuid::createUuid().toString(QUuid::Id128).toUpper(), row.value(0)});
+        } catch (const EDatabaseError& e) {
+            // A failed statement leaves the transaction usable; the row keeps its GUID.
+            if (e.code() != -803)
+                throw;
+            ++clashes;
+        }
+    }
+    return clashes;
 }
 
 QList<QVariantList> TdmQessikDB::Select(const QString& sql, const QVariantList& params)
@@ -453,41 +491,13 @@ void TdmQessikDB::RunVersionStep(int version)
     default:
         break;
     }
-    // The stores of the database-task library that have work at this version.
-    switch (version) {
-    case 105:
-    case 4400:
-        upgradeStore(m_dbTask ? m_dbTask->BlogAccount() : nullptr, version);
-        break;
-    case 4300:
-        upgradeStore(m_dbTask ? m_dbTask->BlogAccount() : nullptr, version);
-        upgradeStore(m_dbTask ? m_dbTask->BlogPost() : nullptr, version);
-        break;
-    case 4302:
-        upgradeStore(m_dbTask ? m_dbTask->BlogAccount() : nullptr, version);
-        upgradeStore(m_dbTask ? m_dbTask->MicroBlogAccount() : nullptr, version);
-        break;
-    case 4901:
-        upgradeStore(m_dbTask ? m_dbTask->BlogList() : nullptr, version);
-        break;
-    case 5004:
-        upgradeStore(m_dbTask ? m_dbTask->Photo() : nullptr, version);
-        break;
-    case 6000:
-        upgradeStore(m_dbTask ? m_dbTask->Note() : nullptr, version);
-        break;
-    case 7002:
-        upgradeStore(m_dbTask ? m_dbTask->PhotoManager() : nullptr, version);
-        break;
-    case 8102:
-    case 8604:
-        upgradeStore(m_dbTask ? m_dbTask->MicroBlogAccount() : nullptr, version);
-        break;
-    case 8401:
-        upgradeStore(m_dbTask ? m_dbTask->Scheduler() : nullptr, version);
-        break;
-    default:
-        break;
+    // The stores of the database-task library that have work at this version, in this order.
+    for (const StoreWork& work : kStoreWork) {
+        if (work.version != version)
+            continue;
+        if (!m_dbTask)
+            throw EDatabaseError(QStringLiteral("PvQjDBTask cannot be loaded."));
+        work.run(*m_dbTask, version);
     }
     for (const auto& step : stepsOf(version, false))
         step.handler(*this, version);

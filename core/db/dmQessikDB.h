@@ -64,6 +64,9 @@ public:
     bool InTransaction() const { return m_inTransaction; }
     // Runs one statement in the current transaction (started when none is active).
     void Execute(const QString& sql, const QVariantList& params = {});
+    // Gives every row of the table a new GUID text (32 hexadecimal digits) in the current
+    // transaction; returns how many rows kept theirs because of a key clash.
+    int RenewGuids(const QString& table, const QString& idColumn, const QString& guidColumn);
     // Every row of one query run in the current transaction (started when none is active).
     QList<QVariantList> Select(const QString& sql, const QVariantList& params = {});
 
