@@ -17,10 +17,12 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
+#include "core/db/dmTagProvider.h"
 #include "core/dmCommon.h"
 #include "core/dmFileType.h"
 #include "core/dmIcons.h"
 #include "core/dmImages.h"
+#include "core/dmResourceManager.h"
 #include "core/frmPvJDummyMain.h"
 #include "core/frmPvJSplash.h"
 #include "core/ui/PvJObjThemeManager.h"
@@ -303,9 +305,45 @@ QStringList CreationTableClassNames()
     return names;
 }
 
+void RegisterVersionSteps()
+{
+    TdmQessikDB::ClearVersionSteps();
+    // The provider lists come from the application controller's resource manager.
+    TdmTagProvider::SetProviderSource([](TPvLkTagProviderArray& out) {
+        if (!PvAmbrel || !PvAmbrel->ResourceManager())
+            return;
+        TPvLkTagLinkProviderArray providers;
+        PvAmbrel->ResourceManager()->GetTagLinkProviders(providers);
+        for (const TPvLkTagLinkProviderRec& p : providers)
+            out.append({p.Id, p.Name, p.URL, QString()});
+    });
+    TdmPingProvider::SetProviderSource([](TPvLkPingServiceProviderArray& out) {
+        if (PvAmbrel && PvAmbrel->ResourceManager())
+            PvAmbrel->ResourceManager()->GetPingServiceProviders(out);
+    });
+    TdmOptions::SetPingProviderIdsSource([](TPvLkIntegerArray& ids) {
+        if (dmPingProvider)
+            dmPingProvider->GetShownProviderIds(ids);
+        else
+            TdmPingProvider().GetShownProviderIds(ids); // loaded from the same source
+    });
+    // Within a version the steps run in this order; those of one version touch different tables.
+    TdmArticle::RegisterVersionSteps();
+    TdmPhotoAlbum::RegisterVersionSteps();
+    TdmToDoTask::RegisterVersionSteps();
+    TdmMediaLibrary::RegisterVersionSteps();
+    TdmIcons::RegisterVersionSteps();
+    TdmBloggingDB::RegisterVersionSteps();
+    TdmBlogListProfile::RegisterVersionSteps();
+    TdmSchedulerResource::RegisterVersionSteps();
+    TdmTagProvider::RegisterVersionSteps();
+    TdmPingProvider::RegisterVersionSteps();
+}
+
 void CreateApplicationObjects(const QString& exeName)
 {
     g_exeName = exeName;
+    RegisterVersionSteps();
     for (const CreationStep& step : creationTable()) {
         if (step.className && !step.exists()) {
             step.create();

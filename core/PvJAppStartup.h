@@ -24,6 +24,11 @@ void OverrideUIResourceStrings();
 // The program's text for a built-in text of the ribbon, navigation-bar and printing controls.
 QString UIResourceString(const QString& builtIn);
 
+// The data steps of every subsystem and the provider lists they store, registered with the
+// database module (creation and upgrade run them, the sign-in repair runs the seed steps); a
+// second call registers them afresh. Called by CreateApplicationObjects.
+void RegisterVersionSteps();
+
 // exeName: the program file (the path controller's base).
 void CreateApplicationObjects(const QString& exeName);
 // The class created by each step (empty for the steps without an object).

@@ -2,8 +2,11 @@
 // The emoticon, mood and weather icons of the open database, with filtered clones for moods
 // (type 1) and weather (type 2).
 // Created by the start-up sequence without owner, loaded after sign-in.
+#include <QByteArray>
 #include <QString>
 #include <memory>
+
+class TdmQessikDB;
 
 namespace pv {
 class DataCursor;
@@ -28,6 +31,20 @@ public:
     void EnsureIconsOpen();
     // Gives every icon a thumbnail (its icon), a new picture GUID and file type 4.
     void RebuildIconThumbnails();
+
+    // Schema version 15, on the session transaction of db: the stored icons get new picture GUIDs
+    // (an upgrade), and the built-in mood and weather icons that are missing (by name) are added.
+    static void UpgradeVersion15(TdmQessikDB& db);
+    static void SeedEmoticons(TdmQessikDB& db);
+    static void RegisterVersionSteps();
+    // The built-in set: name, type (1 mood, 2 weather), shortcut and the picture as PNG bytes.
+    struct BuiltInIcon {
+        QString Name;
+        int Type = 0;
+        QString Shortcut; // typed in the editor; unique among all icons
+        QByteArray Png;
+    };
+    static QList<BuiltInIcon> BuiltInIcons();
 
     bool active() const { return m_active; }
     pv::DataCursor& cdsEmotionIcon() const { return *m_cdsEmotionIcon; }

@@ -1,6 +1,10 @@
 #pragma once
 // Local albums, upload targets and web albums.
 // Created by the start-up sequence without owner, loaded after sign-in.
+#include <QByteArray>
+#include <QString>
+
+class TdmQessikDB;
 
 class TdmPhotoAlbum {
 public:
@@ -11,6 +15,21 @@ public:
 
     // How often the data was loaded.
     int LoadCount = 0;
+
+    // Schema version steps, on the session transaction of db. The album seeds add only the
+    // built-in albums that are missing.
+    static void SeedBuiltInAlbums(TdmQessikDB& db);    // 1
+    static void AddUnclassifiedAlbum(TdmQessikDB& db); // 9
+    // 18: every photo whose picture can be read gets a new thumbnail and a new GUID.
+    static void UpgradeVersion18(TdmQessikDB& db);
+    static void RegisterVersionSteps();
+
+    // The thumbnail of a picture: scaled to fit 100 x 100 (aspect kept, never enlarged), as JPEG
+    // for a JPEG picture and PNG otherwise; ext receives "jpg" or "png". Empty for bytes that are
+    // no picture.
+    static QByteArray MakeThumbnail(const QByteArray& picture, QString& ext);
+    static constexpr int kThumbnailSize = 100;
+    static constexpr int kPhotoAlbumsRoot = 1;
 };
 
 // Set while the object exists.

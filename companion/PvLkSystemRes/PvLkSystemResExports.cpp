@@ -17,13 +17,14 @@ public:
         static const struct {
             const char* name;
             const char* url;
+            bool shown;
         } rows[] = {
-            {"Ping-o-Matic", "http://rpc.pingomatic.com/"},
-            {"Weblogs.com", "http://rpc.weblogs.com/RPC2"},
+            {"Ping-o-Matic", "http://rpc.pingomatic.com/", true},
+            {"Weblogs.com", "http://rpc.weblogs.com/RPC2", false},
         };
         int id = 1;
         for (const auto& row : rows)
-            providers.append({id++, QString::fromLatin1(row.name), QString::fromLatin1(row.url)});
+            providers.append({id++, QString::fromLatin1(row.name), QString::fromLatin1(row.url), false, row.shown});
         return true;
     }
 

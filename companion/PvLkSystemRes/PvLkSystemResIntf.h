@@ -10,6 +10,8 @@ struct TPvLkPingServiceProviderRec {
     std::int32_t Id = 0;
     QString Name;
     QString URL;
+    bool ServiceType = false;   // the list's service-type flag
+    bool ShowByDefault = false; // pinged unless the user chooses otherwise
 };
 using TPvLkPingServiceProviderArray = QList<TPvLkPingServiceProviderRec>;
 

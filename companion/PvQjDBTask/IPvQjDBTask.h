@@ -87,6 +87,85 @@ struct IPvQjDBTaskMediaLibrary : IInterface {
     virtual void DeleteLinksOfReferee(std::int64_t refereeId, std::uint8_t refereeType, TPvQjExecResultRec& result) = 0;
 };
 
+// The data work a schema version leaves to a store, run by the schema engine after the version's
+// statements (versions without work for the store do nothing). Every upgrade may run again after
+// an interrupted upgrade: it only fills or converts what is not done yet and never deletes what a
+// user stored.
+
+struct IPvQjDBTaskBlogAccount : IInterface {
+    PV_INTERFACE(IPvQjDBTaskBlogAccount, IInterface, "{B5FCB839-E02B-44DA-B416-1FA590EA343D}")
+    // Versions 105, 4300, 4302 and 4400.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
+struct IPvQjDBTaskBlogPost : IInterface {
+    PV_INTERFACE(IPvQjDBTaskBlogPost, IInterface, "{960E29E2-5D19-421B-912E-AB325AA0716E}")
+    // Version 4300.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
+struct IPvQjDBTaskBlogList : IInterface {
+    PV_INTERFACE(IPvQjDBTaskBlogList, IInterface, "{DDD316B5-0A1A-4B14-8D2D-B159AB4E8EBE}")
+    // Version 4901.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+    // The ids of the stored blog lists of one kind (PQZJBL_TYPE), ascending.
+    virtual QList<std::int64_t> GetBlogListIds(int kind, TPvQjExecResultRec& result) = 0;
+    // Stores a blog-list profile under the given id with exactly these blog lists (an existing
+    // profile of that id is renamed and its lists replaced). The kind is the profile's use
+    // (3: the visible blog lists); the schema keeps no column for it.
+    virtual void SaveProfile(std::int64_t profileId, const QString& name, int kind, const QList<std::int64_t>& blogListIds,
+                             TPvQjExecResultRec& result) = 0;
+    virtual QList<std::int64_t> GetProfileBlogLists(std::int64_t profileId, TPvQjExecResultRec& result) = 0;
+    // Run once after the program rewrote list identifiers (version 18).
+    virtual void FinishListIdUpgrade(TPvQjExecResultRec& result) = 0;
+};
+
+struct IPvQjDBTaskMicroBlogAccount : IInterface {
+    PV_INTERFACE(IPvQjDBTaskMicroBlogAccount, IInterface, "{60A2328A-A1C4-4440-B05B-FD8F24439A88}")
+    // Versions 4302, 8102 and 8604.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
+struct IPvQjDBTaskPhoto : IInterface {
+    PV_INTERFACE(IPvQjDBTaskPhoto, IInterface, "{1A584390-744C-4427-A306-38E4443AEF8D}")
+    // Version 5004.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
+struct IPvQjDBTaskNote : IInterface {
+    PV_INTERFACE(IPvQjDBTaskNote, IInterface, "{BB29A2DD-97FD-4898-9F22-9ADF7AE9EE62}")
+    // Version 6000.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
+// The store the program reaches at root position 17 (web photo accounts, albums and uploads).
+struct IPvQjDBTaskPhotoManager : IInterface {
+    PV_INTERFACE(IPvQjDBTaskPhotoManager, IInterface, "{4FB7D433-8C2A-4581-B8D1-3478785651D6}")
+    // Version 7002.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
+// One calendar of the organizer.
+struct TPvJSchedulerResourceInfoRec {
+    std::int64_t Id = 0;
+    std::uint32_t Color = 0;     // RGB colour value
+    QString Name;
+    std::uint8_t ResourceType = 0; // 0 default calendar, 1 user calendar
+    bool Selected = true;        // shown in the views
+};
+using TPvJSchedulerResourceInfoArray = QList<TPvJSchedulerResourceInfoRec>;
+
+struct IPvQjDBTaskScheduler : IInterface {
+    PV_INTERFACE(IPvQjDBTaskScheduler, IInterface, "{14794916-6847-42EC-8012-6FE9B210D012}")
+    // Stores a new calendar when Id is 0, else updates the calendar of that id; returns its id
+    // (0 when nothing was stored, with the reason in result).
+    virtual std::int64_t AddCalendar(TPvJSchedulerResourceInfoRec& calendar, TPvQjExecResultRec& result) = 0;
+    // Every calendar, by id.
+    virtual TPvJSchedulerResourceInfoArray GetCalendars(TPvQjExecResultRec& result) = 0;
+    // Version 8401.
+    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+};
+
 struct IPvQjDBTask : IInterface {
     PV_INTERFACE(IPvQjDBTask, IInterface, "{228C82B1-FF7D-4877-AB61-0D1FDE4645B7}")
     // The login of the embedded connection (a setting; the engine does not check it).
@@ -103,4 +182,12 @@ struct IPvQjDBTask : IInterface {
     virtual pv::IntfPtr<IPvQjDBTaskOptions> Options() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskArticle> Article() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskMediaLibrary> MediaLibrary() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskBlogAccount> BlogAccount() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskBlogPost> BlogPost() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskBlogList> BlogList() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> MicroBlogAccount() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskPhoto> Photo() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskNote> Note() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskPhotoManager> PhotoManager() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() = 0;
 };

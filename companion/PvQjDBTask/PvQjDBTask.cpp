@@ -463,6 +463,262 @@ int checkPassword(Session& session, const QString& password)
 }
 
 } // namespace
+
+namespace {
+
+// Runs one store call and lets go of its prepared statement afterwards, so that a later schema
+// statement never finds the table in use by this connection.
+template <class F>
+auto released(const std::shared_ptr<Session>& s, TPvQjExecResultRec& r, F&& f) -> decltype(f())
+{
+    struct Release {
+        Session& s;
+        ~Release()
+        {
+            if (!s.batch)
+                s.scratch = QSqlQuery();
+        }
+    } release{*s};
+    return guarded(r, std::forward<F>(f));
+}
+
+QVariant big(std::int64_t v)
+{
+    return QVariant::fromValue<qlonglong>(v);
+}
+
+// Fills the empty user-name digests of an account table: SHA-1 of the lower-cased user name.
+void fillUserHashes(Session& s, const QString& table, const QString& prefix)
+{
+    QList<QPair<qlonglong, QString>> rows;
+    {
+        Session::Rows q(s.exec(QStringLiteral("select %1_ID, %1_USER_NAME from %2 where %1_USERHASH = '' or %1_USERHASH is null")
+                                   .arg(prefix, table)));
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toString().trimmed()});
+    }
+    for (const auto& [id, user] : rows) {
+        if (user.isEmpty())
+            continue;
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(user.toLower().toUtf8(), QCryptographicHash::Sha1).toHex());
+        s.exec(QStringLiteral("update %2 set %1_USERHASH = ? where %1_ID = ?").arg(prefix, table), {digest, big(id)});
+    }
+}
+
+// A store whose only data work is that of the schema versions.
+template <class I>
+class TPvQjDBTaskUpgradeStore final : public pv::InterfacedObject<I> {
+public:
+    using Work = void (*)(Session&, int);
+    TPvQjDBTaskUpgradeStore(std::shared_ptr<Session> s, Work work) : m_s(std::move(s)), m_work(work) {}
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { m_work(*m_s, version); });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+    Work m_work;
+};
+
+void blogAccountWork(Session& s, int version)
+{
+    // 105, 4400: the wider password and the new user id column keep every stored value as it is.
+    if (version == 4300)
+        fillUserHashes(s, QStringLiteral("PV_QZJ_BLOG_ACCOUNT"), QStringLiteral("PQZJBA"));
+}
+
+void nothingToDo(Session&, int)
+{
+    // The versions' new columns and tables start empty or with their defaults.
+}
+
+void microBlogAccountWork(Session& s, int version)
+{
+    // 8102: sources keep host 0 (the column's default); 8604 changes photos only.
+    if (version == 4302)
+        fillUserHashes(s, QStringLiteral("PV_QZJ_MICRO_BLOG_ACCOUNT"), QStringLiteral("PQZJMBA"));
+}
+
+// Tag texts split as keywords are: at commas, else at semicolons, else at blanks.
+QStringList splitTags(const QString& text)
+{
+    for (const QString& separator : {QStringLiteral(","), QStringLiteral(";")}) {
+        const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
+        if (parts.size() > 1)
+            return parts;
+    }
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void photoWork(Session& s, int version)
+{
+    if (version != 5004)
+        return;
+    // The photos' tag texts become rows of the photo tag tables.
+    QList<QPair<qlonglong, QString>> photos;
+    {
+        Session::Rows q(s.exec(QStringLiteral("select PQZJP_ID, PQZJP_TAGS from PV_QZJ_PHOTO where PQZJP_TAGS is not null")));
+        while (q.next())
+            photos.append({q.value(0).toLongLong(), q.value(1).toString()});
+    }
+    for (const auto& [id, text] : photos) {
+        for (QString tag : splitTags(text)) {
+            tag = tag.trimmed().left(50);
+            if (tag.isEmpty())
+                continue;
+            s.exec(QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG_LOOKUP (PQZJPTL_NAME) values (?) matching (PQZJPTL_NAME)"), {tag});
+            s.exec(QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME) values (?, ?) "
+                                  "matching (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME)"),
+                   {big(id), tag});
+        }
+    }
+}
+
+void photoManagerWork(Session& s, int version)
+{
+    // Web albums stored before they had a type: the account's default album or an ordinary one.
+    if (version == 7002)
+        s.exec(QStringLiteral("update PV_QZJ_WEB_PHOTO_ALBUM set PQZJWPAB_TYPE = iif(PQZJWPAB_ALBUM_ID = 'PV_LK_DEFAULT_ALBUM', 4, 5) "
+                              "where PQZJWPAB_TYPE is null"));
+}
+
+class TPvQjDBTaskBlogList final : public pv::InterfacedObject<IPvQjDBTaskBlogList> {
+public:
+    explicit TPvQjDBTaskBlogList(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+
+    void Upgrade(int, TPvQjExecResultRec& r) override
+    {
+        // 4901: the schema renumbers the categories and fills their parents itself.
+        released(m_s, r, [] {});
+    }
+    QList<std::int64_t> GetBlogListIds(int kind, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            return ids(QStringLiteral("select PQZJBL_ID from PV_QZJ_BLOG_LIST where PQZJBL_TYPE = ? order by PQZJBL_ID"), {kind});
+        });
+    }
+    void SaveProfile(std::int64_t profileId, const QString& name, int, const QList<std::int64_t>& blogListIds,
+                     TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            const bool own = !m_s->batch;
+            if (own && !db.transaction())
+                raise(db.lastError());
+            try {
+                m_s->exec(QStringLiteral("update or insert into PV_QZJ_BLOG_POST_PROFILE (PQZJBPP_ID, PQZJBPP_NAME) values (?, ?) "
+                                         "matching (PQZJBPP_ID)"),
+                          {big(profileId), name});
+                m_s->exec(QStringLiteral("delete from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = ?"), {big(profileId)});
+                for (const std::int64_t id : blogListIds)
+                    m_s->exec(QStringLiteral("update or insert into PV_QZJ_PROFILE_BLOG (PQZJPB_PQZJBPP_ID, PQZJPB_PQZJBL_ID) values (?, ?) "
+                                             "matching (PQZJPB_PQZJBPP_ID, PQZJPB_PQZJBL_ID)"),
+                              {big(profileId), big(id)});
+                m_s->scratch = QSqlQuery();
+                if (own && !db.commit())
+                    raise(db.lastError());
+            } catch (...) {
+                m_s->scratch = QSqlQuery();
+                if (own)
+                    db.rollback();
+                throw;
+            }
+        });
+    }
+    QList<std::int64_t> GetProfileBlogLists(std::int64_t profileId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            return ids(QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = ? order by PQZJPB_PQZJBL_ID"),
+                       {big(profileId)});
+        });
+    }
+    void FinishListIdUpgrade(TPvQjExecResultRec& r) override
+    {
+        // The lists keep everything else; nothing refers to the old identifiers.
+        released(m_s, r, [] {});
+    }
+
+private:
+    QList<std::int64_t> ids(const QString& sql, const QVariantList& params)
+    {
+        QList<std::int64_t> out;
+        Session::Rows q(m_s->exec(sql, params));
+        while (q.next())
+            out.append(q.value(0).toLongLong());
+        return out;
+    }
+
+    std::shared_ptr<Session> m_s;
+};
+
+class TPvQjDBTaskScheduler final : public pv::InterfacedObject<IPvQjDBTaskScheduler> {
+public:
+    explicit TPvQjDBTaskScheduler(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+
+    std::int64_t AddCalendar(TPvJSchedulerResourceInfoRec& c, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&]() -> std::int64_t {
+            std::int64_t id = c.Id;
+            if (id == 0) {
+                Session::Rows q(m_s->exec(QStringLiteral("select PQZJSR_ID from PV_GET_PQZJSR_ID")));
+                if (!q.next())
+                    throw StoreError(QStringLiteral("No calendar id."));
+                id = q.value(0).toLongLong();
+            }
+            m_s->exec(QStringLiteral("update or insert into PV_QZJ_SCHEDULER_RES (PQZJSR_ID, PQZJSR_NAME, PQZJSR_COLOR) values (?, ?, ?) "
+                                     "matching (PQZJSR_ID)"),
+                      {big(id), c.Name, qint64(c.Color)});
+            // The show flag (default shown) arrives with a later schema version than the calendars.
+            if (hasShowFlag())
+                m_s->exec(QStringLiteral("update PV_QZJ_SCHEDULER_RES set PQZJSR_SHOW = ? where PQZJSR_ID = ?"),
+                          {c.Selected ? QStringLiteral("Y") : QStringLiteral("N"), big(id)});
+            c.Id = id;
+            return id;
+        });
+    }
+    TPvJSchedulerResourceInfoArray GetCalendars(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            TPvJSchedulerResourceInfoArray out;
+            const QString show = hasShowFlag() ? QStringLiteral("PQZJSR_SHOW") : QStringLiteral("'Y'");
+            Session::Rows q(m_s->exec(QStringLiteral("select PQZJSR_ID, PQZJSR_NAME, PQZJSR_COLOR, %1 from PV_QZJ_SCHEDULER_RES "
+                                                   "order by PQZJSR_ID")
+                                          .arg(show)));
+            while (q.next()) {
+                TPvJSchedulerResourceInfoRec c;
+                c.Id = q.value(0).toLongLong();
+                c.Name = q.value(1).toString();
+                c.Color = static_cast<std::uint32_t>(q.value(2).toLongLong());
+                c.Selected = q.value(3).toString().trimmed() != QLatin1String("N");
+                // The first two calendars are the default ones the schema adds.
+                c.ResourceType = out.size() < 2 ? 0 : 1;
+                out.append(c);
+            }
+            return out;
+        });
+    }
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            // Calendars stored before the show flag existed are shown.
+            if (version == 8401)
+                m_s->exec(QStringLiteral("update PV_QZJ_SCHEDULER_RES set PQZJSR_SHOW = 'Y' where PQZJSR_SHOW is null"));
+        });
+    }
+
+private:
+    bool hasShowFlag()
+    {
+        return Session::Rows(m_s->exec(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PV_QZJ_SCHEDULER_RES' "
+                                                      "and RDB$FIELD_NAME = 'PQZJSR_SHOW'")))
+            .next();
+    }
+
+    std::shared_ptr<Session> m_s;
+};
+
+} // namespace
 } // namespace pv::dbtask
 
 using namespace pv::dbtask;
@@ -581,4 +837,44 @@ pv::IntfPtr<IPvQjDBTaskArticle> TPvQjDBTask::Article()
 pv::IntfPtr<IPvQjDBTaskMediaLibrary> TPvQjDBTask::MediaLibrary()
 {
     return pv::IntfPtr<IPvQjDBTaskMediaLibrary>(pv::makeIntf<TPvQjDBTaskMediaLibrary>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogAccount> TPvQjDBTask::BlogAccount()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogAccount>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskBlogAccount>>(m_session, &blogAccountWork).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogPost> TPvQjDBTask::BlogPost()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogPost>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskBlogPost>>(m_session, &nothingToDo).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogList> TPvQjDBTask::BlogList()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogList>(pv::makeIntf<TPvQjDBTaskBlogList>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TPvQjDBTask::MicroBlogAccount()
+{
+    return pv::IntfPtr<IPvQjDBTaskMicroBlogAccount>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskMicroBlogAccount>>(m_session, &microBlogAccountWork).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskPhoto> TPvQjDBTask::Photo()
+{
+    return pv::IntfPtr<IPvQjDBTaskPhoto>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskPhoto>>(m_session, &photoWork).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskNote> TPvQjDBTask::Note()
+{
+    return pv::IntfPtr<IPvQjDBTaskNote>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskNote>>(m_session, &nothingToDo).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskPhotoManager> TPvQjDBTask::PhotoManager()
+{
+    return pv::IntfPtr<IPvQjDBTaskPhotoManager>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskPhotoManager>>(m_session, &photoManagerWork).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskScheduler> TPvQjDBTask::Scheduler()
+{
+    return pv::IntfPtr<IPvQjDBTaskScheduler>(pv::makeIntf<TPvQjDBTaskScheduler>(m_session).get());
 }

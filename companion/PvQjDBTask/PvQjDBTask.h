@@ -22,6 +22,14 @@ public:
     pv::IntfPtr<IPvQjDBTaskOptions> Options() override;
     pv::IntfPtr<IPvQjDBTaskArticle> Article() override;
     pv::IntfPtr<IPvQjDBTaskMediaLibrary> MediaLibrary() override;
+    pv::IntfPtr<IPvQjDBTaskBlogAccount> BlogAccount() override;
+    pv::IntfPtr<IPvQjDBTaskBlogPost> BlogPost() override;
+    pv::IntfPtr<IPvQjDBTaskBlogList> BlogList() override;
+    pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> MicroBlogAccount() override;
+    pv::IntfPtr<IPvQjDBTaskPhoto> Photo() override;
+    pv::IntfPtr<IPvQjDBTaskNote> Note() override;
+    pv::IntfPtr<IPvQjDBTaskPhotoManager> PhotoManager() override;
+    pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

@@ -2,6 +2,7 @@
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "core/db/SchemaScript.h"
 #include "core/db/dmOptions.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QSqlRecord>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUuid>
 
 TdmQessikDB* dmQessikDB = nullptr;
 
@@ -19,17 +21,64 @@ using pv::fb::EDatabaseError;
 
 namespace {
 
+struct RegisteredStep {
+    TdmQessikDB::VersionStepHandler handler;
+    bool seed = false;
+};
+
 QMutex g_stepsLock;
-QMap<int, QList<TdmQessikDB::VersionStepHandler>>& versionSteps()
+QMap<int, QList<RegisteredStep>>& versionSteps()
 {
-    static QMap<int, QList<TdmQessikDB::VersionStepHandler>> steps;
+    static QMap<int, QList<RegisteredStep>> steps;
     return steps;
+}
+
+// The registered steps of a version (only its seed steps when seedsOnly), copied out of the lock.
+QList<RegisteredStep> stepsOf(int version, bool seedsOnly)
+{
+    QMutexLocker lock(&g_stepsLock);
+    QList<RegisteredStep> out;
+    for (const RegisteredStep& s : versionSteps().value(version))
+        if (!seedsOnly || s.seed)
+            out.push_back(s);
+    return out;
 }
 
 [[noreturn]] void raise(const QSqlError& e)
 {
     pv::fb::throwDriverError(e);
 }
+
+// Runs a store's data upgrade of a version; a failure stops the engine with the store's message.
+template <class Store>
+void upgradeStore(const pv::IntfPtr<Store>& store, int version)
+{
+    TPvQjExecResultRec r;
+    store->Upgrade(version, r);
+    if (r.Failed)
+        throw EDatabaseError(r.Message, r.Code);
+}
+
+struct StoreWork {
+    int version;
+    void (*run)(IPvQjDBTask& task, int version);
+};
+
+const StoreWork kStoreWork[] = {
+    {105, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4300, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4300, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogPost(), v); }},
+    {4302, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4302, [](IPvQjDBTask& t, int v) { upgradeStore(t.MicroBlogAccount(), v); }},
+    {4400, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogAccount(), v); }},
+    {4901, [](IPvQjDBTask& t, int v) { upgradeStore(t.BlogList(), v); }},
+    {5004, [](IPvQjDBTask& t, int v) { upgradeStore(t.Photo(), v); }},
+    {6000, [](IPvQjDBTask& t, int v) { upgradeStore(t.Note(), v); }},
+    {7002, [](IPvQjDBTask& t, int v) { upgradeStore(t.PhotoManager(), v); }},
+    {8102, [](IPvQjDBTask& t, int v) { upgradeStore(t.MicroBlogAccount(), v); }},
+    {8401, [](IPvQjDBTask& t, int v) { upgradeStore(t.Scheduler(), v); }},
+    {8604, [](IPvQjDBTask& t, int v) { upgradeStore(t.MicroBlogAccount(), v); }},
+};
 
 } // namespace
 
@@ -161,6 +210,46 @@ void TdmQessikDB::Execute(const QString& sql, const QVariantList& params)
     }
 }
 
+int TdmQessikDB::RenewGuids(const QString& table, const QString& idColumn, const QString& guidColumn)
+{
+    // Names come from code, never from outside.
+    int clashes = 0;
+    for (const QVariantList& row : Select(QStringLiteral("select %1 from %2").arg(idColumn, table))) {
+        try {
+            Execute(QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(table, guidColumn, idColumn),
+                    {QUuid::createUuid().toString(QUuid::Id128).toUpper(), row.value(0)});
+        } catch (const EDatabaseError& e) {
+            // A failed statement leaves the transaction usable; the row keeps its GUID.
+            if (e.code() != -803)
+                throw;
+            ++clashes;
+        }
+    }
+    return clashes;
+}
+
+QList<QVariantList> TdmQessikDB::Select(const QString& sql, const QVariantList& params)
+{
+    StartTransaction();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        raise(q.lastError());
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    if (!q.exec())
+        raise(q.lastError());
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        const int columns = q.record().count();
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
 void TdmQessikDB::LoadDatabaseInfo()
 {
     requireConnection();
@@ -223,6 +312,15 @@ std::uint8_t TdmQessikDB::SignIn(const QString& path, const QString& password, b
         DatabasePath = path;
         if (OnTokenChanged)
             OnTokenChanged(DBAuthenticateToken);
+        if (!newDatabase && isConnected()) {
+            // The built-in rows a database made without the seed steps lacks. A failure leaves the
+            // file as it was (the repair runs again at the next sign-in) and never blocks the user.
+            try {
+                RepairBuiltInRows();
+            } catch (const std::exception& e) {
+                qWarning("Built-in rows not repaired: %s", e.what());
+            }
+        }
         return 0;
     case 1:
         return 3;
@@ -404,23 +502,66 @@ void TdmQessikDB::RunVersionStep(int version)
     default:
         break;
     }
-    QList<VersionStepHandler> handlers;
-    {
-        QMutexLocker lock(&g_stepsLock);
-        handlers = versionSteps().value(version);
+    // The stores of the database-task library that have work at this version, in this order.
+    for (const StoreWork& work : kStoreWork) {
+        if (work.version != version)
+            continue;
+        if (!m_dbTask)
+            throw EDatabaseError(QStringLiteral("PvQjDBTask cannot be loaded."));
+        work.run(*m_dbTask, version);
     }
-    for (const auto& h : handlers)
-        h(*this, version);
+    for (const auto& step : stepsOf(version, false))
+        step.handler(*this, version);
 }
 
-void TdmQessikDB::RegisterVersionStep(int version, VersionStepHandler handler)
+void TdmQessikDB::RegisterVersionStep(int version, VersionStepHandler handler, bool seed)
 {
     QMutexLocker lock(&g_stepsLock);
-    versionSteps()[version].push_back(std::move(handler));
+    versionSteps()[version].push_back({std::move(handler), seed});
 }
 
 void TdmQessikDB::ClearVersionSteps()
 {
     QMutexLocker lock(&g_stepsLock);
     versionSteps().clear();
+}
+
+int TdmQessikDB::VersionStepCount()
+{
+    QMutexLocker lock(&g_stepsLock);
+    int n = 0;
+    for (const auto& list : versionSteps())
+        n += int(list.size());
+    return n;
+}
+
+void TdmQessikDB::RepairBuiltInRows()
+{
+    requireConnection();
+    // A file this program cannot open (older than it upgrades, or newer) is left as it is.
+    if (HasInfoText(kBuiltInRowsCode) || Version < 105 || Version > pv::kDatabaseVersion)
+        return;
+    // The seed steps of every version the file has reached, in version order.
+    QList<QPair<int, TdmQessikDB::VersionStepHandler>> seeds;
+    {
+        QMutexLocker lock(&g_stepsLock);
+        for (auto it = versionSteps().cbegin(); it != versionSteps().cend() && it.key() <= Version; ++it)
+            for (const RegisteredStep& step : it.value())
+                if (step.seed)
+                    seeds.append(qMakePair(it.key(), step.handler));
+    }
+    // Without any seed step known to this process there is nothing to repair with: no marker.
+    if (seeds.isEmpty())
+        return;
+    try {
+        StartTransaction();
+        for (const auto& [version, handler] : seeds)
+            handler(*this, version);
+        WriteInfoText(true, kBuiltInRowsCode, false, QString::number(Version));
+        Commit();
+    } catch (...) {
+        m_infoEx.remove(kBuiltInRowsCode);
+        Rollback();
+        throw;
+    }
 }

@@ -74,11 +74,25 @@ public:
     bool InTransaction() const { return m_inTransaction; }
     // Runs one statement in the current transaction (started when none is active).
     void Execute(const QString& sql, const QVariantList& params = {});
+    // Gives every row of the table a new GUID text (32 hexadecimal digits) in the current
+    // transaction; returns how many rows kept theirs because of a key clash.
+    int RenewGuids(const QString& table, const QString& idColumn, const QString& guidColumn);
+    // Every row of one query run in the current transaction (started when none is active).
+    QList<QVariantList> Select(const QString& sql, const QVariantList& params = {});
 
-    // Data steps of other stores join the per-version step through this hook.
+    // Data steps of other stores join the per-version step through this hook, in registration
+    // order. A seed step only adds the built-in rows of its version that are missing (by id or
+    // name), so the sign-in repair may run it again on any database that reached the version.
     using VersionStepHandler = std::function<void(TdmQessikDB& db, int version)>;
-    static void RegisterVersionStep(int version, VersionStepHandler handler);
+    static void RegisterVersionStep(int version, VersionStepHandler handler, bool seed = false);
     static void ClearVersionSteps();
+    static int VersionStepCount();
+
+    // Adds the built-in rows a database made without the seed steps lacks: runs the seed steps
+    // of every version up to the stored one, then writes the marker, all in one transaction.
+    // Does nothing once the marker is stored; safe to run again after a failure.
+    void RepairBuiltInRows();
+    static inline const QString kBuiltInRowsCode = QStringLiteral("BUILTIN_ROWS");
 
     // Receivers of a new session token (task hub, article manager).
     std::function<void(const TPvQjDBAuthenticateToken&)> OnTokenChanged;

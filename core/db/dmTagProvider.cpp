@@ -1,5 +1,6 @@
 #include "core/db/dmTagProvider.h"
 
+#include "core/db/dmQessikDB.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
@@ -91,4 +92,23 @@ void TdmTagProvider::GetShownProviderIds(TPvLkIntegerArray& ids)
             ids.append(static_cast<std::int32_t>(m_cursor->asInteger(QStringLiteral("Id"))));
         m_cursor->next();
     }
+}
+
+void TdmTagProvider::SeedShownProviders(TdmQessikDB& db)
+{
+    if (!db.Select(QStringLiteral("select first 1 1 from PV_QZJ_TAG_PROVIDER_OPTION")).isEmpty())
+        return;
+    TPvLkIntegerArray ids;
+    {
+        TdmTagProvider providers;
+        providers.ShowAllProviders();
+        providers.GetShownProviderIds(ids);
+    }
+    for (const std::int32_t id : ids)
+        db.Execute(QStringLiteral("insert into PV_QZJ_TAG_PROVIDER_OPTION (PQZJTPO_PROVIDER_ID) values (?)"), {qint64(id)});
+}
+
+void TdmTagProvider::RegisterVersionSteps()
+{
+    TdmQessikDB::RegisterVersionStep(18, [](TdmQessikDB& db, int) { SeedShownProviders(db); }, true);
 }

@@ -22,6 +22,8 @@ struct TPvLkTagProviderRec {
 };
 using TPvLkTagProviderArray = QList<TPvLkTagProviderRec>;
 
+class TdmQessikDB;
+
 class TdmTagProvider {
 public:
     // Where the list comes from: the application controller's resource manager. Without a
@@ -41,6 +43,11 @@ public:
     void ShowAllProviders() { SetAllShown(true); }
     // Appends the ids of the shown providers, in name order; the cursor ends past the last row.
     void GetShownProviderIds(TPvLkIntegerArray& ids);
+
+    // The default choice (every provider shown) for a database whose choice is empty; a seed of
+    // schema version 18, on the session transaction of db.
+    static void SeedShownProviders(TdmQessikDB& db);
+    static void RegisterVersionSteps();
 
     // cdsTagProviders: Id, Name, TagLink, TagCaption, Show; ordered by Name.
     pv::DataCursor& cdsTagProviders() { return *m_cursor; }

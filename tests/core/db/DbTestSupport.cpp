@@ -48,15 +48,16 @@ std::unique_ptr<TdmQessikDB> newDataModule()
 }
 
 namespace {
-// Built once per version and process; tests copy them.
+// Built once per version and set of registered data steps in a process; tests copy them.
 QString templateFor(int version)
 {
     static QMutex lock;
-    static QMap<int, QString> made;
+    static QMap<QPair<int, int>, QString> made;
     QMutexLocker guard(&lock);
-    if (made.contains(version))
-        return made.value(version);
-    const QString path = processFolder().path() + QStringLiteral("/template-%1.pvqj").arg(version);
+    const QPair<int, int> key{version, TdmQessikDB::VersionStepCount()};
+    if (made.contains(key))
+        return made.value(key);
+    const QString path = processFolder().path() + QStringLiteral("/template-%1-%2.pvqj").arg(key.first).arg(key.second);
     auto db = newDataModule();
     TPvQjSchemaRunOptions options;
     options.LastVersion = version;
@@ -66,7 +67,7 @@ QString templateFor(int version)
         return {};
     }
     db->CloseDatabase();
-    made.insert(version, path);
+    made.insert(key, path);
     return path;
 }
 } // namespace
