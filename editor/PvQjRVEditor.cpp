@@ -207,8 +207,8 @@ protected:
     {
         QTextEdit::mouseReleaseEvent(e);
         if (e->button() == Qt::RightButton && m_engine->m_onContextMenuRequest) {
-            m_engine->m_onContextMenuRequest(textCursor().hasSelection() ? 1 : 0, int(e->position().x()),
-                                             int(e->position().y()));
+            m_engine->m_onContextMenuRequest(m_engine->ItemKindAt(cursorForPosition(e->position().toPoint())),
+                                             int(e->position().x()), int(e->position().y()));
             return;
         }
         if (e->button() != Qt::LeftButton || textCursor().hasSelection())
@@ -383,6 +383,9 @@ void TPvQjRVEditor::CreateControl()
             m_onCurrentFontChange(FontReport());
     });
     QObject::connect(m_control, &QTextEdit::selectionChanged, m_control, [this] {
+        // A selection that grows from the caret's place moves no caret but changes the item kind.
+        if (m_onCaretItemChange && !m_loading && !m_suspendCaret)
+            ReportCaret();
         if (!m_onTextStyleChange || m_loading)
             return;
         if (Cursor().hasSelection())
@@ -1124,15 +1127,64 @@ void TPvQjRVEditor::ReportCaret()
         if (c.currentTable())
             kind = 6;
         else if (c.hasSelection()) {
-            QTextCursor probe(Document());
-            probe.setPosition(c.selectionStart());
-            probe.setPosition(c.selectionEnd(), QTextCursor::KeepAnchor);
-            const QString t = probe.selectedText();
-            const bool one = t.size() == 1 && (probe.charFormat().isImageFormat());
-            kind = one ? (ItemKind(probe.charFormat()) == ikPicture ? 4 : 5) : 2;
+            const QTextCharFormat f = FormatOfChar(Document(), c.selectionStart());
+            if (c.selectionEnd() - c.selectionStart() == 1 && f.isImageFormat()) {
+                const int cls = PictureClass(f);
+                kind = cls == 1 ? 4 : cls == 2 ? 5 : 0;
+            } else {
+                kind = SpansItems(c) ? 1 : 2;
+            }
         }
         m_onCaretItemChange(kind);
     }
+}
+
+int TPvQjRVEditor::PictureClass(const QTextCharFormat& f) const
+{
+    const QString tag = f.stringProperty(PvPropItemName);
+    if (!f.isImageFormat() || tag.isEmpty() || ItemKind(f) == ikVideo)
+        return -1;
+    const int cls = m_tags->GetItemCategory(tag);
+    return cls == 0 ? -1 : cls;
+}
+
+bool TPvQjRVEditor::SpansItems(const QTextCursor& c) const
+{
+    const int start = c.selectionStart(), end = c.selectionEnd();
+    if (Document()->findBlock(start) != Document()->findBlock(end))
+        return true;
+    int n = 0;
+    const QTextBlock b = Document()->findBlock(start);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (f.position() < end && f.position() + f.length() > start)
+            n += f.charFormat().isImageFormat() || f.charFormat().objectType() ? qMin(end, f.position() + f.length()) -
+                                                                                   qMax(start, f.position())
+                                                                             : 1;
+    }
+    return n > 1;
+}
+
+std::uint8_t TPvQjRVEditor::ItemKindAt(const QTextCursor& at)
+{
+    const QTextCursor c = Cursor();
+    if (c.hasSelection() && SpansItems(c))
+        return 1;
+    if (at.currentTable())
+        return 6;
+    const QTextCharFormat f = FormatOfChar(Document(), at.position());
+    if (f.isImageFormat()) {
+        const int cls = PictureClass(f);
+        if (cls == 1 || cls == 2) {
+            QTextCursor select(Document());
+            select.setPosition(at.position());
+            select.setPosition(at.position() + 1, QTextCursor::KeepAnchor);
+            m_control->setTextCursor(select);
+            return std::uint8_t(cls + 3);
+        }
+        return 0;
+    }
+    return f.objectType() == 0 && at.block().length() > 1 ? 3 : 0;
 }
 
 void TPvQjRVEditor::ApplyDefaultFonts()
@@ -1927,16 +1979,8 @@ bool TPvQjRVEditor::GetHyperlinkInfo(TPvQjHyperlinkInfoRec& link)
     if (!c.hasSelection())
         return false;
     const int start = c.selectionStart(), end = c.selectionEnd();
-    QTextBlock first = Document()->findBlock(start);
-    const bool several = first != Document()->findBlock(end) || [&] {
-        int n = 0;
-        for (auto it = first.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.position() < end && f.position() + f.length() > start)
-                ++n;
-        }
-        return n > 1;
-    }();
+    const QTextBlock first = Document()->findBlock(start);
+    const bool several = SpansItems(c);
     QTextCursor one(Document());
     one.setPosition(start);
     one.setPosition(start + 1, QTextCursor::KeepAnchor);

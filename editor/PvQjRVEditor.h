@@ -284,6 +284,12 @@ private:
     TPvQjFontInfoRec FontReport() const;
     TPvQjFontInfoRec FormatToFont(const QTextCharFormat& f) const;
     void ApplyDefaultFonts();
+    // Picture tag class of an item (1 pictures, 2 others), -1 for none.
+    int PictureClass(const QTextCharFormat& f) const;
+    // A selection over more than one item (text runs or objects).
+    bool SpansItems(const QTextCursor& c) const;
+    // Context kind of the item at a place: 1 several, 3 text, 4/5 a picture (then selected), 6 table.
+    std::uint8_t ItemKindAt(const QTextCursor& at);
     void ReadLinkTag(const QString& tag, TPvQjHyperlinkInfoRec& link);
     QTextCharFormat LinkFormat(const QTextCharFormat& base, const QString& tag, const QString& title) const;
     void LeaveLink();

@@ -336,6 +336,37 @@ TEST(Editing, BookmarksReadMoreAndInsertions)
     EXPECT_EQ(i.doc()->blockCount(), blocks + 1);
 }
 
+TEST(Editing, CaretEventsReportItemKindsAndLists)
+{
+    pvtest::TempFolder dir;
+    Engine e;
+    QList<int> kinds;
+    TPvQjCaretStateRec caret;
+    e.ed->SetOnCaretItemChange([&](std::uint8_t k) { kinds << k; });
+    e.ed->SetOnCaretPositionChange([&](const TPvQjCaretStateRec& s) { caret = s; });
+    e.ed->InsertText(QStringLiteral("word "), false);
+    e.ed->InsertPicture(LocalPicture(MakePicture(dir, QStringLiteral("k.png"), 4, 4, "PNG")), false);
+    struct Case {
+        int anchor, pos, kind;
+    };
+    const Case cases[] = {{1, 3, 2}, {5, 6, 4}, {0, 6, 1}, {2, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos);
+        e.setCursor(c.pos, c.anchor == c.pos ? -1 : c.anchor);
+        ASSERT_FALSE(kinds.isEmpty());
+        EXPECT_EQ(kinds.last(), c.kind);
+    }
+    EXPECT_EQ(caret.Line, 1);
+    EXPECT_EQ(caret.Column, 3);
+    EXPECT_EQ(caret.ListKind, 0);
+    e.ed->ToggleNumbering();
+    e.setCursor(1);
+    EXPECT_EQ(caret.ListKind, 2);
+    e.edit()->moveCursor(QTextCursor::End);
+    e.ed->InsertTable(1, 1);
+    EXPECT_EQ(kinds.last(), 6);
+}
+
 TEST(Editing, EngineCallsFromWorkersRunOnTheMainThread)
 {
     Engine e;
