@@ -386,15 +386,8 @@ void TPvQjRVEditor::CreateControl()
         // A selection that grows from the caret's place moves no caret but changes the item kind.
         if (m_onCaretItemChange && !m_loading && !m_suspendCaret)
             ReportCaret();
-        if (!m_onTextStyleChange || m_loading)
-            return;
-        if (Cursor().hasSelection())
-            m_onTextStyleChange(true, FontReport());
-        else {
-            if (m_onCurrentFontChange)
-                m_onCurrentFontChange(FontReport());
-            m_onTextStyleChange(false, TPvQjFontInfoRec());
-        }
+        if (!m_loading)
+            ReportSelectionFont();
     });
 }
 
@@ -701,10 +694,8 @@ void TPvQjRVEditor::LoadContent(QIODevice* stream, bool editable)
         doc->clearUndoRedoStacks();
         doc->setModified(false);
         m_loading = true;
-        QTextDocument* old = m_control->document();
+        // The control frees the document it replaces when that one is its own.
         m_control->setDocument(doc);
-        if (old->parent() == m_control)
-            old->deleteLater();
         QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this] {
             if (m_onModified && !m_loading)
                 m_onModified(m_control, 0);
@@ -991,15 +982,21 @@ void TPvQjRVEditor::SetFontName(const QString& name)
 {
     m_pendingFontName = name.trimmed().isEmpty() ? DocumentFontName() : name;
     ConvertText(13);
-    if (name.trimmed().isEmpty() && m_onTextStyleChange) {
-        if (Cursor().hasSelection())
-            m_onTextStyleChange(true, FontReport());
-        else {
-            if (m_onCurrentFontChange)
-                m_onCurrentFontChange(FontReport());
-            m_onTextStyleChange(false, TPvQjFontInfoRec());
-        }
+    if (name.trimmed().isEmpty())
+        ReportSelectionFont();
+}
+
+void TPvQjRVEditor::ReportSelectionFont()
+{
+    if (!m_onTextStyleChange)
+        return;
+    if (Cursor().hasSelection()) {
+        m_onTextStyleChange(true, FontReport());
+        return;
     }
+    if (m_onCurrentFontChange)
+        m_onCurrentFontChange(FontReport());
+    m_onTextStyleChange(false, TPvQjFontInfoRec());
 }
 
 void TPvQjRVEditor::SetFontSize(std::int32_t size)

@@ -279,7 +279,8 @@ private:
     bool FindBookmark(const QString& name, QTextCursor& at) const;
     void InsertObject(int objectType, const QString& tag, int kind);
     int SearchOnce(const QString& text, const TPvQjSearchOptionsRec& options, bool raise);
-    void ReportFont();
+    // The selection's font as on a selection change.
+    void ReportSelectionFont();
     void ReportCaret();
     TPvQjFontInfoRec FontReport() const;
     TPvQjFontInfoRec FormatToFont(const QTextCharFormat& f) const;

@@ -140,6 +140,8 @@ TEST(Content, EveryFeatureSavesReloadsAndSavesAgainByteForByte)
     EXPECT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
     EXPECT_EQ(a.doc()->toPlainText().toStdString(), b.doc()->toPlainText().toStdString());
+    b.load(second); // loading again replaces the document it loaded before
+    EXPECT_TRUE(b.save() == first);
     EXPECT_EQ(CountTables(b.doc()), 2);
     EXPECT_TRUE(b.ed->ReadMoreTagExists());
     QStringList marks;
