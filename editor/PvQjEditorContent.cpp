@@ -378,9 +378,22 @@ void TPvQjEditorContent::Read(QIODevice* in, QTextDocument* doc, const TPvQjCont
     s >> rootFormat;
     r.Check();
     doc->clear();
+    // One edit block and no undo records: the layout runs once, at the end.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     doc->rootFrame()->setFrameFormat(r.Format(rootFormat, QTextFormat::FrameFormat).toFrameFormat());
     QTextCursor cur(doc);
-    r.ReadChildren(cur, 0);
+    QTextCursor block(doc);
+    block.beginEditBlock();
+    try {
+        r.ReadChildren(cur, 0);
+    } catch (...) {
+        block.endEditBlock();
+        doc->setUndoRedoEnabled(undo);
+        throw;
+    }
+    block.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
     if (flags & kFlagBodies) {
         quint32 count = 0;
         s >> count;

@@ -671,8 +671,6 @@ void TPvQjRVEditor::LoadContent(QIODevice* stream, bool editable)
         // Read aside first: a bad stream leaves the document as it was.
         auto* doc = new QTextDocument(m_control);
         doc->setDefaultFont(m_control->document()->defaultFont());
-        doc->documentLayout()->registerHandler(PvObjBookmark, m_objects);
-        doc->documentLayout()->registerHandler(PvObjReadMore, m_objects);
         try {
             TPvQjEditorContent::Read(stream, doc, {DocumentFontName(), DocumentFontSize(), false});
             ResolvePictures(doc);
@@ -680,6 +678,9 @@ void TPvQjRVEditor::LoadContent(QIODevice* stream, bool editable)
             delete doc;
             throw;
         }
+        // The layout is made after reading, so it lays the document out once.
+        doc->documentLayout()->registerHandler(PvObjBookmark, m_objects);
+        doc->documentLayout()->registerHandler(PvObjReadMore, m_objects);
         if (!editable) {
             QTextCursor c(doc);
             c.select(QTextCursor::Document);

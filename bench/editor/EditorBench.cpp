@@ -97,10 +97,14 @@ struct Article {
     }
 };
 
+// Made on first use; freed before the application object goes.
+std::unique_ptr<Article> g_article;
+
 Article& TheArticle()
 {
-    static Article a;
-    return a;
+    if (!g_article)
+        g_article = std::make_unique<Article>();
+    return *g_article;
 }
 
 void BM_LoadContentShown(benchmark::State& state)
@@ -201,5 +205,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_article.reset();
     return 0;
 }
