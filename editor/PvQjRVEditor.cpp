@@ -31,7 +31,10 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
 #include <exception>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -2136,21 +2139,33 @@ bool TPvQjRVEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
     return ReadPictureRecord(probe.charFormat(), picture);
 }
 
-QImage TPvQjRVEditor::LoadImageFile(const QString& fileName, int width, int height)
+namespace {
+
+// Decodes by content (or by the given format); any thread.
+QImage DecodeImage(const QString& fileName, const QByteArray& format, int width, int height)
 {
     QImage image;
     if (!fileName.isEmpty()) {
         QImageReader reader(fileName);
         reader.setDecideFormatFromContent(true);
-        if (Detector()) {
-            const QString format = Detector()(fileName).toLower();
-            if (!format.isEmpty())
-                reader.setFormat(format.toLatin1());
-        }
+        if (!format.isEmpty())
+            reader.setFormat(format);
         image = reader.read();
     }
     // A missing or unreadable picture shows a placeholder at its size.
     return image.isNull() ? Placeholder(width > 0 ? width : 32, height > 0 ? height : 32) : image;
+}
+
+QByteArray DetectFormat(const QString& fileName)
+{
+    return Detector() && !fileName.isEmpty() ? Detector()(fileName).toLower().toLatin1() : QByteArray();
+}
+
+} // namespace
+
+QImage TPvQjRVEditor::LoadImageFile(const QString& fileName, int width, int height)
+{
+    return DecodeImage(fileName, DetectFormat(fileName), width, height);
 }
 
 QString TPvQjRVEditor::AddImageResource(const QImage& image)
@@ -2162,14 +2177,18 @@ QString TPvQjRVEditor::AddImageResource(const QImage& image)
 
 QImage TPvQjRVEditor::ResolveItemImage(const QTextImageFormat& format)
 {
-    const int w = int(format.width()), h = int(format.height());
+    return LoadImageFile(ResolveItemFile(format), int(format.width()), int(format.height()));
+}
+
+QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format)
+{
     const QString tag = format.stringProperty(PvPropItemName);
     if (ItemKind(format) == ikVideo) {
         bool found = false;
         TPvQjArticlePictureRec rec;
         if (m_onGetImageInfo)
             m_onGetImageInfo(-100001, found, rec);
-        return LoadImageFile(found ? rec.Info.LocalFile : QString(), w, h);
+        return found ? rec.Info.LocalFile : QString();
     }
     m_tags->LoadPictureTag(tag);
     const TPvQjEditorTagType type = m_tags->GetTagType();
@@ -2217,11 +2236,19 @@ QImage TPvQjRVEditor::ResolveItemImage(const QTextImageFormat& format)
         file = m_tags->GetString(QStringLiteral("src"));
         break;
     }
-    return LoadImageFile(file, w, h);
+    return file;
 }
 
 void TPvQjRVEditor::ResolvePictures(QTextDocument* doc)
 {
+    // The handlers answer on this thread; the pictures decode on all cores.
+    struct Job {
+        QString name, file;
+        QByteArray format;
+        int width = 0, height = 0;
+        QImage image;
+    };
+    std::vector<Job> jobs;
     QSet<QString> done;
     for (const QTextFormat& f : doc->allFormats()) {
         if (!f.isImageFormat())
@@ -2231,13 +2258,28 @@ void TPvQjRVEditor::ResolvePictures(QTextDocument* doc)
         if (done.contains(name))
             continue;
         done.insert(name);
+        const int n = name.startsWith(QLatin1String("pvimg:")) ? name.mid(6).toInt() : 0;
+        m_nextImage = qMax(m_nextImage, n + 1);
         const QVariant existing = doc->resource(QTextDocument::ImageResource, QUrl(name));
         if (!existing.isNull() && !existing.value<QImage>().isNull())
             continue;
-        doc->addResource(QTextDocument::ImageResource, QUrl(name), ResolveItemImage(img));
-        const int n = name.startsWith(QLatin1String("pvimg:")) ? name.mid(6).toInt() : 0;
-        m_nextImage = qMax(m_nextImage, n + 1);
+        const QString file = ResolveItemFile(img);
+        jobs.push_back({name, file, DetectFormat(file), int(img.width()), int(img.height()), QImage()});
     }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            jobs[i].image = DecodeImage(jobs[i].file, jobs[i].format, jobs[i].width, jobs[i].height);
+    };
+    const int threads = qBound(1, QThread::idealThreadCount(), 8) - 1;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads && std::size_t(t + 1) < jobs.size(); ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+    for (const Job& job : jobs)
+        doc->addResource(QTextDocument::ImageResource, QUrl(job.name), job.image);
 }
 
 void TPvQjRVEditor::InsertPictureAt(const TPvQjArticlePictureRec& picture, bool select, bool replace)

@@ -275,6 +275,8 @@ private:
     QString AddImageResource(const QImage& image);
     void ResolvePictures(QTextDocument* doc);
     QImage ResolveItemImage(const QTextImageFormat& format);
+    // The file an item's picture comes from, asked of the handlers by its tag.
+    QString ResolveItemFile(const QTextImageFormat& format);
     bool FindReadMore(QTextCursor& marker) const;
     bool FindBookmark(const QString& name, QTextCursor& at) const;
     void InsertObject(int objectType, const QString& tag, int kind);
