@@ -567,6 +567,18 @@ bool TPvQjRVEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)
     return true;
 }
 
+QList<int> TPvQjRVEditor::ImagePositions() const
+{
+    // Collected first: changing an item's format while walking would split the walked runs.
+    QList<int> positions;
+    for (QTextBlock b = Document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    positions.append(it.fragment().position() + i);
+    return positions;
+}
+
 void TPvQjRVEditor::SaveContent(TPvQjContentSaveInfoRec& info)
 {
     OnMain([&] {
@@ -576,12 +588,8 @@ void TPvQjRVEditor::SaveContent(TPvQjContentSaveInfoRec& info)
         edit.beginEditBlock();
         info.Pictures.clear();
         // Document order runs through table cells, nested ones included.
-        for (QTextBlock b = Document()->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment frag = it.fragment();
-                QTextCharFormat f = frag.charFormat();
-                if (!f.isImageFormat())
-                    continue;
+        for (const int pos : ImagePositions()) {
+                QTextCharFormat f = FormatOfChar(Document(), pos);
                 TPvQjArticlePictureRec rec;
                 if (!ReadPictureRecord(f, rec) || rec.Info.Kind >= 5)
                     continue;
@@ -609,8 +617,8 @@ void TPvQjRVEditor::SaveContent(TPvQjContentSaveInfoRec& info)
                 m_tags->SetInteger(QStringLiteral("pvtpid"), rec.Id);
                 f.setProperty(PvPropItemName, m_tags->GetTagText());
                 QTextCursor c(Document());
-                c.setPosition(frag.position());
-                c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+                c.setPosition(pos);
+                c.setPosition(pos + 1, QTextCursor::KeepAnchor);
                 c.setCharFormat(f);
                 info.Pictures.append(rec);
             }
@@ -2366,12 +2374,8 @@ void TPvQjRVEditor::ReplacePictureFile(const QString& oldSource, const QString& 
     edit.beginEditBlock();
     const QImage image = LoadImageFile(newFile, 0, 0);
     QString resource;
-    for (QTextBlock b = Document()->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            QTextCharFormat f = frag.charFormat();
-            if (!f.isImageFormat())
-                continue;
+    for (const int pos : ImagePositions()) {
+            const QTextCharFormat f = FormatOfChar(Document(), pos);
             m_tags->AssignTagText(f.stringProperty(PvPropItemName));
             if (m_tags->GetString(QStringLiteral("src")) != oldSource)
                 continue;
@@ -2384,8 +2388,8 @@ void TPvQjRVEditor::ReplacePictureFile(const QString& oldSource, const QString& 
             img.setWidth(image.width());
             img.setHeight(image.height());
             QTextCursor c(Document());
-            c.setPosition(frag.position());
-            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setPosition(pos);
+            c.setPosition(pos + 1, QTextCursor::KeepAnchor);
             c.setCharFormat(img);
         }
     edit.endEditBlock();

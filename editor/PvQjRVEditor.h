@@ -275,6 +275,8 @@ private:
     QString AddImageResource(const QImage& image);
     void ResolvePictures(QTextDocument* doc);
     QImage ResolveItemImage(const QTextImageFormat& format);
+    // Positions of the picture items in document order, table cells included.
+    QList<int> ImagePositions() const;
     // The file an item's picture comes from, asked of the handlers by its tag.
     QString ResolveItemFile(const QTextImageFormat& format);
     bool FindReadMore(QTextCursor& marker) const;
