@@ -589,39 +589,34 @@ void TPvQjRVEditor::SaveContent(TPvQjContentSaveInfoRec& info)
         info.Pictures.clear();
         // Document order runs through table cells, nested ones included.
         for (const int pos : ImagePositions()) {
-                QTextCharFormat f = FormatOfChar(Document(), pos);
-                TPvQjArticlePictureRec rec;
-                if (!ReadPictureRecord(f, rec) || rec.Info.Kind >= 5)
-                    continue;
-                rec.Id = m_onGetNextPictureId ? m_onGetNextPictureId() : 0;
-                if (IsLinkFormat(f) && (rec.Info.Kind == 0 || rec.Info.Kind == 4) && rec.Info.Link.LinkKind == 4) {
-                    bool found = false;
-                    const QString address = QStringLiteral("pvhttp://P:%1").arg(rec.Id);
-                    for (auto& p : rec.Info.Link.Properties)
-                        if (p.Name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
-                            p.Value = address;
-                            found = true;
-                        }
-                    if (!found)
-                        rec.Info.Link.Properties.append({QStringLiteral("href"), address});
-                    f.setProperty(PvPropLinkTag, m_tags->BuildHyperlinkTag(rec.Info.Link));
-                    f.setAnchorHref(address);
-                }
-                // Width and height are the item's own; the tag keeps the rest.
-                TPvQjArticlePictureRec tagRec = rec;
-                tagRec.Info.Properties.removeIf([](const TPvQjHTMLPropertiesRec& p) {
-                    return p.Name == QLatin1String("width") || p.Name == QLatin1String("height") ||
-                           p.Name == QLatin1String("alt");
-                });
-                m_tags->AssignTagText(f.stringProperty(PvPropItemName));
-                m_tags->SetInteger(QStringLiteral("pvtpid"), rec.Id);
-                f.setProperty(PvPropItemName, m_tags->GetTagText());
-                QTextCursor c(Document());
-                c.setPosition(pos);
-                c.setPosition(pos + 1, QTextCursor::KeepAnchor);
-                c.setCharFormat(f);
-                info.Pictures.append(rec);
+            QTextCharFormat f = FormatOfChar(Document(), pos);
+            TPvQjArticlePictureRec rec;
+            if (!ReadPictureRecord(f, rec) || rec.Info.Kind >= 5)
+                continue;
+            rec.Id = m_onGetNextPictureId ? m_onGetNextPictureId() : 0;
+            if (IsLinkFormat(f) && (rec.Info.Kind == 0 || rec.Info.Kind == 4) && rec.Info.Link.LinkKind == 4) {
+                bool found = false;
+                const QString address = QStringLiteral("pvhttp://P:%1").arg(rec.Id);
+                for (auto& p : rec.Info.Link.Properties)
+                    if (p.Name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
+                        p.Value = address;
+                        found = true;
+                    }
+                if (!found)
+                    rec.Info.Link.Properties.append({QStringLiteral("href"), address});
+                f.setProperty(PvPropLinkTag, m_tags->BuildHyperlinkTag(rec.Info.Link));
+                f.setAnchorHref(address);
             }
+            // Only the id changes: the tag keeps its other pairs as written.
+            m_tags->AssignTagText(f.stringProperty(PvPropItemName));
+            m_tags->SetInteger(QStringLiteral("pvtpid"), rec.Id);
+            f.setProperty(PvPropItemName, m_tags->GetTagText());
+            QTextCursor c(Document());
+            c.setPosition(pos);
+            c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+            c.setCharFormat(f);
+            info.Pictures.append(rec);
+        }
         edit.endEditBlock();
         if (info.Stream)
             SaveToStream(info.Stream);
@@ -2375,23 +2370,23 @@ void TPvQjRVEditor::ReplacePictureFile(const QString& oldSource, const QString& 
     const QImage image = LoadImageFile(newFile, 0, 0);
     QString resource;
     for (const int pos : ImagePositions()) {
-            const QTextCharFormat f = FormatOfChar(Document(), pos);
-            m_tags->AssignTagText(f.stringProperty(PvPropItemName));
-            if (m_tags->GetString(QStringLiteral("src")) != oldSource)
-                continue;
-            m_tags->SetString(QStringLiteral("pvtpfile"), newFile);
-            if (resource.isEmpty())
-                resource = AddImageResource(image);
-            QTextImageFormat img = f.toImageFormat();
-            img.setName(resource);
-            img.setProperty(PvPropItemName, m_tags->GetTagText());
-            img.setWidth(image.width());
-            img.setHeight(image.height());
-            QTextCursor c(Document());
-            c.setPosition(pos);
-            c.setPosition(pos + 1, QTextCursor::KeepAnchor);
-            c.setCharFormat(img);
-        }
+        const QTextCharFormat f = FormatOfChar(Document(), pos);
+        m_tags->AssignTagText(f.stringProperty(PvPropItemName));
+        if (m_tags->GetString(QStringLiteral("src")) != oldSource)
+            continue;
+        m_tags->SetString(QStringLiteral("pvtpfile"), newFile);
+        if (resource.isEmpty())
+            resource = AddImageResource(image);
+        QTextImageFormat img = f.toImageFormat();
+        img.setName(resource);
+        img.setProperty(PvPropItemName, m_tags->GetTagText());
+        img.setWidth(image.width());
+        img.setHeight(image.height());
+        QTextCursor c(Document());
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        c.setCharFormat(img);
+    }
     edit.endEditBlock();
 }
 

@@ -340,6 +340,38 @@ TEST(Content, MissingPicturesShowPlaceholdersAtTheirSizeAndKeepTheirTags)
     EXPECT_EQ(rec.Info.Height, 40);
 }
 
+TEST(Content, ReplacePictureFileSwapsEveryPictureOfTheSource)
+{
+    pvtest::TempFolder dir;
+    Engine e;
+    const QString pending = dir.file(QStringLiteral("Downloading{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png"));
+    TPvQjArticlePictureRec rec = LocalPicture(QStringLiteral("http://example.org/a.png"), 40, 30);
+    rec.Info.Kind = 0;
+    rec.Info.LocalFile = pending;
+    e.ed->InsertPicture(rec, false);
+    e.ed->InsertTable(1, 1);
+    e.ed->InsertPicture(rec, false);
+    e.setCursor(0);
+    TPvQjArticlePictureRec read;
+    ASSERT_TRUE(e.ed->GetSelectedPicture(read));
+    EXPECT_EQ(read.DownloadState, 1);
+    const QString done = MakePicture(dir, QStringLiteral("a.png"), 64, 48, "PNG");
+    e.ed->ReplacePictureFile(QStringLiteral("http://example.org/a.png"), done);
+    int swapped = 0;
+    for (QTextBlock b = e.doc()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                TPvQjArticlePictureRec r;
+                ASSERT_TRUE(e.ed->ReadPictureRecord(it.fragment().charFormat(), r));
+                EXPECT_EQ(r.Info.LocalFile, done);
+                EXPECT_EQ(r.DownloadState, 0);
+                EXPECT_EQ(r.Info.Width, 64);
+                EXPECT_EQ(r.Info.OriginalHeight, 48);
+                swapped += it.fragment().length();
+            }
+    EXPECT_EQ(swapped, 2);
+}
+
 TEST(Content, GetTextEndsParagraphsAndCells)
 {
     Engine e;
