@@ -5,7 +5,8 @@
 
 namespace {
 
-class TPvLkHTMLEditor final : public pv::InterfacedObject<IPvQjEditor> {};
+// The HTML editing mode comes later; until then the object offers no editor contract.
+class TPvLkHTMLEditor final : public pv::InterfacedObject<IInterface> {};
 
 class TPvLkHTMLBrowser final : public pv::InterfacedObject<IPvLkHTMLBrowser> {};
 

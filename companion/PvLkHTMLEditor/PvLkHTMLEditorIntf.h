@@ -1,11 +1,8 @@
 #pragma once
 // The HTML editor and the embedded browsers.
 // The interfaces as the program binds them; their operations join as the callers need them.
+#include "companion/PvLkHTMLEditor/IPvQjEditor.h"
 #include "platform/Interfaces.h"
-
-struct IPvQjEditor : IInterface {
-    PV_INTERFACE(IPvQjEditor, IInterface, "{3415CD76-3929-443C-80A8-1AA356E3FEEB}")
-};
 
 struct IPvLkHTMLBrowser : IInterface {
     PV_INTERFACE(IPvLkHTMLBrowser, IInterface, "{28633987-EA7A-40BC-9ACF-80DBA6229B31}")

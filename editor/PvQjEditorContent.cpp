@@ -1,0 +1,411 @@
+#include "editor/PvQjEditorContent.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QHash>
+#include <QSet>
+#include <QIODevice>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <QVariant>
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("PVQJDOC\n");
+constexpr int kStreamVersion = QDataStream::Qt_6_4;
+constexpr quint32 kFlagBodies = 1;
+enum : quint8 { recEnd = 0, recBlock = 1, recTable = 2, recFrame = 3 };
+constexpr int kMaxDepth = 64;
+
+QString FamilyOf(const QTextFormat& f)
+{
+    const QVariant fams = f.property(QTextFormat::FontFamilies);
+    if (fams.isValid()) {
+        const QStringList list = fams.toStringList();
+        if (!list.isEmpty())
+            return list.first();
+    }
+    return f.stringProperty(QTextFormat::FontFamily);
+}
+
+class Writer {
+public:
+    Writer(QTextDocument* doc, const TPvQjContentWriteOptions& o) : m_doc(doc), m_options(o), m_all(doc->allFormats()) {}
+
+    int Index(int docIndex)
+    {
+        auto it = m_map.constFind(docIndex);
+        if (it != m_map.constEnd())
+            return *it;
+        QTextFormat f = docIndex >= 0 && docIndex < m_all.size() ? m_all[docIndex] : QTextFormat();
+        const int mine = Add(f);
+        m_map.insert(docIndex, mine);
+        return mine;
+    }
+
+    int Add(QTextFormat f)
+    {
+        f.clearProperty(QTextFormat::ObjectIndex);
+        if (f.isCharFormat()) {
+            // Text in the display font is stored in the document font.
+            QString family = FamilyOf(f);
+            f.clearProperty(QTextFormat::FontFamilies);
+            f.setProperty(QTextFormat::FontFamily, family.isEmpty() ? m_options.DocumentFontName : family);
+            if (!f.hasProperty(QTextFormat::FontPointSize) && m_options.DocumentFontSize > 0)
+                f.setProperty(QTextFormat::FontPointSize, qreal(m_options.DocumentFontSize));
+            if (f.isImageFormat())
+                m_images.insert(f.toImageFormat().name());
+        }
+        for (int i = 0; i < m_formats.size(); ++i)
+            if (m_formats[i] == f)
+                return i;
+        m_formats.append(f);
+        return int(m_formats.size() - 1);
+    }
+
+    void WriteChildren(QDataStream& s, QTextFrame::iterator it, QTextFrame::iterator end)
+    {
+        for (; it != end; ++it) {
+            if (QTextFrame* child = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(child))
+                    WriteTable(s, table);
+                else {
+                    s << quint8(recFrame) << qint32(Add(child->frameFormat()));
+                    WriteChildren(s, child->begin(), child->end());
+                }
+            } else {
+                WriteBlock(s, it.currentBlock(), -1, -1);
+            }
+        }
+        s << quint8(recEnd);
+    }
+
+    void WriteBlock(QDataStream& s, const QTextBlock& block, int from, int to)
+    {
+        s << quint8(recBlock) << qint32(Index(block.blockFormatIndex())) << qint32(Index(block.charFormatIndex()));
+        if (QTextList* list = block.textList()) {
+            int id = m_lists.value(list, -1);
+            if (id < 0) {
+                id = int(m_lists.size());
+                m_lists.insert(list, id);
+            }
+            s << qint32(Add(list->format())) << qint32(id);
+        } else {
+            s << qint32(-1) << qint32(-1);
+        }
+        QList<QPair<int, QString>> runs;
+        for (auto f = block.begin(); !f.atEnd(); ++f) {
+            const QTextFragment frag = f.fragment();
+            int a = frag.position(), b = frag.position() + frag.length();
+            if (from >= 0) {
+                a = qMax(a, from);
+                b = qMin(b, to);
+                if (a >= b)
+                    continue;
+            }
+            runs.append({Index(frag.charFormatIndex()), frag.text().mid(a - frag.position(), b - a)});
+        }
+        s << quint32(runs.size());
+        for (const auto& r : runs)
+            s << qint32(r.first) << r.second;
+    }
+
+    void WriteTable(QDataStream& s, QTextTable* table)
+    {
+        s << quint8(recTable) << qint32(Add(table->format())) << qint32(table->rows()) << qint32(table->columns());
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                s << qint32(r) << qint32(c) << qint32(cell.rowSpan()) << qint32(cell.columnSpan())
+                  << qint32(Add(cell.format()));
+                WriteChildren(s, cell.begin(), cell.end());
+            }
+        s << qint32(-1);
+    }
+
+    QTextDocument* m_doc;
+    TPvQjContentWriteOptions m_options;
+    QList<QTextFormat> m_all;
+    QHash<int, int> m_map;
+    QList<QTextFormat> m_formats;
+    QHash<QTextList*, int> m_lists;
+    QSet<QString> m_images;
+};
+
+class Reader {
+public:
+    Reader(QDataStream& s, QTextDocument* doc, const TPvQjContentWriteOptions& o) : m_s(s), m_doc(doc), m_options(o) {}
+
+    [[noreturn]] static void Fail(const QString& what)
+    {
+        throw EPvQjContentError(QStringLiteral("The document content is damaged (%1).").arg(what));
+    }
+    void Check()
+    {
+        if (m_s.status() != QDataStream::Ok)
+            throw EPvQjContentError(QStringLiteral("The document content is damaged or incomplete."));
+    }
+
+    QTextFormat Format(qint32 i, int kind)
+    {
+        if (i < 0 || i >= m_formats.size())
+            Fail(QStringLiteral("format %1").arg(i));
+        const QTextFormat& f = m_formats[i];
+        if (kind >= 0 && f.type() != kind)
+            Fail(QStringLiteral("format %1 of the wrong kind").arg(i));
+        return f;
+    }
+
+    void ReadFormats()
+    {
+        quint32 count = 0;
+        m_s >> count;
+        Check();
+        if (count > quint32(m_s.device()->bytesAvailable()))
+            Fail(QStringLiteral("format count"));
+        m_formats.reserve(int(count));
+        for (quint32 i = 0; i < count; ++i) {
+            QTextFormat f;
+            m_s >> f;
+            Check();
+            if (f.isCharFormat()) {
+                if (f.stringProperty(QTextFormat::FontFamily) == m_options.DocumentFontName)
+                    f.clearProperty(QTextFormat::FontFamily);
+                if (m_options.DocumentFontSize > 0 && f.hasProperty(QTextFormat::FontPointSize) &&
+                    qFuzzyCompare(f.doubleProperty(QTextFormat::FontPointSize), qreal(m_options.DocumentFontSize)))
+                    f.clearProperty(QTextFormat::FontPointSize);
+            }
+            m_formats.append(f);
+        }
+    }
+
+    // The cursor stands in a fresh, empty block: the first of its frame or the one after a child frame.
+    void ReadChildren(QTextCursor& cur, int depth)
+    {
+        if (depth > kMaxDepth)
+            Fail(QStringLiteral("nesting"));
+        bool fresh = true;
+        while (true) {
+            quint8 rec = 0;
+            m_s >> rec;
+            Check();
+            switch (rec) {
+            case recEnd:
+                return;
+            case recBlock:
+                ReadBlock(cur, fresh);
+                fresh = false;
+                break;
+            case recTable:
+                ReadTable(cur, depth);
+                fresh = true;
+                break;
+            case recFrame: {
+                qint32 fi = 0;
+                m_s >> fi;
+                Check();
+                QTextFrame* frame = cur.insertFrame(Format(fi, QTextFormat::FrameFormat).toFrameFormat());
+                ReadChildren(cur, depth + 1);
+                cur = frame->lastCursorPosition();
+                cur.movePosition(QTextCursor::NextBlock);
+                fresh = true;
+                break;
+            }
+            default:
+                Fail(QStringLiteral("record %1").arg(rec));
+            }
+        }
+    }
+
+    void ReadBlock(QTextCursor& cur, bool fresh)
+    {
+        qint32 bf = 0, cf = 0, lf = 0, lid = 0;
+        quint32 runs = 0;
+        m_s >> bf >> cf >> lf >> lid;
+        Check();
+        const QTextBlockFormat blockFormat = Format(bf, QTextFormat::BlockFormat).toBlockFormat();
+        const QTextCharFormat charFormat = Format(cf, QTextFormat::CharFormat).toCharFormat();
+        if (fresh) {
+            cur.setBlockFormat(blockFormat);
+            cur.setBlockCharFormat(charFormat);
+        } else {
+            cur.insertBlock(blockFormat, charFormat);
+        }
+        if (lf >= 0) {
+            const QTextListFormat listFormat = Format(lf, QTextFormat::ListFormat).toListFormat();
+            if (lid < 0 || lid > 1000000)
+                Fail(QStringLiteral("list"));
+            if (QTextList* list = m_lists.value(lid))
+                list->add(cur.block());
+            else
+                m_lists.insert(lid, cur.createList(listFormat));
+        }
+        m_s >> runs;
+        Check();
+        if (runs > quint32(m_s.device()->bytesAvailable()))
+            Fail(QStringLiteral("run count"));
+        for (quint32 i = 0; i < runs; ++i) {
+            qint32 fi = 0;
+            QString text;
+            m_s >> fi >> text;
+            Check();
+            const QTextFormat f = Format(fi, QTextFormat::CharFormat);
+            // Paragraph and frame breaks belong to the walk, never to a run.
+            for (const QChar ch : text)
+                if (ch == QChar::ParagraphSeparator || ch.unicode() == 0xfdd0 || ch.unicode() == 0xfdd1 ||
+                    ch == QLatin1Char('\n'))
+                    Fail(QStringLiteral("text"));
+            cur.insertText(text, f.toCharFormat());
+        }
+    }
+
+    void ReadTable(QTextCursor& cur, int depth)
+    {
+        qint32 tf = 0, rows = 0, cols = 0;
+        m_s >> tf >> rows >> cols;
+        Check();
+        if (rows < 1 || cols < 1 || rows > 10000 || cols > 1000 || qint64(rows) * cols > 1000000)
+            Fail(QStringLiteral("table size"));
+        // A frame always follows the block before it; inserting at its end keeps the walk's blocks.
+        QTextTable* table = cur.insertTable(rows, cols, Format(tf, QTextFormat::FrameFormat).toTableFormat());
+        while (true) {
+            qint32 r = 0;
+            m_s >> r;
+            Check();
+            if (r == -1)
+                break;
+            qint32 c = 0, rs = 0, cs = 0, cf = 0;
+            m_s >> c >> rs >> cs >> cf;
+            Check();
+            if (r < 0 || r >= rows || c < 0 || c >= cols || rs < 1 || cs < 1 || r + rs > rows || c + cs > cols)
+                Fail(QStringLiteral("table cell"));
+            if (rs > 1 || cs > 1)
+                table->mergeCells(r, c, rs, cs);
+            QTextTableCell cell = table->cellAt(r, c);
+            cell.setFormat(Format(cf, QTextFormat::CharFormat).toCharFormat());
+            QTextCursor inCell = cell.firstCursorPosition();
+            ReadChildren(inCell, depth + 1);
+        }
+        cur = table->lastCursorPosition();
+        cur.movePosition(QTextCursor::NextBlock);
+    }
+
+    QDataStream& m_s;
+    QTextDocument* m_doc;
+    TPvQjContentWriteOptions m_options;
+    QList<QTextFormat> m_formats;
+    QHash<qint32, QTextList*> m_lists;
+};
+
+} // namespace
+
+void TPvQjEditorContent::Write(QTextDocument* doc, QIODevice* out, const TPvQjContentWriteOptions& options,
+                               const QTextCursor* range)
+{
+    QTextDocument partial;
+    if (range && range->hasSelection()) {
+        // A range is written as its own small document, cut at the selection's edges.
+        QTextCursor(&partial).insertFragment(range->selection());
+        for (const QTextFormat& f : doc->allFormats())
+            if (f.isImageFormat()) {
+                const QString name = f.toImageFormat().name();
+                partial.addResource(QTextDocument::ImageResource, QUrl(name),
+                                    doc->resource(QTextDocument::ImageResource, QUrl(name)));
+            }
+        doc = &partial;
+    }
+    Writer w(doc, options);
+    QByteArray walk;
+    {
+        QDataStream s(&walk, QIODevice::WriteOnly);
+        s.setVersion(kStreamVersion);
+        s << qint32(w.Add(doc->rootFrame()->frameFormat()));
+        w.WriteChildren(s, doc->rootFrame()->begin(), doc->rootFrame()->end());
+    }
+    out->write(kMagic);
+    QDataStream s(out);
+    s.setVersion(kStreamVersion);
+    s << Version << quint32(options.PictureBodies ? kFlagBodies : 0);
+    s << quint32(w.m_formats.size());
+    for (const QTextFormat& f : w.m_formats)
+        s << f;
+    s.writeRawData(walk.constData(), int(walk.size()));
+    if (options.PictureBodies) {
+        QStringList names(w.m_images.begin(), w.m_images.end());
+        names.sort();
+        s << quint32(names.size());
+        for (const QString& name : names) {
+            QByteArray png;
+            const QImage image = doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+            if (!image.isNull()) {
+                QBuffer b(&png);
+                b.open(QIODevice::WriteOnly);
+                image.save(&b, "PNG");
+            }
+            s << name << png;
+        }
+    }
+}
+
+void TPvQjEditorContent::Read(QIODevice* in, QTextDocument* doc, const TPvQjContentWriteOptions& options)
+{
+    const QByteArray magic = in->read(kMagic.size());
+    if (magic != kMagic)
+        throw EPvQjContentError(QStringLiteral("The stream does not hold a document of this program."));
+    QDataStream s(in);
+    s.setVersion(kStreamVersion);
+    quint32 version = 0, flags = 0;
+    s >> version >> flags;
+    if (s.status() != QDataStream::Ok)
+        throw EPvQjContentError(QStringLiteral("The document content is damaged or incomplete."));
+    if (version > Version)
+        throw EPvQjContentError(
+            QStringLiteral("The document was written by a newer version of the program (format %1).").arg(version));
+    if (version == 0)
+        throw EPvQjContentError(QStringLiteral("The document content is damaged (version)."));
+    Reader r(s, doc, options);
+    r.ReadFormats();
+    qint32 rootFormat = 0;
+    s >> rootFormat;
+    r.Check();
+    doc->clear();
+    // One edit block and no undo records: the layout runs once, at the end.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->rootFrame()->setFrameFormat(r.Format(rootFormat, QTextFormat::FrameFormat).toFrameFormat());
+    QTextCursor cur(doc);
+    QTextCursor block(doc);
+    block.beginEditBlock();
+    try {
+        r.ReadChildren(cur, 0);
+    } catch (...) {
+        block.endEditBlock();
+        doc->setUndoRedoEnabled(undo);
+        throw;
+    }
+    block.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    if (flags & kFlagBodies) {
+        quint32 count = 0;
+        s >> count;
+        r.Check();
+        for (quint32 i = 0; i < count; ++i) {
+            QString name;
+            QByteArray png;
+            s >> name >> png;
+            r.Check();
+            QImage image;
+            if (image.loadFromData(png, "PNG"))
+                doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the engine needs of the print preview form, which lives in the editor window above it; the
+// editor window registers the factory.
+#include <functional>
+#include <memory>
+
+class QTextDocument;
+class QWidget;
+struct TPvJPrintOptionRec;
+struct TPvQjDefaultFontRec;
+
+class IPvQjPrintPreviewForm {
+public:
+    virtual ~IPvQjPrintPreviewForm() = default;
+    // Copies the document and lays it out in pages; result the page count.
+    virtual int FormatDocument(QTextDocument* document, const TPvJPrintOptionRec& options) = 0;
+    // Prints the formatted pages; throws when no printer can be had.
+    virtual void Print(const TPvJPrintOptionRec& options, bool showDialog) = 0;
+    virtual int GetPageCount() = 0;
+    virtual int FirstPage() = 0;
+    virtual int LastPage() = 0;
+    virtual int NextPage() = 0;
+    virtual int PrevPage() = 0;
+    virtual int GoToPage(int page) = 0;
+    virtual void SetPreviewSize(int height, int width) = 0;
+    virtual void SetZoomMode(int kind, int percent) = 0;
+    virtual void ClearPrint() = 0;
+    virtual void SetPageChangeHandler(std::function<void(int page, int count)> handler) = 0;
+};
+
+using TPvQjPrintPreviewFactory =
+    std::function<std::unique_ptr<IPvQjPrintPreviewForm>(const TPvQjDefaultFontRec& fonts, QWidget* host)>;
+
+void PvQjSetPrintPreviewFactory(TPvQjPrintPreviewFactory factory);
+const TPvQjPrintPreviewFactory& PvQjPrintPreviewFactory();
