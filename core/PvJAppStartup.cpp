@@ -1,5 +1,8 @@
 #include "core/PvJAppStartup.h"
 #include "core/binder/PvJBinders.h"
+#include "editor/PvQjRVEditor.h"
+#include "editor_window/frmPvQjPrintPreview.h"
+#include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include "article_library/PvQjMyArticles.h"
 #include "article_library/dmArticle.h"
@@ -340,10 +343,33 @@ void RegisterVersionSteps()
     TdmPingProvider::RegisterVersionSteps();
 }
 
+// The editor prints through the preview form and tells picture formats by the photo editor's graphics object.
+void ConnectEditorServices()
+{
+    TfrmPvQjPrintPreview::Register();
+    pv::IntfPtr<IPvLkGraphics> graphics;
+    try {
+        pv::IntfPtr<IPvLkPhotoEditorTask> task;
+        BindPhotoEditorTask(task);
+        if (task)
+            task->CreateGraphics(graphics);
+    } catch (const std::exception&) {
+        graphics = nullptr; // library not loaded: the editor's own reader decides
+    }
+    if (!graphics)
+        return;
+    PvQjSetImageFormatDetector([graphics](const QString& fileName) {
+        QString ext;
+        graphics->GetFileFormatExt(fileName, ext);
+        return ext;
+    });
+}
+
 void CreateApplicationObjects(const QString& exeName)
 {
     g_exeName = exeName;
     RegisterVersionSteps();
+    ConnectEditorServices();
     for (const CreationStep& step : creationTable()) {
         if (step.className && !step.exists()) {
             step.create();
@@ -430,6 +456,8 @@ void FreeApplicationObjects()
         step.free();
         pv::startupTrace(QStringLiteral("free ") + QString::fromLatin1(step.className));
     }
+    // The detector holds an object of the photo editor library, which is freed after this.
+    PvQjSetImageFormatDetector(nullptr);
 }
 
 void CloseApplicationMainForm()
