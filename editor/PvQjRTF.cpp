@@ -147,6 +147,7 @@ private:
     void ControlWord(const QByteArray& word, bool hasParam, int param);
     void ControlSymbol(char c);
     void Text(const QString& text);
+    void Deliver(const QString& text);
     void Bytes(char b);
     void FlushBytes();
     void FlushText();
@@ -330,23 +331,17 @@ void Reader::FlushBytes()
     const QByteArray bytes = m_bytes;
     m_bytes.clear();
     const int cp = m_st.dest == Dest::Text ? CodePage() : m_ansiCodePage;
-    const QString text = DecodeCodePage(bytes, cp);
-    switch (m_st.dest) {
-    case Dest::Text: BeginContent(); m_text += text; break;
-    case Dest::FontTable: m_fontNameBuf += text; break;
-    case Dest::FieldInst:
-        if (!m_fields.empty())
-            m_fields.back().inst += text;
-        break;
-    case Dest::Bookmark:
-    case Dest::ItemTag: m_destText += text; break;
-    default: break;
-    }
+    Deliver(DecodeCodePage(bytes, cp));
 }
 
 void Reader::Text(const QString& text)
 {
     FlushBytes();
+    Deliver(text);
+}
+
+void Reader::Deliver(const QString& text)
+{
     switch (m_st.dest) {
     case Dest::Text:
         BeginContent();
@@ -650,6 +645,15 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
     // The "*" marker made this group skippable unless we know the destination.
     const bool starred = m_starred;
     m_starred = false;
+    // Binary data is passed over in every destination, or its bytes would be read as RTF.
+    if (w == "bin") {
+        if (p < 0 || p > m_data.size() - m_pos)
+            Fail(QStringLiteral("RTF binary data runs past the end of the file."));
+        if (m_st.dest == Dest::Picture)
+            m_pic.binary = m_data.mid(m_pos, p);
+        m_pos += p;
+        return;
+    }
     if (starred && !m_stack.empty()) {
         if (w == "fldinst") { FlushText(); m_st.dest = Dest::FieldInst; }
         else if (w == "bkmkstart") { m_st.dest = Dest::Bookmark; m_destText.clear(); }
@@ -660,14 +664,6 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
     }
     if (m_st.dest == Dest::Skip)
         return;
-    if (w == "bin") {
-        if (p < 0 || p > m_data.size() - m_pos)
-            Fail(QStringLiteral("RTF binary data runs past the end of the file."));
-        if (m_st.dest == Dest::Picture)
-            m_pic.binary = m_data.mid(m_pos, p);
-        m_pos += p;
-        return;
-    }
     if (m_st.dest == Dest::ListTable) {
         if (w == "list") { m_levels.clear(); m_curLevel = -1; }
         else if (w == "listid") {

@@ -340,6 +340,8 @@ TEST(RTF, WordProcessorFixturesImport)
          header + "\\pard {\\field{\\*\\fldinst INCLUDEPICTURE \"/etc/passwd\" \\\\* MERGEFORMAT}"
                   "{\\fldrslt Shown}}\\par}",
          QStringLiteral("Shown"), 0, {}, 0, 0, {}},
+        {"binary data in a skipped group", header + "\\pard A{\\*\\objdata\\bin3 }x{}B\\par}",
+         QStringLiteral("AB"), 0, {}, 0, 0, {}},
         {"other fields give their result", header + "\\pard {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}\\par}",
          QStringLiteral("3"), 0, {}, 0, 0, {}},
     };
