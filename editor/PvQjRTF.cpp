@@ -95,7 +95,7 @@ QString DecodeCodePage(const QByteArray& bytes, int codePage)
     return QString(reinterpret_cast<const QChar*>(out.constData()), produced / 2);
 }
 
-enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Picture, Bookmark, ItemTag, ListTable };
+enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Picture, Bookmark, ItemTag, ListTable, ShapeInst };
 
 struct State {
     Dest dest = Dest::Text;
@@ -195,6 +195,7 @@ private:
     std::map<std::pair<int, int>, QTextList*> m_lists;
     // paragraphs and tables
     bool m_starred = false;
+    bool m_shapePicture = false;
     bool m_inOverride = false;
     std::map<int, QTextListFormat::Style> m_levels;
     bool m_pendingPar = false;
@@ -658,12 +659,22 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
         if (w == "fldinst") { FlushText(); m_st.dest = Dest::FieldInst; }
         else if (w == "bkmkstart") { m_st.dest = Dest::Bookmark; m_destText.clear(); }
         else if (w == "shppict" && m_stack.back().dest == Dest::Text) m_st.dest = Dest::Text;
+        else if (w == "shpinst" && m_stack.back().dest == Dest::Text) m_st.dest = Dest::ShapeInst;
         else if (w == "listtable" || w == "listoverridetable") { m_st.dest = Dest::ListTable; m_inOverride = w == "listoverridetable"; }
         else if (w == "pvjitem" && m_stack.back().dest == Dest::Picture) { m_st.dest = Dest::ItemTag; m_destText.clear(); }
         return;
     }
     if (m_st.dest == Dest::Skip)
         return;
+    // A floating picture's own body is in its shape; the shape's result is then only its fallback.
+    if (m_st.dest == Dest::ShapeInst) {
+        if (w == "pict") {
+            m_st.dest = Dest::Picture;
+            m_pic = Picture();
+            m_shapePicture = true;
+        }
+        return;
+    }
     if (m_st.dest == Dest::ListTable) {
         if (w == "list") { m_levels.clear(); m_curLevel = -1; }
         else if (w == "listid") {
@@ -735,10 +746,12 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
     static const QList<QByteArray> skipped = {
         "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
         "footerf", "footnote", "annotation", "pntext", "listtext", "pn", "xe", "tc", "rxe", "nonshppict",
-        "objdata", "objclass", "template", "revtbl", "filetbl", "comment", "txe", "pict_skip",
+        "objdata", "objclass", "template", "revtbl", "filetbl", "comment", "txe",
         "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "rsidtbl",
-        "generator", "mmathPr", "pgdsctbl", "fldinst_skip", "shpinst"};
+        "generator", "mmathPr", "pgdsctbl"};
     if (w == "fonttbl") { m_st.dest = Dest::FontTable; return; }
+    if (w == "shp") { m_shapePicture = false; return; }
+    if (w == "shprslt") { if (m_shapePicture) m_st.dest = Dest::Skip; return; }
     if (w == "colortbl") { m_st.dest = Dest::ColorTable; m_colors.clear(); return; }
     if (w == "pict") { m_st.dest = Dest::Picture; m_pic = Picture(); return; }
     if (w == "fldinst") { FlushText(); m_st.dest = Dest::FieldInst; return; }

@@ -312,6 +312,11 @@ TEST(RTF, WordProcessorFixturesImport)
              png + "}}{\\nonshppict{\\pict\\picscalex50\\picscaley50\\picw106\\pich79\\picwgoal600\\pichgoal450"
                    "\\wmetafile8\\bliptag1\n" + wmf + "}} end\\par}",
          QStringLiteral("Pic  end"), 1, QSize(20, 15), 0, 0, {}},
+        {"floating shape picture over its fallback",
+         header + "\\pard A{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
+                  "{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\n" + png +
+             "}}}}{\\shprslt {\\*\\do\\dobxcolumn}{\\pict\\wmetafile8\\picwgoal600\\pichgoal450\n" + wmf + "}}}B\\par}",
+         QStringLiteral("AB"), 1, QSize(40, 30), 0, 0, {}},
         {"jpeg picture", header + "\\pard {\\pict\\jpegblip\\picw4\\pich3\n" + jpeg + "}\\par}",
          QString(), 1, QSize(4, 3), 0, 0, {}},
         {"WMF-only picture becomes a placeholder",
