@@ -1,0 +1,430 @@
+#include "editor/PvQjEditorContent.h"
+#include "editor/PvQjEditorTagUtils.h"
+#include "editor/PvQjRTF.h"
+
+#include "common/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Sample(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setPixel(0, 0, qRgb(0, 0, 255));
+    return image;
+}
+
+QByteArray SampleHex(const char* format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    Sample(4, 3).save(&buf, format);
+    return bytes.toHex();
+}
+
+struct Item {
+    QString text;
+    QTextCharFormat format;
+};
+
+// Characters with their formats in document order, table cells included.
+QList<Item> Items(const QTextDocument& doc)
+{
+    QList<Item> items;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            items << Item{it.fragment().text(), it.fragment().charFormat()};
+    return items;
+}
+
+const Item* Find(const QList<Item>& items, const QString& text)
+{
+    for (const Item& i : items)
+        if (i.text == text)
+            return &i;
+    return nullptr;
+}
+
+QList<QTextImageFormat> Images(const QTextDocument& doc)
+{
+    QList<QTextImageFormat> out;
+    for (const Item& i : Items(doc))
+        if (i.format.isImageFormat())
+            out << i.format.toImageFormat();
+    return out;
+}
+
+QTextTable* FirstTable(const QTextDocument& doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextCursor c(b);
+        if (QTextTable* t = c.currentTable())
+            return t;
+    }
+    return nullptr;
+}
+
+QTextBlock BlockWith(const QTextDocument& doc, const QString& text)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.text() == text)
+            return b;
+    return {};
+}
+
+const QString kTooltip = QStringLiteral("Say \"hi\" {now} \\ there");
+const QString kHref = QStringLiteral("https://example.org/a?b=\"c\"&d={e}");
+
+// A document with every feature the RTF form carries.
+void BuildEveryFeature(QTextDocument& doc)
+{
+    doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontItalic(true);
+    bold.setFontFamilies({QStringLiteral("Georgia")});
+    bold.setFontPointSize(14);
+    bold.setForeground(QColor(0xFF, 0, 0));
+    bold.setBackground(QColor(0xFF, 0xFF, 0));
+    c.insertText(QStringLiteral("Title line"), bold);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    centred.setLeftMargin(48);
+    c.insertBlock(centred, QTextCharFormat());
+    c.insertText(QStringLiteral("H"));
+    QTextCharFormat sub;
+    sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    c.insertText(QStringLiteral("2"), sub);
+    c.insertText(QStringLiteral("O "), QTextCharFormat());
+    QTextCharFormat under;
+    under.setFontUnderline(true);
+    under.setFontStrikeOut(true);
+    c.insertText(QStringLiteral("Привет \U0001F600"), under);
+
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(QStringLiteral("Go "));
+    auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    TPvQjHyperlinkInfoRec rec;
+    rec.LinkKind = 0;
+    rec.Properties = {{QStringLiteral("href"), kHref}, {QStringLiteral("title"), kTooltip}};
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(kHref);
+    link.setProperty(PvPropLinkTag, tags->BuildHyperlinkTag(rec));
+    link.setProperty(PvPropIsLink, true);
+    c.insertText(QStringLiteral("there"), link);
+    QTextCharFormat mark;
+    mark.setObjectType(PvObjBookmark);
+    mark.setProperty(PvPropItemName, QStringLiteral("part_{2}"));
+    mark.setProperty(PvPropItemKind, int(ikBookmark));
+    c.insertText(QString(QChar::ObjectReplacementCharacter), mark);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:1")), Sample(8, 6));
+    QTextImageFormat pic;
+    pic.setName(QStringLiteral("pvimg:1"));
+    pic.setWidth(16);
+    pic.setHeight(12);
+    pic.setProperty(PvPropItemName, QStringLiteral("pvttype=imgLocalAlbum|pvtpid=7"));
+    pic.setProperty(PvPropItemKind, int(ikPicture));
+    c.insertImage(pic);
+
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    c.insertText(QStringLiteral("First bullet"));
+    c.createList(bullets);
+    c.insertBlock();
+    c.insertText(QStringLiteral("Second bullet"));
+    QTextBlockFormat plain;
+    c.insertBlock(plain);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    c.insertText(QStringLiteral("Numbered"));
+    c.createList(numbers);
+    c.insertBlock(plain);
+    c.insertText(QStringLiteral("Before table"));
+    QTextTable* table = c.insertTable(2, 2);
+    const char* cells[] = {"A1", "B1", "A2", "B2"};
+    for (int i = 0; i < 4; ++i)
+        table->cellAt(i / 2, i % 2).firstCursorPosition().insertText(QString::fromLatin1(cells[i]));
+    c = table->lastCursorPosition();
+    c.movePosition(QTextCursor::NextBlock);
+    c.insertText(QStringLiteral("After table"));
+}
+
+TEST(RTF, EveryFeatureRoundTrips)
+{
+    QTextDocument source;
+    BuildEveryFeature(source);
+    const QByteArray rtf = PvQjWriteRTF(source);
+    ASSERT_TRUE(rtf.startsWith("{\\rtf1"));
+    for (char ch : rtf)
+        ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "RTF output is 7-bit";
+
+    QTextDocument back;
+    QString error;
+    ASSERT_TRUE(PvQjReadRTF(rtf, back, error)) << error.toStdString();
+    const QList<Item> items = Items(back);
+
+    const Item* title = Find(items, QStringLiteral("Title line"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->format.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(title->format.fontItalic());
+    EXPECT_EQ(title->format.fontFamilies().toStringList().value(0), QStringLiteral("Georgia"));
+    EXPECT_EQ(title->format.fontPointSize(), 14);
+    EXPECT_EQ(title->format.foreground().color(), QColor(0xFF, 0, 0));
+    EXPECT_EQ(title->format.background().color(), QColor(0xFF, 0xFF, 0));
+    const Item* sub = Find(items, QStringLiteral("2"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->format.verticalAlignment(), QTextCharFormat::AlignSubScript);
+    const Item* unicode = Find(items, QStringLiteral("Привет \U0001F600"));
+    ASSERT_TRUE(unicode);
+    EXPECT_TRUE(unicode->format.fontUnderline());
+    EXPECT_TRUE(unicode->format.fontStrikeOut());
+    const QTextBlock centred = BlockWith(back, QStringLiteral("H2O Привет \U0001F600"));
+    ASSERT_TRUE(centred.isValid());
+    EXPECT_EQ(centred.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(centred.blockFormat().leftMargin(), 48);
+
+    // The link keeps its target, and the tooltip with quotes, braces and backslash survives.
+    const Item* link = Find(items, QStringLiteral("there"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->format.anchorHref(), kHref);
+    EXPECT_TRUE(link->format.boolProperty(PvPropIsLink));
+    EXPECT_EQ(link->format.stringProperty(PvPropHint), kTooltip);
+    auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    tags->LoadHyperlinkTag(link->format.stringProperty(PvPropLinkTag));
+    EXPECT_EQ(tags->GetString(QStringLiteral("href")), kHref);
+    EXPECT_EQ(tags->GetTagType(), ttLinkURL);
+
+    bool bookmark = false;
+    for (const Item& i : items)
+        if (i.format.objectType() == PvObjBookmark) {
+            bookmark = true;
+            EXPECT_EQ(i.format.stringProperty(PvPropItemName), QStringLiteral("part_{2}"));
+        }
+    EXPECT_TRUE(bookmark);
+
+    const QList<QTextImageFormat> images = Images(back);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].width(), 16);
+    EXPECT_EQ(images[0].height(), 12);
+    EXPECT_EQ(images[0].stringProperty(PvPropItemName), QStringLiteral("pvttype=imgLocalAlbum|pvtpid=7"));
+    const QImage body = back.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+    EXPECT_EQ(body.size(), QSize(8, 6));
+    EXPECT_EQ(body.pixel(0, 0), qRgb(0, 0, 255));
+
+    const QTextBlock first = BlockWith(back, QStringLiteral("First bullet"));
+    const QTextBlock second = BlockWith(back, QStringLiteral("Second bullet"));
+    const QTextBlock numbered = BlockWith(back, QStringLiteral("Numbered"));
+    ASSERT_TRUE(first.textList() && numbered.textList());
+    EXPECT_EQ(first.textList(), second.textList());
+    EXPECT_EQ(first.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(numbered.textList()->format().style(), QTextListFormat::ListDecimal);
+    EXPECT_FALSE(BlockWith(back, QStringLiteral("Before table")).textList());
+
+    QTextTable* table = FirstTable(back);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(QTextCursor(table->cellAt(1, 1).firstCursorPosition()).block().text(), QStringLiteral("B2"));
+    EXPECT_TRUE(BlockWith(back, QStringLiteral("After table")).isValid());
+    EXPECT_EQ(back.lastBlock().text(), QStringLiteral("After table"));
+
+    // Once read, the document is stable: writing and reading again changes nothing.
+    const QByteArray rewritten = PvQjWriteRTF(back);
+    QTextDocument again;
+    ASSERT_TRUE(PvQjReadRTF(rewritten, again, error)) << error.toStdString();
+    EXPECT_EQ(PvQjWriteRTF(again), rewritten);
+}
+
+TEST(RTF, IndependentReaderReadsOurOutput)
+{
+    QTextDocument source;
+    BuildEveryFeature(source);
+    pvtest::TempFolder dir;
+    const QString file = dir.path() + QStringLiteral("/every.rtf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PvQjWriteRTF(source));
+    f.close();
+    QProcess unrtf;
+    unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--text"), file});
+    ASSERT_TRUE(unrtf.waitForFinished(30000));
+    const QString out = QString::fromUtf8(unrtf.readAllStandardOutput());
+    const QString err = QString::fromUtf8(unrtf.readAllStandardError());
+    EXPECT_EQ(unrtf.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1String("rror"))) << err.toStdString();
+    for (const char* text : {"Title line", "H2O", "there", "First bullet", "Numbered", "A1", "B2", "After table"})
+        EXPECT_TRUE(out.contains(QLatin1String(text))) << text << "\n" << out.toStdString();
+}
+
+struct Fixture {
+    const char* name;
+    QByteArray rtf;
+    QString text;    // the document's plain text
+    int pictures;    // picture items
+    QSize pictureSize;
+    int tables;
+    int listBlocks;
+    QString href;
+};
+
+QString PlainText(const QTextDocument& doc)
+{
+    QString text = doc.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
+TEST(RTF, WordProcessorFixturesImport)
+{
+    const QByteArray png = SampleHex("PNG");
+    const QByteArray jpeg = SampleHex("JPEG");
+    const QByteArray wmf = "0100090000036e00000000004500000000000400000003010800050000000b0200000000";
+    const QByteArray header =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2"
+        "{\\*\\panose 02020603050405020304}Times New Roman{\\*\\falt Times};}{\\f1\\fswiss\\fcharset0 Arial;}}"
+        "{\\colortbl;\\red0\\green0\\blue255;}{\\stylesheet{\\ql \\fs24 Normal;}}"
+        "{\\*\\generator Writer 1.0;}{\\info{\\title Doc}{\\author Someone}}\n";
+    const Fixture fixtures[] = {
+        {"code page 1251 bytes", header + "\\pard\\plain\\f0\\fs24 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\'ec\\'e8\\'f0\\par}",
+         QStringLiteral("Привет мир"), 0, {}, 0, 0, {}},
+        {"unicode with two fallback bytes",
+         header + "\\pard\\uc2 A\\u1046\\'c6\\'c6 B\\uc1\\u8364\\'88 C\\par}",
+         QStringLiteral("AЖ B€ C"), 0, {}, 0, 0, {}},
+        {"shppict preferred over nonshppict",
+         header + "\\pard Pic {\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}"
+                  "\\picscalex50\\picscaley50\\picw106\\pich79\\picwgoal600\\pichgoal450\\pngblip\n" +
+             png + "}}{\\nonshppict{\\pict\\picscalex50\\picscaley50\\picw106\\pich79\\picwgoal600\\pichgoal450"
+                   "\\wmetafile8\\bliptag1\n" + wmf + "}} end\\par}",
+         QStringLiteral("Pic  end"), 1, QSize(20, 15), 0, 0, {}},
+        {"floating shape picture over its fallback",
+         header + "\\pard A{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
+                  "{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\n" + png +
+             "}}}}{\\shprslt {\\*\\do\\dobxcolumn}{\\pict\\wmetafile8\\picwgoal600\\pichgoal450\n" + wmf + "}}}B\\par}",
+         QStringLiteral("AB"), 1, QSize(40, 30), 0, 0, {}},
+        {"jpeg picture", header + "\\pard {\\pict\\jpegblip\\picw4\\pich3\n" + jpeg + "}\\par}",
+         QString(), 1, QSize(4, 3), 0, 0, {}},
+        {"WMF-only picture becomes a placeholder",
+         header + "\\pard {\\pict\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750\n" + wmf + "}\\par}",
+         QString(), 1, QSize(100, 50), 0, 0, {}},
+        {"EMF-only picture becomes a placeholder",
+         header + "\\pard {\\*\\shppict{\\pict\\emfblip\\picwgoal3000\\pichgoal1500\n0100000000}}\\par}",
+         QString(), 1, QSize(200, 100), 0, 0, {}},
+        {"list table bullets",
+         header.chopped(1) +
+             "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}"
+             "{\\levelnumbers;}\\f3\\fi-360\\li720}\\listid77}}{\\*\\listoverridetable{\\listoverride\\listid77"
+             "\\listoverridecount0\\ls1}}\n"
+             "\\pard\\fi-360\\li720\\ls1 {\\listtext\\f3 \\'b7\\tab}One\\par {\\listtext\\f3 \\'b7\\tab}Two\\par"
+             "\\pard Plain\\par}",
+         QStringLiteral("One\nTwo\nPlain"), 0, {}, 0, 2, {}},
+        {"table rows",
+         header + "\\pard Top\\par\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl A1\\cell B1\\cell\\row"
+                  "\\trowd\\trgaph108\\cellx2000\\cellx4000\\pard\\intbl A2\\cell {B2}\\cell\\row\\pard Bottom\\par}",
+         QStringLiteral("Top\nA1\nB1\nA2\nB2\nBottom"), 0, {}, 1, 0, {}},
+        {"hyperlink field with bookmark switch",
+         header + "\\pard {\\field{\\*\\fldinst {HYPERLINK \"http://a.example/\" \\\\l \"sec\" }}"
+                  "{\\fldrslt {\\ul\\cf1 Link}}} tail\\par}",
+         QStringLiteral("Link tail"), 0, {}, 0, 0, QStringLiteral("http://a.example/#sec")},
+        {"includepicture gives its result only",
+         header + "\\pard {\\field{\\*\\fldinst INCLUDEPICTURE \"/etc/passwd\" \\\\* MERGEFORMAT}"
+                  "{\\fldrslt Shown}}\\par}",
+         QStringLiteral("Shown"), 0, {}, 0, 0, {}},
+        {"binary data in a skipped group", header + "\\pard A{\\*\\objdata\\bin3 }x{}B\\par}",
+         QStringLiteral("AB"), 0, {}, 0, 0, {}},
+        {"other fields give their result", header + "\\pard {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}\\par}",
+         QStringLiteral("3"), 0, {}, 0, 0, {}},
+    };
+    for (const Fixture& fx : fixtures) {
+        SCOPED_TRACE(fx.name);
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF(fx.rtf, doc, error)) << error.toStdString();
+        EXPECT_EQ(PlainText(doc), fx.text);
+        const QList<QTextImageFormat> images = Images(doc);
+        EXPECT_EQ(images.size(), fx.pictures);
+        if (!images.isEmpty()) {
+            EXPECT_EQ(QSize(int(images[0].width()), int(images[0].height())), fx.pictureSize);
+            EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().isNull());
+        }
+        EXPECT_EQ(FirstTable(doc) != nullptr, fx.tables > 0);
+        int listBlocks = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            listBlocks += b.textList() ? 1 : 0;
+        EXPECT_EQ(listBlocks, fx.listBlocks);
+        if (!fx.href.isEmpty()) {
+            const Item* link = Find(Items(doc), QStringLiteral("Link"));
+            ASSERT_TRUE(link);
+            EXPECT_EQ(link->format.anchorHref(), fx.href);
+        }
+    }
+}
+
+TEST(RTF, BadInputFailsAndLeavesDocumentUnchanged)
+{
+    const QByteArray deep = "{\\rtf1 " + QByteArray(5000, '{') + "x" + QByteArray(5000, '}') + "}";
+    QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0", 11);
+    const struct {
+        const char* name;
+        QByteArray rtf;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"not RTF", "Hello world"},
+        {"binary", binary},
+        {"truncated", "{\\rtf1\\ansi {\\b Bold} and more"},
+        {"truncated escape", "{\\rtf1 abc\\'4"},
+        {"deep nesting", deep},
+        {"binary run past the end", "{\\rtf1 {\\pict\\pngblip\\bin99999 abc}}"},
+        {"unmatched brace", "{\\rtf1 a}}"},
+        {"overlong control word", "{\\rtf1 \\" + QByteArray(100, 'a') + " x}"},
+        {"nul inside", QByteArray("{\\rtf1 a\0b}", 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QTextCursor(&doc).insertText(QStringLiteral("Keep me"));
+        QString error;
+        EXPECT_FALSE(PvQjReadRTF(c.rtf, doc, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("Keep me"));
+        QTextCursor at(&doc);
+        at.movePosition(QTextCursor::End);
+        EXPECT_FALSE(PvQjInsertRTF(c.rtf, at, error));
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("Keep me"));
+    }
+}
+
+TEST(RTF, InsertAtCursorIsOneUndoStepWithPictures)
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("Start "));
+    doc.clearUndoRedoStacks();
+    QTextCursor at(&doc);
+    at.movePosition(QTextCursor::End);
+    QString error;
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold}\\par Next {\\pict\\pngblip\\picw4\\pich3 " + SampleHex("PNG") + "}}";
+    ASSERT_TRUE(PvQjInsertRTF(rtf, at, error)) << error.toStdString();
+    EXPECT_EQ(PlainText(doc), QStringLiteral("Start Bold\nNext "));
+    const QList<QTextImageFormat> images = Images(doc);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().isNull());
+    doc.undo();
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Start "));
+}
+
+} // namespace
