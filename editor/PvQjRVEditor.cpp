@@ -4,6 +4,7 @@
 #include "core/db/PvQjDataClasses.h"
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjEditorContent.h"
+#include "editor/PvQjEditorTextIO.h"
 #include "editor/PvQjPrintPreviewIntf.h"
 #include "editor/dlgPvQjEditorDialogs.h"
 #include "platform/MessageWindow.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -523,6 +525,24 @@ void TPvQjRVEditor::SetViewMode(std::uint8_t mode)
 // ---- Content ----
 
 namespace {
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// Empty for a null image or a failed encoding.
+QByteArray PngBytes(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        png.clear();
+    return png;
+}
+
 [[noreturn]] void NotYet(const char* what)
 {
     throw EPvQjEditorError(QStringLiteral("%1 is not available in this version of the editor.").arg(QLatin1String(what)));
@@ -532,8 +552,27 @@ namespace {
 bool TPvQjRVEditor::SaveHTMLForPublish(const QString&, std::uint8_t) { NotYet("HTML export"); }
 bool TPvQjRVEditor::SaveHTMLSplitAtReadMore(const QString&, const QString&, bool) { NotYet("HTML export"); }
 TPvQjArticlePictureArray TPvQjRVEditor::SaveHTML(const QString&, bool) { NotYet("HTML export"); }
-void TPvQjRVEditor::GetPlainText(QString&) { NotYet("Plain text output"); }
-void TPvQjRVEditor::SaveTextToStream(QIODevice*) { NotYet("Plain text output"); }
+void TPvQjRVEditor::GetPlainText(QString& text)
+{
+    // Made in memory: nothing is left behind in the temporary folder.
+    OnMain([&] {
+        CreateControl();
+        text = pvtextio::WithCrLf(pvtextio::DocumentText(Document()));
+    });
+}
+
+void TPvQjRVEditor::SaveTextToStream(QIODevice* stream)
+{
+    if (!stream)
+        return;
+    QByteArray bytes;
+    OnMain([&] {
+        CreateControl();
+        bytes = pvtextio::WithCrLf(pvtextio::WrapText(pvtextio::DocumentText(Document()), 80)).toUtf8();
+    });
+    if (stream->write(bytes) != bytes.size())
+        throw EPvQjEditorError(QStringLiteral("The text could not be written: %1").arg(stream->errorString()));
+}
 void TPvQjRVEditor::InsertHTMLFragments(const QString&, const QString&, const TPvQjArticlePictureArray&)
 {
     NotYet("HTML import");
@@ -541,10 +580,36 @@ void TPvQjRVEditor::InsertHTMLFragments(const QString&, const QString&, const TP
 bool TPvQjRVEditor::LoadHTML(const QString&) { NotYet("HTML import"); }
 void TPvQjRVEditor::InsertHTML(const QString&, const TPvQjArticlePictureArray&) { NotYet("HTML import"); }
 
-void TPvQjRVEditor::SaveSnapshot(const QString&, std::int32_t, TPvJSaveContentToImageResultRec& result, std::uint8_t)
+QImage TPvQjRVEditor::DrawSnapshot(std::int32_t width)
+{
+    QImage image;
+    OnMain([&] {
+        CreateControl();
+        // A copy of the document, so the shrunk pictures and margins stay out of the article.
+        std::unique_ptr<QTextDocument> copy(Document()->clone(Document()));
+        copy->documentLayout()->registerHandler(PvObjBookmark, m_objects);
+        copy->documentLayout()->registerHandler(PvObjReadMore, m_objects);
+        image = pvtextio::DrawSnapshot(copy.get(), width);
+    });
+    return image;
+}
+
+void TPvQjRVEditor::SaveSnapshot(const QString& fileName, std::int32_t width, TPvJSaveContentToImageResultRec& result,
+                                 std::uint8_t outputType)
 {
     result.Code = 2;
-    result.Text = QStringLiteral("Article pictures are not available in this version of the editor.");
+    if (outputType != 0)
+        throw EPvQjEditorError(QStringLiteral("Output type not supported!"));
+    const QByteArray png = PngBytes(DrawSnapshot(width));
+    if (!png.isEmpty() && pvtextio::WriteFileReplacing(fileName, png) && QFileInfo::exists(fileName))
+        result.Code = 0;
+}
+
+bool TPvQjRVEditor::SaveSnapshotBeside(const QString& target)
+{
+    const QByteArray png = PngBytes(DrawSnapshot(440));
+    return !png.isEmpty()
+           && pvtextio::WriteNewFile(QFileInfo(target).absoluteDir().filePath(QStringLiteral("TweetImage.png")), png);
 }
 
 bool TPvQjRVEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)
@@ -720,17 +785,43 @@ void TPvQjRVEditor::Clear()
 
 bool TPvQjRVEditor::ImportFile(const QString& fileName, std::uint8_t kind, bool clearFirst)
 {
+    bool ok = false;
     try {
-        if (kind != 1)
-            return false; // text, RTF and HTML come with the converters
-        CreateControl();
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        return InsertContent(&file, clearFirst);
+        if (kind != 1 && kind != 2)
+            return false; // RTF and HTML come with their converters
+        OnMain([&] {
+            const TWaitCursor wait;
+            CreateControl();
+            QFile file(fileName);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            ok = kind == 1 ? InsertContent(&file, clearFirst) : InsertPlainText(file.readAll(), clearFirst);
+        });
     } catch (const std::exception&) {
         return false;
     }
+    return ok;
+}
+
+bool TPvQjRVEditor::InsertPlainText(const QByteArray& bytes, bool clearFirst)
+{
+    QString text;
+    if (!pvtextio::DecodeText(bytes, text))
+        return false;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(u'\f', u'\n');
+    QTextCursor c = Cursor();
+    c.beginEditBlock();
+    if (clearFirst) {
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+    }
+    // Plain text takes the document's font, not a picture's or link's format at the caret.
+    c.insertText(text, QTextCharFormat());
+    c.endEditBlock();
+    m_control->setTextCursor(c);
+    return true;
 }
 
 bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
@@ -781,15 +872,34 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
 
 bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString&)
 {
-    if (kind != 1)
+    if (kind == 4 || kind == 5 || kind == 6)
         NotYet("This export");
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (kind < 1 || kind > 3)
         return false;
-    const QTextCursor c = Cursor();
-    TPvQjEditorContent::Write(Document(), &file, {DocumentFontName(), DocumentFontSize(), false},
-                              selectionOnly && c.hasSelection() ? &c : nullptr);
-    return file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    OnMain([&] {
+        CreateControl();
+        if (kind == 1) {
+            // With picture bodies: the file is whole without the article's picture store.
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            const TPvQjContentWriteOptions options{DocumentFontName(), DocumentFontSize(), true};
+            const QTextCursor c = Cursor();
+            if (!selectionOnly)
+                TPvQjEditorContent::Write(Document(), &buffer, options);
+            else if (c.hasSelection())
+                TPvQjEditorContent::Write(Document(), &buffer, options, &c);
+            else {
+                QTextDocument empty;
+                TPvQjEditorContent::Write(&empty, &buffer, options);
+            }
+            return;
+        }
+        const QString text = pvtextio::WithCrLf(pvtextio::WrapText(pvtextio::DocumentText(Document()), 80));
+        bytes = pvtextio::EncodeText(text, kind == 2 ? pvtextio::TextEncoding::Utf8Bom
+                                                     : pvtextio::TextEncoding::Windows1252);
+    });
+    return pvtextio::WriteFileReplacing(fileName, bytes);
 }
 
 bool TPvQjRVEditor::CanUndo() { return m_control && Document()->isUndoAvailable(); }

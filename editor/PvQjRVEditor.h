@@ -253,12 +253,17 @@ public:
     bool OpenLink(const QString& tagText);
     // Inserts stored content at the caret as one undo step; false when the stream is not readable.
     bool InsertContent(QIODevice* in, bool clearFirst);
+    // The 440-pixel snapshot as "TweetImage.png" in target's folder; false when that file exists.
+    bool SaveSnapshotBeside(const QString& target);
     // Reading a picture item's record (false when it carries no picture tag).
     bool ReadPictureRecord(const QTextCharFormat& format, TPvQjArticlePictureRec& rec);
 
 private:
     friend class TPvQjEditControl;
     void CreateControl();
+    // Decoded text at the caret as one undo step; false when the bytes are no text.
+    bool InsertPlainText(const QByteArray& bytes, bool clearFirst);
+    QImage DrawSnapshot(std::int32_t width);
     void HookDocument();
     template <class F>
     void OnMain(F&& fn);

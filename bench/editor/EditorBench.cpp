@@ -1,5 +1,5 @@
 // The editor on a generated article: 1 MB of text in 17,000 format runs, 20 tables and 200 pictures
-// of 640x480. Prints load, save, replace-all, typing and PDF printing figures.
+// of 640x480. Prints load, save, replace-all, typing, PDF printing, plain-text and snapshot figures.
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjRVEditor.h"
 #include "editor_window/PvQjPrinterProvider.h"
@@ -196,6 +196,43 @@ BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMillisecond)->Iterations(50)->Com
         return s[s.size() / 2];
     });
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GetPlainText(benchmark::State& state)
+{
+    Article& a = TheArticle();
+    for (auto _ : state) {
+        QString text;
+        a.ed->GetPlainText(text);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_GetPlainText)->Unit(benchmark::kMillisecond);
+
+// A microblog picture: 20 paragraphs and a wide picture, 440 pixels wide.
+void BM_Snapshot20Paragraphs(benchmark::State& state)
+{
+    Article& a = TheArticle();
+    QWidget host;
+    host.resize(1000, 800);
+    host.show();
+    auto e = a.NewEngine();
+    e->SetHostWindow(&host);
+    TPvQjArticlePictureRec rec;
+    rec.Info.Kind = 4;
+    rec.Info.LocalFile = a.dir.filePath(QStringLiteral("p0.jpg"));
+    rec.Info.Properties = {{QStringLiteral("src"), rec.Info.LocalFile}};
+    e->InsertPicture(rec, false);
+    for (int i = 0; i < 20; ++i)
+        e->InsertText(QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit sed ").repeated(4), true);
+    const QString file = a.dir.filePath(QStringLiteral("snapshot.png"));
+    for (auto _ : state) {
+        TPvJSaveContentToImageResultRec result;
+        e->SaveSnapshot(file, 440, result, 0);
+        if (result.Code != 0)
+            state.SkipWithError("no snapshot");
+    }
+}
+BENCHMARK(BM_Snapshot20Paragraphs)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,44 @@
+#pragma once
+// Text and picture outputs of the editor document and reading text files: the encoding rules,
+// 80-column wrapping, whole-file writes and the snapshot drawing.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QTextDocument;
+
+namespace pvtextio {
+
+enum class TextEncoding { Utf8Bom, Windows1252 };
+
+// Decodes a text file's bytes: byte-order marks, UTF-16 without one, valid UTF-8, else Windows-1252.
+// False for what is no text (undecodable bytes, control characters such as NUL).
+bool DecodeText(const QByteArray& bytes, QString& text);
+
+// The document as text, one line per paragraph or line break, pictures and markers left out;
+// lines separated by "\n".
+QString DocumentText(const QTextDocument* doc);
+
+// Breaks lines longer than columns at their last space within the limit; a word longer than a line
+// stays whole. Lines are separated by "\n".
+QString WrapText(const QString& text, int columns);
+
+// Lines joined by CR LF, each line ending with them (the line ends text files carry).
+QString WithCrLf(const QString& text);
+
+// Windows-1252 shows characters it lacks as "?".
+QByteArray EncodeText(const QString& text, TextEncoding encoding);
+
+// Writes a temporary file beside fileName and renames it over; false when any step fails.
+bool WriteFileReplacing(const QString& fileName, const QByteArray& bytes);
+// Writes fileName only when no file of that name exists (also when one appears meanwhile).
+bool WriteNewFile(const QString& fileName, const QByteArray& bytes);
+
+constexpr int SnapshotMargin = 10;
+
+// Lays doc out at width with margins of SnapshotMargin left, right and top, shrinking wider pictures
+// to the width inside the margins, and draws it on white, 20 pixels taller than the text. doc is
+// changed; callers pass a copy. A null image when width does not exceed the margins.
+QImage DrawSnapshot(QTextDocument* doc, int width);
+
+} // namespace pvtextio
