@@ -5,6 +5,7 @@
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTextIO.h"
+#include "editor/PvQjRTF.h"
 #include "editor/PvQjPrintPreviewIntf.h"
 #include "editor/dlgPvQjEditorDialogs.h"
 #include "platform/MessageWindow.h"
@@ -787,15 +788,20 @@ bool TPvQjRVEditor::ImportFile(const QString& fileName, std::uint8_t kind, bool 
 {
     bool ok = false;
     try {
-        if (kind != 1 && kind != 2)
-            return false; // RTF and HTML come with their converters
+        if (kind < 1 || kind > 3)
+            return false; // HTML comes with its converter
         OnMain([&] {
             const TWaitCursor wait;
             CreateControl();
             QFile file(fileName);
             if (!file.open(QIODevice::ReadOnly))
                 return;
-            ok = kind == 1 ? InsertContent(&file, clearFirst) : InsertPlainText(file.readAll(), clearFirst);
+            if (kind == 1)
+                ok = InsertContent(&file, clearFirst);
+            else if (kind == 2)
+                ok = InsertPlainText(file.readAll(), clearFirst);
+            else
+                ok = InsertRTF(file.readAll(), clearFirst);
         });
     } catch (const std::exception&) {
         return false;
@@ -820,6 +826,19 @@ bool TPvQjRVEditor::InsertPlainText(const QByteArray& bytes, bool clearFirst)
     // Plain text takes the document's font, not a picture's or link's format at the caret.
     c.insertText(text, QTextCharFormat());
     c.endEditBlock();
+    m_control->setTextCursor(c);
+    return true;
+}
+
+bool TPvQjRVEditor::InsertRTF(const QByteArray& bytes, bool clearFirst)
+{
+    // The reader parses aside and inserts once, replacing the selection: one undo step, nothing on failure.
+    QTextCursor c = Cursor();
+    if (clearFirst)
+        c.select(QTextCursor::Document);
+    QString error;
+    if (!PvQjInsertRTF(bytes, c, error))
+        return false;
     m_control->setTextCursor(c);
     return true;
 }
@@ -872,13 +891,31 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
 
 bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString&)
 {
-    if (kind == 4 || kind == 5 || kind == 6)
+    if (kind == 5 || kind == 6)
         NotYet("This export");
-    if (kind < 1 || kind > 3)
+    if (kind < 1 || kind > 4)
         return false;
     QByteArray bytes;
     OnMain([&] {
         CreateControl();
+        if (kind == 4) {
+            const QTextCursor c = Cursor();
+            if (!selectionOnly || !c.hasSelection()) {
+                bytes = PvQjWriteRTF(*Document());
+                return;
+            }
+            // The selection with the pictures it shows.
+            QTextDocument part;
+            part.setDefaultFont(Document()->defaultFont());
+            QTextCursor(&part).insertFragment(c.selection());
+            for (const QTextFormat& f : part.allFormats())
+                if (f.isImageFormat()) {
+                    const QUrl name(f.toImageFormat().name());
+                    part.addResource(QTextDocument::ImageResource, name, Document()->resource(QTextDocument::ImageResource, name));
+                }
+            bytes = PvQjWriteRTF(part);
+            return;
+        }
         if (kind == 1) {
             // With picture bodies: the file is whole without the article's picture store.
             QBuffer buffer(&bytes);
@@ -899,7 +936,15 @@ bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, boo
         bytes = pvtextio::EncodeText(text, kind == 2 ? pvtextio::TextEncoding::Utf8Bom
                                                      : pvtextio::TextEncoding::Windows1252);
     });
-    return pvtextio::WriteFileReplacing(fileName, bytes);
+    const bool written = pvtextio::WriteFileReplacing(fileName, bytes);
+    if (kind == 4) {
+        // The picture of the article beside the RTF file; its outcome does not change the result.
+        try {
+            SaveSnapshotBeside(fileName);
+        } catch (const std::exception&) {
+        }
+    }
+    return written;
 }
 
 bool TPvQjRVEditor::CanUndo() { return m_control && Document()->isUndoAvailable(); }

@@ -263,6 +263,7 @@ private:
     void CreateControl();
     // Decoded text at the caret as one undo step; false when the bytes are no text.
     bool InsertPlainText(const QByteArray& bytes, bool clearFirst);
+    bool InsertRTF(const QByteArray& bytes, bool clearFirst);
     QImage DrawSnapshot(std::int32_t width);
     void HookDocument();
     template <class F>

@@ -196,7 +196,7 @@ TEST(Content, RangeWritesAndImportInsertsAtTheCaretAsOneUndoStep)
     b.ed->Undo();
     EXPECT_EQ(b.doc()->toPlainText(), QStringLiteral("[]"));
     EXPECT_FALSE(b.ed->ImportFile(dir.file(QStringLiteral("missing.pvdoc")), 1, false));
-    EXPECT_FALSE(b.ed->ImportFile(file, 3, false)); // RTF comes later and fails by result
+    EXPECT_FALSE(b.ed->ImportFile(file, 3, false)); // not RTF: refused by result
 }
 
 TEST(Content, CopyAndPasteKeepTagsAndPictures)

@@ -171,7 +171,7 @@ TEST(TextIO, TextExportsWrapEncodeAndReplaceTheirFileWhole)
     EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("missing/Article.txt")), 2, false, QString()));
     EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("Article.txt")), 0, false, QString()));
     EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("Article.txt")), 7, false, QString()));
-    EXPECT_THROW(e.ed->ExportToFile(dir.file(QStringLiteral("Article.rtf")), 4, false, QString()), EPvQjEditorError);
+    EXPECT_THROW(e.ed->ExportToFile(dir.file(QStringLiteral("Article.html")), 5, false, QString()), EPvQjEditorError);
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Article.txt")});
 }
 
@@ -274,4 +274,35 @@ TEST(TextIO, SideSnapshotNeverReplacesAFile)
     EXPECT_FALSE(e.ed->SaveSnapshotBeside(dir.file(QStringLiteral("Article.rtf"))));
     EXPECT_EQ(pvtest::readFile(side), QByteArray("the user's own"));
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("TweetImage.png")});
+}
+
+TEST(TextIO, RtfFilesExportWithTheirPictureBesideAndImportAsOneUndoStep)
+{
+    pvtest::TempFolder dir;
+    const QString rtf = dir.file(QStringLiteral("Article.rtf"));
+    ASSERT_TRUE(pvtest::writeFile(rtf, QByteArray("old content")));
+    Engine e;
+    e.ed->InsertText(QStringLiteral("First paragraph"), false);
+    e.ed->InsertText(kMixed, true);
+    ASSERT_TRUE(e.ed->ExportToFile(rtf, 4, false, QString()));
+    const QByteArray written = pvtest::readFile(rtf);
+    EXPECT_TRUE(written.startsWith("{\\rtf1"));
+    EXPECT_EQ(Entries(dir.path()), (QStringList{QStringLiteral("Article.rtf"), QStringLiteral("TweetImage.png")}));
+    // A second export replaces the RTF file but never the picture beside it.
+    const QByteArray picture = pvtest::readFile(dir.file(QStringLiteral("TweetImage.png")));
+    ASSERT_TRUE(e.ed->ExportToFile(rtf, 4, false, QString()));
+    EXPECT_EQ(pvtest::readFile(dir.file(QStringLiteral("TweetImage.png"))), picture);
+
+    Engine back;
+    back.ed->InsertText(QStringLiteral("kept"), false);
+    ASSERT_TRUE(back.ed->ImportFile(rtf, 3, true));
+    EXPECT_TRUE(back.doc()->toPlainText().contains(kMixed));
+    EXPECT_FALSE(back.doc()->toPlainText().contains(QStringLiteral("kept")));
+    back.ed->Undo();
+    EXPECT_EQ(back.doc()->toPlainText(), QStringLiteral("kept"));
+
+    // A file that is not RTF leaves the document as it was.
+    ASSERT_TRUE(pvtest::writeFile(dir.file(QStringLiteral("Bad.rtf")), QByteArray("{\\rtf1 cut")));
+    EXPECT_FALSE(back.ed->ImportFile(dir.file(QStringLiteral("Bad.rtf")), 3, true));
+    EXPECT_EQ(back.doc()->toPlainText(), QStringLiteral("kept"));
 }
