@@ -1,5 +1,8 @@
 #include "core/PvJLibGraphics.h"
 
+#include <QBuffer>
+#include <QImage>
+
 TPvJGraphicClass TPvJLibGraphics::GraphicClassByExt(const QString& ext)
 {
     QString e = ext.toLower();
@@ -17,4 +20,13 @@ TPvJGraphicClass TPvJLibGraphics::GraphicClassByExt(const QString& ext)
         if (e == QLatin1String(row.ext))
             return row.kind;
     return TPvJGraphicClass::None;
+}
+
+QByteArray TPvJLibGraphics::PngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }

@@ -1,4 +1,5 @@
 #include "core/dmIcons.h"
+#include "core/PvJLibGraphics.h"
 
 #include "core/db/PvSQLHelper.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -175,15 +176,6 @@ namespace {
 
 enum class Mouth { Smile, Frown, Flat, Open, Wavy };
 
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QImage canvas()
 {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -237,7 +229,7 @@ QByteArray face(const QColor& colour, Mouth mouth, bool frownBrows = false, bool
         break;
     }
     p.drawPath(path);
-    return png(image);
+    return TPvJLibGraphics::PngBytes(image);
 }
 
 void cloud(QPainter& p, const QColor& colour, qreal top)
@@ -311,7 +303,7 @@ QByteArray weather(Sky sky)
         break;
     }
     }
-    return png(image);
+    return TPvJLibGraphics::PngBytes(image);
 }
 
 } // namespace

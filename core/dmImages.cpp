@@ -1,4 +1,5 @@
 #include "core/dmImages.h"
+#include "core/PvJLibGraphics.h"
 
 #include "core/binder/PvJDLLBinder.h"
 
@@ -49,15 +50,6 @@ QImage readPng(const QByteArray& bytes)
     QImage image;
     image.loadFromData(bytes, "PNG");
     return image;
-}
-
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // An application-key card: the key picture on the left of a light 184x66 card.
@@ -176,7 +168,7 @@ void TdmImages::GetAlphaBitmap16(int Index, std::optional<QImage>& Bitmap) const
         return;
     QImage png;
     GetPng16(Index, &png);
-    Bitmap = readPng(pngBytes(png)).convertToFormat(QImage::Format_ARGB32);
+    Bitmap = readPng(TPvJLibGraphics::PngBytes(png)).convertToFormat(QImage::Format_ARGB32);
 }
 
 void TdmImages::AssignImage16(int Index, QLabel* Image) const
