@@ -338,7 +338,8 @@ void TPvQjHTMLConverter::ConvertHTMLText(const QString& html, const QString& fol
     };
     std::vector<TBookmark> bookmarks;
     QSet<QString> bookmarkNames;
-    QHash<QString, QString> renamed;
+    QStringList sources;
+    QHash<QString, int> indexOf;
     for (QTextBlock b = aside.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat bf = b.blockFormat();
         QTextCharFormat bcf = b.charFormat();
@@ -373,27 +374,35 @@ void TPvQjHTMLConverter::ConvertHTMLText(const QString& html, const QString& fol
                 edited = true;
             }
             if (f.isImageFormat()) {
-                QTextImageFormat img = f.toImageFormat();
-                const QString source = img.name();
-                QString name = renamed.value(source);
-                if (name.isEmpty()) {
-                    TPvQjHTMLPicture picture = ImportPicture ? ImportPicture(source, folder) : TPvQjHTMLPicture();
-                    picture.Source = source;
-                    name = QStringLiteral("pvhtml:%1").arg(renamed.size() + 1);
-                    renamed.insert(source, name);
-                    aside.addResource(QTextDocument::ImageResource, QUrl(name), picture.Image);
-                    m_pictures.insert(name, picture);
+                const QString source = f.toImageFormat().name();
+                if (!indexOf.contains(source)) {
+                    indexOf.insert(source, int(sources.size()));
+                    sources << source;
                 }
-                img.setName(name);
-                img.setProperty(PvPropItemName, m_pictures.value(name).Tag);
-                img.setProperty(PvPropItemKind, int(ikPicture));
-                f = img;
                 edited = true;
             }
             if (edited)
                 edits.push_back({frag.position(), frag.length(), f});
         }
     }
+    // All pictures at once, so their files can be decoded side by side.
+    QList<TPvQjHTMLPicture> pictures = ImportPictures ? ImportPictures(sources, folder) : QList<TPvQjHTMLPicture>();
+    pictures.resize(sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        pictures[i].Source = sources[i];
+        const QString name = QStringLiteral("pvhtml:%1").arg(i + 1);
+        aside.addResource(QTextDocument::ImageResource, QUrl(name), pictures[i].Image);
+        m_pictures.insert(name, pictures[i]);
+    }
+    for (TEdit& e : edits)
+        if (e.Format.isImageFormat()) {
+            QTextImageFormat img = e.Format.toImageFormat();
+            const int index = indexOf.value(img.name());
+            img.setName(QStringLiteral("pvhtml:%1").arg(index + 1));
+            img.setProperty(PvPropItemName, pictures[index].Tag);
+            img.setProperty(PvPropItemKind, int(ikPicture));
+            e.Format = img;
+        }
     ClearFrameBackgrounds(aside.rootFrame());
     for (const TEdit& e : edits) {
         QTextCursor c(&aside);

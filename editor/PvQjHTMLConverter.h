@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,12 +35,13 @@ public:
     static constexpr qint64 MaxBytes = 8 * 1024 * 1024;
     static constexpr int MaxDepth = 100;
 
-    // source as written in the page; folder is the page's folder (empty for a text without a file).
-    using TImportPicture = std::function<TPvQjHTMLPicture(const QString& source, const QString& folder)>;
+    // One picture per source as written in the page, in order; folder is the page's folder (empty for a
+    // text without a file).
+    using TImportPictures = std::function<QList<TPvQjHTMLPicture>(const QStringList& sources, const QString& folder)>;
     // Turns the format of a link's text or picture into the engine's link for target.
     using TReadHyperlink = std::function<void(const QString& target, QTextCharFormat& format)>;
 
-    TImportPicture ImportPicture;
+    TImportPictures ImportPictures;
     TReadHyperlink ReadHyperlink;
 
     void SetViewerFont(const QFont& font) { m_font = font; }

@@ -15,7 +15,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QUrl>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,72 +92,99 @@ struct TPvQjHTMLImport {
         format = ed.LinkFormat(format, ed.m_tags->BuildHyperlinkTag(link), format.toolTip());
     }
 
-    static TPvQjHTMLPicture ImportPicture(TPvQjRVEditor& ed, const QString& source, const QString& folder)
+    static QList<TPvQjHTMLPicture> ImportPictures(TPvQjRVEditor& ed, const QStringList& sources,
+                                                  const QString& folder)
     {
-        TPvQjHTMLPicture out;
-        TPvQjArticlePictureRec rec;
-        rec.Info.Link.LinkKind = 255;
-        if (IsWebAddress(source)) {
-            // Web pictures come as local copies through the download event.
-            TPvQjArticlePictureRec got;
-            if (ed.m_onResolvePicture)
-                ed.m_onResolvePicture(source, 1, got);
-            out.Image = ReadImage(got.Info.LocalFile);
-            rec.Info.Kind = 2;
-            rec.Info.Source = source;
-            rec.Info.Properties = {{QStringLiteral("src"), source}};
-            if (!out.Image.isNull()) {
-                out.File = got.Info.LocalFile;
-                rec.Info.LocalFile = out.File;
+        // The handlers answer on this thread; the files decode on all cores.
+        QList<TPvQjHTMLPicture> out(sources.size());
+        QStringList files;
+        for (const QString& source : sources) {
+            QString file;
+            if (IsWebAddress(source)) {
+                // Web pictures come as local copies through the download event.
+                TPvQjArticlePictureRec got;
+                if (ed.m_onResolvePicture)
+                    ed.m_onResolvePicture(source, 1, got);
+                file = got.Info.LocalFile;
             } else {
-                // The failed-download placeholder keeps the address, so a later download can replace it.
-                QString placeholder;
-                if (ed.m_onGetPlaceholderPicture)
-                    ed.m_onGetPlaceholderPicture(2, placeholder);
-                rec.Info.LocalFile = placeholder.isEmpty() ? kFailedDownload : placeholder;
-                rec.DownloadState = 2;
-                out.Image = ed.LoadImageFile(placeholder, 110, 110);
+                file = LocalSource(source, folder);
             }
-        } else {
-            const QString file = LocalSource(source, folder);
-            out.Image = ReadImage(file);
-            if (!out.Image.isNull()) {
-                out.File = file;
+            files << file;
+        }
+        std::atomic<qsizetype> next{0};
+        const auto work = [&] {
+            for (qsizetype i = next++; i < files.size(); i = next++)
+                out[i].Image = ReadImage(files[i]);
+        };
+        std::vector<std::thread> pool;
+        const int threads = qBound(1, QThread::idealThreadCount(), 8) - 1;
+        for (int t = 0; t < threads && t + 1 < files.size(); ++t)
+            pool.emplace_back(work);
+        work();
+        for (auto& t : pool)
+            t.join();
+
+        QString placeholder;
+        bool placeholderAsked = false;
+        const auto placeholderImage = [&] {
+            if (!placeholderAsked && ed.m_onGetPlaceholderPicture)
+                ed.m_onGetPlaceholderPicture(2, placeholder);
+            placeholderAsked = true;
+            return ed.LoadImageFile(placeholder, 110, 110);
+        };
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QString& source = sources[i];
+            TPvQjHTMLPicture& p = out[i];
+            TPvQjArticlePictureRec rec;
+            rec.Info.Link.LinkKind = 255;
+            if (IsWebAddress(source)) {
+                rec.Info.Kind = 2;
+                rec.Info.Source = source;
+                rec.Info.Properties = {{QStringLiteral("src"), source}};
+                if (!p.Image.isNull()) {
+                    p.File = files[i];
+                    rec.Info.LocalFile = p.File;
+                } else {
+                    // The failed-download placeholder keeps the address, so a later download can replace it.
+                    p.Image = placeholderImage();
+                    rec.Info.LocalFile = placeholder.isEmpty() ? kFailedDownload : placeholder;
+                    rec.DownloadState = 2;
+                }
+            } else if (!p.Image.isNull()) {
+                p.File = files[i];
                 rec.Info.Kind = 4;
-                rec.Info.Title = QFileInfo(file).fileName();
-                rec.Info.Source = file;
-                rec.Info.LocalFile = file;
-                rec.Info.Properties = {{QStringLiteral("src"), file}};
+                rec.Info.Title = QFileInfo(p.File).fileName();
+                rec.Info.Source = p.File;
+                rec.Info.LocalFile = p.File;
+                rec.Info.Properties = {{QStringLiteral("src"), p.File}};
             } else {
                 // Missing or refused: a placeholder that names the source as written and loads nothing.
-                QString placeholder;
-                if (ed.m_onGetPlaceholderPicture)
-                    ed.m_onGetPlaceholderPicture(2, placeholder);
-                out.Image = ed.LoadImageFile(placeholder, 110, 110);
+                p.Image = placeholderImage();
                 rec.Info.Kind = 7;
                 rec.Info.Title = QFileInfo(QUrl(source).path()).fileName();
                 rec.Info.Source = source;
                 rec.Info.Properties = {{QStringLiteral("src"), source}};
             }
+            rec.Info.OriginalHeight = rec.Info.Height = p.Image.height();
+            rec.Info.OriginalWidth = rec.Info.Width = p.Image.width();
+            rec.Info.Properties.append({QStringLiteral("height"), QString::number(p.Image.height())});
+            rec.Info.Properties.append({QStringLiteral("width"), QString::number(p.Image.width())});
+            p.Tag = ed.m_tags->BuildPictureTag(rec);
         }
-        rec.Info.OriginalHeight = rec.Info.Height = out.Image.height();
-        rec.Info.OriginalWidth = rec.Info.Width = out.Image.width();
-        rec.Info.Properties.append({QStringLiteral("height"), QString::number(out.Image.height())});
-        rec.Info.Properties.append({QStringLiteral("width"), QString::number(out.Image.width())});
-        out.Tag = ed.m_tags->BuildPictureTag(rec);
         return out;
     }
 
     // Reads a page (a file or, with an empty name, html) aside; throws EPvQjHTMLError.
     static void Convert(TPvQjRVEditor& ed, TPvQjHTMLConverter& conv, const QString& fileName, const QString& html)
     {
-        QFont font(ed.m_fonts.Font2.Name);
-        if (ed.m_fonts.Font2.Size > 0)
-            font.setPointSize(ed.m_fonts.Font2.Size);
+        // Relative sizes of the page (headings, font sizes 1 to 7) follow the display font.
+        QFont font(ed.m_fonts.Font1.Name);
+        if (ed.m_fonts.Font1.Size > 0)
+            font.setPointSize(ed.m_fonts.Font1.Size);
         conv.SetViewerFont(font);
         conv.ReadHyperlink = [&ed](const QString& target, QTextCharFormat& f) { ReadHyperlink(ed, target, f); };
-        conv.ImportPicture = [&ed](const QString& source, const QString& folder) {
-            return ImportPicture(ed, source, folder);
+        conv.ImportPictures = [&ed](const QStringList& sources, const QString& folder) {
+            return ImportPictures(ed, sources, folder);
         };
         if (fileName.isEmpty())
             conv.ConvertHTMLText(html);
