@@ -356,6 +356,7 @@ TEST(HTMLImport, PicturesRelativeWebRefusedAndMissing)
         {"absolute", ttImgInvalid, Qt::cyan, p.temp.file("outside.png")},
         {"file url", ttImgInvalid, Qt::cyan, "file://" + p.temp.file("outside.png")},
         {"link out of the folder", ttImgInvalid, Qt::cyan, "images/leak.png"},
+        {"drive letter", ttImgInvalid, Qt::cyan, "C:\\Pictures\\red.png"},
         {"data", ttImgInvalid, Qt::cyan, "data:image/png;base64,iVBORw0KGgo="},
         {"web", ttImgWebLink, Qt::yellow, web},
         {"web in capitals", ttImgWebLink, Qt::yellow, QString(web).replace("http://", "HTTP://")},
@@ -385,7 +386,7 @@ TEST(HTMLImport, PicturesRelativeWebRefusedAndMissing)
 
     // The records the engine reads back: a failed download is marked so and keeps its address.
     TPvQjArticlePictureRec failed;
-    ASSERT_TRUE(e.ed->ReadPictureRecord(pictures[12], failed));
+    ASSERT_TRUE(e.ed->ReadPictureRecord(pictures[13], failed));
     EXPECT_EQ(failed.DownloadState, 2);
     EXPECT_EQ(failed.Info.Kind, 2);
     EXPECT_EQ(failed.Info.Source, p.server->baseUrl() + "/gone.png");
@@ -402,6 +403,9 @@ TEST(HTMLImport, PicturesRelativeWebRefusedAndMissing)
 
     // Saved and loaded again, the pictures come back the same way and nothing outside is read.
     const QByteArray saved = e.save();
+    // The import was one step.
+    e.ed->Undo();
+    EXPECT_TRUE(e.doc()->isEmpty());
     Engine again;
     p.Wire(again);
     again.load(saved);
