@@ -155,7 +155,7 @@ TEST(HTMLImport, LooseButSoundMarkupIsRead)
     struct Case {
         const char* name;
         QByteArray html;
-        const char* text; // a piece of the imported text
+        const char* text; // some of the imported text
     };
     const Case cases[] = {
         {"fragment without page", "<p>Just a <b>fragment</b>", "Just a fragment"},
