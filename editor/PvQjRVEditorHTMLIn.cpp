@@ -9,6 +9,7 @@
 #include "editor/PvQjHTMLConverter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextBlock>
@@ -354,6 +355,8 @@ void TPvQjRVEditor::RegisterImportedPictures(QTextDocument& aside)
                         m_onRegisterPicture(file, found, 2, rec);
                         if (found)
                             newTag = m_tags->BuildPictureTag(rec);
+                        else
+                            QFile::remove(file); // nothing of an unregistered picture stays behind
                     }
                 }
                 if (newTag.isEmpty()) {

@@ -552,8 +552,10 @@ TEST(HTMLImport, ImportedNativePicturesRegisterFromTheirBodies)
     struct Case {
         const char* name;
         bool handler;
+        bool accepted;
     };
-    for (const Case& c : {Case{"registered", true}, Case{"no handler", false}}) {
+    for (const Case& c : {Case{"registered", true, true}, Case{"refused by the handler", true, false},
+                          Case{"no handler", false, false}}) {
         SCOPED_TRACE(c.name);
         Engine e;
         QStringList registered;
@@ -563,7 +565,7 @@ TEST(HTMLImport, ImportedNativePicturesRegisterFromTheirBodies)
                 registered << name;
                 rec = edtest::LocalPicture(name);
                 rec.Info.Source = name;
-                found = QFileInfo::exists(name);
+                found = c.accepted && QFileInfo::exists(name);
             });
         ASSERT_TRUE(e.ed->ImportFile(file, 1, false));
         const QList<QTextImageFormat> pictures = Pictures(e.doc());
@@ -571,7 +573,10 @@ TEST(HTMLImport, ImportedNativePicturesRegisterFromTheirBodies)
         EXPECT_EQ(ColourOf(e.doc(), pictures[0]), QColor(Qt::red));
         auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
         ASSERT_TRUE(tags->LoadPictureTag(pictures[0].stringProperty(PvPropItemName)));
-        if (c.handler) {
+        EXPECT_EQ(registered.size(), c.handler ? 1 : 0);
+        // Only a registered picture's file stays in the cache.
+        EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), c.accepted ? 1 : 0);
+        if (c.accepted) {
             ASSERT_EQ(registered.size(), 1);
             EXPECT_EQ(QFileInfo(registered[0]).absolutePath(), QDir(cache).absolutePath());
             EXPECT_EQ(tags->GetString("src"), registered[0]);
@@ -587,14 +592,16 @@ TEST(HTMLImport, ImportedNativePicturesRegisterFromTheirBodies)
         info.Stream = &buffer;
         e.ed->SaveContent(info);
         // A picture that could not be registered is a missing one, which the list leaves out.
-        EXPECT_EQ(info.Pictures.size(), c.handler ? 1 : 0);
+        EXPECT_EQ(info.Pictures.size(), c.accepted ? 1 : 0);
         Engine again;
         again.load(bytes);
         const QList<QTextImageFormat> reloaded = Pictures(again.doc());
         ASSERT_EQ(reloaded.size(), 1);
         const QColor colour = ColourOf(again.doc(), reloaded[0]);
         EXPECT_NE(colour, QColor(Qt::green));
-        if (c.handler)
+        if (c.accepted)
             EXPECT_EQ(colour, QColor(Qt::red));
+        for (const QString& name : QDir(cache).entryList(QDir::Files))
+            QFile::remove(QDir(cache).filePath(name));
     }
 }
