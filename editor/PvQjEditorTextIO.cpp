@@ -141,6 +141,18 @@ bool DecodeText(const QByteArray& bytes, QString& text)
     return true;
 }
 
+bool DecodeTextAs(const QByteArray& bytes, const QByteArray& charset, QString& text)
+{
+    QByteArray utf8;
+    text.clear();
+    if (charset.isEmpty() || !Iconv("UTF-8", charset.constData(), bytes, utf8, false) ||
+        !Decode(QStringConverter::Utf8, utf8, text) || !IsText(text)) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
 QString DocumentText(const QTextDocument* doc)
 {
     QStringList lines;

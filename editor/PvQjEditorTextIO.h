@@ -15,6 +15,10 @@ enum class TextEncoding { Utf8Bom, Windows1252 };
 // False for what is no text (undecodable bytes, control characters such as NUL).
 bool DecodeText(const QByteArray& bytes, QString& text);
 
+// Decodes bytes of a named character set (iconv's names); false when the set is unknown, a byte
+// does not decode or the text holds control characters.
+bool DecodeTextAs(const QByteArray& bytes, const QByteArray& charset, QString& text);
+
 // The document as text, one line per paragraph or line break, pictures and markers left out;
 // lines separated by "\n".
 QString DocumentText(const QTextDocument* doc);

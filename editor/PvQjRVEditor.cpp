@@ -342,6 +342,11 @@ void TPvQjRVEditor::OnMain(F&& fn)
         std::rethrow_exception(failure);
 }
 
+void TPvQjRVEditor::RunOnMain(const std::function<void()>& fn)
+{
+    OnMain(fn);
+}
+
 void TPvQjRVEditor::Initialize(const TPvQjCreateInfoRec& info)
 {
     if (info.Fonts)
@@ -574,12 +579,6 @@ void TPvQjRVEditor::SaveTextToStream(QIODevice* stream)
     if (stream->write(bytes) != bytes.size())
         throw EPvQjEditorError(QStringLiteral("The text could not be written: %1").arg(stream->errorString()));
 }
-void TPvQjRVEditor::InsertHTMLFragments(const QString&, const QString&, const TPvQjArticlePictureArray&)
-{
-    NotYet("HTML import");
-}
-bool TPvQjRVEditor::LoadHTML(const QString&) { NotYet("HTML import"); }
-void TPvQjRVEditor::InsertHTML(const QString&, const TPvQjArticlePictureArray&) { NotYet("HTML import"); }
 
 QImage TPvQjRVEditor::DrawSnapshot(std::int32_t width)
 {
@@ -788,8 +787,8 @@ bool TPvQjRVEditor::ImportFile(const QString& fileName, std::uint8_t kind, bool 
 {
     bool ok = false;
     try {
-        if (kind < 1 || kind > 3)
-            return false; // HTML comes with its converter
+        if (kind < 1 || kind > 4)
+            return false;
         OnMain([&] {
             const TWaitCursor wait;
             CreateControl();
@@ -797,9 +796,11 @@ bool TPvQjRVEditor::ImportFile(const QString& fileName, std::uint8_t kind, bool 
             if (!file.open(QIODevice::ReadOnly))
                 return;
             if (kind == 1)
-                ok = InsertContent(&file, clearFirst);
+                ok = InsertContent(&file, clearFirst, true);
             else if (kind == 2)
                 ok = InsertPlainText(file.readAll(), clearFirst);
+            else if (kind == 4)
+                ok = InsertHTMLFile(fileName, clearFirst);
             else
                 ok = InsertRTF(file.readAll(), clearFirst);
         });
@@ -843,7 +844,7 @@ bool TPvQjRVEditor::InsertRTF(const QByteArray& bytes, bool clearFirst)
     return true;
 }
 
-bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
+bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst, bool fromFile)
 {
     // Read aside first; then one undo step at the caret.
     QTextDocument aside;
@@ -854,6 +855,8 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
     } catch (const EPvQjContentError&) {
         return false;
     }
+    if (fromFile)
+        RegisterImportedPictures(aside);
     ResolvePictures(&aside);
     QTextCursor c = Cursor();
     c.beginEditBlock();
@@ -861,6 +864,14 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
         c.select(QTextCursor::Document);
         c.removeSelectedText();
     }
+    InsertAsideDocument(aside, c);
+    c.endEditBlock();
+    m_control->setTextCursor(c);
+    return true;
+}
+
+void TPvQjRVEditor::InsertAsideDocument(QTextDocument& aside, QTextCursor& c)
+{
     // Picture names stay unique in this document.
     QHash<QString, QString> renamed;
     for (const QTextFormat& f : aside.allFormats())
@@ -884,9 +895,6 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst)
         fc.setCharFormat(img);
     }
     c.insertFragment(QTextDocumentFragment(&aside));
-    c.endEditBlock();
-    m_control->setTextCursor(c);
-    return true;
 }
 
 bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString&)

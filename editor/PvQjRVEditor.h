@@ -252,7 +252,8 @@ public:
     // files only when they exist and are plain, non-executable and no desktop entry.
     bool OpenLink(const QString& tagText);
     // Inserts stored content at the caret as one undo step; false when the stream is not readable.
-    bool InsertContent(QIODevice* in, bool clearFirst);
+    // Content from a file brings its pictures in its bodies: they are registered, never pulled by path.
+    bool InsertContent(QIODevice* in, bool clearFirst, bool fromFile = false);
     // The 440-pixel snapshot as "TweetImage.png" in target's folder; false when that file exists.
     bool SaveSnapshotBeside(const QString& target);
     // Reading a picture item's record (false when it carries no picture tag).
@@ -260,14 +261,22 @@ public:
 
 private:
     friend class TPvQjEditControl;
+    friend struct TPvQjHTMLImport;
     void CreateControl();
     // Decoded text at the caret as one undo step; false when the bytes are no text.
     bool InsertPlainText(const QByteArray& bytes, bool clearFirst);
     bool InsertRTF(const QByteArray& bytes, bool clearFirst);
+    // The document's pictures get names of this document, then it is inserted at c.
+    void InsertAsideDocument(QTextDocument& aside, QTextCursor& c);
+    void RegisterImportedPictures(QTextDocument& aside);
+    // An HTML page at the caret as one undo step; false when it cannot be read (nothing changes).
+    bool InsertHTMLFile(const QString& fileName, bool clearFirst);
     QImage DrawSnapshot(std::int32_t width);
     void HookDocument();
     template <class F>
     void OnMain(F&& fn);
+    // OnMain for the engine's other source files.
+    void RunOnMain(const std::function<void()>& fn);
     QTextCursor Cursor() const;
     void ConvertText(int code);
     void ConvertAlignment(int alignment);

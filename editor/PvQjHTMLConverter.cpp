@@ -1,0 +1,426 @@
+#include "editor/PvQjHTMLConverter.h"
+
+#include "editor/PvQjEditorContent.h"
+#include "editor/PvQjEditorTextIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Loads nothing by itself: style sheets and pictures named by the page never reach the disk this way.
+class TAsideDocument final : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+bool IsNameChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'_' || c == u'.' || c == u':';
+}
+
+// The charset a page names for itself in its first bytes: an XML declaration's encoding or a meta
+// element's charset (attribute or content type); empty when none.
+QByteArray DeclaredCharset(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(4096).toLower();
+    const auto valueAfter = [&](qsizetype at) {
+        while (at < head.size() && (head[at] == ' ' || head[at] == '"' || head[at] == '\''))
+            ++at;
+        qsizetype end = at;
+        while (end < head.size() && end - at < 40 && IsNameChar(QChar(head[end])))
+            ++end;
+        return head.mid(at, end - at);
+    };
+    if (head.startsWith("<?xml")) {
+        const qsizetype close = head.indexOf("?>");
+        const qsizetype enc = head.indexOf("encoding=");
+        if (enc > 0 && (close < 0 || enc < close))
+            return valueAfter(enc + 9);
+    }
+    for (qsizetype meta = head.indexOf("<meta"); meta >= 0; meta = head.indexOf("<meta", meta + 5)) {
+        const qsizetype close = head.indexOf('>', meta);
+        const qsizetype cs = head.indexOf("charset=", meta);
+        if (cs > 0 && (close < 0 || cs < close))
+            return valueAfter(cs + 8);
+    }
+    return QByteArray();
+}
+
+bool IsVoidElement(const QString& name)
+{
+    static const QSet<QString> names{"area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img",
+                                     "input", "isindex", "keygen", "link", "meta", "param", "source", "track",
+                                     "wbr"};
+    return names.contains(name);
+}
+
+bool IsBlockElement(const QString& name)
+{
+    static const QSet<QString> names{"address", "blockquote", "center", "dl", "div", "fieldset", "form", "h1",
+                                     "h2", "h3", "h4", "h5", "h6", "hr", "ol", "p", "pre", "table", "ul"};
+    return names.contains(name);
+}
+
+// HTML lets the end tags of some elements out: the start of a sibling (or of a block, for a paragraph)
+// ends them. Pops the outermost open element that opening ends, up to the element bounding its family.
+void CloseImplied(std::vector<QString>& stack, const QString& opening)
+{
+    static const QSet<QString> cells{"td", "th"}, rowParts{"tr", "td", "th"},
+        sections{"thead", "tbody", "tfoot", "tr", "td", "th"}, sectionNames{"thead", "tbody", "tfoot"},
+        tableBounds{"table"}, rowBounds{"table", "thead", "tbody", "tfoot"}, cellBounds{"tr", "table"},
+        liEnds{"li"}, liBounds{"ul", "ol", "table"}, terms{"dt", "dd"}, termBounds{"dl", "table"},
+        options{"option"}, optionBounds{"select"}, paragraphs{"p"},
+        paragraphBounds{"td", "th", "li", "div", "blockquote", "table", "body", "html", "ul", "ol", "dl"};
+    const QSet<QString>* ends = nullptr;
+    const QSet<QString>* bounds = nullptr;
+    if (opening == QLatin1String("li"))
+        ends = &liEnds, bounds = &liBounds;
+    else if (cells.contains(opening))
+        ends = &cells, bounds = &cellBounds;
+    else if (opening == QLatin1String("tr"))
+        ends = &rowParts, bounds = &rowBounds;
+    else if (sectionNames.contains(opening))
+        ends = &sections, bounds = &tableBounds;
+    else if (terms.contains(opening))
+        ends = &terms, bounds = &termBounds;
+    else if (opening == QLatin1String("option"))
+        ends = &options, bounds = &optionBounds;
+    else if (IsBlockElement(opening))
+        ends = &paragraphs, bounds = &paragraphBounds;
+    else
+        return;
+    std::size_t cut = stack.size();
+    for (auto i = stack.size(); i-- > 0;) {
+        if (ends->contains(stack[i]))
+            cut = i;
+        else if (bounds->contains(stack[i]))
+            break;
+    }
+    stack.resize(cut);
+}
+
+QString Truncated()
+{
+    return QStringLiteral("The HTML ends inside a tag or comment: the file is incomplete.");
+}
+
+// The picture tag, file and image of every distinct source, and the format edits of one walk.
+struct TEdit {
+    int Position;
+    int Length;
+    QTextCharFormat Format;
+};
+
+void ClearBackgroundImage(QTextFormat& f, bool& changed)
+{
+    if (f.hasProperty(QTextFormat::BackgroundImageUrl)) {
+        f.clearProperty(QTextFormat::BackgroundImageUrl);
+        changed = true;
+    }
+}
+
+// Background pictures of blocks, frames, tables and cells would be loaded by name when drawn.
+void ClearFrameBackgrounds(QTextFrame* frame)
+{
+    QTextFrameFormat ff = frame->frameFormat();
+    bool changed = false;
+    ClearBackgroundImage(ff, changed);
+    if (changed)
+        frame->setFrameFormat(ff);
+    if (auto* table = qobject_cast<QTextTable*>(frame))
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QTextCharFormat cf = cell.format();
+                bool cellChanged = false;
+                ClearBackgroundImage(cf, cellChanged);
+                if (cellChanged)
+                    table->cellAt(r, c).setFormat(cf);
+            }
+    for (QTextFrame* child : frame->childFrames())
+        ClearFrameBackgrounds(child);
+}
+
+} // namespace
+
+QString TPvQjHTMLConverter::DecodeHTML(const QByteArray& bytes)
+{
+    QString text;
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+                     bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4));
+    QByteArray charset = bom ? QByteArray() : DeclaredCharset(bytes);
+    // A page in UTF-16 cannot name itself in single bytes; such a name means UTF-8 as browsers read it.
+    if (charset.startsWith("utf-16") || charset.startsWith("utf-32") || charset == "utf8" || charset == "utf-8" ||
+        charset == "unicode")
+        charset.clear();
+    if (!charset.isEmpty() && pvtextio::DecodeTextAs(bytes, charset, text))
+        return text;
+    // An unknown or wrong charset falls back like a page naming none.
+    if (!pvtextio::DecodeText(bytes, text))
+        throw EPvQjHTMLError(QStringLiteral("The file holds no HTML text: it is binary or its encoding is unknown."));
+    return text;
+}
+
+QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
+{
+    const qsizetype n = html.size();
+    QString out;
+    out.reserve(n + n / 16);
+    std::vector<QString> stack;
+    bool pageOpened = false, pageClosed = false;
+    qsizetype i = 0, copied = 0; // html[copied, i) is still to be copied
+    const auto copyTo = [&](qsizetype end) {
+        out.append(QStringView(html).mid(copied, end - copied));
+        copied = end;
+    };
+    while (i < n) {
+        if (html[i] != u'<') {
+            ++i;
+            continue;
+        }
+        if (QStringView(html).mid(i, 4) == u"<!--") {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            if (end < 0)
+                throw EPvQjHTMLError(Truncated());
+            i = end + 3;
+            continue;
+        }
+        if (i + 1 < n && (html[i + 1] == u'!' || html[i + 1] == u'?')) {
+            const qsizetype end = html.indexOf(u'>', i);
+            if (end < 0)
+                throw EPvQjHTMLError(Truncated());
+            i = end + 1;
+            continue;
+        }
+        const bool closing = i + 1 < n && html[i + 1] == u'/';
+        qsizetype k = i + 1 + (closing ? 1 : 0);
+        const qsizetype nameStart = k;
+        while (k < n && IsNameChar(html[k]))
+            ++k;
+        if (k == nameStart || !html[nameStart].isLetter()) {
+            // A "<" of the text, which Qt's importer would take for a tag and drop the text after it.
+            copyTo(i);
+            out.append(QLatin1String("&lt;"));
+            copied = ++i;
+            continue;
+        }
+        const QString name = html.mid(nameStart, k - nameStart).toLower();
+        // The tag's end, skipping quoted attribute values.
+        QChar quote;
+        QChar last;
+        qsizetype j = k;
+        for (; j < n; ++j) {
+            const QChar c = html[j];
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if ((c == u'"' || c == u'\'') && last == u'=')
+                quote = c;
+            else if (c == u'>')
+                break;
+            if (!c.isSpace())
+                last = c;
+        }
+        if (j >= n)
+            throw EPvQjHTMLError(Truncated());
+        const bool selfClosed = html[j - 1] == u'/';
+        if (name == QLatin1String("strike") || name == QLatin1String("del")) {
+            // Struck text as Qt's importer knows it.
+            copyTo(nameStart);
+            out.append(u's');
+            copied = k;
+        }
+        i = j + 1;
+        if (closing) {
+            if (name == QLatin1String("html") || name == QLatin1String("body"))
+                pageClosed = true;
+            for (auto s = stack.size(); s-- > 0;)
+                if (stack[s] == name) {
+                    stack.resize(s);
+                    break;
+                }
+            continue;
+        }
+        if (name == QLatin1String("html"))
+            pageOpened = true;
+        if (name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("textarea") ||
+            name == QLatin1String("title")) {
+            // Raw text up to its own end tag; scripts are left out, the others keep their "<" as text.
+            const qsizetype end = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+            if (end < 0)
+                throw EPvQjHTMLError(Truncated());
+            if (name == QLatin1String("script")) {
+                copyTo(i);
+                copied = end;
+            } else if (name != QLatin1String("style")) {
+                copyTo(i);
+                out.append(html.mid(i, end - i).replace(u'<', QLatin1String("&lt;")));
+                copied = end;
+            }
+            i = end;
+            continue;
+        }
+        if (IsVoidElement(name) || selfClosed)
+            continue;
+        CloseImplied(stack, name);
+        stack.push_back(name);
+        if (int(stack.size()) > MaxDepth)
+            throw EPvQjHTMLError(QStringLiteral("The HTML is nested more than %1 levels deep.").arg(MaxDepth));
+    }
+    if (pageOpened && !pageClosed)
+        throw EPvQjHTMLError(QStringLiteral("The HTML page is incomplete: it has no end of its body or page."));
+    copyTo(n);
+    return out;
+}
+
+TPvQjHTMLConverter::TPvQjHTMLConverter() = default;
+TPvQjHTMLConverter::~TPvQjHTMLConverter() = default;
+
+void TPvQjHTMLConverter::ConvertHTMLFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EPvQjHTMLError(QStringLiteral("The HTML file \"%1\" cannot be read: %2").arg(fileName, file.errorString()));
+    if (file.size() > MaxBytes)
+        throw EPvQjHTMLError(
+            QStringLiteral("The HTML file \"%1\" is larger than %2 MB.").arg(fileName).arg(MaxBytes / (1024 * 1024)));
+    const QByteArray bytes = file.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes)
+        throw EPvQjHTMLError(
+            QStringLiteral("The HTML file \"%1\" is larger than %2 MB.").arg(fileName).arg(MaxBytes / (1024 * 1024)));
+    ConvertHTMLText(DecodeHTML(bytes), QFileInfo(fileName).absolutePath());
+}
+
+void TPvQjHTMLConverter::ConvertHTMLText(const QString& html, const QString& folder)
+{
+    if (html.size() > MaxBytes)
+        throw EPvQjHTMLError(QStringLiteral("The HTML text is larger than %1 MB.").arg(MaxBytes / (1024 * 1024)));
+    for (const QChar ch : html) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            throw EPvQjHTMLError(QStringLiteral("The HTML text holds binary data."));
+    }
+    if (html.trimmed().isEmpty())
+        throw EPvQjHTMLError(QStringLiteral("The HTML text is empty."));
+    const QString markup = PrepareMarkup(html);
+    m_pictures.clear();
+    m_doc = std::make_unique<TAsideDocument>();
+    QTextDocument& aside = *m_doc;
+    aside.setUndoRedoEnabled(false);
+    aside.setDefaultFont(m_font);
+    aside.setHtml(markup);
+
+    // One walk over the runs: pictures through the import step, links through the link-reading step,
+    // anchors by name become bookmarks.
+    std::vector<TEdit> edits;
+    struct TBookmark {
+        int Position;
+        int Order;
+        QString Name;
+    };
+    std::vector<TBookmark> bookmarks;
+    QSet<QString> bookmarkNames;
+    QStringList sources;
+    QHash<QString, int> indexOf;
+    for (QTextBlock b = aside.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        QTextCharFormat bcf = b.charFormat();
+        bool changed = false, charChanged = false;
+        ClearBackgroundImage(bf, changed);
+        ClearBackgroundImage(bcf, charChanged);
+        if (changed || charChanged) {
+            QTextCursor c(b);
+            if (changed)
+                c.setBlockFormat(bf);
+            if (charChanged)
+                c.setBlockCharFormat(bcf);
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextCharFormat f = frag.charFormat();
+            bool edited = false;
+            ClearBackgroundImage(f, edited);
+            if (f.isAnchor() || !f.anchorNames().isEmpty()) {
+                const QStringList names = f.anchorNames();
+                for (const QString& name : names)
+                    if (!name.isEmpty() && !bookmarkNames.contains(name)) {
+                        bookmarkNames.insert(name);
+                        bookmarks.push_back({frag.position(), int(bookmarks.size()), name});
+                    }
+                const QString href = f.anchorHref();
+                f.clearProperty(QTextFormat::AnchorName);
+                f.clearProperty(QTextFormat::IsAnchor);
+                f.clearProperty(QTextFormat::AnchorHref);
+                if (!href.isEmpty() && ReadHyperlink)
+                    ReadHyperlink(href, f);
+                edited = true;
+            }
+            if (f.isImageFormat()) {
+                const QString source = f.toImageFormat().name();
+                if (!indexOf.contains(source)) {
+                    indexOf.insert(source, int(sources.size()));
+                    sources << source;
+                }
+                edited = true;
+            }
+            if (edited)
+                edits.push_back({frag.position(), frag.length(), f});
+        }
+    }
+    // All pictures at once, so their files can be decoded side by side.
+    QList<TPvQjHTMLPicture> pictures = ImportPictures ? ImportPictures(sources, folder) : QList<TPvQjHTMLPicture>();
+    pictures.resize(sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        pictures[i].Source = sources[i];
+        const QString name = QStringLiteral("pvhtml:%1").arg(i + 1);
+        aside.addResource(QTextDocument::ImageResource, QUrl(name), pictures[i].Image);
+        m_pictures.insert(name, pictures[i]);
+    }
+    for (TEdit& e : edits)
+        if (e.Format.isImageFormat()) {
+            QTextImageFormat img = e.Format.toImageFormat();
+            const int index = indexOf.value(img.name());
+            img.setName(QStringLiteral("pvhtml:%1").arg(index + 1));
+            img.setProperty(PvPropItemName, pictures[index].Tag);
+            img.setProperty(PvPropItemKind, int(ikPicture));
+            e.Format = img;
+        }
+    ClearFrameBackgrounds(aside.rootFrame());
+    for (const TEdit& e : edits) {
+        QTextCursor c(&aside);
+        c.setPosition(e.Position);
+        c.setPosition(e.Position + e.Length, QTextCursor::KeepAnchor);
+        c.setCharFormat(e.Format);
+    }
+    // From the end, so the earlier positions stay put; names at one place keep their order.
+    std::sort(bookmarks.begin(), bookmarks.end(), [](const TBookmark& a, const TBookmark& b) {
+        return a.Position != b.Position ? a.Position > b.Position : a.Order > b.Order;
+    });
+    for (const auto& [pos, order, name] : bookmarks) {
+        QTextCharFormat f;
+        f.setObjectType(PvObjBookmark);
+        f.setProperty(PvPropItemName, name);
+        f.setProperty(PvPropItemKind, int(ikBookmark));
+        QTextCursor c(&aside);
+        c.setPosition(pos);
+        c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    }
+}
