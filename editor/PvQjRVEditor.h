@@ -21,6 +21,7 @@ class MessageWindow;
 }
 class TPvQjEditControl;
 class TPvQjEditorObjects;
+class TPvJRichViewEdit;
 
 class EPvQjEditorError : public pv::Exception {
 public:
@@ -310,6 +311,18 @@ private:
     QString DocumentFontName() const { return m_fonts.Font2.Name; }
     int DocumentFontSize() const { return m_fonts.Font2.Size; }
     std::unique_ptr<IPvQjPrintPreviewForm> NewPreview(QWidget* host);
+    void RunOnMain(const std::function<void()>& fn);
+    // HTML export: the page of doc, and the stored content handed to the conversion helper.
+    QByteArray EngineHTML(const QTextDocument& doc, const QString& fileName, bool simplified);
+    void WriteEngineHTML(const QTextDocument& doc, const QString& fileName, bool simplified);
+    bool ExportHTML(const QString& fileName, std::uint8_t kind, const QByteArray& content, const QString& title);
+
+    std::shared_ptr<TPvJRichViewEdit> m_richViewEdit;
+    TPvQjArticlePictureArray m_collected;
+    bool m_publishing = false;
+    bool m_collectPictures = true;
+    bool m_indentUsed = false;
+    bool m_middleOnly = false;
 
     std::unique_ptr<pv::MessageWindow> m_window;
     TPvQjDefaultFontRec m_fonts;
