@@ -276,7 +276,8 @@ QString TPvJRichViewEdit::HTMLSaveImage(const QTextImageFormat& item, TPvQjHTMLA
         if (!SaveImagesToFolder)
             return kPlaceholder.arg(rec.Id);
         // One file per picture, however often it shows.
-        auto known = m_written.constFind(item.name());
+        const QString key = rec.Id != 0 ? QString::number(rec.Id) : item.name();
+        auto known = m_written.constFind(key);
         if (known != m_written.constEnd())
             return *known;
         const QString folder = FilesFolder(HTMLFileName);
@@ -285,7 +286,7 @@ QString TPvJRichViewEdit::HTMLSaveImage(const QTextImageFormat& item, TPvQjHTMLA
             return kPlaceholder.arg(rec.Id);
         Pictures[index].Info.Source = file;
         const QString address = TPvQjHTMLWriter::RelativeAddress(QFileInfo(folder).fileName() + u'/' + QFileInfo(file).fileName());
-        m_written.insert(item.name(), address);
+        m_written.insert(key, address);
         return address;
     }
     case 1:

@@ -86,5 +86,5 @@ private:
 
     std::unique_ptr<QTextDocument> m_doc;
     pv::IntfPtr<TPvQjEditorTagUtilsClass> m_tags;
-    QHash<QString, QString> m_written; // picture resource -> address in the running export
+    QHash<QString, QString> m_written; // picture Id (or resource) -> address in the running export
 };

@@ -125,6 +125,7 @@ struct TPvQjHTMLWriter::State {
         int indent;
     };
     QList<OpenList> lists;
+    bool spaceBefore = true; // at a line start or after a space
 
     void Attr(const QString& name, const QString& value)
     {
@@ -150,10 +151,11 @@ struct TPvQjHTMLWriter::State {
     QString SpanDecls(const QTextCharFormat& f, bool inLink, bool withBackground) const
     {
         QStringList d;
+        // The document font is the page's own: only what differs from it is written.
         const QString family = FamilyOf(f);
-        if (!family.isEmpty())
+        if (!family.isEmpty() && family.compare(o.FontName, Qt::CaseInsensitive) != 0)
             d << QStringLiteral("font-family: %1").arg(CssString(family));
-        if (f.hasProperty(QTextFormat::FontPointSize))
+        if (f.hasProperty(QTextFormat::FontPointSize) && !qFuzzyCompare(f.fontPointSize(), qreal(o.FontSize)))
             d << QStringLiteral("font-size: %1pt").arg(Number(f.fontPointSize()));
         if (f.hasProperty(QTextFormat::FontWeight) && f.fontWeight() >= QFont::DemiBold)
             d << QStringLiteral("font-weight: bold");
@@ -217,31 +219,27 @@ struct TPvQjHTMLWriter::State {
             Attr(QStringLiteral("style"), style);
     }
 
+    // Spaces after a space or at a line start would collapse: those become no-break spaces.
     void Text(const QString& text)
     {
-        // Spaces after a space or at a line start would collapse: those become no-break spaces.
-        int start = 0;
-        bool lineStart = true;
-        QString chunk;
-        for (int i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && text[i] != QChar::LineSeparator && text[i] != u' ') {
-                lineStart = false;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (ch != QChar::LineSeparator && ch != u' ') {
+                spaceBefore = false;
                 continue;
             }
-            chunk = text.mid(start, i - start);
-            out += Escape(chunk);
-            if (i == text.size())
-                break;
-            if (text[i] == QChar::LineSeparator) {
+            out += Escape(text.mid(start, i - start));
+            if (ch == QChar::LineSeparator) {
                 out += QLatin1String("<br />");
-                lineStart = true;
+                spaceBefore = true;
             } else {
-                const bool collapses = lineStart || (i > 0 && text[i - 1] == u' ') || i + 1 == text.size();
-                out += collapses ? QLatin1String("&#160;") : QLatin1String(" ");
-                lineStart = false;
+                out += spaceBefore ? QLatin1String("&#160;") : QLatin1String(" ");
+                spaceBefore = true;
             }
             start = i + 1;
         }
+        out += Escape(text.mid(start));
     }
 
     void Picture(const QTextImageFormat& img)
@@ -312,6 +310,7 @@ struct TPvQjHTMLWriter::State {
 
     void Content(const QTextBlock& b)
     {
+        spaceBefore = true;
         QString openLink;
         bool linkOpen = false;
         const auto closeLink = [&] {
@@ -356,6 +355,7 @@ struct TPvQjHTMLWriter::State {
                 const QTextImageFormat img = f.toImageFormat();
                 for (int i = 0; i < frag.length(); ++i)
                     Picture(img);
+                spaceBefore = false;
             } else {
                 Run(frag, isLink);
             }

@@ -72,10 +72,11 @@ QByteArray TPvQjRVEditor::EngineHTML(const QTextDocument& doc, const QString& fi
                          int((m_fonts.Font1.Color >> 16) & 0xFF));
 
     const QDir outDir = QFileInfo(fileName).absoluteDir();
-    QHash<QString, QString> written; // picture resource -> file written beside the page
+    QHash<QString, QString> written; // picture Id (or resource) -> file written beside the page
     // Publishing writes each picture once beside the page under a free "img" name.
-    const auto writePicture = [&](const QTextImageFormat& item) -> QString {
-        auto known = written.constFind(item.name());
+    const auto writePicture = [&](const QTextImageFormat& item, int id) -> QString {
+        const QString key = id != 0 ? QString::number(id) : item.name();
+        auto known = written.constFind(key);
         if (known != written.constEnd())
             return *known;
         const QImage image = Document()->resource(QTextDocument::ImageResource, QUrl(item.name())).value<QImage>();
@@ -92,7 +93,7 @@ QByteArray TPvQjRVEditor::EngineHTML(const QTextDocument& doc, const QString& fi
             if (!pvtextio::WriteNewFile(file, bytes))
                 return QString();
             const QString address = TPvQjHTMLWriter::RelativeAddress(name);
-            written.insert(item.name(), address);
+            written.insert(key, address);
             return address;
         }
         return QString();
@@ -119,12 +120,12 @@ QByteArray TPvQjRVEditor::EngineHTML(const QTextDocument& doc, const QString& fi
                 if (!known)
                     m_collected.append(rec);
             }
-            return m_publishing ? writePicture(item) : kPlaceholder.arg(rec.Id);
+            return m_publishing ? writePicture(item, rec.Id) : kPlaceholder.arg(rec.Id);
         }
         case 1:
         case 2:
             // A web picture keeps its web address in a local page.
-            return m_publishing ? writePicture(item) : rec.Info.Source;
+            return m_publishing ? writePicture(item, rec.Id) : rec.Info.Source;
         case 5:
         case 6: {
             QString address;
