@@ -342,7 +342,8 @@ void TPvJRichViewEdit::WriteHyperlink(const QString& tagText, bool forHTML, QStr
 
 bool TPvJRichViewEdit::SaveHTML(QIODevice* stream, const QString& fileName, std::uint32_t options, const QString& title)
 {
-    if (!LoadDocument(stream))
+    // Nothing is written, pictures included, when the page cannot be.
+    if (!QFileInfo(QFileInfo(fileName).absolutePath()).isDir() || !LoadDocument(stream))
         return false;
     HTMLFileName = fileName;
     IndentUsed = false;
@@ -355,10 +356,7 @@ bool TPvJRichViewEdit::SaveHTML(QIODevice* stream, const QString& fileName, std:
     o.MiddleOnly = ((options >> 16) & 0x08) != 0;
     o.PlainLinks = true;
     o.Title = title;
-    o.FontName = DefaultFont.Font1.Name;
-    o.FontSize = DefaultFont.Font1.Size;
-    o.FontColor = QColor(int(DefaultFont.Font1.Color & 0xFF), int((DefaultFont.Font1.Color >> 8) & 0xFF),
-                         int((DefaultFont.Font1.Color >> 16) & 0xFF));
+    o.SetDocumentFont(DefaultFont.Font1.Name, DefaultFont.Font1.Size, DefaultFont.Font1.Color);
     const QString folder = FilesFolder(fileName);
     if (o.StyleSheet)
         o.StyleSheetLink = TPvQjHTMLWriter::RelativeAddress(QFileInfo(folder).fileName() + QStringLiteral("/style.css"));

@@ -12,9 +12,7 @@
 #include <QUrl>
 #include <cmath>
 
-namespace {
-
-QString ColorText(const QColor& c)
+QString TPvQjHTMLWriter::ColorText(const QColor& c)
 {
     return QStringLiteral("#%1%2%3")
         .arg(c.red(), 2, 16, QLatin1Char('0'))
@@ -22,6 +20,8 @@ QString ColorText(const QColor& c)
         .arg(c.blue(), 2, 16, QLatin1Char('0'))
         .toUpper();
 }
+
+namespace {
 
 // A CSS string literal that can neither end early nor close the style element around it.
 QString CssString(const QString& text)
@@ -170,9 +170,9 @@ struct TPvQjHTMLWriter::State {
         if (!deco.isEmpty())
             d << QStringLiteral("text-decoration: %1").arg(deco.join(u' '));
         if (HasBrush(f, QTextFormat::ForegroundBrush) && !plainLink)
-            d << QStringLiteral("color: %1").arg(ColorText(f.foreground().color()));
+            d << QStringLiteral("color: %1").arg(TPvQjHTMLWriter::ColorText(f.foreground().color()));
         if (withBackground && HasBrush(f, QTextFormat::BackgroundBrush))
-            d << QStringLiteral("background-color: %1").arg(ColorText(f.background().color()));
+            d << QStringLiteral("background-color: %1").arg(TPvQjHTMLWriter::ColorText(f.background().color()));
         if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
             d << QStringLiteral("vertical-align: super");
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -199,7 +199,7 @@ struct TPvQjHTMLWriter::State {
         if (f.rightMargin() > 0)
             d << QStringLiteral("margin-right: %1px").arg(Number(f.rightMargin()));
         if (HasBrush(f, QTextFormat::BackgroundBrush))
-            d << QStringLiteral("background-color: %1").arg(ColorText(f.background().color()));
+            d << QStringLiteral("background-color: %1").arg(TPvQjHTMLWriter::ColorText(f.background().color()));
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             d << QStringLiteral("page-break-before: always");
         return d.join(QLatin1String("; "));
@@ -440,7 +440,8 @@ struct TPvQjHTMLWriter::State {
                     Attr(QStringLiteral("colspan"), QString::number(cell.columnSpan()));
                 const QTextCharFormat cf = cell.format();
                 if (HasBrush(cf, QTextFormat::BackgroundBrush))
-                    Attr(QStringLiteral("style"), QStringLiteral("background-color: %1").arg(ColorText(cf.background().color())));
+                    Attr(QStringLiteral("style"),
+                         QStringLiteral("background-color: %1").arg(ColorText(cf.background().color())));
                 out += u'>';
                 Items(cell.begin(), cell.end(), depth + 1);
                 out += QLatin1String("</td>");
@@ -487,7 +488,7 @@ QByteArray TPvQjHTMLWriter::Write(const QTextDocument& doc)
             body << QStringLiteral("font-family: %1").arg(CssString(m_options.FontName));
         if (m_options.FontSize > 0)
             body << QStringLiteral("font-size: %1pt").arg(m_options.FontSize);
-        body << QStringLiteral("color: %1").arg(ColorText(m_options.FontColor));
+        body << QStringLiteral("color: %1").arg(TPvQjHTMLWriter::ColorText(m_options.FontColor));
         m_css = QStringLiteral("body { %1 }\n").arg(body.join(QLatin1String("; "))) + s.rules;
     }
     if (m_options.MiddleOnly)

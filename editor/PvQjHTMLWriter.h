@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QTextBlock;
@@ -28,6 +29,14 @@ struct TPvQjHTMLWriterOptions {
     QString FontName;
     int FontSize = 0;
     QColor FontColor = Qt::black;
+
+    // The document font from its name, size and BGR colour.
+    void SetDocumentFont(const QString& name, int size, std::uint32_t bgrColor)
+    {
+        FontName = name;
+        FontSize = size;
+        FontColor = QColor(int(bgrColor & 0xFF), int((bgrColor >> 8) & 0xFF), int((bgrColor >> 16) & 0xFF));
+    }
 };
 
 struct TPvQjHTMLWriterHooks {
@@ -53,6 +62,8 @@ public:
     // The style sheet of the last Write (empty before one).
     QString StyleSheet() const { return m_css; }
 
+    // "#RRGGBB" in upper case.
+    static QString ColorText(const QColor& color);
     // XML text and attribute escaping; characters XML cannot carry are left out.
     static QString Escape(const QString& text);
     // Names outside [A-Za-z_:][-A-Za-z0-9_:.]* are no attribute names.

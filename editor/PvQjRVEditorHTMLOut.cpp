@@ -37,15 +37,6 @@ struct TFlagScope {
     TFlagScope& operator=(const TFlagScope&) = delete;
 };
 
-QString HexColor(const QColor& c)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(c.red(), 2, 16, QLatin1Char('0'))
-        .arg(c.green(), 2, 16, QLatin1Char('0'))
-        .arg(c.blue(), 2, 16, QLatin1Char('0'))
-        .toUpper();
-}
-
 // A tag value read as a flag: anything but a false text counts as set.
 bool TagFlag(const QString& value)
 {
@@ -66,10 +57,7 @@ QByteArray TPvQjRVEditor::EngineHTML(const QTextDocument& doc, const QString& fi
     o.ParagraphTags = PvQjHTMLParagraphTags();
     o.MiddleOnly = m_middleOnly;
     o.PlainLinks = simplified;
-    o.FontName = m_fonts.Font1.Name;
-    o.FontSize = m_fonts.Font1.Size;
-    o.FontColor = QColor(int(m_fonts.Font1.Color & 0xFF), int((m_fonts.Font1.Color >> 8) & 0xFF),
-                         int((m_fonts.Font1.Color >> 16) & 0xFF));
+    o.SetDocumentFont(m_fonts.Font1.Name, m_fonts.Font1.Size, m_fonts.Font1.Color);
 
     const QDir outDir = QFileInfo(fileName).absoluteDir();
     QHash<QString, QString> written; // picture Id (or resource) -> file written beside the page
@@ -157,7 +145,7 @@ QByteArray TPvQjRVEditor::EngineHTML(const QTextDocument& doc, const QString& fi
     hooks.Highlight = [](const QTextCharFormat& f, QString& markup) {
         if (!f.hasProperty(QTextFormat::BackgroundBrush) || f.background().style() == Qt::NoBrush)
             return false;
-        markup = QStringLiteral("<font style=\"background-color: %1\">").arg(HexColor(f.background().color())) + markup +
+        markup = QStringLiteral("<font style=\"background-color: %1\">").arg(TPvQjHTMLWriter::ColorText(f.background().color())) + markup +
                  QStringLiteral("</font>");
         return true;
     };
