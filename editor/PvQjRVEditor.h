@@ -33,6 +33,8 @@ public:
 // the photo editor library's graphics object; until then Qt's image reader decides.
 using TPvQjImageFormatDetector = std::function<QString(const QString& fileName)>;
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector);
+// The paragraph element of HTML exports as last set by SetHTMLParagraphTags: p (true) or div.
+bool PvQjHTMLParagraphTags();
 
 class TPvQjRVEditor final : public pv::InterfacedObject<IPvQjEditor> {
 public:

@@ -21,8 +21,6 @@
 #include <QTextEdit>
 #include <QUrl>
 
-bool PvQjHTMLParagraphTags();
-
 namespace {
 
 const QString kPlaceholder = QStringLiteral("pvhttp://P:%1");

@@ -1,6 +1,8 @@
 #include "EditorTestSupport.h"
 
 #include "core/binder/PvJDLLBinder.h"
+#include "core/db/PvQjDataClasses.h"
+#include "editor/PvQjEditorContent.h"
 #include "editor/PvJRichViewEdit.h"
 #include "editor/PvQjHTMLWriter.h"
 
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include <tidy/tidy.h>
@@ -113,6 +116,17 @@ void BuildArticle(Engine& e, const pvtest::TempFolder& dir)
     e.ed->InsertPicture(pic, false);
     e.ed->InsertPicture(pic, false);
     e.ed->InsertBookmark(QStringLiteral("mark one"));
+    TPvJInsertVideoRec video;
+    video.MovieURL = QStringLiteral("https://video.example/v?a=1&b=2");
+    video.Height = 90;
+    video.Width = 160;
+    e.ed->InsertVideo(video);
+    auto emo = pv::makeIntf<TPvQjEmoticonInfo>();
+    emo->SetId(3);
+    emo->SetNames({QStringLiteral("smile")});
+    emo->SetShortcut(QStringLiteral(":)"));
+    emo->SetLocalFile(MakePicture(dir, QStringLiteral("smile.png"), 16, 16, "PNG", Qt::yellow));
+    e.ed->InsertEmoticon(emo.get());
 }
 
 const QColor kBlue(0, 0, 255);
@@ -163,6 +177,16 @@ TEST(HTMLExport, SimplifiedPageKeepsIndentLinksHighlightAndPlaceholders)
     pvtest::TempFolder dir;
     Engine e;
     BuildArticle(e, dir);
+    QStringList videoCalls, emoticonCalls;
+    e.ed->SetOnGetVideoHTML([&](const QString& url, std::int32_t height, QString& markup, std::int32_t width) {
+        videoCalls << QStringLiteral("%1 %2x%3").arg(url).arg(width).arg(height);
+        markup = QStringLiteral("<object data=\"%1\" width=\"%2\" height=\"%3\"></object>")
+                     .arg(TPvQjHTMLWriter::Escape(url)).arg(width).arg(height);
+    });
+    e.ed->SetOnGetEmoticonLink([&](const QString& id, QString& address) {
+        emoticonCalls << id;
+        address = QStringLiteral("https://emo.example/%1.png").arg(id);
+    });
     const QString file = dir.file(QStringLiteral("page.htm"));
     pvtest::writeFile(file, "an older page");
     const TPvQjArticlePictureArray pictures = e.ed->SaveHTML(file, true);
@@ -190,7 +214,11 @@ TEST(HTMLExport, SimplifiedPageKeepsIndentLinksHighlightAndPlaceholders)
     EXPECT_TRUE(html.contains(QStringLiteral("width=\"20\" height=\"10\"")));
     EXPECT_TRUE(html.contains(QStringLiteral("<a id=\"mark one\"></a>")));
 
-    ASSERT_EQ(pictures.size(), 1) << "the same picture is collected once";
+    EXPECT_EQ(videoCalls, QStringList{QStringLiteral("https://video.example/v?a=1&b=2 160x90")});
+    EXPECT_TRUE(html.contains(QStringLiteral("<object data=\"https://video.example/v?a=1&amp;b=2\" width=\"160\"")));
+    EXPECT_EQ(emoticonCalls, QStringList{QStringLiteral("3")});
+    EXPECT_TRUE(html.contains(QStringLiteral("src=\"https://emo.example/3.png\"")));
+    ASSERT_EQ(pictures.size(), 1) << "the same picture is collected once; emoticons are not collected";
     EXPECT_EQ(pictures[0].Id, 7);
 
     // Links leave the export blue and underlined as they were.
@@ -320,6 +348,8 @@ TEST(HTMLExport, SplitAtReadMoreWritesEachHalfOrNothing)
             EXPECT_FALSE(a.contains(p));
         }
         EXPECT_TRUE(a.contains(QStringLiteral("<body>")));
+        if (c.before.isEmpty())
+            EXPECT_TRUE(a.contains(QStringLiteral("<p>&#160;</p>\n</body>"))) << a.toStdString();
     }
 }
 
@@ -430,4 +460,125 @@ TEST(HTMLExport, ConversionHelperEdges)
     helper.WriteHyperlink(tag, true, target, extras, rtf);
     EXPECT_EQ(extras.size(), 2);
     EXPECT_TRUE(rtf.isEmpty());
+}
+
+TEST(HTMLExport, ListsTablesAndRulesNestProperly)
+{
+    pvtest::TempFolder dir;
+    Engine e;
+    NewParagraph(e, QStringLiteral("first bullet"));
+    e.ed->ToggleBullets();
+    e.ed->InsertText(QStringLiteral("deeper bullet"), true);
+    e.ed->IncreaseIndent();
+    e.ed->InsertText(QStringLiteral("back out"), true);
+    e.ed->DecreaseIndent();
+    NewParagraph(e, QStringLiteral("one"));
+    e.ed->ToggleNumbering();
+    e.ed->InsertText(QStringLiteral("two"), true);
+    NewParagraph(e, QStringLiteral("before rule"));
+    e.ed->InsertHorizontalLine();
+    e.ed->InsertText(QStringLiteral("table follows"), false);
+    e.ed->InsertTable(2, 3);
+    QTextTable* table = e.cursor().currentTable();
+    ASSERT_NE(table, nullptr);
+    QTextTableFormat tf = table->format();
+    tf.setBorder(1);
+    table->setFormat(tf);
+    table->mergeCells(0, 0, 1, 2);
+    e.edit()->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    e.ed->InsertText(QStringLiteral("merged"), false);
+    e.edit()->setTextCursor(table->cellAt(1, 2).firstCursorPosition());
+    e.ed->InsertTable(1, 1);
+    e.ed->InsertText(QStringLiteral("nested <cell>"), false);
+
+    for (const bool simplified : {true, false}) {
+        SCOPED_TRACE(simplified);
+        const QString file = dir.file(simplified ? QStringLiteral("simple.htm") : QStringLiteral("sheet.htm"));
+        e.ed->SaveHTML(file, simplified);
+        const QString html = ReadText(file);
+        SCOPED_TRACE(html.toStdString());
+        ExpectCleanPage(file);
+        // The deeper item's list opens inside the open item; its indent joins the item's style.
+        EXPECT_TRUE(html.contains(QStringLiteral(
+            "<ul>\n<li>first bullet<ul>\n<li style=\"margin-left:36.0pt\">deeper bullet</li></ul>\n</li></ul>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<li>back out</li></ul>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<ol>\n<li>one</li>\n<li>two</li></ol>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<hr />")));
+        EXPECT_EQ(html.count(QStringLiteral("<table")), 2);
+        EXPECT_TRUE(html.contains(QStringLiteral("<td colspan=\"2\"><p>merged</p>\n</td>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("nested &lt;cell&gt;")));
+    }
+}
+
+TEST(HTMLExport, ConversionHelperPicturesWithoutTagsAndOnce)
+{
+    pvtest::TempFolder dir;
+    Engine e;
+    NewParagraph(e, QStringLiteral("Pictures "));
+    TPvQjArticlePictureRec pic = LocalPicture(MakePicture(dir, QStringLiteral("p.png"), 12, 8, "PNG"));
+    pic.Id = 3;
+    e.ed->InsertPicture(pic, false);
+    e.ed->InsertPicture(pic, false);
+    // A picture the editor knows nothing about: no tag.
+    QImage bare(5, 4, QImage::Format_RGB32);
+    bare.fill(Qt::blue);
+    e.doc()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:900")), bare);
+    QTextImageFormat untagged;
+    untagged.setName(QStringLiteral("pvimg:900"));
+    e.cursor().insertImage(untagged);
+    QByteArray content;
+    {
+        QBuffer out(&content);
+        out.open(QIODevice::WriteOnly);
+        TPvQjEditorContent::Write(e.doc(), &out, {Fonts().Font2.Name, Fonts().Font2.Size, true});
+    }
+    QBuffer in(&content);
+    in.open(QIODevice::ReadOnly);
+
+    TPvJRichViewEdit helper;
+    helper.DefaultFont = Fonts();
+    const QString page = dir.file(QStringLiteral("helper.htm"));
+    ASSERT_TRUE(helper.SaveHTML(&in, page, 0, QStringLiteral("t")));
+    const QString html = ReadText(page);
+    ExpectCleanPage(page);
+    EXPECT_EQ(html.count(QStringLiteral("src=\"pvhttp://P:3\"")), 2) << html.toStdString();
+    EXPECT_EQ(html.count(QStringLiteral("src=\"\"")), 1) << "no tag and no handler: no location";
+    ASSERT_EQ(helper.Pictures.size(), 1);
+    EXPECT_EQ(helper.Pictures[0].Id, 3);
+
+    // Tagging: the handler is required, then fills each untagged picture's record.
+    ASSERT_TRUE(helper.LoadDocument(&in));
+    try {
+        helper.TagUnknownPictures();
+        ADD_FAILURE() << "no handler, no tagging";
+    } catch (const EPvJRichViewEditError& err) {
+        EXPECT_EQ(err.message(), QStringLiteral("OnVerifyUnknownLinkPicture event handler not assigned!"));
+    }
+    pvtest::TempFolder images;
+    helper.ImagesFolder = images.path();
+    helper.OnGetNewGUID = [](bool noHyphens, QString& text) { text = NewGUIDText(noHyphens); };
+    helper.OnIdentifyImageExtension = [](QIODevice*, QString& ext) { ext = QStringLiteral("png"); };
+    QList<std::uint8_t> reasons;
+    helper.OnVerifyUnknownLinkPicture = [&](const QString& tag, bool& handled, std::uint8_t reason,
+                                            TPvQjArticlePictureRec& rec) {
+        EXPECT_TRUE(tag.isEmpty());
+        reasons << reason;
+        rec.Id = 11;
+        rec.Info.Kind = 4;
+        handled = true;
+    };
+    helper.TagUnknownPictures();
+    EXPECT_EQ(reasons, QList<std::uint8_t>{2});
+    const QStringList written = QDir(images.path()).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(QImage(images.file(written[0])).size(), QSize(5, 4));
+    int tagged = 0;
+    auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    for (QTextBlock b = helper.GetEditor()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat() &&
+                tags->LoadPictureTag(it.fragment().charFormat().stringProperty(PvPropItemName)) &&
+                tags->GetPictureId() == 11)
+                ++tagged;
+    EXPECT_EQ(tagged, 1);
 }
