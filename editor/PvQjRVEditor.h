@@ -318,6 +318,8 @@ private:
     QByteArray EngineHTML(const QTextDocument& doc, const QString& fileName, bool simplified);
     void WriteEngineHTML(const QTextDocument& doc, const QString& fileName, bool simplified);
     bool ExportHTML(const QString& fileName, std::uint8_t kind, const QByteArray& content, const QString& title);
+    // The conversion helper, made on first use with its hooks answered by this engine.
+    TPvJRichViewEdit& ConversionControl();
 
     std::shared_ptr<TPvJRichViewEdit> m_richViewEdit;
     TPvQjArticlePictureArray m_collected;

@@ -241,31 +241,51 @@ bool TPvQjRVEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const QSt
     return found;
 }
 
+TPvJRichViewEdit& TPvQjRVEditor::ConversionControl()
+{
+    if (m_richViewEdit)
+        return *m_richViewEdit;
+    auto helper = std::make_shared<TPvJRichViewEdit>();
+    helper->OnGetNewGUID = [](bool noHyphens, QString& text) { text = NewGUIDText(noHyphens); };
+    helper->OnIdentifyImageExtension = [](QIODevice* stream, QString& ext) {
+        const qint64 at = stream->pos();
+        QImageReader reader(stream);
+        ext = QString::fromLatin1(reader.format()).toLower();
+        stream->seek(at);
+        if (ext == QLatin1String("jpeg"))
+            ext = QStringLiteral("jpg");
+    };
+    helper->OnDownloadPicture = [this](const QString& url, QString& localFile) {
+        TPvQjArticlePictureRec rec;
+        if (m_onResolvePicture)
+            m_onResolvePicture(url, 1, rec);
+        localFile = rec.Info.LocalFile;
+    };
+    helper->OnVerifyUnknownLinkPicture = [this](const QString& tag, bool& handled, std::uint8_t reason,
+                                                TPvQjArticlePictureRec& rec) {
+        if (m_onRegisterPicture)
+            m_onRegisterPicture(tag, handled, reason, rec);
+    };
+    helper->OnGetEmoticonURL = [this](const QString& name, QString& location) {
+        if (m_onGetEmoticonLink)
+            m_onGetEmoticonLink(name, location);
+    };
+    m_richViewEdit = std::move(helper);
+    return *m_richViewEdit;
+}
+
 bool TPvQjRVEditor::ExportHTML(const QString& fileName, std::uint8_t kind, const QByteArray& content, const QString& title)
 {
     bool ok = false;
     RunOnMain([&] {
-        if (!m_richViewEdit) {
-            m_richViewEdit = std::make_shared<TPvJRichViewEdit>();
-            m_richViewEdit->OnGetNewGUID = [](bool noHyphens, QString& text) { text = NewGUIDText(noHyphens); };
-            m_richViewEdit->OnIdentifyImageExtension = [](QIODevice* stream, QString& ext) {
-                QImageReader reader(stream);
-                ext = QString::fromLatin1(reader.format()).toLower();
-                if (ext == QLatin1String("jpeg"))
-                    ext = QStringLiteral("jpg");
-            };
-            m_richViewEdit->OnGetEmoticonURL = [this](const QString& name, QString& location) {
-                if (m_onGetEmoticonLink)
-                    m_onGetEmoticonLink(name, location);
-            };
-        }
-        m_richViewEdit->DefaultFont = m_fonts;
+        TPvJRichViewEdit& helper = ConversionControl();
+        helper.DefaultFont = m_fonts;
         QByteArray copy = content;
         QBuffer in(&copy);
         in.open(QIODevice::ReadOnly);
         // Whole pages with their pictures written beside them, with or without a style sheet.
         const std::uint32_t options = (kind == 6 ? 1u : 0u) | (1u << 8) | (4u << 16);
-        ok = m_richViewEdit->SaveHTML(&in, fileName, options, title);
+        ok = helper.SaveHTML(&in, fileName, options, title);
     });
     return ok;
 }

@@ -114,6 +114,20 @@ qsizetype TagEnd(const QString& text, qsizetype at)
 bool TPvLkHTMLExtendedProperties::ApplyExtendedProperties(const QString& fileName,
                                                           const TPvLkHTMLExtendedPropertiesRec& info, QString& error)
 {
+    // Nothing may leave the library as an exception.
+    try {
+        return Apply(fileName, info, error);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("The HTML file \"%1\" could not be processed.").arg(fileName);
+    }
+    return false;
+}
+
+bool TPvLkHTMLExtendedProperties::Apply(const QString& fileName, const TPvLkHTMLExtendedPropertiesRec& info,
+                                        QString& error)
+{
     error.clear();
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -150,6 +164,8 @@ bool TPvLkHTMLExtendedProperties::ApplyExtendedProperties(const QString& fileNam
     QList<ImgNode> images;
     CollectImages(tidyGetRoot(doc.get()), images);
 
+    // Decoding drops a byte-order mark, which the parser does not count either; the page keeps it.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     const QString text = QString::fromUtf8(bytes);
     QList<qsizetype> lineStarts{0};
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -216,7 +232,7 @@ bool TPvLkHTMLExtendedProperties::ApplyExtendedProperties(const QString& fileNam
 
     // A temporary file beside the page replaces it whole, so a failure leaves the old page.
     QSaveFile out(fileName);
-    const QByteArray utf8 = result.toUtf8();
+    const QByteArray utf8 = (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + result.toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(utf8) != utf8.size() || !out.commit()) {
         error = QStringLiteral("The HTML file \"%1\" cannot be written: %2").arg(fileName, out.errorString());
         return false;

@@ -7,4 +7,7 @@ public:
     void ReservedPropertiesOp() override {}
     bool ApplyExtendedProperties(const QString& fileName, const TPvLkHTMLExtendedPropertiesRec& info,
                                  QString& error) override;
+
+private:
+    bool Apply(const QString& fileName, const TPvLkHTMLExtendedPropertiesRec& info, QString& error);
 };

@@ -88,6 +88,8 @@ TEST(PvLkHTMLExtendedProperties, ContentAloneAndFailures)
     const QList<Case> cases{
         {"content alone", "<p>x <img src=\"pvhttp://P:1\" alt=\"\" /></p>\n", true,
          "<p>x <img src=\"pvhttp://P:1\" alt=\"\" align=\"right\" /></p>\n"},
+        {"byte-order mark", "\xEF\xBB\xBF<p><img src=\"pvhttp://P:1\" alt=\"\" /></p>\n", true,
+         "\xEF\xBB\xBF<p><img src=\"pvhttp://P:1\" alt=\"\" align=\"right\" /></p>\n"},
         {"no matching picture", "<p><img src=\"pic.png\" alt=\"\" /></p>", true, "<p><img src=\"pic.png\" alt=\"\" /></p>"},
         {"missing file", QByteArray(), false, QByteArray()},
     };
@@ -107,5 +109,5 @@ TEST(PvLkHTMLExtendedProperties, ContentAloneAndFailures)
             EXPECT_FALSE(QFile::exists(file));
     }
     const QStringList left = pvtest::folderContents(dir.path()).keys();
-    EXPECT_EQ(left.size(), 2) << "no temporary file is left";
+    EXPECT_EQ(left.size(), 3) << "no temporary file is left";
 }
