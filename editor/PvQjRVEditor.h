@@ -325,7 +325,6 @@ private:
     TPvQjArticlePictureArray m_collected;
     bool m_publishing = false;
     bool m_collectPictures = true;
-    bool m_indentUsed = false;
     bool m_middleOnly = false;
 
     std::unique_ptr<pv::MessageWindow> m_window;

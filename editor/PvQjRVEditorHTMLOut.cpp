@@ -154,10 +154,9 @@ QByteArray TPvQjRVEditor::EngineHTML(const QTextDocument& doc, const QString& fi
         m_onGetVideoHTML(m_tags->GetVideoURL(), m_tags->GetVideoHeight(), markup, m_tags->GetVideoWidth());
         return !markup.isEmpty();
     };
-    hooks.ParagraphStart = [&](const QTextBlock& b, QString& style) {
+    // The indentation joins the paragraph element's own style.
+    hooks.ParagraphStart = [](const QTextBlock& b, QString& style) {
         style = TPvQjHTMLWriter::IndentStyle(b.blockFormat().leftMargin());
-        if (!style.isEmpty())
-            m_indentUsed = true;
     };
     return TPvQjHTMLWriter(o, hooks).Write(doc);
 }
@@ -194,7 +193,6 @@ bool TPvQjRVEditor::SaveHTMLForPublish(const QString& fileName, std::uint8_t fla
         const TFlagScope middle(m_middleOnly, (flags & 8) != 0, false);
         RunOnMain([&] {
             CreateControl();
-            m_indentUsed = false;
             const TFlagScope publishing(m_publishing, true, false);
             ok = pvtextio::WriteFileReplacing(fileName, EngineHTML(*Document(), fileName, true));
             pictures = m_collected;
