@@ -115,6 +115,11 @@ void BuildArticle(Engine& e, const pvtest::TempFolder& dir)
     pic.Info.Properties.append({QStringLiteral("name"), QStringLiteral("A \"quoted\" <pic> & more")});
     e.ed->InsertPicture(pic, false);
     e.ed->InsertPicture(pic, false);
+    TPvQjArticlePictureRec web = LocalPicture(QStringLiteral("https://pics.example/a.png?x=1&y=2"));
+    web.Id = 8;
+    web.Info.Kind = 2;
+    web.Info.LocalFile = MakePicture(dir, QStringLiteral("web.png"), 6, 6, "PNG");
+    e.ed->InsertPicture(web, false);
     e.ed->InsertBookmark(QStringLiteral("mark one"));
     TPvJInsertVideoRec video;
     video.MovieURL = QStringLiteral("https://video.example/v?a=1&b=2");
@@ -212,6 +217,8 @@ TEST(HTMLExport, SimplifiedPageKeepsIndentLinksHighlightAndPlaceholders)
     EXPECT_EQ(html.count(QStringLiteral("src=\"pvhttp://P:7\"")), 2);
     EXPECT_TRUE(html.contains(QStringLiteral("alt=\"A &quot;quoted&quot; &lt;pic&gt; &amp; more\"")));
     EXPECT_TRUE(html.contains(QStringLiteral("width=\"20\" height=\"10\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"https://pics.example/a.png?x=1&amp;y=2\"")))
+        << "a web picture keeps its address";
     EXPECT_TRUE(html.contains(QStringLiteral("<a id=\"mark one\"></a>")));
 
     EXPECT_EQ(videoCalls, QStringList{QStringLiteral("https://video.example/v?a=1&b=2 160x90")});
@@ -292,7 +299,9 @@ TEST(HTMLExport, PublishingWritesPicturesOnceAndOnlyTheMiddleWithFlag8)
     EXPECT_EQ(middle.count(QStringLiteral("src=\"img2.png\"")), 2) << middle.toStdString();
     EXPECT_EQ(pvtest::readFile(out + QStringLiteral("/img1.png")), QByteArray("someone else's"));
     QStringList written = QDir(out).entryList({QStringLiteral("img*")}, QDir::Files);
-    EXPECT_EQ(written, (QStringList{QStringLiteral("img1.png"), QStringLiteral("img2.png")}));
+    // The web picture is written beside the page too.
+    EXPECT_EQ(written, (QStringList{QStringLiteral("img1.png"), QStringLiteral("img2.png"), QStringLiteral("img3.png")}));
+    EXPECT_EQ(middle.count(QStringLiteral("src=\"img3.png\"")), 1);
     EXPECT_FALSE(QImage(out + QStringLiteral("/img2.png")).isNull());
 
     const QString full = dir.file(QStringLiteral("full.htm"));
