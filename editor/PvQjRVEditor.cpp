@@ -347,6 +347,11 @@ void TPvQjRVEditor::RunOnMain(const std::function<void()>& fn)
     OnMain(fn);
 }
 
+bool PvQjHTMLParagraphTags()
+{
+    return g_htmlParagraphTags;
+}
+
 void TPvQjRVEditor::Initialize(const TPvQjCreateInfoRec& info)
 {
     if (info.Fonts)
@@ -555,9 +560,6 @@ QByteArray PngBytes(const QImage& image)
 }
 } // namespace
 
-bool TPvQjRVEditor::SaveHTMLForPublish(const QString&, std::uint8_t) { NotYet("HTML export"); }
-bool TPvQjRVEditor::SaveHTMLSplitAtReadMore(const QString&, const QString&, bool) { NotYet("HTML export"); }
-TPvQjArticlePictureArray TPvQjRVEditor::SaveHTML(const QString&, bool) { NotYet("HTML export"); }
 void TPvQjRVEditor::GetPlainText(QString& text)
 {
     // Made in memory: nothing is left behind in the temporary folder.
@@ -897,11 +899,9 @@ void TPvQjRVEditor::InsertAsideDocument(QTextDocument& aside, QTextCursor& c)
     c.insertFragment(QTextDocumentFragment(&aside));
 }
 
-bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString&)
+bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString& title)
 {
-    if (kind == 5 || kind == 6)
-        NotYet("This export");
-    if (kind < 1 || kind > 4)
+    if (kind < 1 || kind > 6)
         return false;
     QByteArray bytes;
     OnMain([&] {
@@ -924,7 +924,7 @@ bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, boo
             bytes = PvQjWriteRTF(part);
             return;
         }
-        if (kind == 1) {
+        if (kind == 1 || kind >= 5) {
             // With picture bodies: the file is whole without the article's picture store.
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
@@ -944,6 +944,8 @@ bool TPvQjRVEditor::ExportToFile(const QString& fileName, std::uint8_t kind, boo
         bytes = pvtextio::EncodeText(text, kind == 2 ? pvtextio::TextEncoding::Utf8Bom
                                                      : pvtextio::TextEncoding::Windows1252);
     });
+    if (kind >= 5)
+        return ExportHTML(fileName, kind, bytes, title);
     const bool written = pvtextio::WriteFileReplacing(fileName, bytes);
     if (kind == 4) {
         // The picture of the article beside the RTF file; its outcome does not change the result.

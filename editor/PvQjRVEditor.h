@@ -21,6 +21,7 @@ class MessageWindow;
 }
 class TPvQjEditControl;
 class TPvQjEditorObjects;
+class TPvJRichViewEdit;
 
 class EPvQjEditorError : public pv::Exception {
 public:
@@ -32,6 +33,8 @@ public:
 // the photo editor library's graphics object; until then Qt's image reader decides.
 using TPvQjImageFormatDetector = std::function<QString(const QString& fileName)>;
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector);
+// The paragraph element of HTML exports as last set by SetHTMLParagraphTags: p (true) or div.
+bool PvQjHTMLParagraphTags();
 
 class TPvQjRVEditor final : public pv::InterfacedObject<IPvQjEditor> {
 public:
@@ -319,6 +322,18 @@ private:
     QString DocumentFontName() const { return m_fonts.Font2.Name; }
     int DocumentFontSize() const { return m_fonts.Font2.Size; }
     std::unique_ptr<IPvQjPrintPreviewForm> NewPreview(QWidget* host);
+    // HTML export: the page of doc, and the stored content handed to the conversion helper.
+    QByteArray EngineHTML(const QTextDocument& doc, const QString& fileName, bool simplified);
+    void WriteEngineHTML(const QTextDocument& doc, const QString& fileName, bool simplified);
+    bool ExportHTML(const QString& fileName, std::uint8_t kind, const QByteArray& content, const QString& title);
+    // The conversion helper, made on first use with its hooks answered by this engine.
+    TPvJRichViewEdit& ConversionControl();
+
+    std::shared_ptr<TPvJRichViewEdit> m_richViewEdit;
+    TPvQjArticlePictureArray m_collected;
+    bool m_publishing = false;
+    bool m_collectPictures = true;
+    bool m_middleOnly = false;
 
     std::unique_ptr<pv::MessageWindow> m_window;
     TPvQjDefaultFontRec m_fonts;

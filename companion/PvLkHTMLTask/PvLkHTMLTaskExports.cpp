@@ -1,4 +1,5 @@
 // The factory exports of PvLkHTMLTask.
+#include "companion/PvLkHTMLTask/PvLkHTMLExtendedProperties.h"
 #include "companion/PvLkHTMLTask/PvLkHTMLTaskIntf.h"
 
 #include "platform/LibraryExport.h"
@@ -8,8 +9,6 @@ namespace {
 class TPvLkHTMLTask final : public pv::InterfacedObject<IPvLkHTMLTask> {};
 
 class TPvTidyProcess final : public pv::InterfacedObject<IPvTidyProcess> {};
-
-class TPvLkHTMLExtendedProperties final : public pv::InterfacedObject<IPvLkHTMLExtendedProperties> {};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // HTML processing of article files: publishing HTML, tidy and extended properties.
 // The interfaces as the program binds them; their operations join as the callers need them.
+#include "companion/PvLkHTMLEditor/IPvQjEditor.h"
 #include "platform/Interfaces.h"
 
 struct IPvLkHTMLTask : IInterface {
@@ -11,6 +12,15 @@ struct IPvTidyProcess : IInterface {
     PV_INTERFACE(IPvTidyProcess, IInterface, "{D679E302-35E8-462B-80B5-10E1C9A046A9}")
 };
 
+struct TPvLkHTMLExtendedPropertiesRec {
+    TPvQjArticlePictureArray Pictures; // the pictures the HTML file shows
+};
+
 struct IPvLkHTMLExtendedProperties : IInterface {
     PV_INTERFACE(IPvLkHTMLExtendedProperties, IInterface, "{09D53DB9-C873-466A-A74F-062CDC25ACA8}")
+    virtual void ReservedPropertiesOp() = 0;
+    // Sets each picture's tag attributes on the img elements showing it (src "pvhttp://P:<Id>") and
+    // replaces the file whole; false with a message when it cannot be read, parsed or written.
+    virtual bool ApplyExtendedProperties(const QString& fileName, const TPvLkHTMLExtendedPropertiesRec& info,
+                                         QString& error) = 0;
 };

@@ -402,7 +402,6 @@ TEST(Content, ReadOnlyLookAndNotYetOperationsFailClearly)
     EXPECT_TRUE(f.fontStrikeOut());
     EXPECT_TRUE(f.fontUnderline());
     EXPECT_EQ(f.foreground().color(), QColor(0x8b, 0x8b, 0x8b));
-    EXPECT_THROW(b.ed->SaveHTML(QStringLiteral("/tmp/x.html"), true), EPvQjEditorError);
     EXPECT_TRUE(b.ed->LoadHTML(QStringLiteral("<p>x</p>")));
     EXPECT_FALSE(b.ed->IsViewCreated(3));
     EXPECT_TRUE(b.ed->IsViewCreated(1));

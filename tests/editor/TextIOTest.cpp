@@ -171,7 +171,8 @@ TEST(TextIO, TextExportsWrapEncodeAndReplaceTheirFileWhole)
     EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("missing/Article.txt")), 2, false, QString()));
     EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("Article.txt")), 0, false, QString()));
     EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("Article.txt")), 7, false, QString()));
-    EXPECT_THROW(e.ed->ExportToFile(dir.file(QStringLiteral("Article.html")), 5, false, QString()), EPvQjEditorError);
+    for (const std::uint8_t html : {5, 6})
+        EXPECT_FALSE(e.ed->ExportToFile(dir.file(QStringLiteral("missing/Article.html")), html, false, QString()));
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Article.txt")});
 }
 
