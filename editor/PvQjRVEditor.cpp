@@ -52,6 +52,12 @@ TPvQjImageFormatDetector& Detector()
     return detector;
 }
 
+TPvQjMetafileDrawer& MetafileDrawer()
+{
+    static TPvQjMetafileDrawer drawer;
+    return drawer;
+}
+
 TPvQjPrintPreviewFactory& PreviewFactory()
 {
     static TPvQjPrintPreviewFactory factory;
@@ -131,6 +137,20 @@ QImage DefaultIntroIcon(bool hidden)
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector)
 {
     Detector() = std::move(detector);
+}
+
+void PvQjSetMetafileDrawer(TPvQjMetafileDrawer drawer)
+{
+    MetafileDrawer() = std::move(drawer);
+}
+
+QImage PvQjDrawMetafile(const QByteArray& bytes, int width, int height)
+{
+    try {
+        return MetafileDrawer() ? MetafileDrawer()(bytes, width, height) : QImage();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void PvQjSetPrintPreviewFactory(TPvQjPrintPreviewFactory factory)

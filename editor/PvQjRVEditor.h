@@ -32,6 +32,11 @@ public:
 // the photo editor library's graphics object; until then Qt's image reader decides.
 using TPvQjImageFormatDetector = std::function<QString(const QString& fileName)>;
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector);
+// Metafile drawing: the picture in bytes drawn stretched to width x height; a null image when it cannot
+// be drawn. The application points it at the same graphics object; without it metafiles stay placeholders.
+using TPvQjMetafileDrawer = std::function<QImage(const QByteArray& bytes, int width, int height)>;
+void PvQjSetMetafileDrawer(TPvQjMetafileDrawer drawer);
+QImage PvQjDrawMetafile(const QByteArray& bytes, int width, int height);
 
 class TPvQjRVEditor final : public pv::InterfacedObject<IPvQjEditor> {
 public:
