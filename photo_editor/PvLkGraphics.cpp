@@ -188,6 +188,7 @@ struct WmfLayout {
     QByteArray mapping;      // the mapping records before the first drawing record
     bool framed = false;     // the placeable bounds or the window, in logical units
     int left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<int> penWidths, fontHeights; // where these words are in the bytes
 };
 
 bool isDrawingRecord(quint16 function)
@@ -229,6 +230,10 @@ WmfLayout walkWmf(const QByteArray& bytes)
             return layout;
         }
         drawing = drawing || isDrawingRecord(function);
+        if (function == 0x02FA && words >= 5)
+            layout.penWidths.push_back(at + 8);
+        else if (function == 0x02FB && words >= 4)
+            layout.fontHeights.push_back(at + 6);
         static const quint16 mapping[] = {0x0103, 0x020B, 0x020C, 0x020D, 0x020E, 0x020F, 0x0211, 0x0410, 0x0412};
         if (!drawing && std::find(std::begin(mapping), std::end(mapping), function) != std::end(mapping)) {
             layout.mapping.append(bytes.mid(at, int(words * 2)));
@@ -355,6 +360,26 @@ void drawEllipse(wmfAPI* api, wmfDrawArc_t* arc) { fillArcShape(api, arc, 0); }
 void drawChord(wmfAPI* api, wmfDrawArc_t* arc) { fillArcShape(api, arc, 1); }
 void drawPie(wmfAPI* api, wmfDrawArc_t* arc) { fillArcShape(api, arc, 2); }
 
+// Pens and fonts no larger than the picture needs: the raster device stamps a pen's square at every
+// pixel of a line and renders glyphs whole, so a huge pen or font in a file would take without end.
+QByteArray limitPensAndFonts(QByteArray bytes, const WmfLayout& layout, double pixelsPerUnit, int width, int height)
+{
+    constexpr double kMaxPenPixels = 32;
+    const auto put = [&bytes](int at, int value) {
+        bytes[at] = char(value & 0xFF);
+        bytes[at + 1] = char((value >> 8) & 0xFF);
+    };
+    const int maxPen = int(std::clamp(kMaxPenPixels / pixelsPerUnit, 1.0, 32767.0));
+    const int maxFont = int(std::clamp(2.0 * std::max(width, height) / pixelsPerUnit, 1.0, 32767.0));
+    for (int at : layout.penWidths)
+        if (word(bytes, at) > maxPen)
+            put(at, maxPen);
+    for (int at : layout.fontHeights)
+        if (const int h = qint16(word(bytes, at)); std::abs(h) > maxFont)
+            put(at, h < 0 ? -maxFont : maxFont);
+    return bytes;
+}
+
 // One use of the drawing library with its raster device.
 class WmfSession {
 public:
@@ -376,7 +401,15 @@ public:
         functions->draw_ellipse = drawEllipse;
         functions->draw_chord = drawChord;
         functions->draw_pie = drawPie;
-        WMF_GD_GetData(m_api)->type = wmf_gd_image;
+        // As PNG into a sink of ours: the raster it would hand out directly is never freed.
+        wmf_gd_t* device = WMF_GD_GetData(m_api);
+        device->type = wmf_gd_png;
+        device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+        device->sink.context = &m_png;
+        device->sink.function = [](void* context, char* buffer, int length) {
+            static_cast<QByteArray*>(context)->append(buffer, length);
+            return length;
+        };
         m_open = wmf_mem_open(m_api, reinterpret_cast<unsigned char*>(m_input.data()), long(m_input.size())) ==
                  wmf_E_None;
     }
@@ -398,21 +431,19 @@ public:
         device->bbox = box;
         device->width = unsigned(picture.width());
         device->height = unsigned(picture.height());
-        if (wmf_play(m_api, 0, &box) != wmf_E_None || !device->gd_image)
+        m_png.clear();
+        if (wmf_play(m_api, 0, &box) != wmf_E_None)
             return false;
-        const int* pixels = wmf_gd_image_pixels(device->gd_image);
-        if (!pixels)
+        const QImage drawn = QImage::fromData(m_png, "PNG");
+        if (drawn.size() != picture.size())
             return false;
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                line[x] = 0xFF000000u | (quint32(pixels[qsizetype(y) * picture.width() + x]) & 0xFFFFFFu);
-        }
+        picture = drawn.convertToFormat(QImage::Format_RGB32);
         return true;
     }
 
 private:
     QByteArray m_input; // the library reads from a writable buffer
+    QByteArray m_png;
     wmfAPI* m_api = nullptr;
     bool m_open = false;
 };
@@ -484,20 +515,30 @@ QImage drawWmf(const QByteArray& bytes, int width, int height)
     const WmfFonts& fonts = wmfFonts();
     if (fonts.faces.size() < 2)
         throw pv::Exception(QStringLiteral("WMF pictures cannot be drawn: no fonts were found."));
-    WmfSession session(bytes, fonts);
-    if (!session.started())
-        throw pv::Exception(QStringLiteral("WMF pictures cannot be drawn: the drawing library did not start."));
     wmfD_Rect box{};
-    if (!session.scan(box))
-        throw pv::Exception(damaged);
+    {
+        WmfSession measure(bytes, fonts);
+        if (!measure.started())
+            throw pv::Exception(QStringLiteral("WMF pictures cannot be drawn: the drawing library did not start."));
+        if (!measure.scan(box))
+            throw pv::Exception(damaged);
+    }
     QImage picture(width, height, QImage::Format_RGB32);
     if (picture.isNull())
         throw pv::Exception(QStringLiteral("There is not enough memory to draw the metafile."));
     picture.fill(Qt::white);
     if (!(box.BR.x > box.TL.x && box.BR.y > box.TL.y))
         return picture; // nothing drawn
-    frameBox(layout, bytes, fonts, box);
-    if (!session.play(box, picture))
+    const bool framed = frameBox(layout, bytes, fonts, box);
+    // Without a frame the units are taken as device units, which holds for the usual pixel mapping.
+    const double unitsWide = framed ? std::abs(layout.right - layout.left) : box.BR.x - box.TL.x;
+    const double unitsHigh = framed ? std::abs(layout.bottom - layout.top) : box.BR.y - box.TL.y;
+    WmfSession session(limitPensAndFonts(bytes, layout, std::max(width / unitsWide, height / unitsHigh), width, height),
+                       fonts);
+    wmfD_Rect drawn{};
+    if (!session.started() || !session.scan(drawn))
+        throw pv::Exception(damaged);
+    if (!session.play(framed ? box : drawn, picture))
         throw pv::Exception(damaged);
     return picture;
 }

@@ -461,6 +461,21 @@ TEST_F(Graphics, MetafilesAreDrawnStretchedToTheAskedSize)
                                         1));
     graphics->ResizeImageStream(64, 48, &huge.buffer, 2, false);
     EXPECT_EQ(pvtest::decode(huge.data).size(), QSize(64, 48));
+
+    // A pen and a font as wide as the coordinates allow are drawn within bounds, not for ever.
+    Stream thick(pvtest::windowsMetafile({{0x0103, {8}},
+                                          {0x020C, {100, 200}},
+                                          {0x02FA, {0, 32767, 0, 0, 0}},
+                                          {0x012D, {0}},
+                                          {0x0325, {2, 0, 50, 200, 50}}, // a line across the middle
+                                          {0x02FB, {32000, 0, 0, 0, 400, 0, 0, 0, 'A'}},
+                                          {0x012D, {1}},
+                                          {0x0521, {2, 'W' | ('W' << 8), 50, 10}}},
+                                         2));
+    graphics->ResizeImageStream(400, 200, &thick.buffer, 2, false);
+    const QImage thickLine = pvtest::decode(thick.data);
+    ASSERT_EQ(thickLine.size(), QSize(400, 200));
+    EXPECT_LT(qGray(thickLine.pixel(200, 100)), 64);
 }
 
 TEST_F(Graphics, DamagedEnhancedOrOversizedMetafilesFailCleanly)
