@@ -3,6 +3,7 @@
 // 640x480, made once per program on first use in an engine shown in a window.
 #include "editor/PvQjRVEditor.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <QTextEdit>
 #include <QTextTable>
 #include <QWidget>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace pvbench {
@@ -107,9 +109,18 @@ inline Article& TheArticle()
     return *articleHolder();
 }
 
-inline void freeArticle()
+// A benchmark program's main: offscreen unless the environment says otherwise; the article goes before
+// the application object.
+inline int runBenchmarks(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     articleHolder().reset();
+    return 0;
 }
 
 } // namespace pvbench

@@ -64,7 +64,6 @@
 #include "task_hub/PvJScheduler.h"
 #include "task_hub/dmQeTaskManager.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 
@@ -366,11 +365,7 @@ void ConnectEditorServices()
         return ext;
     });
     PvQjSetMetafileDrawer([graphics](const QByteArray& bytes, int width, int height) {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadWrite);
-        graphics->ResizeImageStream(width, height, &buffer, 1, false);
-        return QImage::fromData(data, "BMP");
+        return DrawMetafileWith(*graphics, bytes, width, height);
     });
 }
 

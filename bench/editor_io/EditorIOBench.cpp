@@ -4,7 +4,6 @@
 #include "bench/EditorBenchArticle.h"
 #include "editor/PvQjRTF.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
@@ -178,12 +177,5 @@ BENCHMARK(BM_InsertHTML)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pvbench::freeArticle();
-    return 0;
+    return pvbench::runBenchmarks(argc, argv);
 }

@@ -2,8 +2,6 @@
 
 namespace pvtest {
 
-namespace {
-
 void putWord(QByteArray& out, int value)
 {
     out.append(char(value & 0xFF));
@@ -15,6 +13,8 @@ void putDword(QByteArray& out, quint32 value)
     putWord(out, int(value & 0xFFFF));
     putWord(out, int(value >> 16));
 }
+
+namespace {
 
 // A colour reference: red in the low byte.
 QList<int> colourRef(QRgb c)

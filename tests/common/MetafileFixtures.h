@@ -7,6 +7,10 @@
 
 namespace pvtest {
 
+// Little-endian words and double words, as picture files hold them.
+void putWord(QByteArray& out, int value);
+void putDword(QByteArray& out, quint32 value);
+
 struct WmfRecord {
     quint16 function;
     QList<int> params; // 16-bit words in file order

@@ -443,11 +443,7 @@ TEST(RTF, MetafileOnlyPicturesAreDrawnWhenADrawerIsRegistered)
     task->CreateGraphics(graphics);
     ASSERT_TRUE(graphics);
     PvQjSetMetafileDrawer([graphics](const QByteArray& bytes, int width, int height) {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadWrite);
-        graphics->ResizeImageStream(width, height, &buffer, 1, false);
-        return QImage::fromData(data, "BMP");
+        return DrawMetafileWith(*graphics, bytes, width, height);
     });
     struct Unregister {
         ~Unregister() { PvQjSetMetafileDrawer(nullptr); }

@@ -13,18 +13,6 @@ namespace pvtest {
 
 namespace {
 
-void putWord(QByteArray& out, int value)
-{
-    out.append(char(value & 0xFF));
-    out.append(char((value >> 8) & 0xFF));
-}
-
-void putDword(QByteArray& out, quint32 value)
-{
-    putWord(out, int(value & 0xFFFF));
-    putWord(out, int(value >> 16));
-}
-
 QByteArray targa(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
