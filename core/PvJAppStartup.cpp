@@ -343,7 +343,8 @@ void RegisterVersionSteps()
     TdmPingProvider::RegisterVersionSteps();
 }
 
-// The editor prints through the preview form and tells picture formats by the photo editor's graphics object.
+// The editor prints through the preview form; the photo editor's graphics object tells picture formats and draws
+// metafiles.
 void ConnectEditorServices()
 {
     TfrmPvQjPrintPreview::Register();
@@ -362,6 +363,9 @@ void ConnectEditorServices()
         QString ext;
         graphics->GetFileFormatExt(fileName, ext);
         return ext;
+    });
+    PvQjSetMetafileDrawer([graphics](const QByteArray& bytes, int width, int height) {
+        return DrawMetafileWith(*graphics, bytes, width, height);
     });
 }
 
@@ -456,8 +460,9 @@ void FreeApplicationObjects()
         step.free();
         pv::startupTrace(QStringLiteral("free ") + QString::fromLatin1(step.className));
     }
-    // The detector holds an object of the photo editor library, which is freed after this.
+    // The detector and drawer hold an object of the photo editor library, which is freed after this.
     PvQjSetImageFormatDetector(nullptr);
+    PvQjSetMetafileDrawer(nullptr);
 }
 
 void CloseApplicationMainForm()

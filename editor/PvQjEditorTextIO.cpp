@@ -226,7 +226,7 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes)
     return ::link(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) == 0;
 }
 
-QImage DrawSnapshot(QTextDocument* doc, int width)
+QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight)
 {
     const int available = width - 2 * SnapshotMargin;
     if (available <= 0)
@@ -264,13 +264,15 @@ QImage DrawSnapshot(QTextDocument* doc, int width)
     }
 
     doc->setTextWidth(width);
-    const int height = qCeil(doc->size().height()) + 20;
+    int height = qCeil(doc->size().height()) + 20;
+    if (maxHeight > 0 && height > maxHeight)
+        height = maxHeight;
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     image.fill(Qt::white);
     QPainter painter(&image);
-    doc->drawContents(&painter);
+    doc->drawContents(&painter, QRectF(0, 0, width, height));
     return image;
 }
 

@@ -42,7 +42,8 @@ constexpr int SnapshotMargin = 10;
 
 // Lays doc out at width with margins of SnapshotMargin left, right and top, shrinking wider pictures
 // to the width inside the margins, and draws it on white, 20 pixels taller than the text. doc is
-// changed; callers pass a copy. A null image when width does not exceed the margins.
-QImage DrawSnapshot(QTextDocument* doc, int width);
+// changed; callers pass a copy. A null image when width does not exceed the margins. A maxHeight
+// above 0 keeps only the top of the document, so a long one never makes a huge picture.
+QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight = 0);
 
 } // namespace pvtextio

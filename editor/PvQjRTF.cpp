@@ -2,6 +2,7 @@
 
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTagUtils.h"
+#include "editor/PvQjRVEditor.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -120,6 +121,7 @@ struct Picture {
     QByteArray hex;
     QByteArray binary;
     int picw = 0, pich = 0, goalW = 0, goalH = 0, scaleX = 100, scaleY = 100;
+    bool wmfPixels = false; // a metafile of pixel mapping: its own size is in pixels
     QString tag;
     int itemKind = ikPicture;
 };
@@ -515,16 +517,26 @@ void Reader::InsertPicture(const Picture& pic)
     if (pic.kind == "png" || pic.kind == "jpeg")
         image = QImage::fromData(body);
     else if (pic.kind == "wmf" || pic.kind == "emf") {
-        // No metafile renderer here: a placeholder of the picture's display size keeps the layout.
-        const int pw = std::clamp(w > 0 ? w : pic.picw, 1, kPlaceholderMax);
-        const int ph = std::clamp(h > 0 ? h : pic.pich, 1, kPlaceholderMax);
-        image = QImage(pw, ph, QImage::Format_RGB32);
-        image.fill(QColor(0xF0, 0xF0, 0xF0));
-        QPainter p(&image);
-        p.setPen(QColor(0xA0, 0xA0, 0xA0));
-        p.drawRect(0, 0, pw - 1, ph - 1);
-        p.drawLine(0, 0, pw - 1, ph - 1);
-        p.drawLine(0, ph - 1, pw - 1, 0);
+        // Without a goal size the picture's own size counts: hundredths of a millimetre, except in
+        // metafiles of pixel mapping.
+        const auto own = [&pic](int size, int scale) {
+            const double pixels = pic.wmfPixels ? size : size * 96.0 / 2540.0;
+            return int(std::lround(pixels * scale / 100.0));
+        };
+        const int pw = std::clamp(w > 0 ? w : own(pic.picw, pic.scaleX), 1, kPlaceholderMax);
+        const int ph = std::clamp(h > 0 ? h : own(pic.pich, pic.scaleY), 1, kPlaceholderMax);
+        // Drawn by the application's metafile drawer; a placeholder of the display size keeps the layout
+        // where there is none or it cannot draw the picture (EMF has no renderer here).
+        image = PvQjDrawMetafile(body, pw, ph);
+        if (image.isNull()) {
+            image = QImage(pw, ph, QImage::Format_RGB32);
+            image.fill(QColor(0xF0, 0xF0, 0xF0));
+            QPainter p(&image);
+            p.setPen(QColor(0xA0, 0xA0, 0xA0));
+            p.drawRect(0, 0, pw - 1, ph - 1);
+            p.drawLine(0, 0, pw - 1, ph - 1);
+            p.drawLine(0, ph - 1, pw - 1, 0);
+        }
     }
     if (image.isNull())
         return; // a picture we cannot show is left out, the text around it stays
@@ -699,7 +711,7 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
     if (m_st.dest == Dest::Picture) {
         if (w == "pngblip") m_pic.kind = "png";
         else if (w == "jpegblip") m_pic.kind = "jpeg";
-        else if (w == "wmetafile") m_pic.kind = "wmf";
+        else if (w == "wmetafile") { m_pic.kind = "wmf"; m_pic.wmfPixels = hasParam && p == 1; }
         else if (w == "emfblip") m_pic.kind = "emf";
         else if (w == "picw") m_pic.picw = p;
         else if (w == "pich") m_pic.pich = p;

@@ -52,6 +52,12 @@ TPvQjImageFormatDetector& Detector()
     return detector;
 }
 
+TPvQjMetafileDrawer& MetafileDrawer()
+{
+    static TPvQjMetafileDrawer drawer;
+    return drawer;
+}
+
 TPvQjPrintPreviewFactory& PreviewFactory()
 {
     static TPvQjPrintPreviewFactory factory;
@@ -131,6 +137,20 @@ QImage DefaultIntroIcon(bool hidden)
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector)
 {
     Detector() = std::move(detector);
+}
+
+void PvQjSetMetafileDrawer(TPvQjMetafileDrawer drawer)
+{
+    MetafileDrawer() = std::move(drawer);
+}
+
+QImage PvQjDrawMetafile(const QByteArray& bytes, int width, int height)
+{
+    try {
+        return MetafileDrawer() ? MetafileDrawer()(bytes, width, height) : QImage();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void PvQjSetPrintPreviewFactory(TPvQjPrintPreviewFactory factory)
@@ -582,7 +602,7 @@ void TPvQjRVEditor::SaveTextToStream(QIODevice* stream)
         throw EPvQjEditorError(QStringLiteral("The text could not be written: %1").arg(stream->errorString()));
 }
 
-QImage TPvQjRVEditor::DrawSnapshot(std::int32_t width)
+QImage TPvQjRVEditor::DrawSnapshot(std::int32_t width, int maxHeight)
 {
     QImage image;
     OnMain([&] {
@@ -591,7 +611,7 @@ QImage TPvQjRVEditor::DrawSnapshot(std::int32_t width)
         std::unique_ptr<QTextDocument> copy(Document()->clone(Document()));
         copy->documentLayout()->registerHandler(PvObjBookmark, m_objects);
         copy->documentLayout()->registerHandler(PvObjReadMore, m_objects);
-        image = pvtextio::DrawSnapshot(copy.get(), width);
+        image = pvtextio::DrawSnapshot(copy.get(), width, maxHeight);
     });
     return image;
 }
@@ -609,7 +629,8 @@ void TPvQjRVEditor::SaveSnapshot(const QString& fileName, std::int32_t width, TP
 
 bool TPvQjRVEditor::SaveSnapshotBeside(const QString& target)
 {
-    const QByteArray png = PngBytes(DrawSnapshot(440));
+    // The top of a long article only: a whole 1 MB article would be a picture of a gigabyte.
+    const QByteArray png = PngBytes(DrawSnapshot(440, 8192));
     return !png.isEmpty()
            && pvtextio::WriteNewFile(QFileInfo(target).absoluteDir().filePath(QStringLiteral("TweetImage.png")), png);
 }

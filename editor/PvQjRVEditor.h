@@ -35,6 +35,11 @@ using TPvQjImageFormatDetector = std::function<QString(const QString& fileName)>
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector);
 // The paragraph element of HTML exports as last set by SetHTMLParagraphTags: p (true) or div.
 bool PvQjHTMLParagraphTags();
+// Metafile drawing: the picture in bytes drawn stretched to width x height; a null image when it cannot
+// be drawn. The application points it at the same graphics object; without it metafiles stay placeholders.
+using TPvQjMetafileDrawer = std::function<QImage(const QByteArray& bytes, int width, int height)>;
+void PvQjSetMetafileDrawer(TPvQjMetafileDrawer drawer);
+QImage PvQjDrawMetafile(const QByteArray& bytes, int width, int height);
 
 class TPvQjRVEditor final : public pv::InterfacedObject<IPvQjEditor> {
 public:
@@ -274,7 +279,7 @@ private:
     void RegisterImportedPictures(QTextDocument& aside);
     // An HTML page at the caret as one undo step; false when it cannot be read (nothing changes).
     bool InsertHTMLFile(const QString& fileName, bool clearFirst);
-    QImage DrawSnapshot(std::int32_t width);
+    QImage DrawSnapshot(std::int32_t width, int maxHeight = 0);
     void HookDocument();
     template <class F>
     void OnMain(F&& fn);

@@ -13,8 +13,17 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <fontconfig/fontconfig.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <libwmf/ipa.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -168,6 +177,372 @@ void replaceContent(QIODevice* stream, const QByteArray& bytes)
     stream->seek(0);
 }
 
+// Metafiles are drawn at most this many pixels: the size comes from callers and files, the memory from us.
+constexpr qint64 kMaxMetafilePixels = 4096LL * 4096;
+
+// What the walk over a metafile's records found. The records must lie inside the bytes and end with the
+// end record before the drawing library sees them.
+struct WmfLayout {
+    bool whole = false;
+    int headerAt = 0;        // the standard header, after the placeable one
+    QByteArray mapping;      // the mapping records before the first drawing record
+    bool framed = false;     // the placeable bounds or the window, in logical units
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<int> penWidths, fontHeights; // where these words are in the bytes
+};
+
+bool isDrawingRecord(quint16 function)
+{
+    static const quint16 drawing[] = {0x0213, 0x0324, 0x0325, 0x0538, 0x041B, 0x061C, 0x0418, 0x0817, 0x081A,
+                                      0x0830, 0x0521, 0x0A32, 0x0922, 0x0940, 0x0B23, 0x0B41, 0x0F43, 0x041F,
+                                      0x061D, 0x0228, 0x012B, 0x0429, 0x012A, 0x0419, 0x0548, 0x0D33};
+    return std::find(std::begin(drawing), std::end(drawing), function) != std::end(drawing);
+}
+
+WmfLayout walkWmf(const QByteArray& bytes)
+{
+    WmfLayout layout;
+    int at = 0;
+    if (bytes.size() >= 22 && dword(bytes, 0) == 0x9AC6CDD7u) {
+        layout.left = qint16(word(bytes, 6));
+        layout.top = qint16(word(bytes, 8));
+        layout.right = qint16(word(bytes, 10));
+        layout.bottom = qint16(word(bytes, 12));
+        if (layout.right == layout.left || layout.bottom == layout.top || word(bytes, 14) == 0)
+            return layout;
+        layout.framed = true;
+        at = 22;
+    }
+    layout.headerAt = at;
+    if (bytes.size() < at + 18 || word(bytes, at + 2) != 9)
+        return layout;
+    at += 18;
+    const bool placeable = layout.framed;
+    bool drawing = false;
+    int orgX = 0, orgY = 0;
+    while (bytes.size() - at >= 6) {
+        const quint32 words = dword(bytes, at);
+        if (words < 3 || words > quint32(bytes.size() - at) / 2)
+            return layout;
+        const quint16 function = word(bytes, at + 4);
+        if (function == 0) {
+            layout.whole = true;
+            return layout;
+        }
+        drawing = drawing || isDrawingRecord(function);
+        if (function == 0x02FA && words >= 5)
+            layout.penWidths.push_back(at + 8);
+        else if (function == 0x02FB && words >= 4)
+            layout.fontHeights.push_back(at + 6);
+        static const quint16 mapping[] = {0x0103, 0x020B, 0x020C, 0x020D, 0x020E, 0x020F, 0x0211, 0x0410, 0x0412};
+        if (!drawing && std::find(std::begin(mapping), std::end(mapping), function) != std::end(mapping)) {
+            layout.mapping.append(bytes.mid(at, int(words * 2)));
+            if (!placeable && words >= 5 && (function == 0x020B || function == 0x020C)) {
+                const int y = qint16(word(bytes, at + 6)), x = qint16(word(bytes, at + 8));
+                if (function == 0x020B) {
+                    orgX = x;
+                    orgY = y;
+                } else {
+                    layout.framed = x != 0 && y != 0;
+                    layout.right = x;
+                    layout.bottom = y;
+                }
+                layout.left = orgX;
+                layout.top = orgY;
+            }
+        }
+        at += int(words * 2);
+    }
+    if (!placeable && layout.framed) {
+        layout.right += layout.left; // the window's extent to its far corner
+        layout.bottom += layout.top;
+    }
+    return layout;
+}
+
+QByteArray fontFile(const char* pattern)
+{
+    QByteArray file;
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!wanted)
+        return file;
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, wanted, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+            file = reinterpret_cast<const char*>(path);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(wanted);
+    return file;
+}
+
+// The drawing library knows the standard PostScript faces by name; each is mapped to the installed font
+// that fontconfig offers for it.
+struct WmfFonts {
+    std::deque<QByteArray> strings; // owners of the texts the lists point at; they never move
+    std::vector<wmfMapping> faces;   // ends with an empty entry
+    std::vector<char*> folders;      // ends with nullptr
+
+    WmfFonts()
+    {
+        static const char* const standard[][2] = {
+            {"Times-Roman", "serif"},          {"Times-Italic", "serif:italic"},
+            {"Times-Bold", "serif:bold"},      {"Times-BoldItalic", "serif:bold:italic"},
+            {"Helvetica", "sans-serif"},       {"Helvetica-Oblique", "sans-serif:italic"},
+            {"Helvetica-Bold", "sans-serif:bold"}, {"Helvetica-BoldOblique", "sans-serif:bold:italic"},
+            {"Courier", "monospace"},          {"Courier-Oblique", "monospace:italic"},
+            {"Courier-Bold", "monospace:bold"}, {"Courier-BoldOblique", "monospace:bold:italic"},
+            {"Symbol", "symbol"},
+        };
+        std::vector<std::pair<char*, char*>> found;
+        for (const auto& face : standard) {
+            const QByteArray file = fontFile(face[1]);
+            if (file.isEmpty())
+                continue;
+            strings.push_back(face[0]);
+            char* name = strings.back().data();
+            strings.push_back(file);
+            found.emplace_back(name, strings.back().data());
+            const QByteArray folder = QFileInfo(QString::fromLocal8Bit(file)).absolutePath().toLocal8Bit();
+            bool known = false;
+            for (char* f : folders)
+                known = known || folder == f;
+            if (!known) {
+                strings.push_back(folder);
+                folders.push_back(strings.back().data());
+            }
+        }
+        for (const auto& [name, file] : found)
+            faces.push_back({name, file, FT_ENCODING_NONE});
+        faces.push_back({nullptr, nullptr, FT_ENCODING_NONE});
+        folders.push_back(nullptr);
+    }
+};
+
+const WmfFonts& wmfFonts()
+{
+    static const WmfFonts fonts;
+    return fonts;
+}
+
+// The raster device fills ellipses not at all and chords on the wrong side of their chord line; these
+// three shapes are drawn as polygons through its polygon filling, which is sound.
+void fillArcShape(wmfAPI* api, const wmfDrawArc_t* arc, int kind)
+{
+    constexpr int kSteps = 256; // points on a whole ellipse: below a pixel off at 4096 pixels
+    const double cx = (arc->TL.x + arc->BR.x) / 2.0, cy = (arc->TL.y + arc->BR.y) / 2.0;
+    const double rx = (arc->BR.x - arc->TL.x) / 2.0, ry = (arc->BR.y - arc->TL.y) / 2.0;
+    double from = 0, sweep = 2 * M_PI;
+    if (kind != 0) {
+        // Start and end are relative to the centre; the device turns from start to end by rising angle.
+        from = std::atan2(arc->start.y, arc->start.x);
+        const double to = std::atan2(arc->end.y, arc->end.x);
+        sweep = to - from;
+        while (sweep <= 1e-9)
+            sweep += 2 * M_PI; // equal ends make a whole turn
+    }
+    std::vector<wmfD_Coord> points;
+    const int steps = std::max(2, int(std::ceil(kSteps * sweep / (2 * M_PI))));
+    for (int i = 0; i <= steps; ++i) {
+        const double a = from + sweep * i / steps;
+        points.push_back({float(cx + rx * std::cos(a)), float(cy + ry * std::sin(a))});
+    }
+    if (kind == 2)
+        points.push_back({float(cx), float(cy)}); // a pie's point
+    wmfPolyLine_t polygon{arc->dc, points.data(), static_cast<U16>(points.size())};
+    static_cast<wmfFunctionReference*>(api->function_reference)->draw_polygon(api, &polygon);
+}
+
+void drawEllipse(wmfAPI* api, wmfDrawArc_t* arc) { fillArcShape(api, arc, 0); }
+void drawChord(wmfAPI* api, wmfDrawArc_t* arc) { fillArcShape(api, arc, 1); }
+void drawPie(wmfAPI* api, wmfDrawArc_t* arc) { fillArcShape(api, arc, 2); }
+
+// Pens and fonts no larger than the picture needs: the raster device stamps a pen's square at every
+// pixel of a line and renders glyphs whole, so a huge pen or font in a file would take without end.
+QByteArray limitPensAndFonts(QByteArray bytes, const WmfLayout& layout, double pixelsPerUnit, int width, int height)
+{
+    constexpr double kMaxPenPixels = 32;
+    const auto put = [&bytes](int at, int value) {
+        bytes[at] = char(value & 0xFF);
+        bytes[at + 1] = char((value >> 8) & 0xFF);
+    };
+    const int maxPen = int(std::clamp(kMaxPenPixels / pixelsPerUnit, 1.0, 32767.0));
+    const int maxFont = int(std::clamp(2.0 * std::max(width, height) / pixelsPerUnit, 1.0, 32767.0));
+    for (int at : layout.penWidths)
+        if (word(bytes, at) > maxPen)
+            put(at, maxPen);
+    for (int at : layout.fontHeights)
+        if (const int h = qint16(word(bytes, at)); std::abs(h) > maxFont)
+            put(at, h < 0 ? -maxFont : maxFont);
+    return bytes;
+}
+
+// One use of the drawing library with its raster device.
+class WmfSession {
+public:
+    WmfSession(const QByteArray& bytes, const WmfFonts& fonts) : m_input(bytes)
+    {
+        wmfAPI_Options options{};
+        options.function = wmf_gd_function;
+        options.font.ps = const_cast<wmfMapping*>(fonts.faces.data());
+        options.fontdirs = const_cast<char**>(fonts.folders.data());
+        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_FONTMAP | WMF_OPT_FONTDIRS |
+                                    WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        if (wmf_api_create(&m_api, flags, &options) != wmf_E_None) {
+            if (m_api)
+                wmf_api_destroy(m_api);
+            m_api = nullptr;
+            return;
+        }
+        auto* functions = static_cast<wmfFunctionReference*>(m_api->function_reference);
+        functions->draw_ellipse = drawEllipse;
+        functions->draw_chord = drawChord;
+        functions->draw_pie = drawPie;
+        // As PNG into a sink of ours: the raster it would hand out directly is never freed.
+        wmf_gd_t* device = WMF_GD_GetData(m_api);
+        device->type = wmf_gd_png;
+        device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+        device->sink.context = &m_png;
+        device->sink.function = [](void* context, char* buffer, int length) {
+            static_cast<QByteArray*>(context)->append(buffer, length);
+            return length;
+        };
+        m_open = wmf_mem_open(m_api, reinterpret_cast<unsigned char*>(m_input.data()), long(m_input.size())) ==
+                 wmf_E_None;
+    }
+    ~WmfSession()
+    {
+        if (m_api)
+            wmf_api_destroy(m_api);
+    }
+    WmfSession(const WmfSession&) = delete;
+    WmfSession& operator=(const WmfSession&) = delete;
+
+    bool started() const { return m_api != nullptr; }
+    // The box of everything drawn, in the library's device units; false when the records cannot be read.
+    bool scan(wmfD_Rect& box) { return m_open && wmf_scan(m_api, 0, &box) == wmf_E_None; }
+    // Draws into the picture, box stretched to its size; false when the records cannot be drawn.
+    bool play(wmfD_Rect box, QImage& picture)
+    {
+        wmf_gd_t* device = WMF_GD_GetData(m_api);
+        device->bbox = box;
+        device->width = unsigned(picture.width());
+        device->height = unsigned(picture.height());
+        m_png.clear();
+        if (wmf_play(m_api, 0, &box) != wmf_E_None)
+            return false;
+        const QImage drawn = QImage::fromData(m_png, "PNG");
+        if (drawn.size() != picture.size())
+            return false;
+        picture = drawn.convertToFormat(QImage::Format_RGB32);
+        return true;
+    }
+
+private:
+    QByteArray m_input; // the library reads from a writable buffer
+    QByteArray m_png;
+    wmfAPI* m_api = nullptr;
+    bool m_open = false;
+};
+
+// The scanned box of a rectangle drawn under the file's mapping alone.
+bool probeBox(const WmfLayout& layout, const QByteArray& bytes, const WmfFonts& fonts, int left, int top, int right,
+              int bottom, wmfD_Rect& box)
+{
+    QByteArray probe = bytes.left(layout.headerAt + 18) + layout.mapping;
+    const auto put = [&probe](quint32 v) {
+        probe.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)).append(char((v >> 16) & 0xFF)).append(char(v >> 24));
+    };
+    const auto putWord = [&probe](int v) { probe.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    put(7); // the rectangle, then the end record
+    putWord(0x041B);
+    for (int v : {bottom, right, top, left})
+        putWord(v);
+    put(3);
+    putWord(0);
+    // The header's file size and largest record (mapping records are shorter than the rectangle).
+    const quint32 words = quint32((probe.size() - layout.headerAt) / 2);
+    for (int i = 0; i < 4; ++i) {
+        probe[layout.headerAt + 6 + i] = char((words >> (8 * i)) & 0xFF);
+        probe[layout.headerAt + 12 + i] = char(i == 0 ? 7 : 0);
+    }
+    WmfSession session(probe, fonts);
+    return session.started() && session.scan(box);
+}
+
+// The metafile's frame in device units: its placeable bounds or window under its mapping. The library's
+// scan widens a box by the pen; two rectangles of different sizes tell that margin apart.
+bool frameBox(const WmfLayout& layout, const QByteArray& bytes, const WmfFonts& fonts, wmfD_Rect& frame)
+{
+    const auto inRange = [](int v) { return v >= -32768 && v <= 32767; };
+    if (!layout.framed || !inRange(layout.right) || !inRange(layout.bottom) || std::abs(layout.right - layout.left) < 2 ||
+        std::abs(layout.bottom - layout.top) < 2)
+        return false;
+    const int halfRight = layout.left + (layout.right - layout.left) / 2;
+    const int halfBottom = layout.top + (layout.bottom - layout.top) / 2;
+    wmfD_Rect whole{}, half{};
+    if (!probeBox(layout, bytes, fonts, layout.left, layout.top, layout.right, layout.bottom, whole) ||
+        !probeBox(layout, bytes, fonts, layout.left, layout.top, halfRight, halfBottom, half))
+        return false;
+    const double fx = double(halfRight - layout.left) / (layout.right - layout.left);
+    const double fy = double(halfBottom - layout.top) / (layout.bottom - layout.top);
+    const double wholeW = whole.BR.x - whole.TL.x, halfW = half.BR.x - half.TL.x;
+    const double wholeH = whole.BR.y - whole.TL.y, halfH = half.BR.y - half.TL.y;
+    const double marginX = (wholeW - (wholeW - halfW) / (1 - fx)) / 2;
+    const double marginY = (wholeH - (wholeH - halfH) / (1 - fy)) / 2;
+    frame.TL = {float(whole.TL.x + marginX), float(whole.TL.y + marginY)};
+    frame.BR = {float(whole.BR.x - marginX), float(whole.BR.y - marginY)};
+    return frame.BR.x > frame.TL.x && frame.BR.y > frame.TL.y;
+}
+
+// A Windows metafile drawn stretched onto a white width x height picture through the drawing library's
+// raster device (exact colours; its SVG writer rounds colours to named ones). The picture's frame is the
+// file's own (placeable bounds or window); without one, the box of what it draws.
+QImage drawWmf(const QByteArray& bytes, int width, int height)
+{
+    if (qint64(width) * height > kMaxMetafilePixels)
+        throw pv::Exception(QStringLiteral("A metafile cannot be drawn at %1 x %2 pixels; the most is %3 pixels.")
+                                .arg(width)
+                                .arg(height)
+                                .arg(kMaxMetafilePixels));
+    const QString damaged = QStringLiteral("The WMF picture is damaged and cannot be drawn.");
+    const WmfLayout layout = walkWmf(bytes);
+    if (!layout.whole)
+        throw pv::Exception(damaged);
+    const WmfFonts& fonts = wmfFonts();
+    if (fonts.faces.size() < 2)
+        throw pv::Exception(QStringLiteral("WMF pictures cannot be drawn: no fonts were found."));
+    wmfD_Rect box{};
+    {
+        WmfSession measure(bytes, fonts);
+        if (!measure.started())
+            throw pv::Exception(QStringLiteral("WMF pictures cannot be drawn: the drawing library did not start."));
+        if (!measure.scan(box))
+            throw pv::Exception(damaged);
+    }
+    QImage picture(width, height, QImage::Format_RGB32);
+    if (picture.isNull())
+        throw pv::Exception(QStringLiteral("There is not enough memory to draw the metafile."));
+    picture.fill(Qt::white);
+    if (!(box.BR.x > box.TL.x && box.BR.y > box.TL.y))
+        return picture; // nothing drawn
+    const bool framed = frameBox(layout, bytes, fonts, box);
+    // Without a frame the units are taken as device units, which holds for the usual pixel mapping.
+    const double unitsWide = framed ? std::abs(layout.right - layout.left) : box.BR.x - box.TL.x;
+    const double unitsHigh = framed ? std::abs(layout.bottom - layout.top) : box.BR.y - box.TL.y;
+    WmfSession session(limitPensAndFonts(bytes, layout, std::max(width / unitsWide, height / unitsHigh), width, height),
+                       fonts);
+    wmfD_Rect drawn{};
+    if (!session.started() || !session.scan(drawn))
+        throw pv::Exception(damaged);
+    if (!session.play(framed ? box : drawn, picture))
+        throw pv::Exception(damaged);
+    return picture;
+}
+
 // Delphi's Round: to the nearest integer, halves to even (the default rounding mode).
 int roundHalfEven(double value)
 {
@@ -294,12 +669,19 @@ void TPvLkGraphics::ResizeImageStream(std::int32_t newWidth, std::int32_t newHei
     if (newWidth < 1 || newHeight < 1)
         throw pv::Exception(QStringLiteral("Invalid picture size %1 x %2.").arg(newWidth).arg(newHeight));
     QByteArray bytes = readWhole(stream);
-    const PictureFormat format = detect(bytes);
+    PictureFormat format = detect(bytes);
     if (keepGif && format.format == Format::Gif)
         return;
-    if (format.format == Format::Wmf || format.format == Format::Emf)
-        throw pv::Exception(QStringLiteral("Drawing %1 pictures is not available yet.").arg(format.ext));
-    const QImage picture = load(bytes, format);
+    if (format.format == Format::Emf)
+        throw pv::Exception(QStringLiteral("EMF pictures cannot be drawn: there is no EMF renderer on this system."));
+    QImage picture;
+    if (format.format == Format::Wmf) {
+        // Drawn onto a bitmap first, which is then the input format.
+        picture = drawWmf(bytes, newWidth, newHeight);
+        format = kBmp;
+    } else {
+        picture = load(bytes, format);
+    }
     if (picture.isNull()) {
         emptyStream(stream);
         return;

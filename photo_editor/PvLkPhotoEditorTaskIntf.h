@@ -32,9 +32,11 @@ struct IPvLkGraphics : IInterface {
                                 bool keepGif) = 0;                                               // 6
     virtual void ReservedSlot7() = 0;                                                            // 7
     // Replaces the stream's picture by the picture resized to exactly newWidth x newHeight; outputKind
-    // 0 keeps the format, 1 writes BMP, 2 PNG. With keepGif a GIF stays as it is. A stream that holds no
-    // readable picture is emptied. Raises pv::Exception, leaving the stream as it was, for a metafile
-    // (not drawn yet), a size below 1, an unknown kind or a format that cannot be written.
+    // 0 keeps the format, 1 writes BMP, 2 PNG. With keepGif a GIF stays as it is. A WMF is drawn stretched
+    // onto a white bitmap of that size (kind 0 then writes BMP). A stream that holds no readable picture is
+    // emptied. Raises pv::Exception, leaving the stream as it was, for an EMF (no renderer here), a damaged
+    // WMF, a metafile asked larger than 4096 x 4096 pixels in all, a size below 1, an unknown kind or a
+    // format that cannot be written.
     virtual void ResizeImageStream(std::int32_t newWidth, std::int32_t newHeight, QIODevice* stream,
                                    std::uint8_t outputKind, bool keepGif) = 0;                   // 8
     // True when the file exists and its picture format is recognised. When its extension does not match

@@ -1,7 +1,10 @@
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjRTF.h"
+#include "editor/PvQjRVEditor.h"
+#include "photo_editor/PvLkPhotoEditorBinder.h"
 
+#include "common/MetafileFixtures.h"
 #include "common/TestSupport.h"
 
 #include <QBuffer>
@@ -425,6 +428,62 @@ TEST(RTF, InsertAtCursorIsOneUndoStepWithPictures)
     EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().isNull());
     doc.undo();
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("Start "));
+}
+
+// With the photo editor library's graphics object registered as the drawer, as the application does,
+// WMF-only pictures are drawn at their display size; EMF and damaged ones stay placeholders.
+TEST(RTF, MetafileOnlyPicturesAreDrawnWhenADrawerIsRegistered)
+{
+    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+    pv::IntfPtr<IPvLkPhotoEditorTask> task;
+    BindPhotoEditorTask(task);
+    ASSERT_TRUE(task);
+    pv::IntfPtr<IPvLkGraphics> graphics;
+    task->CreateGraphics(graphics);
+    ASSERT_TRUE(graphics);
+    PvQjSetMetafileDrawer([graphics](const QByteArray& bytes, int width, int height) {
+        return DrawMetafileWith(*graphics, bytes, width, height);
+    });
+    struct Unregister {
+        ~Unregister() { PvQjSetMetafileDrawer(nullptr); }
+    } unregister;
+
+    const QByteArray wmf = pvtest::shapesMetafile(false).toHex();
+    const QByteArray damaged = pvtest::shapesMetafile(false).chopped(8).toHex();
+    const QRgb placeholder = qRgb(0xF0, 0xF0, 0xF0);
+    const struct {
+        const char* name;
+        QByteArray pict;
+        QSize size;
+        QRgb left, right; // at the middle of each half
+    } cases[] = {
+        {"goal size", "\\wmetafile8\\picw5292\\pich2646\\picwgoal3000\\pichgoal1500 " + wmf, {200, 100},
+         pvtest::kWmfRectangleColour, pvtest::kWmfEllipseColour},
+        {"own size in hundredths of a millimetre, scaled", "\\wmetafile8\\picw5292\\pich2646\\picscalex50\\picscaley200 " + wmf,
+         {100, 200}, pvtest::kWmfRectangleColour, pvtest::kWmfEllipseColour},
+        {"own size in pixels", "\\wmetafile1\\picw120\\pich60 " + wmf, {120, 60}, pvtest::kWmfRectangleColour,
+         pvtest::kWmfEllipseColour},
+        {"damaged", "\\wmetafile8\\picwgoal3000\\pichgoal1500 " + damaged, {200, 100}, placeholder, placeholder},
+        {"enhanced", "\\emfblip\\picwgoal3000\\pichgoal1500 0100000000", {200, 100}, placeholder, placeholder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF("{\\rtf1\\ansi A{\\pict" + c.pict + "}B\\par}", doc, error)) << error.toStdString();
+        EXPECT_EQ(PlainText(doc), QStringLiteral("AB"));
+        const QList<QTextImageFormat> images = Images(doc);
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_EQ(QSize(int(images[0].width()), int(images[0].height())), c.size);
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+        ASSERT_EQ(image.size(), c.size);
+        const int w = image.width(), h = image.height();
+        // Beside the placeholder's diagonals, inside the shapes.
+        const QRgb left = image.pixel(w / 4, h / 2 + h / 8), right = image.pixel(3 * w / 4, h / 2 + h / 8);
+        EXPECT_EQ(left, c.left) << std::hex << left;
+        EXPECT_EQ(right, c.right) << std::hex << right;
+    }
 }
 
 } // namespace

@@ -275,6 +275,12 @@ TEST(TextIO, SideSnapshotNeverReplacesAFile)
     EXPECT_FALSE(e.ed->SaveSnapshotBeside(dir.file(QStringLiteral("Article.rtf"))));
     EXPECT_EQ(pvtest::readFile(side), QByteArray("the user's own"));
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("TweetImage.png")});
+
+    // A long article gives its top only, not a picture as tall as the whole text.
+    pvtest::TempFolder other;
+    e.ed->InsertText(QStringLiteral("line\n").repeated(3000), true);
+    ASSERT_TRUE(e.ed->SaveSnapshotBeside(other.file(QStringLiteral("Article.rtf"))));
+    EXPECT_EQ(QImage(other.file(QStringLiteral("TweetImage.png"))).size(), QSize(440, 8192));
 }
 
 TEST(TextIO, RtfFilesExportWithTheirPictureBesideAndImportAsOneUndoStep)

@@ -2,6 +2,8 @@
 // by the binder, the system service beside it for the program's folders.
 #include "photo_editor/PictureFixtures.h"
 
+#include "common/MetafileFixtures.h"
+
 #include "common/TestSupport.h"
 #include "core/binder/PvJBinders.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
@@ -330,8 +332,7 @@ TEST_F(Graphics, ResizingFailsClearlyAndLeavesTheStreamAsItWas)
         const char* message;
     };
     const Case cases[] = {
-        {"wmf", 16, 16, 2, "Drawing WMF pictures is not available yet."},
-        {"emf", 16, 16, 2, "Drawing EMF pictures is not available yet."},
+        {"emf", 16, 16, 2, "EMF pictures cannot be drawn: there is no EMF renderer on this system."},
         {"tga", 16, 16, 0, "TGA pictures cannot be written."},
         {"png", 0, 16, 2, "Invalid picture size 0 x 16."},
         {"png", 16, 16, 3, "Unknown picture output kind 3."},
@@ -347,6 +348,175 @@ TEST_F(Graphics, ResizingFailsClearlyAndLeavesTheStreamAsItWas)
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(stream.data, bytes);
+    }
+}
+
+QRgb colourAt(const QImage& image, double fx, double fy)
+{
+    return image.pixel(std::min(int(fx * image.width()), image.width() - 1),
+                       std::min(int(fy * image.height()), image.height() - 1));
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Metafiles are drawn stretched to exactly the asked size, with and without the placeable header.
+TEST_F(Graphics, MetafilesAreDrawnStretchedToTheAskedSize)
+{
+    struct Case {
+        bool placeable;
+        int width, height;
+        std::uint8_t kind;
+        const char* out;
+    };
+    const Case cases[] = {
+        {true, 200, 100, 2, "png"}, {false, 200, 100, 2, "png"}, {true, 400, 100, 1, "bmp"},
+        {false, 60, 240, 0, "bmp"}, {true, 33, 17, 2, "png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.placeable ? "placeable " : "plain ") + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        Stream stream(pvtest::shapesMetafile(c.placeable));
+        graphics->ResizeImageStream(c.width, c.height, &stream.buffer, c.kind, false);
+        EXPECT_EQ(stream.buffer.pos(), 0);
+        EXPECT_EQ(pvtest::formatOf(stream.data), c.out);
+        const QImage drawn = pvtest::decode(stream.data);
+        ASSERT_EQ(drawn.size(), QSize(c.width, c.height));
+        // Middle of the rectangle, middle and inner edges of the ellipse, and the white corners around it.
+        const struct {
+            double x, y;
+            QRgb colour;
+        } points[] = {
+            {0.25, 0.5, pvtest::kWmfRectangleColour}, {0.05, 0.1, pvtest::kWmfRectangleColour},
+            {0.75, 0.5, pvtest::kWmfEllipseColour},   {0.6, 0.5, pvtest::kWmfEllipseColour},
+            {0.75, 0.15, pvtest::kWmfEllipseColour},  {0.56, 0.08, qRgb(255, 255, 255)},
+            {0.96, 0.92, qRgb(255, 255, 255)},
+        };
+        for (const auto& p : points)
+            EXPECT_LE(distance(colourAt(drawn, p.x, p.y), p.colour), 12)
+                << "at " << p.x << "," << p.y << ": " << std::hex << colourAt(drawn, p.x, p.y);
+    }
+
+    // A chord and a pie, each turning counter-clockwise from the right to the top of its circle: the
+    // segment beyond the chord line and the quarter are filled, the rest stays white.
+    const auto brush = [](QRgb c) { return pvtest::WmfRecord{0x02FC, {0, qRed(c) | (qGreen(c) << 8), qBlue(c), 0}}; };
+    const QByteArray arcs = pvtest::windowsMetafile(
+        {{0x0103, {8}}, {0x020C, {100, 200}}, {0x02FA, {5, 0, 0, 0, 0}}, {0x012D, {0}},
+         brush(pvtest::kWmfRectangleColour), {0x012D, {1}},
+         {0x0830, {0, 50, 50, 100, 100, 100, 0, 0}},    // chord: end y, x, start y, x, bottom, right, top, left
+         brush(pvtest::kWmfEllipseColour), {0x012D, {2}},
+         {0x081A, {0, 150, 50, 200, 100, 200, 0, 100}}}, // pie
+        3);
+    for (const QSize size : {QSize(200, 100), QSize(300, 300)}) {
+        SCOPED_TRACE(size.width());
+        Stream stream(arcs);
+        graphics->ResizeImageStream(size.width(), size.height(), &stream.buffer, 2, false);
+        const QImage drawn = pvtest::decode(stream.data);
+        ASSERT_EQ(drawn.size(), size);
+        const struct {
+            double x, y;
+            QRgb colour;
+        } points[] = {
+            {0.4, 0.2, pvtest::kWmfRectangleColour}, {0.3, 0.4, qRgb(255, 255, 255)},
+            {0.1, 0.7, qRgb(255, 255, 255)},         {0.875, 0.25, pvtest::kWmfEllipseColour},
+            {0.625, 0.25, qRgb(255, 255, 255)},      {0.875, 0.75, qRgb(255, 255, 255)},
+        };
+        for (const auto& p : points)
+            EXPECT_LE(distance(colourAt(drawn, p.x, p.y), p.colour), 12)
+                << "at " << p.x << "," << p.y << ": " << std::hex << colourAt(drawn, p.x, p.y);
+    }
+
+    // Text comes out in one of the installed fonts.
+    const QByteArray text = pvtest::windowsMetafile(
+        {{0x0103, {8}}, {0x020C, {100, 200}},
+         {0x02FB, {-60, 0, 0, 0, 700, 0, 0, 0, 'A' | ('r' << 8), 'i' | ('a' << 8), 'l'}}, // font: 60 units, bold
+         {0x012D, {0}},
+         {0x0521, {4, 'W' | ('W' << 8), 'W' | ('W' << 8), 20, 10}}}, // text "WWWW" at (10, 20)
+        1);
+    Stream written(text);
+    graphics->ResizeImageStream(200, 100, &written.buffer, 2, false);
+    const QImage lettered = pvtest::decode(written.data);
+    ASSERT_EQ(lettered.size(), QSize(200, 100));
+    int dark = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            dark += qGray(lettered.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500);
+
+    // A drawing without shapes is a white picture.
+    Stream empty(encodePicture({}, "wmf"));
+    graphics->ResizeImageStream(20, 10, &empty.buffer, 2, false);
+    const QImage white = pvtest::decode(empty.data);
+    ASSERT_EQ(white.size(), QSize(20, 10));
+    EXPECT_EQ(white.pixel(10, 5), qRgb(255, 255, 255));
+
+    // Extents at the ends of the coordinate range: a window of one unit under a rectangle as large as can be.
+    Stream huge(pvtest::windowsMetafile({{0x0103, {8}},
+                                         {0x020C, {1, 1}},
+                                         {0x02FC, {0, 0xFF, 0, 0}},
+                                         {0x012D, {0}},
+                                         {0x041B, {32767, 32767, -32768, -32768}}},
+                                        1));
+    graphics->ResizeImageStream(64, 48, &huge.buffer, 2, false);
+    EXPECT_EQ(pvtest::decode(huge.data).size(), QSize(64, 48));
+
+    // A pen and a font as wide as the coordinates allow are drawn within bounds, not for ever.
+    Stream thick(pvtest::windowsMetafile({{0x0103, {8}},
+                                          {0x020C, {100, 200}},
+                                          {0x02FA, {0, 32767, 0, 0, 0}},
+                                          {0x012D, {0}},
+                                          {0x0325, {2, 0, 50, 200, 50}}, // a line across the middle
+                                          {0x02FB, {32000, 0, 0, 0, 400, 0, 0, 0, 'A'}},
+                                          {0x012D, {1}},
+                                          {0x0521, {2, 'W' | ('W' << 8), 50, 10}}},
+                                         2));
+    graphics->ResizeImageStream(400, 200, &thick.buffer, 2, false);
+    const QImage thickLine = pvtest::decode(thick.data);
+    ASSERT_EQ(thickLine.size(), QSize(400, 200));
+    EXPECT_LT(qGray(thickLine.pixel(200, 100)), 64);
+}
+
+TEST_F(Graphics, DamagedEnhancedOrOversizedMetafilesFailCleanly)
+{
+    const QByteArray good = pvtest::shapesMetafile(false);
+    const QByteArray placeable = pvtest::shapesMetafile(true);
+    const QString damaged = "The WMF picture is damaged and cannot be drawn.";
+    QByteArray zeroRecord = good;
+    zeroRecord.replace(18, 4, QByteArray(4, '\0'));
+    QByteArray longRecord = good;
+    longRecord.replace(18, 4, QByteArray("\xFF\xFF\xFF\x00", 4));
+    QByteArray flatBounds = placeable;
+    flatBounds.replace(10, 2, QByteArray(2, '\0')); // right = left
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int width, height;
+        QString message;
+    };
+    const Case cases[] = {
+        {"cut in the records", good.left(good.size() - 10), 50, 50, damaged},
+        {"cut in the placeable header", placeable.left(20), 50, 50, damaged},
+        {"header without records", good.left(18), 50, 50, damaged},
+        {"record of no size", zeroRecord, 50, 50, damaged},
+        {"record longer than the file", longRecord, 50, 50, damaged},
+        {"placeable bounds without width", flatBounds, 50, 50, damaged},
+        {"too many pixels", good, 8192, 4096,
+         "A metafile cannot be drawn at 8192 x 4096 pixels; the most is 16777216 pixels."},
+        {"enhanced metafile", encodePicture({}, "emf"), 50, 50,
+         "EMF pictures cannot be drawn: there is no EMF renderer on this system."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream stream(c.bytes);
+        try {
+            graphics->ResizeImageStream(c.width, c.height, &stream.buffer, 2, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const pv::Exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(stream.data, c.bytes);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "photo_editor/PictureFixtures.h"
 
+#include "common/MetafileFixtures.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -10,18 +12,6 @@
 namespace pvtest {
 
 namespace {
-
-void putWord(QByteArray& out, int value)
-{
-    out.append(char(value & 0xFF));
-    out.append(char((value >> 8) & 0xFF));
-}
-
-void putDword(QByteArray& out, quint32 value)
-{
-    putWord(out, int(value & 0xFFFF));
-    putWord(out, int(value >> 16));
-}
 
 QByteArray targa(const QImage& image)
 {
@@ -44,21 +34,6 @@ QByteArray targa(const QImage& image)
     out.append(QByteArray(8, '\0'));
     out.append("TRUEVISION-XFILE.");
     out.append('\0');
-    return out;
-}
-
-QByteArray windowsMetafile()
-{
-    QByteArray out;
-    putWord(out, 1);      // in memory
-    putWord(out, 9);      // header words
-    putWord(out, 0x0300); // version
-    putDword(out, 12);    // file words
-    putWord(out, 0);      // objects
-    putDword(out, 3);     // largest record
-    putWord(out, 0);
-    putDword(out, 3); // end-of-file record
-    putWord(out, 0);
     return out;
 }
 
@@ -116,7 +91,7 @@ QByteArray encodePicture(const QImage& image, const char* format)
     if (!std::strcmp(format, "tga"))
         return targa(image);
     if (!std::strcmp(format, "wmf"))
-        return windowsMetafile();
+        return windowsMetafile({}); // an empty drawing
     if (!std::strcmp(format, "emf"))
         return enhancedMetafile();
     const bool cursor = !std::strcmp(format, "cur");
