@@ -112,6 +112,12 @@ void TPvQjArticleFileDownload::SetOnDownloaded(const TPvQjDownloadedEvent& handl
     m_onDownloaded = handler;
 }
 
+void TPvQjArticleFileDownload::SetOnPrepareDownload(const TPvQjPrepareDownloadEvent& handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_onPrepare = handler;
+}
+
 int TPvQjArticleFileDownload::PendingCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -122,9 +128,27 @@ int TPvQjArticleFileDownload::PendingCount()
 void TPvQjArticleFileDownload::completed(const TPvQjDownloadCompleteRec& complete)
 {
     const std::int32_t taskId = complete.Action.TaskID;
-    const bool success = complete.Action.ExecutionStatus.Success;
-    const QString message = complete.Action.ExecutionStatus.ErrorMessage;
-    const QString fileName = complete.FileName;
+    bool success = complete.Action.ExecutionStatus.Success;
+    QString message = complete.Action.ExecutionStatus.ErrorMessage;
+    QString fileName = complete.FileName;
+    TPvQjPrepareDownloadEvent prepare;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_closing)
+            return;
+        prepare = m_onPrepare;
+    }
+    if (success && prepare) {
+        try {
+            success = prepare(complete.URL, fileName, message);
+            if (!success)
+                fileName.clear();
+        } catch (...) {
+            fileName.clear();
+            success = false;
+            message = QStringLiteral("The downloaded file could not be kept.");
+        }
+    }
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_closing)
         return;

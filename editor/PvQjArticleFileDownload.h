@@ -17,6 +17,10 @@ class QObject;
 using TPvQjDownloadedEvent =
     std::function<void(bool success, std::int32_t ownerId, const QString& message, const QString& fileName, const QString& url)>;
 
+// Runs on the download thread for a successful download, before it is delivered: may rename the
+// file; false makes the download a failure with the message given.
+using TPvQjPrepareDownloadEvent = std::function<bool(const QString& url, QString& fileName, QString& message)>;
+
 struct IPvQjArticleFileDownload : IInterface {
     PV_INTERFACE(IPvQjArticleFileDownload, IInterface, "{2595E951-79BC-43C4-BB6F-4A4DEA37621B}")
     // A downloaded file of the address, or the picture stored for it written to the download folder.
@@ -48,6 +52,9 @@ public:
     TPvQjDownloadedEvent GetOnDownloaded() override;
     void SetOnDownloaded(const TPvQjDownloadedEvent& handler) override;
 
+    // Heavy work on a finished download (storing it) that should not hold up the main thread.
+    void SetOnPrepareDownload(const TPvQjPrepareDownloadEvent& handler);
+
     // Downloads asked for and not yet delivered or dropped.
     int PendingCount();
     pv::IntfPtr<IPvQjDownloadManager> Manager() const { return m_manager; }
@@ -63,6 +70,7 @@ private:
     std::recursive_mutex m_lock;
     QList<TPvQjFileDownloadTaskInfo> m_tasks;
     TPvQjDownloadedEvent m_onDownloaded;
+    TPvQjPrepareDownloadEvent m_onPrepare;
     bool m_closing = false;
 };
 

@@ -116,6 +116,11 @@ QString sha1OfFile(const QString& fileName)
 
 TPvQjArticlePhoto::TPvQjArticlePhoto(pv::IntfPtr<IPvQjDBTask> dbTask) : m_dbTask(std::move(dbTask)) {}
 
+void TPvQjArticlePhoto::Reinitialize()
+{
+    m_known.clear();
+}
+
 QString TPvQjArticlePhoto::CacheFolder()
 {
     if (!m_onGetDataFolder)
@@ -160,9 +165,15 @@ bool TPvQjArticlePhoto::GetAlbumPicture(std::int32_t photoId, TPvQjArticlePictur
         return false;
     auto store = m_dbTask->Photo();
     TPvQjExecResultRec result;
-    TPvQjPhotoInfoRec photo;
-    if (!store->GetPhoto(photoId, PvPhotoReadMode::InfoOnly, photo, result))
+    const QString folder = CacheFolder();
+    // A photo whose cache file is there needs no trip to the store.
+    TPvQjPhotoInfoRec photo = m_known.value(photoId);
+    const bool known = photo.Id != 0 && !folder.isEmpty() &&
+                       QFileInfo::exists(folder + QLatin1Char('/') + photo.Hash + QLatin1Char('.') + photo.FileExt);
+    if (!known && !store->GetPhoto(photoId, PvPhotoReadMode::InfoOnly, photo, result)) {
+        m_known.remove(photoId);
         return false;
+    }
     auto& info = picture.Info;
     info.PhotoId = photoId;
     info.Title = photo.Name;
@@ -175,7 +186,6 @@ bool TPvQjArticlePhoto::GetAlbumPicture(std::int32_t photoId, TPvQjArticlePictur
     info.Link.LinkKind = 255;
     info.Link.Properties = {{QStringLiteral("href"), QString::number(photoId)}};
     // Key and extension come from the database: only plain ones become part of a file name.
-    const QString folder = CacheFolder();
     if (folder.isEmpty() || !isHex(photo.Hash) || !isAlphanumeric(photo.FileExt)) {
         info.Source.clear();
         info.LocalFile.clear();
@@ -195,6 +205,8 @@ bool TPvQjArticlePhoto::GetAlbumPicture(std::int32_t photoId, TPvQjArticlePictur
     }
     GetImageSize(cacheFile, info.OriginalHeight, info.OriginalWidth);
     info.Properties = {{QStringLiteral("src"), cacheFile}};
+    if (QFileInfo::exists(cacheFile))
+        m_known.insert(photoId, photo);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -36,7 +37,8 @@ class TPvQjArticlePhoto final : public pv::InterfacedObject<IPvQjArticlePhoto> {
 public:
     explicit TPvQjArticlePhoto(pv::IntfPtr<IPvQjDBTask> dbTask);
 
-    void Reinitialize() override {}
+    // Forgets what it knows of the photo store (a new database or sign-in).
+    void Reinitialize() override;
     void GetImageSize(const QString& fileName, std::int32_t& height, std::int32_t& width) override;
     std::int32_t QueryArticleStore() override;
     bool GetAlbumPicture(std::int32_t photoId, TPvQjArticlePictureRec& picture) override;
@@ -54,6 +56,8 @@ public:
 
 private:
     pv::IntfPtr<IPvQjDBTask> m_dbTask;
+    // Name, key and extension of photos already cached as files, by photo id.
+    QHash<std::int32_t, TPvQjPhotoInfoRec> m_known;
     TPvQjGetDataFolderEvent m_onGetDataFolder;
     TPvQjGetWebPictureEvent m_onGetWebPicture;
 };

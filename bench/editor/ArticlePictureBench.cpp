@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -52,7 +53,7 @@ struct PictureServer {
 
     PictureServer()
     {
-        QImage image(420, 420, QImage::Format_RGB32);
+        QImage image(600, 600, QImage::Format_RGB32);
         for (int i = 0; i < 100; ++i) {
             auto* rng = QRandomGenerator::global();
             for (int y = 0; y < image.height(); ++y) {
@@ -86,14 +87,24 @@ void BM_DownloadStoreAndDeliver100(benchmark::State& state)
         bytes += QFileInfo(server.files.filePath(QStringLiteral("p%1.jpg").arg(i))).size();
     for (auto _ : state) {
         auto download = pv::makeIntf<TPvQjArticleFileDownload>(session.task);
-        auto photo = pv::makeIntf<TPvQjArticlePhoto>(session.task);
-        int delivered = 0, stored = 0;
-        download->SetOnDownloaded([&](bool ok, std::int32_t, const QString&, const QString& file, const QString& url) {
-            QString name = file;
-            if (ok && photo->StoreWebPicture(url, name))
-                ++stored;
-            ++delivered;
+        std::atomic<int> stored{0};
+        int delivered = 0;
+        // Storing runs on the download threads, each with its own database-task instance.
+        download->SetOnPrepareDownload([&](const QString& url, QString& file, QString& message) {
+            thread_local pv::IntfPtr<IPvQjDBTask> task;
+            if (!task) {
+                task = pvbench::newTask();
+                task->Authenticate(session.token);
+            }
+            auto photo = pv::makeIntf<TPvQjArticlePhoto>(task);
+            if (!photo->StoreWebPicture(url, file)) {
+                message = QStringLiteral("no picture");
+                return false;
+            }
+            ++stored;
+            return true;
         });
+        download->SetOnDownloaded([&](bool, std::int32_t, const QString&, const QString&, const QString&) { ++delivered; });
         // The main thread's heartbeat: the longest gap between its ticks is the longest stall.
         QElapsedTimer beat;
         qint64 longest = 0;
@@ -113,7 +124,7 @@ void BM_DownloadStoreAndDeliver100(benchmark::State& state)
         const double seconds = clock.elapsed() / 1000.0;
         heart.stop();
         state.SetIterationTime(seconds);
-        state.counters["stored"] = stored;
+        state.counters["stored"] = stored.load();
         state.counters["longest_main_thread_stall_ms"] = static_cast<double>(longest);
         state.counters["average_picture_KB"] = bytes / 100.0 / 1024.0;
     }

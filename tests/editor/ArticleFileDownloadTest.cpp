@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <atomic>
 #include <thread>
 
 using namespace edtest;
@@ -119,6 +120,34 @@ TEST_F(ArticleFileDownload, CancelledOwnerHearsNothingAndOthersGoOn)
     download->CancelDownloads(3);
     ASSERT_TRUE(ProcessEventsUntil([&] { return download->PendingCount() == 0; }));
     EXPECT_EQ(delivered.size(), 1);
+}
+
+TEST_F(ArticleFileDownload, PreparationRunsOffTheMainThreadAndCanRefuse)
+{
+    std::atomic<int> offMain{0};
+    download->SetOnPrepareDownload([&](const QString& address, QString& file, QString& message) {
+        offMain += QThread::currentThread() != qApp->thread() ? 1 : 0;
+        if (address.endsWith(QLatin1String("page.jpg"))) {
+            QFile::remove(file);
+            message = QStringLiteral("no picture");
+            return false;
+        }
+        file += QStringLiteral(".kept");
+        return true;
+    });
+    download->Download(url(QStringLiteral("/files/a.png")), 1);
+    download->Download(url(QStringLiteral("/files/page.jpg")), 1);
+    download->Download(url(QStringLiteral("/status/404")), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return delivered.size() == 3; }));
+    EXPECT_EQ(offMain.load(), 2); // failed transfers are not prepared
+    for (const Delivery& d : delivered) {
+        SCOPED_TRACE(d.url.toStdString());
+        EXPECT_EQ(d.success, d.url.endsWith(QLatin1String("a.png")));
+        if (d.success)
+            EXPECT_TRUE(d.file.endsWith(QLatin1String(".kept")));
+        if (d.url.endsWith(QLatin1String("page.jpg")))
+            EXPECT_EQ(d.message, QStringLiteral("no picture"));
+    }
 }
 
 TEST_F(ArticleFileDownload, WithoutAHandlerTheTaskInfoIsStillRemoved)
