@@ -74,21 +74,20 @@ void TPvLkBlogPostList::GetItem(int position, pv::IntfPtr<IPvLkBlogPostInfo>& po
 
 void TPvLkBlogPostList::FindByPostPropertyId(std::int32_t id, pv::IntfPtr<IPvLkBlogPostInfo>& post)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    post = nullptr;
-    for (const auto& p : m_posts)
-        if (p->GetPostPropertyId() == id) {
-            post = p;
-            return;
-        }
+    findFirst([id](IPvLkBlogPostInfo& p) { return p.GetPostPropertyId() == id; }, post);
 }
 
 void TPvLkBlogPostList::FindByBlogList(std::int32_t blogListId, pv::IntfPtr<IPvLkBlogPostInfo>& post)
 {
+    findFirst([blogListId](IPvLkBlogPostInfo& p) { return p.GetBlogListId() == blogListId; }, post);
+}
+
+void TPvLkBlogPostList::findFirst(const std::function<bool(IPvLkBlogPostInfo&)>& match, pv::IntfPtr<IPvLkBlogPostInfo>& post)
+{
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     post = nullptr;
     for (const auto& p : m_posts)
-        if (p->GetBlogListId() == blogListId) {
+        if (match(*p)) {
             post = p;
             return;
         }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // A page of a blog: its id, its parent page and its slug.
@@ -191,6 +192,8 @@ public:
     void FindByBlogList(std::int32_t blogListId, pv::IntfPtr<IPvLkBlogPostInfo>& post) override;
 
 private:
+    void findFirst(const std::function<bool(IPvLkBlogPostInfo&)>& match, pv::IntfPtr<IPvLkBlogPostInfo>& post);
+
     std::recursive_mutex m_lock;
     QList<pv::IntfPtr<IPvLkBlogPostInfo>> m_posts;
 };

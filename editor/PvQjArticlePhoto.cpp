@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace PvQjPictureFile {
@@ -87,18 +86,6 @@ void startRecord(TPvQjArticlePictureRec& picture)
     picture.Id = 0;
     picture.Info.SizeMode = 0;
     picture.Info.Link.LinkKind = 255;
-}
-
-bool isHex(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{1,64}$"));
-    return re.match(text).hasMatch();
-}
-
-bool isAlphanumeric(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
-    return re.match(text).hasMatch();
 }
 
 QString sha1OfFile(const QString& fileName)
@@ -186,7 +173,7 @@ bool TPvQjArticlePhoto::GetAlbumPicture(std::int32_t photoId, TPvQjArticlePictur
     info.Link.LinkKind = 255;
     info.Link.Properties = {{QStringLiteral("href"), QString::number(photoId)}};
     // Key and extension come from the database: only plain ones become part of a file name.
-    if (folder.isEmpty() || !isHex(photo.Hash) || !isAlphanumeric(photo.FileExt)) {
+    if (folder.isEmpty() || !PvPhotoFileName::IsSafeKey(photo.Hash) || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
         info.Source.clear();
         info.LocalFile.clear();
         info.Properties = {{QStringLiteral("src"), QString()}};

@@ -165,6 +165,31 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
 };
 
+// A photo's key and file extension come from the database; they become part of a file name only
+// when the key is plain hex (1 to 64 digits) and the extension plain letters and digits (1 to 10).
+namespace PvPhotoFileName {
+inline bool IsSafeKey(const QString& key)
+{
+    if (key.isEmpty() || key.size() > 64)
+        return false;
+    for (const QChar c : key)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    return true;
+}
+inline bool IsSafeExtension(const QString& ext)
+{
+    if (ext.isEmpty() || ext.size() > 10)
+        return false;
+    for (const QChar c : ext)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    return true;
+}
+} // namespace PvPhotoFileName
+
 // Reading modes of GetPhoto.
 namespace PvPhotoReadMode {
 inline constexpr int Everything = 0; // thumbnail and image bytes too

@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QFileInfo>
 #include <QHash>
@@ -712,20 +711,6 @@ private:
     std::shared_ptr<Session> m_s;
 };
 
-// A stored key or file extension becomes part of a file name only when it is plain hex or plain
-// letters and digits.
-bool safeKey(const QString& key)
-{
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{1,64}$"));
-    return re.match(key).hasMatch();
-}
-
-bool safeExtension(const QString& ext)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
-    return re.match(ext).hasMatch();
-}
-
 std::int64_t fileTypeId(Session& s, const QString& ext)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -808,7 +793,7 @@ public:
         return released(m_s, r, [&]() -> std::int64_t {
             if (key.isEmpty() || key.size() > 40)
                 throw StoreError(QStringLiteral("Invalid picture key \"%1\".").arg(key.left(40)));
-            if (!safeExtension(ext))
+            if (!PvPhotoFileName::IsSafeExtension(ext))
                 throw StoreError(QStringLiteral("Invalid file extension \"%1\".").arg(ext.left(10)));
             if (const std::int64_t existing = photoByKey(*m_s, key))
                 return existing;
@@ -852,7 +837,7 @@ public:
     {
         fileName.clear();
         return released(m_s, r, [&] {
-            if (!safeKey(key) || folder.isEmpty())
+            if (!PvPhotoFileName::IsSafeKey(key) || folder.isEmpty())
                 return false;
             QByteArray bytes;
             QString ext;
@@ -865,7 +850,7 @@ public:
                 bytes = q.value(0).toByteArray();
                 ext = q.value(1).toString().trimmed();
             }
-            if (bytes.isEmpty() || !safeExtension(ext))
+            if (bytes.isEmpty() || !PvPhotoFileName::IsSafeExtension(ext))
                 return false;
             const QString target = QDir(folder).filePath(key + QLatin1Char('.') + ext);
             if (!QFileInfo::exists(target)) {
