@@ -168,12 +168,19 @@ void BM_Count1MBOfText(benchmark::State& state)
         text += words;
     auto counter = pv::makeIntf<TPvQjArticleTaskWordCounter>();
     TPvQjWordCountRec counts;
-    counter->Count(QStringLiteral("warm up"), counts); // the code page table is built once per run
+    static double firstMs = -1; // the code page table is built on the first count of the run
+    if (firstMs < 0) {
+        QElapsedTimer first;
+        first.start();
+        counter->Count(QStringLiteral("warm up"), counts);
+        firstMs = first.nsecsElapsed() / 1e6;
+    }
     for (auto _ : state) {
         counter->Count(text, counts);
         benchmark::DoNotOptimize(counts);
     }
     state.counters["words"] = counts.Words;
+    state.counters["first_use_ms"] = firstMs;
 }
 BENCHMARK(BM_Count1MBOfText)->Unit(benchmark::kMillisecond);
 
