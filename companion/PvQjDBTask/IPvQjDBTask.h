@@ -168,26 +168,22 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
 // A photo's key and file extension come from the database; they become part of a file name only
 // when the key is plain hex (1 to 64 digits) and the extension plain letters and digits (1 to 10).
 namespace PvPhotoFileName {
-inline bool IsSafeKey(const QString& key)
+inline bool IsPlain(const QString& text, int maxLength, bool hexOnly)
 {
-    if (key.isEmpty() || key.size() > 64)
+    if (text.isEmpty() || text.size() > maxLength)
         return false;
-    for (const QChar c : key)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-              (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool digit = u >= u'0' && u <= u'9';
+        const bool hexLetter = (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!(digit || (hexOnly ? hexLetter : letter)))
             return false;
+    }
     return true;
 }
-inline bool IsSafeExtension(const QString& ext)
-{
-    if (ext.isEmpty() || ext.size() > 10)
-        return false;
-    for (const QChar c : ext)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
-            return false;
-    return true;
-}
+inline bool IsSafeKey(const QString& key) { return IsPlain(key, 64, true); }
+inline bool IsSafeExtension(const QString& ext) { return IsPlain(ext, 10, false); }
 } // namespace PvPhotoFileName
 
 // Reading modes of GetPhoto.
