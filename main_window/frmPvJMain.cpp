@@ -1,5 +1,8 @@
 #include "main_window/frmPvJMain.h"
 
+#include "editor/dmTemplate.h"
+#include "editor/frmPvJDlgSelectTemplate.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
@@ -23,7 +26,16 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
         if (OnShowOptions)
             OnShowOptions(this);
     });
-    menuBar()->addMenu(QStringLiteral("&File"))->addAction(acOptions);
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->addAction(acOptions);
+    acTemplateSetup = new QAction(QStringLiteral("Template Setup"), this);
+    acTemplateSetup->setObjectName(QStringLiteral("acTemplateSetup"));
+    connect(acTemplateSetup, &QAction::triggered, this, [this] {
+        if (dmTemplate)
+            dmTemplate->Refresh();
+        (new TfrmPvJDlgSelectTemplate(this))->SetMode(true, true);
+    });
+    fileMenu->addAction(acTemplateSetup);
     frmPvJMain = this;
 }
 

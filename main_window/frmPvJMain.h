@@ -31,6 +31,8 @@ public:
     // controller).
     static std::function<void(QWidget* parent)> OnShowOptions;
     QAction* acOptions = nullptr;
+    // Lists the templates and deletes one after asking.
+    QAction* acTemplateSetup = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

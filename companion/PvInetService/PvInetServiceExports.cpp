@@ -4,6 +4,7 @@
 
 pv::IntfPtr<IInterface> makeHTTPProxy();
 pv::IntfPtr<IInterface> makeDownloadFile();
+pv::IntfPtr<IInterface> makeDownloadManager();
 
 PV_EXPORT void GetHTTPCaller(IInterface** intf)
 {
@@ -18,4 +19,9 @@ PV_EXPORT void GetHTTPProxy(IInterface** intf)
 PV_EXPORT void GetDownloadFile(IInterface** intf)
 {
     pvFillExport(intf, [] { return makeDownloadFile(); });
+}
+
+PV_EXPORT void GetDownloadManager(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeDownloadManager(); });
 }

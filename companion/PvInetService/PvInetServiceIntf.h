@@ -1,6 +1,7 @@
 #pragma once
-// The surface of the internet-service library PvInetService: HTTP transport, system proxy and
-// single-file download. Objects come from its exports; no call lets an exception out.
+// The surface of the internet-service library PvInetService: HTTP transport, system proxy,
+// single-file download and the download manager. Objects come from its exports; no call lets an
+// exception out.
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/Interfaces.h"
 
@@ -85,4 +86,50 @@ struct IPvDownloadFile : IInterface {
     // Synchronous; on success the file exists with the whole body, on failure no file is left.
     virtual bool DownloadFile(const QString& url, const QString& localFile, TPvLkExecutionStatusRec& status) = 0;
     virtual void StopDownload() = 0;
+};
+
+// The end of one transfer of the download manager: Action.TaskID, Action.ExecutionStatus (success
+// and message), the address and the downloaded file (empty on failure).
+struct TPvQjDownloadCompleteRec {
+    TPvLkTaskActionRec Action;
+    QString URL;
+    QString FileName;
+};
+using TPvQjDownloadCompleteEvent = std::function<void(const TPvQjDownloadCompleteRec& complete)>;
+using TPvQjDownloadProgressEvent = std::function<void(std::int32_t taskId, int percent)>;
+
+struct TPvQjDownloadRequestRec {
+    // 0: the manager gives a new id; else an id from ReserveTaskId.
+    std::int32_t TaskId = 0;
+    QString URL;
+    // 0: a file of the manager's download folder, named by the manager.
+    std::uint8_t TargetKind = 0;
+    QString TargetPath;
+    TPvQjDownloadProgressEvent OnProgress;
+    TPvQjDownloadCompleteEvent OnComplete;
+};
+
+// Background downloads, at most four at once. Files are named by the manager (SHA-1 of the address
+// and the extension of the format found in the content) in a private folder of the user that is
+// removed with the manager. Only http and https are fetched, redirects included.
+struct IPvQjDownloadManager : IInterface {
+    PV_INTERFACE(IPvQjDownloadManager, IInterface, "{BB32F04D-3D5F-4A8D-B96B-1448EC4F17B0}")
+    // The file of a finished download of the address, while it exists.
+    virtual bool GetDownloadedFile(const QString& url, QString& fileName) = 0;
+    // Queues a transfer and returns its task id (0 once stopped: nothing is queued then).
+    // OnComplete runs exactly once for every queued task, cancelled ones included, on a download
+    // thread and without any lock of the manager held.
+    virtual std::int32_t AddTask(const TPvQjDownloadRequestRec& request) = 0;
+    // An id to register before AddTask, so that even a very fast completion finds it.
+    virtual std::int32_t ReserveTaskId() = 0;
+    virtual QString GetDownloadFolder() = 0;
+    // False when the task is not queued or running any more.
+    virtual bool CancelTask(std::int32_t taskId) = 0;
+    // Cancels everything and joins the download threads; later tasks are refused. Never call it
+    // from a completion.
+    virtual void StopAll() = 0;
+    // Bodies above the limit fail (50 MB by default).
+    virtual void SetMaxBodySize(std::int64_t bytes) = 0;
+    // The transport's defaults: connect 30 s, 60 s without data.
+    virtual void SetTimeouts(int connectMs, int readMs) = 0;
 };

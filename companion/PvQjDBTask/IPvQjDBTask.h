@@ -28,6 +28,35 @@ struct TPvQjDBArticleRec {
     double ArticleDate = 0.0; // date-time double, whole days
 };
 
+// One picture of an article as the article store keeps it: its number, the photo it shows and
+// its picture kind.
+struct TPvQjDBArticlePictureRec {
+    std::int64_t Id = 0;
+    std::int64_t ArticleId = 0;
+    std::int64_t PhotoId = 0;
+    std::uint8_t Kind = 0;
+    std::int32_t Height = 0;
+    std::int32_t Width = 0;
+};
+
+// One photo of the local photo store (as far as the program reads it).
+struct TPvQjPhotoInfoRec {
+    std::int64_t Id = 0;
+    std::uint8_t ImageType = 0; // 0 bytes stored, 2 only web copies, 4 only the link
+    QString ImageLink;
+    QString Name;
+    QString Description;
+    QString Comment;
+    QString Guid;
+    QString Hash;               // SHA-1 hex of the photo's bytes, or of a web picture's address
+    std::int64_t FileTypeId = 0;
+    QString FileExt;
+    std::int64_t ThumbnailFileTypeId = 0;
+    QString ThumbnailExt;
+    QByteArray Thumbnail;       // filled by the reading modes that ask for it
+    QByteArray Image;
+};
+
 struct IPvQjDBTaskOptions : IInterface {
     PV_INTERFACE(IPvQjDBTaskOptions, IInterface, "{5D0F2E1B-6C43-4C8A-9B0E-2F5A7C1D3E41}")
     virtual int GetInteger(const QString& code, int defaultValue, TPvQjExecResultRec& result) = 0;
@@ -55,6 +84,16 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void RollbackBatch() = 0;
     // Adds the article category names that are missing.
     virtual void AddCategories(const QStringList& names, TPvQjExecResultRec& result) = 0;
+    // A new article picture number from the picture generator.
+    virtual std::int64_t NewPictureId(TPvQjExecResultRec& result) = 0;
+    // Stores a picture of a saved article (a new number when Id is 0; fills Id).
+    virtual void SavePicture(TPvQjDBArticlePictureRec& picture, TPvQjExecResultRec& result) = 0;
+    // The photo and kind of a picture number; false when no picture has it.
+    virtual bool GetPicture(std::int64_t id, std::int64_t& photoId, std::uint8_t& kind, TPvQjExecResultRec& result) = 0;
+    // Every known tag name, in name order (appended to tags).
+    virtual void GetAllTags(QStringList& tags, TPvQjExecResultRec& result) = 0;
+    // Adds a tag name to the known tags (blank names and known ones change nothing).
+    virtual void AddTag(const QString& name, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
@@ -126,10 +165,49 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
 };
 
+// A photo's key and file extension come from the database; they become part of a file name only
+// when the key is plain hex (1 to 64 digits) and the extension plain letters and digits (1 to 10).
+namespace PvPhotoFileName {
+inline bool IsPlain(const QString& text, int maxLength, bool hexOnly)
+{
+    if (text.isEmpty() || text.size() > maxLength)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool digit = u >= u'0' && u <= u'9';
+        const bool hexLetter = (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!(digit || (hexOnly ? hexLetter : letter)))
+            return false;
+    }
+    return true;
+}
+inline bool IsSafeKey(const QString& key) { return IsPlain(key, 64, true); }
+inline bool IsSafeExtension(const QString& ext) { return IsPlain(ext, 10, false); }
+} // namespace PvPhotoFileName
+
+// Reading modes of GetPhoto.
+namespace PvPhotoReadMode {
+inline constexpr int Everything = 0; // thumbnail and image bytes too
+inline constexpr int Thumbnail = 1;  // the thumbnail, not the image
+inline constexpr int Image = 2;      // the image, not the thumbnail
+inline constexpr int InfoOnly = 3;   // neither
+} // namespace PvPhotoReadMode
+
 struct IPvQjDBTaskPhoto : IInterface {
     PV_INTERFACE(IPvQjDBTaskPhoto, IInterface, "{1A584390-744C-4427-A306-38E4443AEF8D}")
     // Version 5004.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+    // False (photo emptied but for nothing) when no photo has the id.
+    virtual bool GetPhoto(std::int64_t id, int mode, TPvQjPhotoInfoRec& photo, TPvQjExecResultRec& result) = 0;
+    // The stored bytes of the photo (empty when none).
+    virtual QByteArray GetPhotoImage(std::int64_t id, TPvQjExecResultRec& result) = 0;
+    // The id of the photo stored under the key (its hash); 0 when none.
+    virtual std::int64_t FindPhotoByKey(const QString& key, TPvQjExecResultRec& result) = 0;
+    // Stores a picture under its key with its thumbnail and bytes; ext is the picture's file
+    // extension. A photo already stored under the key is kept. Returns the photo's id.
+    virtual std::int64_t StorePicture(const QString& key, const QString& ext, const QByteArray& thumbnail,
+                                      const QByteArray& image, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskNote : IInterface {
@@ -143,6 +221,11 @@ struct IPvQjDBTaskPhotoManager : IInterface {
     PV_INTERFACE(IPvQjDBTaskPhotoManager, IInterface, "{4FB7D433-8C2A-4581-B8D1-3478785651D6}")
     // Version 7002.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+    // Writes the picture stored under the key into folder as "<key>.<extension>" (unless that
+    // file exists) and names it in fileName; false when none is stored, or key or extension are
+    // not safe as a file name.
+    virtual bool GetStoredPictureFile(const QString& key, const QString& folder, QString& fileName,
+                                      TPvQjExecResultRec& result) = 0;
 };
 
 // One calendar of the organizer.

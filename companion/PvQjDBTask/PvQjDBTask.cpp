@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -337,7 +339,64 @@ public:
         });
     }
 
+    std::int64_t NewPictureId(TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return newPictureId(); });
+    }
+    void SavePicture(TPvQjDBArticlePictureRec& p, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            if (p.Id == 0)
+                p.Id = newPictureId();
+            m_s->exec(QStringLiteral("update or insert into PV_QZJ_ARTICLE_OBJECT (PQZJAO_ID, PQZJAO_PQZJAR_ID, PQZJAO_OBJECT_ID, "
+                                     "PQZJAO_OBJECT_TYPE, PQZJAO_HEIGHT, PQZJAO_WIDTH) values (?, ?, ?, ?, ?, ?) matching (PQZJAO_ID)"),
+                      {QVariant::fromValue<qlonglong>(p.Id), QVariant::fromValue<qlonglong>(p.ArticleId),
+                       QVariant::fromValue<qlonglong>(p.PhotoId), int(p.Kind), p.Height, p.Width});
+        });
+    }
+    bool GetPicture(std::int64_t id, std::int64_t& photoId, std::uint8_t& kind, TPvQjExecResultRec& r) override
+    {
+        photoId = 0;
+        kind = 0;
+        return guarded(r, [&] {
+            Session::Rows q(m_s->exec(QStringLiteral("select PQZJAO_OBJECT_ID, PQZJAO_OBJECT_TYPE from PV_QZJ_ARTICLE_OBJECT where PQZJAO_ID = ?"),
+                                    {QVariant::fromValue<qlonglong>(id)}));
+            if (!q.next())
+                return false;
+            photoId = q.value(0).toLongLong();
+            kind = static_cast<std::uint8_t>(q.value(1).toInt());
+            return true;
+        });
+    }
+    void GetAllTags(QStringList& tags, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            Session::Rows q(m_s->exec(QStringLiteral("select PQZJTL_NAME from PV_QZJ_TAG_LOOKUP order by PQZJTL_NAME")));
+            while (q.next())
+                tags.append(q.value(0).toString());
+        });
+    }
+    void AddTag(const QString& name, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            const QString tag = name.trimmed();
+            if (tag.isEmpty())
+                return;
+            if (tag.size() > 200)
+                throw StoreError(QStringLiteral("The tag \"%1\" is longer than 200 characters.").arg(tag.left(40)));
+            m_s->exec(QStringLiteral("update or insert into PV_QZJ_TAG_LOOKUP (PQZJTL_NAME) values (?) matching (PQZJTL_NAME)"), {tag});
+        });
+    }
+
 private:
+    std::int64_t newPictureId()
+    {
+        Session::Rows q(m_s->exec(QStringLiteral("select PQZJAO_ID from PV_GET_PQZJAO_ID")));
+        if (!q.next())
+            throw StoreError(QStringLiteral("No picture id."));
+        return q.value(0).toLongLong();
+    }
+
     std::int64_t reserve()
     {
         Session::Rows q(m_s->exec(QStringLiteral("select PQZJAR_ID from PV_GET_PQZJAR_ID")));
@@ -652,6 +711,162 @@ private:
     std::shared_ptr<Session> m_s;
 };
 
+std::int64_t fileTypeId(Session& s, const QString& ext)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            Session::Rows q(s.exec(QStringLiteral("select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = ?"), {ext}));
+            if (q.next())
+                return q.value(0).toLongLong();
+        }
+        try {
+            s.exec(QStringLiteral("insert into PV_QZJ_FILE_TYPE (PQZJFT_FILE_EXT) values (?)"), {ext});
+        } catch (const StoreError&) {
+            // another connection added it meanwhile: read it again
+        }
+    }
+    throw StoreError(QStringLiteral("Unknown file type \"%1\".").arg(ext));
+}
+
+std::int64_t photoByKey(Session& s, const QString& key)
+{
+    Session::Rows q(s.exec(QStringLiteral("select PQZJP_ID from PV_QZJ_PHOTO where PQZJP_HASH = ?"), {key}));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+class TPvQjDBTaskPhoto final : public pv::InterfacedObject<IPvQjDBTaskPhoto> {
+public:
+    explicit TPvQjDBTaskPhoto(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { photoWork(*m_s, version); });
+    }
+    bool GetPhoto(std::int64_t id, int mode, TPvQjPhotoInfoRec& photo, TPvQjExecResultRec& r) override
+    {
+        photo = TPvQjPhotoInfoRec{};
+        return released(m_s, r, [&] {
+            const bool thumb = mode == PvPhotoReadMode::Everything || mode == PvPhotoReadMode::Thumbnail;
+            const bool image = mode == PvPhotoReadMode::Everything || mode == PvPhotoReadMode::Image;
+            Session::Rows q(m_s->exec(QStringLiteral("select p.PQZJP_ID, p.PQZJP_IMAGE_TYPE, p.PQZJP_IMAGE_LINK, p.PQZJP_NAME, p.PQZJP_DESCRIPTION, "
+                                                   "p.PQZJP_COMMENT, p.PQZJP_GUID, p.PQZJP_HASH, p.PQZJP_PQZJFT_ID, ft.PQZJFT_FILE_EXT, "
+                                                   "p.PQZJP_TBNL_PQZJFT_ID, tft.PQZJFT_FILE_EXT, %1, %2 from PV_QZJ_PHOTO p "
+                                                   "left join PV_QZJ_FILE_TYPE ft on ft.PQZJFT_ID = p.PQZJP_PQZJFT_ID "
+                                                   "left join PV_QZJ_FILE_TYPE tft on tft.PQZJFT_ID = p.PQZJP_TBNL_PQZJFT_ID "
+                                                   "where p.PQZJP_ID = ?")
+                                        .arg(thumb ? QStringLiteral("p.PQZJP_THUMBNAIL") : QStringLiteral("null"),
+                                             image ? QStringLiteral("p.PQZJP_ORIGINAL") : QStringLiteral("null")),
+                                    {big(id)}));
+            if (!q.next())
+                return false;
+            photo.Id = q.value(0).toLongLong();
+            photo.ImageType = static_cast<std::uint8_t>(q.value(1).toInt());
+            photo.ImageLink = q.value(2).toString();
+            photo.Name = q.value(3).toString();
+            photo.Description = q.value(4).toString();
+            photo.Comment = q.value(5).toString();
+            photo.Guid = q.value(6).toString().trimmed();
+            photo.Hash = q.value(7).toString().trimmed();
+            photo.FileTypeId = q.value(8).toLongLong();
+            photo.FileExt = q.value(9).toString().trimmed();
+            photo.ThumbnailFileTypeId = q.value(10).toLongLong();
+            photo.ThumbnailExt = q.value(11).toString().trimmed();
+            photo.Thumbnail = q.value(12).toByteArray();
+            photo.Image = q.value(13).toByteArray();
+            return true;
+        });
+    }
+    QByteArray GetPhotoImage(std::int64_t id, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            Session::Rows q(m_s->exec(QStringLiteral("select PQZJP_ORIGINAL from PV_QZJ_PHOTO where PQZJP_ID = ?"), {big(id)}));
+            return q.next() ? q.value(0).toByteArray() : QByteArray();
+        });
+    }
+    std::int64_t FindPhotoByKey(const QString& key, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&]() -> std::int64_t { return key.isEmpty() ? 0 : photoByKey(*m_s, key); });
+    }
+    std::int64_t StorePicture(const QString& key, const QString& ext, const QByteArray& thumbnail, const QByteArray& image,
+                              TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&]() -> std::int64_t {
+            if (key.isEmpty() || key.size() > 40)
+                throw StoreError(QStringLiteral("Invalid picture key \"%1\".").arg(key.left(40)));
+            if (!PvPhotoFileName::IsSafeExtension(ext))
+                throw StoreError(QStringLiteral("Invalid file extension \"%1\".").arg(ext.left(10)));
+            if (const std::int64_t existing = photoByKey(*m_s, key))
+                return existing;
+            const std::int64_t type = fileTypeId(*m_s, ext.toLower());
+            const std::int64_t thumbType = fileTypeId(*m_s, QStringLiteral("png"));
+            std::int64_t id = 0;
+            {
+                Session::Rows q(m_s->exec(QStringLiteral("select PQZJP_ID from PV_GET_PQZJP_ID")));
+                if (!q.next())
+                    throw StoreError(QStringLiteral("No photo id."));
+                id = q.value(0).toLongLong();
+            }
+            try {
+                m_s->exec(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_ORIGINAL, PQZJP_THUMBNAIL, PQZJP_PQZJFT_ID, "
+                                         "PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID, PQZJP_HASH, PQZJP_IMAGE_TYPE) values (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                          {big(id), key, image, thumbnail, big(type), big(thumbType),
+                           QUuid::createUuid().toString(QUuid::Id128).toUpper(), key});
+            } catch (const StoreError&) {
+                // the same key stored by another connection meanwhile is the same picture
+                if (const std::int64_t existing = photoByKey(*m_s, key))
+                    return existing;
+                throw;
+            }
+            return id;
+        });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+};
+
+class TPvQjDBTaskPhotoManager final : public pv::InterfacedObject<IPvQjDBTaskPhotoManager> {
+public:
+    explicit TPvQjDBTaskPhotoManager(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { photoManagerWork(*m_s, version); });
+    }
+    bool GetStoredPictureFile(const QString& key, const QString& folder, QString& fileName, TPvQjExecResultRec& r) override
+    {
+        fileName.clear();
+        return released(m_s, r, [&] {
+            if (!PvPhotoFileName::IsSafeKey(key) || folder.isEmpty())
+                return false;
+            QByteArray bytes;
+            QString ext;
+            {
+                Session::Rows q(m_s->exec(QStringLiteral("select p.PQZJP_ORIGINAL, ft.PQZJFT_FILE_EXT from PV_QZJ_PHOTO p "
+                                                       "left join PV_QZJ_FILE_TYPE ft on ft.PQZJFT_ID = p.PQZJP_PQZJFT_ID where p.PQZJP_HASH = ?"),
+                                        {key}));
+                if (!q.next())
+                    return false;
+                bytes = q.value(0).toByteArray();
+                ext = q.value(1).toString().trimmed();
+            }
+            if (bytes.isEmpty() || !PvPhotoFileName::IsSafeExtension(ext))
+                return false;
+            const QString target = QDir(folder).filePath(key + QLatin1Char('.') + ext);
+            if (!QFileInfo::exists(target)) {
+                QSaveFile out(target);
+                if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+                    throw StoreError(QStringLiteral("Cannot write \"%1\".").arg(target));
+            }
+            fileName = target;
+            return true;
+        });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+};
+
 class TPvQjDBTaskScheduler final : public pv::InterfacedObject<IPvQjDBTaskScheduler> {
 public:
     explicit TPvQjDBTaskScheduler(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
@@ -861,7 +1076,7 @@ pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TPvQjDBTask::MicroBlogAccount()
 
 pv::IntfPtr<IPvQjDBTaskPhoto> TPvQjDBTask::Photo()
 {
-    return pv::IntfPtr<IPvQjDBTaskPhoto>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskPhoto>>(m_session, &photoWork).get());
+    return pv::IntfPtr<IPvQjDBTaskPhoto>(pv::makeIntf<TPvQjDBTaskPhoto>(m_session).get());
 }
 
 pv::IntfPtr<IPvQjDBTaskNote> TPvQjDBTask::Note()
@@ -871,7 +1086,7 @@ pv::IntfPtr<IPvQjDBTaskNote> TPvQjDBTask::Note()
 
 pv::IntfPtr<IPvQjDBTaskPhotoManager> TPvQjDBTask::PhotoManager()
 {
-    return pv::IntfPtr<IPvQjDBTaskPhotoManager>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskPhotoManager>>(m_session, &photoManagerWork).get());
+    return pv::IntfPtr<IPvQjDBTaskPhotoManager>(pv::makeIntf<TPvQjDBTaskPhotoManager>(m_session).get());
 }
 
 pv::IntfPtr<IPvQjDBTaskScheduler> TPvQjDBTask::Scheduler()

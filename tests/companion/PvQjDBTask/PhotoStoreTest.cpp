@@ -1,0 +1,154 @@
+// The photo store, stored web pictures, article pictures and the known tags.
+#include "core/db/DbTestSupport.h"
+
+#include "core/db/FirebirdEmbedded.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace pvtest;
+
+namespace {
+
+class PhotoStore : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0); }
+
+    std::int64_t store(const QString& key, const QString& ext, const QByteArray& image = "IMAGE", const QByteArray& thumb = "THUMB")
+    {
+        TPvQjExecResultRec r;
+        const auto id = task->Photo()->StorePicture(key, ext, thumb, image, r);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        return id;
+    }
+
+    TempDatabase file;
+    pv::IntfPtr<IPvQjDBTask> task = newDBTask();
+    TPvQjDBAuthenticateToken token;
+};
+
+const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
+
+TEST_F(PhotoStore, StoredPictureIsFoundByKeyAndReadInEachMode)
+{
+    const auto id = store(kKey, QStringLiteral("webp"), "IMAGEBYTES", "THUMBBYTES"); // a type the schema does not seed
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(store(kKey, QStringLiteral("png")), id); // the same key keeps the stored picture
+    TPvQjExecResultRec r;
+    EXPECT_EQ(task->Photo()->FindPhotoByKey(kKey, r), id);
+    EXPECT_EQ(task->Photo()->FindPhotoByKey(QStringLiteral("FF"), r), 0);
+    EXPECT_EQ(task->Photo()->GetPhotoImage(id, r), QByteArray("IMAGEBYTES"));
+
+    struct Case {
+        int mode;
+        QByteArray thumb;
+        QByteArray image;
+    };
+    for (const Case& c : {Case{PvPhotoReadMode::Everything, "THUMBBYTES", "IMAGEBYTES"}, Case{PvPhotoReadMode::Thumbnail, "THUMBBYTES", ""},
+                          Case{PvPhotoReadMode::Image, "", "IMAGEBYTES"}, Case{PvPhotoReadMode::InfoOnly, "", ""}}) {
+        SCOPED_TRACE(c.mode);
+        TPvQjPhotoInfoRec photo;
+        ASSERT_TRUE(task->Photo()->GetPhoto(id, c.mode, photo, r)) << r.Message.toStdString();
+        EXPECT_EQ(photo.Id, id);
+        EXPECT_EQ(photo.Hash, kKey);
+        EXPECT_EQ(photo.FileExt, QStringLiteral("webp"));
+        EXPECT_EQ(photo.ThumbnailExt, QStringLiteral("png"));
+        EXPECT_EQ(photo.Thumbnail, c.thumb);
+        EXPECT_EQ(photo.Image, c.image);
+    }
+    TPvQjPhotoInfoRec none;
+    EXPECT_FALSE(task->Photo()->GetPhoto(id + 1000, PvPhotoReadMode::InfoOnly, none, r));
+    EXPECT_FALSE(r.Failed);
+}
+
+TEST_F(PhotoStore, BadKeysAndExtensionsAreRefused)
+{
+    TPvQjExecResultRec r;
+    for (const QString& ext : {QStringLiteral("../x"), QStringLiteral(""), QStringLiteral("p g")}) {
+        task->Photo()->StorePicture(kKey, ext, "T", "I", r);
+        EXPECT_TRUE(r.Failed) << ext.toStdString();
+    }
+    task->Photo()->StorePicture(QString(), QStringLiteral("png"), "T", "I", r);
+    EXPECT_TRUE(r.Failed);
+}
+
+TEST_F(PhotoStore, StoredPictureAsFileOnlyForSafeNames)
+{
+    store(kKey, QStringLiteral("png"), "PNGBYTES");
+    TempFolder out;
+    TPvQjExecResultRec r;
+    QString name;
+    ASSERT_TRUE(task->PhotoManager()->GetStoredPictureFile(kKey, out.path(), name, r)) << r.Message.toStdString();
+    EXPECT_EQ(name, QDir(out.path()).filePath(kKey + QStringLiteral(".png")));
+    EXPECT_EQ(readFile(name), QByteArray("PNGBYTES"));
+
+    struct Case {
+        QString key;
+        const char* why;
+    };
+    for (const Case& c : {Case{QStringLiteral("../../etc/passwd"), "path"}, Case{QStringLiteral("ABC/DEF"), "separator"},
+                          Case{QStringLiteral("ABCDEF"), "not stored"}, Case{QString(), "empty"}}) {
+        SCOPED_TRACE(c.why);
+        QString file;
+        EXPECT_FALSE(task->PhotoManager()->GetStoredPictureFile(c.key, out.path(), file, r));
+        EXPECT_TRUE(file.isEmpty());
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(PhotoStore, ArticlePicturesComeFromTheGeneratorWithPhotoAndKind)
+{
+    TPvQjExecResultRec r;
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("group"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
+        QSqlQuery(QSqlDatabase::database(c, false))
+            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'U', 1)"));
+        pv::fb::closeConnection(c);
+    }
+    TPvQjDBArticleRec article;
+    article.Title = QStringLiteral("With pictures");
+    article.GroupId = -2;
+    task->Article()->Save(article, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    const auto photo = store(kKey, QStringLiteral("png"));
+
+    const auto first = task->Article()->NewPictureId(r);
+    const auto second = task->Article()->NewPictureId(r);
+    EXPECT_GT(second, first);
+    TPvQjDBArticlePictureRec pic;
+    pic.ArticleId = article.Id;
+    pic.PhotoId = photo;
+    pic.Kind = 1;
+    task->Article()->SavePicture(pic, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_GT(pic.Id, second);
+
+    std::int64_t photoId = 0;
+    std::uint8_t kind = 0;
+    ASSERT_TRUE(task->Article()->GetPicture(pic.Id, photoId, kind, r));
+    EXPECT_EQ(photoId, photo);
+    EXPECT_EQ(kind, 1);
+    EXPECT_FALSE(task->Article()->GetPicture(first, photoId, kind, r));
+    EXPECT_EQ(photoId, 0);
+}
+
+TEST_F(PhotoStore, KnownTagsAreAddedOnceAndListedByName)
+{
+    TPvQjExecResultRec r;
+    for (const QString& tag : {QStringLiteral("travel"), QStringLiteral(" art "), QStringLiteral("travel"), QStringLiteral("  ")}) {
+        task->Article()->AddTag(tag, r);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+    }
+    task->Article()->AddTag(QString(201, QLatin1Char('x')), r);
+    EXPECT_TRUE(r.Failed);
+    QStringList tags{QStringLiteral("kept")};
+    task->Article()->GetAllTags(tags, r);
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("kept"), QStringLiteral("art"), QStringLiteral("travel")}));
+}
+
+} // namespace
