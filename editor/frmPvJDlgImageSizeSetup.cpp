@@ -1,0 +1,140 @@
+#include "editor/frmPvJDlgImageSizeSetup.h"
+
+#include "core/db/dmOptions.h"
+#include "core/ui/PvWidgets.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+struct SizeOption {
+    const char* code;
+    int defaultValue;
+};
+const SizeOption kSizes[6] = {{"SWidth", 240}, {"MWidth", 640}, {"LWidth", 1024},
+                              {"SHeight", 240}, {"MHeight", 480}, {"LHeight", 768}};
+
+QSpinBox* sizeEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QSpinBox(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    // Typed values outside the range become its nearest end.
+    e->setRange(1, 6000);
+    e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    return e;
+}
+
+} // namespace
+
+int PvJPictureOption(TdmOptions* options, const QString& code, int defaultValue)
+{
+    int value = defaultValue;
+    if (options)
+        options->GetIntOption(code, value, defaultValue);
+    return value;
+}
+
+TfrmPvJDlgImageSizeSetup::TfrmPvJDlgImageSizeSetup(QWidget* parent, TdmOptions* options)
+    : TfrmPvQjDialog(parent), m_options(options ? options : dmOptions)
+{
+    setWindowTitle(tr("Picture Preset Sizes"));
+    auto* root = new QVBoxLayout(this);
+    auto* title = new QLabel(tr("Customize Picture Preset Sizes"), this);
+    SetBoldFont(title);
+    root->addWidget(title);
+    root->addWidget(new QLabel(tr("Specify the maximum length for each instance of picture preset sizes"), this));
+
+    auto* sizes = new QHBoxLayout();
+    auto* landscape = new QGroupBox(tr("Landscape (Max Width in Pixels)"), this);
+    auto* lf = new QFormLayout(landscape);
+    cxsedSmallWidth = sizeEdit(landscape, "cxsedSmallWidth");
+    cxsedMediumWidth = sizeEdit(landscape, "cxsedMediumWidth");
+    cxsedLargeWidth = sizeEdit(landscape, "cxsedLargeWidth");
+    lf->addRow(tr("Small:"), cxsedSmallWidth);
+    lf->addRow(tr("Medium:"), cxsedMediumWidth);
+    lf->addRow(tr("Large:"), cxsedLargeWidth);
+    auto* portrait = new QGroupBox(tr("Portrait (Max Height in Pixels)"), this);
+    auto* pf = new QFormLayout(portrait);
+    cxsedSmallHeight = sizeEdit(portrait, "cxsedSmallHeight");
+    cxsedMediumHeight = sizeEdit(portrait, "cxsedMediumHeight");
+    cxsedLargeHeight = sizeEdit(portrait, "cxsedLargeHeight");
+    pf->addRow(tr("Small:"), cxsedSmallHeight);
+    pf->addRow(tr("Medium:"), cxsedMediumHeight);
+    pf->addRow(tr("Large:"), cxsedLargeHeight);
+    sizes->addWidget(landscape);
+    sizes->addWidget(portrait);
+    root->addLayout(sizes);
+
+    auto* insert = new QGroupBox(tr("Insert New Picture Options"), this);
+    auto* il = new QVBoxLayout(insert);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(tr("Default size:"), insert));
+    cxcbDefaultSize = new QComboBox(insert);
+    cxcbDefaultSize->setObjectName(QStringLiteral("cxcbDefaultSize"));
+    cxcbDefaultSize->addItems({tr("Small"), tr("Medium"), tr("Large"), tr("Original")});
+    row->addWidget(cxcbDefaultSize, 1);
+    il->addLayout(row);
+    rbAlways = new QRadioButton(tr("Always set new picture to this size"), insert);
+    rbOnlyLonger =
+        new QRadioButton(tr("Set to this size only if the new picture edge is longer than the specified length"), insert);
+    il->addWidget(rbAlways);
+    il->addWidget(rbOnlyLonger);
+    root->addWidget(insert);
+
+    pv::ActionButton* ok = nullptr;
+    pv::ActionButton* cancel = nullptr;
+    AddOkCancelRow(root, ok, cancel);
+    connect(acCancel, &QAction::triggered, this, [this] { SetModalResult(mrCancel); });
+    connect(cxcbDefaultSize, &QComboBox::currentIndexChanged, this, [this] { DefaultSizeChanged(); });
+    LoadOptions();
+    InitThemeClient();
+}
+
+void TfrmPvJDlgImageSizeSetup::LoadOptions()
+{
+    QSpinBox* edits[6] = {cxsedSmallWidth, cxsedMediumWidth, cxsedLargeWidth,
+                          cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight};
+    for (int i = 0; i < 6; ++i)
+        edits[i]->setValue(PvJPictureOption(m_options, QString::fromLatin1(kSizes[i].code), kSizes[i].defaultValue));
+    cxcbDefaultSize->setCurrentIndex(std::clamp(PvJPictureOption(m_options, QStringLiteral("DefInsertPicSize"), 0), 0, 3));
+    const bool always = PvJPictureOption(m_options, QStringLiteral("DefInsertCondition"), 1) == 0;
+    rbAlways->setChecked(always);
+    rbOnlyLonger->setChecked(!always);
+    DefaultSizeChanged();
+}
+
+void TfrmPvJDlgImageSizeSetup::DefaultSizeChanged()
+{
+    const bool original = cxcbDefaultSize->currentIndex() == 3;
+    rbAlways->setEnabled(!original);
+    rbOnlyLonger->setEnabled(!original);
+}
+
+void TfrmPvJDlgImageSizeSetup::SaveOptions()
+{
+    if (!m_options)
+        return;
+    QSpinBox* edits[6] = {cxsedSmallWidth, cxsedMediumWidth, cxsedLargeWidth,
+                          cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight};
+    for (int i = 0; i < 6; ++i) {
+        edits[i]->interpretText();
+        m_options->SetIntOption(QString::fromLatin1(kSizes[i].code), edits[i]->value());
+    }
+    m_options->SetIntOption(QStringLiteral("DefInsertPicSize"), cxcbDefaultSize->currentIndex());
+    m_options->SetIntOption(QStringLiteral("DefInsertCondition"), rbAlways->isChecked() ? 0 : 1);
+}
+
+int TfrmPvJDlgImageSizeSetup::Execute()
+{
+    const int result = ShowModal();
+    if (result == mrOk)
+        SaveOptions();
+    return result;
+}
