@@ -12,22 +12,17 @@
 #include <QToolTip>
 #include <algorithm>
 
-namespace {
-
-// A closed frame of pen width p at distance a around the cell (right and bottom exclusive).
-void drawFrame(QPainter& p, const QRect& cell, int a, int pen, const QColor& colour)
+void PvDrawCellFrame(QPainter& p, const QRect& cell, int distance, int pen, const QColor& colour)
 {
     if (pen <= 0)
         return;
-    const int l = cell.left() - a, t = cell.top() - a;
-    const int r = cell.left() + cell.width() + a, b = cell.top() + cell.height() + a;
+    const int l = cell.left() - distance, t = cell.top() - distance;
+    const int r = cell.left() + cell.width() + distance, b = cell.top() + cell.height() + distance;
     p.fillRect(QRect(l, t, r - l, pen), colour);
     p.fillRect(QRect(l, b - pen, r - l, pen), colour);
     p.fillRect(QRect(l, t, pen, b - t), colour);
     p.fillRect(QRect(r - pen, t, pen, b - t), colour);
 }
-
-} // namespace
 
 TPvImageGridView::TPvImageGridView(QWidget* parent) : QWidget(parent)
 {
@@ -198,13 +193,13 @@ void TPvImageGridView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), m_color);
     for (int i = 0; i < m_rects.size(); ++i) {
         const QRect& cell = m_rects.at(i);
-        drawFrame(p, cell, m_cellBorderDistance, m_cellBorder, m_cellBorderColor);
+        PvDrawCellFrame(p, cell, m_cellBorderDistance, m_cellBorder, m_cellBorderColor);
         const QImage image = CellImage(i);
         if (!image.isNull())
             p.drawImage(cell, image);
     }
     if (m_hotIndex >= 0 && m_hotIndex < m_rects.size())
-        drawFrame(p, m_rects.at(m_hotIndex), m_selectorBorderDistance, m_selectedBorder, m_selectedBorderColor);
+        PvDrawCellFrame(p, m_rects.at(m_hotIndex), m_selectorBorderDistance, m_selectedBorder, m_selectedBorderColor);
 }
 
 int TPvImageGridView::CellAt(const QPoint& pt) const

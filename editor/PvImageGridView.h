@@ -16,10 +16,14 @@ class QBuffer;
 class QFrame;
 class QIODevice;
 class QLabel;
+class QPainter;
 class QTimer;
 namespace pv {
 class ImageList;
 }
+
+// A closed frame of the pen width at a distance outside the cell (right and bottom exclusive).
+void PvDrawCellFrame(QPainter& p, const QRect& cell, int distance, int pen, const QColor& colour);
 
 enum class TPvImageGridViewHorzImageType { forWidth, forHorzImageCount };
 enum class TPvImageGridViewAddType { addImageList, addStreamArray };

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -21,13 +22,23 @@ struct SizeOption {
 const SizeOption kSizes[6] = {{"SWidth", 240}, {"MWidth", 640}, {"LWidth", 1024},
                               {"SHeight", 240}, {"MHeight", 480}, {"LHeight", 768}};
 
+constexpr int kMinEdge = 1;
+constexpr int kMaxEdge = 6000;
+
+// Four digits may be typed; a larger value becomes 6000 at once, a smaller one 1 when the box is left.
 QSpinBox* sizeEdit(QWidget* parent, const char* name)
 {
     auto* e = new QSpinBox(parent);
     e->setObjectName(QString::fromLatin1(name));
-    // Typed values outside the range become its nearest end.
-    e->setRange(1, 6000);
-    e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    e->setRange(0, 9999);
+    QObject::connect(e, &QSpinBox::valueChanged, e, [e](int v) {
+        if (v > kMaxEdge)
+            e->setValue(kMaxEdge);
+    });
+    QObject::connect(e, &QSpinBox::editingFinished, e, [e] {
+        if (e->value() < kMinEdge)
+            e->setValue(kMinEdge);
+    });
     return e;
 }
 
@@ -102,7 +113,8 @@ void TfrmPvJDlgImageSizeSetup::LoadOptions()
     QSpinBox* edits[6] = {cxsedSmallWidth, cxsedMediumWidth, cxsedLargeWidth,
                           cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight};
     for (int i = 0; i < 6; ++i)
-        edits[i]->setValue(PvJPictureOption(m_options, QString::fromLatin1(kSizes[i].code), kSizes[i].defaultValue));
+        edits[i]->setValue(std::clamp(
+            PvJPictureOption(m_options, QString::fromLatin1(kSizes[i].code), kSizes[i].defaultValue), kMinEdge, kMaxEdge));
     cxcbDefaultSize->setCurrentIndex(std::clamp(PvJPictureOption(m_options, QStringLiteral("DefInsertPicSize"), 0), 0, 3));
     const bool always = PvJPictureOption(m_options, QStringLiteral("DefInsertCondition"), 1) == 0;
     rbAlways->setChecked(always);
@@ -125,7 +137,7 @@ void TfrmPvJDlgImageSizeSetup::SaveOptions()
                           cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight};
     for (int i = 0; i < 6; ++i) {
         edits[i]->interpretText();
-        m_options->SetIntOption(QString::fromLatin1(kSizes[i].code), edits[i]->value());
+        m_options->SetIntOption(QString::fromLatin1(kSizes[i].code), std::clamp(edits[i]->value(), kMinEdge, kMaxEdge));
     }
     m_options->SetIntOption(QStringLiteral("DefInsertPicSize"), cxcbDefaultSize->currentIndex());
     m_options->SetIntOption(QStringLiteral("DefInsertCondition"), rbAlways->isChecked() ? 0 : 1);

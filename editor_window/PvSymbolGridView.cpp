@@ -1,24 +1,9 @@
 #include "editor_window/PvSymbolGridView.h"
 
+#include "editor/PvImageGridView.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace {
-
-// A closed frame of pen width pen at distance a outside the cell (right and bottom exclusive).
-void drawFrame(QPainter& p, const QRect& cell, int a, int pen, const QColor& colour)
-{
-    if (pen <= 0)
-        return;
-    const int l = cell.left() - a, t = cell.top() - a;
-    const int r = cell.left() + cell.width() + a, b = cell.top() + cell.height() + a;
-    p.fillRect(QRect(l, t, r - l, pen), colour);
-    p.fillRect(QRect(l, b - pen, r - l, pen), colour);
-    p.fillRect(QRect(l, t, pen, b - t), colour);
-    p.fillRect(QRect(r - pen, t, pen, b - t), colour);
-}
-
-} // namespace
 
 TPvSymbolGridView::TPvSymbolGridView(QWidget* parent) : QWidget(parent)
 {
@@ -67,11 +52,11 @@ void TPvSymbolGridView::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::WindowText));
     for (int i = 0; i < m_rects.size(); ++i) {
         const QRect& cell = m_rects.at(i);
-        drawFrame(p, cell, CellBorderDistance, CellBorder, CellBorderColor);
+        PvDrawCellFrame(p, cell, CellBorderDistance, CellBorder, CellBorderColor);
         p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, m_symbols.value(i));
     }
     if (m_hotIndex >= 0 && m_hotIndex < m_rects.size())
-        drawFrame(p, m_rects.at(m_hotIndex), SelectorBorderDistance, SelectedBorder, SelectedBorderColor);
+        PvDrawCellFrame(p, m_rects.at(m_hotIndex), SelectorBorderDistance, SelectedBorder, SelectedBorderColor);
 }
 
 int TPvSymbolGridView::CellAt(const QPoint& pt) const

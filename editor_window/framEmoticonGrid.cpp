@@ -1,15 +1,9 @@
 #include "editor_window/framEmoticonGrid.h"
 
+#include "editor_window/framSymbols.h"
 #include "platform/ColorsGui.h"
 
 #include <QBuffer>
-
-namespace {
-
-constexpr pv::TColor kCellFrameColour = 0xEFE7DE;
-constexpr pv::TColor kHighlightColour = 0xC8613E;
-
-} // namespace
 
 TframEmoticonGrid::TframEmoticonGrid(QWidget* owner) : QWidget(owner)
 {
@@ -24,8 +18,8 @@ TframEmoticonGrid::TframEmoticonGrid(QWidget* owner) : QWidget(owner)
     m_grid->SetShowPreview(true);
     m_grid->SetPreviewDelayInterval(200);
     m_grid->SetAddType(TPvImageGridViewAddType::addStreamArray);
-    m_grid->SetCellBorderColor(pv::toQColor(kCellFrameColour));
-    m_grid->SetSelectedBorderColor(pv::toQColor(kHighlightColour));
+    m_grid->SetCellBorderColor(pv::toQColor(kPickerCellFrameColour));
+    m_grid->SetSelectedBorderColor(pv::toQColor(kPickerHighlightColour));
     // The preview shows the emoticon's own picture rather than the cell's small copy.
     m_grid->OnPreviewImageRequest = [this](std::int32_t id, QByteArray& preview) {
         QByteArray kept;

@@ -293,8 +293,13 @@ TEST_F(PictureDialogs, PresetSizesSetupWritesTheOptions)
         EXPECT_TRUE(setup->rbAlways->isEnabled());
         setup->rbAlways->click();
         typeInto(setup->cxsedSmallWidth, "7000");
+        EXPECT_EQ(setup->cxsedSmallWidth->value(), 6000);
         typeInto(setup->cxsedSmallHeight, "0");
-        QTest::mouseClick(setup->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        // Enter finishes the entry (0 becomes 1) and confirms the dialog.
+        QTest::keyClick(setup->cxsedSmallHeight, Qt::Key_Return);
+        EXPECT_EQ(setup->cxsedSmallHeight->value(), 1);
+        if (setup->isVisible())
+            QTest::mouseClick(setup->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     });
     ASSERT_EQ(setup->Execute(), mrOk);
     EXPECT_EQ(option("SWidth", 0), 6000);
