@@ -3,10 +3,10 @@
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJBinders.h"
-#include "editor/PvQjEditorTextIO.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 const QString TPvEmoticonUtils::BaseURLOption = QStringLiteral("EMO_BASE_URL");
@@ -19,6 +19,25 @@ pv::IntfPtr<IPvLkImageResIntf> boundImageRes()
     pv::IntfPtr<IPvLkImageResIntf> res;
     BindImageRes(res);
     return res;
+}
+
+// A picture already written with these bytes needs no new copy.
+bool SameFileContent(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
+// The pictures are copies that a search writes again when one is missing: no flush to disk needed.
+void WritePicture(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) != bytes.size()) {
+        file.close();
+        file.remove();
+    }
 }
 
 QString textOption(IPvQjDBTask* task, const QString& code)
@@ -100,8 +119,8 @@ pv::IntfPtr<IPvQjEmoticonInfo> TPvEmoticonUtils::MakeEmoticonInfo(IPvLkIconInfo*
         QByteArray picture;
         QBuffer out(&picture);
         out.open(QIODevice::WriteOnly);
-        if (icon->GetPictureData(&out))
-            pvtextio::WriteFileReplacing(file, picture);
+        if (icon->GetPictureData(&out) && !SameFileContent(file, picture))
+            WritePicture(file, picture);
     }
     auto* image = new QBuffer();
     image->open(QIODevice::ReadWrite);

@@ -24,9 +24,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRounds; ++i)
         emo->ReloadEmoticons();
     const double reload = t.nsecsElapsed() / 1e6 / kRounds;
+    // A later start: the pictures are in the folder already.
+    t.restart();
+    auto again = pv::makeIntf<TPvEmoticonUtils>(nullptr, dir.filePath(QStringLiteral("Emoticons")));
+    const double later = t.nsecsElapsed() / 1e6;
     std::printf("emoticons: %lld + %lld loaded\n", static_cast<long long>(emo->FirstSet().size()),
                 static_cast<long long>(emo->SecondSet().size()));
     std::printf("load both sets, first in process: %.2f ms (goal < 30 ms)\n", first);
+    std::printf("load both sets into a folder that has them: %.2f ms (goal < 30 ms)\n", later);
     std::printf("reload both sets, mean of %d: %.2f ms (goal < 30 ms)\n", kRounds, reload);
     return 0;
 }

@@ -1,17 +1,16 @@
 // Emoticons: our own table of ids, names and shortcuts over artwork taken from a Debian package at
-// build time. The article picture is the artwork scaled to 24 pixels; the picker gets the original.
+// build time. The article picture is the artwork scaled to 24 pixels at build time; the picker gets
+// the original.
 #include "companion/PvLkImageRes/PvLkEmoticonGroups.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QMutex>
 #include <QTextStream>
 
 namespace pvimageres {
 namespace {
 
-constexpr int kArticleEdge = 24;
+constexpr int kArticleEdge = 24; // the edge of the scaled pictures
 
 struct EmoticonRow {
     int group = 0;
@@ -62,14 +61,11 @@ private:
     }
     QByteArray articlePicture()
     {
-        const QByteArray source = original();
         QMutexLocker lock(&m_lock);
-        if (m_article.isEmpty() && !source.isEmpty()) {
-            const QImage image = QImage::fromData(source, "PNG")
-                                     .scaled(kArticleEdge, kArticleEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            QBuffer buffer(&m_article);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+        if (m_article.isEmpty()) {
+            QFile file(QStringLiteral(":/pvemoticons/%1.24.png").arg(m_row.picture));
+            if (file.open(QIODevice::ReadOnly))
+                m_article = file.readAll();
         }
         return m_article;
     }
