@@ -106,10 +106,15 @@ void TPvImageGridView::SetImages(const TPvIGVImagesArray& Images)
         // The bytes are copied: the caller's streams need not outlive the grid.
         QByteArray bytes;
         if (rec.Stream) {
-            const qint64 pos = rec.Stream->pos();
-            rec.Stream->seek(0);
-            bytes = rec.Stream->readAll();
-            rec.Stream->seek(pos);
+            const bool wasOpen = rec.Stream->isOpen();
+            if (wasOpen || rec.Stream->open(QIODevice::ReadOnly)) {
+                const qint64 pos = rec.Stream->pos();
+                rec.Stream->seek(0);
+                bytes = rec.Stream->readAll();
+                rec.Stream->seek(pos);
+                if (!wasOpen)
+                    rec.Stream->close();
+            }
         }
         m_images.append({rec.Info, bytes});
         m_infos.append(rec.Info);
