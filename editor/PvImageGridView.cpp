@@ -207,12 +207,17 @@ void TPvImageGridView::paintEvent(QPaintEvent*)
         PvDrawCellFrame(p, m_rects.at(m_hotIndex), m_selectorBorderDistance, m_selectedBorder, m_selectedBorderColor);
 }
 
-int TPvImageGridView::CellAt(const QPoint& pt) const
+int PvCellAt(const QList<QRect>& cells, const QPoint& point)
 {
-    for (int i = 0; i < m_rects.size(); ++i)
-        if (m_rects.at(i).contains(pt))
+    for (int i = 0; i < cells.size(); ++i)
+        if (cells.at(i).contains(point))
             return i;
     return -1;
+}
+
+int TPvImageGridView::CellAt(const QPoint& pt) const
+{
+    return PvCellAt(m_rects, pt);
 }
 
 void TPvImageGridView::mouseMoveEvent(QMouseEvent* e)

@@ -25,6 +25,9 @@ class ImageList;
 // A closed frame of the pen width at a distance outside the cell (right and bottom exclusive).
 void PvDrawCellFrame(QPainter& p, const QRect& cell, int distance, int pen, const QColor& colour);
 
+// The first cell holding the point (right and bottom edges excluded); -1 when none does.
+int PvCellAt(const QList<QRect>& cells, const QPoint& point);
+
 enum class TPvImageGridViewHorzImageType { forWidth, forHorzImageCount };
 enum class TPvImageGridViewAddType { addImageList, addStreamArray };
 

@@ -26,10 +26,10 @@ constexpr int kMinEdge = 1;
 constexpr int kMaxEdge = 6000;
 
 // Four digits may be typed; a larger value becomes 6000 at once, a smaller one 1 when the box is left.
-QSpinBox* sizeEdit(QWidget* parent, const char* name)
+QSpinBox* sizeEdit(QWidget* parent, const QString& name)
 {
     auto* e = new QSpinBox(parent);
-    e->setObjectName(QString::fromLatin1(name));
+    e->setObjectName(name);
     e->setRange(0, 9999);
     QObject::connect(e, &QSpinBox::valueChanged, e, [e](int v) {
         if (v > kMaxEdge)
@@ -63,24 +63,19 @@ TfrmPvJDlgImageSizeSetup::TfrmPvJDlgImageSizeSetup(QWidget* parent, TdmOptions* 
     root->addWidget(new QLabel(tr("Specify the maximum length for each instance of picture preset sizes"), this));
 
     auto* sizes = new QHBoxLayout();
-    auto* landscape = new QGroupBox(tr("Landscape (Max Width in Pixels)"), this);
-    auto* lf = new QFormLayout(landscape);
-    cxsedSmallWidth = sizeEdit(landscape, "cxsedSmallWidth");
-    cxsedMediumWidth = sizeEdit(landscape, "cxsedMediumWidth");
-    cxsedLargeWidth = sizeEdit(landscape, "cxsedLargeWidth");
-    lf->addRow(tr("Small:"), cxsedSmallWidth);
-    lf->addRow(tr("Medium:"), cxsedMediumWidth);
-    lf->addRow(tr("Large:"), cxsedLargeWidth);
-    auto* portrait = new QGroupBox(tr("Portrait (Max Height in Pixels)"), this);
-    auto* pf = new QFormLayout(portrait);
-    cxsedSmallHeight = sizeEdit(portrait, "cxsedSmallHeight");
-    cxsedMediumHeight = sizeEdit(portrait, "cxsedMediumHeight");
-    cxsedLargeHeight = sizeEdit(portrait, "cxsedLargeHeight");
-    pf->addRow(tr("Small:"), cxsedSmallHeight);
-    pf->addRow(tr("Medium:"), cxsedMediumHeight);
-    pf->addRow(tr("Large:"), cxsedLargeHeight);
-    sizes->addWidget(landscape);
-    sizes->addWidget(portrait);
+    const auto group = [&](const QString& caption, const char* edge, QSpinBox*& small, QSpinBox*& medium, QSpinBox*& large) {
+        auto* box = new QGroupBox(caption, this);
+        auto* form = new QFormLayout(box);
+        QSpinBox** edits[3] = {&small, &medium, &large};
+        const char* kinds[3] = {"Small", "Medium", "Large"};
+        for (int i = 0; i < 3; ++i) {
+            *edits[i] = sizeEdit(box, QStringLiteral("cxsed%1%2").arg(QLatin1String(kinds[i]), QLatin1String(edge)));
+            form->addRow(tr(kinds[i]) + QLatin1Char(':'), *edits[i]);
+        }
+        sizes->addWidget(box);
+    };
+    group(tr("Landscape (Max Width in Pixels)"), "Width", cxsedSmallWidth, cxsedMediumWidth, cxsedLargeWidth);
+    group(tr("Portrait (Max Height in Pixels)"), "Height", cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight);
     root->addLayout(sizes);
 
     auto* insert = new QGroupBox(tr("Insert New Picture Options"), this);

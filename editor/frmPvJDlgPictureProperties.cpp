@@ -357,6 +357,13 @@ void TfrmPvJDlgPictureProperties::WidthEdited() { SizeEdited(false); }
 void TfrmPvJDlgPictureProperties::HeightPercentEdited() { PercentEdited(true); }
 void TfrmPvJDlgPictureProperties::WidthPercentEdited() { PercentEdited(false); }
 
+TfrmPvJDlgPictureProperties::EdgeControls TfrmPvJDlgPictureProperties::Edges(bool height) const
+{
+    if (height)
+        return {cxsedHeight, cxsedWidth, cxtedHeightPercent, cxtedWidthPercent};
+    return {cxsedWidth, cxsedHeight, cxtedWidthPercent, cxtedHeightPercent};
+}
+
 // The edited edge sets the other one through the ratio when it is locked; the derived edge never
 // passes 6000 pixels.
 void TfrmPvJDlgPictureProperties::SizeEdited(bool height)
@@ -364,10 +371,7 @@ void TfrmPvJDlgPictureProperties::SizeEdited(bool height)
     if (m_inSizeHandler || !m_sizeEnabled)
         return;
     m_inSizeHandler = true;
-    QSpinBox* edited = height ? cxsedHeight : cxsedWidth;
-    QSpinBox* other = height ? cxsedWidth : cxsedHeight;
-    QLineEdit* editedPercent = height ? cxtedHeightPercent : cxtedWidthPercent;
-    QLineEdit* otherPercent = height ? cxtedWidthPercent : cxtedHeightPercent;
+    const auto [edited, other, editedPercent, otherPercent] = Edges(height);
     const int editedOriginal = height ? m_info.OriginalHeight : m_info.OriginalWidth;
     const int otherOriginal = height ? m_info.OriginalWidth : m_info.OriginalHeight;
     double r = double(edited->value()) / editedOriginal;
@@ -393,10 +397,7 @@ void TfrmPvJDlgPictureProperties::PercentEdited(bool height)
     if (m_inSizeHandler || !m_sizeEnabled)
         return;
     m_inSizeHandler = true;
-    QSpinBox* edited = height ? cxsedHeight : cxsedWidth;
-    QSpinBox* other = height ? cxsedWidth : cxsedHeight;
-    QLineEdit* editedPercent = height ? cxtedHeightPercent : cxtedWidthPercent;
-    QLineEdit* otherPercent = height ? cxtedWidthPercent : cxtedHeightPercent;
+    const auto [edited, other, editedPercent, otherPercent] = Edges(height);
     const int editedBase = PercentBase(height);
     const int otherBase = PercentBase(!height);
     bool ok = false;

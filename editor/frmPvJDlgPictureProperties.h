@@ -68,6 +68,14 @@ public:
     int InitialWidth() const { return m_initialWidth; }
 
 private:
+    // The boxes of the edited edge and of the other edge.
+    struct EdgeControls {
+        QSpinBox* edited;
+        QSpinBox* other;
+        QLineEdit* editedPercent;
+        QLineEdit* otherPercent;
+    };
+    EdgeControls Edges(bool height) const;
     void LoadPictureSettings();
     void MatchQuickSize();
     void QuickSizeChosen(int index);

@@ -61,10 +61,7 @@ void TPvSymbolGridView::paintEvent(QPaintEvent*)
 
 int TPvSymbolGridView::CellAt(const QPoint& pt) const
 {
-    for (int i = 0; i < m_rects.size(); ++i)
-        if (m_rects.at(i).contains(pt))
-            return i;
-    return -1;
+    return PvCellAt(m_rects, pt);
 }
 
 void TPvSymbolGridView::SetHot(int index)
