@@ -1,6 +1,7 @@
 // The factory export of PvLkImageRes. The program's pictures are our own artwork, drawn once per
 // process and kept as PNG bytes; the image-list pictures are icon-theme files compiled in as a resource.
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
+#include "companion/PvLkImageRes/PvLkEmoticonGroups.h"
 
 #include "platform/LibraryExport.h"
 
@@ -163,9 +164,18 @@ QImage drawAbout(bool left)
 class TPvLkImageRes final : public pv::InterfacedObject<IPvLkImageResIntf> {
 public:
     std::int32_t GetImageCount() override { return kImageCount; }
-    void ReservedSlot2() override {}
-    void ReservedSlot3() override {}
-    void ReservedSlot4() override {}
+    bool GetSecondEmoticonGroup(const QString&, TPvLkIconGroup& group) override { return emoticons(2, group); }
+    bool GetSecondEmoticonIcon(const QString&, const QString& name, pv::IntfPtr<IPvLkIconInfo>& icon) override
+    {
+        icon = pvimageres::emoticonIcon(2, name);
+        return bool(icon);
+    }
+    bool GetFirstEmoticonGroup(const QString&, TPvLkIconGroup& group) override { return emoticons(1, group); }
+    bool GetFirstEmoticonIcon(const QString&, const QString& name, pv::IntfPtr<IPvLkIconInfo>& icon) override
+    {
+        icon = pvimageres::emoticonIcon(1, name);
+        return bool(icon);
+    }
     void ReservedSlot7() override {}
     void ReservedSlot12() override {}
 
@@ -213,6 +223,11 @@ public:
     }
 
 private:
+    static bool emoticons(int number, TPvLkIconGroup& group)
+    {
+        group = pvimageres::emoticonGroup(number);
+        return !group.isEmpty();
+    }
     // Only the known list names reach the resource paths.
     static bool isListName(const QString& list)
     {
