@@ -1,0 +1,651 @@
+#include "companion/PvLkHTMLEditor/PvLkHTMLEditor.h"
+
+#include "editor/PvQjEditorTagUtils.h"
+#include "editor/PvQjEditorTextIO.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
+#include <QImage>
+#include <QTextDocument>
+#include <QtGlobal>
+
+using namespace pvhtml;
+
+namespace {
+
+constexpr int kUndoDepth = 100;
+
+bool WriteAll(QIODevice* stream, const QByteArray& bytes)
+{
+    return stream && stream->write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TPvLkHTMLEditor::TPvLkHTMLEditor() = default;
+TPvLkHTMLEditor::~TPvLkHTMLEditor() = default;
+
+void TPvLkHTMLEditor::NeedsView(const char* what)
+{
+    qWarning("The HTML editor has no editing view in this version: %s is not available.", what);
+}
+
+void TPvLkHTMLEditor::Remember()
+{
+    m_undo.append(m_doc.Html(THtmlForm::Content));
+    if (m_undo.size() > kUndoDepth)
+        m_undo.removeFirst();
+    m_redo.clear();
+}
+
+void TPvLkHTMLEditor::Changed()
+{
+    m_modified = true;
+    if (m_onModified)
+        m_onModified(nullptr, 1);
+}
+
+bool TPvLkHTMLEditor::ReadHTMLFile(const QString& fileName, TPvLkHTMLDocument& into,
+                                   const TPvQjArticlePictureArray& pictures)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text;
+    if (!pvtextio::DecodeText(file.readAll(), text))
+        return false;
+    into.Parse(text);
+    into.AttachPictures(pictures);
+    return true;
+}
+
+QString TPvLkHTMLEditor::PostProcess(const QString& html, bool simplified)
+{
+    if (simplified || !m_onTidyHTML)
+        return html;
+    QString text = html;
+    m_onTidyHTML(1, text, 0);
+    return text;
+}
+
+// ---- Set-up and view ----
+
+void TPvLkHTMLEditor::Initialize(const TPvQjCreateInfoRec& info)
+{
+    std::lock_guard lock(m_mutex);
+    if (info.Fonts)
+        m_fonts = *info.Fonts;
+    m_introIcon.clear();
+    if (info.IntroTagIcon && info.IntroTagIcon->isReadable())
+        m_introIcon = info.IntroTagIcon->readAll();
+}
+
+void TPvLkHTMLEditor::ReservedSetupOp() {}
+bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t) { return false; }
+
+QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget*)
+{
+    NeedsView("the editing view");
+    return nullptr;
+}
+
+void TPvLkHTMLEditor::CreateSourceView(QWidget*, QWidget*& handle, std::int32_t& width, std::int32_t& height)
+{
+    handle = nullptr;
+    width = height = 0;
+    NeedsView("the source view");
+}
+
+void TPvLkHTMLEditor::ApplyLayout() {}
+QWidget* TPvLkHTMLEditor::GetHandle() { return nullptr; }
+
+bool TPvLkHTMLEditor::IsModified()
+{
+    std::lock_guard lock(m_mutex);
+    return m_modified;
+}
+
+bool TPvLkHTMLEditor::HasPictures()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_doc.Pictures().isEmpty();
+}
+
+void TPvLkHTMLEditor::SetFocus() {}
+void TPvLkHTMLEditor::ReservedViewOpA() {}
+void TPvLkHTMLEditor::ReservedViewOpB() {}
+
+void TPvLkHTMLEditor::SetHTMLParagraphTags(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_paragraphTags = value;
+}
+
+void TPvLkHTMLEditor::MoveCaretAfterCurrentItem() { NeedsView("moving the caret"); }
+void TPvLkHTMLEditor::MoveCaretToEdge(std::uint8_t) { NeedsView("moving the caret"); }
+void TPvLkHTMLEditor::SetContainerForm(QWidget*) {}
+std::int32_t TPvLkHTMLEditor::GetEditorKind() { return 2; }
+
+void TPvLkHTMLEditor::GetCapabilities(TPvJSupportedEditModeInfoArray& modes)
+{
+    // The editing view, the preview and the source view.
+    modes.clear();
+    for (const std::uint8_t view : {1, 3, 4}) {
+        TPvJSupportedEditModeInfoRec rec;
+        rec.Mode = view;
+        modes.append(rec);
+    }
+}
+
+void TPvLkHTMLEditor::SetViewMode(std::uint8_t) {}
+
+// ---- Content in and out ----
+
+bool TPvLkHTMLEditor::SaveHTMLForPublish(const QString& fileName, std::uint8_t flags)
+{
+    std::lock_guard lock(m_mutex);
+    const QString html = (flags & 8) ? m_doc.Html(THtmlForm::Publish) : m_doc.Page(THtmlForm::Publish);
+    return pvtextio::WriteFileReplacing(fileName, html.toUtf8());
+}
+
+bool TPvLkHTMLEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const QString& afterFile, bool simplified)
+{
+    std::lock_guard lock(m_mutex);
+    QString before, after;
+    if (!m_doc.Split(THtmlForm::Publish, before, after))
+        return false;
+    const bool a = pvtextio::WriteFileReplacing(beforeFile, PostProcess(TPvLkHTMLDocument::PageAround(before), simplified).toUtf8());
+    const bool b = pvtextio::WriteFileReplacing(afterFile, PostProcess(TPvLkHTMLDocument::PageAround(after), simplified).toUtf8());
+    if (!a || !b)
+        qWarning("The HTML editor could not write the two parts of the entry.");
+    return true;
+}
+
+bool TPvLkHTMLEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)
+{
+    std::lock_guard lock(m_mutex);
+    QString head, tail;
+    if (!m_doc.Split(THtmlForm::Content, head, tail))
+        return false;
+    if (before && !head.isEmpty())
+        WriteAll(before, head.toUtf8());
+    if (after && !tail.isEmpty())
+        WriteAll(after, tail.toUtf8());
+    return true;
+}
+
+void TPvLkHTMLEditor::SaveContent(TPvQjContentSaveInfoRec& info)
+{
+    std::lock_guard lock(m_mutex);
+    info.Pictures = m_doc.RenumberPictures(m_onGetNextPictureId);
+    if (info.Stream && !WriteAll(info.Stream, m_doc.Html(THtmlForm::Content).toUtf8()))
+        qWarning("The HTML editor could not write the entry: %s", qPrintable(info.Stream->errorString()));
+}
+
+void TPvLkHTMLEditor::ConditionalUndo(bool keep)
+{
+    if (!keep)
+        Undo();
+}
+
+TPvQjArticlePictureArray TPvLkHTMLEditor::SaveHTML(const QString& fileName, bool simplified)
+{
+    std::lock_guard lock(m_mutex);
+    TPvQjArticlePictureArray pictures;
+    const QString page = PostProcess(m_doc.Page(THtmlForm::Publish, &pictures), simplified);
+    if (!pvtextio::WriteFileReplacing(fileName, page.toUtf8()))
+        qWarning("The HTML editor could not write %s.", qPrintable(fileName));
+    return pictures;
+}
+
+void TPvLkHTMLEditor::SaveToStream(QIODevice* stream)
+{
+    std::lock_guard lock(m_mutex);
+    if (stream && !WriteAll(stream, m_doc.Html(THtmlForm::Content).toUtf8()))
+        qWarning("The HTML editor could not write the entry: %s", qPrintable(stream->errorString()));
+}
+
+void TPvLkHTMLEditor::GetPlainText(QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    text = pvtextio::WithCrLf(m_doc.PlainText());
+}
+
+void TPvLkHTMLEditor::SaveSnapshot(const QString& fileName, std::int32_t width, TPvJSaveContentToImageResultRec& result,
+                                   std::uint8_t outputType)
+{
+    result.Code = 2;
+    if (outputType != 0) {
+        result.Text = QStringLiteral("Output type not supported!");
+        return;
+    }
+    QString html;
+    {
+        std::lock_guard lock(m_mutex);
+        html = m_doc.Html(THtmlForm::Content);
+    }
+    // Qt's own importer lays the entry out windowless; pictures load from their local files.
+    QTextDocument doc;
+    doc.setHtml(html);
+    const QImage image = pvtextio::DrawSnapshot(&doc, width);
+    if (!image.isNull() && image.save(fileName, "PNG"))
+        result.Code = 0;
+}
+
+void TPvLkHTMLEditor::SaveTextToStream(QIODevice* stream)
+{
+    std::lock_guard lock(m_mutex);
+    const QByteArray bytes = pvtextio::WithCrLf(pvtextio::WrapText(m_doc.PlainText(), 80)).toUtf8();
+    if (stream && !WriteAll(stream, bytes))
+        qWarning("The HTML editor could not write the text: %s", qPrintable(stream->errorString()));
+}
+
+void TPvLkHTMLEditor::GetText(QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    // Paragraphs and cells each end with a carriage return, so neighbouring words stay apart.
+    text = m_doc.PlainText();
+    text.replace(u'\n', u'\r');
+    if (!text.isEmpty())
+        text += u'\r';
+}
+
+void TPvLkHTMLEditor::LoadContent(QIODevice* stream, bool editable)
+{
+    std::lock_guard lock(m_mutex);
+    m_doc.ParseUtf8(stream ? stream->readAll() : QByteArray());
+    m_readOnly = !editable;
+    m_modified = false;
+    m_undo.clear();
+    m_redo.clear();
+}
+
+void TPvLkHTMLEditor::InsertHTMLFragments(const QString& beforeFile, const QString& afterFile,
+                                          const TPvQjArticlePictureArray& pictures)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLDocument head, tail;
+    if (!ReadHTMLFile(beforeFile, head, pictures))
+        qWarning("The HTML editor could not read %s.", qPrintable(beforeFile));
+    if (!afterFile.isEmpty() && !ReadHTMLFile(afterFile, tail, pictures))
+        qWarning("The HTML editor could not read %s.", qPrintable(afterFile));
+    Remember();
+    m_doc.RemoveReadMore();
+    m_doc.Append(std::move(head));
+    m_doc.AppendReadMore();
+    m_doc.Append(std::move(tail));
+    Changed();
+}
+
+bool TPvLkHTMLEditor::LoadHTML(const QString& html)
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    m_doc.Parse(html);
+    Changed();
+    return true;
+}
+
+void TPvLkHTMLEditor::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    m_doc.Clear();
+    Changed();
+}
+
+void TPvLkHTMLEditor::InsertHTML(const QString& fileName, const TPvQjArticlePictureArray& pictures)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLDocument part;
+    if (!ReadHTMLFile(fileName, part, pictures)) {
+        qWarning("The HTML editor could not read %s.", qPrintable(fileName));
+        return;
+    }
+    Remember();
+    m_doc.Append(std::move(part));
+    Changed();
+}
+
+bool TPvLkHTMLEditor::ImportFile(const QString& fileName, std::uint8_t kind, bool clearFirst)
+{
+    if (kind != 2 && kind != 4)
+        return false;
+    std::lock_guard lock(m_mutex);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text;
+    if (!pvtextio::DecodeText(file.readAll(), text))
+        return false;
+    TPvLkHTMLDocument part;
+    if (kind == 4) {
+        part.Parse(text);
+    } else {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QString html;
+        for (const QString& line : text.split(u'\n'))
+            html += QStringLiteral("<p>") + (line.isEmpty() ? QStringLiteral("<br>") : EscapeText(line))
+                    + QStringLiteral("</p>");
+        part.Parse(html);
+    }
+    Remember();
+    if (clearFirst)
+        m_doc.Clear();
+    m_doc.Append(std::move(part));
+    Changed();
+    return true;
+}
+
+bool TPvLkHTMLEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString& title)
+{
+    std::lock_guard lock(m_mutex);
+    if (selectionOnly)
+        NeedsView("exporting the selection");
+    if (kind == 2) {
+        const QString text = pvtextio::WithCrLf(pvtextio::WrapText(m_doc.PlainText(), 80));
+        return pvtextio::WriteFileReplacing(fileName, pvtextio::EncodeText(text, pvtextio::TextEncoding::Utf8Bom));
+    }
+    if (kind == 5) {
+        QString page = m_doc.Page(THtmlForm::Publish);
+        page.replace(QStringLiteral("<title></title>"), QStringLiteral("<title>%1</title>").arg(EscapeText(title)));
+        return pvtextio::WriteFileReplacing(fileName, page.toUtf8());
+    }
+    return false;
+}
+
+// ---- Undo ----
+
+bool TPvLkHTMLEditor::CanUndo()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_undo.isEmpty();
+}
+
+bool TPvLkHTMLEditor::CanRedo()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_redo.isEmpty();
+}
+
+void TPvLkHTMLEditor::Undo()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_undo.isEmpty())
+        return;
+    m_redo.append(m_doc.Html(THtmlForm::Content));
+    m_doc.Parse(m_undo.takeLast());
+    Changed();
+}
+
+void TPvLkHTMLEditor::Redo()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_redo.isEmpty())
+        return;
+    m_undo.append(m_doc.Html(THtmlForm::Content));
+    m_doc.Parse(m_redo.takeLast());
+    Changed();
+}
+
+// ---- Printing ----
+
+std::int32_t TPvLkHTMLEditor::Print(const TPvJPrintOptionRec&, bool)
+{
+    NeedsView("printing");
+    return 0;
+}
+std::int32_t TPvLkHTMLEditor::GetPageCount() { return 0; }
+std::int32_t TPvLkHTMLEditor::PreviewGoToPage(std::uint8_t, std::int32_t) { return 0; }
+void TPvLkHTMLEditor::CreatePrintPreview(QWidget*) { NeedsView("the print preview"); }
+void TPvLkHTMLEditor::FreePrintPreview() {}
+std::int32_t TPvLkHTMLEditor::FormatPrintPreview(const TPvJPrintOptionRec&) { return 0; }
+void TPvLkHTMLEditor::SetPrintPreviewSize(std::int32_t, std::int32_t) {}
+void TPvLkHTMLEditor::SetPrintPreviewZoom(std::uint8_t, std::int32_t) {}
+
+// ---- Operations on the selection: they need the editing view ----
+
+void TPvLkHTMLEditor::Cut() { NeedsView("Cut"); }
+void TPvLkHTMLEditor::Copy() { NeedsView("Copy"); }
+void TPvLkHTMLEditor::Paste() { NeedsView("Paste"); }
+void TPvLkHTMLEditor::SetAllCaps(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetTextColor(std::uint32_t) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetTextBackColor(std::uint32_t) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetFontName(const QString&) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetFontSize(std::int32_t) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::ClearFormatting() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::RefreshTextStyleState() {}
+void TPvLkHTMLEditor::RefreshParaStyleState() {}
+void TPvLkHTMLEditor::IncreaseFontSize() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::DecreaseFontSize() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetBold(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetItalic(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetUnderline(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetStrikeOut(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetSuperscript(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetSubscript(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::ShowFontDialog() { NeedsView("the font dialog"); }
+void TPvLkHTMLEditor::InsertDate() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertTime() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertDateTime() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertHorizontalLine() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertPageBreak() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertSymbol() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertLineBreak() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::ShowInsertTableDialog() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertTable(std::int32_t, std::int32_t) { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertColumnLeft() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertColumnRight() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertRowAbove() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertRowBelow() { NeedsView("tables"); }
+void TPvLkHTMLEditor::DeleteColumns() { NeedsView("tables"); }
+void TPvLkHTMLEditor::DeleteRows() { NeedsView("tables"); }
+void TPvLkHTMLEditor::MergeCells() { NeedsView("tables"); }
+void TPvLkHTMLEditor::SplitCells() { NeedsView("tables"); }
+
+void TPvLkHTMLEditor::GetTableState(std::uint8_t& kind, std::uint8_t& cellAlignment)
+{
+    kind = 0;
+    cellAlignment = 0;
+}
+
+void TPvLkHTMLEditor::SetTableProperty(std::int32_t) { NeedsView("tables"); }
+void TPvLkHTMLEditor::AlignLeft() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::AlignCenter() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::AlignRight() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::Justify() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::SetParagraphBackColor(std::uint32_t) { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::ApplyFillColor(std::uint32_t) { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::ApplyQuote() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::ShowParagraphDialog() { NeedsView("the paragraph dialog"); }
+void TPvLkHTMLEditor::ShowParagraphBordersDialog() { NeedsView("the borders dialog"); }
+void TPvLkHTMLEditor::ToggleBullets() { NeedsView("lists"); }
+void TPvLkHTMLEditor::ToggleNumbering() { NeedsView("lists"); }
+void TPvLkHTMLEditor::ShowBulletsNumberingDialog() { NeedsView("lists"); }
+void TPvLkHTMLEditor::DecreaseIndent() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::IncreaseIndent() { NeedsView("paragraph formatting"); }
+
+std::int32_t TPvLkHTMLEditor::GetParagraphCount()
+{
+    std::lock_guard lock(m_mutex);
+    const QString text = m_doc.PlainText();
+    return text.isEmpty() ? 0 : std::int32_t(text.count(u'\n') + 1);
+}
+
+// No spell checker is part of the program.
+void TPvLkHTMLEditor::SpellCheck() { qWarning("Spell checking is not available."); }
+void TPvLkHTMLEditor::Thesaurus() { qWarning("The thesaurus is not available."); }
+void TPvLkHTMLEditor::IgnoreMisspelled() {}
+void TPvLkHTMLEditor::AddToDictionary(const QString&) {}
+void TPvLkHTMLEditor::IgnoreAllMisspelled(const QString&) {}
+
+void TPvLkHTMLEditor::FindText(const QString&, const TPvQjSearchOptionsRec&) { NeedsView("Find"); }
+void TPvLkHTMLEditor::FindNext() { NeedsView("Find"); }
+void TPvLkHTMLEditor::ReplaceText(const QString&, const QString&, const TPvQjSearchOptionsRec&) { NeedsView("Replace"); }
+void TPvLkHTMLEditor::SelectAll() { NeedsView("selecting"); }
+
+void TPvLkHTMLEditor::ReplacePictureFile(const QString& oldSource, const QString& newFile)
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    if (m_doc.ReplacePictureFile(oldSource, newFile) > 0)
+        Changed();
+    else
+        m_undo.removeLast();
+}
+
+void TPvLkHTMLEditor::GetSelectedText(QString& text) { text.clear(); }
+
+void TPvLkHTMLEditor::InsertText(const QString& text, bool)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_readOnly)
+        return;
+    // Without a caret the text goes to the end, as paragraphs of its own.
+    QString html;
+    for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
+        html += QStringLiteral("<p>") + (line.isEmpty() ? QStringLiteral("<br>") : EscapeText(line)) + QStringLiteral("</p>");
+    TPvLkHTMLDocument part;
+    part.Parse(html);
+    Remember();
+    m_doc.Append(std::move(part));
+    Changed();
+}
+
+void TPvLkHTMLEditor::InsertFormattedText(const QString& text, const TPvQjFontInfoRec&, bool newParagraph)
+{
+    InsertText(text, newParagraph);
+}
+
+void TPvLkHTMLEditor::AutoCorrectWord(const QString&, bool) {}
+
+void TPvLkHTMLEditor::SetReadOnly(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_readOnly = value;
+}
+
+// ---- Read-more marker ----
+
+void TPvLkHTMLEditor::SelectTextBeforeReadMore() { NeedsView("selecting"); }
+
+void TPvLkHTMLEditor::InsertReadMoreTag()
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    m_doc.AppendReadMore();
+    Changed();
+}
+
+bool TPvLkHTMLEditor::RemoveReadMoreTag()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_doc.HasReadMore())
+        return false;
+    Remember();
+    m_doc.RemoveReadMore();
+    Changed();
+    return true;
+}
+
+bool TPvLkHTMLEditor::ToggleReadMoreMarker()
+{
+    std::lock_guard lock(m_mutex);
+    if (RemoveReadMoreTag())
+        return false;
+    InsertReadMoreTag();
+    return true;
+}
+
+bool TPvLkHTMLEditor::ReadMoreTagExists()
+{
+    std::lock_guard lock(m_mutex);
+    return m_doc.HasReadMore();
+}
+
+// ---- Links, pictures, bookmarks: they need the editing view ----
+
+bool TPvLkHTMLEditor::GetHyperlinkInfo(TPvQjHyperlinkInfoRec& link)
+{
+    link = TPvQjHyperlinkInfoRec();
+    return false;
+}
+void TPvLkHTMLEditor::SetHyperlink(const TPvQjHyperlinkInfoRec&) { NeedsView("links"); }
+void TPvLkHTMLEditor::RemoveHyperlink() { NeedsView("links"); }
+
+bool TPvLkHTMLEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
+{
+    picture = TPvQjArticlePictureRec();
+    return false;
+}
+void TPvLkHTMLEditor::ReservedPictureOpA() {}
+void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec&, bool) { NeedsView("inserting pictures"); }
+void TPvLkHTMLEditor::ReplacePicture(const TPvQjArticlePictureRec&) { NeedsView("replacing pictures"); }
+void TPvLkHTMLEditor::InsertEmoticon(IPvQjEmoticonInfo*) { NeedsView("inserting emoticons"); }
+void TPvLkHTMLEditor::InsertVideo(const TPvJInsertVideoRec&) { NeedsView("inserting videos"); }
+std::int32_t TPvLkHTMLEditor::ReservedPictureOpB(std::int32_t) { return 0; }
+void TPvLkHTMLEditor::ReservedPictureOpC(std::int32_t, std::int32_t) {}
+
+bool TPvLkHTMLEditor::GetCurrentBookmark(QString& name)
+{
+    name.clear();
+    return false;
+}
+void TPvLkHTMLEditor::InsertBookmark(const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::RenameBookmark(const QString&, const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::DeleteBookmark(const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::GoToBookmark(const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::GetBookmarks(QStringList& names) { names.clear(); }
+
+// ---- Options and fonts ----
+
+void TPvLkHTMLEditor::GetEditorOptions(TPvQjEditorOptionsRec& options)
+{
+    std::lock_guard lock(m_mutex);
+    options = m_options;
+}
+
+void TPvLkHTMLEditor::SetEditorOptions(const TPvQjEditorOptionsRec& options)
+{
+    std::lock_guard lock(m_mutex);
+    m_options = options;
+}
+
+void TPvLkHTMLEditor::GetDefaultFont(TPvQjDefaultFontRec& fonts)
+{
+    std::lock_guard lock(m_mutex);
+    fonts = m_fonts;
+}
+
+void TPvLkHTMLEditor::SetDefaultFont(const TPvQjDefaultFontRec& fonts)
+{
+    std::lock_guard lock(m_mutex);
+    m_fonts = fonts;
+}
+
+void TPvLkHTMLEditor::ReservedFontOp() {}
+
+QImage TPvLkHTMLEditor::GetIntroTagIcon()
+{
+    std::lock_guard lock(m_mutex);
+    return QImage::fromData(m_introIcon);
+}
+
+void TPvLkHTMLEditor::SetEmoticonAutoChange(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.EmoticonAutoChange = value;
+}
+
+void TPvLkHTMLEditor::SetCtrlClickLinks(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.CtrlClickLinks = value;
+}
+
+void TPvLkHTMLEditor::SetShowBookmarks(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.ShowBookmarks = value;
+}
