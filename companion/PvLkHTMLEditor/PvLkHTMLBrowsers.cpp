@@ -5,16 +5,19 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebChannel>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
@@ -25,7 +28,6 @@ namespace {
 
 // A script that never answers must not hold the caller for ever.
 constexpr int kScriptWaitMs = 15000;
-const QString kEventScheme = QStringLiteral("pvelement");
 
 // Pages from outside live here: nothing on disk, no file access from local pages, no plug-ins, no windows
 // opened by script. The program's own editing page has a profile of its own.
@@ -71,24 +73,32 @@ protected:
     }
 };
 
+// The viewer's end of its channel. The channel lives in the program's own script world only, so the
+// shown markup (whose scripts are off anyway) cannot call it; even so only registered elements report.
+class ElementBridge final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QSet<QString> elements;
+    std::function<void(const QString&, const QString&)> onElement;
+
+public slots:
+    void elementEvent(const QString& id, const QString& name)
+    {
+        if (elements.contains(id) && onElement)
+            onElement(id, name);
+    }
+};
+
 class OutsidePage final : public QWebEnginePage {
 public:
     explicit OutsidePage(QObject* parent) : QWebEnginePage(OutsideProfile(), parent) {}
 
     bool linksOutside = false;
-    std::function<void(const QString&, const QString&)> onElement;
-    QSet<QString> elements;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (url.scheme() == kEventScheme) {
-            // Only elements the program registered report, and only from a click.
-            const QString id = url.path().section(u'/', 0, 0), name = url.path().section(u'/', 1);
-            if (type == NavigationTypeLinkClicked && elements.contains(id) && onElement)
-                onElement(id, name);
-            return false;
-        }
         if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0) {
             pv::openOutsideLink(url.toString(QUrl::FullyEncoded));
             return false;
@@ -393,10 +403,25 @@ public:
         // Statuses are outside text: none of their scripts run; links open in the desktop's browser.
         page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         page->linksOutside = true;
-        page->onElement = [this](const QString& id, const QString& name) {
+        m_bridge = new ElementBridge(page);
+        m_bridge->onElement = [this](const QString& id, const QString& name) {
             if (m_onElement)
                 m_onElement(id, name);
         };
+        auto* channel = new QWebChannel(page);
+        channel->registerObject(QStringLiteral("pvbridge"), m_bridge);
+        page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+        QFile api(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        api.open(QIODevice::ReadOnly);
+        QWebEngineScript connect;
+        connect.setName(QStringLiteral("pvbridge"));
+        connect.setWorldId(QWebEngineScript::ApplicationWorld);
+        connect.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        connect.setRunsOnSubFrames(false);
+        connect.setSourceCode(QString::fromUtf8(api.readAll())
+                              + QStringLiteral("\nnew QWebChannel(qt.webChannelTransport, function(c) { window.pvbridge = "
+                                               "c.objects.pvbridge; });"));
+        page->scripts().insert(connect);
         QObject::connect(page, &QWebEnginePage::selectionChanged, m_view.data(), [this] {
             if (m_onSelection)
                 m_onSelection(m_page && m_page->hasSelection() ? 1 : 0, 0);
@@ -414,10 +439,10 @@ public:
 
     QString RegisterElementEvent(const QString& elementId, const QString& eventName) override
     {
-        if (!m_page)
+        if (!m_bridge)
             return QString();
-        m_page->elements.insert(elementId);
-        // A click on the element is a link to our own scheme; the page itself runs no script.
+        m_bridge->elements.insert(elementId);
+        // The page itself runs no script: the program's own world listens for the event.
         return QStringLiteral("data-pvelement=\"%1\" data-pvevent=\"%2\"")
             .arg(elementId.toHtmlEscaped(), eventName.toHtmlEscaped());
     }
@@ -432,13 +457,12 @@ public:
         RunAndWait(m_page,
                    QStringLiteral("(function(){var s=document.getElementById(%1[0]);if(!s)return '';"
                                   "if(%3===0)s.innerHTML='';s.insertAdjacentHTML('beforeend',%2[0]);"
-                                  "s.querySelectorAll('[data-pvelement]').forEach(function(e){if(e.onclick)return;"
-                                  "e.onclick=function(ev){ev.stopPropagation();var a=document.createElement('a');"
-                                  "a.href='%4:'+encodeURIComponent(e.getAttribute('data-pvelement'))+'/'+"
-                                  "encodeURIComponent(e.getAttribute('data-pvevent'));a.click();};});return 'ok';})()")
+                                  "s.querySelectorAll('[data-pvelement]').forEach(function(e){if(e.pvBound)return;"
+                                  "e.pvBound=true;e.addEventListener(e.getAttribute('data-pvevent'),function(ev){"
+                                  "ev.stopPropagation();if(window.pvbridge)window.pvbridge.elementEvent("
+                                  "e.getAttribute('data-pvelement'),e.getAttribute('data-pvevent'));});});return 'ok';})()")
                        .arg(id, markup)
-                       .arg(position)
-                       .arg(kEventScheme),
+                       .arg(position),
                    QWebEngineScript::ApplicationWorld);
     }
 
@@ -468,6 +492,7 @@ public:
 private:
     QPointer<QWebEngineView> m_view;
     QPointer<OutsidePage> m_page;
+    QPointer<ElementBridge> m_bridge;
     std::function<void(const QString&, const QString&)> m_onElement;
     TPvLkBrowserValuesEvent m_onSelection;
 };
@@ -490,3 +515,5 @@ pv::IntfPtr<IInterface> NewMicroBlogViewer()
 }
 
 } // namespace pvhtml
+
+#include "PvLkHTMLBrowsers.moc"

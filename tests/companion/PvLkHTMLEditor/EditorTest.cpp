@@ -1,5 +1,5 @@
 // The HTML editing mode through the library's exports: content, pictures, saves and files without a view.
-#include "companion/PvLkHTMLEditor/PvLkHTMLEditorIntf.h"
+#include "LibraryFixture.h"
 #include "common/TestSupport.h"
 #include "core/dmResourceManager.h"
 
@@ -9,38 +9,12 @@
 #include <QFile>
 #include <QImage>
 #include <atomic>
-#include <dlfcn.h>
 #include <thread>
 
 namespace {
 
-pv::IntfPtr<IInterface> Export(const char* name)
-{
-    static void* lib = dlopen(PV_BIN_DIR "/libPvLkHTMLEditor.so", RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(lib, nullptr) << dlerror();
-    if (!lib)
-        return {};
-    auto fn = reinterpret_cast<void (*)(IInterface**)>(dlsym(lib, name));
-    EXPECT_NE(fn, nullptr) << name;
-    IInterface* out = nullptr;
-    if (fn)
-        fn(&out);
-    pv::IntfPtr<IInterface> result(out);
-    if (out)
-        out->release();
-    return result;
-}
-
-template <class I>
-pv::IntfPtr<I> As(const pv::IntfPtr<IInterface>& obj)
-{
-    void* out = nullptr;
-    if (!obj || obj->queryInterface(I::iid(), &out) != S_OK)
-        return {};
-    pv::IntfPtr<I> result(static_cast<I*>(out));
-    static_cast<I*>(out)->release();
-    return result;
-}
+using htmltest::As;
+using htmltest::Export;
 
 pv::IntfPtr<IPvQjEditor> NewEditor()
 {
