@@ -181,7 +181,7 @@ public:
 
     Writer(THtmlForm form, TPvQjArticlePictureArray* collected) : m_publish(form == THtmlForm::Publish), m_collected(collected) {}
 
-    QString Write(const THtmlNode& root, Part part, const THtmlNode* marker)
+    QString Write(const THtmlNode& root, Part part, const THtmlNode* marker, bool lines = false)
     {
         m_part = part;
         m_marker = marker;
@@ -190,8 +190,13 @@ public:
         for (const THtmlNode* p = marker ? marker->parent : nullptr; p; p = p->parent)
             m_ancestors.insert(p);
         QString out;
-        for (const auto& c : root.children)
+        const THtmlNode* previous = nullptr;
+        for (const auto& c : root.children) {
+            if (lines && previous && previous->kind == THtmlNode::Element && c->kind == THtmlNode::Element)
+                out += u'\n';
             Node(out, *c);
+            previous = c.get();
+        }
         return out;
     }
 
@@ -619,6 +624,11 @@ QString TPvLkHTMLDocument::PlainText() const
 QString TPvLkHTMLDocument::Html(THtmlForm form, TPvQjArticlePictureArray* collected) const
 {
     return Writer(form, collected).Write(*m_root, Writer::All, nullptr);
+}
+
+QString TPvLkHTMLDocument::SourceText() const
+{
+    return Writer(THtmlForm::Content, nullptr).Write(*m_root, Writer::All, nullptr, true);
 }
 
 QString TPvLkHTMLDocument::PageAround(const QString& body)

@@ -68,6 +68,8 @@ public:
     QString PlainText() const;
     // The body's inner markup. Publish collects the article pictures (kinds 0 and 4, once per id).
     QString Html(THtmlForm form, TPvQjArticlePictureArray* collected = nullptr) const;
+    // The stored form with every top-level element on a line of its own, for reading and editing as text.
+    QString SourceText() const;
     // A whole page around Html(form).
     QString Page(THtmlForm form, TPvQjArticlePictureArray* collected = nullptr) const;
     static QString PageAround(const QString& body);

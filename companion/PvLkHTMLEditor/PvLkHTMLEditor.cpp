@@ -1,5 +1,7 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditor.h"
 
+#include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
+
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjEditorTextIO.h"
 
@@ -8,6 +10,8 @@
 #include <QIODevice>
 #include <QImage>
 #include <QTextDocument>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QtGlobal>
 
 using namespace pvhtml;
@@ -24,7 +28,22 @@ bool WriteAll(QIODevice* stream, const QByteArray& bytes)
 } // namespace
 
 TPvLkHTMLEditor::TPvLkHTMLEditor() = default;
-TPvLkHTMLEditor::~TPvLkHTMLEditor() = default;
+TPvLkHTMLEditor::~TPvLkHTMLEditor()
+{
+    delete m_source.data();
+}
+
+void TPvLkHTMLEditor::SyncFromSource()
+{
+    if (!m_source || m_source->thread() != QThread::currentThread() || !m_source->document()->isModified())
+        return;
+    Remember();
+    m_doc.Parse(m_source->toPlainText());
+    m_source->document()->setModified(false);
+    m_syncing = true;
+    Changed();
+    m_syncing = false;
+}
 
 void TPvLkHTMLEditor::NeedsView(const char* what)
 {
@@ -42,6 +61,10 @@ void TPvLkHTMLEditor::Remember()
 void TPvLkHTMLEditor::Changed()
 {
     m_modified = true;
+    if (m_source && !m_syncing && m_source->thread() == QThread::currentThread()) {
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
     if (m_onModified)
         m_onModified(nullptr, 1);
 }
@@ -82,7 +105,10 @@ void TPvLkHTMLEditor::Initialize(const TPvQjCreateInfoRec& info)
 }
 
 void TPvLkHTMLEditor::ReservedSetupOp() {}
-bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t) { return false; }
+bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t kind)
+{
+    return kind == 4 && m_source;
+}
 
 QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget*)
 {
@@ -90,11 +116,27 @@ QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget*)
     return nullptr;
 }
 
-void TPvLkHTMLEditor::CreateSourceView(QWidget*, QWidget*& handle, std::int32_t& width, std::int32_t& height)
+void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int32_t& width, std::int32_t& height)
 {
-    handle = nullptr;
-    width = height = 0;
-    NeedsView("the source view");
+    std::lock_guard lock(m_mutex);
+    if (!m_source) {
+        m_source = new TPvLkHTMLSourceView(host);
+        if (host) {
+            QLayout* layout = host->layout();
+            if (!layout) {
+                layout = new QVBoxLayout(host);
+                layout->setContentsMargins(0, 0, 0, 0);
+            }
+            layout->addWidget(m_source);
+        }
+        m_source->ApplyOptions(m_options.SourceEditor);
+        m_source->setReadOnly(m_readOnly);
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    handle = m_source;
+    width = host ? host->width() : m_source->width();
+    height = host ? host->height() : m_source->height();
 }
 
 void TPvLkHTMLEditor::ApplyLayout() {}
@@ -103,12 +145,13 @@ QWidget* TPvLkHTMLEditor::GetHandle() { return nullptr; }
 bool TPvLkHTMLEditor::IsModified()
 {
     std::lock_guard lock(m_mutex);
-    return m_modified;
+    return m_modified || (m_source && m_source->thread() == QThread::currentThread() && m_source->document()->isModified());
 }
 
 bool TPvLkHTMLEditor::HasPictures()
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     return !m_doc.Pictures().isEmpty();
 }
 
@@ -138,13 +181,25 @@ void TPvLkHTMLEditor::GetCapabilities(TPvJSupportedEditModeInfoArray& modes)
     }
 }
 
-void TPvLkHTMLEditor::SetViewMode(std::uint8_t) {}
+void TPvLkHTMLEditor::SetViewMode(std::uint8_t mode)
+{
+    std::lock_guard lock(m_mutex);
+    // Switching carries the text both ways: out of the source view into the document, and back in.
+    if (m_viewMode == 4 && mode != 4)
+        SyncFromSource();
+    if (mode == 4 && m_source && m_viewMode != 4) {
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    m_viewMode = mode;
+}
 
 // ---- Content in and out ----
 
 bool TPvLkHTMLEditor::SaveHTMLForPublish(const QString& fileName, std::uint8_t flags)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     const QString html = (flags & 8) ? m_doc.Html(THtmlForm::Publish) : m_doc.Page(THtmlForm::Publish);
     return pvtextio::WriteFileReplacing(fileName, html.toUtf8());
 }
@@ -152,6 +207,7 @@ bool TPvLkHTMLEditor::SaveHTMLForPublish(const QString& fileName, std::uint8_t f
 bool TPvLkHTMLEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const QString& afterFile, bool simplified)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     QString before, after;
     if (!m_doc.Split(THtmlForm::Publish, before, after))
         return false;
@@ -165,6 +221,7 @@ bool TPvLkHTMLEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const Q
 bool TPvLkHTMLEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     QString head, tail;
     if (!m_doc.Split(THtmlForm::Content, head, tail))
         return false;
@@ -178,6 +235,7 @@ bool TPvLkHTMLEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)
 void TPvLkHTMLEditor::SaveContent(TPvQjContentSaveInfoRec& info)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     info.Pictures = m_doc.RenumberPictures(m_onGetNextPictureId);
     if (info.Stream && !WriteAll(info.Stream, m_doc.Html(THtmlForm::Content).toUtf8()))
         qWarning("The HTML editor could not write the entry: %s", qPrintable(info.Stream->errorString()));
@@ -192,6 +250,7 @@ void TPvLkHTMLEditor::ConditionalUndo(bool keep)
 TPvQjArticlePictureArray TPvLkHTMLEditor::SaveHTML(const QString& fileName, bool simplified)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     TPvQjArticlePictureArray pictures;
     const QString page = PostProcess(m_doc.Page(THtmlForm::Publish, &pictures), simplified);
     if (!pvtextio::WriteFileReplacing(fileName, page.toUtf8()))
@@ -202,6 +261,7 @@ TPvQjArticlePictureArray TPvLkHTMLEditor::SaveHTML(const QString& fileName, bool
 void TPvLkHTMLEditor::SaveToStream(QIODevice* stream)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     if (stream && !WriteAll(stream, m_doc.Html(THtmlForm::Content).toUtf8()))
         qWarning("The HTML editor could not write the entry: %s", qPrintable(stream->errorString()));
 }
@@ -209,6 +269,7 @@ void TPvLkHTMLEditor::SaveToStream(QIODevice* stream)
 void TPvLkHTMLEditor::GetPlainText(QString& text)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     text = pvtextio::WithCrLf(m_doc.PlainText());
 }
 
@@ -236,6 +297,7 @@ void TPvLkHTMLEditor::SaveSnapshot(const QString& fileName, std::int32_t width, 
 void TPvLkHTMLEditor::SaveTextToStream(QIODevice* stream)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     const QByteArray bytes = pvtextio::WithCrLf(pvtextio::WrapText(m_doc.PlainText(), 80)).toUtf8();
     if (stream && !WriteAll(stream, bytes))
         qWarning("The HTML editor could not write the text: %s", qPrintable(stream->errorString()));
@@ -244,6 +306,7 @@ void TPvLkHTMLEditor::SaveTextToStream(QIODevice* stream)
 void TPvLkHTMLEditor::GetText(QString& text)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     // Paragraphs and cells each end with a carriage return, so neighbouring words stay apart.
     text = m_doc.PlainText();
     text.replace(u'\n', u'\r');
@@ -256,9 +319,14 @@ void TPvLkHTMLEditor::LoadContent(QIODevice* stream, bool editable)
     std::lock_guard lock(m_mutex);
     m_doc.ParseUtf8(stream ? stream->readAll() : QByteArray());
     m_readOnly = !editable;
-    m_modified = false;
     m_undo.clear();
     m_redo.clear();
+    if (m_source && m_source->thread() == QThread::currentThread()) {
+        m_source->setReadOnly(m_readOnly);
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    m_modified = false;
 }
 
 void TPvLkHTMLEditor::InsertHTMLFragments(const QString& beforeFile, const QString& afterFile,
@@ -341,6 +409,7 @@ bool TPvLkHTMLEditor::ImportFile(const QString& fileName, std::uint8_t kind, boo
 bool TPvLkHTMLEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString& title)
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     if (selectionOnly)
         NeedsView("exporting the selection");
     if (kind == 2) {
@@ -524,6 +593,8 @@ void TPvLkHTMLEditor::SetReadOnly(bool value)
 {
     std::lock_guard lock(m_mutex);
     m_readOnly = value;
+    if (m_source && m_source->thread() == QThread::currentThread())
+        m_source->setReadOnly(value);
 }
 
 // ---- Read-more marker ----
@@ -561,6 +632,7 @@ bool TPvLkHTMLEditor::ToggleReadMoreMarker()
 bool TPvLkHTMLEditor::ReadMoreTagExists()
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     return m_doc.HasReadMore();
 }
 
@@ -610,6 +682,8 @@ void TPvLkHTMLEditor::SetEditorOptions(const TPvQjEditorOptionsRec& options)
 {
     std::lock_guard lock(m_mutex);
     m_options = options;
+    if (m_source && m_source->thread() == QThread::currentThread())
+        m_source->ApplyOptions(options.SourceEditor);
 }
 
 void TPvLkHTMLEditor::GetDefaultFont(TPvQjDefaultFontRec& fonts)

@@ -7,8 +7,11 @@
 #include "core/dmResourceManager.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QStringList>
 #include <mutex>
+
+class TPvLkHTMLSourceView;
 
 class TPvLkHTMLEditor final : public pv::InterfacedObject<IPvQjEditor> {
 public:
@@ -241,6 +244,8 @@ private:
     bool ReadHTMLFile(const QString& fileName, pvhtml::TPvLkHTMLDocument& into, const TPvQjArticlePictureArray& pictures);
     QString PostProcess(const QString& html, bool simplified);
     void NeedsView(const char* what);
+    // Text edited in the source view becomes the document (on the view's thread only).
+    void SyncFromSource();
 
     std::recursive_mutex m_mutex;
     pvhtml::TPvLkHTMLDocument m_doc;
@@ -252,4 +257,7 @@ private:
     TPvQjDefaultFontRec m_fonts;
     TPvQjEditorOptionsRec m_options;
     QByteArray m_introIcon;
+    QPointer<TPvLkHTMLSourceView> m_source;
+    std::uint8_t m_viewMode = 1;
+    bool m_syncing = false;
 };

@@ -8,6 +8,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWidget>
 #include <atomic>
 #include <thread>
 
@@ -275,4 +279,61 @@ TEST(HTMLEditorLibrary, SnapshotAndTextOnWorkerThreadsAtOnce)
     TPvJSaveContentToImageResultRec result;
     mine->SaveSnapshot(dir.file(QStringLiteral("x.jpg")), 300, result, 1);
     EXPECT_EQ(result.Code, 2);
+}
+
+TEST(HTMLEditorLibrary, SourceViewCarriesTheTextBothWays)
+{
+    const QString entry = QStringLiteral(
+        "<p class=\"lead\">Intro</p><iframe src=\"https://v.example/embed/1\" allowfullscreen></iframe>"
+        "<div data-pvreadmore=\"1\" contenteditable=\"false\"></div>"
+        "<table class=\"grid\"><tbody><tr><td><img src=\"/p/a.jpg\" data-pvtag=\"pvttype=imgLocalLink|pvtpid=7\"></td></tr></tbody></table>"
+        "<p>Rest</p>");
+    QWidget host;
+    host.resize(400, 300);
+    auto ed = NewEditor();
+    Load(ed.get(), entry);
+    const QByteArray stored = Stored(ed.get());
+    EXPECT_FALSE(ed->IsViewCreated(4));
+    QWidget* handle = nullptr;
+    std::int32_t w = 0, h = 0;
+    ed->CreateSourceView(&host, handle, w, h);
+    auto* source = qobject_cast<QPlainTextEdit*>(handle);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(ed->IsViewCreated(4));
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(source->document()->blockCount(), 5) << "one line per top-level element";
+
+    TPvQjEditorOptionsRec options;
+    options.SourceEditor.Font.FontName = QStringLiteral("DejaVu Sans Mono");
+    options.SourceEditor.Font.Size = 13;
+    options.SourceEditor.Gutter.Visible = true;
+    options.SourceEditor.WordWrap = 1;
+    ed->SetEditorOptions(options);
+    EXPECT_EQ(source->font().pointSize(), 13);
+    EXPECT_EQ(source->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_GT(source->viewport()->geometry().left(), 5) << "the gutter of line numbers";
+
+    // Visual -> source -> visual keeps embeds, classes, tables, the marker and the tags.
+    ed->SetViewMode(4);
+    ed->SetViewMode(1);
+    EXPECT_EQ(Stored(ed.get()), stored);
+    EXPECT_FALSE(ed->IsModified());
+
+    ed->SetViewMode(4);
+    QTextCursor c = source->document()->find(QStringLiteral("Rest"));
+    ASSERT_FALSE(c.isNull());
+    c.insertText(QStringLiteral("Changed <i>here</i>"));
+    EXPECT_TRUE(ed->IsModified());
+    ed->SetViewMode(1);
+    QByteArray expected = stored;
+    expected.replace("Rest", "Changed <i>here</i>");
+    EXPECT_EQ(Stored(ed.get()), expected);
+
+    // Back in the source view, changes made elsewhere show.
+    ed->InsertText(QStringLiteral("added"), true);
+    ed->SetViewMode(4);
+    EXPECT_TRUE(source->toPlainText().endsWith(QStringLiteral("<p>added</p>")));
+    ed->Undo();
+    EXPECT_FALSE(source->toPlainText().contains(QStringLiteral("added")));
+    ed.reset();
 }
