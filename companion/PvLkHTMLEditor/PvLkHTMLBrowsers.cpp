@@ -1,6 +1,7 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLBrowsers.h"
 
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditorIntf.h"
+#include "companion/PvLkHTMLEditor/PvLkWebSupport.h"
 #include "core/PvLkContextLabel.h"
 
 #include <QApplication>
@@ -120,30 +121,6 @@ protected:
 QUrl AddressToUrl(const QString& address)
 {
     return QUrl::fromUserInput(address.trimmed(), QString(), QUrl::AssumeLocalFile);
-}
-
-// Runs script and waits for its answer; the answer of a script that comes too late is dropped.
-QString RunAndWait(QWebEnginePage* page, const QString& script, quint32 world)
-{
-    if (!page)
-        return QString();
-    struct State {
-        QEventLoop loop;
-        QString result;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
-    page->runJavaScript(script, world, [state](const QVariant& v) {
-        state->result = v.toString();
-        state->done = true;
-        state->loop.quit();
-    });
-    if (!state->done) {
-        QTimer::singleShot(kScriptWaitMs, &state->loop, &QEventLoop::quit);
-        QObject::connect(page, &QObject::destroyed, &state->loop, &QEventLoop::quit);
-        state->loop.exec();
-    }
-    return state->done ? state->result : QString();
 }
 
 QWebEngineView* MakeView(QWidget* parent, OutsidePage*& page)
@@ -411,16 +388,12 @@ public:
         auto* channel = new QWebChannel(page);
         channel->registerObject(QStringLiteral("pvbridge"), m_bridge);
         page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-        QFile api(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        api.open(QIODevice::ReadOnly);
         QWebEngineScript connect;
         connect.setName(QStringLiteral("pvbridge"));
         connect.setWorldId(QWebEngineScript::ApplicationWorld);
         connect.setInjectionPoint(QWebEngineScript::DocumentCreation);
         connect.setRunsOnSubFrames(false);
-        connect.setSourceCode(QString::fromUtf8(api.readAll())
-                              + QStringLiteral("\nnew QWebChannel(qt.webChannelTransport, function(c) { window.pvbridge = "
-                                               "c.objects.pvbridge; });"));
+        connect.setSourceCode(ChannelClientScript(QStringLiteral("pvbridge")));
         page->scripts().insert(connect);
         QObject::connect(page, &QWebEnginePage::selectionChanged, m_view.data(), [this] {
             if (m_onSelection)
@@ -498,6 +471,40 @@ private:
 };
 
 } // namespace
+
+// Runs script and waits for its answer; the answer of a script that comes too late is dropped.
+QString RunAndWait(QWebEnginePage* page, const QString& script, unsigned world)
+{
+    if (!page)
+        return QString();
+    struct State {
+        QEventLoop loop;
+        QString result;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    page->runJavaScript(script, world, [state](const QVariant& v) {
+        state->result = v.toString();
+        state->done = true;
+        state->loop.quit();
+    });
+    if (!state->done) {
+        QTimer::singleShot(kScriptWaitMs, &state->loop, &QEventLoop::quit);
+        QObject::connect(page, &QObject::destroyed, &state->loop, &QEventLoop::quit);
+        state->loop.exec();
+    }
+    return state->done ? state->result : QString();
+}
+
+QString ChannelClientScript(const QString& name)
+{
+    QFile api(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    api.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(api.readAll())
+           + QStringLiteral("\nnew QWebChannel(qt.webChannelTransport, function(c) { window.%1 = c.objects.%1; "
+                            "if (window.%1Ready) window.%1Ready(); });")
+                 .arg(name);
+}
 
 pv::IntfPtr<IInterface> NewHTMLBrowser()
 {

@@ -1,11 +1,14 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditor.h"
 
+#include "companion/PvLkHTMLEditor/PvLkHTMLEditView.h"
 #include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
 
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjEditorTextIO.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QLocale>
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
@@ -30,14 +33,48 @@ bool WriteAll(QIODevice* stream, const QByteArray& bytes)
 TPvLkHTMLEditor::TPvLkHTMLEditor() = default;
 TPvLkHTMLEditor::~TPvLkHTMLEditor()
 {
+    m_view.reset();
     delete m_source.data();
+}
+
+TPvLkHTMLEditView* TPvLkHTMLEditor::View()
+{
+    return m_view && m_view->Widget() && m_view->Widget()->thread() == QThread::currentThread() ? m_view.get() : nullptr;
+}
+
+void TPvLkHTMLEditor::SyncFromView()
+{
+    // The page is the document while it is shown; its change notes arrive late, so it is always read.
+    if (!View())
+        return;
+    m_pageDirty = false;
+    m_doc.Parse(m_view->Content());
+}
+
+void TPvLkHTMLEditor::PushToView()
+{
+    if (!View())
+        return;
+    m_view->SetContent(m_doc.Html(THtmlForm::Content));
+    m_pageDirty = false;
+}
+
+void TPvLkHTMLEditor::SetState(const QString& command, bool value)
+{
+    if (TPvLkHTMLEditView* v = View()) {
+        v->Run(QStringLiteral("if (document.queryCommandState('%1') != %2) document.execCommand('%1'); 'ok'")
+                   .arg(command, value ? QStringLiteral("true") : QStringLiteral("false")));
+        m_modified = true;
+    } else
+        NeedsView("formatting");
 }
 
 void TPvLkHTMLEditor::SyncFromSource()
 {
+    SyncFromView();
     if (!m_source || m_source->thread() != QThread::currentThread() || !m_source->document()->isModified())
         return;
-    Remember();
+    PushUndo();
     m_doc.Parse(m_source->toPlainText());
     m_source->document()->setModified(false);
     m_syncing = true;
@@ -52,6 +89,12 @@ void TPvLkHTMLEditor::NeedsView(const char* what)
 
 void TPvLkHTMLEditor::Remember()
 {
+    SyncFromSource();
+    PushUndo();
+}
+
+void TPvLkHTMLEditor::PushUndo()
+{
     m_undo.append(m_doc.Html(THtmlForm::Content));
     if (m_undo.size() > kUndoDepth)
         m_undo.removeFirst();
@@ -65,6 +108,7 @@ void TPvLkHTMLEditor::Changed()
         m_source->setPlainText(m_doc.SourceText());
         m_source->document()->setModified(false);
     }
+    PushToView();
     if (m_onModified)
         m_onModified(nullptr, 1);
 }
@@ -92,6 +136,38 @@ QString TPvLkHTMLEditor::PostProcess(const QString& html, bool simplified)
     return text;
 }
 
+void TPvLkHTMLEditor::Command(const char* command, const QString& value)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_readOnly)
+        return;
+    if (TPvLkHTMLEditView* v = View()) {
+        if (qstrcmp(command, "insertHTML") == 0)
+            v->InsertHTML(value);
+        else
+            v->Exec(QString::fromLatin1(command), value);
+        m_modified = true;
+    } else {
+        NeedsView(command);
+    }
+}
+
+void TPvLkHTMLEditor::Trigger(int action, const char* what)
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->Trigger(TPvLkHTMLEditView::Action(action));
+    else
+        NeedsView(what);
+}
+
+QString TPvLkHTMLEditor::HtmlColor(std::uint32_t bgr)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
 // ---- Set-up and view ----
 
 void TPvLkHTMLEditor::Initialize(const TPvQjCreateInfoRec& info)
@@ -107,13 +183,24 @@ void TPvLkHTMLEditor::Initialize(const TPvQjCreateInfoRec& info)
 void TPvLkHTMLEditor::ReservedSetupOp() {}
 bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t kind)
 {
-    return kind == 4 && m_source;
+    return (kind == 4 && m_source) || (kind == 1 && m_view);
 }
 
-QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget*)
+QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
 {
-    NeedsView("the editing view");
-    return nullptr;
+    std::lock_guard lock(m_mutex);
+    if (!m_view) {
+        m_view = std::make_unique<TPvLkHTMLEditView>(host, m_doc.Html(THtmlForm::Content), m_fonts.Font1.Name,
+                                                    m_fonts.Font1.Size, [this] {
+                                                        m_pageDirty = true;
+                                                        m_modified = true;
+                                                        if (m_onModified)
+                                                            m_onModified(nullptr, 1);
+                                                    });
+        if (m_readOnly)
+            m_view->SetReadOnly(true);
+    }
+    return m_view->Widget();
 }
 
 void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int32_t& width, std::int32_t& height)
@@ -140,7 +227,10 @@ void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int
 }
 
 void TPvLkHTMLEditor::ApplyLayout() {}
-QWidget* TPvLkHTMLEditor::GetHandle() { return nullptr; }
+QWidget* TPvLkHTMLEditor::GetHandle()
+{
+    return m_view ? m_view->Widget() : nullptr;
+}
 
 bool TPvLkHTMLEditor::IsModified()
 {
@@ -155,7 +245,11 @@ bool TPvLkHTMLEditor::HasPictures()
     return !m_doc.Pictures().isEmpty();
 }
 
-void TPvLkHTMLEditor::SetFocus() {}
+void TPvLkHTMLEditor::SetFocus()
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->Focus();
+}
 void TPvLkHTMLEditor::ReservedViewOpA() {}
 void TPvLkHTMLEditor::ReservedViewOpB() {}
 
@@ -188,6 +282,7 @@ void TPvLkHTMLEditor::SetViewMode(std::uint8_t mode)
     if (m_viewMode == 4 && mode != 4)
         SyncFromSource();
     if (mode == 4 && m_source && m_viewMode != 4) {
+        SyncFromView();
         m_source->setPlainText(m_doc.SourceText());
         m_source->document()->setModified(false);
     }
@@ -326,6 +421,10 @@ void TPvLkHTMLEditor::LoadContent(QIODevice* stream, bool editable)
         m_source->setPlainText(m_doc.SourceText());
         m_source->document()->setModified(false);
     }
+    if (TPvLkHTMLEditView* v = View()) {
+        PushToView();
+        v->SetReadOnly(m_readOnly);
+    }
     m_modified = false;
 }
 
@@ -429,18 +528,27 @@ bool TPvLkHTMLEditor::ExportToFile(const QString& fileName, std::uint8_t kind, b
 bool TPvLkHTMLEditor::CanUndo()
 {
     std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Undo))
+        return true;
     return !m_undo.isEmpty();
 }
 
 bool TPvLkHTMLEditor::CanRedo()
 {
     std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Redo))
+        return true;
     return !m_redo.isEmpty();
 }
 
 void TPvLkHTMLEditor::Undo()
 {
     std::lock_guard lock(m_mutex);
+    // Typing in the view undoes there first; whole-document changes come from our own stack.
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Undo)) {
+        v->Trigger(TPvLkHTMLEditView::Undo);
+        return;
+    }
     if (m_undo.isEmpty())
         return;
     m_redo.append(m_doc.Html(THtmlForm::Content));
@@ -451,6 +559,10 @@ void TPvLkHTMLEditor::Undo()
 void TPvLkHTMLEditor::Redo()
 {
     std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Redo)) {
+        v->Trigger(TPvLkHTMLEditView::Redo);
+        return;
+    }
     if (m_redo.isEmpty())
         return;
     m_undo.append(m_doc.Html(THtmlForm::Content));
@@ -475,35 +587,47 @@ void TPvLkHTMLEditor::SetPrintPreviewZoom(std::uint8_t, std::int32_t) {}
 
 // ---- Operations on the selection: they need the editing view ----
 
-void TPvLkHTMLEditor::Cut() { NeedsView("Cut"); }
-void TPvLkHTMLEditor::Copy() { NeedsView("Copy"); }
-void TPvLkHTMLEditor::Paste() { NeedsView("Paste"); }
+void TPvLkHTMLEditor::Cut() { Trigger(TPvLkHTMLEditView::Cut, "Cut"); }
+void TPvLkHTMLEditor::Copy() { Trigger(TPvLkHTMLEditView::Copy, "Copy"); }
+void TPvLkHTMLEditor::Paste() { Trigger(TPvLkHTMLEditView::Paste, "Paste"); }
 void TPvLkHTMLEditor::SetAllCaps(bool) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetTextColor(std::uint32_t) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetTextBackColor(std::uint32_t) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetFontName(const QString&) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetTextColor(std::uint32_t color) { Command("foreColor", HtmlColor(color)); }
+void TPvLkHTMLEditor::SetTextBackColor(std::uint32_t color) { Command("hiliteColor", HtmlColor(color)); }
+void TPvLkHTMLEditor::SetFontName(const QString& name) { Command("fontName", name); }
 void TPvLkHTMLEditor::SetFontSize(std::int32_t) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::ClearFormatting() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::ClearFormatting() { Command("removeFormat"); }
 void TPvLkHTMLEditor::RefreshTextStyleState() {}
 void TPvLkHTMLEditor::RefreshParaStyleState() {}
 void TPvLkHTMLEditor::IncreaseFontSize() { NeedsView("formatting"); }
 void TPvLkHTMLEditor::DecreaseFontSize() { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetBold(bool) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetItalic(bool) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetUnderline(bool) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetStrikeOut(bool) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetSuperscript(bool) { NeedsView("formatting"); }
-void TPvLkHTMLEditor::SetSubscript(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetBold(bool value) { SetState(QStringLiteral("bold"), value); }
+void TPvLkHTMLEditor::SetItalic(bool value) { SetState(QStringLiteral("italic"), value); }
+void TPvLkHTMLEditor::SetUnderline(bool value) { SetState(QStringLiteral("underline"), value); }
+void TPvLkHTMLEditor::SetStrikeOut(bool value) { SetState(QStringLiteral("strikeThrough"), value); }
+void TPvLkHTMLEditor::SetSuperscript(bool value) { SetState(QStringLiteral("superscript"), value); }
+void TPvLkHTMLEditor::SetSubscript(bool value) { SetState(QStringLiteral("subscript"), value); }
 void TPvLkHTMLEditor::ShowFontDialog() { NeedsView("the font dialog"); }
-void TPvLkHTMLEditor::InsertDate() { NeedsView("inserting"); }
-void TPvLkHTMLEditor::InsertTime() { NeedsView("inserting"); }
-void TPvLkHTMLEditor::InsertDateTime() { NeedsView("inserting"); }
-void TPvLkHTMLEditor::InsertHorizontalLine() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertDate() { Command("insertText", QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); }
+void TPvLkHTMLEditor::InsertTime() { Command("insertText", QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); }
+void TPvLkHTMLEditor::InsertDateTime() { Command("insertText", QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); }
+void TPvLkHTMLEditor::InsertHorizontalLine() { Command("insertHorizontalRule"); }
 void TPvLkHTMLEditor::InsertPageBreak() { NeedsView("inserting"); }
 void TPvLkHTMLEditor::InsertSymbol() { NeedsView("inserting"); }
-void TPvLkHTMLEditor::InsertLineBreak() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertLineBreak() { Command("insertLineBreak"); }
 void TPvLkHTMLEditor::ShowInsertTableDialog() { NeedsView("tables"); }
-void TPvLkHTMLEditor::InsertTable(std::int32_t, std::int32_t) { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertTable(std::int32_t rows, std::int32_t columns)
+{
+    if (rows < 1 || columns < 1 || rows > 1000 || columns > 100)
+        return;
+    QString html = QStringLiteral("<table border=\"1\" style=\"border-collapse:collapse\"><tbody>");
+    for (int r = 0; r < rows; ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c)
+            html += QStringLiteral("<td><br></td>");
+        html += QStringLiteral("</tr>");
+    }
+    Command("insertHTML", html + QStringLiteral("</tbody></table>"));
+}
 void TPvLkHTMLEditor::InsertColumnLeft() { NeedsView("tables"); }
 void TPvLkHTMLEditor::InsertColumnRight() { NeedsView("tables"); }
 void TPvLkHTMLEditor::InsertRowAbove() { NeedsView("tables"); }
@@ -520,20 +644,20 @@ void TPvLkHTMLEditor::GetTableState(std::uint8_t& kind, std::uint8_t& cellAlignm
 }
 
 void TPvLkHTMLEditor::SetTableProperty(std::int32_t) { NeedsView("tables"); }
-void TPvLkHTMLEditor::AlignLeft() { NeedsView("paragraph formatting"); }
-void TPvLkHTMLEditor::AlignCenter() { NeedsView("paragraph formatting"); }
-void TPvLkHTMLEditor::AlignRight() { NeedsView("paragraph formatting"); }
-void TPvLkHTMLEditor::Justify() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::AlignLeft() { Command("justifyLeft"); }
+void TPvLkHTMLEditor::AlignCenter() { Command("justifyCenter"); }
+void TPvLkHTMLEditor::AlignRight() { Command("justifyRight"); }
+void TPvLkHTMLEditor::Justify() { Command("justifyFull"); }
 void TPvLkHTMLEditor::SetParagraphBackColor(std::uint32_t) { NeedsView("paragraph formatting"); }
 void TPvLkHTMLEditor::ApplyFillColor(std::uint32_t) { NeedsView("paragraph formatting"); }
-void TPvLkHTMLEditor::ApplyQuote() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::ApplyQuote() { Command("formatBlock", QStringLiteral("blockquote")); }
 void TPvLkHTMLEditor::ShowParagraphDialog() { NeedsView("the paragraph dialog"); }
 void TPvLkHTMLEditor::ShowParagraphBordersDialog() { NeedsView("the borders dialog"); }
-void TPvLkHTMLEditor::ToggleBullets() { NeedsView("lists"); }
-void TPvLkHTMLEditor::ToggleNumbering() { NeedsView("lists"); }
+void TPvLkHTMLEditor::ToggleBullets() { Command("insertUnorderedList"); }
+void TPvLkHTMLEditor::ToggleNumbering() { Command("insertOrderedList"); }
 void TPvLkHTMLEditor::ShowBulletsNumberingDialog() { NeedsView("lists"); }
-void TPvLkHTMLEditor::DecreaseIndent() { NeedsView("paragraph formatting"); }
-void TPvLkHTMLEditor::IncreaseIndent() { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::DecreaseIndent() { Command("outdent"); }
+void TPvLkHTMLEditor::IncreaseIndent() { Command("indent"); }
 
 std::int32_t TPvLkHTMLEditor::GetParagraphCount()
 {
@@ -549,10 +673,26 @@ void TPvLkHTMLEditor::IgnoreMisspelled() {}
 void TPvLkHTMLEditor::AddToDictionary(const QString&) {}
 void TPvLkHTMLEditor::IgnoreAllMisspelled(const QString&) {}
 
-void TPvLkHTMLEditor::FindText(const QString&, const TPvQjSearchOptionsRec&) { NeedsView("Find"); }
-void TPvLkHTMLEditor::FindNext() { NeedsView("Find"); }
+void TPvLkHTMLEditor::FindText(const QString& text, const TPvQjSearchOptionsRec& options)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("Find");
+        return;
+    }
+    m_lastFind = text;
+    m_lastFindOptions = options;
+    const bool found = v->FindInPage(text, !options.Down, options.MatchCase);
+    if (m_onSearchResult)
+        m_onSearchResult(found ? 1 : 0);
+}
+void TPvLkHTMLEditor::FindNext()
+{
+    if (!m_lastFind.isEmpty())
+        FindText(m_lastFind, m_lastFindOptions);
+}
 void TPvLkHTMLEditor::ReplaceText(const QString&, const QString&, const TPvQjSearchOptionsRec&) { NeedsView("Replace"); }
-void TPvLkHTMLEditor::SelectAll() { NeedsView("selecting"); }
+void TPvLkHTMLEditor::SelectAll() { Trigger(TPvLkHTMLEditView::SelectAll, "selecting"); }
 
 void TPvLkHTMLEditor::ReplacePictureFile(const QString& oldSource, const QString& newFile)
 {
@@ -564,13 +704,24 @@ void TPvLkHTMLEditor::ReplacePictureFile(const QString& oldSource, const QString
         m_undo.removeLast();
 }
 
-void TPvLkHTMLEditor::GetSelectedText(QString& text) { text.clear(); }
+void TPvLkHTMLEditor::GetSelectedText(QString& text)
+{
+    TPvLkHTMLEditView* v = View();
+    text = v ? v->SelectedText() : QString();
+}
 
-void TPvLkHTMLEditor::InsertText(const QString& text, bool)
+void TPvLkHTMLEditor::InsertText(const QString& text, bool newParagraph)
 {
     std::lock_guard lock(m_mutex);
     if (m_readOnly)
         return;
+    if (TPvLkHTMLEditView* v = View()) {
+        if (newParagraph)
+            v->Exec(QStringLiteral("insertParagraph"));
+        v->Exec(QStringLiteral("insertText"), text);
+        m_modified = true;
+        return;
+    }
     // Without a caret the text goes to the end, as paragraphs of its own.
     QString html;
     for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
@@ -604,6 +755,13 @@ void TPvLkHTMLEditor::SelectTextBeforeReadMore() { NeedsView("selecting"); }
 void TPvLkHTMLEditor::InsertReadMoreTag()
 {
     std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View()) {
+        // One marker at most, at the caret.
+        v->Run(QStringLiteral("document.querySelectorAll('[data-pvreadmore]').forEach(function(e){ e.remove(); }); 'ok'"));
+        v->InsertHTML(ReadMoreMarkup);
+        m_modified = true;
+        return;
+    }
     Remember();
     m_doc.AppendReadMore();
     Changed();
@@ -612,6 +770,7 @@ void TPvLkHTMLEditor::InsertReadMoreTag()
 bool TPvLkHTMLEditor::RemoveReadMoreTag()
 {
     std::lock_guard lock(m_mutex);
+    SyncFromSource();
     if (!m_doc.HasReadMore())
         return false;
     Remember();
@@ -652,7 +811,18 @@ bool TPvLkHTMLEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
     return false;
 }
 void TPvLkHTMLEditor::ReservedPictureOpA() {}
-void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec&, bool) { NeedsView("inserting pictures"); }
+void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec& picture, bool)
+{
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    const QString shown = !picture.Info.LocalFile.isEmpty() ? picture.Info.LocalFile : picture.Info.Source;
+    QString html = QStringLiteral("<img src=\"%1\"").arg(EscapeAttribute(shown));
+    if (picture.Info.Width > 0)
+        html += QStringLiteral(" width=\"%1\"").arg(picture.Info.Width);
+    if (picture.Info.Height > 0)
+        html += QStringLiteral(" height=\"%1\"").arg(picture.Info.Height);
+    html += QStringLiteral(" %1=\"%2\">").arg(PictureTagAttr, EscapeAttribute(tags->BuildPictureTag(picture)));
+    Command("insertHTML", html);
+}
 void TPvLkHTMLEditor::ReplacePicture(const TPvQjArticlePictureRec&) { NeedsView("replacing pictures"); }
 void TPvLkHTMLEditor::InsertEmoticon(IPvQjEmoticonInfo*) { NeedsView("inserting emoticons"); }
 void TPvLkHTMLEditor::InsertVideo(const TPvJInsertVideoRec&) { NeedsView("inserting videos"); }

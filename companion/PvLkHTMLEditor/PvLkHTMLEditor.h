@@ -9,9 +9,11 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 
 class TPvLkHTMLSourceView;
+class TPvLkHTMLEditView;
 
 class TPvLkHTMLEditor final : public pv::InterfacedObject<IPvQjEditor> {
 public:
@@ -239,6 +241,7 @@ public:
 private:
     // Before every change: the stored form goes onto the undo stack.
     void Remember();
+    void PushUndo();
     void Changed();
     // Parses a file written by the program (UTF-8 or the text rules of text files).
     bool ReadHTMLFile(const QString& fileName, pvhtml::TPvLkHTMLDocument& into, const TPvQjArticlePictureArray& pictures);
@@ -246,6 +249,15 @@ private:
     void NeedsView(const char* what);
     // Text edited in the source view becomes the document (on the view's thread only).
     void SyncFromSource();
+    // Edits made in the editing view become the document; the document goes back into the view.
+    void SyncFromView();
+    void PushToView();
+    // The editing view when it exists and this is its thread.
+    TPvLkHTMLEditView* View();
+    void SetState(const QString& command, bool value);
+    void Command(const char* command, const QString& value = QString());
+    void Trigger(int action, const char* what);
+    static QString HtmlColor(std::uint32_t bgr);
 
     std::recursive_mutex m_mutex;
     pvhtml::TPvLkHTMLDocument m_doc;
@@ -260,4 +272,8 @@ private:
     QPointer<TPvLkHTMLSourceView> m_source;
     std::uint8_t m_viewMode = 1;
     bool m_syncing = false;
+    std::unique_ptr<TPvLkHTMLEditView> m_view;
+    bool m_pageDirty = false;
+    QString m_lastFind;
+    TPvQjSearchOptionsRec m_lastFindOptions;
 };
