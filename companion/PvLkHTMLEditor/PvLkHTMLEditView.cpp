@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kReadyWaitMs = 20000;
 
-// The program's own pages: pictures from local files, nothing kept on disk, no plug-ins or windows.
+// The program's own pages: pictures from local files, nothing kept on disk, no plug-ins or windows, and
+// no script of the shown markup (the program works from its own script world).
 QWebEngineProfile* EditorProfile()
 {
     static QPointer<QWebEngineProfile> profile;
@@ -33,7 +34,7 @@ QWebEngineProfile* EditorProfile()
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         QWebEngineSettings* s = profile->settings();
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -225,13 +226,14 @@ void TPvLkHTMLEditView::Trigger(Action action)
 {
     if (!WaitReady())
         return;
+    // Commands that only touch the page run as script, so that what follows sees their outcome.
     switch (action) {
     case Cut: d->page->triggerAction(QWebEnginePage::Cut); break;
     case Copy: d->page->triggerAction(QWebEnginePage::Copy); break;
     case Paste: d->page->triggerAction(QWebEnginePage::Paste); break;
-    case Undo: d->page->triggerAction(QWebEnginePage::Undo); break;
-    case Redo: d->page->triggerAction(QWebEnginePage::Redo); break;
-    case SelectAll: d->page->triggerAction(QWebEnginePage::SelectAll); break;
+    case Undo: Run(QStringLiteral("document.execCommand('undo'); 'ok'")); break;
+    case Redo: Run(QStringLiteral("document.execCommand('redo'); 'ok'")); break;
+    case SelectAll: Run(QStringLiteral("document.execCommand('selectAll'); 'ok'")); break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "editor/PvQjEditorTextIO.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QFile>
@@ -109,7 +110,8 @@ void TPvLkHTMLEditor::Changed()
         m_source->document()->setModified(false);
     }
     PushToView();
-    if (m_onModified)
+    // Events reach the owner on the main thread only; workers' editors change silently.
+    if (m_onModified && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         m_onModified(nullptr, 1);
 }
 

@@ -1,10 +1,12 @@
 // The editing view: a page of ours in the web engine, driven from the program's own script world.
 #include "LibraryFixture.h"
+#include "common/TestSupport.h"
 #include "core/dmResourceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -121,11 +123,18 @@ TEST(HTMLEditView, TextAndTheMarkerGoToTheCaret)
     EXPECT_EQ(s.read(QStringLiteral("String(document.querySelectorAll('[data-pvreadmore]').length)")), QStringLiteral("0"));
 }
 
-TEST(HTMLEditView, MarkupOfTheEntryRunsNoScript)
+TEST(HTMLEditView, PicturesShowFromLocalFilesAndTheMarkupRunsNoScript)
 {
-    Shown s(QStringLiteral("<p>t</p><img src=\"missing.png\" onerror=\"document.title='ran'\"><script>document.title='ran'</script>"));
-    s.read(QStringLiteral("'x'"));
-    QTest::qWait(300);
+    pvtest::TempFolder dir;
+    const QString file = dir.file(QStringLiteral("pic.png"));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(file));
+    Shown s(QStringLiteral("<p>t</p><img id=\"pic\" src=\"%1\"><img src=\"missing.png\" onerror=\"document.title='ran'\">"
+                           "<script>document.title='ran'</script>")
+                .arg(file));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.read(QStringLiteral("String(document.getElementById('pic').naturalWidth)")) == QStringLiteral("30"); },
+                                60000));
     EXPECT_NE(s.read(QStringLiteral("document.title")), QStringLiteral("ran"));
 }
 
