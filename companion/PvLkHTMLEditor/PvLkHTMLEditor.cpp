@@ -310,9 +310,11 @@ bool TPvLkHTMLEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const Q
         return false;
     const bool a = pvtextio::WriteFileReplacing(beforeFile, PostProcess(TPvLkHTMLDocument::PageAround(before), simplified).toUtf8());
     const bool b = pvtextio::WriteFileReplacing(afterFile, PostProcess(TPvLkHTMLDocument::PageAround(after), simplified).toUtf8());
-    if (!a || !b)
-        qWarning("The HTML editor could not write the two parts of the entry.");
-    return true;
+    if (a && b)
+        return true;
+    // Reported as no split, so the caller publishes the whole entry instead of a missing part.
+    qWarning("The HTML editor could not write the two parts of the entry.");
+    return false;
 }
 
 bool TPvLkHTMLEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)

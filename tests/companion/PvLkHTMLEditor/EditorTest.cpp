@@ -136,6 +136,8 @@ TEST(HTMLEditorLibrary, HTMLFilesForPublishingAndTheSplit)
     EXPECT_TRUE(pvtest::readFile(intro).contains("Intro"));
     EXPECT_FALSE(pvtest::readFile(intro).contains("Rest"));
     EXPECT_TRUE(pvtest::readFile(more).contains("Rest"));
+    // A part that cannot be written is no split: the caller publishes the whole entry.
+    EXPECT_FALSE(ed->SaveHTMLSplitAtReadMore(intro, dir.file(QStringLiteral("no/such/folder/more.html")), true));
 
     // Without a marker nothing is written.
     ASSERT_TRUE(ed->RemoveReadMoreTag());
