@@ -64,11 +64,6 @@ bool IsReadMore(const THtmlNode& n)
     return n.kind == THtmlNode::Element && n.hasAttr(ReadMoreAttr);
 }
 
-bool IsOurAttribute(const QString& name)
-{
-    return name.startsWith(QLatin1String("data-pv"), Qt::CaseInsensitive);
-}
-
 QString FromTidy(const char* s)
 {
     return s ? QString::fromUtf8(s) : QString();
@@ -426,6 +421,11 @@ THtmlNode* THtmlNode::append(std::unique_ptr<THtmlNode> child)
     child->parent = this;
     children.push_back(std::move(child));
     return children.back().get();
+}
+
+bool IsOurAttribute(const QString& name)
+{
+    return name.startsWith(QLatin1String("data-pv"), Qt::CaseInsensitive);
 }
 
 QString PlaceholderAddress(std::int32_t id)

@@ -101,6 +101,8 @@ private:
 bool ReadPicture(const THtmlNode& img, TPvQjArticlePictureRec& rec);
 // "pvhttp://P:<id>": the address a published article picture has until the publisher uploads it.
 QString PlaceholderAddress(std::int32_t id);
+// Attributes of ours ("data-pv..."), kept out of published HTML.
+bool IsOurAttribute(const QString& name);
 // Text and attribute escaping of the serializer.
 QString EscapeText(const QString& text);
 QString EscapeAttribute(const QString& text);

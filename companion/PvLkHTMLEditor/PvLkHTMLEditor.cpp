@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextDocument>
 #include <QThread>
 #include <QVBoxLayout>
@@ -804,10 +807,77 @@ bool TPvLkHTMLEditor::ReadMoreTagExists()
 bool TPvLkHTMLEditor::GetHyperlinkInfo(TPvQjHyperlinkInfoRec& link)
 {
     link = TPvQjHyperlinkInfoRec();
-    return false;
+    TPvLkHTMLEditView* v = View();
+    if (!v)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(
+                              v->Run(QStringLiteral(
+                                         "(function(){ var s = getSelection(); if (!s.rangeCount) return '{}';"
+                                         " var n = s.anchorNode; while (n && n.nodeName != 'A' && n != document.body) n = n.parentNode;"
+                                         " var a = n && n.nodeName == 'A' ? n : null;"
+                                         " return JSON.stringify({text: a ? a.textContent : s.toString(),"
+                                         "  href: a ? a.getAttribute('href') : null, tag: a ? a.getAttribute('%1') : null}); })()")
+                                         .arg(LinkTagAttr))
+                                  .toUtf8())
+                              .object();
+    link.Text = o.value(QStringLiteral("text")).toString();
+    link.SelectionKind = link.Text.isEmpty() ? 0 : 2;
+    if (o.value(QStringLiteral("href")).isNull() || o.value(QStringLiteral("href")).isUndefined())
+        return false;
+    link.Linked = 1;
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    tags->LoadHyperlinkTag(o.value(QStringLiteral("tag")).toString());
+    const TPvQjEditorTagType t = tags->GetTagType();
+    link.LinkKind = t >= ttLinkURL && t <= ttLinkOrigin ? std::uint8_t(t - ttLinkURL) : 0;
+    link.Target = o.value(QStringLiteral("href")).toString();
+    if (link.Target.startsWith(PvQjOriginLinkMarker)) {
+        link.LinkKind = 4;
+        link.Target = link.Target.mid(PvQjOriginLinkMarker.size());
+    }
+    for (int i = 0; i < tags->GetCount(); ++i)
+        if (tags->GetName(i).compare(QLatin1String("pvttype"), Qt::CaseInsensitive) != 0)
+            link.Properties.append({tags->GetName(i), tags->GetValueFromIndex(i)});
+    return true;
 }
-void TPvLkHTMLEditor::SetHyperlink(const TPvQjHyperlinkInfoRec&) { NeedsView("links"); }
-void TPvLkHTMLEditor::RemoveHyperlink() { NeedsView("links"); }
+
+void TPvLkHTMLEditor::SetHyperlink(const TPvQjHyperlinkInfoRec& link)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("links");
+        return;
+    }
+    if (link.LinkKind == 255) {
+        RemoveHyperlink();
+        return;
+    }
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    QJsonObject attrs;
+    for (const auto& p : link.Properties)
+        if (!p.Name.isEmpty() && !IsOurAttribute(p.Name) && p.Name.compare(QLatin1String("href"), Qt::CaseInsensitive) != 0)
+            attrs.insert(p.Name.toLower(), p.Value);
+    attrs.insert(QStringLiteral("href"), link.LinkKind == 4 ? PvQjOriginLinkMarker + link.Target : link.Target);
+    attrs.insert(LinkTagAttr, tags->BuildHyperlinkTag(link));
+    const QString json = QString::fromUtf8(QJsonDocument(attrs).toJson(QJsonDocument::Compact));
+    // The link is made with a stand-in address, then the made anchors get the real attributes.
+    v->Run(QStringLiteral("(function(){ var attrs = %1; var s = getSelection();"
+                          " if (s.isCollapsed) { var t = document.createTextNode(%2); s.getRangeAt(0).insertNode(t);"
+                          "  var r = document.createRange(); r.selectNode(t);"
+                          "  s.removeAllRanges(); s.addRange(r); }"
+                          " document.execCommand('createLink', false, 'about:pvlink');"
+                          " document.querySelectorAll('a[href=\"about:pvlink\"]').forEach(function(a){"
+                          "  for (var k in attrs) a.setAttribute(k, attrs[k]); }); return 'ok'; })()")
+               .arg(json, QString::fromUtf8(QJsonDocument(QJsonArray{link.Text.isEmpty() ? link.Target : link.Text})
+                                                .toJson(QJsonDocument::Compact))
+                              .mid(1)
+                              .chopped(1)));
+    m_modified = true;
+}
+
+void TPvLkHTMLEditor::RemoveHyperlink()
+{
+    Command("unlink");
+}
 
 bool TPvLkHTMLEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
 {

@@ -161,3 +161,36 @@ TEST(HTMLEditView, SourceAndVisualViewsCarryTheTextBothWays)
     s.ed->SetViewMode(4);
     EXPECT_TRUE(source->toPlainText().contains(QStringLiteral("<i>"))) << source->toPlainText().toStdString();
 }
+
+TEST(HTMLEditView, LinksCarryTheirTags)
+{
+    Shown s(QStringLiteral("<p>one two</p>"));
+    TPvQjSearchOptionsRec options;
+    s.ed->FindText(QStringLiteral("two"), options);
+    TPvQjHyperlinkInfoRec none;
+    EXPECT_FALSE(s.ed->GetHyperlinkInfo(none));
+    EXPECT_EQ(none.Text, QStringLiteral("two"));
+
+    TPvQjHyperlinkInfoRec link;
+    link.LinkKind = 0;
+    link.Target = QStringLiteral("https://example.org/x?a=1&b=2");
+    link.Properties = {{QStringLiteral("href"), link.Target}, {QStringLiteral("target"), QStringLiteral("_blank")}};
+    s.ed->SetHyperlink(link);
+    const QString stored = s.stored();
+    EXPECT_TRUE(stored.contains(QStringLiteral("<a href=\"https://example.org/x?a=1&amp;b=2\""))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("target=\"_blank\""))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("data-pvlink=\"pvttype=linkURL|href=https://example.org/x?a=1&amp;b=2|target=_blank\"")))
+        << stored.toStdString();
+
+    s.ed->FindText(QStringLiteral("two"), options);
+    TPvQjHyperlinkInfoRec read;
+    ASSERT_TRUE(s.ed->GetHyperlinkInfo(read));
+    EXPECT_EQ(read.Linked, 1);
+    EXPECT_EQ(read.LinkKind, 0);
+    EXPECT_EQ(read.Target, link.Target);
+    EXPECT_EQ(read.Properties.size(), 2);
+
+    s.ed->SelectAll();
+    s.ed->RemoveHyperlink();
+    EXPECT_FALSE(s.stored().contains(QStringLiteral("<a "))) << s.stored().toStdString();
+}
