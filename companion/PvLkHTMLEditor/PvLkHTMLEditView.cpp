@@ -159,6 +159,27 @@ TPvLkHTMLEditView::~TPvLkHTMLEditView()
     delete d->view.data();
 }
 
+void TPvLkHTMLEditView::WarmUp()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app))
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            static bool done = false;
+            if (done)
+                return;
+            done = true;
+            // A blank page of the profile starts the engine; it goes once loaded, or when the program ends.
+            auto* page = new QWebEnginePage(EditorProfile());
+            QObject::connect(page, &QWebEnginePage::loadFinished, page, &QObject::deleteLater);
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, page, [page] { delete page; });
+            page->setHtml(QString());
+        },
+        Qt::QueuedConnection);
+}
+
 QWidget* TPvLkHTMLEditView::Widget() const
 {
     return d->view;

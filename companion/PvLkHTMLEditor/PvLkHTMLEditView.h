@@ -19,6 +19,10 @@ public:
     TPvLkHTMLEditView(const TPvLkHTMLEditView&) = delete;
     TPvLkHTMLEditView& operator=(const TPvLkHTMLEditView&) = delete;
 
+    // Starts the web engine with the profile of our pages, on the main thread and after what runs now, so
+    // that the first editing view comes up quickly. Any thread may ask.
+    static void WarmUp();
+
     QWidget* Widget() const;
     // Waits until the page and its channel are up; false when they never came.
     bool WaitReady();

@@ -185,7 +185,10 @@ void TPvLkHTMLEditor::Initialize(const TPvQjCreateInfoRec& info)
         m_introIcon = info.IntroTagIcon->readAll();
 }
 
-void TPvLkHTMLEditor::ReservedSetupOp() {}
+void TPvLkHTMLEditor::ReservedSetupOp()
+{
+    TPvLkHTMLEditView::WarmUp();
+}
 bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t kind)
 {
     return (kind == 4 && m_source) || (kind == 1 && m_view);

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -81,6 +82,10 @@ const QString kEntry = QStringLiteral(
 
 TEST(HTMLEditView, EditsInThePageReachTheSavedEntry)
 {
+    // Warming the engine up is asked for from any thread and happens on the main one.
+    std::thread([] { As<IPvQjEditor>(Export("GetHTMLEditor"))->ReservedSetupOp(); }).join();
+    As<IPvQjEditor>(Export("GetHTMLEditor"))->ReservedSetupOp();
+    QTest::qWait(0);
     Shown s(kEntry);
     ASSERT_TRUE(s.ed->IsViewCreated(1));
     ASSERT_NE(s.ed->GetHandle(), nullptr);
