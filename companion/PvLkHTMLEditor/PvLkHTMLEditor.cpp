@@ -88,7 +88,7 @@ void TPvLkHTMLEditor::SyncFromSource()
 
 void TPvLkHTMLEditor::NeedsView(const char* what)
 {
-    qWarning("The HTML editor has no editing view in this version: %s is not available.", what);
+    qWarning("The HTML editor cannot do this without its editing view, or not yet in this version: %s is not available.", what);
 }
 
 void TPvLkHTMLEditor::Remember()
