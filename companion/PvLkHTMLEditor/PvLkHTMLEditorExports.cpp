@@ -1,20 +1,8 @@
 // The factory exports of PvLkHTMLEditor.
+#include "companion/PvLkHTMLEditor/PvLkHTMLBrowsers.h"
+#include "companion/PvLkHTMLEditor/PvLkHTMLEditor.h"
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditorIntf.h"
-
 #include "platform/LibraryExport.h"
-
-namespace {
-
-// The HTML editing mode comes later; until then the object offers no editor contract.
-class TPvLkHTMLEditor final : public pv::InterfacedObject<IInterface> {};
-
-class TPvLkHTMLBrowser final : public pv::InterfacedObject<IPvLkHTMLBrowser> {};
-
-class TPvJMicroBlogViewer final : public pv::InterfacedObject<IPvJMicroBlogViewer> {};
-
-class TPvJWebBrowser final : public pv::InterfacedObject<IPvJWebBrowser> {};
-
-} // namespace
 
 // A new object on every call.
 PV_EXPORT void GetHTMLEditor(IInterface** intf)
@@ -25,17 +13,17 @@ PV_EXPORT void GetHTMLEditor(IInterface** intf)
 // A new object on every call.
 PV_EXPORT void GetHTMLBrowser(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvLkHTMLBrowser>()); });
+    pvFillExport(intf, [] { return pvhtml::NewHTMLBrowser(); });
 }
 
 // A new object on every call.
 PV_EXPORT void GetMicroBlogViewer(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvJMicroBlogViewer>()); });
+    pvFillExport(intf, [] { return pvhtml::NewMicroBlogViewer(); });
 }
 
 // A new object on every call.
 PV_EXPORT void GetWebBrowser(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvJWebBrowser>()); });
+    pvFillExport(intf, [] { return pvhtml::NewWebBrowser(); });
 }

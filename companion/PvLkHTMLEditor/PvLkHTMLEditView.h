@@ -1,0 +1,46 @@
+#pragma once
+// The editing surface of the HTML editing mode: a contenteditable page of ours in a web view. The page's
+// own markup runs no script; the program drives it from its own script world, and only that world holds
+// the channel back to the program. Main thread only.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+class TPvLkHTMLEditView {
+public:
+    enum Action { Cut, Copy, Paste, Undo, Redo, SelectAll };
+
+    // The page shows content (stored form) in the given font; onChanged runs after every edit.
+    TPvLkHTMLEditView(QWidget* host, const QString& content, const QString& fontName, int fontSize,
+                      std::function<void()> onChanged);
+    ~TPvLkHTMLEditView();
+    TPvLkHTMLEditView(const TPvLkHTMLEditView&) = delete;
+    TPvLkHTMLEditView& operator=(const TPvLkHTMLEditView&) = delete;
+
+    // Starts the web engine with the profile of our pages, on the main thread and after what runs now, so
+    // that the first editing view comes up quickly. Any thread may ask.
+    static void WarmUp();
+
+    QWidget* Widget() const;
+    // Waits until the page and its channel are up; false when they never came.
+    bool WaitReady();
+    QString Content();
+    void SetContent(const QString& html);
+    void Exec(const QString& command, const QString& value = QString());
+    void InsertHTML(const QString& html);
+    void Trigger(Action action);
+    bool CanTrigger(Action action) const;
+    bool Find(const QString& text, bool backward, bool matchCase);
+    bool FindInPage(const QString& text, bool backward, bool matchCase);
+    QString SelectedText() const;
+    void SetReadOnly(bool value);
+    void Focus();
+    // Script in the program's own world; its answer as text.
+    QString Run(const QString& script);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,972 @@
+#include "companion/PvLkHTMLEditor/PvLkHTMLEditor.h"
+
+#include "companion/PvLkHTMLEditor/PvLkHTMLEditView.h"
+#include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
+
+#include "editor/PvQjEditorTagUtils.h"
+#include "editor/PvQjEditorTextIO.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QFile>
+#include <QIODevice>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextDocument>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QtGlobal>
+
+using namespace pvhtml;
+
+namespace {
+
+constexpr int kUndoDepth = 100;
+
+bool WriteAll(QIODevice* stream, const QByteArray& bytes)
+{
+    return stream && stream->write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TPvLkHTMLEditor::TPvLkHTMLEditor() = default;
+TPvLkHTMLEditor::~TPvLkHTMLEditor()
+{
+    m_view.reset();
+    delete m_source.data();
+}
+
+TPvLkHTMLEditView* TPvLkHTMLEditor::View()
+{
+    return m_view && m_view->Widget() && m_view->Widget()->thread() == QThread::currentThread() ? m_view.get() : nullptr;
+}
+
+void TPvLkHTMLEditor::SyncFromView()
+{
+    // The page is the document while it is shown; its change notes arrive late, so it is always read.
+    if (!View())
+        return;
+    m_pageDirty = false;
+    m_doc.Parse(m_view->Content());
+}
+
+void TPvLkHTMLEditor::PushToView()
+{
+    if (!View())
+        return;
+    m_view->SetContent(m_doc.Html(THtmlForm::Content));
+    m_pageDirty = false;
+}
+
+void TPvLkHTMLEditor::SetState(const QString& command, bool value)
+{
+    if (TPvLkHTMLEditView* v = View()) {
+        v->Run(QStringLiteral("if (document.queryCommandState('%1') != %2) document.execCommand('%1'); 'ok'")
+                   .arg(command, value ? QStringLiteral("true") : QStringLiteral("false")));
+        m_modified = true;
+    } else
+        NeedsView("formatting");
+}
+
+void TPvLkHTMLEditor::SyncFromSource()
+{
+    SyncFromView();
+    if (!m_source || m_source->thread() != QThread::currentThread() || !m_source->document()->isModified())
+        return;
+    PushUndo();
+    m_doc.Parse(m_source->toPlainText());
+    m_source->document()->setModified(false);
+    m_syncing = true;
+    Changed();
+    m_syncing = false;
+}
+
+void TPvLkHTMLEditor::NeedsView(const char* what)
+{
+    qWarning("The HTML editor cannot do this without its editing view, or not yet in this version: %s is not available.", what);
+}
+
+void TPvLkHTMLEditor::Remember()
+{
+    SyncFromSource();
+    PushUndo();
+}
+
+void TPvLkHTMLEditor::PushUndo()
+{
+    m_undo.append(m_doc.Html(THtmlForm::Content));
+    if (m_undo.size() > kUndoDepth)
+        m_undo.removeFirst();
+    m_redo.clear();
+}
+
+void TPvLkHTMLEditor::Changed()
+{
+    m_modified = true;
+    if (m_source && !m_syncing && m_source->thread() == QThread::currentThread()) {
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    PushToView();
+    // Events reach the owner on the main thread only; workers' editors change silently.
+    if (m_onModified && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        m_onModified(nullptr, 1);
+}
+
+bool TPvLkHTMLEditor::ReadHTMLFile(const QString& fileName, TPvLkHTMLDocument& into,
+                                   const TPvQjArticlePictureArray& pictures)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text;
+    if (!pvtextio::DecodeText(file.readAll(), text))
+        return false;
+    into.Parse(text);
+    into.AttachPictures(pictures);
+    return true;
+}
+
+QString TPvLkHTMLEditor::PostProcess(const QString& html, bool simplified)
+{
+    if (simplified || !m_onTidyHTML)
+        return html;
+    QString text = html;
+    m_onTidyHTML(1, text, 0);
+    return text;
+}
+
+void TPvLkHTMLEditor::Command(const char* command, const QString& value)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_readOnly)
+        return;
+    if (TPvLkHTMLEditView* v = View()) {
+        if (qstrcmp(command, "insertHTML") == 0)
+            v->InsertHTML(value);
+        else
+            v->Exec(QString::fromLatin1(command), value);
+        m_modified = true;
+    } else {
+        NeedsView(command);
+    }
+}
+
+void TPvLkHTMLEditor::Trigger(int action, const char* what)
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->Trigger(TPvLkHTMLEditView::Action(action));
+    else
+        NeedsView(what);
+}
+
+QString TPvLkHTMLEditor::HtmlColor(std::uint32_t bgr)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+// ---- Set-up and view ----
+
+void TPvLkHTMLEditor::Initialize(const TPvQjCreateInfoRec& info)
+{
+    std::lock_guard lock(m_mutex);
+    if (info.Fonts)
+        m_fonts = *info.Fonts;
+    m_introIcon.clear();
+    if (info.IntroTagIcon && info.IntroTagIcon->isReadable())
+        m_introIcon = info.IntroTagIcon->readAll();
+}
+
+void TPvLkHTMLEditor::ReservedSetupOp()
+{
+    TPvLkHTMLEditView::WarmUp();
+}
+bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t kind)
+{
+    return (kind == 4 && m_source) || (kind == 1 && m_view);
+}
+
+QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_view) {
+        m_view = std::make_unique<TPvLkHTMLEditView>(host, m_doc.Html(THtmlForm::Content), m_fonts.Font1.Name,
+                                                    m_fonts.Font1.Size, [this] {
+                                                        m_pageDirty = true;
+                                                        m_modified = true;
+                                                        if (m_onModified)
+                                                            m_onModified(nullptr, 1);
+                                                    });
+        if (m_readOnly)
+            m_view->SetReadOnly(true);
+    }
+    return m_view->Widget();
+}
+
+void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int32_t& width, std::int32_t& height)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_source) {
+        m_source = new TPvLkHTMLSourceView(host);
+        if (host) {
+            QLayout* layout = host->layout();
+            if (!layout) {
+                layout = new QVBoxLayout(host);
+                layout->setContentsMargins(0, 0, 0, 0);
+            }
+            layout->addWidget(m_source);
+        }
+        m_source->ApplyOptions(m_options.SourceEditor);
+        m_source->setReadOnly(m_readOnly);
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    handle = m_source;
+    width = host ? host->width() : m_source->width();
+    height = host ? host->height() : m_source->height();
+}
+
+void TPvLkHTMLEditor::ApplyLayout() {}
+QWidget* TPvLkHTMLEditor::GetHandle()
+{
+    return m_view ? m_view->Widget() : nullptr;
+}
+
+bool TPvLkHTMLEditor::IsModified()
+{
+    std::lock_guard lock(m_mutex);
+    return m_modified || (m_source && m_source->thread() == QThread::currentThread() && m_source->document()->isModified());
+}
+
+bool TPvLkHTMLEditor::HasPictures()
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    return !m_doc.Pictures().isEmpty();
+}
+
+void TPvLkHTMLEditor::SetFocus()
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->Focus();
+}
+void TPvLkHTMLEditor::ReservedViewOpA() {}
+void TPvLkHTMLEditor::ReservedViewOpB() {}
+
+void TPvLkHTMLEditor::SetHTMLParagraphTags(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_paragraphTags = value;
+}
+
+void TPvLkHTMLEditor::MoveCaretAfterCurrentItem() { NeedsView("moving the caret"); }
+void TPvLkHTMLEditor::MoveCaretToEdge(std::uint8_t) { NeedsView("moving the caret"); }
+void TPvLkHTMLEditor::SetContainerForm(QWidget*) {}
+std::int32_t TPvLkHTMLEditor::GetEditorKind() { return 2; }
+
+void TPvLkHTMLEditor::GetCapabilities(TPvJSupportedEditModeInfoArray& modes)
+{
+    // The editing view, the preview and the source view.
+    modes.clear();
+    for (const std::uint8_t view : {1, 3, 4}) {
+        TPvJSupportedEditModeInfoRec rec;
+        rec.Mode = view;
+        modes.append(rec);
+    }
+}
+
+void TPvLkHTMLEditor::SetViewMode(std::uint8_t mode)
+{
+    std::lock_guard lock(m_mutex);
+    // Switching carries the text both ways: out of the source view into the document, and back in.
+    if (m_viewMode == 4 && mode != 4)
+        SyncFromSource();
+    if (mode == 4 && m_source && m_viewMode != 4) {
+        SyncFromView();
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    m_viewMode = mode;
+}
+
+// ---- Content in and out ----
+
+bool TPvLkHTMLEditor::SaveHTMLForPublish(const QString& fileName, std::uint8_t flags)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    const QString html = (flags & 8) ? m_doc.Html(THtmlForm::Publish) : m_doc.Page(THtmlForm::Publish);
+    return pvtextio::WriteFileReplacing(fileName, html.toUtf8());
+}
+
+bool TPvLkHTMLEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const QString& afterFile, bool simplified)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    QString before, after;
+    if (!m_doc.Split(THtmlForm::Publish, before, after))
+        return false;
+    const bool a = pvtextio::WriteFileReplacing(beforeFile, PostProcess(TPvLkHTMLDocument::PageAround(before), simplified).toUtf8());
+    const bool b = pvtextio::WriteFileReplacing(afterFile, PostProcess(TPvLkHTMLDocument::PageAround(after), simplified).toUtf8());
+    if (a && b)
+        return true;
+    // Reported as no split, so the caller publishes the whole entry instead of a missing part.
+    qWarning("The HTML editor could not write the two parts of the entry.");
+    return false;
+}
+
+bool TPvLkHTMLEditor::SplitAtReadMoreTag(QIODevice* before, QIODevice* after)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    QString head, tail;
+    if (!m_doc.Split(THtmlForm::Content, head, tail))
+        return false;
+    if (before && !head.isEmpty())
+        WriteAll(before, head.toUtf8());
+    if (after && !tail.isEmpty())
+        WriteAll(after, tail.toUtf8());
+    return true;
+}
+
+void TPvLkHTMLEditor::SaveContent(TPvQjContentSaveInfoRec& info)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    info.Pictures = m_doc.RenumberPictures(m_onGetNextPictureId);
+    if (info.Stream && !WriteAll(info.Stream, m_doc.Html(THtmlForm::Content).toUtf8()))
+        qWarning("The HTML editor could not write the entry: %s", qPrintable(info.Stream->errorString()));
+}
+
+void TPvLkHTMLEditor::ConditionalUndo(bool keep)
+{
+    if (!keep)
+        Undo();
+}
+
+TPvQjArticlePictureArray TPvLkHTMLEditor::SaveHTML(const QString& fileName, bool simplified)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    TPvQjArticlePictureArray pictures;
+    const QString page = PostProcess(m_doc.Page(THtmlForm::Publish, &pictures), simplified);
+    if (!pvtextio::WriteFileReplacing(fileName, page.toUtf8()))
+        qWarning("The HTML editor could not write %s.", qPrintable(fileName));
+    return pictures;
+}
+
+void TPvLkHTMLEditor::SaveToStream(QIODevice* stream)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    if (stream && !WriteAll(stream, m_doc.Html(THtmlForm::Content).toUtf8()))
+        qWarning("The HTML editor could not write the entry: %s", qPrintable(stream->errorString()));
+}
+
+void TPvLkHTMLEditor::GetPlainText(QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    text = pvtextio::WithCrLf(m_doc.PlainText());
+}
+
+void TPvLkHTMLEditor::SaveSnapshot(const QString& fileName, std::int32_t width, TPvJSaveContentToImageResultRec& result,
+                                   std::uint8_t outputType)
+{
+    result.Code = 2;
+    if (outputType != 0) {
+        result.Text = QStringLiteral("Output type not supported!");
+        return;
+    }
+    QString html;
+    {
+        std::lock_guard lock(m_mutex);
+        html = m_doc.Html(THtmlForm::Content);
+    }
+    // Qt's own importer lays the entry out windowless; pictures load from their local files.
+    QTextDocument doc;
+    doc.setHtml(html);
+    const QImage image = pvtextio::DrawSnapshot(&doc, width);
+    if (!image.isNull() && image.save(fileName, "PNG"))
+        result.Code = 0;
+}
+
+void TPvLkHTMLEditor::SaveTextToStream(QIODevice* stream)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    const QByteArray bytes = pvtextio::WithCrLf(pvtextio::WrapText(m_doc.PlainText(), 80)).toUtf8();
+    if (stream && !WriteAll(stream, bytes))
+        qWarning("The HTML editor could not write the text: %s", qPrintable(stream->errorString()));
+}
+
+void TPvLkHTMLEditor::GetText(QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    // Paragraphs and cells each end with a carriage return, so neighbouring words stay apart.
+    text = m_doc.PlainText();
+    text.replace(u'\n', u'\r');
+    if (!text.isEmpty())
+        text += u'\r';
+}
+
+void TPvLkHTMLEditor::LoadContent(QIODevice* stream, bool editable)
+{
+    std::lock_guard lock(m_mutex);
+    m_doc.ParseUtf8(stream ? stream->readAll() : QByteArray());
+    m_readOnly = !editable;
+    m_undo.clear();
+    m_redo.clear();
+    if (m_source && m_source->thread() == QThread::currentThread()) {
+        m_source->setReadOnly(m_readOnly);
+        m_source->setPlainText(m_doc.SourceText());
+        m_source->document()->setModified(false);
+    }
+    if (TPvLkHTMLEditView* v = View()) {
+        PushToView();
+        v->SetReadOnly(m_readOnly);
+    }
+    m_modified = false;
+}
+
+void TPvLkHTMLEditor::InsertHTMLFragments(const QString& beforeFile, const QString& afterFile,
+                                          const TPvQjArticlePictureArray& pictures)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLDocument head, tail;
+    if (!ReadHTMLFile(beforeFile, head, pictures))
+        qWarning("The HTML editor could not read %s.", qPrintable(beforeFile));
+    if (!afterFile.isEmpty() && !ReadHTMLFile(afterFile, tail, pictures))
+        qWarning("The HTML editor could not read %s.", qPrintable(afterFile));
+    Remember();
+    m_doc.RemoveReadMore();
+    m_doc.Append(std::move(head));
+    m_doc.AppendReadMore();
+    m_doc.Append(std::move(tail));
+    Changed();
+}
+
+bool TPvLkHTMLEditor::LoadHTML(const QString& html)
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    m_doc.Parse(html);
+    Changed();
+    return true;
+}
+
+void TPvLkHTMLEditor::Clear()
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    m_doc.Clear();
+    Changed();
+}
+
+void TPvLkHTMLEditor::InsertHTML(const QString& fileName, const TPvQjArticlePictureArray& pictures)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLDocument part;
+    if (!ReadHTMLFile(fileName, part, pictures)) {
+        qWarning("The HTML editor could not read %s.", qPrintable(fileName));
+        return;
+    }
+    Remember();
+    m_doc.Append(std::move(part));
+    Changed();
+}
+
+bool TPvLkHTMLEditor::ImportFile(const QString& fileName, std::uint8_t kind, bool clearFirst)
+{
+    if (kind != 2 && kind != 4)
+        return false;
+    std::lock_guard lock(m_mutex);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text;
+    if (!pvtextio::DecodeText(file.readAll(), text))
+        return false;
+    TPvLkHTMLDocument part;
+    if (kind == 4) {
+        part.Parse(text);
+    } else {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QString html;
+        for (const QString& line : text.split(u'\n'))
+            html += QStringLiteral("<p>") + (line.isEmpty() ? QStringLiteral("<br>") : EscapeText(line))
+                    + QStringLiteral("</p>");
+        part.Parse(html);
+    }
+    Remember();
+    if (clearFirst)
+        m_doc.Clear();
+    m_doc.Append(std::move(part));
+    Changed();
+    return true;
+}
+
+bool TPvLkHTMLEditor::ExportToFile(const QString& fileName, std::uint8_t kind, bool selectionOnly, const QString& title)
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    if (selectionOnly)
+        NeedsView("exporting the selection");
+    if (kind == 2) {
+        const QString text = pvtextio::WithCrLf(pvtextio::WrapText(m_doc.PlainText(), 80));
+        return pvtextio::WriteFileReplacing(fileName, pvtextio::EncodeText(text, pvtextio::TextEncoding::Utf8Bom));
+    }
+    if (kind == 5) {
+        QString page = m_doc.Page(THtmlForm::Publish);
+        page.replace(QStringLiteral("<title></title>"), QStringLiteral("<title>%1</title>").arg(EscapeText(title)));
+        return pvtextio::WriteFileReplacing(fileName, page.toUtf8());
+    }
+    return false;
+}
+
+// ---- Undo ----
+
+bool TPvLkHTMLEditor::CanUndo()
+{
+    std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Undo))
+        return true;
+    return !m_undo.isEmpty();
+}
+
+bool TPvLkHTMLEditor::CanRedo()
+{
+    std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Redo))
+        return true;
+    return !m_redo.isEmpty();
+}
+
+void TPvLkHTMLEditor::Undo()
+{
+    std::lock_guard lock(m_mutex);
+    // Typing in the view undoes there first; whole-document changes come from our own stack.
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Undo)) {
+        v->Trigger(TPvLkHTMLEditView::Undo);
+        return;
+    }
+    if (m_undo.isEmpty())
+        return;
+    m_redo.append(m_doc.Html(THtmlForm::Content));
+    m_doc.Parse(m_undo.takeLast());
+    Changed();
+}
+
+void TPvLkHTMLEditor::Redo()
+{
+    std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Redo)) {
+        v->Trigger(TPvLkHTMLEditView::Redo);
+        return;
+    }
+    if (m_redo.isEmpty())
+        return;
+    m_undo.append(m_doc.Html(THtmlForm::Content));
+    m_doc.Parse(m_redo.takeLast());
+    Changed();
+}
+
+// ---- Printing ----
+
+std::int32_t TPvLkHTMLEditor::Print(const TPvJPrintOptionRec&, bool)
+{
+    NeedsView("printing");
+    return 0;
+}
+std::int32_t TPvLkHTMLEditor::GetPageCount() { return 0; }
+std::int32_t TPvLkHTMLEditor::PreviewGoToPage(std::uint8_t, std::int32_t) { return 0; }
+void TPvLkHTMLEditor::CreatePrintPreview(QWidget*) { NeedsView("the print preview"); }
+void TPvLkHTMLEditor::FreePrintPreview() {}
+std::int32_t TPvLkHTMLEditor::FormatPrintPreview(const TPvJPrintOptionRec&) { return 0; }
+void TPvLkHTMLEditor::SetPrintPreviewSize(std::int32_t, std::int32_t) {}
+void TPvLkHTMLEditor::SetPrintPreviewZoom(std::uint8_t, std::int32_t) {}
+
+// ---- Operations on the selection: they need the editing view ----
+
+void TPvLkHTMLEditor::Cut() { Trigger(TPvLkHTMLEditView::Cut, "Cut"); }
+void TPvLkHTMLEditor::Copy() { Trigger(TPvLkHTMLEditView::Copy, "Copy"); }
+void TPvLkHTMLEditor::Paste() { Trigger(TPvLkHTMLEditView::Paste, "Paste"); }
+void TPvLkHTMLEditor::SetAllCaps(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetTextColor(std::uint32_t color) { Command("foreColor", HtmlColor(color)); }
+void TPvLkHTMLEditor::SetTextBackColor(std::uint32_t color) { Command("hiliteColor", HtmlColor(color)); }
+void TPvLkHTMLEditor::SetFontName(const QString& name) { Command("fontName", name); }
+void TPvLkHTMLEditor::SetFontSize(std::int32_t) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::ClearFormatting() { Command("removeFormat"); }
+void TPvLkHTMLEditor::RefreshTextStyleState() {}
+void TPvLkHTMLEditor::RefreshParaStyleState() {}
+void TPvLkHTMLEditor::IncreaseFontSize() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::DecreaseFontSize() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetBold(bool value) { SetState(QStringLiteral("bold"), value); }
+void TPvLkHTMLEditor::SetItalic(bool value) { SetState(QStringLiteral("italic"), value); }
+void TPvLkHTMLEditor::SetUnderline(bool value) { SetState(QStringLiteral("underline"), value); }
+void TPvLkHTMLEditor::SetStrikeOut(bool value) { SetState(QStringLiteral("strikeThrough"), value); }
+void TPvLkHTMLEditor::SetSuperscript(bool value) { SetState(QStringLiteral("superscript"), value); }
+void TPvLkHTMLEditor::SetSubscript(bool value) { SetState(QStringLiteral("subscript"), value); }
+void TPvLkHTMLEditor::ShowFontDialog() { NeedsView("the font dialog"); }
+void TPvLkHTMLEditor::InsertDate() { Command("insertText", QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); }
+void TPvLkHTMLEditor::InsertTime() { Command("insertText", QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); }
+void TPvLkHTMLEditor::InsertDateTime() { Command("insertText", QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); }
+void TPvLkHTMLEditor::InsertHorizontalLine() { Command("insertHorizontalRule"); }
+void TPvLkHTMLEditor::InsertPageBreak() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertSymbol() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertLineBreak() { Command("insertLineBreak"); }
+void TPvLkHTMLEditor::ShowInsertTableDialog() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertTable(std::int32_t rows, std::int32_t columns)
+{
+    if (rows < 1 || columns < 1 || rows > 1000 || columns > 100)
+        return;
+    QString html = QStringLiteral("<table border=\"1\" style=\"border-collapse:collapse\"><tbody>");
+    for (int r = 0; r < rows; ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c)
+            html += QStringLiteral("<td><br></td>");
+        html += QStringLiteral("</tr>");
+    }
+    Command("insertHTML", html + QStringLiteral("</tbody></table>"));
+}
+void TPvLkHTMLEditor::InsertColumnLeft() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertColumnRight() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertRowAbove() { NeedsView("tables"); }
+void TPvLkHTMLEditor::InsertRowBelow() { NeedsView("tables"); }
+void TPvLkHTMLEditor::DeleteColumns() { NeedsView("tables"); }
+void TPvLkHTMLEditor::DeleteRows() { NeedsView("tables"); }
+void TPvLkHTMLEditor::MergeCells() { NeedsView("tables"); }
+void TPvLkHTMLEditor::SplitCells() { NeedsView("tables"); }
+
+void TPvLkHTMLEditor::GetTableState(std::uint8_t& kind, std::uint8_t& cellAlignment)
+{
+    kind = 0;
+    cellAlignment = 0;
+}
+
+void TPvLkHTMLEditor::SetTableProperty(std::int32_t) { NeedsView("tables"); }
+void TPvLkHTMLEditor::AlignLeft() { Command("justifyLeft"); }
+void TPvLkHTMLEditor::AlignCenter() { Command("justifyCenter"); }
+void TPvLkHTMLEditor::AlignRight() { Command("justifyRight"); }
+void TPvLkHTMLEditor::Justify() { Command("justifyFull"); }
+void TPvLkHTMLEditor::SetParagraphBackColor(std::uint32_t) { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::ApplyFillColor(std::uint32_t) { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::ApplyQuote() { Command("formatBlock", QStringLiteral("blockquote")); }
+void TPvLkHTMLEditor::ShowParagraphDialog() { NeedsView("the paragraph dialog"); }
+void TPvLkHTMLEditor::ShowParagraphBordersDialog() { NeedsView("the borders dialog"); }
+void TPvLkHTMLEditor::ToggleBullets() { Command("insertUnorderedList"); }
+void TPvLkHTMLEditor::ToggleNumbering() { Command("insertOrderedList"); }
+void TPvLkHTMLEditor::ShowBulletsNumberingDialog() { NeedsView("lists"); }
+void TPvLkHTMLEditor::DecreaseIndent() { Command("outdent"); }
+void TPvLkHTMLEditor::IncreaseIndent() { Command("indent"); }
+
+std::int32_t TPvLkHTMLEditor::GetParagraphCount()
+{
+    std::lock_guard lock(m_mutex);
+    const QString text = m_doc.PlainText();
+    return text.isEmpty() ? 0 : std::int32_t(text.count(u'\n') + 1);
+}
+
+// No spell checker is part of the program.
+void TPvLkHTMLEditor::SpellCheck() { qWarning("Spell checking is not available."); }
+void TPvLkHTMLEditor::Thesaurus() { qWarning("The thesaurus is not available."); }
+void TPvLkHTMLEditor::IgnoreMisspelled() {}
+void TPvLkHTMLEditor::AddToDictionary(const QString&) {}
+void TPvLkHTMLEditor::IgnoreAllMisspelled(const QString&) {}
+
+void TPvLkHTMLEditor::FindText(const QString& text, const TPvQjSearchOptionsRec& options)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("Find");
+        return;
+    }
+    m_lastFind = text;
+    m_lastFindOptions = options;
+    const bool found = v->FindInPage(text, !options.Down, options.MatchCase);
+    if (m_onSearchResult)
+        m_onSearchResult(found ? 1 : 0);
+}
+void TPvLkHTMLEditor::FindNext()
+{
+    if (!m_lastFind.isEmpty())
+        FindText(m_lastFind, m_lastFindOptions);
+}
+void TPvLkHTMLEditor::ReplaceText(const QString&, const QString&, const TPvQjSearchOptionsRec&) { NeedsView("Replace"); }
+void TPvLkHTMLEditor::SelectAll() { Trigger(TPvLkHTMLEditView::SelectAll, "selecting"); }
+
+void TPvLkHTMLEditor::ReplacePictureFile(const QString& oldSource, const QString& newFile)
+{
+    std::lock_guard lock(m_mutex);
+    Remember();
+    if (m_doc.ReplacePictureFile(oldSource, newFile) > 0)
+        Changed();
+    else
+        m_undo.removeLast();
+}
+
+void TPvLkHTMLEditor::GetSelectedText(QString& text)
+{
+    TPvLkHTMLEditView* v = View();
+    text = v ? v->SelectedText() : QString();
+}
+
+void TPvLkHTMLEditor::InsertText(const QString& text, bool newParagraph)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_readOnly)
+        return;
+    if (TPvLkHTMLEditView* v = View()) {
+        if (newParagraph)
+            v->Exec(QStringLiteral("insertParagraph"));
+        v->Exec(QStringLiteral("insertText"), text);
+        m_modified = true;
+        return;
+    }
+    // Without a caret the text goes to the end, as paragraphs of its own.
+    QString html;
+    for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
+        html += QStringLiteral("<p>") + (line.isEmpty() ? QStringLiteral("<br>") : EscapeText(line)) + QStringLiteral("</p>");
+    TPvLkHTMLDocument part;
+    part.Parse(html);
+    Remember();
+    m_doc.Append(std::move(part));
+    Changed();
+}
+
+void TPvLkHTMLEditor::InsertFormattedText(const QString& text, const TPvQjFontInfoRec&, bool newParagraph)
+{
+    InsertText(text, newParagraph);
+}
+
+void TPvLkHTMLEditor::AutoCorrectWord(const QString&, bool) {}
+
+void TPvLkHTMLEditor::SetReadOnly(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_readOnly = value;
+    if (m_source && m_source->thread() == QThread::currentThread())
+        m_source->setReadOnly(value);
+}
+
+// ---- Read-more marker ----
+
+void TPvLkHTMLEditor::SelectTextBeforeReadMore() { NeedsView("selecting"); }
+
+void TPvLkHTMLEditor::InsertReadMoreTag()
+{
+    std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View()) {
+        // One marker at most, at the caret.
+        v->Run(QStringLiteral("document.querySelectorAll('[data-pvreadmore]').forEach(function(e){ e.remove(); }); 'ok'"));
+        v->InsertHTML(ReadMoreMarkup);
+        m_modified = true;
+        return;
+    }
+    Remember();
+    m_doc.AppendReadMore();
+    Changed();
+}
+
+bool TPvLkHTMLEditor::RemoveReadMoreTag()
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    if (!m_doc.HasReadMore())
+        return false;
+    Remember();
+    m_doc.RemoveReadMore();
+    Changed();
+    return true;
+}
+
+bool TPvLkHTMLEditor::ToggleReadMoreMarker()
+{
+    std::lock_guard lock(m_mutex);
+    if (RemoveReadMoreTag())
+        return false;
+    InsertReadMoreTag();
+    return true;
+}
+
+bool TPvLkHTMLEditor::ReadMoreTagExists()
+{
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    return m_doc.HasReadMore();
+}
+
+// ---- Links, pictures, bookmarks: they need the editing view ----
+
+bool TPvLkHTMLEditor::GetHyperlinkInfo(TPvQjHyperlinkInfoRec& link)
+{
+    link = TPvQjHyperlinkInfoRec();
+    TPvLkHTMLEditView* v = View();
+    if (!v)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(
+                              v->Run(QStringLiteral(
+                                         "(function(){ var s = getSelection(); if (!s.rangeCount) return '{}';"
+                                         " var n = s.anchorNode; while (n && n.nodeName != 'A' && n != document.body) n = n.parentNode;"
+                                         " var a = n && n.nodeName == 'A' ? n : null;"
+                                         " return JSON.stringify({text: a ? a.textContent : s.toString(),"
+                                         "  href: a ? a.getAttribute('href') : null, tag: a ? a.getAttribute('%1') : null}); })()")
+                                         .arg(LinkTagAttr))
+                                  .toUtf8())
+                              .object();
+    link.Text = o.value(QStringLiteral("text")).toString();
+    link.SelectionKind = link.Text.isEmpty() ? 0 : 2;
+    if (o.value(QStringLiteral("href")).isNull() || o.value(QStringLiteral("href")).isUndefined())
+        return false;
+    link.Linked = 1;
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    tags->LoadHyperlinkTag(o.value(QStringLiteral("tag")).toString());
+    const TPvQjEditorTagType t = tags->GetTagType();
+    link.LinkKind = t >= ttLinkURL && t <= ttLinkOrigin ? std::uint8_t(t - ttLinkURL) : 0;
+    link.Target = o.value(QStringLiteral("href")).toString();
+    if (link.Target.startsWith(PvQjOriginLinkMarker)) {
+        link.LinkKind = 4;
+        link.Target = link.Target.mid(PvQjOriginLinkMarker.size());
+    }
+    for (int i = 0; i < tags->GetCount(); ++i)
+        if (tags->GetName(i).compare(QLatin1String("pvttype"), Qt::CaseInsensitive) != 0)
+            link.Properties.append({tags->GetName(i), tags->GetValueFromIndex(i)});
+    return true;
+}
+
+void TPvLkHTMLEditor::SetHyperlink(const TPvQjHyperlinkInfoRec& link)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("links");
+        return;
+    }
+    if (link.LinkKind == 255) {
+        RemoveHyperlink();
+        return;
+    }
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    QJsonObject attrs;
+    for (const auto& p : link.Properties)
+        if (!p.Name.isEmpty() && !IsOurAttribute(p.Name) && p.Name.compare(QLatin1String("href"), Qt::CaseInsensitive) != 0)
+            attrs.insert(p.Name.toLower(), p.Value);
+    attrs.insert(QStringLiteral("href"), link.LinkKind == 4 ? PvQjOriginLinkMarker + link.Target : link.Target);
+    attrs.insert(LinkTagAttr, tags->BuildHyperlinkTag(link));
+    const QString json = QString::fromUtf8(QJsonDocument(attrs).toJson(QJsonDocument::Compact));
+    // The link is made with a stand-in address, then the made anchors get the real attributes.
+    v->Run(QStringLiteral("(function(){ var attrs = %1; var s = getSelection();"
+                          " if (s.isCollapsed) { var t = document.createTextNode(%2); s.getRangeAt(0).insertNode(t);"
+                          "  var r = document.createRange(); r.selectNode(t);"
+                          "  s.removeAllRanges(); s.addRange(r); }"
+                          " document.execCommand('createLink', false, 'about:pvlink');"
+                          " document.querySelectorAll('a[href=\"about:pvlink\"]').forEach(function(a){"
+                          "  for (var k in attrs) a.setAttribute(k, attrs[k]); }); return 'ok'; })()")
+               .arg(json, QString::fromUtf8(QJsonDocument(QJsonArray{link.Text.isEmpty() ? link.Target : link.Text})
+                                                .toJson(QJsonDocument::Compact))
+                              .mid(1)
+                              .chopped(1)));
+    m_modified = true;
+}
+
+void TPvLkHTMLEditor::RemoveHyperlink()
+{
+    Command("unlink");
+}
+
+bool TPvLkHTMLEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
+{
+    picture = TPvQjArticlePictureRec();
+    return false;
+}
+void TPvLkHTMLEditor::ReservedPictureOpA() {}
+void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec& picture, bool)
+{
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    const QString shown = !picture.Info.LocalFile.isEmpty() ? picture.Info.LocalFile : picture.Info.Source;
+    QString html = QStringLiteral("<img src=\"%1\"").arg(EscapeAttribute(shown));
+    if (picture.Info.Width > 0)
+        html += QStringLiteral(" width=\"%1\"").arg(picture.Info.Width);
+    if (picture.Info.Height > 0)
+        html += QStringLiteral(" height=\"%1\"").arg(picture.Info.Height);
+    html += QStringLiteral(" %1=\"%2\">").arg(PictureTagAttr, EscapeAttribute(tags->BuildPictureTag(picture)));
+    Command("insertHTML", html);
+}
+void TPvLkHTMLEditor::ReplacePicture(const TPvQjArticlePictureRec&) { NeedsView("replacing pictures"); }
+void TPvLkHTMLEditor::InsertEmoticon(IPvQjEmoticonInfo*) { NeedsView("inserting emoticons"); }
+void TPvLkHTMLEditor::InsertVideo(const TPvJInsertVideoRec&) { NeedsView("inserting videos"); }
+std::int32_t TPvLkHTMLEditor::ReservedPictureOpB(std::int32_t) { return 0; }
+void TPvLkHTMLEditor::ReservedPictureOpC(std::int32_t, std::int32_t) {}
+
+bool TPvLkHTMLEditor::GetCurrentBookmark(QString& name)
+{
+    name.clear();
+    return false;
+}
+void TPvLkHTMLEditor::InsertBookmark(const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::RenameBookmark(const QString&, const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::DeleteBookmark(const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::GoToBookmark(const QString&) { NeedsView("bookmarks"); }
+void TPvLkHTMLEditor::GetBookmarks(QStringList& names) { names.clear(); }
+
+// ---- Options and fonts ----
+
+void TPvLkHTMLEditor::GetEditorOptions(TPvQjEditorOptionsRec& options)
+{
+    std::lock_guard lock(m_mutex);
+    options = m_options;
+}
+
+void TPvLkHTMLEditor::SetEditorOptions(const TPvQjEditorOptionsRec& options)
+{
+    std::lock_guard lock(m_mutex);
+    m_options = options;
+    if (m_source && m_source->thread() == QThread::currentThread())
+        m_source->ApplyOptions(options.SourceEditor);
+}
+
+void TPvLkHTMLEditor::GetDefaultFont(TPvQjDefaultFontRec& fonts)
+{
+    std::lock_guard lock(m_mutex);
+    fonts = m_fonts;
+}
+
+void TPvLkHTMLEditor::SetDefaultFont(const TPvQjDefaultFontRec& fonts)
+{
+    std::lock_guard lock(m_mutex);
+    m_fonts = fonts;
+}
+
+void TPvLkHTMLEditor::ReservedFontOp() {}
+
+QImage TPvLkHTMLEditor::GetIntroTagIcon()
+{
+    std::lock_guard lock(m_mutex);
+    return QImage::fromData(m_introIcon);
+}
+
+void TPvLkHTMLEditor::SetEmoticonAutoChange(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.EmoticonAutoChange = value;
+}
+
+void TPvLkHTMLEditor::SetCtrlClickLinks(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.CtrlClickLinks = value;
+}
+
+void TPvLkHTMLEditor::SetShowBookmarks(bool value)
+{
+    std::lock_guard lock(m_mutex);
+    m_options.ShowBookmarks = value;
+}

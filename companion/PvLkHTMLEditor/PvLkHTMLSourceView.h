@@ -1,0 +1,26 @@
+#pragma once
+// The source view of the HTML editing mode: plain text with a gutter of line numbers.
+#include <QPlainTextEdit>
+
+struct TPvQjSourceEditorOptionRec;
+
+class TPvLkHTMLSourceView final : public QPlainTextEdit {
+public:
+    explicit TPvLkHTMLSourceView(QWidget* parent = nullptr);
+
+    // Font (name, size, BGR colour), gutter shown or not, word wrap (0 off).
+    void ApplyOptions(const TPvQjSourceEditorOptionRec& options);
+    int GutterWidth() const;
+    bool GutterVisible() const { return m_gutterVisible; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Gutter;
+    void PaintGutter(QPaintEvent* event);
+    void UpdateMargins();
+
+    Gutter* m_gutter;
+    bool m_gutterVisible = true;
+};

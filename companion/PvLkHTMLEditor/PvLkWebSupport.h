@@ -1,0 +1,15 @@
+#pragma once
+// Web-engine helpers shared by the browsers and the editing view.
+#include <QString>
+
+class QWebEnginePage;
+
+namespace pvhtml {
+
+// Runs script in world and waits for its answer as text; empty when it fails or never answers.
+QString RunAndWait(QWebEnginePage* page, const QString& script, unsigned world);
+// The qwebchannel.js client and a line that publishes the program's object as window.<name>, for the
+// program's own script world.
+QString ChannelClientScript(const QString& name);
+
+} // namespace pvhtml
