@@ -85,6 +85,8 @@ void onWakeUp(int message)
 
 int main(int argc, char** argv)
 {
+    // The HTML library's web views share one GL context; it must be asked for before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
