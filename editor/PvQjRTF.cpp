@@ -2,6 +2,7 @@
 
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTagUtils.h"
+#include "editor/PvQjParallel.h"
 #include "editor/PvQjRVEditor.h"
 
 #include <QBuffer>
@@ -22,6 +23,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -1032,8 +1034,14 @@ private:
     QByteArray CharControls(const QTextCharFormat& f);
     void Picture(const QTextImageFormat& f);
     void CloseLink();
+    void EncodePictures();
 
+    struct Encoded {
+        QSize size;
+        QByteArray hex; // PNG body, 128 hex digits a line
+    };
     const QTextDocument& m_doc;
+    QHash<QString, Encoded> m_pictures;
     QByteArray m_body;
     QStringList m_fonts;
     QList<QColor> m_colors;
@@ -1135,18 +1143,50 @@ QByteArray Writer::CharControls(const QTextCharFormat& f)
     return c;
 }
 
+void Writer::EncodePictures()
+{
+    // Each picture once, on all cores: PNG encoding is most of the time of a long article's export.
+    QStringList names;
+    for (const QTextFormat& f : m_doc.allFormats())
+        if (f.isImageFormat() && !m_pictures.contains(f.toImageFormat().name())) {
+            names << f.toImageFormat().name();
+            m_pictures.insert(names.last(), Encoded());
+        }
+    std::vector<Encoded> done(std::size_t(names.size()));
+    std::vector<QImage> images(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(names[i]));
+        images[std::size_t(i)] = res.value<QImage>();
+        if (images[std::size_t(i)].isNull() && res.canConvert<QPixmap>())
+            images[std::size_t(i)] = res.value<QPixmap>().toImage();
+    }
+    PvQjParallelFor(done.size(), [&](std::size_t i) {
+        const QImage& image = images[i];
+        if (image.isNull())
+            return;
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        image.save(&buf, "PNG");
+        const QByteArray hex = png.toHex();
+        QByteArray lines;
+        lines.reserve(hex.size() + hex.size() / 128 + 1);
+        for (qsizetype at = 0; at < hex.size(); at += 128) {
+            lines.append(hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
+            lines += '\n';
+        }
+        done[i] = {image.size(), lines};
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m_pictures[names[i]] = done[std::size_t(i)];
+}
+
 void Writer::Picture(const QTextImageFormat& f)
 {
-    const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(f.name()));
-    QImage image = res.value<QImage>();
-    if (image.isNull() && res.canConvert<QPixmap>())
-        image = res.value<QPixmap>().toImage();
-    if (image.isNull())
+    const Encoded picture = m_pictures.value(f.name());
+    if (picture.hex.isEmpty())
         return;
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    image.save(&buf, "PNG");
+    const QSize image = picture.size;
     const int w = f.width() > 0 ? int(std::lround(f.width())) : image.width();
     const int h = f.height() > 0 ? int(std::lround(f.height())) : image.height();
     m_body += "{\\*\\shppict{\\pict";
@@ -1157,11 +1197,7 @@ void Writer::Picture(const QTextImageFormat& f)
     m_body += "\\picw" + QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) +
               "\\picwgoal" + QByteArray::number(int(w * kTwipsPerPixel)) + "\\pichgoal" +
               QByteArray::number(int(h * kTwipsPerPixel)) + "\\pngblip\n";
-    const QByteArray hex = png.toHex();
-    for (int i = 0; i < hex.size(); i += 128) {
-        m_body += hex.mid(i, 128);
-        m_body += '\n';
-    }
+    m_body += picture.hex;
     m_body += "}}";
 }
 
@@ -1316,6 +1352,7 @@ QByteArray Writer::Run()
 {
     const QFont df = m_doc.defaultFont();
     FontIndex(df.family());
+    EncodePictures();
     Frame(m_doc.rootFrame());
     QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i)

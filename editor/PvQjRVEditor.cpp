@@ -1,4 +1,5 @@
 #include "editor/PvQjRVEditor.h"
+#include "editor/PvQjParallel.h"
 
 #include "core/PvLkContextLabel.h"
 #include "core/db/PvQjDataClasses.h"
@@ -2455,18 +2456,9 @@ void TPvQjRVEditor::ResolvePictures(QTextDocument* doc)
         const QString file = ResolveItemFile(img);
         jobs.push_back({name, file, DetectFormat(file), int(img.width()), int(img.height()), QImage()});
     }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++)
-            jobs[i].image = DecodeImage(jobs[i].file, jobs[i].format, jobs[i].width, jobs[i].height);
-    };
-    const int threads = qBound(1, QThread::idealThreadCount(), 8) - 1;
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads && std::size_t(t + 1) < jobs.size(); ++t)
-        pool.emplace_back(work);
-    work();
-    for (auto& t : pool)
-        t.join();
+    PvQjParallelFor(jobs.size(), [&](std::size_t i) {
+        jobs[i].image = DecodeImage(jobs[i].file, jobs[i].format, jobs[i].width, jobs[i].height);
+    });
     for (const Job& job : jobs)
         doc->addResource(QTextDocument::ImageResource, QUrl(job.name), job.image);
 }

@@ -7,6 +7,7 @@
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTextIO.h"
 #include "editor/PvQjHTMLConverter.h"
+#include "editor/PvQjParallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,18 +113,7 @@ struct TPvQjHTMLImport {
             }
             files << file;
         }
-        std::atomic<qsizetype> next{0};
-        const auto work = [&] {
-            for (qsizetype i = next++; i < files.size(); i = next++)
-                out[i].Image = ReadImage(files[i]);
-        };
-        std::vector<std::thread> pool;
-        const int threads = qBound(1, QThread::idealThreadCount(), 8) - 1;
-        for (int t = 0; t < threads && t + 1 < files.size(); ++t)
-            pool.emplace_back(work);
-        work();
-        for (auto& t : pool)
-            t.join();
+        PvQjParallelFor(std::size_t(files.size()), [&](std::size_t i) { out[i].Image = ReadImage(files[i]); });
 
         QString placeholder;
         bool placeholderAsked = false;
