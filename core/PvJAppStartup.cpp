@@ -1,6 +1,7 @@
 #include "core/PvJAppStartup.h"
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
+#include "editor_window/frmPvJDlgHyperlinkEditor.h"
 #include "editor_window/frmPvQjPrintPreview.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
@@ -32,6 +33,7 @@
 #include "core/ui/UiContext.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor/dmTemplate.h"
+#include "editor/frmPvJDlgPictureProperties.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFormControl.h"
@@ -343,11 +345,12 @@ void RegisterVersionSteps()
     TdmPingProvider::RegisterVersionSteps();
 }
 
-// The editor prints through the preview form; the photo editor's graphics object tells picture formats and draws
-// metafiles.
+// The editor prints through the preview form and edits picture links in the editor window's dialogs; the photo
+// editor's graphics object tells picture formats and draws metafiles.
 void ConnectEditorServices()
 {
     TfrmPvQjPrintPreview::Register();
+    PvJRegisterPictureLinkDialogs();
     pv::IntfPtr<IPvLkGraphics> graphics;
     try {
         pv::IntfPtr<IPvLkPhotoEditorTask> task;
@@ -463,6 +466,7 @@ void FreeApplicationObjects()
     // The detector and drawer hold an object of the photo editor library, which is freed after this.
     PvQjSetImageFormatDetector(nullptr);
     PvQjSetMetafileDrawer(nullptr);
+    PvJSetPictureLinkDialogs({}, {});
 }
 
 void CloseApplicationMainForm()
