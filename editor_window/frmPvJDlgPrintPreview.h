@@ -31,7 +31,6 @@ public:
 };
 
 class TfrmPvJDlgPrintPreview : public TfrmPvQjDialog {
-    Q_OBJECT
 public:
     // Queues one entry for printing with the print options wizard shown.
     using PrintHandler = std::function<void(const TPvJArticleTitleInfoRec& entry, QWidget* owner)>;

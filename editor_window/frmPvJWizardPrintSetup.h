@@ -12,7 +12,6 @@ class QSpinBox;
 class QTabWidget;
 
 class TfrmPvJWizardPrintSetup : public TfrmPvQjWizard {
-    Q_OBJECT
 public:
     explicit TfrmPvJWizardPrintSetup(QWidget* parent = nullptr);
 
