@@ -65,6 +65,8 @@ public:
 
     QList<TPvPluginRow>& Rows() { return m_rows; }
     QStringList EnabledNames() const { return m_enabled; }
+    // The list LoadEnabledList starts from (its handler may keep it).
+    void SetEnabledNames(const QStringList& names) { m_enabled = names; }
     QStringList FailedNames() const { return m_failed; }
     int FunctionCount() const;
 

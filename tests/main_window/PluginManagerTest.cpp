@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,39 @@ TEST(PluginManager, CallsFunctionsAndForgetsThemWhenUnloaded)
     strings.clear();
     m.RegisterStringFunctions();
     EXPECT_EQ(strings.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PluginOptionsPage, ShowsDescriptionsAndVersions)
+{
+    PluginFolder folder;
+    TframPluginOptions page;
+    page.PluginFolder = folder.dir.path();
+    QStringList stored{QStringLiteral("GoodPlugin.pvjp")};
+    page.OnLoadEnabledList = [&](QStringList& list) { list = stored; };
+    page.OnSaveEnabledList = [&](const QStringList& list) { stored = list; };
+    page.LoadPluginList();
+    ASSERT_EQ(page.cxgPluginList->topLevelItemCount(), 5);
+    const QTreeWidgetItem* good = page.cxgPluginList->topLevelItem(2);
+    EXPECT_EQ(good->text(1), QStringLiteral("Sound plug-in"));
+    EXPECT_EQ(good->text(3), QStringLiteral("GoodPlugin.pvjp"));
+    EXPECT_EQ(good->text(5), QStringLiteral("1.2.3"));
+    EXPECT_EQ(page.EnabledNames(), QStringList{QStringLiteral("GoodPlugin.pvjp")});
+    page.cxgPluginList->topLevelItem(3)->setCheckState(0, Qt::Checked);
+    page.SavePluginList();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("GoodPlugin.pvjp"), QStringLiteral("HalfPlugin.pvjp")}));
+
+    // "Get more plugins" only with an address, opened through the owner's handler.
+    EXPECT_TRUE(page.lblGetMorePlugins->isHidden());
+    QString opened;
+    page.OnOpenAddress = [&](const QString& a) { opened = a; };
+    page.SetGetMorePluginsAddress(QStringLiteral("https://example.invalid/plugins"));
+    EXPECT_FALSE(page.lblGetMorePlugins->isHidden());
+    emit page.lblGetMorePlugins->linkActivated(QStringLiteral("more"));
+    EXPECT_EQ(opened, QStringLiteral("https://example.invalid/plugins"));
 }
 
 } // namespace
