@@ -65,6 +65,14 @@ void TPvJThreadPrint::AddBatch(const TPvJArticleTitleInfoArray& titles, const TP
         Signal();
 }
 
+std::shared_ptr<IPvJPrintArticleTask> TPvJThreadPrint::CurrentTask()
+{
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    if (!m_task)
+        throw pv::Exception(QStringLiteral("No article task is set for printing."));
+    return m_task;
+}
+
 void TPvJThreadPrint::Signal()
 {
     m_wake->set();
@@ -116,17 +124,10 @@ void TPvJThreadPrint::DrainQueue()
             if (options.ContinueNumbering)
                 m_activeOptions.StartPage += pages;
             m_activePages = 0;
-            std::shared_ptr<IPvJPrintArticleTask> task;
-            {
-                std::lock_guard<std::mutex> guard(m_taskLock);
-                task = m_task;
-            }
             bool loaded = false;
             QString failure;
             try {
-                if (!task)
-                    throw pv::Exception(QStringLiteral("No article task is set for printing."));
-                task->Load(entry.ArticleId);
+                CurrentTask()->Load(entry.ArticleId);
                 loaded = true;
             } catch (...) {
                 failure = FailureText(std::current_exception());
@@ -148,16 +149,10 @@ void TPvJThreadPrint::DrainQueue()
 
 bool TPvJThreadPrint::PrintCurrentArticle()
 {
-    std::shared_ptr<IPvJPrintArticleTask> task;
-    {
-        std::lock_guard<std::mutex> guard(m_taskLock);
-        task = m_task;
-    }
     TPvJPrintOptionRec options = m_activeOptions;
     QString reserved;
     try {
-        if (!task)
-            throw pv::Exception(QStringLiteral("No article task is set for printing."));
+        const std::shared_ptr<IPvJPrintArticleTask> task = CurrentTask();
         options.Title = m_activeTitle.isEmpty() ? options.Title : m_activeTitle;
         TPvQjPrinterProvider::ResolvePdfFile(options);
         reserved = options.OutputFile == m_activeOptions.OutputFile ? QString() : options.OutputFile;

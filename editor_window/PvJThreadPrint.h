@@ -63,6 +63,8 @@ private:
     // Main thread: prints the active entry; false when it failed (reported).
     bool PrintCurrentArticle();
     void ReportFailure(const TPvJPrintFailureRec& failure);
+    // The article task; throws when none is set.
+    std::shared_ptr<IPvJPrintArticleTask> CurrentTask();
 
     TdmPrintTask m_queue;
     std::unique_ptr<pv::Event> m_wake;
