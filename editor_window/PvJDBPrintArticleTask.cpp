@@ -52,3 +52,8 @@ std::int32_t TPvJDBPrintArticleTask::PrintArticle(const TPvJPrintOptionRec& opti
     own.DateTime = article.ArticleDate;
     return m_editor->Print(own, false);
 }
+
+void TPvJDBPrintArticleTask::ThreadEnding()
+{
+    m_db = nullptr;
+}

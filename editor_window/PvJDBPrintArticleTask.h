@@ -20,6 +20,8 @@ public:
 
     void Load(std::int32_t articleId) override;
     std::int32_t PrintArticle(const TPvJPrintOptionRec& options) override;
+    // Closes the connection on the thread that opened it.
+    void ThreadEnding() override;
 
 private:
     OpenTask m_open;

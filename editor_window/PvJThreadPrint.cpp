@@ -104,6 +104,9 @@ void TPvJThreadPrint::Execute()
         }
         m_busy = false;
     }
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    if (m_task)
+        m_task->ThreadEnding();
 }
 
 void TPvJThreadPrint::DrainQueue()

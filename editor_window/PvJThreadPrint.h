@@ -26,6 +26,8 @@ public:
     // On the main thread: prints the loaded entry (its own title and date replace the options'),
     // returns the pages printed; throws when printing fails.
     virtual std::int32_t PrintArticle(const TPvJPrintOptionRec& options) = 0;
+    // On the print thread as it ends: what belongs to that thread goes now.
+    virtual void ThreadEnding() {}
 };
 
 struct TPvJPrintFailureRec {
