@@ -4,11 +4,16 @@
 #include "editor_window/PvQjPrinterProvider.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPageSize>
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrintPreviewWidget>
+#include <QVBoxLayout>
+#include <cmath>
 #include <QTextDocument>
 
 namespace {
@@ -33,11 +38,27 @@ QString DateText(double value)
 TfrmPvQjPrintPreview::TfrmPvQjPrintPreview(const TPvQjDefaultFontRec& fonts, QWidget* host)
     : QWidget(host), m_fonts(fonts), m_host(host)
 {
+    setWindowTitle(QStringLiteral("Print Preview"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(128, 128, 128));
     setPalette(pal);
     if (host) {
+        // The preview surface: the system's preview widget over this form's own page painter.
+        m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        m_previewPrinter->setOutputFormat(QPrinter::PdfFormat);
+        m_previewPrinter->setPageSize(QPageSize(QPageSize::A4));
+        m_previewPrinter->setFullPage(true);
+        m_view = new QPrintPreviewWidget(m_previewPrinter.get(), this);
+        m_view->setObjectName(QStringLiteral("PreviewView"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+        connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+            QPainter painter;
+            if (m_doc && painter.begin(printer))
+                PaintPages(*printer, painter, 1, GetPageCount(), 1, true);
+        });
         setGeometry(0, 0, host->width(), host->height());
         show();
     }
@@ -63,7 +84,13 @@ int TfrmPvQjPrintPreview::FormatDocument(QTextDocument* document, const TPvJPrin
     m_doc->documentLayout(); // lays out
     const int count = m_doc->isEmpty() ? 0 : m_doc->pageCount();
     m_page = count > 0 ? 1 : 0;
-    update();
+    if (m_view) {
+        if (count > 0) {
+            m_view->updatePreview();
+            m_view->setCurrentPage(1);
+        }
+        m_view->setVisible(count > 0);
+    }
     if (m_onPage)
         m_onPage(m_page, count);
     return count;
@@ -80,7 +107,8 @@ int TfrmPvQjPrintPreview::GoToPage(int page)
     if (count == 0)
         return 0;
     m_page = qBound(1, page, count);
-    update();
+    if (m_view)
+        m_view->setCurrentPage(m_page);
     if (m_onPage)
         m_onPage(m_page, count);
     return m_page;
@@ -88,21 +116,44 @@ int TfrmPvQjPrintPreview::GoToPage(int page)
 
 void TfrmPvQjPrintPreview::SetPreviewSize(int height, int width)
 {
-    resize(width, height);
+    setGeometry(0, 0, width, height);
 }
 
 void TfrmPvQjPrintPreview::SetZoomMode(int kind, int percent)
 {
     m_zoomKind = kind;
     m_zoomPercent = percent > 0 ? percent : 100;
-    update();
+    if (!m_view)
+        return;
+    if (kind == 0)
+        m_view->fitInView();
+    else if (kind == 1)
+        m_view->fitToWidth();
+    else
+        m_view->setZoomFactor(m_zoomPercent / 100.0);
+}
+
+qreal TfrmPvQjPrintPreview::ZoomFactor() const
+{
+    return m_view ? m_view->zoomFactor() : m_zoomPercent / 100.0;
 }
 
 void TfrmPvQjPrintPreview::ClearPrint()
 {
     m_doc.reset();
     m_page = 0;
-    update();
+    if (m_view)
+        m_view->setVisible(false);
+}
+
+QString TfrmPvQjPrintPreview::PageNumberText(int page) const
+{
+    const int number = m_options.StartPage + page - 1;
+    switch (m_options.PageNumberFormat) {
+    case 0: return QString::number(number);
+    case 1: return QStringLiteral("Page %1").arg(number);
+    default: return QString();
+    }
 }
 
 void TfrmPvQjPrintPreview::DrawPage(QPainter& painter, int page)
@@ -115,13 +166,28 @@ void TfrmPvQjPrintPreview::DrawPage(QPainter& painter, int page)
     painter.setPen(Qt::black);
     const double line = (kHeader - 10) / 2;
     painter.drawText(QRectF(kMargin, kMargin, kBodyWidth, line), Qt::AlignLeft | Qt::AlignVCenter, m_options.Title);
-    painter.drawText(QRectF(kMargin, kMargin + line, kBodyWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(kMargin, kMargin, kBodyWidth, line), Qt::AlignRight | Qt::AlignVCenter,
                      DateText(m_options.DateTime));
-    painter.drawLine(QPointF(kMargin, kMargin + kHeader - 6), QPointF(kMargin + kBodyWidth, kMargin + kHeader - 6));
+    painter.drawLine(QPointF(kMargin, kMargin + line + 4), QPointF(kMargin + kBodyWidth, kMargin + line + 4));
     if (m_options.PageNumbers) {
-        const QRectF footer(kMargin, kPageHeight - kMargin - kFooter + 10, kBodyWidth, kFooter - 10);
-        painter.drawText(footer, Qt::AlignCenter,
-                         QStringLiteral("Page %1").arg(qMax(1, m_options.StartPage) + page - 1));
+        const QString text = PageNumberText(page);
+        if (!text.isEmpty()) {
+            // The text area and the number's place in it; bottom places sit 50 units below its bottom.
+            QFont numberFont(m_fonts.Font1.Name.isEmpty() ? header.family() : m_fonts.Font1.Name);
+            numberFont.setPixelSize(qRound((m_fonts.Font1.Size > 0 ? m_fonts.Font1.Size : 10) * 96.0 / 72));
+            painter.setFont(numberFont);
+            const QFontMetricsF fm(numberFont);
+            const double w = fm.horizontalAdvance(text), h = fm.height();
+            const double L = kMargin, T = kMargin + kHeader, R = kMargin + kBodyWidth, B = kPageHeight - kMargin - kFooter;
+            QPointF at;
+            switch (m_options.PageNumberPosition) {
+            case 1: at = QPointF(std::trunc((L + R - w) / 2), T - h); break;
+            case 3: at = QPointF(L, B - h + 50); break;
+            case 4: at = QPointF((L + R - w) / 2, B - h + 50); break;
+            default: at = QPointF(R - w, B - h + 50); break;
+            }
+            painter.drawText(QRectF(at, QSizeF(w + 1, h)), Qt::AlignLeft | Qt::AlignTop, text);
+        }
     }
     painter.translate(kMargin, kMargin + kHeader);
     const QRectF body(0, (page - 1) * kBodyHeight, kBodyWidth, kBodyHeight);
@@ -134,52 +200,74 @@ void TfrmPvQjPrintPreview::DrawPage(QPainter& painter, int page)
     painter.restore();
 }
 
-void TfrmPvQjPrintPreview::Print(const TPvJPrintOptionRec& options, bool showDialog)
+void TfrmPvQjPrintPreview::PaintPages(QPrinter& printer, QPainter& painter, int from, int to, int copies, bool collate)
 {
-    if (!m_doc)
-        throw EPvQjEditorError(QStringLiteral("There is nothing formatted to print."));
-    auto printer = TPvQjPrinterProvider::NewPrinter(options);
-    if (showDialog) {
-        QPrintDialog dlg(printer.get(), this);
-        if (dlg.exec() != QDialog::Accepted)
-            return;
-    }
-    const int count = GetPageCount();
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        throw EPvQjEditorError(QStringLiteral("The printer could not be started."));
-    const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
     const double scale = qMin(paper.width() / kPageWidth, paper.height() / kPageHeight);
-    int from = 1, to = count;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-        from = qMax(1, printer->fromPage());
-        to = qMin(count, printer->toPage());
-    }
-    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
-    for (int p = from; p <= to; ++p) {
-        if (p > from)
-            printer->newPage();
+    // Copies are laid out here: collated as whole sets, else each page repeated.
+    QList<int> order;
+    for (int c = 0; c < (collate ? copies : 1); ++c)
+        for (int p = from; p <= to; ++p)
+            for (int r = 0; r < (collate ? 1 : copies); ++r)
+                order.append(p);
+    bool first = true;
+    for (int p : order) {
+        if (!first)
+            printer.newPage();
+        first = false;
         painter.save();
         painter.translate(-page.left(), -page.top()); // draw in paper space
         painter.scale(scale, scale);
         DrawPage(painter, p);
         painter.restore();
     }
-    painter.end();
 }
 
-void TfrmPvQjPrintPreview::paintEvent(QPaintEvent*)
+void TfrmPvQjPrintPreview::Print(const TPvJPrintOptionRec& options, bool showDialog)
 {
-    QPainter painter(this);
-    if (!m_doc || m_page < 1)
+    if (!m_doc)
+        throw EPvQjEditorError(QStringLiteral("There is nothing formatted to print."));
+    m_options.PageNumbers = options.PageNumbers;
+    m_options.StartPage = options.StartPage;
+    m_options.PageNumberPosition = options.PageNumberPosition;
+    m_options.PageNumberFormat = options.PageNumberFormat;
+    const int count = GetPageCount();
+    if (count == 0)
         return;
-    double scale = m_zoomPercent / 100.0;
-    if (m_zoomKind == 0)
-        scale = qMin((width() - 20) / kPageWidth, (height() - 20) / kPageHeight);
-    else if (m_zoomKind == 1)
-        scale = (width() - 20) / kPageWidth;
-    painter.translate(10, 10);
-    painter.scale(scale, scale);
-    painter.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
-    DrawPage(painter, m_page);
+    int from = 1, to = count, copies = qMax(1, options.Copies);
+    bool collate = options.Collate;
+    if (!showDialog && options.PrintRange) {
+        if (options.ToPage < options.FromPage || options.FromPage < 1)
+            throw EPvQjEditorError(QStringLiteral("Please specify a reasonable Print Range."));
+        from = options.FromPage;
+        to = qMin(count, options.ToPage);
+        if (from > count)
+            return; // the range lies past this entry's pages
+    }
+    auto printer = TPvQjPrinterProvider::NewPrinter(options);
+    printer->setDocName(options.Title);
+    if (showDialog) {
+        printer->setFromTo(1, count);
+        QPrintDialog dlg(printer.get(), this);
+        dlg.setMinMax(1, count);
+        dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        if (printer->printRange() == QPrinter::Selection)
+            return;
+        if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+            from = qMax(1, printer->fromPage());
+            to = qMin(count, printer->toPage());
+        }
+        copies = qMax(1, printer->copyCount());
+        collate = printer->collateCopies();
+    }
+    printer->setCopyCount(1);
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        throw EPvQjEditorError(QStringLiteral("The printer \"%1\" could not be started.").arg(options.Printer));
+    PaintPages(*printer, painter, from, to, copies, collate);
+    if (!painter.end())
+        throw EPvQjEditorError(QStringLiteral("The printer \"%1\" failed.").arg(options.Printer));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The print form of the rich-text engine: lays a copy of the document out in pages with a header of
-// title and date and the page numbers, shows one page at a time and prints through the printer provider.
+// title and date and the page numbers, shows the pages in the preview widget and prints through the
+// printer provider, laying out copies and collation itself.
 #include "core/dmResourceManager.h"
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjPrintPreviewIntf.h"
@@ -11,6 +12,8 @@
 
 class QTextDocument;
 class QPainter;
+class QPrinter;
+class QPrintPreviewWidget;
 
 class TfrmPvQjPrintPreview final : public QWidget, public IPvQjPrintPreviewForm {
 public:
@@ -34,16 +37,23 @@ public:
     // Registers this form as the engine's print form.
     static void Register();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The zoom the preview shows (1.0: actual size).
+    qreal ZoomFactor() const;
+    int CurrentPage() const { return m_page; }
+    // The preview surface; null without a host.
+    QPrintPreviewWidget* View() const { return m_view; }
 
 private:
     // Draws page (1-based) in the 96-dpi page space.
     void DrawPage(QPainter& painter, int page);
+    void PaintPages(QPrinter& printer, QPainter& painter, int from, int to, int copies, bool collate);
+    QString PageNumberText(int page) const;
 
     TPvQjDefaultFontRec m_fonts;
     QPointer<QWidget> m_host;
     std::unique_ptr<QTextDocument> m_doc;
+    std::unique_ptr<QPrinter> m_previewPrinter;
+    QPrintPreviewWidget* m_view = nullptr;
     TPvJPrintOptionRec m_options;
     int m_page = 0;
     int m_zoomKind = 0;

@@ -1,12 +1,20 @@
 #include "main_window/framPluginOptions.h"
 
+#include "main_window/PvPluginManager.h"
+
+#include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+enum Column { colEnabled, colDescription, colDeveloper, colDLL, colWebSite, colVersion };
+}
 
 TframPluginOptions::TframPluginOptions(QWidget* Owner)
     : pv::Frame(Owner)
@@ -18,7 +26,8 @@ TframPluginOptions::TframPluginOptions(QWidget* Owner)
     cxgPluginList = new QTreeWidget(this);
     cxgPluginList->setObjectName(QStringLiteral("cxgPluginList"));
     cxgPluginList->setRootIsDecorated(false);
-    cxgPluginList->setHeaderLabels({tr("Enabled"), tr("Plugin")});
+    cxgPluginList->setHeaderLabels(
+        {tr("Enabled"), tr("Description"), tr("Developer"), tr("Plugin"), tr("WebSite"), tr("Version")});
     cxgPluginList->header()->setStretchLastSection(true);
     root->addWidget(cxgPluginList, 1);
 
@@ -27,26 +36,56 @@ TframPluginOptions::TframPluginOptions(QWidget* Owner)
     menu->addAction(tr("&Select All"), this, [this] { SelectAll(true); });
     menu->addAction(tr("&Unselect All"), this, [this] { SelectAll(false); });
     action->setMenu(menu);
+    lblGetMorePlugins = new QLabel(QStringLiteral("<a href=\"more\">%1</a>").arg(tr("Get more plugins")), this);
+    lblGetMorePlugins->setObjectName(QStringLiteral("lblGetMorePlugins"));
+    lblGetMorePlugins->setVisible(false);
+    connect(lblGetMorePlugins, &QLabel::linkActivated, this, [this] {
+        if (m_moreAddress.isEmpty())
+            return;
+        if (OnOpenAddress) {
+            OnOpenAddress(m_moreAddress);
+            return;
+        }
+        const QUrl url(m_moreAddress);
+        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+            QDesktopServices::openUrl(url);
+    });
     auto* row = new QHBoxLayout();
     row->addWidget(action);
     row->addStretch(1);
+    row->addWidget(lblGetMorePlugins);
     root->addLayout(row);
+}
+
+TframPluginOptions::~TframPluginOptions()
+{
+    if (m_manager)
+        m_manager->UnloadPlugins();
+}
+
+void TframPluginOptions::SetGetMorePluginsAddress(const QString& address)
+{
+    m_moreAddress = address.trimmed();
+    lblGetMorePlugins->setVisible(!m_moreAddress.isEmpty());
 }
 
 void TframPluginOptions::LoadPluginList()
 {
-    QStringList enabled = DefaultEnabledList();
-    if (OnLoadEnabledList)
-        OnLoadEnabledList(enabled);
+    m_manager = std::make_unique<TPvPluginManager>(PluginFolder);
+    m_manager->OnLoadEnabledList = OnLoadEnabledList;
+    m_manager->SetEnabledNames(DefaultEnabledList());
+    m_manager->LoadEnabledList();
+    m_manager->ScanPlugins();
     cxgPluginList->clear();
-    if (PluginFolder.isEmpty())
-        return;
-    const QDir folder(PluginFolder);
-    for (const QString& name : folder.entryList({QStringLiteral("*.pvjp")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    for (const TPvPluginRow& r : std::as_const(m_manager->Rows())) {
         auto* item = new QTreeWidgetItem(cxgPluginList);
-        item->setText(1, name);
+        item->setText(colDescription, r.Description);
+        item->setText(colDeveloper, r.Developer);
+        item->setText(colDLL, r.DLL);
+        item->setText(colWebSite, r.WebSite);
+        item->setText(colVersion, r.Version);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, enabled.contains(name, Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(colEnabled, r.Enabled ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -55,8 +94,8 @@ QStringList TframPluginOptions::EnabledNames() const
     QStringList names;
     for (int i = 0; i < cxgPluginList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = cxgPluginList->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            names << item->text(1);
+        if (item->checkState(colEnabled) == Qt::Checked)
+            names << item->text(colDLL);
     }
     return names;
 }
@@ -70,5 +109,5 @@ void TframPluginOptions::SavePluginList()
 void TframPluginOptions::SelectAll(bool enabled)
 {
     for (int i = 0; i < cxgPluginList->topLevelItemCount(); ++i)
-        cxgPluginList->topLevelItem(i)->setCheckState(0, enabled ? Qt::Checked : Qt::Unchecked);
+        cxgPluginList->topLevelItem(i)->setCheckState(colEnabled, enabled ? Qt::Checked : Qt::Unchecked);
 }
