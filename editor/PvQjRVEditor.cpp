@@ -1469,9 +1469,20 @@ void TPvQjRVEditor::InsertSymbol()
         Cursor().insertText(symbol);
 }
 
+namespace {
+// A new paragraph at c: like the one it splits, but a page break stays before the first part only.
+void NewParagraph(QTextCursor& c)
+{
+    QTextBlockFormat f = c.blockFormat();
+    f.clearProperty(QTextFormat::PageBreakPolicy);
+    c.insertBlock(f);
+}
+} // namespace
+
 void TPvQjRVEditor::InsertLineBreak()
 {
-    Cursor().insertBlock();
+    QTextCursor c = Cursor();
+    NewParagraph(c);
 }
 
 void TPvQjRVEditor::InsertText(const QString& text, bool newParagraph)
@@ -1479,7 +1490,7 @@ void TPvQjRVEditor::InsertText(const QString& text, bool newParagraph)
     QTextCursor c = Cursor();
     c.beginEditBlock();
     if (newParagraph)
-        c.insertBlock();
+        NewParagraph(c);
     c.insertText(text);
     c.endEditBlock();
     m_control->setTextCursor(c);
@@ -1490,7 +1501,7 @@ void TPvQjRVEditor::InsertFormattedText(const QString& text, const TPvQjFontInfo
     QTextCursor c = Cursor();
     c.beginEditBlock();
     if (newParagraph)
-        c.insertBlock();
+        NewParagraph(c);
     QTextCharFormat f = m_control->currentCharFormat();
     if (font.FontName == DocumentFontName())
         f.clearProperty(QTextFormat::FontFamily);
@@ -2642,6 +2653,15 @@ bool TPvQjRVEditor::HandleKey(QKeyEvent* e)
     }
     if (e->key() == Qt::Key_F3) {
         FindNext();
+        return true;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ShiftModifier) &&
+        c.blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto && !c.currentTable()) {
+        c.beginEditBlock();
+        c.removeSelectedText();
+        NewParagraph(c);
+        c.endEditBlock();
+        m_control->setTextCursor(c);
         return true;
     }
     if (e->key() == Qt::Key_Backspace && !c.hasSelection()) {

@@ -327,6 +327,23 @@ TEST(Editing, BookmarksReadMoreAndInsertions)
     EXPECT_EQ(i.doc()->toPlainText(), QStringLiteral("the"));
     i.ed->InsertPageBreak();
     EXPECT_EQ(i.cursor().blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+    {
+        // Paragraphs after the break, typed or inserted, start no new page of their own.
+        Engine p;
+        p.ed->InsertText(QStringLiteral("one"), false);
+        p.ed->InsertPageBreak();
+        QTest::keyClicks(p.edit(), QStringLiteral("two"));
+        QTest::keyClick(p.edit(), Qt::Key_Return);
+        QTest::keyClicks(p.edit(), QStringLiteral("three"));
+        p.ed->InsertText(QStringLiteral("four"), true);
+        p.ed->InsertLineBreak();
+        ASSERT_EQ(p.doc()->blockCount(), 5);
+        for (int b = 0; b < 5; ++b)
+            EXPECT_EQ(p.doc()->findBlockByNumber(b).blockFormat().pageBreakPolicy(),
+                      b == 1 ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto)
+                << "paragraph " << b;
+        EXPECT_EQ(p.doc()->toPlainText(), QStringLiteral("one\ntwo\nthree\nfour\n"));
+    }
     i.ed->InsertHorizontalLine();
     EXPECT_TRUE(i.doc()->findBlockByNumber(2).blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
     i.ed->InsertDate();
