@@ -9,7 +9,7 @@ Paths:
   /endless             a body without end (no Content-Length), until the client goes
   /redirect?to=U       302 to U
   /huge.png            a tiny PNG that declares 100000 x 100000 pixels
-  /peak                JSON: the most requests that were in progress at one time, then resets it
+  /peak                JSON: the most /slow requests that were waiting at one time, then resets it
 """
 import json
 import os
@@ -68,16 +68,10 @@ class Handler(BaseHTTPRequestHandler):
                 state["peak"] = 0
             self._reply(200, json.dumps({"peak": peak}).encode(), "application/json")
             return
-        with lock:
-            state["now"] += 1
-            state["peak"] = max(state["peak"], state["now"])
         try:
             self._handle()
         except (BrokenPipeError, ConnectionResetError):
             pass
-        finally:
-            with lock:
-                state["now"] -= 1
 
     def _handle(self):
         url = urlparse(self.path)
@@ -88,7 +82,16 @@ class Handler(BaseHTTPRequestHandler):
         elif p.startswith("/status/"):
             self._reply(int(p[len("/status/"):]), b"<html><body>status</body></html>", "text/html")
         elif p.startswith("/slow/"):
-            time.sleep(float(q.get("delay", "1")))
+            # Counted while waiting only: the count drops before the reply, so a client that starts its next
+            # transfer when one ends is never counted twice.
+            with lock:
+                state["now"] += 1
+                state["peak"] = max(state["peak"], state["now"])
+            try:
+                time.sleep(float(q.get("delay", "1")))
+            finally:
+                with lock:
+                    state["now"] -= 1
             self._file(p[len("/slow/"):])
         elif p == "/endless":
             self.send_response(200)
