@@ -472,6 +472,12 @@ private:
 
 } // namespace
 
+QString JsonString(const QString& text)
+{
+    const QByteArray json = QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
 // Runs script and waits for its answer; the answer of a script that comes too late is dropped.
 QString RunAndWait(QWebEnginePage* page, const QString& script, unsigned world)
 {

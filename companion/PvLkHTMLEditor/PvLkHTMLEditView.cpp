@@ -22,6 +22,8 @@
 
 namespace {
 
+using pvhtml::JsonString;
+
 constexpr int kReadyWaitMs = 20000;
 
 // The program's own pages: pictures from local files, nothing kept on disk, no plug-ins or windows, and
@@ -41,12 +43,6 @@ QWebEngineProfile* EditorProfile()
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     }
     return profile;
-}
-
-QString JsonString(const QString& text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
 // A font name goes into the page's style sheet: nothing that could end the rule or the element.
@@ -86,6 +82,7 @@ class TPvLkHTMLEditBridge final : public QObject {
     Q_OBJECT
 public:
     std::function<void()> onChanged;
+    std::function<void(const QString&)> onCaret;
     bool ready = false;
 
 public slots:
@@ -94,6 +91,11 @@ public slots:
     {
         if (onChanged)
             onChanged();
+    }
+    void caretMoved(const QString& state)
+    {
+        if (onCaret)
+            onCaret(state);
     }
 };
 
@@ -138,6 +140,30 @@ TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, cons
                        "    {subtree: true, childList: true, characterData: true, attributes: true}); };"
                        "  window.pvSetContent = function(html) { observer.disconnect(); document.body.innerHTML = html;"
                        "    observer.takeRecords(); watch(); };"
+                       "  window.pvCaretState = function() {"
+                       "    var s = getSelection(), r = s.rangeCount ? s.getRangeAt(0) : null;"
+                       "    var n = r ? r.startContainer : document.body, el = n.nodeType == 1 ? n : n.parentElement;"
+                       "    if (!el || !document.body.contains(el)) el = document.body;"
+                       "    var top = el; while (top.parentNode && top.parentNode != document.body && top != document.body) top = top.parentNode;"
+                       "    var st = {line: 1, column: 1};"
+                       "    if (top != document.body) {"
+                       "      for (var c = document.body.firstChild; c && c != top; c = c.nextSibling)"
+                       "        if (c.nodeType != 3 || c.data.trim()) ++st.line;"
+                       "      var q = document.createRange(); q.setStart(top, 0);"
+                       "      if (r) { q.setEnd(r.startContainer, r.startOffset); st.column = q.toString().length + 1; } }"
+                       "    var li = el.closest('li'); st.list = li ? (li.parentElement.nodeName == 'OL' ? 2 : 1) : 0;"
+                       "    st.listNo = li ? Array.prototype.indexOf.call(document.querySelectorAll('ol,ul'), li.parentElement) : -1;"
+                       "    var cs = getComputedStyle(el); st.align = cs.textAlign; st.font = cs.fontFamily;"
+                       "    st.size = Math.round(parseFloat(cs.fontSize) * 0.75); st.color = cs.color;"
+                       "    ['bold','italic','underline','strikeThrough','superscript','subscript'].forEach(function(c) {"
+                       "      st[c] = document.queryCommandState(c); });"
+                       "    st.selected = r ? !r.collapsed : false; st.table = !!el.closest('td,th');"
+                       "    var one = r && r.startContainer == r.endContainer && r.endOffset - r.startOffset == 1"
+                       "      ? r.startContainer.childNodes[r.startOffset] : null;"
+                       "    st.picture = one && one.nodeName == 'IMG' ? (one.getAttribute('data-pvtag') || '') : null;"
+                       "    return JSON.stringify(st); };"
+                       "  window.pvReportCaret = function() { window.pvedit.caretMoved(window.pvCaretState()); };"
+                       "  document.addEventListener('selectionchange', window.pvReportCaret);"
                        "  watch(); window.pvedit.pageReady(); };\n")
         + pvhtml::ChannelClientScript(QStringLiteral("pvedit")));
     d->page->scripts().insert(script);
@@ -201,6 +227,16 @@ bool TPvLkHTMLEditView::WaitReady()
     return d->page && d->bridge->ready;
 }
 
+void TPvLkHTMLEditView::SetOnCaret(std::function<void(const QString&)> onCaret)
+{
+    d->bridge->onCaret = std::move(onCaret);
+}
+
+void TPvLkHTMLEditView::ReportCaret()
+{
+    Run(QStringLiteral("window.pvReportCaret(); 'ok'"));
+}
+
 QString TPvLkHTMLEditView::Run(const QString& script)
 {
     if (!WaitReady())
@@ -234,12 +270,13 @@ void TPvLkHTMLEditView::InsertHTML(const QString& html)
     Exec(QStringLiteral("insertHTML"), html);
 }
 
-bool TPvLkHTMLEditView::FindInPage(const QString& text, bool backward, bool matchCase)
+bool TPvLkHTMLEditView::FindInPage(const QString& text, bool backward, bool matchCase, bool wrap)
 {
     // The match becomes the selection, as the commands that follow a search expect.
-    return Run(QStringLiteral("String(window.find(%1, %2, %3, true))")
+    return Run(QStringLiteral("String(window.find(%1, %2, %3, %4))")
                    .arg(JsonString(text), matchCase ? QStringLiteral("true") : QStringLiteral("false"),
-                        backward ? QStringLiteral("true") : QStringLiteral("false")))
+                        backward ? QStringLiteral("true") : QStringLiteral("false"),
+                        wrap ? QStringLiteral("true") : QStringLiteral("false")))
            == QLatin1String("true");
 }
 

@@ -33,10 +33,13 @@ public:
     void Trigger(Action action);
     bool CanTrigger(Action action) const;
     bool Find(const QString& text, bool backward, bool matchCase);
-    bool FindInPage(const QString& text, bool backward, bool matchCase);
+    bool FindInPage(const QString& text, bool backward, bool matchCase, bool wrap = true);
     QString SelectedText() const;
     void SetReadOnly(bool value);
     void Focus();
+    // The caret's state (as JSON text) after every move of the caret or the selection, and when asked.
+    void SetOnCaret(std::function<void(const QString&)> onCaret);
+    void ReportCaret();
     // Script in the program's own world; its answer as text.
     QString Run(const QString& script);
 

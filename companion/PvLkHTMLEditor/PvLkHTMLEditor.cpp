@@ -2,7 +2,11 @@
 
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditView.h"
 #include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
+#include "companion/PvLkHTMLEditor/PvLkWebSupport.h"
 
+#include "companion/PvLkHTMLTask/PvLkHTMLTaskIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/PvQjDataClasses.h"
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjEditorTextIO.h"
 
@@ -16,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QThread>
 #include <QVBoxLayout>
@@ -205,6 +210,7 @@ QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
                                                         if (m_onModified)
                                                             m_onModified(nullptr, 1);
                                                     });
+        m_view->SetOnCaret([this](const QString& state) { ReportCaret(state); });
         if (m_readOnly)
             m_view->SetReadOnly(true);
     }
@@ -303,8 +309,23 @@ bool TPvLkHTMLEditor::SaveHTMLForPublish(const QString& fileName, std::uint8_t f
 {
     std::lock_guard lock(m_mutex);
     SyncFromSource();
-    const QString html = (flags & 8) ? m_doc.Html(THtmlForm::Publish) : m_doc.Page(THtmlForm::Publish);
-    return pvtextio::WriteFileReplacing(fileName, html.toUtf8());
+    TPvQjArticlePictureArray pictures;
+    const QString html = (flags & 8) ? m_doc.Html(THtmlForm::Publish, &pictures) : m_doc.Page(THtmlForm::Publish, &pictures);
+    if (!pvtextio::WriteFileReplacing(fileName, html.toUtf8()))
+        return false;
+    // The pictures' tag attributes go onto their img elements as for entries of the rich-text mode; a
+    // failure is a failed save, never an exception across the library border.
+    QString error;
+    try {
+        auto properties = pv::bindExport<IPvLkHTMLExtendedProperties>(QStringLiteral("PvLkHTMLTask"),
+                                                                       QStringLiteral("GetHTMLExtendedProperties"));
+        if (!properties || properties->ApplyExtendedProperties(fileName, TPvLkHTMLExtendedPropertiesRec{pictures}, error))
+            return true;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    qWarning("The HTML editor could not publish %s: %s", qPrintable(fileName), qPrintable(error));
+    return false;
 }
 
 bool TPvLkHTMLEditor::SaveHTMLSplitAtReadMore(const QString& beforeFile, const QString& afterFile, bool simplified)
@@ -606,8 +627,78 @@ void TPvLkHTMLEditor::SetTextBackColor(std::uint32_t color) { Command("hiliteCol
 void TPvLkHTMLEditor::SetFontName(const QString& name) { Command("fontName", name); }
 void TPvLkHTMLEditor::SetFontSize(std::int32_t) { NeedsView("formatting"); }
 void TPvLkHTMLEditor::ClearFormatting() { Command("removeFormat"); }
-void TPvLkHTMLEditor::RefreshTextStyleState() {}
-void TPvLkHTMLEditor::RefreshParaStyleState() {}
+void TPvLkHTMLEditor::RefreshTextStyleState()
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->ReportCaret();
+}
+
+void TPvLkHTMLEditor::RefreshParaStyleState()
+{
+    if (TPvLkHTMLEditView* v = View()) {
+        m_lastAlignment = -1;
+        v->ReportCaret();
+    }
+}
+
+void TPvLkHTMLEditor::ReportCaret(const QString& state)
+{
+    const QJsonObject o = QJsonDocument::fromJson(state.toUtf8()).object();
+    if (o.isEmpty())
+        return;
+    const QString align = o.value(QStringLiteral("align")).toString();
+    const int code = align == QLatin1String("center") ? 1
+                     : align == QLatin1String("right") || align == QLatin1String("end") ? 2
+                     : align == QLatin1String("justify") ? 3 : 0;
+    if (code != m_lastAlignment) {
+        m_lastAlignment = code;
+        if (m_onParaAlignmentChange)
+            m_onParaAlignmentChange(std::uint8_t(code));
+    }
+    if (m_onCaretPositionChange) {
+        TPvQjCaretStateRec caret;
+        caret.Line = o.value(QStringLiteral("line")).toInt(1);
+        caret.Column = o.value(QStringLiteral("column")).toInt(1);
+        caret.ListKind = std::uint8_t(o.value(QStringLiteral("list")).toInt());
+        caret.ListNo = o.value(QStringLiteral("listNo")).toInt(-1);
+        m_onCaretPositionChange(caret);
+    }
+    const bool selected = o.value(QStringLiteral("selected")).toBool();
+    if (m_onCaretItemChange) {
+        std::uint8_t kind = 0;
+        if (o.value(QStringLiteral("table")).toBool())
+            kind = 6;
+        else if (o.value(QStringLiteral("picture")).isString()) {
+            THtmlNode img;
+            img.name = QStringLiteral("img");
+            img.setAttr(PictureTagAttr, o.value(QStringLiteral("picture")).toString());
+            TPvQjArticlePictureRec picture;
+            kind = !ReadPicture(img, picture) ? 0 : picture.Info.Kind == 5 ? 5 : 4;
+        } else if (selected)
+            kind = 2;
+        m_onCaretItemChange(kind);
+    }
+    TPvQjFontInfoRec font;
+    // The first family of the computed list, without its quotes.
+    font.FontName = o.value(QStringLiteral("font")).toString().section(u',', 0, 0).trimmed().remove(u'"').remove(u'\'');
+    font.Size = o.value(QStringLiteral("size")).toInt();
+    static const QRegularExpression rgb(QStringLiteral("(\\d+)\\D+(\\d+)\\D+(\\d+)"));
+    if (const auto m = rgb.match(o.value(QStringLiteral("color")).toString()); m.hasMatch())
+        font.Color = m.captured(1).toUInt() | (m.captured(2).toUInt() << 8) | (m.captured(3).toUInt() << 16);
+    font.Style = (o.value(QStringLiteral("bold")).toBool() ? 1 : 0) | (o.value(QStringLiteral("italic")).toBool() ? 2 : 0)
+                 | (o.value(QStringLiteral("underline")).toBool() ? 4 : 0)
+                 | (o.value(QStringLiteral("strikeThrough")).toBool() ? 8 : 0);
+    font.SubSuperScript = o.value(QStringLiteral("superscript")).toBool() ? 1 : o.value(QStringLiteral("subscript")).toBool() ? 2 : 0;
+    if (selected) {
+        if (m_onTextStyleChange)
+            m_onTextStyleChange(true, font);
+        return;
+    }
+    if (m_onCurrentFontChange)
+        m_onCurrentFontChange(font);
+    if (m_onTextStyleChange)
+        m_onTextStyleChange(false, TPvQjFontInfoRec());
+}
 void TPvLkHTMLEditor::IncreaseFontSize() { NeedsView("formatting"); }
 void TPvLkHTMLEditor::DecreaseFontSize() { NeedsView("formatting"); }
 void TPvLkHTMLEditor::SetBold(bool value) { SetState(QStringLiteral("bold"), value); }
@@ -701,7 +792,48 @@ void TPvLkHTMLEditor::FindNext()
     if (!m_lastFind.isEmpty())
         FindText(m_lastFind, m_lastFindOptions);
 }
-void TPvLkHTMLEditor::ReplaceText(const QString&, const QString&, const TPvQjSearchOptionsRec&) { NeedsView("Replace"); }
+void TPvLkHTMLEditor::ReplaceText(const QString& text, const QString& replacement, const TPvQjSearchOptionsRec& options)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("Replace");
+        return;
+    }
+    if (text.isEmpty() || m_readOnly)
+        return;
+    const auto matches = [&](const QString& s) { return s.compare(text, options.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0; };
+    int count = 0;
+    if (matches(v->SelectedText())) {
+        v->Exec(QStringLiteral("insertText"), replacement);
+        ++count;
+    }
+    m_modified = m_modified || count > 0;
+    if (!options.ReplaceAll) {
+        FindText(text, options);
+        return;
+    }
+    // One pass to the edge: each search goes on after the last replacement, so a replacement holding
+    // the search text is never found again.
+    if (options.FromEdge && !options.Continued && count == 0)
+        v->Run(QStringLiteral("(function(){ var r = document.createRange(); r.selectNodeContents(document.body);"
+                              " r.collapse(%1); var s = getSelection(); s.removeAllRanges(); s.addRange(r); return 'ok'; })()")
+                   .arg(options.Down ? QStringLiteral("true") : QStringLiteral("false")));
+    while (v->FindInPage(text, !options.Down, options.MatchCase, false)) {
+        v->Exec(QStringLiteral("insertText"), replacement);
+        if (!options.Down)
+            v->Run(QStringLiteral("(function(){ var s = getSelection(); var n = %1;"
+                                  " for (var i = 0; i < n; ++i) s.modify('move', 'backward', 'character'); return 'ok'; })()")
+                       .arg(replacement.size()));
+        if (++count > 1000000)
+            break;
+    }
+    m_modified = m_modified || count > 0;
+    m_lastFind = text;
+    m_lastFindOptions = options;
+    if (m_onReplaceAllDone)
+        m_onReplaceAllDone(count);
+}
 void TPvLkHTMLEditor::SelectAll() { Trigger(TPvLkHTMLEditView::SelectAll, "selecting"); }
 
 void TPvLkHTMLEditor::ReplacePictureFile(const QString& oldSource, const QString& newFile)
@@ -760,7 +892,18 @@ void TPvLkHTMLEditor::SetReadOnly(bool value)
 
 // ---- Read-more marker ----
 
-void TPvLkHTMLEditor::SelectTextBeforeReadMore() { NeedsView("selecting"); }
+void TPvLkHTMLEditor::SelectTextBeforeReadMore()
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("selecting");
+        return;
+    }
+    v->Run(QStringLiteral("(function(){ var m = document.querySelector('[%1]'); if (!m) return 'none';"
+                          " var r = document.createRange(); r.setStart(document.body, 0); r.setEndBefore(m);"
+                          " var s = getSelection(); s.removeAllRanges(); s.addRange(r); return 'ok'; })()")
+               .arg(ReadMoreAttr));
+}
 
 void TPvLkHTMLEditor::InsertReadMoreTag()
 {
@@ -870,10 +1013,7 @@ void TPvLkHTMLEditor::SetHyperlink(const TPvQjHyperlinkInfoRec& link)
                           " document.execCommand('createLink', false, 'about:pvlink');"
                           " document.querySelectorAll('a[href=\"about:pvlink\"]').forEach(function(a){"
                           "  for (var k in attrs) a.setAttribute(k, attrs[k]); }); return 'ok'; })()")
-               .arg(json, QString::fromUtf8(QJsonDocument(QJsonArray{link.Text.isEmpty() ? link.Target : link.Text})
-                                                .toJson(QJsonDocument::Compact))
-                              .mid(1)
-                              .chopped(1)));
+               .arg(json, JsonString(link.Text.isEmpty() ? link.Target : link.Text)));
     m_modified = true;
 }
 
@@ -885,10 +1025,32 @@ void TPvLkHTMLEditor::RemoveHyperlink()
 bool TPvLkHTMLEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
 {
     picture = TPvQjArticlePictureRec();
-    return false;
+    TPvLkHTMLEditView* v = View();
+    if (!v)
+        return false;
+    // The picture at the start of the selection, or the one just before the caret.
+    const QString html = v->Run(QStringLiteral(
+        "(function(){ var s = getSelection(); if (!s.rangeCount) return ''; var r = s.getRangeAt(0);"
+        " var at = function(c, i) { return c && c.childNodes ? c.childNodes[i] : null; };"
+        " var n = at(r.startContainer, r.startOffset);"
+        " if ((!n || n.nodeName != 'IMG') && r.collapsed) n = at(r.startContainer, r.startOffset - 1);"
+        " return n && n.nodeName == 'IMG' ? n.outerHTML : ''; })()"));
+    if (html.isEmpty())
+        return false;
+    TPvLkHTMLDocument one;
+    one.Parse(html);
+    const THtmlNode* img = &one.Root();
+    while (img && !img->is("img"))
+        img = img->children.empty() ? nullptr : img->children.front().get();
+    return img && ReadPicture(*img, picture);
 }
 void TPvLkHTMLEditor::ReservedPictureOpA() {}
 void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec& picture, bool)
+{
+    Command("insertHTML", PictureHtml(picture));
+}
+
+QString TPvLkHTMLEditor::PictureHtml(const TPvQjArticlePictureRec& picture)
 {
     const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
     const QString shown = !picture.Info.LocalFile.isEmpty() ? picture.Info.LocalFile : picture.Info.Source;
@@ -897,25 +1059,145 @@ void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec& picture, bool)
         html += QStringLiteral(" width=\"%1\"").arg(picture.Info.Width);
     if (picture.Info.Height > 0)
         html += QStringLiteral(" height=\"%1\"").arg(picture.Info.Height);
-    html += QStringLiteral(" %1=\"%2\">").arg(PictureTagAttr, EscapeAttribute(tags->BuildPictureTag(picture)));
-    Command("insertHTML", html);
+    return html + QStringLiteral(" %1=\"%2\">").arg(PictureTagAttr, EscapeAttribute(tags->BuildPictureTag(picture)));
 }
-void TPvLkHTMLEditor::ReplacePicture(const TPvQjArticlePictureRec&) { NeedsView("replacing pictures"); }
-void TPvLkHTMLEditor::InsertEmoticon(IPvQjEmoticonInfo*) { NeedsView("inserting emoticons"); }
-void TPvLkHTMLEditor::InsertVideo(const TPvJInsertVideoRec&) { NeedsView("inserting videos"); }
+
+void TPvLkHTMLEditor::ReplacePicture(const TPvQjArticlePictureRec& picture)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("replacing pictures");
+        return;
+    }
+    // The selected picture gives way to the new one; without one nothing changes.
+    TPvQjArticlePictureRec old;
+    if (!GetSelectedPicture(old))
+        return;
+    v->Run(QStringLiteral("(function(){ var s = getSelection(); var r = s.getRangeAt(0);"
+                          " var n = r.startContainer.childNodes[r.startOffset];"
+                          " if (!n || n.nodeName != 'IMG') { n = r.startContainer.childNodes[r.startOffset - 1]; }"
+                          " var q = document.createRange(); q.selectNode(n); s.removeAllRanges(); s.addRange(q); return 'ok'; })()"));
+    Command("insertHTML", PictureHtml(picture));
+}
+
+void TPvLkHTMLEditor::InsertEmoticon(IPvQjEmoticonInfo* emoticon)
+{
+    if (!emoticon)
+        return;
+    const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    const QString file = emoticon->GetLocalFile().isEmpty() ? emoticon->GetPictureFile() : emoticon->GetLocalFile();
+    Command("insertHTML", QStringLiteral("<img src=\"%1\" alt=\"%2\" %3=\"%4\">")
+                              .arg(EscapeAttribute(file), EscapeAttribute(emoticon->GetShortcut()), PictureTagAttr,
+                                   EscapeAttribute(tags->BuildEmoticonTag(emoticon))));
+}
+
+void TPvLkHTMLEditor::InsertVideo(const TPvJInsertVideoRec& video)
+{
+    // The embed markup comes from the owner; without one the video is a link to its address.
+    QString markup;
+    if (m_onGetVideoHTML)
+        m_onGetVideoHTML(video.MovieURL, video.Height, markup, video.Width);
+    if (markup.trimmed().isEmpty())
+        markup = QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(EscapeAttribute(video.MovieURL), EscapeText(video.Text.isEmpty() ? video.MovieURL : video.Text));
+    Command("insertHTML", markup);
+}
 std::int32_t TPvLkHTMLEditor::ReservedPictureOpB(std::int32_t) { return 0; }
 void TPvLkHTMLEditor::ReservedPictureOpC(std::int32_t, std::int32_t) {}
+
+// A bookmark is an anchor with a name and no address.
+namespace {
+const QString kBookmarks = QStringLiteral("var marks = Array.prototype.filter.call(document.querySelectorAll('a[name]'),"
+                                          " function(a){ return !a.hasAttribute('href'); });");
+} // namespace
 
 bool TPvLkHTMLEditor::GetCurrentBookmark(QString& name)
 {
     name.clear();
-    return false;
+    TPvLkHTMLEditView* v = View();
+    if (!v)
+        return false;
+    const QString script = QStringLiteral("(function(){ ") + kBookmarks + QStringLiteral(
+        " var s = getSelection(); if (!s.rangeCount) return '[]'; var r = s.getRangeAt(0);"
+        " var c = r.startContainer, i = r.startOffset, near = [];"
+        " if (c.nodeType == 3) { if (i == 0) near.push(c.previousSibling); if (i == c.length) near.push(c.nextSibling); }"
+        " else near.push(c.childNodes[i - 1], c.childNodes[i]);"
+        " for (var k = 0; k < near.length; ++k) if (marks.indexOf(near[k]) >= 0) return JSON.stringify([near[k].name]);"
+        " return '[]'; })()");
+    const QJsonArray found = QJsonDocument::fromJson(v->Run(script).toUtf8()).array();
+    if (found.isEmpty())
+        return false;
+    name = found.first().toString();
+    return true;
 }
-void TPvLkHTMLEditor::InsertBookmark(const QString&) { NeedsView("bookmarks"); }
-void TPvLkHTMLEditor::RenameBookmark(const QString&, const QString&) { NeedsView("bookmarks"); }
-void TPvLkHTMLEditor::DeleteBookmark(const QString&) { NeedsView("bookmarks"); }
-void TPvLkHTMLEditor::GoToBookmark(const QString&) { NeedsView("bookmarks"); }
-void TPvLkHTMLEditor::GetBookmarks(QStringList& names) { names.clear(); }
+
+void TPvLkHTMLEditor::InsertBookmark(const QString& name)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("bookmarks");
+        return;
+    }
+    if (name.isEmpty() || m_readOnly)
+        return;
+    v->Run(QStringLiteral("(function(){ var s = getSelection(); if (!s.rangeCount) return 'none';"
+                          " var a = document.createElement('a'); a.setAttribute('name', %1);"
+                          " var r = s.getRangeAt(0); r.collapse(true); r.insertNode(a); return 'ok'; })()")
+               .arg(JsonString(name)));
+    m_modified = true;
+}
+
+void TPvLkHTMLEditor::RenameBookmark(const QString& oldName, const QString& newName)
+{
+    std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View()) {
+        v->Run(QStringLiteral("(function(){ %1 for (var i = 0; i < marks.length; ++i) if (marks[i].name == %2)"
+                              " { marks[i].setAttribute('name', %3); break; } return 'ok'; })()")
+                   .arg(kBookmarks, JsonString(oldName), JsonString(newName)));
+        m_modified = true;
+    } else
+        NeedsView("bookmarks");
+}
+
+void TPvLkHTMLEditor::DeleteBookmark(const QString& name)
+{
+    std::lock_guard lock(m_mutex);
+    if (TPvLkHTMLEditView* v = View()) {
+        v->Run(QStringLiteral("(function(){ %1 for (var i = 0; i < marks.length; ++i) if (marks[i].name == %2)"
+                              " { marks[i].remove(); break; } return 'ok'; })()")
+                   .arg(kBookmarks, JsonString(name)));
+        m_modified = true;
+    } else
+        NeedsView("bookmarks");
+}
+
+void TPvLkHTMLEditor::GoToBookmark(const QString& name)
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->Run(QStringLiteral("(function(){ %1 for (var i = 0; i < marks.length; ++i) if (marks[i].name == %2) {"
+                              " var r = document.createRange(); r.setStartBefore(marks[i]); r.collapse(true);"
+                              " var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+                              " marks[i].scrollIntoView(); break; } return 'ok'; })()")
+                   .arg(kBookmarks, JsonString(name)));
+    else
+        NeedsView("bookmarks");
+}
+
+void TPvLkHTMLEditor::GetBookmarks(QStringList& names)
+{
+    names.clear();
+    std::lock_guard lock(m_mutex);
+    SyncFromSource();
+    // In document order, from the stored form, so it works without a view too.
+    std::function<void(const THtmlNode&)> walk = [&](const THtmlNode& n) {
+        if (n.is("a") && n.hasAttr(QStringLiteral("name")) && !n.hasAttr(QStringLiteral("href")))
+            names << n.attr(QStringLiteral("name"));
+        for (const auto& c : n.children)
+            walk(*c);
+    };
+    walk(m_doc.Root());
+}
 
 // ---- Options and fonts ----
 

@@ -252,12 +252,16 @@ private:
     // Edits made in the editing view become the document; the document goes back into the view.
     void SyncFromView();
     void PushToView();
+    // Raises the caret, item, alignment and font events from the view's report of its caret.
+    void ReportCaret(const QString& state);
     // The editing view when it exists and this is its thread.
     TPvLkHTMLEditView* View();
     void SetState(const QString& command, bool value);
     void Command(const char* command, const QString& value = QString());
     void Trigger(int action, const char* what);
     static QString HtmlColor(std::uint32_t bgr);
+    // An img element showing an article picture and carrying its tag.
+    static QString PictureHtml(const TPvQjArticlePictureRec& picture);
 
     std::recursive_mutex m_mutex;
     pvhtml::TPvLkHTMLDocument m_doc;
@@ -274,6 +278,7 @@ private:
     bool m_syncing = false;
     std::unique_ptr<TPvLkHTMLEditView> m_view;
     bool m_pageDirty = false;
+    int m_lastAlignment = -1;
     QString m_lastFind;
     TPvQjSearchOptionsRec m_lastFindOptions;
 };

@@ -11,5 +11,7 @@ QString RunAndWait(QWebEnginePage* page, const QString& script, unsigned world);
 // The qwebchannel.js client and a line that publishes the program's object as window.<name>, for the
 // program's own script world.
 QString ChannelClientScript(const QString& name);
+// text as a script string literal.
+QString JsonString(const QString& text);
 
 } // namespace pvhtml

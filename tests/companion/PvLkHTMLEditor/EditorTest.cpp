@@ -1,6 +1,7 @@
 // The HTML editing mode through the library's exports: content, pictures, saves and files without a view.
 #include "LibraryFixture.h"
 #include "common/TestSupport.h"
+#include "core/binder/PvJDLLBinder.h"
 #include "core/dmResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,9 @@ TEST(HTMLEditorLibrary, HTMLFilesForPublishingAndTheSplit)
 {
     pvtest::TempFolder dir;
     auto ed = NewEditor();
-    Load(ed.get(), kEntry);
+    QString entry = kEntry;
+    entry.replace(QStringLiteral("pvtpfile=/p/a.jpg"), QStringLiteral("pvtpfile=/p/a.jpg|title=Sun &amp; sea|align=left"));
+    Load(ed.get(), entry);
     const TPvQjArticlePictureArray pictures = ed->SaveHTML(dir.file(QStringLiteral("whole.html")), true);
     ASSERT_EQ(pictures.size(), 2);
     EXPECT_EQ(pictures[0].Id, 7);
@@ -127,9 +130,22 @@ TEST(HTMLEditorLibrary, HTMLFilesForPublishingAndTheSplit)
     EXPECT_TRUE(whole.contains("<img src=\"pvhttp://P:8\">"));
     EXPECT_FALSE(whole.contains("data-pv"));
 
+    // Publishing needs the library that puts the pictures' tag attributes on their elements.
+    EXPECT_FALSE(ed->SaveHTMLForPublish(dir.file(QStringLiteral("middle.html")), 12));
+    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    LoadServiceLibrary(QStringLiteral("PvLkHTMLTask"));
     ASSERT_TRUE(ed->SaveHTMLForPublish(dir.file(QStringLiteral("middle.html")), 12));
     const QByteArray middle = pvtest::readFile(dir.file(QStringLiteral("middle.html")));
     EXPECT_TRUE(middle.startsWith("<p>Intro")) << "flag 8 writes only the middle";
+    EXPECT_TRUE(middle.contains("src=\"pvhttp://P:7\"")) << middle.toStdString();
+    EXPECT_TRUE(middle.contains("title=\"Sun &amp; sea\"")) << middle.toStdString();
+    EXPECT_TRUE(middle.contains("align=\"left\"")) << middle.toStdString();
+    EXPECT_FALSE(middle.contains("data-pv"));
+    ASSERT_TRUE(ed->SaveHTMLForPublish(dir.file(QStringLiteral("page.html")), 0));
+    const QByteArray page = pvtest::readFile(dir.file(QStringLiteral("page.html")));
+    EXPECT_TRUE(page.contains("<html")) << "without flag 8 the whole page";
+    EXPECT_TRUE(page.contains("title=\"Sun &amp; sea\"")) << page.toStdString();
+    EXPECT_FALSE(ed->SaveHTMLForPublish(dir.file(QStringLiteral("no/such/folder/page.html")), 0));
 
     const QString intro = dir.file(QStringLiteral("intro.html")), more = dir.file(QStringLiteral("more.html"));
     ASSERT_TRUE(ed->SaveHTMLSplitAtReadMore(intro, more, true));
