@@ -232,10 +232,7 @@ bool TPvJRichViewEdit::PictureFromItem(const QTextImageFormat& item, TPvQjArticl
             picture.Info.PhotoId = value.toInt();
         } else if (name == QLatin1String("pvtpfile")) {
             picture.Info.LocalFile = value;
-            const QString file = QFileInfo(value).fileName();
-            picture.DownloadState = file == QLatin1String("Downloading{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png") ? 1
-                                    : file == QLatin1String("Fail{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png")      ? 2
-                                                                                                              : 0;
+            picture.DownloadState = PvQjDownloadStateOfFile(value);
         } else if (name == QLatin1String("pvttype")) {
             picture.Info.Kind = m_tags->GetPictureKind();
         } else if (name == QLatin1String("pvtversion")) {

@@ -424,3 +424,9 @@ QString NewGUIDText(bool noHyphens)
 {
     return QUuid::createUuid().toString(noHyphens ? QUuid::Id128 : QUuid::WithoutBraces).toUpper();
 }
+
+std::uint8_t PvQjDownloadStateOfFile(const QString& localFile)
+{
+    const QString file = localFile.section(u'/', -1).section(u'\\', -1);
+    return file == PvQjDownloadingPictureName ? 1 : file == PvQjFailedPictureName ? 2 : 0;
+}

@@ -120,3 +120,9 @@ std::uint8_t GetLinkTargetKind(const QString& href);
 QString NewGUIDText(bool noHyphens);
 
 inline const QString PvQjOriginLinkMarker = QStringLiteral("[PvLTO]");
+
+// File names of the pictures shown while a web picture downloads and when its download failed.
+inline const QString PvQjDownloadingPictureName = QStringLiteral("Downloading{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png");
+inline const QString PvQjFailedPictureName = QStringLiteral("Fail{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png");
+// The download state a picture's local file tells (either path separator): 1 downloading, 2 failed, else 0.
+std::uint8_t PvQjDownloadStateOfFile(const QString& localFile);

@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kFailedDownload = QStringLiteral("Fail{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png");
 
 bool IsWebAddress(const QString& source)
 {
@@ -138,7 +137,7 @@ struct TPvQjHTMLImport {
                 } else {
                     // The failed-download placeholder keeps the address, so a later download can replace it.
                     p.Image = placeholderImage();
-                    rec.Info.LocalFile = placeholder.isEmpty() ? kFailedDownload : placeholder;
+                    rec.Info.LocalFile = placeholder.isEmpty() ? PvQjFailedPictureName : placeholder;
                     rec.DownloadState = 2;
                 }
             } else if (!p.Image.isNull()) {

@@ -499,10 +499,7 @@ bool ReadPicture(const THtmlNode& img, TPvQjArticlePictureRec& rec)
             rec.Info.PhotoId = value.toInt();
         } else if (lname == QLatin1String("pvtpfile")) {
             rec.Info.LocalFile = value;
-            const QString file = value.section(u'/', -1).section(u'\\', -1);
-            rec.DownloadState = file == QLatin1String("Downloading{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png") ? 1
-                                : file == QLatin1String("Fail{E8AB1ADA8AD045718E6E0B8A2DD636DF}.png")      ? 2
-                                                                                                          : 0;
+            rec.DownloadState = PvQjDownloadStateOfFile(value);
         } else if (lname == QLatin1String("pvttype") || lname == QLatin1String("pvtversion")) {
         } else if (lname == QLatin1String("name")) {
             rec.Info.Title = value;
