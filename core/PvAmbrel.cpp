@@ -12,6 +12,7 @@
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
 #include "editor_window/PvJThreadPrint.h"
+#include "editor_window/PvQjPrinterProvider.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
 #include "platform/Format.h"
@@ -62,6 +63,8 @@ TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
     m_startTimer->setSingleShot(false);
     QObject::connect(m_startTimer.get(), &QTimer::timeout, [this] { StartTimerTick(); });
     m_appOptions = std::make_unique<TPvQjFileDataUtilsAppOptions>(appOptionsFile);
+    // The folder of PDF printouts is one of the user's options.
+    TPvQjPrinterProvider::SetSettingsFile(appOptionsFile);
     m_systemUtils = std::make_unique<TPvJSystemUtils>();
     m_trayManager = std::make_unique<TPvQjSystemTrayManager>();
     m_trayManager->OnRestore = [this](bool& handled) { TrayRestore(handled); };
@@ -76,6 +79,7 @@ TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
 TPvAmbrel::~TPvAmbrel()
 {
     TfrmPvJMain::OnShowOptions = {};
+    TPvQjPrinterProvider::SetSettingsFile(QString());
     m_window.reset();
     FreeTrayManager();
     m_startTimer.reset();

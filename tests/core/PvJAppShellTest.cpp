@@ -9,6 +9,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/PvQjSystemTrayManager.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "editor_window/PvQjPrinterProvider.h"
 #include "core/dmResourceManager.h"
 #include "main_window/frmPvJMain.h"
 #include "platform/IniFile.h"
@@ -355,6 +356,23 @@ INSTANTIATE_TEST_SUITE_P(Answers, PendingJobsTest,
                                            PendingCase{"NoLetsExit", 3, false, kMrNo, true, 0, 0, 1},
                                            PendingCase{"YesResumes", 3, false, kMrYes, false, 1, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class AmbrelOptions : public HomeFixture {};
+
+TEST_F(AmbrelOptions, PdfPrintoutsGoToTheFolderOfTheUsersOptions)
+{
+    const QString options = m_home.file(QStringLiteral("AppOption.ini"));
+    const QString folder = m_home.file(QStringLiteral("Printouts"));
+    pv::IniFile(options).WriteString(QStringLiteral("Print"), QStringLiteral("PdfFolder"), folder);
+    TdmQeTaskManager hub;
+    dmQeTaskManager = &hub;
+    {
+        TPvAmbrel ambrel(options);
+        EXPECT_EQ(TPvQjPrinterProvider::PdfFolder(), folder);
+    }
+    dmQeTaskManager = nullptr;
+    EXPECT_NE(TPvQjPrinterProvider::PdfFolder(), folder);
+}
 
 // --- splash ---
 
