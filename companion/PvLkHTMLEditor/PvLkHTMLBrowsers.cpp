@@ -36,14 +36,9 @@ QWebEngineProfile* OutsideProfile()
 {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        profile = new QWebEngineProfile(qApp);
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile = NewPrivateProfile();
         QWebEngineSettings* s = profile->settings();
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
         s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
         s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
@@ -479,6 +474,18 @@ QString JsonString(const QString& text)
 }
 
 // Runs script and waits for its answer; the answer of a script that comes too late is dropped.
+QWebEngineProfile* NewPrivateProfile()
+{
+    auto* profile = new QWebEngineProfile(qApp);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    QWebEngineSettings* s = profile->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    return profile;
+}
+
 QString RunAndWait(QWebEnginePage* page, const QString& script, unsigned world)
 {
     if (!page)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QWebEnginePage;
+class QWebEngineProfile;
 
 namespace pvhtml {
 
@@ -11,6 +12,9 @@ QString RunAndWait(QWebEnginePage* page, const QString& script, unsigned world);
 // The qwebchannel.js client and a line that publishes the program's object as window.<name>, for the
 // program's own script world.
 QString ChannelClientScript(const QString& name);
+// A new profile of the application that keeps nothing on disk and allows no plug-ins, no windows opened by
+// script and no remote addresses from local pages; callers add what their pages need.
+QWebEngineProfile* NewPrivateProfile();
 // text as a script string literal.
 QString JsonString(const QString& text);
 
