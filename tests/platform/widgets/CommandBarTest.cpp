@@ -297,3 +297,20 @@ TEST(CommandBar, ActionsDestroyedBeforeTheBarLeaveItWorking)
     EXPECT_TRUE(w.bar->saveLayout(file));
     EXPECT_EQ(file.ReadString(QStringLiteral("Ribbon"), QStringLiteral("QuickAccess"), QStringLiteral("x")), QString());
 }
+
+TEST(CommandBar, ShortcutsWorkWhileTheirTabIsNotShown)
+{
+    Window w;
+    QAction* bold = w.action("bold");
+    bold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    QSignalSpy ran(bold, &QAction::triggered);
+    w.bar->addTab(QStringLiteral("Home"))->addGroup(QStringLiteral("Font"))->addSmallButton(bold);
+    w.bar->addTab(QStringLiteral("Insert"));
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.bar->setCurrentTabIndex(1);
+    w.bar->setMinimized(true);
+    QTest::keyClick(&w.window, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(ran.count(), 1);
+}
