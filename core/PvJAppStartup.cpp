@@ -2,6 +2,8 @@
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
+#include "editor_window/PvJWebSearch.h"
+#include "editor_window/framWebSearchTextBox.h"
 #include "editor_window/frmPvQjPrintPreview.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
@@ -68,6 +70,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QPixmap>
 
 #include <cmath>
 #include <cstdio>
@@ -351,6 +354,19 @@ void ConnectEditorServices()
 {
     TfrmPvQjPrintPreview::Register();
     PvJRegisterPictureLinkDialogs();
+    // Web search asks the host named in the options at each search, so a changed option counts at once.
+    PvJSetWebSearchHostSource([] {
+        return PvAmbrel && PvAmbrel->AppOptions()
+                   ? PvAmbrel->AppOptions()->ReadString(QStringLiteral("Services"), QStringLiteral("WebSearchAddress"),
+                                                        QString())
+                   : QString();
+    });
+    TframWebSearchTextBox::SetImageSource([](int index) {
+        QPixmap picture;
+        if (dmImages)
+            dmImages->GetBitmap16(index, &picture);
+        return picture;
+    });
     pv::IntfPtr<IPvLkGraphics> graphics;
     try {
         pv::IntfPtr<IPvLkPhotoEditorTask> task;
@@ -467,6 +483,8 @@ void FreeApplicationObjects()
     PvQjSetImageFormatDetector(nullptr);
     PvQjSetMetafileDrawer(nullptr);
     PvJSetPictureLinkDialogs({}, {});
+    PvJSetWebSearchHostSource({});
+    TframWebSearchTextBox::SetImageSource({});
 }
 
 void CloseApplicationMainForm()

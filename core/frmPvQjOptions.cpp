@@ -233,6 +233,9 @@ void TfrmPvQjOptions::BuildOptionTree(const QString& loginFile)
     framPluginOptions->PluginFolder = PvJAppPathController
                                           ? PvJAppPathController->GetPluginPath()
                                           : QCoreApplication::applicationDirPath() + QStringLiteral("/Plugin/");
+    if (PvAmbrel && PvAmbrel->AppOptions())
+        framPluginOptions->SetGetMorePluginsAddress(PvAmbrel->AppOptions()->ReadString(
+            QStringLiteral("Services"), QStringLiteral("GetMorePluginsAddress"), QString()));
     m_pluginListFile = PvQjFileStorage ? PvQjFileStorage->FilePath(27) : QString();
     framPluginOptions->OnLoadEnabledList = [this](QStringList& list) {
         if (!m_pluginListFile.isEmpty())

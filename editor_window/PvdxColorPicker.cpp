@@ -49,6 +49,17 @@ void TColorPickerController::SetColorDialog(ColorDialog dialog)
     colorDialog() = std::move(dialog);
 }
 
+bool TColorPickerController::RunColorDialog(std::uint32_t& color, QWidget* parent)
+{
+    if (colorDialog())
+        return colorDialog()(color, parent);
+    const QColor picked = QColorDialog::getColor(ToQColor(color), parent);
+    if (!picked.isValid())
+        return false;
+    color = FromQColor(picked);
+    return true;
+}
+
 TColorPickerController::TColorPickerController(const Captions& captions, std::uint32_t defaultColor,
                                                bool defaultIsNoColor, QMenu* dropDownMenu,
                                                const QPixmap& moreColorsPicture, const QPixmap& picture,
@@ -253,15 +264,7 @@ void TColorPickerController::DefaultClick()
 void TColorPickerController::MoreColorsClick()
 {
     std::uint32_t color = m_current <= 0xFFFFFF ? m_current : 0;
-    bool chosen = false;
-    if (colorDialog()) {
-        chosen = colorDialog()(color, m_menu->parentWidget());
-    } else {
-        const QColor picked = QColorDialog::getColor(ToQColor(color), m_menu->parentWidget());
-        chosen = picked.isValid();
-        if (chosen)
-            color = FromQColor(picked);
-    }
+    const bool chosen = RunColorDialog(color, m_menu->parentWidget());
     if (!chosen) {
         m_more->setChecked(!m_default->isChecked() && !SelectedItem());
         return;

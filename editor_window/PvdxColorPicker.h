@@ -25,6 +25,8 @@ public:
     // The colour dialog: true with the chosen colour; replaceable where nobody answers it.
     using ColorDialog = std::function<bool(std::uint32_t& color, QWidget* parent)>;
     static void SetColorDialog(ColorDialog dialog);
+    // Runs the colour dialog (or its replacement) starting at color.
+    static bool RunColorDialog(std::uint32_t& color, QWidget* parent);
 
     struct Captions {
         QString Gallery, Recent, MoreColors, Default;

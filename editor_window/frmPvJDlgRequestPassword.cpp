@@ -2,6 +2,7 @@
 
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
+#include "platform/ColorsGui.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -15,7 +16,9 @@ TfrmPvJDlgRequestPassword::TfrmPvJDlgRequestPassword(QWidget* parent)
     setObjectName(QStringLiteral("frmPvJDlgRequestPassword"));
     setWindowTitle(tr("Change Password"));
     auto* root = new QVBoxLayout(this);
-    auto* grid = new QGridLayout();
+    pnlBackground = new pv::Panel(this);
+    pnlBackground->setObjectName(QStringLiteral("pnlBackground"));
+    auto* grid = new QGridLayout(pnlBackground);
     auto addRow = [&](int row, QLabel*& label, QLineEdit*& edit, const QString& caption, const char* labelName,
                       const char* editName) {
         label = new QLabel(caption, this);
@@ -23,6 +26,7 @@ TfrmPvJDlgRequestPassword::TfrmPvJDlgRequestPassword(QWidget* parent)
         edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(editName));
         edit->setEchoMode(QLineEdit::Password);
+        edit->setMaxLength(kMaxPasswordLength);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);
@@ -31,8 +35,7 @@ TfrmPvJDlgRequestPassword::TfrmPvJDlgRequestPassword(QWidget* parent)
     addRow(1, lblNewPassword, cxteNewPassword, tr("New Password:"), "lblNewPassword", "cxteNewPassword");
     addRow(2, lblConfirmPassword, cxteConfirmPassword, tr("Confirm Password:"), "lblConfirmPassword",
            "cxteConfirmPassword");
-    root->addLayout(grid);
-    root->addStretch(1);
+    root->addWidget(pnlBackground, 1);
 
     AddOkCancelRow(root, btnOK, btnCancel);
 
@@ -64,15 +67,30 @@ void TfrmPvJDlgRequestPassword::GetPassword(QString& Password) const
     Password = cxteNewPassword->text();
 }
 
+QString TfrmPvJDlgRequestPassword::GetNewPassword() const
+{
+    return cxteNewPassword->text();
+}
+
+void TfrmPvJDlgRequestPassword::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
+{
+    TfrmPvQjDialog::ApplyTheme(ThemeInfo);
+    QPalette pal = pnlBackground->palette();
+    pal.setColor(QPalette::Window, pv::toQColor(ThemeInfo.LightBackground, pal, pal.color(QPalette::Window)));
+    pnlBackground->setPalette(pal);
+    pnlBackground->setAutoFillBackground(true);
+}
+
 std::uint8_t TfrmPvJDlgRequestPassword::CheckPasswords(bool checkCurrent, const QString& currentPassword,
                                                         const QString& enteredCurrent, const QString& newPassword,
                                                         const QString& confirmation)
 {
+    // The current password is compared exactly: new ones are stored as typed, blanks included.
     if (checkCurrent && enteredCurrent != currentPassword)
         return kPasswordOldInvalid;
-    if (newPassword.isEmpty())
+    if (newPassword.trimmed().isEmpty())
         return kPasswordNewMissing;
-    if (confirmation.isEmpty())
+    if (confirmation.trimmed().isEmpty())
         return kPasswordConfirmMissing;
     if (newPassword != confirmation)
         return kPasswordMismatch;
@@ -96,16 +114,32 @@ QString TfrmPvJDlgRequestPassword::CheckMessage(std::uint8_t result)
     }
 }
 
+QString TfrmPvJDlgRequestPassword::DialogMessage(std::uint8_t result, bool currentBlank)
+{
+    switch (result) {
+    case kPasswordOldInvalid:
+        return currentBlank ? tr("Please enter a password.") : tr("You've entered a wrong current password.");
+    case kPasswordNewMissing:
+        return tr("Please enter a password.");
+    case kPasswordConfirmMissing:
+        return tr("Please confirm your password.");
+    case kPasswordMismatch:
+        return tr("Your password does not match.");
+    default:
+        return QString();
+    }
+}
+
 void TfrmPvJDlgRequestPassword::okClicked()
 {
-    const bool checkCurrent = !m_currentPassword.isEmpty();
+    const bool checkCurrent = cxteCurrentPassword->isEnabled();
     const std::uint8_t result = CheckPasswords(checkCurrent, m_currentPassword, cxteCurrentPassword->text(),
                                                cxteNewPassword->text(), cxteConfirmPassword->text());
     if (result == kPasswordAccepted) {
         SetModalResult(mrOk);
         return;
     }
-    ShowInfoMessage(CheckMessage(result), this);
+    ShowInfoMessage(DialogMessage(result, cxteCurrentPassword->text().trimmed().isEmpty()), this);
     QLineEdit* focus = result == kPasswordOldInvalid   ? cxteCurrentPassword
                        : result == kPasswordNewMissing ? cxteNewPassword
                                                        : cxteConfirmPassword;

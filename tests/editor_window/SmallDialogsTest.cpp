@@ -1,0 +1,288 @@
+// The password and calendar dialogs driven offscreen, message boxes answered through the message
+// service; the attachment pane with and without the photo-link frame.
+#include "core/ui/PvJLibDlg.h"
+#include "core/ui/UiTestSupport.h"
+#include "editor_window/PvdxColorPicker.h"
+#include "editor_window/framAttachment.h"
+#include "editor_window/frmPvJDlgRequestPassword.h"
+#include "editor_window/frmPvJDlgResourceEditor.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void clickOk(QWidget* dialog)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+}
+
+class SmallDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return kMrOk;
+        });
+    }
+    void TearDown() override
+    {
+        uitest::flushDeletes();
+        pv::setMessageService({});
+        TColorPickerController::SetColorDialog({});
+    }
+    uitest::ThemeSandbox themes;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(SmallDialogs, PasswordChecksInOrderWithTheirMessagesAndFocus)
+{
+    struct Case {
+        const char* stored;  // the current password; empty: none
+        const char* current;
+        const char* fresh;
+        const char* confirm;
+        const char* message; // empty: accepted
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"secret", "", "new", "new", "Please enter a password.", "cxteCurrentPassword"},
+        {"secret", "  ", "new", "new", "Please enter a password.", "cxteCurrentPassword"},
+        {"secret", "wrong", "new", "new", "You've entered a wrong current password.", "cxteCurrentPassword"},
+        // Stored passwords keep their blanks, so the entry is compared exactly.
+        {"secret", "secret ", "new", "new", "You've entered a wrong current password.", "cxteCurrentPassword"},
+        {"secret", "secret", "", "", "Please enter a password.", "cxteNewPassword"},
+        {"secret", "secret", "   ", "   ", "Please enter a password.", "cxteNewPassword"},
+        {"secret", "secret", "new", "", "Please confirm your password.", "cxteConfirmPassword"},
+        {"", "", " new", "new", "Your password does not match.", "cxteConfirmPassword"},
+        {"", "", "new", "New", "Your password does not match.", "cxteConfirmPassword"},
+        {"secret", "secret", " new ", " new ", "", ""},
+        {"", "ignored", "new", "new", "", ""},
+        {"two words ", "two words ", "n", "n", "", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        auto* dlg = new TfrmPvJDlgRequestPassword();
+        dlg->Prepare(false, QString::fromLatin1(c.stored));
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        dlg->cxteCurrentPassword->setText(QString::fromLatin1(c.current));
+        dlg->cxteNewPassword->setText(QString::fromLatin1(c.fresh));
+        dlg->cxteConfirmPassword->setText(QString::fromLatin1(c.confirm));
+        clickOk(dlg);
+        const QString message = QString::fromLatin1(c.message);
+        if (message.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty()) << c.current << "/" << c.fresh << ": " << messages.join("|").toStdString();
+            EXPECT_EQ(dlg->result(), mrOk) << c.fresh;
+            EXPECT_EQ(dlg->GetNewPassword(), QString::fromLatin1(c.fresh)) << "kept as typed";
+        } else {
+            EXPECT_EQ(messages, QStringList{message}) << c.current << "/" << c.fresh << "/" << c.confirm;
+            EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open";
+            ASSERT_NE(dlg->focusWidget(), nullptr);
+            EXPECT_EQ(dlg->focusWidget()->objectName(), QString::fromLatin1(c.focus)) << c.message;
+        }
+        dlg->close();
+        uitest::flushDeletes();
+    }
+}
+
+TEST_F(SmallDialogs, PasswordDialogCaptionsAndLimits)
+{
+    auto* dlg = new TfrmPvJDlgRequestPassword();
+    uitest::whenModal([&](QWidget* w) {
+        ASSERT_EQ(w, dlg);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Change Password"));
+        EXPECT_TRUE(dlg->cxteCurrentPassword->isEnabled());
+        EXPECT_TRUE(dlg->lblCurrentPassword->isEnabled());
+        for (QLineEdit* e : {dlg->cxteCurrentPassword, dlg->cxteNewPassword, dlg->cxteConfirmPassword}) {
+            EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(e->maxLength(), 50);
+        }
+        QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg->ShowPasswordRequest(false, QStringLiteral("old")), mrCancel);
+    uitest::flushDeletes();
+
+    auto* enter = new TfrmPvJDlgRequestPassword();
+    enter->Prepare(true, QString());
+    EXPECT_EQ(enter->windowTitle(), QStringLiteral("Enter Password"));
+    EXPECT_FALSE(enter->cxteCurrentPassword->isEnabled());
+    EXPECT_FALSE(enter->lblCurrentPassword->isEnabled());
+    enter->close();
+}
+
+TEST_F(SmallDialogs, CalendarNameAndColour)
+{
+    struct Case {
+        const char* typed;
+        bool exists;         // what OnNameExists answers
+        const char* message; // empty: accepted
+        bool asked;
+    };
+    const Case cases[] = {
+        {"", false, "Please enter your Schedule Name.", false},
+        {"   ", false, "Please enter your Schedule Name.", false},
+        {"Work", true, "", false}, // its own name: nobody is asked
+        {"Home", true, "The calendar name already exist. Please use another name.", true},
+        {"Holidays", false, "", true},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        auto* dlg = new TfrmPvJDlgResourceEditor();
+        QStringList asked;
+        dlg->OnNameExists = [&](const QString& name, bool& exists) {
+            asked << name;
+            exists = c.exists;
+        };
+        QString name = QStringLiteral("Work");
+        std::int32_t color = 0x0000FF; // red as a Windows value
+        uitest::whenModal([&](QWidget*) {
+            EXPECT_EQ(dlg->lblName->text(), QStringLiteral("Schedule Name:"));
+            EXPECT_EQ(dlg->lblColor->text(), QStringLiteral("Schedule Colour:"));
+            EXPECT_EQ(dlg->cxteName->maxLength(), 254);
+            EXPECT_EQ(dlg->cxteName->text(), QStringLiteral("Work"));
+            EXPECT_EQ(dlg->SelectedColor(), 0x0000FF);
+            dlg->cxteName->setText(QString::fromLatin1(c.typed));
+            clickOk(dlg);
+            if (dlg->isVisible()) {
+                EXPECT_EQ(dlg->focusWidget(), dlg->cxteName);
+                QTest::mouseClick(dlg->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+            }
+        });
+        const bool ok = dlg->EditCalendar(name, color);
+        const QString message = QString::fromLatin1(c.message);
+        EXPECT_EQ(ok, message.isEmpty()) << c.typed;
+        EXPECT_EQ(messages, message.isEmpty() ? QStringList() : QStringList{message}) << c.typed;
+        EXPECT_EQ(asked.isEmpty(), !c.asked) << c.typed;
+        EXPECT_EQ(name, ok ? QString::fromLatin1(c.typed) : QStringLiteral("Work"));
+        uitest::flushDeletes();
+    }
+}
+
+TEST_F(SmallDialogs, CalendarColoursFromTheListOrCustom)
+{
+    TColorPickerController::SetColorDialog([](std::uint32_t& color, QWidget*) {
+        color = 0x123456;
+        return true;
+    });
+    auto* dlg = new TfrmPvJDlgResourceEditor();
+    QString name = QStringLiteral("Work");
+    std::int32_t color = 0x00A5FF; // orange
+    uitest::whenModal([&](QWidget*) {
+        QComboBox* box = dlg->cxcbColor;
+        const int orange = box->currentIndex();
+        EXPECT_EQ(box->itemData(orange, Qt::ToolTipRole).toString(), QStringLiteral("orange"));
+        EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("aliceblue")) << "the X11 list in order";
+        // The last item asks for a custom colour, which joins the list.
+        const int count = box->count();
+        box->setCurrentIndex(count - 1);
+        emit box->activated(count - 1);
+        EXPECT_EQ(box->count(), count + 1);
+        EXPECT_EQ(dlg->SelectedColor(), 0x123456);
+        clickOk(dlg);
+    });
+    ASSERT_TRUE(dlg->EditCalendar(name, color));
+    EXPECT_EQ(color, 0x123456);
+    uitest::flushDeletes();
+
+    // A colour outside the list given on entry is kept.
+    auto* again = new TfrmPvJDlgResourceEditor();
+    again->Prepare(QStringLiteral("Work"), 0x010203);
+    EXPECT_EQ(again->SelectedColor(), 0x010203);
+    again->close();
+}
+
+namespace {
+
+class FakePhotoReferee : public TPvJPhotoRefereeFrame {
+public:
+    using TPvJPhotoRefereeFrame::TPvJPhotoRefereeFrame;
+    QStringList calls;
+    TPvJResourceInfoArray list;
+    bool AddPhotosFromAlbum() override { calls << "add"; return true; }
+    void RemoveSelected() override { calls << "remove"; }
+    void OpenSelected() override { calls << "open"; }
+    void GetResources(TPvJResourceInfoArray& r) override { r = list; }
+    bool IsEmpty() override { return list.isEmpty(); }
+    void LoadResources(std::int64_t ownerId, std::uint8_t ownerType, const TPvJResourceInfoArray& r) override
+    {
+        calls << QStringLiteral("load %1 %2").arg(ownerId).arg(ownerType);
+        list = r;
+    }
+};
+
+TPvJAttachmentInfoRec photos(std::initializer_list<std::int64_t> ids)
+{
+    TPvJAttachmentInfoRec info;
+    for (std::int64_t id : ids) {
+        TPvJResourceInfoRec r;
+        r.RefereeId = id;
+        r.RefereeType = 3;
+        info.Photos.append(r);
+    }
+    return info;
+}
+
+QList<std::int64_t> ids(const TPvJAttachmentInfoRec& info)
+{
+    QList<std::int64_t> out;
+    for (const TPvJResourceInfoRec& r : info.Photos)
+        out << r.RefereeId;
+    return out;
+}
+
+} // namespace
+
+TEST(AttachmentFrame, PhotoPageForwardsToThePhotoLinkFrame)
+{
+    PvJSetPhotoRefereeFactory([](QWidget* owner) { return new FakePhotoReferee(owner); });
+    TframAttachment frame;
+    PvJSetPhotoRefereeFactory({});
+    auto* photo = static_cast<FakePhotoReferee*>(frame.framPhotoReferee);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(frame.pcAttachment->currentWidget(), frame.tsPhoto);
+    EXPECT_TRUE(frame.IsEmpty());
+
+    frame.LoadAttachments(42, 1, photos({7, 8}));
+    EXPECT_FALSE(frame.IsEmpty());
+    EXPECT_TRUE(frame.AddPhotosFromAlbum());
+    frame.RemoveSelected();
+    frame.OpenSelected();
+    EXPECT_EQ(photo->calls, (QStringList{"load 42 1", "add", "remove", "open"}));
+    TPvJAttachmentInfoRec out;
+    frame.GetAttachments(out);
+    EXPECT_EQ(ids(out), (QList<std::int64_t>{7, 8}));
+
+    // Another page active: every operation stands still.
+    frame.pcAttachment->setCurrentWidget(frame.tsFile);
+    photo->calls.clear();
+    EXPECT_FALSE(frame.AddPhotosFromAlbum());
+    frame.RemoveSelected();
+    frame.OpenSelected();
+    frame.LoadAttachments(1, 1, photos({9}));
+    EXPECT_TRUE(frame.IsEmpty());
+    TPvJAttachmentInfoRec untouched = photos({5});
+    frame.GetAttachments(untouched);
+    EXPECT_EQ(ids(untouched), QList<std::int64_t>{5});
+    EXPECT_TRUE(photo->calls.isEmpty());
+}
+
+TEST(AttachmentFrame, WithoutThePhotoLinkFrameTheLoadedLinksSurviveSaving)
+{
+    TframAttachment frame;
+    EXPECT_EQ(frame.framPhotoReferee, nullptr);
+    frame.LoadAttachments(42, 1, photos({3, 4}));
+    EXPECT_FALSE(frame.IsEmpty());
+    EXPECT_FALSE(frame.AddPhotosFromAlbum());
+    TPvJAttachmentInfoRec out;
+    frame.GetAttachments(out);
+    EXPECT_EQ(ids(out), (QList<std::int64_t>{3, 4}));
+}
