@@ -50,6 +50,177 @@ QString SafeFontName(const QString& name)
     return out;
 }
 
+// The page's editing helpers beyond the browser's own commands, in the program's script world.
+QString EditingHelpers()
+{
+    return QStringLiteral(R"JS(
+window.pvUnwrap = function(e) { while (e.firstChild) e.parentNode.insertBefore(e.firstChild, e); e.remove(); };
+// The selected text in spans of its own (the browser splits what it must); empty without a selection.
+window.pvMark = function() {
+  var s = getSelection(); if (!s.rangeCount || s.isCollapsed) return [];
+  document.execCommand('styleWithCSS', false, false);
+  document.execCommand('fontName', false, 'pvmark');
+  var out = [];
+  document.querySelectorAll('font[face="pvmark"]').forEach(function(f) {
+    var span = document.createElement('span');
+    while (f.firstChild) span.appendChild(f.firstChild);
+    f.appendChild(span); f.removeAttribute('face');
+    if (!f.attributes.length) window.pvUnwrap(f);
+    out.push(span); });
+  if (out.length) { var r = document.createRange(); r.setStartBefore(out[0]); r.setEndAfter(out[out.length - 1]);
+    s.removeAllRanges(); s.addRange(r); }
+  return out; };
+window.pvStyleSelection = function(apply) {
+  var spans = window.pvMark();
+  spans.forEach(function(sp) { apply(sp); if (!sp.attributes.length) window.pvUnwrap(sp); });
+  return String(spans.length); };
+window.pvClearInside = function(sp, property) {
+  sp.querySelectorAll('[style]').forEach(function(e) { e.style[property] = ''; if (!e.getAttribute('style')) e.removeAttribute('style'); }); };
+window.pvSetSize = function(pt) { return window.pvStyleSelection(function(sp) {
+  window.pvClearInside(sp, 'fontSize'); sp.querySelectorAll('font[size]').forEach(function(e) { e.removeAttribute('size'); });
+  sp.style.fontSize = pt + 'pt'; }); };
+window.pvStepSize = function(delta) { return window.pvStyleSelection(function(sp) {
+  var old = Math.round(parseFloat(getComputedStyle(sp.parentElement).fontSize) * 0.75);
+  sp.style.fontSize = Math.max(1, Math.min(101, old + delta)) + 'pt'; }); };
+window.pvSetFont = function(family, pt) { return window.pvStyleSelection(function(sp) {
+  window.pvClearInside(sp, 'fontFamily'); window.pvClearInside(sp, 'fontSize');
+  sp.style.fontFamily = family; sp.style.fontSize = pt + 'pt'; }); };
+window.pvCaps = function(on) { return window.pvStyleSelection(function(sp) {
+  window.pvClearInside(sp, 'textTransform');
+  if (on) sp.style.textTransform = 'uppercase';
+  else if (getComputedStyle(sp.parentElement).textTransform == 'uppercase') sp.style.textTransform = 'none'; }); };
+// The paragraphs the selection touches; text straight in the body becomes a paragraph first.
+window.pvBlocks = function() {
+  var s = getSelection(); if (!s.rangeCount) return [];
+  var r = s.getRangeAt(0), sel = 'p,div,h1,h2,h3,h4,h5,h6,li,blockquote,pre,td,th';
+  var blockOf = function(n) { var e = n.nodeType == 1 ? n : n.parentElement; var b = e && e.closest(sel);
+    return b && b != document.body && document.body.contains(b) && !b.hasAttribute('data-pvreadmore') ? b : null; };
+  if (!blockOf(r.startContainer)) { document.execCommand('formatBlock', false, 'p'); r = s.getRangeAt(0); }
+  var out = [], add = function(b) { if (b && out.indexOf(b) < 0) out.push(b); };
+  add(blockOf(r.startContainer));
+  var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  while (w.nextNode()) if (r.intersectsNode(w.currentNode)) add(blockOf(w.currentNode));
+  return out; };
+window.pvStyleBlocks = function(values) {
+  var blocks = window.pvBlocks();
+  blocks.forEach(function(b) { for (var k in values) b.style[k] = values[k]; if (!b.getAttribute('style')) b.removeAttribute('style'); });
+  return String(blocks.length); };
+window.pvBlockState = function() {
+  var b = window.pvBlocks()[0]; if (!b) return '{}'; var cs = getComputedStyle(b);
+  return JSON.stringify({align: cs.textAlign, left: parseFloat(cs.marginLeft) || 0, right: parseFloat(cs.marginRight) || 0,
+    indent: parseFloat(cs.textIndent) || 0, top: parseFloat(cs.marginTop) || 0, bottom: parseFloat(cs.marginBottom) || 0,
+    ruled: b.style.borderBottomStyle == 'solid' }); };
+window.pvCaretTo = function(where) {
+  var s = getSelection(), r = document.createRange();
+  if (where == 'after' && s.rangeCount) { r = s.getRangeAt(0).cloneRange(); r.collapse(false); }
+  else { r.selectNodeContents(document.body); r.collapse(where == 'start'); }
+  s.removeAllRanges(); s.addRange(r); return 'ok'; };
+// Tables: a grid of the cells by row and column, spans repeated.
+window.pvGrid = function(table) {
+  var grid = [], rows = table.rows;
+  for (var r = 0; r < rows.length; ++r) { grid[r] = grid[r] || []; var c = 0;
+    for (var k = 0; k < rows[r].cells.length; ++k) { var cell = rows[r].cells[k];
+      while (grid[r][c]) ++c;
+      for (var dr = 0; dr < cell.rowSpan && r + dr < rows.length; ++dr) for (var dc = 0; dc < cell.colSpan; ++dc) {
+        grid[r + dr] = grid[r + dr] || []; grid[r + dr][c + dc] = cell; }
+      c += cell.colSpan; } }
+  return grid; };
+window.pvWidth = function(grid) { var w = 0; grid.forEach(function(row) { w = Math.max(w, row.length); }); return w; };
+window.pvStart = function(grid, cell) {
+  for (var r = 0; r < grid.length; ++r) for (var c = 0; c < grid[r].length; ++c) if (grid[r][c] == cell) return {row: r, col: c};
+  return null; };
+// The table at the selection and the block of cells from its first to its last selected cell.
+window.pvCells = function() {
+  var s = getSelection(); if (!s.rangeCount) return null; var r = s.getRangeAt(0);
+  var cellOf = function(n) { var e = n.nodeType == 1 ? n : n.parentElement; return e ? e.closest('td,th') : null; };
+  var a = cellOf(r.startContainer), b = cellOf(r.endContainer) || a;
+  if (!a || !document.body.contains(a)) return null;
+  var table = a.closest('table'); if (b.closest('table') != table) b = a;
+  var g = window.pvGrid(table), p = window.pvStart(g, a), q = window.pvStart(g, b);
+  return {table: table, grid: g, cell: a, top: Math.min(p.row, q.row), left: Math.min(p.col, q.col),
+    bottom: Math.max(p.row + a.rowSpan - 1, q.row + b.rowSpan - 1), right: Math.max(p.col + a.colSpan - 1, q.col + b.colSpan - 1)}; };
+window.pvNewCell = function() { var c = document.createElement('td'); c.innerHTML = '<br>'; return c; };
+// The first cell of the row that starts at column col or later, to insert before (null: the row's end).
+window.pvCellFrom = function(grid, row, tr, col) {
+  for (var k = 0; k < tr.cells.length; ++k) { var p = window.pvStart(grid, tr.cells[k]); if (p.col >= col) return tr.cells[k]; }
+  return null; };
+window.pvTable = function(op) {
+  var t = window.pvCells(); if (!t) return 'none';
+  var g = t.grid, rows = t.table.rows, width = window.pvWidth(g), grown = [];
+  var grow = function(cell, prop) { if (grown.indexOf(cell) < 0) { cell[prop] += 1; grown.push(cell); } };
+  if (op == 'rowAbove' || op == 'rowBelow') {
+    var at = op == 'rowAbove' ? t.top : t.bottom + 1, tr = document.createElement('tr');
+    for (var c = 0; c < width; ++c) {
+      var here = g[at] && g[at][c], prev = g[at - 1] && g[at - 1][c];
+      if (here && here == prev) { grow(here, 'rowSpan'); continue; }
+      tr.appendChild(window.pvNewCell()); }
+    var ref = rows[Math.min(at, rows.length - 1)];
+    if (at < rows.length) ref.parentNode.insertBefore(tr, ref); else ref.parentNode.insertBefore(tr, ref.nextSibling);
+    return 'ok'; }
+  if (op == 'colLeft' || op == 'colRight') {
+    var at = op == 'colLeft' ? t.left : t.right + 1;
+    for (var r = 0; r < rows.length; ++r) {
+      var here = g[r][at], prev = g[r][at - 1];
+      if (here && here == prev) { grow(here, 'colSpan'); continue; }
+      if (here && window.pvStart(g, here).row != r) continue; // a cell from a row above spans this one
+      rows[r].insertBefore(window.pvNewCell(), window.pvCellFrom(g, r, rows[r], at)); }
+    return 'ok'; }
+  var removeTable = function() { var p = document.createElement('p'); p.innerHTML = '<br>'; t.table.replaceWith(p);
+    var q = document.createRange(); q.setStart(p, 0); getSelection().removeAllRanges(); getSelection().addRange(q); return 'ok'; };
+  if (op == 'deleteRows') {
+    if (t.top == 0 && t.bottom >= rows.length - 1) return removeTable();
+    var seen = [];
+    for (var r = t.top; r <= t.bottom; ++r) for (var c = 0; c < g[r].length; ++c) { var cell = g[r][c];
+      if (!cell || seen.indexOf(cell) >= 0) continue; seen.push(cell);
+      var p = window.pvStart(g, cell), end = p.row + cell.rowSpan - 1;
+      var overlap = Math.min(end, t.bottom) - Math.max(p.row, t.top) + 1;
+      if (overlap >= cell.rowSpan) continue;
+      cell.rowSpan -= overlap;
+      if (p.row >= t.top) rows[t.bottom + 1].insertBefore(cell, window.pvCellFrom(g, t.bottom + 1, rows[t.bottom + 1], p.col)); }
+    for (var r = t.bottom; r >= t.top; --r) rows[r].remove();
+    return 'ok'; }
+  if (op == 'deleteColumns') {
+    if (t.left == 0 && t.right >= width - 1) return removeTable();
+    var seen = [];
+    for (var r = 0; r < g.length; ++r) for (var c = t.left; c <= t.right; ++c) { var cell = g[r][c];
+      if (!cell || seen.indexOf(cell) >= 0) continue; seen.push(cell);
+      var p = window.pvStart(g, cell), end = p.col + cell.colSpan - 1;
+      var overlap = Math.min(end, t.right) - Math.max(p.col, t.left) + 1;
+      if (overlap >= cell.colSpan) cell.remove(); else cell.colSpan -= overlap; }
+    return 'ok'; }
+  if (op == 'merge') {
+    var first = g[t.top][t.left], seen = [];
+    for (var r = t.top; r <= t.bottom; ++r) for (var c = t.left; c <= t.right; ++c) { var cell = g[r][c];
+      if (!cell || seen.indexOf(cell) >= 0) continue; seen.push(cell);
+      var p = window.pvStart(g, cell);
+      if (p.row < t.top || p.col < t.left || p.row + cell.rowSpan - 1 > t.bottom || p.col + cell.colSpan - 1 > t.right) return 'uneven'; }
+    if (seen.length < 2) return 'one';
+    seen.forEach(function(cell) { if (cell == first) return;
+      if (cell.textContent.trim() || cell.querySelector('img,iframe,table')) {
+        if (first.textContent.trim() || first.querySelector('img,iframe,table')) first.appendChild(document.createElement('br'));
+        while (cell.firstChild) first.appendChild(cell.firstChild); }
+      cell.remove(); });
+    first.colSpan = t.right - t.left + 1; first.rowSpan = t.bottom - t.top + 1;
+    return 'ok'; }
+  if (op == 'split') {
+    var cell = t.cell, p = window.pvStart(g, cell);
+    if (cell.rowSpan < 2 && cell.colSpan < 2) return 'one';
+    for (var dr = 0; dr < cell.rowSpan && p.row + dr < rows.length; ++dr) {
+      var tr = rows[p.row + dr], count = cell.colSpan - (dr == 0 ? 1 : 0);
+      var ref = dr == 0 ? cell.nextSibling : window.pvCellFrom(g, p.row + dr, tr, p.col);
+      for (var k = 0; k < count; ++k) tr.insertBefore(window.pvNewCell(), ref); }
+    cell.rowSpan = 1; cell.colSpan = 1;
+    return 'ok'; }
+  return 'unknown'; };
+window.pvTableState = function() {
+  var t = window.pvCells(); if (!t) return '';
+  return t.cell.style.verticalAlign || t.cell.getAttribute('valign') || 'none'; };
+window.pvSelectionHtml = function() {
+  var s = getSelection(); if (!s.rangeCount || s.isCollapsed) return '';
+  var div = document.createElement('div'); div.appendChild(s.getRangeAt(0).cloneContents()); return div.innerHTML; };
+)JS");
+}
+
 class EditPage final : public QWebEnginePage {
 public:
     explicit EditPage(QObject* parent) : QWebEnginePage(EditorProfile(), parent) {}
@@ -157,7 +328,9 @@ TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, cons
                        "      ? r.startContainer.childNodes[r.startOffset] : null;"
                        "    st.picture = one && one.nodeName == 'IMG' ? (one.getAttribute('data-pvtag') || '') : null;"
                        "    return JSON.stringify(st); };"
-                       "  window.pvReportCaret = function() { window.pvedit.caretMoved(window.pvCaretState()); };"
+                       "  window.pvReportCaret = function() { window.pvedit.caretMoved(window.pvCaretState()); };")
+        + EditingHelpers() +
+                       QStringLiteral(
                        "  document.addEventListener('selectionchange', window.pvReportCaret);"
                        "  watch(); window.pvedit.pageReady(); };\n")
         + pvhtml::ChannelClientScript(QStringLiteral("pvedit")));
@@ -168,6 +341,7 @@ TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, cons
         QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
                        "body{font-family:%1;font-size:%2pt;margin:8px;word-wrap:break-word;min-height:90vh;outline:none}"
                        "div[data-pvreadmore]{border-top:2px dashed #888;height:0;margin:10px 0}"
+                       "div[style*=\"page-break-before\"]{border-top:1px dotted #888;height:0;margin:10px 0}"
                        "img{max-width:100%}</style></head><body contenteditable=\"true\">%3</body></html>")
             .arg(JsonString(SafeFontName(fontName)),
                  QString::number(fontSize > 0 ? fontSize : 11), content);

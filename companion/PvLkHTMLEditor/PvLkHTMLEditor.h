@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+class IPvQjPrintPreviewForm;
+class QTextBlockFormat;
 class TPvLkHTMLSourceView;
 class TPvLkHTMLEditView;
 
@@ -259,6 +261,12 @@ private:
     void SetState(const QString& command, bool value);
     void Command(const char* command, const QString& value = QString());
     void Trigger(int action, const char* what);
+    // Runs an editing helper of the page; its answer, or empty without a view or when read-only.
+    QString Edit(const char* what, const QString& script);
+    // The paragraph format of the first paragraph at the selection, and writing one back.
+    bool ReadBlockFormat(QTextBlockFormat& format);
+    void WriteBlockFormat(const QTextBlockFormat& format);
+    void TableOp(const char* op);
     static QString HtmlColor(std::uint32_t bgr);
     // An img element showing an article picture and carrying its tag.
     static QString PictureHtml(const TPvQjArticlePictureRec& picture);
@@ -281,4 +289,6 @@ private:
     int m_lastAlignment = -1;
     QString m_lastFind;
     TPvQjSearchOptionsRec m_lastFindOptions;
+    std::unique_ptr<IPvQjPrintPreviewForm> m_preview;
+    bool m_printing = false;
 };
