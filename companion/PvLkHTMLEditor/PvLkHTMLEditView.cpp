@@ -4,6 +4,9 @@
 #include "core/PvLkContextLabel.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -215,11 +218,163 @@ window.pvTable = function(op) {
 window.pvTableState = function() {
   var t = window.pvCells(); if (!t) return '';
   return t.cell.style.verticalAlign || t.cell.getAttribute('valign') || 'none'; };
+// Markup from outside as the entry may hold it: no scripts, event handlers, script addresses, forms or
+// foreign style sheets and classes; inline styles keep only plain character and paragraph formats; frames
+// only from web addresses. The program's own data attributes stay.
+window.pvClean = function(html) {
+  var doc = new DOMParser().parseFromString(html, 'text/html');
+  doc.querySelectorAll('script,style,link,meta,title,base,noscript,template,object,embed,applet,form,input,button,'
+    + 'select,textarea,frame,frameset,svg,math').forEach(function(e) { e.remove(); });
+  var keep = ['font-weight', 'font-style', 'text-decoration', 'text-decoration-line', 'color', 'background-color',
+    'text-align', 'vertical-align'];
+  var urls = ['href', 'src', 'action', 'formaction', 'xlink:href', 'data', 'poster', 'srcset', 'background', 'cite', 'longdesc'];
+  doc.body.querySelectorAll('*').forEach(function(e) {
+    Array.prototype.slice.call(e.attributes).forEach(function(a) {
+      var n = a.name.toLowerCase(), v = a.value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
+      if (n.indexOf('on') == 0 || n == 'class' || n == 'contenteditable' && !e.hasAttribute('data-pvreadmore'))
+        e.removeAttribute(a.name);
+      else if (urls.indexOf(n) >= 0 && (/^(javascript|vbscript|livescript):/.test(v)
+               || /^data:/.test(v) && !(e.nodeName == 'IMG' && /^data:image\/(png|gif|jpeg|webp);/.test(v))))
+        e.removeAttribute(a.name);
+      else if (n == 'style') {
+        var out = [];
+        for (var i = 0; i < e.style.length; ++i) { var p = e.style[i];
+          if (keep.indexOf(p) >= 0) out.push(p + ': ' + e.style.getPropertyValue(p)); }
+        if (out.length) e.setAttribute('style', out.join('; ')); else e.removeAttribute('style');
+      } });
+    if (e.nodeName == 'IFRAME' && !/^https?:\/\//i.test(e.getAttribute('src') || '')) e.remove(); });
+  return doc.body.innerHTML; };
+document.addEventListener('paste', function(e) {
+  var html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
+  if (!html) return;
+  e.preventDefault();
+  document.execCommand('insertHTML', false, window.pvClean(html)); }, true);
+// Drags from outside bring markup too; the page's own drags move its own content as they are.
+document.addEventListener('dragstart', function() { window.pvDragging = true; }, true);
+document.addEventListener('dragend', function() { window.pvDragging = false; }, true);
+document.addEventListener('drop', function(e) {
+  if (window.pvDragging || !e.dataTransfer) return;
+  var html = e.dataTransfer.getData('text/html');
+  if (!html) return;
+  e.preventDefault();
+  var r = document.caretRangeFromPoint(e.clientX, e.clientY);
+  if (r) { getSelection().removeAllRanges(); getSelection().addRange(r); }
+  document.execCommand('insertHTML', false, window.pvClean(html)); }, true);
+// What lies at a point of the view, for its context menu: picture tag, table, text or nothing.
+window.pvItemAt = function(x, y) {
+  var s = getSelection(), e = document.elementFromPoint(x, y), at = document.caretRangeFromPoint(x, y);
+  var inside = s.rangeCount && !s.isCollapsed && at && s.getRangeAt(0).isPointInRange(at.startContainer, at.startOffset);
+  if (inside && s.getRangeAt(0).cloneContents().querySelector('img,table,iframe')) return JSON.stringify({kind: 'items'});
+  // A click outside the selection puts the caret there, as the browser's own menu does.
+  if (!inside && at) { s.removeAllRanges(); s.addRange(at); }
+  if (!e || !document.body.contains(e) || e == document.body) return JSON.stringify({kind: 'none'});
+  if (e.nodeName == 'IMG') {
+    var r = document.createRange(); r.selectNode(e); s.removeAllRanges(); s.addRange(r);
+    return JSON.stringify({kind: 'picture', tag: e.getAttribute('data-pvtag') || ''}); }
+  if (e.closest('td,th')) return JSON.stringify({kind: 'table'});
+  return JSON.stringify({kind: e.textContent.trim() ? 'text' : 'none'}); };
 window.pvSelectionHtml = function() {
   var s = getSelection(); if (!s.rangeCount || s.isCollapsed) return '';
   var div = document.createElement('div'); div.appendChild(s.getRangeAt(0).cloneContents()); return div.innerHTML; };
 )JS");
 }
+
+// The view of the editing page: files dropped on it and its context menu go to the program first.
+class EditWidget final : public QWebEngineView {
+public:
+    explicit EditWidget(QWidget* parent) : QWebEngineView(parent) { setAcceptDrops(true); }
+    std::function<bool(const QPoint&)> onContextMenu;
+    std::function<bool(const QPoint&, QStringList&)> onFiles;
+
+protected:
+    // The engine's own surface is a child that may take these events first.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (watched != this && watched->isWidgetType()
+            && (t == QEvent::ContextMenu || t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop)) {
+            auto* child = static_cast<QWidget*>(watched);
+            if (t == QEvent::ContextMenu) {
+                auto* menu = static_cast<QContextMenuEvent*>(event);
+                return onContextMenu && onContextMenu(child->mapTo(this, menu->pos()));
+            }
+            if (onFiles && !LocalFiles(static_cast<QDropEvent*>(event)->mimeData()).isEmpty()) {
+                if (t == QEvent::Drop)
+                    dropEvent(static_cast<QDropEvent*>(event));
+                else
+                    static_cast<QDropEvent*>(event)->acceptProposedAction();
+                return true;
+            }
+        }
+        return QWebEngineView::eventFilter(watched, event);
+    }
+    // The web view takes these events before its handlers; ours see them first.
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+            break;
+        case QEvent::ContextMenu: {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            if (onContextMenu && onContextMenu(menu->pos())) {
+                menu->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::DragEnter: dragEnterEvent(static_cast<QDragEnterEvent*>(event)); return true;
+        case QEvent::DragMove: dragMoveEvent(static_cast<QDragMoveEvent*>(event)); return true;
+        case QEvent::Drop: dropEvent(static_cast<QDropEvent*>(event)); return true;
+        default: break;
+        }
+        return QWebEngineView::event(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (onContextMenu && onContextMenu(event->pos()))
+            return;
+        QWebEngineView::contextMenuEvent(event);
+    }
+    static QStringList LocalFiles(const QMimeData* data)
+    {
+        QStringList files;
+        if (data && data->hasUrls())
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    files << url.toLocalFile();
+        return files;
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (onFiles && !LocalFiles(event->mimeData()).isEmpty()) {
+            event->acceptProposedAction();
+            return;
+        }
+        QWebEngineView::dragEnterEvent(event);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (onFiles && !LocalFiles(event->mimeData()).isEmpty()) {
+            event->acceptProposedAction();
+            return;
+        }
+        QWebEngineView::dragMoveEvent(event);
+    }
+    // Files the program takes are inserted by it; a drop of files it leaves does nothing (the page would
+    // only show the file's address).
+    void dropEvent(QDropEvent* event) override
+    {
+        QStringList files = LocalFiles(event->mimeData());
+        if (onFiles && !files.isEmpty()) {
+            onFiles(event->position().toPoint(), files);
+            event->acceptProposedAction();
+            return;
+        }
+        QWebEngineView::dropEvent(event);
+    }
+};
 
 class EditPage final : public QWebEnginePage {
 public:
@@ -266,7 +421,7 @@ public slots:
 };
 
 struct TPvLkHTMLEditView::Impl {
-    QPointer<QWebEngineView> view;
+    QPointer<EditWidget> view;
     QPointer<EditPage> page;
     TPvLkHTMLEditBridge* bridge = nullptr;
     bool loaded = false;
@@ -276,7 +431,7 @@ TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, cons
                                      std::function<void()> onChanged)
     : d(std::make_unique<Impl>())
 {
-    d->view = new QWebEngineView(host);
+    d->view = new EditWidget(host);
     d->page = new EditPage(d->view);
     d->view->setPage(d->page);
     if (host) {
@@ -399,6 +554,16 @@ bool TPvLkHTMLEditView::WaitReady()
 void TPvLkHTMLEditView::SetOnCaret(std::function<void(const QString&)> onCaret)
 {
     d->bridge->onCaret = std::move(onCaret);
+}
+
+void TPvLkHTMLEditView::SetOnContextMenu(std::function<bool(const QPoint&)> handler)
+{
+    d->view->onContextMenu = std::move(handler);
+}
+
+void TPvLkHTMLEditView::SetOnDropFiles(std::function<bool(const QPoint&, QStringList&)> handler)
+{
+    d->view->onFiles = std::move(handler);
 }
 
 void TPvLkHTMLEditView::ReportCaret()

@@ -233,6 +233,8 @@ QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
                                                             m_onModified(nullptr, 1);
                                                     });
         m_view->SetOnCaret([this](const QString& state) { ReportCaret(state); });
+        m_view->SetOnContextMenu([this](const QPoint& at) { return ContextMenuAt(at); });
+        m_view->SetOnDropFiles([this](const QPoint& at, QStringList& files) { return DropFiles(at, files); });
         if (m_readOnly)
             m_view->SetReadOnly(true);
     }
@@ -253,6 +255,10 @@ void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int
             layout->addWidget(m_source);
         }
         m_source->ApplyOptions(m_options.SourceEditor);
+        m_source->onPopupMenu = [this] {
+            if (m_onGetPopupMenu)
+                m_onGetPopupMenu();
+        };
         m_source->setReadOnly(m_readOnly);
         m_source->setPlainText(m_doc.SourceText());
         m_source->document()->setModified(false);
@@ -795,6 +801,51 @@ void TPvLkHTMLEditor::RefreshParaStyleState()
         m_lastAlignment = -1;
         v->ReportCaret();
     }
+}
+
+bool TPvLkHTMLEditor::ContextMenuAt(const QPoint& at)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v || !m_onContextMenuRequest)
+        return false;
+    // The item kinds of the rich-text engine: 1 a selection holding items, 3 text, 4 a picture, 5 an emoticon,
+    // 6 a table, 0 nothing.
+    const QJsonObject o = QJsonDocument::fromJson(
+                              v->Run(QStringLiteral("window.pvItemAt(%1, %2)").arg(at.x()).arg(at.y())).toUtf8())
+                              .object();
+    const QString what = o.value(QStringLiteral("kind")).toString();
+    std::uint8_t kind = what == QLatin1String("items") ? 1 : what == QLatin1String("table") ? 6
+                        : what == QLatin1String("text") ? 3 : 0;
+    if (what == QLatin1String("picture")) {
+        THtmlNode img;
+        img.name = QStringLiteral("img");
+        img.setAttr(PictureTagAttr, o.value(QStringLiteral("tag")).toString());
+        TPvQjArticlePictureRec picture;
+        kind = !ReadPicture(img, picture) ? 0 : picture.Info.Kind == 5 ? 5 : 4;
+    }
+    m_onContextMenuRequest(kind, at.x(), at.y());
+    return true;
+}
+
+bool TPvLkHTMLEditor::DropFiles(const QPoint& at, QStringList& files)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v || !m_onInsertPictures || m_readOnly)
+        return false;
+    // The pictures go where they were dropped.
+    v->Run(QStringLiteral("(function(){ var r = document.caretRangeFromPoint(%1, %2); if (!r) return 'none';"
+                          " getSelection().removeAllRanges(); getSelection().addRange(r); return 'ok'; })()")
+               .arg(at.x())
+               .arg(at.y()));
+    TPvQjDragDropFilesArray list;
+    for (const QString& file : files)
+        list.append({file, false});
+    m_onInsertPictures(list);
+    files.clear();
+    for (const auto& f : list)
+        if (!f.Accepted)
+            files << f.FileName;
+    return files.isEmpty();
 }
 
 void TPvLkHTMLEditor::ReportCaret(const QString& state)

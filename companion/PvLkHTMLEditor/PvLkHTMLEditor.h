@@ -13,6 +13,7 @@
 #include <mutex>
 
 class IPvQjPrintPreviewForm;
+class QPoint;
 class QTextBlockFormat;
 class TPvLkHTMLSourceView;
 class TPvLkHTMLEditView;
@@ -256,6 +257,9 @@ private:
     void PushToView();
     // Raises the caret, item, alignment and font events from the view's report of its caret.
     void ReportCaret(const QString& state);
+    // The view's context menu and dropped files, raised as the editor's events.
+    bool ContextMenuAt(const QPoint& at);
+    bool DropFiles(const QPoint& at, QStringList& files);
     // The editing view when it exists and this is its thread.
     TPvLkHTMLEditView* View();
     void SetState(const QString& command, bool value);
