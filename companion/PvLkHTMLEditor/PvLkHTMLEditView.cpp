@@ -246,6 +246,10 @@ window.pvClean = function(html) {
   return doc.body.innerHTML; };
 document.addEventListener('paste', function(e) {
   var html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
+  // A picture alone (a screen shot, say) is offered to the program, which takes it from the clipboard.
+  if (!html && e.clipboardData && Array.prototype.some.call(e.clipboardData.items, function(i) {
+        return i.kind == 'file' && i.type.indexOf('image/') == 0; })) {
+    e.preventDefault(); window.pvedit.picturePasted(); return; }
   if (!html) return;
   e.preventDefault();
   document.execCommand('insertHTML', false, window.pvClean(html)); }, true);
@@ -404,6 +408,7 @@ class TPvLkHTMLEditBridge final : public QObject {
 public:
     std::function<void()> onChanged;
     std::function<void(const QString&)> onCaret;
+    std::function<void()> onPicture;
     bool ready = false;
 
 public slots:
@@ -417,6 +422,11 @@ public slots:
     {
         if (onCaret)
             onCaret(state);
+    }
+    void picturePasted()
+    {
+        if (onPicture)
+            onPicture();
     }
 };
 
@@ -564,6 +574,11 @@ void TPvLkHTMLEditView::SetOnContextMenu(std::function<bool(const QPoint&)> hand
 void TPvLkHTMLEditView::SetOnDropFiles(std::function<bool(const QPoint&, QStringList&)> handler)
 {
     d->view->onFiles = std::move(handler);
+}
+
+void TPvLkHTMLEditView::SetOnPicturePasted(std::function<void()> handler)
+{
+    d->bridge->onPicture = std::move(handler);
 }
 
 void TPvLkHTMLEditView::ReportCaret()

@@ -46,6 +46,8 @@ public:
     void SetOnContextMenu(std::function<bool(const QPoint&)> handler);
     // Local files dropped at a point of the view.
     void SetOnDropFiles(std::function<bool(const QPoint&, QStringList&)> handler);
+    // A picture without markup was pasted; it is on the clipboard.
+    void SetOnPicturePasted(std::function<void()> handler);
     // Script in the program's own world; its answer as text.
     QString Run(const QString& script);
 

@@ -15,6 +15,10 @@
 #include "editor/PvQjEditorTextIO.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
@@ -235,6 +239,7 @@ QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
         m_view->SetOnCaret([this](const QString& state) { ReportCaret(state); });
         m_view->SetOnContextMenu([this](const QPoint& at) { return ContextMenuAt(at); });
         m_view->SetOnDropFiles([this](const QPoint& at, QStringList& files) { return DropFiles(at, files); });
+        m_view->SetOnPicturePasted([this] { PastePicture(); });
         if (m_readOnly)
             m_view->SetReadOnly(true);
     }
@@ -846,6 +851,34 @@ bool TPvLkHTMLEditor::DropFiles(const QPoint& at, QStringList& files)
         if (!f.Accepted)
             files << f.FileName;
     return files.isEmpty();
+}
+
+void TPvLkHTMLEditor::PastePicture()
+{
+    std::lock_guard lock(m_mutex);
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QImage image = clipboard ? clipboard->image() : QImage();
+    if (image.isNull() || !m_onInsertPictures || m_readOnly)
+        return;
+    // Pasted pictures wait in a private folder of this editor until the entry has taken them in.
+    if (!m_pasted) {
+        m_pasted = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pvhtmlpaste-XXXXXX"));
+        if (!m_pasted->isValid()) {
+            m_pasted.reset();
+            qWarning("The HTML editor has no folder for pasted pictures.");
+            return;
+        }
+        QFile::setPermissions(m_pasted->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString file = m_pasted->filePath(QStringLiteral("pasted-%1.png").arg(++m_pastedCount));
+    if (!image.save(file, "PNG")) {
+        qWarning("The HTML editor could not keep the pasted picture.");
+        return;
+    }
+    TPvQjDragDropFilesArray list{{file, false}};
+    m_onInsertPictures(list);
+    if (!list.first().Accepted)
+        QFile::remove(file);
 }
 
 void TPvLkHTMLEditor::ReportCaret(const QString& state)

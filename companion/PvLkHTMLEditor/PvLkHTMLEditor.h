@@ -14,6 +14,7 @@
 
 class IPvQjPrintPreviewForm;
 class QPoint;
+class QTemporaryDir;
 class QTextBlockFormat;
 class TPvLkHTMLSourceView;
 class TPvLkHTMLEditView;
@@ -260,6 +261,8 @@ private:
     // The view's context menu and dropped files, raised as the editor's events.
     bool ContextMenuAt(const QPoint& at);
     bool DropFiles(const QPoint& at, QStringList& files);
+    // The clipboard's picture as a file of its own, offered like a dropped one.
+    void PastePicture();
     // The editing view when it exists and this is its thread.
     TPvLkHTMLEditView* View();
     void SetState(const QString& command, bool value);
@@ -295,4 +298,6 @@ private:
     TPvQjSearchOptionsRec m_lastFindOptions;
     std::unique_ptr<IPvQjPrintPreviewForm> m_preview;
     bool m_printing = false;
+    std::unique_ptr<QTemporaryDir> m_pasted;
+    int m_pastedCount = 0;
 };

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,4 +145,31 @@ TEST(HTMLEditPage, DroppedFilesGoToTheProgramAndTheContextMenuReportsTheItem)
     QContextMenuEvent sourceMenu(QContextMenuEvent::Mouse, QPoint(5, 5), sourceArea->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(sourceArea, &sourceMenu);
     EXPECT_EQ(asked, 1);
+}
+
+TEST(HTMLEditPage, APastedPictureIsOfferedAsAFile)
+{
+    Shown s(QStringLiteral("<p>text</p>"));
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    struct Case {
+        bool accept;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        QString offered;
+        bool existedThen = false;
+        s.ed->SetOnInsertPictures([&](TPvQjDragDropFilesArray& files) {
+            ASSERT_EQ(files.size(), 1);
+            offered = files[0].FileName;
+            existedThen = QImage(offered).size() == QSize(24, 16);
+            files[0].Accepted = c.accept;
+        });
+        QApplication::clipboard()->setImage(image);
+        s.ed->MoveCaretToEdge(1);
+        s.ed->Paste();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 60000)) << "the paste reaches the program";
+        EXPECT_TRUE(existedThen) << offered.toStdString();
+        EXPECT_EQ(QFile::exists(offered), c.accept) << "a picture the program leaves is not kept";
+        EXPECT_FALSE(s.stored().contains(QStringLiteral("<img"))) << "the program inserts what it takes";
+    }
 }
