@@ -14,6 +14,20 @@
 
 namespace htmltest {
 
+// What the page of the web view in host holds, read from the program's own script world.
+inline QString ReadPage(QWidget* host, const QString& js)
+{
+    auto* view = host->findChild<QWebEngineView*>();
+    if (!view)
+        return QStringLiteral("<no view>");
+    auto answer = std::make_shared<std::optional<QString>>();
+    view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
+                                [answer](const QVariant& v) { *answer = v.toString(); });
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, 60000))
+        return QStringLiteral("<no answer>");
+    return **answer;
+}
+
 struct Shown {
     std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
     pv::IntfPtr<IPvQjEditor> ed = As<IPvQjEditor>(Export("GetHTMLEditor"));
@@ -59,15 +73,7 @@ struct Shown {
             ed->RefreshTextStyleState();
             pageUp = true;
         }
-        auto* view = host->findChild<QWebEngineView*>();
-        if (!view)
-            return QStringLiteral("<no view>");
-        auto answer = std::make_shared<std::optional<QString>>();
-        view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
-                                    [answer](const QVariant& v) { *answer = v.toString(); });
-        if (!QTest::qWaitFor([&] { return answer->has_value(); }, 60000))
-            return QStringLiteral("<no answer>");
-        return **answer;
+        return ReadPage(host.get(), js);
     }
 };
 
