@@ -409,10 +409,16 @@ public:
     std::function<void()> onChanged;
     std::function<void(const QString&)> onCaret;
     std::function<void()> onPicture;
+    std::function<void()> onReady;
     bool ready = false;
 
 public slots:
-    void pageReady() { ready = true; }
+    void pageReady()
+    {
+        if (onReady)
+            onReady();
+        ready = true;
+    }
     void contentChanged()
     {
         if (onChanged)
@@ -433,31 +439,32 @@ public slots:
 struct TPvLkHTMLEditView::Impl {
     QPointer<EditWidget> view;
     QPointer<EditPage> page;
-    TPvLkHTMLEditBridge* bridge = nullptr;
-    bool loaded = false;
+    QPointer<TPvLkHTMLEditBridge> bridge;
 };
 
-TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, const QString& fontName, int fontSize,
-                                     std::function<void()> onChanged)
-    : d(std::make_unique<Impl>())
+namespace {
+
+// An editing page loaded ahead, with its channel up, so that the next editing view only shows it.
+struct PageParts {
+    QPointer<EditPage> page;
+    QPointer<TPvLkHTMLEditBridge> bridge;
+};
+
+PageParts& Spare()
 {
-    d->view = new EditWidget(host);
-    d->page = new EditPage(d->view);
-    d->view->setPage(d->page);
-    if (host) {
-        QLayout* layout = host->layout();
-        if (!layout) {
-            layout = new QVBoxLayout(host);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        layout->addWidget(d->view);
-    }
-    d->bridge = new TPvLkHTMLEditBridge;
-    d->bridge->setParent(d->page);
-    d->bridge->onChanged = std::move(onChanged);
-    auto* channel = new QWebChannel(d->page);
-    channel->registerObject(QStringLiteral("pvedit"), d->bridge);
-    d->page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    static PageParts spare;
+    return spare;
+}
+
+PageParts BuildPage()
+{
+    PageParts parts;
+    parts.page = new EditPage(nullptr);
+    parts.bridge = new TPvLkHTMLEditBridge;
+    parts.bridge->setParent(parts.page);
+    auto* channel = new QWebChannel(parts.page);
+    channel->registerObject(QStringLiteral("pvedit"), parts.bridge);
+    parts.page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
 
     QWebEngineScript script;
     script.setName(QStringLiteral("pvedit"));
@@ -499,19 +506,69 @@ TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, cons
                        "  document.addEventListener('selectionchange', window.pvReportCaret);"
                        "  watch(); window.pvedit.pageReady(); };\n")
         + pvhtml::ChannelClientScript(QStringLiteral("pvedit")));
-    d->page->scripts().insert(script);
-    QObject::connect(d->page, &QWebEnginePage::loadFinished, d->page, [impl = d.get()](bool) { impl->loaded = true; });
+    parts.page->scripts().insert(script);
+    // The page's own markup never carries the entry: that arrives through the program's script (no size
+    // limit, and a page loaded ahead serves any entry). The font is set with it.
+    parts.page->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                                       "body{margin:8px;word-wrap:break-word;min-height:90vh;outline:none}"
+                                       "div[data-pvreadmore]{border-top:2px dashed #888;height:0;margin:10px 0}"
+                                       "div[style*=\"page-break-before\"]{border-top:1px dotted #888;height:0;margin:10px 0}"
+                                       "img{max-width:100%}</style></head><body contenteditable=\"true\"></body></html>"),
+                        // A file base lets the entry's pictures show from their local files.
+                        QUrl(QStringLiteral("file:///")));
+    return parts;
+}
 
-    const QString page =
-        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-                       "body{font-family:%1;font-size:%2pt;margin:8px;word-wrap:break-word;min-height:90vh;outline:none}"
-                       "div[data-pvreadmore]{border-top:2px dashed #888;height:0;margin:10px 0}"
-                       "div[style*=\"page-break-before\"]{border-top:1px dotted #888;height:0;margin:10px 0}"
-                       "img{max-width:100%}</style></head><body contenteditable=\"true\">%3</body></html>")
-            .arg(JsonString(SafeFontName(fontName)),
-                 QString::number(fontSize > 0 ? fontSize : 11), content);
-    // A file base lets the entry's pictures show from their local files.
-    d->page->setHtml(page, QUrl(QStringLiteral("file:///")));
+// Loads the next spare page once what runs now is done (main thread); the last one goes with the program.
+void PrepareSpare()
+{
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // Before the profiles go, also when the application ends without its event loop.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete Spare().page.data(); });
+        qAddPostRoutine([] { delete Spare().page.data(); });
+    }
+    QTimer::singleShot(0, qApp, [] {
+        if (!Spare().page)
+            Spare() = BuildPage();
+    });
+}
+
+} // namespace
+
+TPvLkHTMLEditView::TPvLkHTMLEditView(QWidget* host, const QString& content, const QString& fontName, int fontSize,
+                                     std::function<void()> onChanged)
+    : d(std::make_unique<Impl>())
+{
+    PageParts parts = Spare().page && Spare().bridge ? std::exchange(Spare(), PageParts()) : BuildPage();
+    d->view = new EditWidget(host);
+    d->page = parts.page;
+    d->bridge = parts.bridge;
+    d->page->setParent(d->view);
+    d->view->setPage(d->page);
+    if (host) {
+        QLayout* layout = host->layout();
+        if (!layout) {
+            layout = new QVBoxLayout(host);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(d->view);
+    }
+    d->bridge->onChanged = std::move(onChanged);
+    // The entry and the font go in first, before any call that waits for the page.
+    const QString fill = QStringLiteral("document.body.style.fontFamily = %1; document.body.style.fontSize = '%2pt';"
+                                        " window.pvSetContent(%3); 'ok'")
+                             .arg(JsonString(SafeFontName(fontName)), QString::number(fontSize > 0 ? fontSize : 11),
+                                  JsonString(content));
+    if (d->bridge->ready)
+        d->page->runJavaScript(fill, QWebEngineScript::ApplicationWorld);
+    else
+        d->bridge->onReady = [page = QPointer<EditPage>(d->page), fill] {
+            if (page)
+                page->runJavaScript(fill, QWebEngineScript::ApplicationWorld);
+        };
+    PrepareSpare();
 }
 
 TPvLkHTMLEditView::~TPvLkHTMLEditView()
@@ -531,11 +588,10 @@ void TPvLkHTMLEditView::WarmUp()
             if (done)
                 return;
             done = true;
-            // A blank page of the profile starts the engine; it goes once loaded, or when the program ends.
-            auto* page = new QWebEnginePage(EditorProfile());
-            QObject::connect(page, &QWebEnginePage::loadFinished, page, &QObject::deleteLater);
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, page, [page] { delete page; });
-            page->setHtml(QString());
+            // The first editing page, loaded ahead, starts the engine.
+            PrepareSpare();
+            if (!Spare().page)
+                Spare() = BuildPage();
         },
         Qt::QueuedConnection);
 }

@@ -324,3 +324,16 @@ TEST(HTMLEditView, TheCaretReportsItsPlaceFontAndItem)
     s.ed->RefreshParaStyleState();
     EXPECT_TRUE(QTest::qWaitFor([&] { return align == 0; }, 60000));
 }
+
+TEST(HTMLEditView, AnEntryOfSeveralMegabytesShowsWhole)
+{
+    // Past the two megabytes a page's own markup may hold.
+    QString html;
+    const QString words = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. ");
+    for (int i = 0; i < 7000; ++i)
+        html += QStringLiteral("<p>%1 %2</p>").arg(i).arg(words.repeated(6));
+    ASSERT_GT(html.toUtf8().size(), 3 * 1024 * 1024);
+    Shown s(html + QStringLiteral("<p id=\"last\">the end</p>"));
+    EXPECT_EQ(s.read(QStringLiteral("String(document.querySelectorAll('p').length)")), QStringLiteral("7001"));
+    EXPECT_EQ(s.read(QStringLiteral("document.getElementById('last').textContent")), QStringLiteral("the end"));
+}
