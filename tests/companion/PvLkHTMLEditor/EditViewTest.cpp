@@ -336,4 +336,6 @@ TEST(HTMLEditView, AnEntryOfSeveralMegabytesShowsWhole)
     Shown s(html + QStringLiteral("<p id=\"last\">the end</p>"));
     EXPECT_EQ(s.read(QStringLiteral("String(document.querySelectorAll('p').length)")), QStringLiteral("7001"));
     EXPECT_EQ(s.read(QStringLiteral("document.getElementById('last').textContent")), QStringLiteral("the end"));
+    // The page is the entry while it shows: what is saved is all of it.
+    EXPECT_TRUE(s.stored().endsWith(QStringLiteral("<p id=\"last\">the end</p>")));
 }
