@@ -28,6 +28,20 @@ public:
     virtual void SetPageChangeHandler(std::function<void(int page, int count)> handler) = 0;
 };
 
+// The editors' page moves: command 0 first, 1 last, 2 next, 3 previous, 4 the given page; the page shown,
+// 0 for any other command.
+inline int PvQjPreviewGoToPage(IPvQjPrintPreviewForm& form, int command, int page)
+{
+    switch (command) {
+    case 0: return form.FirstPage();
+    case 1: return form.LastPage();
+    case 2: return form.NextPage();
+    case 3: return form.PrevPage();
+    case 4: return form.GoToPage(page);
+    default: return 0;
+    }
+}
+
 using TPvQjPrintPreviewFactory =
     std::function<std::unique_ptr<IPvQjPrintPreviewForm>(const TPvQjDefaultFontRec& fonts, QWidget* host)>;
 

@@ -1018,16 +1018,7 @@ std::int32_t TPvQjRVEditor::GetPageCount()
 
 std::int32_t TPvQjRVEditor::PreviewGoToPage(std::uint8_t command, std::int32_t page)
 {
-    if (!m_preview)
-        return 0;
-    switch (command) {
-    case 0: return m_preview->FirstPage();
-    case 1: return m_preview->LastPage();
-    case 2: return m_preview->NextPage();
-    case 3: return m_preview->PrevPage();
-    case 4: return m_preview->GoToPage(page);
-    default: return 0;
-    }
+    return m_preview ? PvQjPreviewGoToPage(*m_preview, command, page) : 0;
 }
 
 void TPvQjRVEditor::CreatePrintPreview(QWidget* host)

@@ -14,9 +14,9 @@
 
 namespace {
 
-// A dialog with a form and OK/Cancel; fill adds the rows.
-template <class Fill>
-bool RunForm(QWidget* parent, const QString& caption, Fill fill)
+// A dialog with a form and OK/Cancel; fill adds the rows, read takes their values on OK while they still exist.
+template <class Fill, class Read>
+bool RunForm(QWidget* parent, const QString& caption, Fill fill, Read read)
 {
     QDialog dlg(parent);
     dlg.setWindowTitle(caption);
@@ -26,7 +26,10 @@ bool RunForm(QWidget* parent, const QString& caption, Fill fill)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     form->addRow(buttons);
-    return dlg.exec() == QDialog::Accepted;
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    if (ok)
+        read();
+    return ok;
 }
 
 } // namespace
@@ -43,11 +46,10 @@ bool PvQjRunFontDialog(QWidget* parent, QFont& font)
         size->setValue(font.pointSize() > 0 ? font.pointSize() : 10);
         form.addRow(QStringLiteral("Font:"), family);
         form.addRow(QStringLiteral("Size:"), size);
-    });
-    if (ok) {
+    }, [&] {
         font.setFamilies({family->currentFont().family()});
         font.setPointSize(size->value());
-    }
+    });
     return ok;
 }
 
@@ -96,8 +98,7 @@ bool PvQjRunParagraphDialog(QWidget* parent, QTextBlockFormat& format)
         form.addRow(QStringLiteral("First line:"), first);
         form.addRow(QStringLiteral("Space before:"), before);
         form.addRow(QStringLiteral("Space after:"), after);
-    });
-    if (ok) {
+    }, [&] {
         static const Qt::Alignment map[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
         format.setAlignment(map[align->currentIndex()]);
         format.setLeftMargin(left->value());
@@ -105,7 +106,7 @@ bool PvQjRunParagraphDialog(QWidget* parent, QTextBlockFormat& format)
         format.setTextIndent(first->value());
         format.setTopMargin(before->value());
         format.setBottomMargin(after->value());
-    }
+    });
     return ok;
 }
 
@@ -118,14 +119,13 @@ bool PvQjRunParagraphBordersDialog(QWidget* parent, QTextBlockFormat& format)
         rule->addItems({QStringLiteral("None"), QStringLiteral("Line below")});
         rule->setCurrentIndex(format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) ? 1 : 0);
         form.addRow(QStringLiteral("Border:"), rule);
-    });
-    if (ok) {
+    }, [&] {
         if (rule->currentIndex() == 1)
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                QTextLength(QTextLength::PercentageLength, 100));
         else
             format.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-    }
+    });
     return ok;
 }
 
@@ -138,9 +138,7 @@ bool PvQjRunListDialog(QWidget* parent, bool& numbered)
         (numbered ? numbers : bullets)->setChecked(true);
         form.addRow(bullets);
         form.addRow(numbers);
-    });
-    if (ok)
-        numbered = numbers->isChecked();
+    }, [&] { numbered = numbers->isChecked(); });
     return ok;
 }
 
@@ -156,10 +154,9 @@ bool PvQjRunInsertTableDialog(QWidget* parent, int& rows, int& columns)
         c->setValue(columns);
         form.addRow(QStringLiteral("Rows:"), r);
         form.addRow(QStringLiteral("Columns:"), c);
-    });
-    if (ok) {
+    }, [&] {
         rows = r->value();
         columns = c->value();
-    }
+    });
     return ok;
 }

@@ -3,9 +3,11 @@
 // own markup runs no script; the program drives it from its own script world, and only that world holds
 // the channel back to the program. Main thread only.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
+class QPoint;
 class QWidget;
 
 class TPvLkHTMLEditView {
@@ -40,6 +42,12 @@ public:
     // The caret's state (as JSON text) after every move of the caret or the selection, and when asked.
     void SetOnCaret(std::function<void(const QString&)> onCaret);
     void ReportCaret();
+    // A context menu asked for at a point of the view; true when the program shows its own.
+    void SetOnContextMenu(std::function<bool(const QPoint&)> handler);
+    // Local files dropped at a point of the view.
+    void SetOnDropFiles(std::function<bool(const QPoint&, QStringList&)> handler);
+    // A picture without markup was pasted; it is on the clipboard.
+    void SetOnPicturePasted(std::function<void()> handler);
     // Script in the program's own world; its answer as text.
     QString Run(const QString& script);
 

@@ -1,16 +1,24 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditor.h"
 
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditView.h"
+#include "companion/PvLkHTMLEditor/PvLkHTMLPrint.h"
 #include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
 #include "companion/PvLkHTMLEditor/PvLkWebSupport.h"
 
 #include "companion/PvLkHTMLTask/PvLkHTMLTaskIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/PvQjDataClasses.h"
+#include "editor/PvJPrintOptionRec.h"
+#include "editor/PvQjPrintPreviewIntf.h"
 #include "editor/PvQjEditorTagUtils.h"
+#include "editor/dlgPvQjEditorDialogs.h"
 #include "editor/PvQjEditorTextIO.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
@@ -21,7 +29,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTextBlockFormat>
 #include <QTextDocument>
+#include <QFont>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -42,6 +52,7 @@ bool WriteAll(QIODevice* stream, const QByteArray& bytes)
 TPvLkHTMLEditor::TPvLkHTMLEditor() = default;
 TPvLkHTMLEditor::~TPvLkHTMLEditor()
 {
+    m_preview.reset();
     m_view.reset();
     delete m_source.data();
 }
@@ -162,6 +173,21 @@ void TPvLkHTMLEditor::Command(const char* command, const QString& value)
     }
 }
 
+QString TPvLkHTMLEditor::Edit(const char* what, const QString& script)
+{
+    std::lock_guard lock(m_mutex);
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView(what);
+        return QString();
+    }
+    if (m_readOnly)
+        return QString();
+    const QString answer = v->Run(script);
+    m_modified = true;
+    return answer;
+}
+
 void TPvLkHTMLEditor::Trigger(int action, const char* what)
 {
     if (TPvLkHTMLEditView* v = View())
@@ -196,7 +222,7 @@ void TPvLkHTMLEditor::ReservedSetupOp()
 }
 bool TPvLkHTMLEditor::IsViewCreated(std::uint8_t kind)
 {
-    return (kind == 4 && m_source) || (kind == 1 && m_view);
+    return (kind == 4 && m_source) || (kind == 1 && m_view) || (kind == 2 && (m_preview || m_printing));
 }
 
 QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
@@ -211,6 +237,9 @@ QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
                                                             m_onModified(nullptr, 1);
                                                     });
         m_view->SetOnCaret([this](const QString& state) { ReportCaret(state); });
+        m_view->SetOnContextMenu([this](const QPoint& at) { return ContextMenuAt(at); });
+        m_view->SetOnDropFiles([this](const QPoint& at, QStringList& files) { return DropFiles(at, files); });
+        m_view->SetOnPicturePasted([this] { PastePicture(); });
         if (m_readOnly)
             m_view->SetReadOnly(true);
     }
@@ -231,6 +260,10 @@ void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int
             layout->addWidget(m_source);
         }
         m_source->ApplyOptions(m_options.SourceEditor);
+        m_source->onPopupMenu = [this] {
+            if (m_onGetPopupMenu)
+                m_onGetPopupMenu();
+        };
         m_source->setReadOnly(m_readOnly);
         m_source->setPlainText(m_doc.SourceText());
         m_source->document()->setModified(false);
@@ -273,8 +306,23 @@ void TPvLkHTMLEditor::SetHTMLParagraphTags(bool value)
     m_paragraphTags = value;
 }
 
-void TPvLkHTMLEditor::MoveCaretAfterCurrentItem() { NeedsView("moving the caret"); }
-void TPvLkHTMLEditor::MoveCaretToEdge(std::uint8_t) { NeedsView("moving the caret"); }
+void TPvLkHTMLEditor::MoveCaretAfterCurrentItem()
+{
+    if (TPvLkHTMLEditView* v = View())
+        v->Run(QStringLiteral("window.pvCaretTo('after')"));
+    else
+        NeedsView("moving the caret");
+}
+
+void TPvLkHTMLEditor::MoveCaretToEdge(std::uint8_t edge)
+{
+    if (edge > 1)
+        return;
+    if (TPvLkHTMLEditView* v = View())
+        v->Run(QStringLiteral("window.pvCaretTo('%1')").arg(edge == 0 ? QStringLiteral("start") : QStringLiteral("end")));
+    else
+        NeedsView("moving the caret");
+}
 void TPvLkHTMLEditor::SetContainerForm(QWidget*) {}
 std::int32_t TPvLkHTMLEditor::GetEditorKind() { return 2; }
 
@@ -300,6 +348,9 @@ void TPvLkHTMLEditor::SetViewMode(std::uint8_t mode)
         m_source->setPlainText(m_doc.SourceText());
         m_source->document()->setModified(false);
     }
+    // Back to editing, the pages laid out for the preview are dropped.
+    if (mode == 1 && m_preview)
+        m_preview->ClearPrint();
     m_viewMode = mode;
 }
 
@@ -540,14 +591,22 @@ bool TPvLkHTMLEditor::ExportToFile(const QString& fileName, std::uint8_t kind, b
 {
     std::lock_guard lock(m_mutex);
     SyncFromSource();
-    if (selectionOnly)
-        NeedsView("exporting the selection");
+    // Only the selection when there is one in the editing view, else the whole entry.
+    TPvLkHTMLDocument selection;
+    const TPvLkHTMLDocument* source = &m_doc;
+    if (selectionOnly) {
+        const QString part = View() ? View()->Run(QStringLiteral("window.pvSelectionHtml()")) : QString();
+        if (!part.isEmpty()) {
+            selection.Parse(part);
+            source = &selection;
+        }
+    }
     if (kind == 2) {
-        const QString text = pvtextio::WithCrLf(pvtextio::WrapText(m_doc.PlainText(), 80));
+        const QString text = pvtextio::WithCrLf(pvtextio::WrapText(source->PlainText(), 80));
         return pvtextio::WriteFileReplacing(fileName, pvtextio::EncodeText(text, pvtextio::TextEncoding::Utf8Bom));
     }
     if (kind == 5) {
-        QString page = m_doc.Page(THtmlForm::Publish);
+        QString page = source->Page(THtmlForm::Publish);
         page.replace(QStringLiteral("<title></title>"), QStringLiteral("<title>%1</title>").arg(EscapeText(title)));
         return pvtextio::WriteFileReplacing(fileName, page.toUtf8());
     }
@@ -603,29 +662,128 @@ void TPvLkHTMLEditor::Redo()
 
 // ---- Printing ----
 
-std::int32_t TPvLkHTMLEditor::Print(const TPvJPrintOptionRec&, bool)
+namespace {
+
+bool OnMainThread()
 {
-    NeedsView("printing");
-    return 0;
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
-std::int32_t TPvLkHTMLEditor::GetPageCount() { return 0; }
-std::int32_t TPvLkHTMLEditor::PreviewGoToPage(std::uint8_t, std::int32_t) { return 0; }
-void TPvLkHTMLEditor::CreatePrintPreview(QWidget*) { NeedsView("the print preview"); }
-void TPvLkHTMLEditor::FreePrintPreview() {}
-std::int32_t TPvLkHTMLEditor::FormatPrintPreview(const TPvJPrintOptionRec&) { return 0; }
-void TPvLkHTMLEditor::SetPrintPreviewSize(std::int32_t, std::int32_t) {}
-void TPvLkHTMLEditor::SetPrintPreviewZoom(std::uint8_t, std::int32_t) {}
+
+} // namespace
+
+std::int32_t TPvLkHTMLEditor::Print(const TPvJPrintOptionRec& options, bool showDialog)
+{
+    std::lock_guard lock(m_mutex);
+    // The print form is a window: it lives on the main thread only.
+    if (!OnMainThread()) {
+        qWarning("The HTML editor prints on the main thread only; nothing was printed.");
+        return 0;
+    }
+    SyncFromSource();
+    // Failures of the printer end here as "nothing printed", never as an exception across the border.
+    try {
+        if (m_preview) {
+            m_preview->Print(options, showDialog);
+            return m_preview->GetPageCount();
+        }
+        auto form = pvhtml::NewPrintForm(m_fonts, nullptr);
+        m_printing = true;
+        const auto paper = pvhtml::PrintDocument(m_doc, m_fonts);
+        const int pages = form->FormatDocument(paper.get(), options);
+        if (pages > 0)
+            form->Print(options, showDialog);
+        m_printing = false;
+        return pages;
+    } catch (const std::exception& e) {
+        m_printing = false;
+        qWarning("The HTML editor could not print: %s", e.what());
+        return 0;
+    }
+}
+
+std::int32_t TPvLkHTMLEditor::GetPageCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_preview ? m_preview->GetPageCount() : 0;
+}
+
+std::int32_t TPvLkHTMLEditor::PreviewGoToPage(std::uint8_t command, std::int32_t page)
+{
+    std::lock_guard lock(m_mutex);
+    return m_preview ? PvQjPreviewGoToPage(*m_preview, command, page) : 0;
+}
+
+void TPvLkHTMLEditor::CreatePrintPreview(QWidget* host)
+{
+    std::lock_guard lock(m_mutex);
+    if (!OnMainThread()) {
+        qWarning("The HTML editor shows its print preview on the main thread only.");
+        return;
+    }
+    try {
+        m_preview = pvhtml::NewPrintForm(m_fonts, host);
+    } catch (const std::exception& e) {
+        qWarning("The HTML editor could not make its print preview: %s", e.what());
+        return;
+    }
+    m_preview->SetPageChangeHandler([this](int page, int count) {
+        if (m_onPreviewPageChange)
+            m_onPreviewPageChange(page, count);
+    });
+}
+
+void TPvLkHTMLEditor::FreePrintPreview()
+{
+    std::lock_guard lock(m_mutex);
+    m_preview.reset();
+}
+
+std::int32_t TPvLkHTMLEditor::FormatPrintPreview(const TPvJPrintOptionRec& options)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_preview)
+        return 0;
+    SyncFromSource();
+    try {
+        const auto paper = pvhtml::PrintDocument(m_doc, m_fonts);
+        return m_preview->FormatDocument(paper.get(), options);
+    } catch (const std::exception& e) {
+        qWarning("The HTML editor could not lay out its pages: %s", e.what());
+        return 0;
+    }
+}
+
+void TPvLkHTMLEditor::SetPrintPreviewSize(std::int32_t height, std::int32_t width)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_preview)
+        m_preview->SetPreviewSize(height, width);
+}
+
+void TPvLkHTMLEditor::SetPrintPreviewZoom(std::uint8_t mode, std::int32_t percent)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_preview)
+        m_preview->SetZoomMode(mode, percent);
+}
 
 // ---- Operations on the selection: they need the editing view ----
 
 void TPvLkHTMLEditor::Cut() { Trigger(TPvLkHTMLEditView::Cut, "Cut"); }
 void TPvLkHTMLEditor::Copy() { Trigger(TPvLkHTMLEditView::Copy, "Copy"); }
 void TPvLkHTMLEditor::Paste() { Trigger(TPvLkHTMLEditView::Paste, "Paste"); }
-void TPvLkHTMLEditor::SetAllCaps(bool) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetAllCaps(bool value)
+{
+    Edit("formatting", QStringLiteral("window.pvCaps(%1)").arg(value ? QStringLiteral("true") : QStringLiteral("false")));
+}
 void TPvLkHTMLEditor::SetTextColor(std::uint32_t color) { Command("foreColor", HtmlColor(color)); }
 void TPvLkHTMLEditor::SetTextBackColor(std::uint32_t color) { Command("hiliteColor", HtmlColor(color)); }
 void TPvLkHTMLEditor::SetFontName(const QString& name) { Command("fontName", name); }
-void TPvLkHTMLEditor::SetFontSize(std::int32_t) { NeedsView("formatting"); }
+void TPvLkHTMLEditor::SetFontSize(std::int32_t size)
+{
+    if (size >= 1 && size <= 1638)
+        Edit("formatting", QStringLiteral("window.pvSetSize(%1)").arg(size));
+}
 void TPvLkHTMLEditor::ClearFormatting() { Command("removeFormat"); }
 void TPvLkHTMLEditor::RefreshTextStyleState()
 {
@@ -639,6 +797,79 @@ void TPvLkHTMLEditor::RefreshParaStyleState()
         m_lastAlignment = -1;
         v->ReportCaret();
     }
+}
+
+bool TPvLkHTMLEditor::ContextMenuAt(const QPoint& at)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v || !m_onContextMenuRequest)
+        return false;
+    // The item kinds of the rich-text engine: 1 a selection holding items, 3 text, 4 a picture, 5 an emoticon,
+    // 6 a table, 0 nothing.
+    const QJsonObject o = QJsonDocument::fromJson(
+                              v->Run(QStringLiteral("window.pvItemAt(%1, %2)").arg(at.x()).arg(at.y())).toUtf8())
+                              .object();
+    const QString what = o.value(QStringLiteral("kind")).toString();
+    std::uint8_t kind = what == QLatin1String("items") ? 1 : what == QLatin1String("table") ? 6
+                        : what == QLatin1String("text") ? 3 : 0;
+    if (what == QLatin1String("picture")) {
+        THtmlNode img;
+        img.name = QStringLiteral("img");
+        img.setAttr(PictureTagAttr, o.value(QStringLiteral("tag")).toString());
+        TPvQjArticlePictureRec picture;
+        kind = !ReadPicture(img, picture) ? 0 : picture.Info.Kind == 5 ? 5 : 4;
+    }
+    m_onContextMenuRequest(kind, at.x(), at.y());
+    return true;
+}
+
+bool TPvLkHTMLEditor::DropFiles(const QPoint& at, QStringList& files)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v || !m_onInsertPictures || m_readOnly)
+        return false;
+    // The pictures go where they were dropped.
+    v->Run(QStringLiteral("(function(){ var r = document.caretRangeFromPoint(%1, %2); if (!r) return 'none';"
+                          " getSelection().removeAllRanges(); getSelection().addRange(r); return 'ok'; })()")
+               .arg(at.x())
+               .arg(at.y()));
+    TPvQjDragDropFilesArray list;
+    for (const QString& file : files)
+        list.append({file, false});
+    m_onInsertPictures(list);
+    files.clear();
+    for (const auto& f : list)
+        if (!f.Accepted)
+            files << f.FileName;
+    return files.isEmpty();
+}
+
+void TPvLkHTMLEditor::PastePicture()
+{
+    std::lock_guard lock(m_mutex);
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QImage image = clipboard ? clipboard->image() : QImage();
+    if (image.isNull() || !m_onInsertPictures || m_readOnly)
+        return;
+    // Pasted pictures wait in a private folder of this editor until the entry has taken them in.
+    if (!m_pasted) {
+        m_pasted = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pvhtmlpaste-XXXXXX"));
+        if (!m_pasted->isValid()) {
+            m_pasted.reset();
+            qWarning("The HTML editor has no folder for pasted pictures.");
+            return;
+        }
+        QFile::setPermissions(m_pasted->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString file = m_pasted->filePath(QStringLiteral("pasted-%1.png").arg(++m_pastedCount));
+    if (!image.save(file, "PNG")) {
+        qWarning("The HTML editor could not keep the pasted picture.");
+        return;
+    }
+    TPvQjDragDropFilesArray list{{file, false}};
+    m_onInsertPictures(list);
+    if (!list.first().Accepted)
+        QFile::remove(file);
 }
 
 void TPvLkHTMLEditor::ReportCaret(const QString& state)
@@ -699,23 +930,60 @@ void TPvLkHTMLEditor::ReportCaret(const QString& state)
     if (m_onTextStyleChange)
         m_onTextStyleChange(false, TPvQjFontInfoRec());
 }
-void TPvLkHTMLEditor::IncreaseFontSize() { NeedsView("formatting"); }
-void TPvLkHTMLEditor::DecreaseFontSize() { NeedsView("formatting"); }
+void TPvLkHTMLEditor::IncreaseFontSize() { Edit("formatting", QStringLiteral("window.pvStepSize(1)")); }
+void TPvLkHTMLEditor::DecreaseFontSize() { Edit("formatting", QStringLiteral("window.pvStepSize(-1)")); }
 void TPvLkHTMLEditor::SetBold(bool value) { SetState(QStringLiteral("bold"), value); }
 void TPvLkHTMLEditor::SetItalic(bool value) { SetState(QStringLiteral("italic"), value); }
 void TPvLkHTMLEditor::SetUnderline(bool value) { SetState(QStringLiteral("underline"), value); }
 void TPvLkHTMLEditor::SetStrikeOut(bool value) { SetState(QStringLiteral("strikeThrough"), value); }
 void TPvLkHTMLEditor::SetSuperscript(bool value) { SetState(QStringLiteral("superscript"), value); }
 void TPvLkHTMLEditor::SetSubscript(bool value) { SetState(QStringLiteral("subscript"), value); }
-void TPvLkHTMLEditor::ShowFontDialog() { NeedsView("the font dialog"); }
+void TPvLkHTMLEditor::ShowFontDialog()
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("the font dialog");
+        return;
+    }
+    const QJsonObject state = QJsonDocument::fromJson(v->Run(QStringLiteral("window.pvCaretState()")).toUtf8()).object();
+    QFont font(state.value(QStringLiteral("font")).toString().section(u',', 0, 0).trimmed().remove(u'"').remove(u'\''));
+    font.setPointSize(std::max(1, state.value(QStringLiteral("size")).toInt(m_fonts.Font1.Size)));
+    if (PvQjRunFontDialog(v->Widget(), font))
+        Edit("formatting", QStringLiteral("window.pvSetFont(%1, %2)").arg(JsonString(font.family())).arg(font.pointSize()));
+}
 void TPvLkHTMLEditor::InsertDate() { Command("insertText", QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); }
 void TPvLkHTMLEditor::InsertTime() { Command("insertText", QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); }
 void TPvLkHTMLEditor::InsertDateTime() { Command("insertText", QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)); }
 void TPvLkHTMLEditor::InsertHorizontalLine() { Command("insertHorizontalRule"); }
-void TPvLkHTMLEditor::InsertPageBreak() { NeedsView("inserting"); }
-void TPvLkHTMLEditor::InsertSymbol() { NeedsView("inserting"); }
+void TPvLkHTMLEditor::InsertPageBreak()
+{
+    // An empty element of its own, so that paragraphs typed after it do not each start a page.
+    Command("insertHTML", QStringLiteral("<div style=\"page-break-before:always\" contenteditable=\"false\"></div>"));
+}
+
+void TPvLkHTMLEditor::InsertSymbol()
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("inserting");
+        return;
+    }
+    QString symbol;
+    if (!m_readOnly && PvQjRunSymbolDialog(v->Widget(), symbol))
+        Command("insertText", symbol);
+}
 void TPvLkHTMLEditor::InsertLineBreak() { Command("insertLineBreak"); }
-void TPvLkHTMLEditor::ShowInsertTableDialog() { NeedsView("tables"); }
+void TPvLkHTMLEditor::ShowInsertTableDialog()
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v) {
+        NeedsView("tables");
+        return;
+    }
+    int rows = 2, columns = 2;
+    if (!m_readOnly && PvQjRunInsertTableDialog(v->Widget(), rows, columns))
+        InsertTable(rows, columns);
+}
 void TPvLkHTMLEditor::InsertTable(std::int32_t rows, std::int32_t columns)
 {
     if (rows < 1 || columns < 1 || rows > 1000 || columns > 100)
@@ -729,34 +997,133 @@ void TPvLkHTMLEditor::InsertTable(std::int32_t rows, std::int32_t columns)
     }
     Command("insertHTML", html + QStringLiteral("</tbody></table>"));
 }
-void TPvLkHTMLEditor::InsertColumnLeft() { NeedsView("tables"); }
-void TPvLkHTMLEditor::InsertColumnRight() { NeedsView("tables"); }
-void TPvLkHTMLEditor::InsertRowAbove() { NeedsView("tables"); }
-void TPvLkHTMLEditor::InsertRowBelow() { NeedsView("tables"); }
-void TPvLkHTMLEditor::DeleteColumns() { NeedsView("tables"); }
-void TPvLkHTMLEditor::DeleteRows() { NeedsView("tables"); }
-void TPvLkHTMLEditor::MergeCells() { NeedsView("tables"); }
-void TPvLkHTMLEditor::SplitCells() { NeedsView("tables"); }
+void TPvLkHTMLEditor::TableOp(const char* op)
+{
+    Edit("tables", QStringLiteral("window.pvTable('%1')").arg(QLatin1String(op)));
+}
 
+void TPvLkHTMLEditor::InsertColumnLeft() { TableOp("colLeft"); }
+void TPvLkHTMLEditor::InsertColumnRight() { TableOp("colRight"); }
+void TPvLkHTMLEditor::InsertRowAbove() { TableOp("rowAbove"); }
+void TPvLkHTMLEditor::InsertRowBelow() { TableOp("rowBelow"); }
+void TPvLkHTMLEditor::DeleteColumns() { TableOp("deleteColumns"); }
+void TPvLkHTMLEditor::DeleteRows() { TableOp("deleteRows"); }
+void TPvLkHTMLEditor::MergeCells() { TableOp("merge"); }
+void TPvLkHTMLEditor::SplitCells() { TableOp("split"); }
+
+// Kind 15 inside a table; the cell's vertical alignment 1 top, 2 middle, 3 bottom, 0 not set.
 void TPvLkHTMLEditor::GetTableState(std::uint8_t& kind, std::uint8_t& cellAlignment)
 {
     kind = 0;
     cellAlignment = 0;
+    TPvLkHTMLEditView* v = View();
+    if (!v)
+        return;
+    const QString align = v->Run(QStringLiteral("window.pvTableState()")).toLower();
+    if (align.isEmpty())
+        return;
+    kind = 15;
+    cellAlignment = align == QLatin1String("top") ? 1 : align == QLatin1String("middle") ? 2 : align == QLatin1String("bottom") ? 3 : 0;
 }
 
-void TPvLkHTMLEditor::SetTableProperty(std::int32_t) { NeedsView("tables"); }
+void TPvLkHTMLEditor::SetTableProperty(std::int32_t value)
+{
+    static const char* const aligns[] = {"", "top", "middle", "bottom"};
+    const int code = (value >> 8) & 0xFF;
+    Edit("tables", QStringLiteral("(function(){ var t = window.pvCells(); if (!t) return 'none'; t.cell.removeAttribute('valign');"
+                                  " t.cell.style.verticalAlign = '%1'; if (!t.cell.getAttribute('style')) t.cell.removeAttribute('style');"
+                                  " return 'ok'; })()")
+                       .arg(QLatin1String(code >= 1 && code <= 3 ? aligns[code] : "")));
+}
 void TPvLkHTMLEditor::AlignLeft() { Command("justifyLeft"); }
 void TPvLkHTMLEditor::AlignCenter() { Command("justifyCenter"); }
 void TPvLkHTMLEditor::AlignRight() { Command("justifyRight"); }
 void TPvLkHTMLEditor::Justify() { Command("justifyFull"); }
-void TPvLkHTMLEditor::SetParagraphBackColor(std::uint32_t) { NeedsView("paragraph formatting"); }
-void TPvLkHTMLEditor::ApplyFillColor(std::uint32_t) { NeedsView("paragraph formatting"); }
+void TPvLkHTMLEditor::SetParagraphBackColor(std::uint32_t color)
+{
+    Edit("paragraph formatting", QStringLiteral("window.pvStyleBlocks({backgroundColor: '%1'})").arg(HtmlColor(color)));
+}
+
+void TPvLkHTMLEditor::ApplyFillColor(std::uint32_t color) { SetParagraphBackColor(color); }
 void TPvLkHTMLEditor::ApplyQuote() { Command("formatBlock", QStringLiteral("blockquote")); }
-void TPvLkHTMLEditor::ShowParagraphDialog() { NeedsView("the paragraph dialog"); }
-void TPvLkHTMLEditor::ShowParagraphBordersDialog() { NeedsView("the borders dialog"); }
+bool TPvLkHTMLEditor::ReadBlockFormat(QTextBlockFormat& format)
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v || m_readOnly)
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(v->Run(QStringLiteral("window.pvBlockState()")).toUtf8()).object();
+    if (o.isEmpty())
+        return false;
+    const QString align = o.value(QStringLiteral("align")).toString();
+    format.setAlignment(align == QLatin1String("center")                                 ? Qt::AlignHCenter
+                        : align == QLatin1String("right") || align == QLatin1String("end") ? Qt::AlignRight
+                        : align == QLatin1String("justify")                              ? Qt::AlignJustify
+                                                                                         : Qt::AlignLeft);
+    format.setLeftMargin(o.value(QStringLiteral("left")).toDouble());
+    format.setRightMargin(o.value(QStringLiteral("right")).toDouble());
+    format.setTextIndent(o.value(QStringLiteral("indent")).toDouble());
+    format.setTopMargin(o.value(QStringLiteral("top")).toDouble());
+    format.setBottomMargin(o.value(QStringLiteral("bottom")).toDouble());
+    if (o.value(QStringLiteral("ruled")).toBool())
+        format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    return true;
+}
+
+void TPvLkHTMLEditor::WriteBlockFormat(const QTextBlockFormat& format)
+{
+    const Qt::Alignment a = format.alignment();
+    QJsonObject css{{QStringLiteral("textAlign"), a & Qt::AlignHCenter ? QStringLiteral("center")
+                                                  : a & Qt::AlignRight ? QStringLiteral("right")
+                                                  : a & Qt::AlignJustify ? QStringLiteral("justify") : QStringLiteral("left")},
+                    {QStringLiteral("marginLeft"), QStringLiteral("%1px").arg(format.leftMargin())},
+                    {QStringLiteral("marginRight"), QStringLiteral("%1px").arg(format.rightMargin())},
+                    {QStringLiteral("textIndent"), QStringLiteral("%1px").arg(format.textIndent())},
+                    {QStringLiteral("marginTop"), QStringLiteral("%1px").arg(format.topMargin())},
+                    {QStringLiteral("marginBottom"), QStringLiteral("%1px").arg(format.bottomMargin())},
+                    {QStringLiteral("borderBottom"),
+                     format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) ? QStringLiteral("1px solid #000000") : QString()}};
+    Edit("paragraph formatting",
+         QStringLiteral("window.pvStyleBlocks(%1)").arg(QString::fromUtf8(QJsonDocument(css).toJson(QJsonDocument::Compact))));
+}
+
+void TPvLkHTMLEditor::ShowParagraphDialog()
+{
+    QTextBlockFormat format;
+    if (!ReadBlockFormat(format)) {
+        NeedsView("the paragraph dialog");
+        return;
+    }
+    if (PvQjRunParagraphDialog(View()->Widget(), format))
+        WriteBlockFormat(format);
+}
+
+void TPvLkHTMLEditor::ShowParagraphBordersDialog()
+{
+    QTextBlockFormat format;
+    if (!ReadBlockFormat(format)) {
+        NeedsView("the borders dialog");
+        return;
+    }
+    if (PvQjRunParagraphBordersDialog(View()->Widget(), format))
+        WriteBlockFormat(format);
+}
 void TPvLkHTMLEditor::ToggleBullets() { Command("insertUnorderedList"); }
 void TPvLkHTMLEditor::ToggleNumbering() { Command("insertOrderedList"); }
-void TPvLkHTMLEditor::ShowBulletsNumberingDialog() { NeedsView("lists"); }
+void TPvLkHTMLEditor::ShowBulletsNumberingDialog()
+{
+    TPvLkHTMLEditView* v = View();
+    if (!v || m_readOnly) {
+        NeedsView("lists");
+        return;
+    }
+    bool numbered = v->Run(QStringLiteral("String(document.queryCommandState('insertOrderedList'))")) == QLatin1String("true");
+    if (!PvQjRunListDialog(v->Widget(), numbered))
+        return;
+    // The chosen kind of list, made only when the paragraphs are not in one already.
+    const char* command = numbered ? "insertOrderedList" : "insertUnorderedList";
+    if (v->Run(QStringLiteral("String(document.queryCommandState('%1'))").arg(QLatin1String(command))) != QLatin1String("true"))
+        Command(command);
+}
 void TPvLkHTMLEditor::DecreaseIndent() { Command("outdent"); }
 void TPvLkHTMLEditor::IncreaseIndent() { Command("indent"); }
 

@@ -12,6 +12,10 @@
 #include <memory>
 #include <mutex>
 
+class IPvQjPrintPreviewForm;
+class QPoint;
+class QTemporaryDir;
+class QTextBlockFormat;
 class TPvLkHTMLSourceView;
 class TPvLkHTMLEditView;
 
@@ -254,11 +258,22 @@ private:
     void PushToView();
     // Raises the caret, item, alignment and font events from the view's report of its caret.
     void ReportCaret(const QString& state);
+    // The view's context menu and dropped files, raised as the editor's events.
+    bool ContextMenuAt(const QPoint& at);
+    bool DropFiles(const QPoint& at, QStringList& files);
+    // The clipboard's picture as a file of its own, offered like a dropped one.
+    void PastePicture();
     // The editing view when it exists and this is its thread.
     TPvLkHTMLEditView* View();
     void SetState(const QString& command, bool value);
     void Command(const char* command, const QString& value = QString());
     void Trigger(int action, const char* what);
+    // Runs an editing helper of the page; its answer, or empty without a view or when read-only.
+    QString Edit(const char* what, const QString& script);
+    // The paragraph format of the first paragraph at the selection, and writing one back.
+    bool ReadBlockFormat(QTextBlockFormat& format);
+    void WriteBlockFormat(const QTextBlockFormat& format);
+    void TableOp(const char* op);
     static QString HtmlColor(std::uint32_t bgr);
     // An img element showing an article picture and carrying its tag.
     static QString PictureHtml(const TPvQjArticlePictureRec& picture);
@@ -281,4 +296,8 @@ private:
     int m_lastAlignment = -1;
     QString m_lastFind;
     TPvQjSearchOptionsRec m_lastFindOptions;
+    std::unique_ptr<IPvQjPrintPreviewForm> m_preview;
+    bool m_printing = false;
+    std::unique_ptr<QTemporaryDir> m_pasted;
+    int m_pastedCount = 0;
 };

@@ -75,6 +75,13 @@ void TPvLkHTMLSourceView::resizeEvent(QResizeEvent* event)
     m_gutter->setGeometry(QRect(r.left(), r.top(), GutterWidth(), r.height()));
 }
 
+void TPvLkHTMLSourceView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (onPopupMenu)
+        onPopupMenu();
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
 void TPvLkHTMLSourceView::PaintGutter(QPaintEvent* event)
 {
     QPainter painter(m_gutter);

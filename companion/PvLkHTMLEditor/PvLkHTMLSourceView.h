@@ -1,6 +1,7 @@
 #pragma once
 // The source view of the HTML editing mode: plain text with a gutter of line numbers.
 #include <QPlainTextEdit>
+#include <functional>
 
 struct TPvQjSourceEditorOptionRec;
 
@@ -12,9 +13,12 @@ public:
     void ApplyOptions(const TPvQjSourceEditorOptionRec& options);
     int GutterWidth() const;
     bool GutterVisible() const { return m_gutterVisible; }
+    // Raised before the view's context menu shows.
+    std::function<void()> onPopupMenu;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     class Gutter;

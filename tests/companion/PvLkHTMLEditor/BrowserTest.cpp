@@ -1,6 +1,6 @@
 // The embedded browsers on loopback pages: navigation, completion, address changes, find and copy, pages that
 // must not reach the program, and a page that never finishes.
-#include "LibraryFixture.h"
+#include "EditViewFixture.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,15 +91,7 @@ struct Browser {
 // What a page's own script world sees, read from the program's world (works with page scripts off).
 QString Read(QWidget* host, const QString& js)
 {
-    auto* view = host->findChild<QWebEngineView*>();
-    if (!view)
-        return QStringLiteral("<no view>");
-    auto answer = std::make_shared<std::optional<QString>>();
-    view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
-                                [answer](const QVariant& v) { *answer = v.toString(); });
-    if (!QTest::qWaitFor([&] { return answer->has_value(); }, kWaitMs))
-        return QStringLiteral("<no answer>");
-    return **answer;
+    return htmltest::ReadPage(host, js);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The editing view: a page of ours in the web engine, driven from the program's own script world.
-#include "LibraryFixture.h"
+#include "EditViewFixture.h"
 #include "common/TestSupport.h"
 #include "core/db/PvQjDataClasses.h"
 #include "core/dmResourceManager.h"
@@ -24,54 +24,7 @@ namespace {
 
 using htmltest::As;
 using htmltest::Export;
-
-struct Shown {
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    pv::IntfPtr<IPvQjEditor> ed = As<IPvQjEditor>(Export("GetHTMLEditor"));
-    int modified = 0;
-
-    explicit Shown(const QString& content)
-    {
-        static const TPvQjDefaultFontRec fonts{{QStringLiteral("DejaVu Sans"), 11, 0}, {QStringLiteral("Tahoma"), 10, 0}};
-        TPvQjCreateInfoRec info;
-        info.Fonts = &fonts;
-        ed->Initialize(info);
-        ed->SetOnModified([this](QObject*, std::int32_t) { ++modified; });
-        QByteArray bytes = content.toUtf8();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        ed->LoadContent(&buffer, true);
-        host->resize(640, 480);
-        ed->SetHostWindow(host.get());
-        host->show();
-    }
-    ~Shown()
-    {
-        ed.reset();
-        host.reset();
-    }
-    QString stored()
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        ed->SaveToStream(&buffer);
-        return QString::fromUtf8(bytes);
-    }
-    // The page as the program's own script world reads it.
-    QString read(const QString& js)
-    {
-        auto* view = host->findChild<QWebEngineView*>();
-        if (!view)
-            return QStringLiteral("<no view>");
-        auto answer = std::make_shared<std::optional<QString>>();
-        view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
-                                    [answer](const QVariant& v) { *answer = v.toString(); });
-        if (!QTest::qWaitFor([&] { return answer->has_value(); }, 60000))
-            return QStringLiteral("<no answer>");
-        return **answer;
-    }
-};
+using htmltest::Shown;
 
 const QString kEntry = QStringLiteral(
     "<p class=\"lead\">Intro words</p><iframe src=\"https://v.example/embed/1\" allowfullscreen></iframe>"
@@ -370,4 +323,19 @@ TEST(HTMLEditView, TheCaretReportsItsPlaceFontAndItem)
     align = -1;
     s.ed->RefreshParaStyleState();
     EXPECT_TRUE(QTest::qWaitFor([&] { return align == 0; }, 60000));
+}
+
+TEST(HTMLEditView, AnEntryOfSeveralMegabytesShowsWhole)
+{
+    // Past the two megabytes a page's own markup may hold.
+    QString html;
+    const QString words = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. ");
+    for (int i = 0; i < 7000; ++i)
+        html += QStringLiteral("<p>%1 %2</p>").arg(i).arg(words.repeated(6));
+    ASSERT_GT(html.toUtf8().size(), 3 * 1024 * 1024);
+    Shown s(html + QStringLiteral("<p id=\"last\">the end</p>"));
+    EXPECT_EQ(s.read(QStringLiteral("String(document.querySelectorAll('p').length)")), QStringLiteral("7001"));
+    EXPECT_EQ(s.read(QStringLiteral("document.getElementById('last').textContent")), QStringLiteral("the end"));
+    // The page is the entry while it shows: what is saved is all of it.
+    EXPECT_TRUE(s.stored().endsWith(QStringLiteral("<p id=\"last\">the end</p>")));
 }
