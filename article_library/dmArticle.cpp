@@ -148,6 +148,7 @@ using pv::DataValue;
 using pv::FieldType;
 
 constexpr double kNoDateTime = -70000.0;
+constexpr int kRecentCount = 10;
 
 QDate dateOf(double dateTime)
 {
@@ -307,9 +308,12 @@ TdmArticle::TdmArticle()
     cdsArticleToPublish = std::make_unique<DataCursor>(toPublish);
     cdsArticleToPublish->setIndexName(QStringLiteral("DatePublishSort"));
 
-    cdsMostRecentArticleUI = std::make_unique<DataCursor>(DataTable::create(
-        {DataField(QStringLiteral("PQZJAR_ID"), FieldType::Integer), DataField(QStringLiteral("PQZJAR_ARTICLE_TITLE"), FieldType::WideString, 254),
-         DataField(QStringLiteral("LastModifiedDateTime"), FieldType::DateTime)}));
+    auto recent = DataTable::create({DataField(QStringLiteral("PQZJAR_ID"), FieldType::Integer),
+                                     DataField(QStringLiteral("PQZJAR_ARTICLE_TITLE"), FieldType::WideString, 254),
+                                     DataField(QStringLiteral("LastModifiedDateTime"), FieldType::DateTime)});
+    recent->addIndexDef({QStringLiteral("RecentSort"), QStringLiteral("LastModifiedDateTime"), {}, {}, pv::IndexDef::Descending});
+    cdsMostRecentArticleUI = std::make_unique<DataCursor>(recent);
+    cdsMostRecentArticleUI->setIndexName(QStringLiteral("RecentSort")); // newest first
 }
 
 TdmArticle::~TdmArticle()
@@ -814,7 +818,22 @@ void TdmArticle::DeleteArticle(std::int64_t ArticleId)
 
 void TdmArticle::ArticleSaved(TPvQjArticleInfoRec Info)
 {
-    LoadRecentArticles();
+    // The entry just saved is the most recently modified one: it moves to the top of the recent
+    // list in memory, which gives what reloading the list would, without sorting every entry.
+    if (cdsMostRecentArticleUI->table().isEmpty() && !m_recentLoaded) {
+        LoadRecentArticles();
+    } else {
+        DataCursor& c = *cdsMostRecentArticleUI;
+        ControlsOff off{&c};
+        if (c.locate(QStringLiteral("PQZJAR_ID"), DataValue(qint64(Info.ArticleId))))
+            c.deleteRecord();
+        const double stamp = Info.ModifiedDate > 0 ? Info.ModifiedDate + Info.ModifiedTime : dayOf(QDate::currentDate()) + nowTime();
+        c.table().insertRow({DataValue(qint64(Info.ArticleId)), DataValue(Info.Title), DataValue(stamp)});
+        while (c.recordCount() > kRecentCount) {
+            c.last();
+            c.deleteRecord();
+        }
+    }
     UpdateDateIndex(Info.ArticleId, Info.ArticleDate);
     if (OnRefreshView)
         OnRefreshView(Info);
@@ -945,7 +964,8 @@ void TdmArticle::LoadRecentArticles()
     if (!store)
         return;
     TPvQjExecResultRec result;
-    const TPvQjRecentArticleArray recent = store->LoadRecentArticles(10, result);
+    const TPvQjRecentArticleArray recent = store->LoadRecentArticles(kRecentCount, result);
+    m_recentLoaded = !result.Failed;
     for (const TPvQjRecentArticleRec& r : recent)
         cdsMostRecentArticleUI->appendRecord({DataValue(qint64(r.Id)), DataValue(r.Title), DataValue(r.ModifiedDate + r.ModifiedTime)});
 }
@@ -953,7 +973,14 @@ void TdmArticle::LoadRecentArticles()
 void TdmArticle::LoadRecentList()
 {
     RecentArticles.clear();
-    GetLastModifiedArticles(10, RecentArticles);
+    // The store's recent list holds the same rows; only without it is the table sorted again.
+    if (!m_recentLoaded) {
+        GetLastModifiedArticles(kRecentCount, RecentArticles);
+        return;
+    }
+    const DataCursor& c = *cdsMostRecentArticleUI;
+    for (int i = 0; i < c.recordCount(); ++i)
+        RecentArticles.append({c.valueAt(i, 0).toInt(), c.valueAt(i, 1).toString()});
 }
 
 void TdmArticle::GetLastModifiedArticles(int Count, TPvQjLastModifiedArticleArray& Articles)

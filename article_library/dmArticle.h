@@ -131,6 +131,7 @@ private:
     bool toggleFlag(pv::DataCursor& DataSet, const QString& column, std::int64_t ArticleId, bool removeWhenCleared);
 
     pv::IntfPtr<IPvQjDBTaskArticle> m_store;
+    bool m_recentLoaded = false;
 };
 
 // Set while the object exists.

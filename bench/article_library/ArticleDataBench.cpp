@@ -6,6 +6,7 @@
 #include "article_library/dmArticleMonthViewMode.h"
 #include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmQessikDB.h"
+#include "core/db/PvSQLHelper.h"
 #include "platform/data/DataCursor.h"
 
 #include <QApplication>
@@ -80,6 +81,17 @@ void run(const QTemporaryDir& dir, int entries)
         TdmArticle article;
         dmArticle = &article;
         const double day = double(QDate(1899, 12, 30).daysTo(QDate(2016, 5, 5)));
+        if (qEnvironmentVariableIsSet("PV_BENCH_DETAIL")) {
+            figure(entries, "query of all entries", [&] {
+                pv::SqlQuery q(db.connectionName());
+                q.setSQL(TdmArticle::ArticleStatement());
+                q.open();
+            });
+            figure(entries, "date index", [&] { article.LoadDateIndex(); });
+            figure(entries, "collections", [&] { article.LoadCollections(); });
+            figure(entries, "recent articles", [&] { article.LoadRecentArticles(); });
+            figure(entries, "recent list", [&] { article.LoadRecentList(); });
+        }
         figure(entries, "LoadData", [&] { article.LoadData(); });
         figure(entries, "day list", [&] { article.LoadArticles(0, 0, 7, QString(), day); });
         figure(entries, "month list", [&] { article.LoadArticlesOfMonth(5, 2016); });
@@ -109,7 +121,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     pvbench::useEngineFolders(dir);
+    TdmArticle::RegisterVersionSteps(); // the built-in collections
     for (const int entries : {10000, 100000})
+        if (entries == 10000 || !qEnvironmentVariableIsSet("PV_BENCH_SMALL"))
         run(dir, entries);
     return 0;
 }
