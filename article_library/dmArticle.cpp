@@ -457,6 +457,11 @@ void TdmArticle::LoadArticles(std::uint8_t ViewKind, std::int64_t Value, int Dat
     QString sql;
     QVariantMap params;
     bool noCondition = false;
+    // The drafts collection and the drafts status list the same entries.
+    const auto draftsOnly = [&] {
+        sql = statement + QStringLiteral(" where PV_QZJ_ARTICLE.PQZJAR_DRAFT = :PQZJAR_DRAFT");
+        params.insert(QStringLiteral("PQZJAR_DRAFT"), QStringLiteral("Y"));
+    };
     switch (ViewKind) {
     case 0:
         sql = statement + QStringLiteral(" where PV_QZJ_ARTICLE.PQZJAR_ARTICLE_DATE = :PQZJAR_ARTICLE_DATE");
@@ -467,8 +472,7 @@ void TdmArticle::LoadArticles(std::uint8_t ViewKind, std::int64_t Value, int Dat
         params.insert(QStringLiteral("PQZJAR_PQZJAG_ID"), QVariant::fromValue<qlonglong>(Value));
         break;
     case 4:
-        sql = statement + QStringLiteral(" where PV_QZJ_ARTICLE.PQZJAR_DRAFT = :PQZJAR_DRAFT");
-        params.insert(QStringLiteral("PQZJAR_DRAFT"), QStringLiteral("Y"));
+        draftsOnly();
         break;
     case 5:
         switch (Value) {
@@ -480,8 +484,7 @@ void TdmArticle::LoadArticles(std::uint8_t ViewKind, std::int64_t Value, int Dat
             sql = statement + QStringLiteral(" where (PV_QZJ_ARTICLE.PQZJAR_POST_COUNT > 0) and (PV_QZJ_ARTICLE.PQZJAR_PUBLISH_STATUS in (%1, %2))").arg(4).arg(3);
             break;
         case 4:
-            sql = statement + QStringLiteral(" where PV_QZJ_ARTICLE.PQZJAR_DRAFT = :PQZJAR_DRAFT");
-            params.insert(QStringLiteral("PQZJAR_DRAFT"), QStringLiteral("Y"));
+            draftsOnly();
             break;
         case 5:
             sql = statement + QStringLiteral(" where PV_QZJ_ARTICLE.PQZJAR_LOCK = :PQZJAR_LOCK");

@@ -87,6 +87,13 @@ void run(const QTemporaryDir& dir, int entries)
                 q.setSQL(TdmArticle::ArticleStatement());
                 q.open();
             });
+            figure(entries, "query without blob columns", [&] {
+                pv::SqlQuery q(db.connectionName());
+                q.setSQL(QString(TdmArticle::ArticleStatement())
+                             .replace(QStringLiteral("cast(NULL as blob sub_type 1 segment size 512) as PQZJAR_ARTICLE_TEXT, "), QString())
+                             .replace(QStringLiteral("PV_QZJ_ARTICLE.PQZJAR_OPTIONAL, "), QString()));
+                q.open();
+            });
             figure(entries, "date index", [&] { article.LoadDateIndex(); });
             figure(entries, "collections", [&] { article.LoadCollections(); });
             figure(entries, "recent articles", [&] { article.LoadRecentArticles(); });
