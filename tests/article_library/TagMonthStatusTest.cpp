@@ -2,6 +2,9 @@
 #include "ArticleFixture.h"
 
 #include "article_library/dmArticleStatusView.h"
+#include "article_library/framArticleStatus.h"
+
+#include <QTreeView>
 #include "platform/data/DataCursor.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +166,23 @@ TEST(ArticleStatus, FixedTreeInDisplayOrder)
     v.cdsStatusSummaryView->first();
     v.FocusSummaryRow();
     EXPECT_EQ(v.GetFocusedStatusType(), 3);
+}
+
+TEST(ArticleStatus, TreeFrameReportsTheChosenStatus)
+{
+    TdmArticleStatusView data;
+    dmArticleStatusView = &data;
+    {
+        TframArticleStatus frame;
+        frame.BindData();
+        QList<int> reported;
+        frame.OnStatusChanged = [&](int status) { reported << status; };
+        frame.SelectStatus(5);
+        EXPECT_EQ(frame.GetSelectedStatus(), 5);
+        EXPECT_EQ(reported, QList<int>{5});
+        frame.SelectStatus(2); // no such row: the focus stays
+        EXPECT_EQ(frame.GetSelectedStatus(), 5);
+        EXPECT_EQ(frame.Tree()->model()->rowCount(frame.Tree()->model()->index(0, 0)), 6);
+    }
+    dmArticleStatusView = nullptr;
 }
