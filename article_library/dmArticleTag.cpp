@@ -1,3 +1,385 @@
 #include "article_library/dmArticleTag.h"
 
+#include "core/db/dmQessikDB.h"
+#include "platform/data/DataCursor.h"
+
+#include <QStringList>
+#include <algorithm>
+
 TdmArticleTag* dmArticleTag = nullptr;
+
+namespace {
+
+using pv::DataCursor;
+using pv::DataField;
+using pv::DataTable;
+using pv::DataValue;
+using pv::FieldType;
+
+// Tag names are stored with up to 200 characters; every copy keeps them whole.
+constexpr int kTagNameSize = 254;
+constexpr int kGroupId = -3;
+
+const TPvJArticleTagRec kRoot = {-1, "Jotara", 0, 1};
+const TPvJArticleTagRec kFixedNodes[] = {
+    {-5, "To be Synchronized", 2, 4}, {-8, "Private", 5, 2}, {-9, "Shared", 6, 3}, {-4, "All Entries", 9, 5}};
+const TPvJArticleTagRec kGroup = {kGroupId, "My Tags", PvTagKind::Group, 6};
+
+std::vector<DataField> tagFields()
+{
+    return {DataField(QStringLiteral("Id"), FieldType::Integer),          DataField(QStringLiteral("Pid"), FieldType::Integer),
+            DataField(QStringLiteral("TagName"), FieldType::WideString, kTagNameSize), DataField(QStringLiteral("TagType"), FieldType::Integer),
+            DataField(QStringLiteral("Selection"), FieldType::Boolean),   DataField(QStringLiteral("SortControl"), FieldType::Integer)};
+}
+
+const QString kNameType = QStringLiteral("TagName;TagType");
+
+bool holds(const DataTable& t, const QString& name, int type)
+{
+    return t.findRow(kNameType, {DataValue(name), DataValue(type)}, {true, false}).has_value();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TPvLkTagDataController::TPvLkTagDataController(const std::shared_ptr<DataTable>& DataSet, bool Shared)
+    : m_shared(Shared)
+{
+    if (Shared) {
+        m_table = DataSet;
+    } else {
+        m_table = DataTable::create(tagFields());
+        for (const pv::RowId id : DataSet->rowIds()) {
+            const pv::DataRecord r = DataSet->record(id);
+            m_table->appendRow({r.value(QStringLiteral("Id")), r.value(QStringLiteral("Pid")), r.value(QStringLiteral("TagName")),
+                                r.value(QStringLiteral("TagType")), DataValue(false), DataValue(0)});
+        }
+    }
+    m_view = std::make_unique<DataCursor>(m_table);
+    m_view->setIndexFieldNames(QStringLiteral("SortControl;TagName"));
+    m_view->first();
+    m_lookup = std::make_unique<DataCursor>(*m_view, true);
+}
+
+TPvLkTagDataController::~TPvLkTagDataController() = default;
+
+void TPvLkTagDataController::applyFilter()
+{
+    m_view->disableControls();
+    m_view->setFiltered(false);
+    m_view->setFilter(m_filterText);
+    if (m_nameFilter.isEmpty()) {
+        m_view->setFilterCallback(nullptr);
+    } else {
+        const QString needle = m_nameFilter;
+        m_view->setFilterCallback([needle](const pv::DataRecord& r) { return r.asString(QStringLiteral("TagName")).toLower().contains(needle); });
+    }
+    m_view->setFiltered(!m_filterText.isEmpty() || !m_nameFilter.isEmpty());
+    m_view->enableControls();
+}
+
+int TPvLkTagDataController::AddTag(const QString& Name, bool Select)
+{
+    if (!OnAddTag)
+        return 0;
+    const QString name = Name.trimmed();
+    if (name.isEmpty())
+        return 0;
+    int id = 0;
+    OnAddTag(name, PvTagKind::Tag, id, Select);
+    if (id <= 0)
+        return 0;
+    if (Select)
+        SelectTag(id);
+    FocusTagId(id);
+    return id;
+}
+
+void TPvLkTagDataController::DeleteFocusedTag()
+{
+    if (OnDeleteTag && !m_view->isEmpty())
+        OnDeleteTag(GetFocusedType(), GetFocusedName());
+}
+
+bool TPvLkTagDataController::FocusTag(int TagType, const QString& Name)
+{
+    return m_view->locate(kNameType, {DataValue(Name), DataValue(TagType)}, {true, false});
+}
+
+bool TPvLkTagDataController::FocusTagId(int Id)
+{
+    return m_view->locate(QStringLiteral("Id"), DataValue(Id));
+}
+
+int TPvLkTagDataController::GetFocusedId() const
+{
+    return m_view->isEmpty() ? 0 : int(m_view->asInteger(QStringLiteral("Id")));
+}
+
+QString TPvLkTagDataController::GetFocusedName() const
+{
+    return m_view->isEmpty() ? QString() : m_view->asString(QStringLiteral("TagName"));
+}
+
+int TPvLkTagDataController::GetFocusedType() const
+{
+    return m_view->isEmpty() ? -1 : int(m_view->asInteger(QStringLiteral("TagType")));
+}
+
+bool TPvLkTagDataController::GetFocusedSelected() const
+{
+    return !m_view->isEmpty() && m_view->asBoolean(QStringLiteral("Selection"));
+}
+
+bool TPvLkTagDataController::IsEmpty() const
+{
+    return m_view->isEmpty();
+}
+
+void TPvLkTagDataController::GetSelectedTags(TPvLkTagInfoArray& Tags)
+{
+    if (m_view->state() != DataCursor::State::Browse)
+        m_view->post();
+    const int selection = m_view->fieldIndex(QStringLiteral("Selection"));
+    const int name = m_view->fieldIndex(QStringLiteral("TagName"));
+    const int type = m_view->fieldIndex(QStringLiteral("TagType"));
+    const int rows = m_view->recordCount();
+    for (int i = 0; i < rows; ++i)
+        if (m_view->valueAt(i, selection).toBool())
+            Tags.append({m_view->valueAt(i, name).toString(), static_cast<std::uint8_t>(m_view->valueAt(i, type).toInt())});
+}
+
+void TPvLkTagDataController::SetSelectedTags(const TPvLkTagInfoArray& Tags)
+{
+    QStringList wanted;
+    for (const TPvLkTagInfoRec& t : Tags)
+        wanted << t.TagName.toLower();
+    const pv::RowId mark = m_view->bookmark();
+    m_view->disableControls();
+    DataCursor& c = *m_lookup;
+    c.setFiltered(false);
+    for (c.first(); !c.eof(); c.next()) {
+        const bool on = wanted.contains(c.asString(QStringLiteral("TagName")).toLower());
+        if (c.asBoolean(QStringLiteral("Selection")) != on) {
+            c.edit();
+            c.setValue(QStringLiteral("Selection"), on);
+            c.post();
+        }
+    }
+    if (mark != pv::kNoRow)
+        m_view->gotoBookmark(mark);
+    m_view->enableControls();
+}
+
+void TPvLkTagDataController::ToggleFocusedSelection()
+{
+    if (m_view->isEmpty() || GetFocusedType() != PvTagKind::Tag)
+        return;
+    m_view->edit();
+    m_view->setValue(QStringLiteral("Selection"), !m_view->asBoolean(QStringLiteral("Selection")));
+    m_view->post();
+}
+
+void TPvLkTagDataController::SelectTag(int Id)
+{
+    if (!m_lookup->locate(QStringLiteral("Id"), DataValue(Id)))
+        return;
+    m_lookup->edit();
+    m_lookup->setValue(QStringLiteral("Selection"), true);
+    m_lookup->post();
+}
+
+void TPvLkTagDataController::PostEdit()
+{
+    if (m_view->isEmpty())
+        return;
+    if (m_view->state() == DataCursor::State::Browse)
+        m_view->edit();
+    m_view->post();
+}
+
+void TPvLkTagDataController::SetShowAll(bool Value)
+{
+    m_showAll = Value;
+    m_filterText = Value ? QString() : QStringLiteral("TagType = %1").arg(PvTagKind::Tag);
+    applyFilter();
+}
+
+void TPvLkTagDataController::SetExcludedTypes(std::uint16_t Kinds)
+{
+    QStringList parts;
+    for (int kind = 0; kind < 16; ++kind)
+        if (Kinds & (1u << kind))
+            parts << QStringLiteral("TagType <> %1").arg(kind);
+    m_filterText = parts.join(QStringLiteral(" and "));
+    applyFilter();
+}
+
+void TPvLkTagDataController::SetNameFilter(const QString& Text)
+{
+    m_nameFilter = Text.toLower();
+    applyFilter();
+}
+
+void TPvLkTagDataController::BeginUpdate()
+{
+    m_view->disableControls();
+}
+
+void TPvLkTagDataController::EndUpdate()
+{
+    m_view->enableControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TdmArticleTag::TdmArticleTag()
+{
+    cdsArticleTagTable = DataTable::create(tagFields());
+    cdsArticleTag = std::make_unique<DataCursor>(cdsArticleTagTable);
+    cdsArticleTagProcess = std::make_unique<DataCursor>(*cdsArticleTag, true);
+}
+
+TdmArticleTag::~TdmArticleTag()
+{
+    m_controllers.clear();
+}
+
+IPvQjDBTaskArticle* TdmArticleTag::store()
+{
+    if (!ArticleStore && dmQessikDB && dmQessikDB->DBTask())
+        ArticleStore = dmQessikDB->DBTask()->Article();
+    return ArticleStore.get();
+}
+
+void TdmArticleTag::BeginUpdate()
+{
+    cdsArticleTag->disableControls();
+    for (const auto& c : m_controllers)
+        c->BeginUpdate();
+}
+
+void TdmArticleTag::EndUpdate(bool Notify)
+{
+    cdsArticleTag->enableControls();
+    for (const auto& c : m_controllers) {
+        c->EndUpdate();
+        if (Notify && c->OnChanged)
+            c->OnChanged();
+    }
+}
+
+void TdmArticleTag::LoadTagTree()
+{
+    ++LoadCount;
+    BeginUpdate();
+    struct End {
+        TdmArticleTag* m;
+        ~End() { m->EndUpdate(true); }
+    } end{this};
+    Loaded = false;
+    cdsArticleTagTable->emptyTable();
+    AddTagNode(kRoot.Id, 0, false, kRoot.TagType, QString::fromLatin1(kRoot.Name), kRoot.SortControl);
+    for (const TPvJArticleTagRec& n : kFixedNodes)
+        AddTagNode(n.Id, kRoot.Id, false, n.TagType, QString::fromLatin1(n.Name), n.SortControl);
+    if (IPvQjDBTaskArticle* s = store()) {
+        TPvQjExecResultRec result;
+        const TPvLkTagInfoArray tags = s->GetTags(result);
+        if (!result.Failed)
+            for (const TPvLkTagInfoRec& t : tags)
+                AddTagNode(++Count, kGroupId, false, t.TagType, t.TagName, 7);
+    }
+    Loaded = true;
+}
+
+TPvLkTagDataController* TdmArticleTag::CreateController(bool Shared)
+{
+    auto c = std::make_unique<TPvLkTagDataController>(cdsArticleTagTable, Shared);
+    c->OnAddTag = [this](const QString& name, int type, int& id, bool select) { AddTag(name, type, id, select); };
+    c->OnDeleteTag = [this](int type, const QString& name) { DeleteTag(type, name); };
+    m_controllers.push_back(std::move(c));
+    return m_controllers.back().get();
+}
+
+void TdmArticleTag::UnregisterController(TPvLkTagDataController* Controller)
+{
+    m_controllers.erase(std::remove_if(m_controllers.begin(), m_controllers.end(), [&](const auto& c) { return c.get() == Controller; }),
+                        m_controllers.end());
+}
+
+int TdmArticleTag::FindTagId(const QString& Name) const
+{
+    const auto row = cdsArticleTagTable->findRow(kNameType, {DataValue(Name.trimmed()), DataValue(PvTagKind::Tag)}, {true, false});
+    return row ? int(cdsArticleTagTable->record(*row).asInteger(QStringLiteral("Id"))) : 0;
+}
+
+bool TdmArticleTag::HasNode(int Id) const
+{
+    return cdsArticleTagTable->findRow(QStringLiteral("Id"), {DataValue(Id)}).has_value();
+}
+
+void TdmArticleTag::AddTagNode(int Id, int Pid, bool Selected, int TagType, const QString& Name, int SortControl)
+{
+    if (TagType == PvTagKind::Tag && !HasNode(kGroupId))
+        AddTagNode(kGroup.Id, kRoot.Id, false, kGroup.TagType, QString::fromLatin1(kGroup.Name), kGroup.SortControl);
+    cdsArticleTagTable->insertRow({DataValue(Id), DataValue(Pid), DataValue(Name), DataValue(TagType), DataValue(Selected), DataValue(SortControl)});
+    for (const auto& c : m_controllers) {
+        if (c->Shared())
+            continue;
+        DataTable& t = c->View().table();
+        if (!holds(t, Name, TagType))
+            t.insertRow({DataValue(Id), DataValue(Pid), DataValue(Name), DataValue(TagType), DataValue(Selected), DataValue(0)});
+    }
+}
+
+void TdmArticleTag::RemoveTagNode(int TagType, const QString& Name)
+{
+    const auto removeFrom = [&](DataTable& t) {
+        const auto row = TagType == PvTagKind::Tag ? t.findRow(kNameType, {DataValue(Name), DataValue(TagType)}, {true, false})
+                                                   : t.findRow(QStringLiteral("TagType"), {DataValue(TagType)});
+        if (row)
+            t.deleteRow(*row);
+        if (!t.findRow(QStringLiteral("TagType"), {DataValue(PvTagKind::Tag)}))
+            if (const auto group = t.findRow(QStringLiteral("TagType"), {DataValue(PvTagKind::Group)}))
+                t.deleteRow(*group);
+    };
+    removeFrom(*cdsArticleTagTable);
+    for (const auto& c : m_controllers)
+        if (!c->Shared())
+            removeFrom(c->View().table());
+}
+
+void TdmArticleTag::AddTag(const QString& Name, int TagType, int& Id, bool Select)
+{
+    if (TagType != PvTagKind::Tag)
+        return;
+    Id = FindTagId(Name);
+    if (Id != 0)
+        return;
+    IPvQjDBTaskArticle* s = store();
+    if (!s)
+        return;
+    TPvQjExecResultRec result;
+    s->AddTag(Name.trimmed(), result);
+    if (result.Failed)
+        return;
+    BeginUpdate();
+    Id = ++Count;
+    AddTagNode(Id, kGroupId, Select, PvTagKind::Tag, Name.trimmed(), 0);
+    EndUpdate(true);
+}
+
+void TdmArticleTag::DeleteTag(int TagType, const QString& Name)
+{
+    IPvQjDBTaskArticle* s = store();
+    if (!s)
+        return;
+    TPvQjExecResultRec result;
+    s->DeleteTag(Name, result);
+    if (result.Failed)
+        return;
+    BeginUpdate();
+    RemoveTagNode(TagType, Name);
+    EndUpdate(false);
+}

@@ -1,16 +1,120 @@
 #pragma once
-// The article tag tree.
-// Created by the start-up sequence without owner, loaded after sign-in.
+// The article tag tree that every tag picker shows, and the per-view controllers over it.
+// Created by the start-up sequence without owner, loaded after sign-in. Main thread only.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pv {
+class DataTable;
+class DataCursor;
+} // namespace pv
+
+// A fixed node of the tree.
+struct TPvJArticleTagRec {
+    int Id;
+    const char* Name;
+    std::uint8_t TagType;
+    int SortControl;
+};
+
+// Node kinds of the tree.
+namespace PvTagKind {
+inline constexpr int Root = 0;
+inline constexpr int Untagged = 12;
+inline constexpr int Group = 14;
+inline constexpr int Tag = 15;
+} // namespace PvTagKind
+
+class TPvLkTagDataController {
+public:
+    // Shared: a cursor over the module's rows; else a copy of its own with private selections.
+    TPvLkTagDataController(const std::shared_ptr<pv::DataTable>& DataSet, bool Shared);
+    ~TPvLkTagDataController();
+    TPvLkTagDataController(const TPvLkTagDataController&) = delete;
+    TPvLkTagDataController& operator=(const TPvLkTagDataController&) = delete;
+
+    int AddTag(const QString& Name, bool Select);
+    void DeleteFocusedTag();
+    bool FocusTag(int TagType, const QString& Name);
+    bool FocusTagId(int Id);
+    int GetFocusedId() const;
+    QString GetFocusedName() const;
+    int GetFocusedType() const;
+    bool GetFocusedSelected() const;
+    bool IsEmpty() const;
+    void GetSelectedTags(TPvLkTagInfoArray& Tags);
+    void SetSelectedTags(const TPvLkTagInfoArray& Tags);
+    void ToggleFocusedSelection();
+    void SelectTag(int Id);
+    void PostEdit();
+    void SetShowAll(bool Value);
+    // Bit i hides node kind i (0..15).
+    void SetExcludedTypes(std::uint16_t Kinds);
+    void SetNameFilter(const QString& Text);
+    void BeginUpdate();
+    void EndUpdate();
+
+    bool Shared() const { return m_shared; }
+    bool ShowAll() const { return m_showAll; }
+    QString FilterText() const { return m_filterText; }
+    pv::DataCursor& View() const { return *m_view; }
+    pv::DataCursor& Lookup() const { return *m_lookup; }
+
+    std::function<void(const QString& Name, int TagType, int& Id, bool Select)> OnAddTag;
+    std::function<void(int TagType, const QString& Name)> OnDeleteTag;
+    std::function<void()> OnChanged;
+
+private:
+    void applyFilter();
+
+    bool m_shared;
+    bool m_showAll = true;
+    QString m_filterText;
+    QString m_nameFilter;
+    std::shared_ptr<pv::DataTable> m_table;
+    std::unique_ptr<pv::DataCursor> m_view;
+    std::unique_ptr<pv::DataCursor> m_lookup;
+};
 
 class TdmArticleTag {
 public:
-    TdmArticleTag() = default;
+    TdmArticleTag();
+    ~TdmArticleTag();
     TdmArticleTag(const TdmArticleTag&) = delete;
     TdmArticleTag& operator=(const TdmArticleTag&) = delete;
-    void LoadTagTree() { ++LoadCount; }
 
-    // How often the data was loaded.
+    void LoadTagTree();
+    TPvLkTagDataController* CreateController(bool Shared);
+    void UnregisterController(TPvLkTagDataController* Controller);
+    int FindTagId(const QString& Name) const;
+    bool HasNode(int Id) const;
+    void AddTag(const QString& Name, int TagType, int& Id, bool Select);
+    void DeleteTag(int TagType, const QString& Name);
+    void BeginUpdate();
+    void EndUpdate(bool Notify);
+
+    // How often the tree was loaded.
     int LoadCount = 0;
+    int Count = 0;
+    bool Loaded = false;
+    std::shared_ptr<pv::DataTable> cdsArticleTagTable;
+    std::unique_ptr<pv::DataCursor> cdsArticleTag;
+    std::unique_ptr<pv::DataCursor> cdsArticleTagProcess;
+
+    // The store the tags come from (the session's article store when unset).
+    pv::IntfPtr<IPvQjDBTaskArticle> ArticleStore;
+
+private:
+    IPvQjDBTaskArticle* store();
+    void AddTagNode(int Id, int Pid, bool Selected, int TagType, const QString& Name, int SortControl);
+    void RemoveTagNode(int TagType, const QString& Name);
+
+    std::vector<std::unique_ptr<TPvLkTagDataController>> m_controllers;
 };
 
 // Set while the object exists.

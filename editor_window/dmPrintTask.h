@@ -1,6 +1,7 @@
 #pragma once
 // The print queue: batches of entries with their options, in the order queued. It lives only in
 // memory; every operation but the queued count holds the lock.
+#include "core/ui/PvJArticleTitleInfo.h"
 #include "editor/PvJPrintOptionRec.h"
 
 #include <QList>
@@ -9,13 +10,6 @@
 #include <cstdint>
 #include <mutex>
 
-// The entry fields the queue uses.
-struct TPvJArticleTitleInfoRec {
-    std::int32_t ArticleId = 0;
-    QString Title;
-    std::uint8_t SourceType = 0; // 0 for article kinds 0 and 50, 1 for kinds 1 and 51
-};
-using TPvJArticleTitleInfoArray = QList<TPvJArticleTitleInfoRec>;
 
 class TdmPrintTask {
 public:

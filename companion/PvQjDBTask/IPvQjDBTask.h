@@ -71,6 +71,49 @@ struct IPvQjDBTaskOptions : IInterface {
     virtual bool HasOption(const QString& code, TPvQjExecResultRec& result) = 0;
 };
 
+// --- Article data of the library views ---
+// One article's properties as the views and the editor exchange them (dates are date-time
+// doubles; ArticleTime -70000.0 when unset).
+struct TPvQjArticleInfoRec {
+    std::uint8_t ArticleType = 0;
+    bool Draft = false;
+    bool Locked = false;
+    QString Title;
+    double ArticleDate = 0.0;
+    double ArticleTime = -70000.0;
+    double ModifiedDate = 0.0;
+    double ModifiedTime = 0.0;
+    std::int64_t CollectionId = 0;
+    std::int64_t Mood = 0;
+    std::int64_t Weather = 0;
+    int Temperature = 0;
+    int TemperatureUnit = 0;
+    std::int64_t ArticleId = 0;
+};
+
+// A tag or tag-tree node handed between the store and the tag views.
+struct TPvLkTagInfoRec {
+    QString TagName;
+    std::uint8_t TagType = 15;
+};
+using TPvLkTagInfoArray = QList<TPvLkTagInfoRec>;
+
+// One recently modified article (dates are date-time doubles).
+struct TPvQjRecentArticleRec {
+    std::int64_t Id = 0;
+    QString Title;
+    double ModifiedDate = 0.0;
+    double ModifiedTime = 0.0;
+};
+using TPvQjRecentArticleArray = QList<TPvQjRecentArticleRec>;
+
+// Entries of one month of a year.
+struct TPvJArticleYearlyCountRec {
+    int Month = 0;
+    int Count = 0;
+};
+using TPvJArticleYearlyCountArray = QList<TPvJArticleYearlyCountRec>;
+
 struct IPvQjDBTaskArticle : IInterface {
     PV_INTERFACE(IPvQjDBTaskArticle, IInterface, "{8A3C6E20-41B7-4F0D-A5C2-9E7B1D4F6A53}")
     // A new id from the article generator, for a row saved later.
@@ -94,6 +137,24 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void GetAllTags(QStringList& tags, TPvQjExecResultRec& result) = 0;
     // Adds a tag name to the known tags (blank names and known ones change nothing).
     virtual void AddTag(const QString& name, TPvQjExecResultRec& result) = 0;
+
+    // --- Article data of the library views (lists, tags, months, states) ---
+    // Every known tag with its node kind (15), in name order.
+    virtual TPvLkTagInfoArray GetTags(TPvQjExecResultRec& result) = 0;
+    // Forgets a known tag and takes it off every article (letter case aside), in one transaction.
+    virtual void DeleteTag(const QString& name, TPvQjExecResultRec& result) = 0;
+    // Gives the article the tag (once, letter case aside; the tag becomes known) and fills info
+    // with the article's row; flag is the drop flag of the view (kept for the caller).
+    virtual void AssignTag(std::int64_t articleId, const QString& tagName, TPvQjArticleInfoRec& info, std::uint8_t flag,
+                           TPvQjExecResultRec& result) = 0;
+    // Deletes the article with its tags, categories and pictures; an unknown id fails.
+    virtual void DeleteArticle(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
+    // An unknown id fails.
+    virtual void SetPublishStatus(std::int64_t articleId, std::uint8_t status, TPvQjExecResultRec& result) = 0;
+    // The count most recently modified articles, newest first.
+    virtual TPvQjRecentArticleArray LoadRecentArticles(int count, TPvQjExecResultRec& result) = 0;
+    // (month, count) of the months of year that hold articles; empty on failure.
+    virtual TPvJArticleYearlyCountArray GetMonthCounts(int year, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.

@@ -1,4 +1,5 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -388,7 +389,45 @@ public:
         });
     }
 
+    TPvLkTagInfoArray GetTags(TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::getTags(db); }); });
+    }
+    void DeleteTag(const QString& name, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { articledata::deleteTag(db, m_s->batch, name); }); });
+    }
+    void AssignTag(std::int64_t articleId, const QString& tagName, TPvQjArticleInfoRec& info, std::uint8_t, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { articledata::assignTag(db, m_s->batch, articleId, tagName, info); }); });
+    }
+    void DeleteArticle(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { articledata::deleteArticle(db, articleId); }); });
+    }
+    void SetPublishStatus(std::int64_t articleId, std::uint8_t status, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { articledata::setPublishStatus(db, articleId, status); }); });
+    }
+    TPvQjRecentArticleArray LoadRecentArticles(int count, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::loadRecentArticles(db, count); }); });
+    }
+    TPvJArticleYearlyCountArray GetMonthCounts(int year, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::getMonthCounts(db, year); }); });
+    }
+
 private:
+    // The store's connection for a call; the scratch statement is let go first.
+    template <class F>
+    auto withDb(F&& f) -> decltype(f(std::declval<QSqlDatabase&>()))
+    {
+        QSqlDatabase db = m_s->db();
+        m_s->scratch = QSqlQuery();
+        return f(db);
+    }
+
     std::int64_t newPictureId()
     {
         Session::Rows q(m_s->exec(QStringLiteral("select PQZJAO_ID from PV_GET_PQZJAO_ID")));
