@@ -179,6 +179,10 @@ QByteArray encodeTga(const QImage& image)
             bytes.append(px, 4);
         }
     }
+    // The version 2 footer, which readers use to tell TGA from other data.
+    bytes.append(QByteArray(8, '\0'));
+    bytes.append("TRUEVISION-XFILE.");
+    bytes.append('\0');
     return bytes;
 }
 

@@ -55,7 +55,7 @@ QString fromText(const char16_t* s)
 QString pictureFolder()
 {
     static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder) {
+    if (!folder || !QFileInfo(folder->path()).isDir()) {
         folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("pvphoto-XXXXXX")));
         if (!folder->isValid())
             return {};

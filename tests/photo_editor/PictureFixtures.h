@@ -2,6 +2,8 @@
 // Generated pictures of every format the graphics utility reads, written independently of it.
 #include <QByteArray>
 #include <QImage>
+#include <QString>
+#include <QStringList>
 
 namespace pvtest {
 
@@ -20,5 +22,14 @@ QImage noisyIndexed(int width, int height, int colourCount, unsigned seed);
 QImage decode(const QByteArray& bytes);
 // Qt's name of the format found in the bytes ("png", "gif", ...); empty when none.
 QByteArray formatOf(const QByteArray& bytes);
+
+// ImageMagick's view of a picture file: "<format> <width> <height>", for example "PNG 20 10"; empty
+// when it cannot read it.
+QString identify(const QString& path);
+// The number of pixels that differ by more than fuzzPercent, by ImageMagick's compare; -1 when the
+// pictures cannot be compared (other sizes, unreadable).
+qint64 differingPixels(const QString& a, const QString& b, int fuzzPercent);
+// Runs an ImageMagick or other tool; its standard output, or a null array when it failed.
+QByteArray runTool(const QString& program, const QStringList& args);
 
 } // namespace pvtest
