@@ -4,6 +4,7 @@
 #include "photo_editor/PvLkPhotoEditor.h"
 #include "photo_editor/PvLkPhotoEditorPreview.h"
 #include "photo_editor/PvLkPhotoEditorTaskIntf.h"
+#include "photo_editor/PvLkThumbnailViewer.h"
 
 #include "platform/LibraryExport.h"
 
@@ -48,5 +49,14 @@ PV_EXPORT void GetPhotoEditorChangePhoto(IInterface** intf)
     pvFillExport(intf, [] {
         pv::IntfPtr<IPvLkChangePhoto> photo(pv::makeIntf<TPvLkGraphics>());
         return pv::IntfPtr<IInterface>(photo);
+    });
+}
+
+// A new thumbnail viewer on every call (main thread).
+PV_EXPORT void GetThumbnailViewer(IInterface** intf)
+{
+    pvFillExport(intf, [] {
+        pv::IntfPtr<IPvLkThumbnailViewer> viewer(pv::makeIntf<TPvLkThumbnailViewer>());
+        return pv::IntfPtr<IInterface>(viewer);
     });
 }

@@ -166,6 +166,67 @@ struct IPvLkPhotoEditorTask : IInterface {
     virtual void CreatePhotoEditor(pv::IntfPtr<IPvLkPhotoEditor>& result) = 0;                   // 2
 };
 
+namespace pv {
+class DataCursor;
+}
+class QDrag;
+
+// Key values of the selected thumbnails.
+struct IPvThumbnailItems : IInterface {
+    PV_INTERFACE(IPvThumbnailItems, IInterface, "{DA402421-2F8E-498A-8F94-0CCE99DF2133}")
+    virtual std::int32_t GetItem(std::int32_t index) = 0;                                        // 1
+    virtual std::int32_t GetCount() = 0;                                                         // 2
+};
+
+using TPvThumbnailItemsEvent = std::function<void(IPvThumbnailItems* items)>;
+using TPvThumbnailDragEvent = std::function<void(IPvThumbnailItems* items, QDrag* drag)>;
+using TPvThumbnailMouseEvent = std::function<void(int button, int modifiers, int x, int y)>;
+
+// A grid of thumbnails, one per row of a data cursor (picture from a blob field), with selection,
+// keys, double click and drag reported with the selected rows' keys. Main thread only; the cursor is
+// the host's and must outlive the viewer or be detached first. Colours are BGR integers.
+struct IPvLkThumbnailViewer : IInterface {
+    PV_INTERFACE(IPvLkThumbnailViewer, IInterface, "{E22839F3-70BA-4B8A-A62E-04E8FDED61DC}")
+    virtual QWidget* GetWindowHandle() = 0;                                                      // 1
+    virtual void ShowIn(QWidget* host) = 0;                                                      // 2
+    virtual void SetBounds(std::int32_t height, std::int32_t width) = 0;                         // 3
+    virtual void GetSelectedItems(pv::IntfPtr<IPvThumbnailItems>& items) = 0;                    // 4
+    virtual pv::DataCursor* GetDataSource() = 0;                                                 // 5
+    virtual void SetDataSource(pv::DataCursor* source) = 0;                                      // 6
+    virtual QString GetKeyFieldName() = 0;                                                       // 7
+    virtual void SetKeyFieldName(const QString& name) = 0;                                       // 8
+    virtual QString GetImageFieldName() = 0;                                                     // 9
+    virtual void SetImageFieldName(const QString& name) = 0;                                     // 10
+    virtual QString GetTagFieldName() = 0;                                                       // 11
+    virtual void SetTagFieldName(const QString& name) = 0;                                       // 12
+    virtual TPvThumbnailItemsEvent GetOnDeleteItems() = 0;                                       // 13
+    virtual void SetOnDeleteItems(const TPvThumbnailItemsEvent& handler) = 0;                    // 14
+    virtual TPvThumbnailItemsEvent GetOnOpenItems() = 0;                                         // 15
+    virtual void SetOnOpenItems(const TPvThumbnailItemsEvent& handler) = 0;                      // 16
+    virtual std::function<void()> GetOnBlankDblClick() = 0;                                      // 17
+    virtual void SetOnBlankDblClick(const std::function<void()>& handler) = 0;                   // 18
+    virtual std::function<void(int count)> GetOnDataLoaded() = 0;                                // 19
+    virtual void SetOnDataLoaded(const std::function<void(int count)>& handler) = 0;             // 20
+    virtual TPvThumbnailDragEvent GetOnStartDragItems() = 0;                                     // 21
+    virtual void SetOnStartDragItems(const TPvThumbnailDragEvent& handler) = 0;                  // 22
+    virtual TPvThumbnailItemsEvent GetOnCopyItems() = 0;                                         // 23
+    virtual void SetOnCopyItems(const TPvThumbnailItemsEvent& handler) = 0;                      // 24
+    virtual TPvThumbnailMouseEvent GetOnThumbMouseUp() = 0;                                      // 25
+    virtual void SetOnThumbMouseUp(const TPvThumbnailMouseEvent& handler) = 0;                   // 26
+    virtual std::uint32_t GetSelectionColor() = 0;                                               // 27
+    virtual void SetSelectionColor(std::uint32_t colour) = 0;                                    // 28
+    virtual std::uint32_t GetBackground() = 0;                                                   // 29
+    virtual void SetBackground(std::uint32_t colour) = 0;                                        // 30
+    virtual std::uint32_t GetThumbnailsBackground() = 0;                                         // 31
+    virtual void SetThumbnailsBackground(std::uint32_t colour) = 0;                              // 32
+    virtual std::uint32_t GetThumbnailsBorderColor() = 0;                                        // 33
+    virtual void SetThumbnailsBorderColor(std::uint32_t colour) = 0;                             // 34
+    virtual bool GetDragging() = 0;                                                              // 35
+    virtual void SetDragging(bool dragging) = 0;                                                 // 36
+    virtual std::uint8_t GetStyle() = 0;                                                         // 37
+    virtual void SetStyle(std::uint8_t style) = 0;                                               // 38
+};
+
 // One picture fitted into a host control. Main thread only.
 struct IPvLkPhotoEditorPreview : IInterface {
     PV_INTERFACE(IPvLkPhotoEditorPreview, IInterface, "{4666D7BA-D3A7-4DB4-B8C5-3DA100A2C429}")
