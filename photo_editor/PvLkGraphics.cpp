@@ -3,6 +3,7 @@
 #include "core/binder/PvJBinders.h"
 #include "photo_editor/PvLkGifEncoder.h"
 #include "photo_editor/PvLkImaging.h"
+#include "photo_editor/PvLkJpeg2000.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 
@@ -36,7 +37,7 @@ namespace {
 // Fitting and resizing run one at a time across the process.
 std::recursive_mutex g_libraryLock;
 
-enum class Format { None, Tiff, Gif, Jpeg, Bmp, Ico, Cur, Png, Wmf, Emf, Tga, Pxm };
+enum class Format { None, Tiff, Gif, Jpeg, Bmp, Ico, Cur, Png, Wmf, Emf, Tga, Pxm, Jp2, J2k };
 
 struct PictureFormat {
     Format format = Format::None;
@@ -80,6 +81,10 @@ PictureFormat detect(QIODevice* device)
         return {Format::Wmf, {}, QStringLiteral("WMF")};
     if (isEmf(head))
         return {Format::Emf, {}, QStringLiteral("EMF")};
+    if (pv::isJp2(head))
+        return {Format::Jp2, {}, QStringLiteral("JP2")};
+    if (pv::isJ2k(head))
+        return {Format::J2k, {}, QStringLiteral("J2K")};
     QByteArray name = QImageReader::imageFormat(device);
     device->seek(0);
     if (name == "ico" && head.size() >= 6 && word(head, 4) == 0) {
@@ -120,6 +125,8 @@ std::pair<int, QString> describe(Format format)
     case Format::Emf: return {10, QStringLiteral("Enhanced Windows Metafile")};
     case Format::Tga: return {11, QStringLiteral("Targa Bitmap")};
     case Format::Pxm: return {12, QStringLiteral("Portable Pixmap, GrayMap, BitMap")};
+    case Format::Jp2: return {13, QStringLiteral("JPEG2000")};
+    case Format::J2k: return {14, QStringLiteral("JPEG2000 Code Stream")};
     case Format::None: break;
     }
     return {0, QString()};
@@ -149,6 +156,8 @@ QByteArray readWhole(QIODevice* stream)
 
 QImage load(QByteArray& bytes, const PictureFormat& format)
 {
+    if (format.format == Format::Jp2 || format.format == Format::J2k)
+        return pv::decodeJpeg2000(bytes);
     if (format.reader.isEmpty())
         return {};
     QBuffer buffer(&bytes);
@@ -196,6 +205,9 @@ QByteArray encode(const QImage& image, const PictureFormat& format)
         return {};
     case Format::Tga:
         return encodeTga(image);
+    case Format::Jp2:
+    case Format::J2k:
+        return pv::encodeJpeg2000(image, format.format == Format::J2k);
     case Format::Gif:
         return pv::encodeGif(image);
     default:
@@ -701,11 +713,11 @@ bool fitted(int maxWidth, int maxHeight, QIODevice* source, QString& name, bool 
         out = QByteArray();
         return true;
     }
-    if (format.reader.isEmpty())
+    if (format.format == Format::None || format.format == Format::Wmf || format.format == Format::Emf)
         return false;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QSize full = QImageReader(&buffer, format.reader).size();
+    QSize full = format.reader.isEmpty() ? QSize() : QImageReader(&buffer, format.reader).size();
     QImage picture;
     if (!full.isValid()) {
         picture = load(bytes, format);
@@ -774,6 +786,13 @@ void TPvLkGraphics::GetImageSize(const QString& fileName, std::int32_t& height, 
     if (!file.open(QIODevice::ReadOnly))
         return;
     const PictureFormat format = detect(&file);
+    if (format.format == Format::Jp2 || format.format == Format::J2k) {
+        QByteArray bytes = file.readAll();
+        const QImage picture = load(bytes, format);
+        height = picture.height();
+        width = picture.width();
+        return;
+    }
     if (format.reader.isEmpty())
         return;
     QImageReader reader(&file, format.reader);
@@ -1001,6 +1020,10 @@ bool writePictureAs(const QImage& image, const QString& fileName)
         format = {Format::Tiff, "tiff", QStringLiteral("TIF")};
     else if (ext == QLatin1String("tga"))
         format = {Format::Tga, {}, QStringLiteral("TGA")};
+    else if (ext == QLatin1String("jp2"))
+        format = {Format::Jp2, {}, QStringLiteral("JP2")};
+    else if (ext == QLatin1String("j2k"))
+        format = {Format::J2k, {}, QStringLiteral("J2K")};
     else
         return false;
     const QByteArray bytes =

@@ -922,4 +922,38 @@ TEST_F(Graphics, IconsAndChangedPhotosComeOutInTheirFormats)
     EXPECT_EQ(junk.data, "junk");
 }
 
+// JPEG 2000 files made by ImageMagick are read, fitted and written back in their own kind.
+TEST_F(Graphics, Jpeg2000IsReadAndWrittenInItsOwnKind)
+{
+    const QString png = write(temp.file("source.png"), encodePicture(quadrants(1000, 800), "png"));
+    struct Case {
+        const char* ext;
+        const char* name;
+        const char* magick;
+    };
+    for (const Case& c : {Case{"jp2", "JPEG2000 (JP2)", "JP2"}, Case{"j2k", "JPEG2000 Code Stream (J2K)", "J2K"}}) {
+        SCOPED_TRACE(c.ext);
+        const QString path = temp.file(QStringLiteral("source.%1").arg(c.ext));
+        pvtest::runTool("convert", {png, path});
+        QString ext;
+        graphics->GetFileFormatExt(path, ext);
+        EXPECT_EQ(ext, QString::fromLatin1(c.magick));
+        std::int32_t height = 0, width = 0;
+        graphics->GetImageSize(path, height, width);
+        EXPECT_EQ(width, 1000);
+        EXPECT_EQ(height, 800);
+        Stream source(pvtest::readFile(path));
+        Stream dest("");
+        QString name;
+        ASSERT_TRUE(graphics->FitImageStreamEx(640, 480, &source.buffer, name, &dest.buffer, false));
+        EXPECT_EQ(name, QString::fromLatin1(c.name));
+        const QString fitted = write(temp.file(QStringLiteral("fitted.%1").arg(c.ext)), dest.data);
+        EXPECT_EQ(pvtest::identify(fitted), QStringLiteral("%1 600 480").arg(c.magick));
+        const QString expected = temp.file("expected.png");
+        pvtest::runTool("convert", {png, "-resize", "600x480!", expected});
+        EXPECT_LT(pvtest::differingPixels(fitted, expected, 10), 600 * 480 / 50);
+    }
+}
+
 } // namespace
+

@@ -103,6 +103,7 @@ TEST_F(PhotoEditor, ZoomStaysBetweenTheFitAndFourHundredPercent)
     EXPECT_EQ(editor->IsFitToWindow(), 0);
 
     // A picture smaller than the view shows at actual size, which is also as far out as it goes.
+    editor->SetFitToWindow(1);
     editor->LoadFromFile(file("small.png", encodePicture(quadrants(300, 200), "png")));
     editor->GetZoomRange(minZoom, maxZoom);
     EXPECT_EQ(minZoom, 100);
@@ -138,7 +139,8 @@ TEST_F(PhotoEditor, EditsMarkThePictureModifiedAndUndoRestoresIt)
         {"flip", [](IPvLkPhotoEditor& e) { e.FlipVertical(); }, 120, 80},
         {"mirror", [](IPvLkPhotoEditor& e) { e.FlipHorizontal(); }, 120, 80},
         {"border", [](IPvLkPhotoEditor& e) { e.AddBorder(0x0000FF, 5); }, 132, 92},
-        {"shadow", [](IPvLkPhotoEditor& e) { e.AddShadow(); }, 128, 88},
+        // The soft shadow grows the canvas by 2 x 4 + 5 x 3 = 23 pixels.
+        {"shadow", [](IPvLkPhotoEditor& e) { e.AddShadow(); }, 143, 103},
         {"blur", [](IPvLkPhotoEditor& e) { e.Blur(); }, 120, 80},
         {"watermark", [](IPvLkPhotoEditor& e) { e.AddWatermark("Mark", "DejaVu Sans", 12, 4); }, 120, 80},
     };
