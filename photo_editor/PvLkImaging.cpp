@@ -118,6 +118,12 @@ inline uchar clampByte(int v)
     return uchar(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// Pictures we make ourselves stay under the same limit as those we read.
+bool tooLarge(qint64 width, qint64 height)
+{
+    return width * height * 4 > qint64(kAllocationLimitMiB) * 1024 * 1024;
+}
+
 } // namespace
 
 void useAllocationLimit()
@@ -128,7 +134,7 @@ void useAllocationLimit()
 
 QImage resample(const QImage& source, int width, int height, Filter filter)
 {
-    if (source.isNull() || width < 1 || height < 1)
+    if (source.isNull() || width < 1 || height < 1 || tooLarge(width, height) || tooLarge(width, source.height()))
         return {};
     const bool alpha = source.hasAlphaChannel();
     const QImage src = source.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -232,7 +238,7 @@ QImage readPicture(const QString& fileName, QSize fitInto)
 
 QImage canvasResize(const QImage& source, int width, int height, QRgb colour, int alpha)
 {
-    if (source.isNull() || width < 1 || height < 1)
+    if (source.isNull() || width < 1 || height < 1 || tooLarge(width, height))
         return {};
     QImage out(width, height, QImage::Format_ARGB32);
     if (out.isNull())

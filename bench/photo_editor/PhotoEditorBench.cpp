@@ -100,27 +100,19 @@ int main(int argc, char** argv)
         std::function<double()> ours;
         QStringList magick;
     };
+    const auto fit = [&](int side) {
+        return [&graphics, &big, side] {
+            QFile in(big);
+            in.open(QIODevice::ReadOnly);
+            QByteArray out;
+            QBuffer dest(&out);
+            dest.open(QIODevice::ReadWrite);
+            return timed([&] { graphics->FitImageStream(side, side, &in, &dest, false); });
+        };
+    };
     const Row rows[] = {
-        {"fit into 1600 x 1600",
-         [&] {
-             QFile in(big);
-             in.open(QIODevice::ReadOnly);
-             QByteArray out;
-             QBuffer dest(&out);
-             dest.open(QIODevice::ReadWrite);
-             return timed([&] { graphics->FitImageStream(1600, 1600, &in, &dest, false); });
-         },
-         {big, "-filter", "Mitchell", "-resize", "1600x1600", dir.filePath("m1600.jpg")}},
-        {"fit into 100 x 100",
-         [&] {
-             QFile in(big);
-             in.open(QIODevice::ReadOnly);
-             QByteArray out;
-             QBuffer dest(&out);
-             dest.open(QIODevice::ReadWrite);
-             return timed([&] { graphics->FitImageStream(100, 100, &in, &dest, false); });
-         },
-         {big, "-filter", "Mitchell", "-resize", "100x100", dir.filePath("m100.jpg")}},
+        {"fit into 1600 x 1600", fit(1600), {big, "-filter", "Mitchell", "-resize", "1600x1600", dir.filePath("m1600.jpg")}},
+        {"fit into 100 x 100", fit(100), {big, "-filter", "Mitchell", "-resize", "100x100", dir.filePath("m100.jpg")}},
         {"photo paper", [&] { return effect("Photo_AddPhotoFrame"); },
          {big, "-bordercolor", "white", "-border", "7", "-bordercolor", "#CCCCCC", "-border", "1", "(", "+clone",
           "-background", "#222222", "-shadow", "100x2+2+2", ")", "+swap", "-background", "white", "-layers", "merge",

@@ -1,6 +1,7 @@
 // The graphics utility as the program and the other libraries reach it: the photo editor library loaded
 // by the binder, the system service beside it for the program's folders.
 #include "photo_editor/PictureFixtures.h"
+#include "photo_editor/EditorLibraries.h"
 
 #include "common/MetafileFixtures.h"
 
@@ -29,9 +30,7 @@ class Graphics : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvSystemService"));
-        LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+        pvtest::loadPhotoEditorLibraries();
         processTemp() = qgetenv("TMPDIR");
     }
     // The next test's folder is made in the process's own temporary folder, not in this one's.
@@ -951,7 +950,9 @@ TEST_F(Graphics, Jpeg2000IsReadAndWrittenInItsOwnKind)
         EXPECT_EQ(pvtest::identify(fitted), QStringLiteral("%1 600 480").arg(c.magick));
         const QString expected = temp.file("expected.png");
         pvtest::runTool("convert", {png, "-resize", "600x480!", expected});
-        EXPECT_LT(pvtest::differingPixels(fitted, expected, 10), 600 * 480 / 50);
+        const qint64 differing = pvtest::differingPixels(fitted, expected, 10);
+        EXPECT_GE(differing, 0);
+        EXPECT_LT(differing, 600 * 480 / 50);
     }
 }
 

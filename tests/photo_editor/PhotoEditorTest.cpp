@@ -1,5 +1,6 @@
 // The editor view, the full window and the preview, driven offscreen through the library's interfaces.
 #include "photo_editor/PictureFixtures.h"
+#include "photo_editor/EditorLibraries.h"
 
 #include "common/TestSupport.h"
 #include "core/binder/PvJBinders.h"
@@ -25,9 +26,7 @@ class PhotoEditor : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvSystemService"));
-        LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+        pvtest::loadPhotoEditorLibraries();
     }
     void SetUp() override
     {

@@ -1,5 +1,6 @@
 // The thumbnail viewer over a data cursor, driven offscreen through its interface.
 #include "photo_editor/PictureFixtures.h"
+#include "photo_editor/EditorLibraries.h"
 
 #include "common/TestSupport.h"
 #include "core/binder/PvJBinders.h"
@@ -28,9 +29,7 @@ class ThumbnailViewer : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvSystemService"));
-        LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+        pvtest::loadPhotoEditorLibraries();
     }
     void SetUp() override
     {
