@@ -166,11 +166,12 @@ QImage load(QByteArray& bytes, const PictureFormat& format)
     return reader.read();
 }
 
-// Uncompressed 32-bit TGA, rows from the top: Qt reads TGA but does not write it.
+// Uncompressed TGA, rows from the top (24-bit, 32-bit with alpha): Qt reads TGA but does not write it.
 QByteArray encodeTga(const QImage& image)
 {
     if (image.isNull() || image.width() > 65535 || image.height() > 65535)
         return {};
+    const bool alpha = image.hasAlphaChannel();
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QByteArray bytes(18, '\0');
     bytes[2] = 2; // true colour
@@ -178,14 +179,14 @@ QByteArray encodeTga(const QImage& image)
     bytes[13] = char(argb.width() >> 8);
     bytes[14] = char(argb.height() & 0xFF);
     bytes[15] = char(argb.height() >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28; // top-left origin, 8 alpha bits
-    bytes.reserve(18 + qsizetype(argb.width()) * argb.height() * 4);
+    bytes[16] = char(alpha ? 32 : 24);
+    bytes[17] = char(alpha ? 0x28 : 0x20); // top-left origin, alpha bits
+    bytes.reserve(18 + qsizetype(argb.width()) * argb.height() * 4 + 26);
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
             const char px[4] = {char(qBlue(row[x])), char(qGreen(row[x])), char(qRed(row[x])), char(qAlpha(row[x]))};
-            bytes.append(px, 4);
+            bytes.append(px, alpha ? 4 : 3);
         }
     }
     // The version 2 footer, which readers use to tell TGA from other data.
@@ -879,7 +880,7 @@ void TPvLkGraphics::ResizeImageStream(std::int32_t newWidth, std::int32_t newHei
     }
     const PictureFormat& output = outputKind == 1 ? kBmp : outputKind == 2 ? kPng : format;
     const QByteArray out =
-        encode(pv::imaging::resample(picture, newWidth, newHeight, pv::imaging::Filter::Mitchell), output);
+        encode(picture.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), output);
     if (out.isEmpty())
         throw pv::Exception(QStringLiteral("%1 pictures cannot be written.").arg(output.ext));
     replaceContent(stream, out);

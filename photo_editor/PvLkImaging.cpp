@@ -137,6 +137,8 @@ QImage resample(const QImage& source, int width, int height, Filter filter)
     if (source.isNull() || width < 1 || height < 1 || tooLarge(width, height) || tooLarge(width, source.height()))
         return {};
     const bool alpha = source.hasAlphaChannel();
+    if (width == source.width() && height == source.height())
+        return source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32); // nothing to filter
     const QImage src = source.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (src.isNull())
         return {};

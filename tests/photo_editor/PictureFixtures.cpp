@@ -188,12 +188,12 @@ QImage noisyIndexed(int width, int height, int colourCount, unsigned seed)
     return image;
 }
 
-QImage decode(const QByteArray& bytes)
+QImage decode(const QByteArray& bytes, const char* format)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer).read();
+    return QImageReader(&buffer, format).read();
 }
 
 QByteArray formatOf(const QByteArray& bytes)
@@ -221,7 +221,11 @@ QString identify(const QString& path)
     process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h\\n"), path});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString seen = QString::fromUtf8(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    // Bitmaps are named by their header version ("BMP3"); the kind is what matters here.
+    if (seen.startsWith(QLatin1String("BMP")))
+        seen = QStringLiteral("BMP") + seen.mid(seen.indexOf(QLatin1Char(' ')));
+    return seen;
 }
 
 qint64 differingPixels(const QString& a, const QString& b, int fuzzPercent)

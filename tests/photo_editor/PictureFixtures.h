@@ -19,7 +19,8 @@ QByteArray simpleGif(const QImage& indexed, int transparentIndex = -1);
 // An indexed picture of the given size with colourCount colours in a noisy pattern.
 QImage noisyIndexed(int width, int height, int colourCount, unsigned seed);
 
-QImage decode(const QByteArray& bytes);
+// format: the reader to use; found from the content when null.
+QImage decode(const QByteArray& bytes, const char* format = nullptr);
 // Qt's name of the format found in the bytes ("png", "gif", ...); empty when none.
 QByteArray formatOf(const QByteArray& bytes);
 
