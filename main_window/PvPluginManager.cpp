@@ -1,6 +1,6 @@
 #include "main_window/PvPluginManager.h"
 
-#include "main_window/PvPluginAbi.h"
+#include "platform/PvPluginAbi.h"
 #include "platform/Exception.h"
 
 #include <QDir>

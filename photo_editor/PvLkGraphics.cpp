@@ -2,7 +2,10 @@
 
 #include "core/binder/PvJBinders.h"
 #include "photo_editor/PvLkGifEncoder.h"
+#include "photo_editor/PvLkImaging.h"
+#include "photo_editor/PvLkJpeg2000.h"
 #include "platform/Exception.h"
+#include "platform/StringList.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,6 +15,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTransform>
 
 #include <fontconfig/fontconfig.h>
 #include <libwmf/api.h>
@@ -22,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -30,7 +37,7 @@ namespace {
 // Fitting and resizing run one at a time across the process.
 std::recursive_mutex g_libraryLock;
 
-enum class Format { None, Tiff, Gif, Jpeg, Bmp, Ico, Cur, Png, Wmf, Emf, Tga, Pxm };
+enum class Format { None, Tiff, Gif, Jpeg, Bmp, Ico, Cur, Png, Wmf, Emf, Tga, Pxm, Jp2, J2k };
 
 struct PictureFormat {
     Format format = Format::None;
@@ -74,6 +81,10 @@ PictureFormat detect(QIODevice* device)
         return {Format::Wmf, {}, QStringLiteral("WMF")};
     if (isEmf(head))
         return {Format::Emf, {}, QStringLiteral("EMF")};
+    if (pv::isJp2(head))
+        return {Format::Jp2, {}, QStringLiteral("JP2")};
+    if (pv::isJ2k(head))
+        return {Format::J2k, {}, QStringLiteral("J2K")};
     QByteArray name = QImageReader::imageFormat(device);
     device->seek(0);
     if (name == "ico" && head.size() >= 6 && word(head, 4) == 0) {
@@ -99,6 +110,34 @@ PictureFormat detect(QIODevice* device)
     return {};
 }
 
+// The format's code and description as callers show them.
+std::pair<int, QString> describe(Format format)
+{
+    switch (format) {
+    case Format::Tiff: return {1, QStringLiteral("TIFF Bitmap")};
+    case Format::Gif: return {2, QStringLiteral("CompuServe Bitmap")};
+    case Format::Jpeg: return {3, QStringLiteral("JPEG Bitmap")};
+    case Format::Bmp: return {5, QStringLiteral("Windows Bitmap")};
+    case Format::Ico: return {6, QStringLiteral("Windows Icon")};
+    case Format::Cur: return {7, QStringLiteral("Windows Cursor")};
+    case Format::Png: return {8, QStringLiteral("Portable Network Graphics")};
+    case Format::Wmf: return {9, QStringLiteral("Windows Metafile")};
+    case Format::Emf: return {10, QStringLiteral("Enhanced Windows Metafile")};
+    case Format::Tga: return {11, QStringLiteral("Targa Bitmap")};
+    case Format::Pxm: return {12, QStringLiteral("Portable Pixmap, GrayMap, BitMap")};
+    case Format::Jp2: return {13, QStringLiteral("JPEG2000")};
+    case Format::J2k: return {14, QStringLiteral("JPEG2000 Code Stream")};
+    case Format::None: break;
+    }
+    return {0, QString()};
+}
+
+QString formatName(const PictureFormat& format)
+{
+    const QString description = describe(format.format).second;
+    return description.isEmpty() ? QString() : description + QStringLiteral(" (") + format.ext + QLatin1Char(')');
+}
+
 PictureFormat detect(QByteArray& bytes)
 {
     QBuffer buffer(&bytes);
@@ -117,12 +156,44 @@ QByteArray readWhole(QIODevice* stream)
 
 QImage load(QByteArray& bytes, const PictureFormat& format)
 {
+    if (format.format == Format::Jp2 || format.format == Format::J2k)
+        return pv::decodeJpeg2000(bytes);
     if (format.reader.isEmpty())
         return {};
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format.reader);
     return reader.read();
+}
+
+// Uncompressed TGA, rows from the top (24-bit, 32-bit with alpha): Qt reads TGA but does not write it.
+QByteArray encodeTga(const QImage& image)
+{
+    if (image.isNull() || image.width() > 65535 || image.height() > 65535)
+        return {};
+    const bool alpha = image.hasAlphaChannel();
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray bytes(18, '\0');
+    bytes[2] = 2; // true colour
+    bytes[12] = char(argb.width() & 0xFF);
+    bytes[13] = char(argb.width() >> 8);
+    bytes[14] = char(argb.height() & 0xFF);
+    bytes[15] = char(argb.height() >> 8);
+    bytes[16] = char(alpha ? 32 : 24);
+    bytes[17] = char(alpha ? 0x28 : 0x20); // top-left origin, alpha bits
+    bytes.reserve(18 + qsizetype(argb.width()) * argb.height() * 4 + 26);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const char px[4] = {char(qBlue(row[x])), char(qGreen(row[x])), char(qRed(row[x])), char(qAlpha(row[x]))};
+            bytes.append(px, alpha ? 4 : 3);
+        }
+    }
+    // The version 2 footer, which readers use to tell TGA from other data.
+    bytes.append(QByteArray(8, '\0'));
+    bytes.append("TRUEVISION-XFILE.");
+    bytes.append('\0');
+    return bytes;
 }
 
 // The picture in the given format; empty when it cannot be written in it.
@@ -132,8 +203,12 @@ QByteArray encode(const QImage& image, const PictureFormat& format)
     case Format::None:
     case Format::Wmf:
     case Format::Emf:
-    case Format::Tga:
         return {};
+    case Format::Tga:
+        return encodeTga(image);
+    case Format::Jp2:
+    case Format::J2k:
+        return pv::encodeJpeg2000(image, format.format == Format::J2k);
     case Format::Gif:
         return pv::encodeGif(image);
     default:
@@ -555,9 +630,10 @@ bool isInside(const QString& canonicalFile, const QString& folder)
     return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
-// Copies source into folder as base + suffix, or base + n + suffix when that is taken; never over a file.
-// Empty when no copy could be made.
-QString copyToFreeName(const QString& source, const QString& folder, const QString& base, const QString& suffix)
+// Writes into folder as base + suffix, or base + n + suffix when that is taken; never over a file.
+// write(target) must fail when target exists. Empty when nothing could be written.
+QString writeToFreeName(const QString& folder, const QString& base, const QString& suffix,
+                        const std::function<bool(const QString&)>& write)
 {
     const QDir dir(folder);
     for (int n = 0; n < 10000; ++n) {
@@ -568,12 +644,120 @@ QString copyToFreeName(const QString& source, const QString& folder, const QStri
         };
         if (taken())
             continue;
-        if (QFile::copy(source, target))
+        if (write(target))
             return target;
         if (!taken())
             return {};
     }
     return {};
+}
+
+bool writeNewFile(const QString& target, const QByteArray& bytes)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    file.close();
+    file.remove();
+    return false;
+}
+
+// Where a copy of a user's file goes: beside it inside the program's own folders, the pictures cache
+// otherwise. Empty when the system service gives no folder.
+QString folderForCopyOf(const QString& canonical)
+{
+    pv::IntfPtr<IPvSystemService> service;
+    BindSystemService(service);
+    if (!service)
+        return {};
+    QString appData;
+    QString appTemp;
+    service->GetAppDataFolder(appData);
+    service->GetAppTempDir(appTemp);
+    QString folder;
+    if (isInside(canonical, appData) || isInside(canonical, appTemp))
+        folder = QFileInfo(canonical).absolutePath();
+    else
+        service->GetCachePicturesDir(folder);
+    return folder;
+}
+
+// The size a W x H picture is fitted to: the side that overshoots more in pixels binds; where that
+// leaves the other side over its maximum the smaller ratio decides, clamped into the box.
+QSize fittedSize(int w, int h, int maxWidth, int maxHeight)
+{
+    int newWidth, newHeight;
+    if (w - maxWidth > h - maxHeight) {
+        newHeight = roundHalfEven(double(h) * maxWidth / w);
+        newWidth = roundHalfEven(double(w) * newHeight / h);
+    } else {
+        newWidth = roundHalfEven(double(w) * maxHeight / h);
+        newHeight = roundHalfEven(double(h) * newWidth / w);
+    }
+    if (newWidth <= maxWidth && newHeight <= maxHeight && newWidth > 0 && newHeight > 0)
+        return {newWidth, newHeight};
+    const double ratio = std::min(double(maxWidth) / w, double(maxHeight) / h);
+    return {std::clamp(roundHalfEven(w * ratio), 1, maxWidth), std::clamp(roundHalfEven(h * ratio), 1, maxHeight)};
+}
+
+// The fitting of the stream's picture: false when nothing is to be written; out is null for a GIF kept
+// as it is (the bytes stay where they are).
+bool fitted(int maxWidth, int maxHeight, QIODevice* source, QString& name, bool keepGif, QByteArray& out)
+{
+    if (maxWidth < 1 || maxHeight < 1)
+        return false;
+    QByteArray bytes = readWhole(source);
+    const PictureFormat format = detect(bytes);
+    if (keepGif && format.format == Format::Gif) {
+        out = QByteArray();
+        return true;
+    }
+    if (format.format == Format::None || format.format == Format::Wmf || format.format == Format::Emf)
+        return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QSize full = format.reader.isEmpty() ? QSize() : QImageReader(&buffer, format.reader).size();
+    QImage picture;
+    if (!full.isValid()) {
+        picture = load(bytes, format);
+        full = picture.size();
+    }
+    if (full.isEmpty())
+        return false;
+    name = formatName(format);
+    const int w = full.width(), h = full.height();
+    if (w <= maxWidth && h <= maxHeight) {
+        // Only a GIF is written again when it fits.
+        if (format.format != Format::Gif)
+            return false;
+        if (picture.isNull())
+            picture = load(bytes, format);
+        picture = pv::imaging::resample(picture, w, h, pv::imaging::Filter::Mitchell);
+    } else {
+        const QSize size = fittedSize(w, h, maxWidth, maxHeight);
+        if (picture.isNull()) {
+            buffer.seek(0);
+            QImageReader reader(&buffer, format.reader);
+            if (format.format == Format::Jpeg) {
+                // A photo may be decoded at 1/2 to 1/8 scale while that stays twice the result.
+                for (int f : {8, 4, 2}) {
+                    const QSize scaled((w + f - 1) / f, (h + f - 1) / f);
+                    if (scaled.width() >= 2 * size.width() && scaled.height() >= 2 * size.height()) {
+                        reader.setScaledSize(scaled);
+                        break;
+                    }
+                }
+            }
+            picture = reader.read();
+        }
+        picture = pv::imaging::resample(picture, size.width(), size.height(), pv::imaging::Filter::Mitchell);
+    }
+    if (picture.isNull())
+        return false;
+    out = encode(picture, format);
+    return !out.isEmpty();
 }
 
 } // namespace
@@ -603,6 +787,13 @@ void TPvLkGraphics::GetImageSize(const QString& fileName, std::int32_t& height, 
     if (!file.open(QIODevice::ReadOnly))
         return;
     const PictureFormat format = detect(&file);
+    if (format.format == Format::Jp2 || format.format == Format::J2k) {
+        QByteArray bytes = file.readAll();
+        const QImage picture = load(bytes, format);
+        height = picture.height();
+        width = picture.width();
+        return;
+    }
     if (format.reader.isEmpty())
         return;
     QImageReader reader(&file, format.reader);
@@ -615,47 +806,48 @@ void TPvLkGraphics::GetImageSize(const QString& fileName, std::int32_t& height, 
     }
 }
 
-bool TPvLkGraphics::FitImageStream(std::int32_t maxWidth, std::int32_t maxHeight, QIODevice* source,
-                                   QIODevice* dest, bool keepGif)
+bool TPvLkGraphics::FitImageStreamEx(std::int32_t maxWidth, std::int32_t maxHeight, QIODevice* source,
+                                     QString& formatName, QIODevice* dest, bool keepGif)
 {
     std::lock_guard lock(g_libraryLock);
+    formatName.clear();
     try {
-        QByteArray bytes = readWhole(source);
-        const PictureFormat format = detect(bytes);
-        if (keepGif && format.format == Format::Gif) {
-            replaceContent(dest, bytes);
-            return true;
-        }
-        const QImage picture = load(bytes, format);
-        if (picture.isNull())
+        QByteArray out;
+        if (!fitted(maxWidth, maxHeight, source, formatName, keepGif, out))
             return false;
-        const int w = picture.width();
-        const int h = picture.height();
-        int newWidth = w;
-        int newHeight = h;
-        if (w <= maxWidth && h <= maxHeight) {
-            // Only a GIF is written again when it fits.
-            if (format.format != Format::Gif)
-                return false;
-        } else if (w - maxWidth > h - maxHeight) {
-            // The side that overshoots more in pixels binds, not the larger ratio.
-            newHeight = roundHalfEven(double(h) * maxWidth / w);
-            newWidth = roundHalfEven(double(w) * newHeight / h);
-        } else {
-            newWidth = roundHalfEven(double(w) * maxHeight / h);
-            newHeight = roundHalfEven(double(h) * newWidth / w);
-        }
-        const QImage fitted = newWidth == w && newHeight == h
-                                  ? picture
-                                  : picture.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QByteArray out = encode(fitted, format);
-        if (out.isEmpty())
-            return false;
+        if (out.isNull())
+            out = readWhole(source); // a GIF copied as it is
         replaceContent(dest, out);
+        if (source)
+            source->seek(0);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void TPvLkGraphics::FitImageStreamInPlaceEx(std::int32_t maxWidth, std::int32_t maxHeight, QString& formatName,
+                                            QIODevice* stream, bool keepGif)
+{
+    std::lock_guard lock(g_libraryLock);
+    formatName.clear();
+    QByteArray out;
+    if (fitted(maxWidth, maxHeight, stream, formatName, keepGif, out) && !out.isNull())
+        replaceContent(stream, out);
+}
+
+bool TPvLkGraphics::FitImageStream(std::int32_t maxWidth, std::int32_t maxHeight, QIODevice* source,
+                                   QIODevice* dest, bool keepGif)
+{
+    QString name;
+    return FitImageStreamEx(maxWidth, maxHeight, source, name, dest, keepGif);
+}
+
+void TPvLkGraphics::FitImageStreamInPlace(std::int32_t maxWidth, std::int32_t maxHeight, QIODevice* stream,
+                                          bool keepGif)
+{
+    QString name;
+    FitImageStreamInPlaceEx(maxWidth, maxHeight, name, stream, keepGif);
 }
 
 void TPvLkGraphics::ResizeImageStream(std::int32_t newWidth, std::int32_t newHeight, QIODevice* stream,
@@ -711,24 +903,442 @@ bool TPvLkGraphics::FixFileExtension(QString& fileName)
         base.chop(1);
 
     // The user's file stays as it is: a copy goes beside it only inside the program's own folders.
-    pv::IntfPtr<IPvSystemService> service;
-    BindSystemService(service);
-    if (!service)
-        return true;
-    QString appData;
-    QString appTemp;
-    service->GetAppDataFolder(appData);
-    service->GetAppTempDir(appTemp);
     const QString canonical = info.canonicalFilePath();
-    QString folder;
-    if (isInside(canonical, appData) || isInside(canonical, appTemp))
-        folder = QFileInfo(canonical).absolutePath();
-    else
-        service->GetCachePicturesDir(folder);
+    const QString folder = folderForCopyOf(canonical);
     if (folder.isEmpty())
         return true;
-    const QString copy = copyToFreeName(canonical, folder, base, QLatin1Char('.') + wanted);
+    const QString copy = writeToFreeName(folder, base, QLatin1Char('.') + wanted,
+                                         [&canonical](const QString& target) { return QFile::copy(canonical, target); });
     if (!copy.isEmpty())
         fileName = copy;
     return true;
+}
+
+namespace {
+
+// A picture file loaded for an effect (format by content), transparent parts laid on white.
+QImage loadForEffect(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QImage picture = pv::readPictureOf(&file);
+    return picture.hasAlphaChannel() ? pv::imaging::flatten(picture, 0xFFFFFFFF) : picture;
+}
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
+}
+
+// The picture as JPEG named by the SHA-1 of its bytes in the folder; the digest.
+QString hashedSave(const QImage& picture, const QString& folder)
+{
+    QByteArray jpeg = pv::imaging::encodeJpeg(pv::imaging::flatten(picture, 0xFFFFFFFF));
+    if (jpeg.isEmpty())
+        throw pv::Exception(QStringLiteral("The picture cannot be written as JPEG."));
+    pv::IntfPtr<IPvSystemService> service;
+    BindSystemService(service);
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QString digest;
+    service->HashStream(&buffer, 2, digest);
+    // Written under a temporary name and renamed, so a reader never sees half a picture.
+    QSaveFile file(withSlash(folder) + digest + QStringLiteral(".jpg"));
+    if (digest.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        throw pv::Exception(QStringLiteral("The picture cannot be saved in %1.").arg(folder));
+    return digest;
+}
+
+int intValue(const pv::TStringList& list, const QString& name)
+{
+    bool ok = false;
+    const int value = list.Values(name).trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QImage readStream(QIODevice* stream)
+{
+    return stream ? pv::readPictureOf(stream) : QImage();
+}
+
+void writeOut(QIODevice* stream, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        throw pv::Exception(QStringLiteral("The picture cannot be written."));
+    replaceContent(stream, bytes);
+}
+
+// Word-wrapped text from x left to right, starting at y top.
+QRect wrappedRect(const QFont& font, const QString& text, int left, int top, int right)
+{
+    QImage probe(1, 1, QImage::Format_ARGB32);
+    QPainter p(&probe);
+    p.setFont(font);
+    return p.boundingRect(QRect(left, top, right - left, 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+QColor fromBgr(std::uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+} // namespace
+
+namespace pv {
+
+PictureFormatInfo pictureFormatOf(QIODevice* device)
+{
+    const PictureFormat format = detect(device);
+    return {describe(format.format).first, formatName(format), format.ext};
+}
+
+QImage readPictureOf(QIODevice* device, PictureFormatInfo* info)
+{
+    imaging::useAllocationLimit();
+    QByteArray bytes = readWhole(device);
+    const PictureFormat format = detect(bytes);
+    if (info)
+        *info = {describe(format.format).first, formatName(format), format.ext};
+    return load(bytes, format);
+}
+
+bool writePictureAs(const QImage& image, const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    PictureFormat format;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe"))
+        format = {Format::Jpeg, "jpeg", QStringLiteral("JPG")};
+    else if (ext == QLatin1String("gif"))
+        format = {Format::Gif, "gif", QStringLiteral("GIF")};
+    else if (ext == QLatin1String("bmp"))
+        format = kBmp;
+    else if (ext == QLatin1String("png"))
+        format = kPng;
+    else if (ext == QLatin1String("ico"))
+        format = {Format::Ico, "ico", QStringLiteral("ICO")};
+    else if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        format = {Format::Tiff, "tiff", QStringLiteral("TIF")};
+    else if (ext == QLatin1String("tga"))
+        format = {Format::Tga, {}, QStringLiteral("TGA")};
+    else if (ext == QLatin1String("jp2"))
+        format = {Format::Jp2, {}, QStringLiteral("JP2")};
+    else if (ext == QLatin1String("j2k"))
+        format = {Format::J2k, {}, QStringLiteral("J2K")};
+    else
+        return false;
+    const QByteArray bytes =
+        format.format == Format::Jpeg ? imaging::encodeJpeg(image) : encode(image, format);
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace pv
+
+void TPvLkGraphics::GetBorderStyleList(QStringList& list)
+{
+    static const char* const names[] = {"None", "Photo Paper", "Instant Photo", "Reflection", "Drop Shadow",
+                                        "Rounded Corners", "Solid, 1 pixel", "Solid, 3 pixels"};
+    for (int i = 0; i < 8; ++i)
+        list.append(QStringLiteral("%1=%2").arg(QLatin1String(names[i])).arg(i));
+}
+
+void TPvLkGraphics::ApplyBorderEffect(QStringList& params, QString& resultFileName)
+{
+    pv::TStringList list(params);
+    const int kind = intValue(list, QStringLiteral("border"));
+    if (kind <= 0 || kind > 7) {
+        // Nothing is drawn: the picture held now is reported and the original stays the result.
+        list.SetValue(QStringLiteral("result_width"), QString::number(m_workSize.width()));
+        list.SetValue(QStringLiteral("result_height"), QString::number(m_workSize.height()));
+        list.SetValue(QStringLiteral("hash"), QString());
+        resultFileName = list.Values(QStringLiteral("original_image"));
+        params = list.ToStringList();
+        return;
+    }
+    const QString original = list.Values(QStringLiteral("original_image"));
+    QImage picture = loadForEffect(original);
+    if (picture.isNull())
+        throw pv::Exception(QStringLiteral("The picture %1 cannot be read.").arg(original));
+    m_loadedWidth = picture.width();
+    m_loadedHeight = picture.height();
+    const int width = intValue(list, QStringLiteral("width"));
+    const int height = intValue(list, QStringLiteral("height"));
+    if (width > 0 && height > 0 && (width != picture.width() || height != picture.height()))
+        picture = pv::imaging::resample(picture, width, height, pv::imaging::Filter::Hermite);
+    picture = pv::imaging::applyBorderKind(picture, kind, picture.width(), picture.height(), false);
+    if (picture.isNull())
+        throw pv::Exception(QStringLiteral("The border effect cannot be drawn."));
+    m_workSize = picture.size();
+    list.SetValue(QStringLiteral("result_width"), QString::number(picture.width()));
+    list.SetValue(QStringLiteral("result_height"), QString::number(picture.height()));
+    const QString folder = list.Values(QStringLiteral("output_folder"));
+    const QString digest = hashedSave(picture, folder);
+    list.SetValue(QStringLiteral("hash"), digest);
+    resultFileName = withSlash(folder) + digest + QStringLiteral(".jpg");
+    params = list.ToStringList();
+}
+
+void TPvLkGraphics::StackImageFiles(const QStringList& files, QIODevice* stream, bool limitWidth)
+{
+    std::lock_guard lock(g_libraryLock);
+    std::vector<QImage> layers;
+    int width = 0, height = 0;
+    for (const QString& name : files) {
+        QImage layer = loadForEffect(name);
+        if (layer.isNull())
+            continue;
+        if (limitWidth && layer.width() > 440)
+            layer = pv::imaging::resample(layer, 440, std::max(1, int(std::trunc(440.0 / layer.width() * layer.height()))),
+                                          pv::imaging::Filter::Hermite);
+        width = std::max(width, layer.width());
+        height += layer.height();
+        layers.push_back(layer);
+    }
+    if (layers.empty())
+        throw pv::Exception(QStringLiteral("None of the pictures can be read."));
+    QImage out(width, height, QImage::Format_RGB32);
+    if (out.isNull())
+        throw pv::Exception(QStringLiteral("There is not enough memory for the pictures."));
+    out.fill(Qt::white);
+    {
+        QPainter p(&out);
+        int y = 0;
+        for (const QImage& layer : layers) {
+            p.drawImage(0, y, layer);
+            y += layer.height();
+        }
+    }
+    writeOut(stream, pv::imaging::encodePng(out));
+}
+
+void TPvLkGraphics::RenderTextCard(const QString& text, QIODevice* stream, const QString& fontName,
+                                   std::int32_t fontSize, std::uint32_t fontColour, const QString& secondText,
+                                   QIODevice* secondPicture)
+{
+    std::lock_guard lock(g_libraryLock);
+    QFont font(fontName);
+    font.setPointSize(std::clamp(fontSize, 1, 500));
+    const QRect first = wrappedRect(font, text, 10, 10, 430);
+    int height = first.height() + 20;
+    QFont small(fontName);
+    small.setPointSize(10);
+    QRect second;
+    QImage picture;
+    int y0 = 0;
+    if (!secondText.trimmed().isEmpty()) {
+        second = wrappedRect(small, secondText, 45, 0, 430);
+        y0 = height + 10;
+        height = second.height() + height + 20;
+        picture = readStream(secondPicture);
+    }
+    QImage out(440, height, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    {
+        QPainter p(&out);
+        p.setFont(font);
+        p.setPen(fromBgr(fontColour));
+        p.drawText(QRect(10, 10, 420, first.height()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        if (y0 > 0) {
+            p.setPen(QColor(0xE7, 0xE7, 0xE7));
+            p.drawLine(10, y0 - 10, 430, y0 - 10);
+            p.setFont(small);
+            p.setPen(QColor(0x5D, 0x5D, 0x5D));
+            p.drawText(QRect(45, y0, 385, height - y0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, secondText);
+            if (!picture.isNull())
+                p.drawImage(10, y0, picture);
+        }
+    }
+    writeOut(stream, pv::imaging::encodePng(out));
+}
+
+void TPvLkGraphics::ComposeTextPicture(const QString& text, const QString& fontName, std::int32_t fontSize,
+                                       QIODevice* mainPicture, QIODevice* bottomPicture, QIODevice* topPicture,
+                                       QIODevice* output, bool& jpeg)
+{
+    std::lock_guard lock(g_libraryLock);
+    jpeg = false;
+    const QImage main = readStream(mainPicture);
+    const QImage top = readStream(topPicture);
+    const QImage bottom = readStream(bottomPicture);
+    QFont font(fontName);
+    font.setPointSize(std::clamp(fontSize, 1, 500));
+    font.setBold(true);
+    const QRect textRect = wrappedRect(font, text, 10, 10, 430);
+    const int textHeight = textRect.height() + 20;
+    const int textWidth = std::max(top.width(), 440);
+    const int width = std::max({main.width(), top.width(), bottom.width(), textWidth});
+    const int height = top.height() + textHeight + main.height() + bottom.height();
+    QImage out(width, height, QImage::Format_RGB32);
+    if (out.isNull())
+        throw pv::Exception(QStringLiteral("There is not enough memory for the picture."));
+    out.fill(Qt::white);
+    {
+        QPainter p(&out);
+        p.drawImage(0, 0, top);
+        p.setFont(font);
+        p.setPen(QColor(0x66, 0x66, 0x66));
+        p.drawText(QRect(10, top.height() + 10, 420, textRect.height()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   text);
+        p.drawImage(0, top.height() + textHeight, main);
+        p.drawImage(0, top.height() + textHeight + main.height(), bottom);
+    }
+    QByteArray bytes = pv::imaging::encodePng(out);
+    if (bytes.size() > 0x200000) {
+        // Large cards go out as JPEG, lowering the quality while above 5,000,000 bytes.
+        jpeg = true;
+        int quality = 90;
+        bytes = pv::imaging::encodeJpeg(out, quality);
+        while (bytes.size() >= 5000001 && quality > 50) {
+            quality -= 10;
+            bytes = pv::imaging::encodeJpeg(out, quality);
+        }
+    }
+    writeOut(output, bytes);
+}
+
+void TPvLkGraphics::ResaveWithMatchingExtension(const QString& fileName, QString& newFileName)
+{
+    std::lock_guard lock(g_libraryLock);
+    QFile file(fileName);
+    PictureFormat format;
+    if (file.open(QIODevice::ReadOnly))
+        format = detect(&file);
+    static const std::pair<Format, const char*> kinds[] = {{Format::Gif, "gif;"},
+                                                           {Format::Jpeg, "jpg;jpeg;jpe;jif;"},
+                                                           {Format::Bmp, "bmp;dib;rle;"},
+                                                           {Format::Ico, "ico;"},
+                                                           {Format::Png, "png;"}};
+    const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                   [&format](const auto& k) { return k.first == format.format; });
+    if (kind == std::end(kinds))
+        throw pv::Exception(QStringLiteral("Unsupported graphic format."));
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (!ext.isEmpty() && QString::fromLatin1(kind->second).contains(ext + QLatin1Char(';'))) {
+        newFileName = fileName;
+        return;
+    }
+    // Resaved as a copy under a free name; the user's file is never overwritten or removed.
+    QByteArray bytes = file.readAll();
+    const QImage picture = load(bytes, format);
+    const QString suffix = QLatin1Char('.') + QString::fromLatin1(kind->second).section(QLatin1Char(';'), 0, 0);
+    const QByteArray out = format.format == Format::Jpeg ? pv::imaging::encodeJpeg(picture) : encode(picture, format);
+    if (picture.isNull() || out.isEmpty())
+        throw pv::Exception(QStringLiteral("The picture %1 cannot be read.").arg(fileName));
+    const QString folder = folderForCopyOf(QFileInfo(fileName).canonicalFilePath());
+    const QString copy = folder.isEmpty() ? QString()
+                                          : writeToFreeName(folder, QStringLiteral("pvimg"), suffix,
+                                                            [&out](const QString& target) { return writeNewFile(target, out); });
+    if (copy.isEmpty())
+        throw pv::Exception(QStringLiteral("No copy of %1 can be written.").arg(fileName));
+    newFileName = copy;
+}
+
+void TPvLkGraphics::CombineImages(QStringList& params)
+{
+    pv::TStringList list(params);
+    const int count = intValue(list, QStringLiteral("image_count"));
+    const int height = intValue(list, QStringLiteral("height"));
+    if (count < 1 || height < 1)
+        throw pv::Exception(QStringLiteral("Invalid picture count %1 or height %2.").arg(count).arg(height));
+    const int overlap = 4 * int(std::trunc(std::sin(5.0 * M_PI / 180.0) * height));
+    struct Layer {
+        QImage image;
+        int x;
+    };
+    std::vector<Layer> layers; // bottom first
+    int x = 0, direction = 1, tallest = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString name = list.Values(QStringLiteral("original_image") + QString::number(i + 1));
+        QImage picture = loadForEffect(name);
+        if (picture.isNull())
+            throw pv::Exception(QStringLiteral("The picture %1 cannot be read.").arg(name));
+        const int loadedWidth = picture.width();
+        picture = pv::imaging::applyBorderKind(picture, 1, picture.width(), picture.height(), false);
+        picture = picture.transformed(QTransform().rotate(direction * 5.0), Qt::SmoothTransformation);
+        direction = -direction;
+        tallest = std::max(tallest, picture.height());
+        layers.insert(layers.begin(), {picture, x}); // earlier pictures lie on top
+        x += loadedWidth - overlap;
+    }
+    int left = 0, right = 0;
+    for (const Layer& l : layers) {
+        left = std::min(left, l.x);
+        right = std::max(right, l.x + l.image.width());
+    }
+    QImage merged(right - left, tallest, QImage::Format_ARGB32);
+    if (merged.isNull())
+        throw pv::Exception(QStringLiteral("There is not enough memory for the pictures."));
+    merged.fill(Qt::transparent);
+    {
+        QPainter p(&merged);
+        for (const Layer& l : layers)
+            p.drawImage(l.x - left, (tallest - l.image.height()) / 2, l.image);
+    }
+    const int width = std::max(1, int(std::lround(double(merged.width()) * height / merged.height())));
+    const QImage result = pv::imaging::resample(merged, width, height, pv::imaging::Filter::Hermite);
+    list.SetValue(QStringLiteral("width"), QString::number(result.width()));
+    list.SetValue(QStringLiteral("height"), QString::number(result.height()));
+    list.SetValue(QStringLiteral("hash"), hashedSave(result, list.Values(QStringLiteral("output_folder"))));
+    params = list.ToStringList();
+}
+
+void TPvLkGraphics::MakeIcon16(QIODevice* stream)
+{
+    QByteArray bytes = readWhole(stream);
+    const PictureFormat format = detect(bytes);
+    if (format.format != Format::Ico) {
+        ResizeImageStream(16, 16, stream, 2, false);
+        return;
+    }
+    // The icon's directory: width, height (0 means 256) and colour depth of each image.
+    const int count = bytes.size() >= 6 ? word(bytes, 4) : 0;
+    int best = -1, bestSide = 0, bestDepth = -1;
+    for (const int side : {16, 32, 24}) {
+        for (int i = 0; i < count && 6 + 16 * i + 16 <= bytes.size(); ++i) {
+            const int at = 6 + 16 * i;
+            const int w = uchar(bytes[at]) ? uchar(bytes[at]) : 256;
+            const int h = uchar(bytes[at + 1]) ? uchar(bytes[at + 1]) : 256;
+            int depth = word(bytes, at + 6);
+            if (depth == 0 && uchar(bytes[at + 2]))
+                depth = int(std::log2(uchar(bytes[at + 2])));
+            if (w == side && h == side && depth > bestDepth) {
+                best = i;
+                bestDepth = depth;
+                bestSide = side;
+            }
+        }
+        if (best >= 0)
+            break;
+    }
+    QImage picture;
+    if (best >= 0) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        if (reader.jumpToImage(best))
+            picture = reader.read();
+    }
+    emptyStream(stream);
+    if (picture.isNull())
+        return;
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    if (bestSide != 16)
+        picture = pv::imaging::resample(picture, 16, 16, pv::imaging::Filter::Hermite);
+    writeOut(stream, pv::imaging::encodePng(picture));
+}
+
+void TPvLkGraphics::ChangePhoto(QIODevice* stream, QString& formatName)
+{
+    QByteArray bytes = readWhole(stream);
+    const PictureFormat format = detect(bytes);
+    formatName.clear();
+    const QImage picture = load(bytes, format);
+    if (picture.isNull())
+        return;
+    formatName = ::formatName(format);
+    const bool gif = formatName.contains(QLatin1String("GIF"));
+    writeOut(stream, encode(picture, gif ? PictureFormat{Format::Gif, "gif", QStringLiteral("GIF")} : kBmp));
 }

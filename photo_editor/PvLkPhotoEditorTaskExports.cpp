@@ -1,6 +1,10 @@
 // The factory exports of PvLkPhotoEditorTask.
 #include "photo_editor/PvLkGraphics.h"
+#include "photo_editor/PvLkImaging.h"
+#include "photo_editor/PvLkPhotoEditor.h"
+#include "photo_editor/PvLkPhotoEditorPreview.h"
 #include "photo_editor/PvLkPhotoEditorTaskIntf.h"
+#include "photo_editor/PvLkThumbnailViewer.h"
 
 #include "platform/LibraryExport.h"
 
@@ -13,9 +17,17 @@ public:
     {
         result = pv::makeIntf<TPvLkGraphics>();
     }
+    void CreatePhotoEditor(pv::IntfPtr<IPvLkPhotoEditor>& result) override
+    {
+        result = pv::makeIntf<TPvLkPhotoEditor>();
+    }
 };
 
-class TPvLkPhotoEditorPreview final : public pv::InterfacedObject<IPvLkPhotoEditorPreview> {};
+// Pictures above the reader limit are refused from the moment the library is loaded.
+[[maybe_unused]] const bool g_limitSet = [] {
+    pv::imaging::useAllocationLimit();
+    return true;
+}();
 
 } // namespace
 
@@ -28,5 +40,23 @@ PV_EXPORT void GetPhotoEditorTask(IInterface** intf)
 // A new object on every call.
 PV_EXPORT void GetPhotoEditorTaskPreview(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvLkPhotoEditorPreview>()); });
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvLkPhotoEditorPreviewClass>()); });
+}
+
+// A new graphics object on every call, as its picture-changing interface.
+PV_EXPORT void GetPhotoEditorChangePhoto(IInterface** intf)
+{
+    pvFillExport(intf, [] {
+        pv::IntfPtr<IPvLkChangePhoto> photo(pv::makeIntf<TPvLkGraphics>());
+        return pv::IntfPtr<IInterface>(photo);
+    });
+}
+
+// A new thumbnail viewer on every call (main thread).
+PV_EXPORT void GetThumbnailViewer(IInterface** intf)
+{
+    pvFillExport(intf, [] {
+        pv::IntfPtr<IPvLkThumbnailViewer> viewer(pv::makeIntf<TPvLkThumbnailViewer>());
+        return pv::IntfPtr<IInterface>(viewer);
+    });
 }

@@ -1,6 +1,7 @@
 // The graphics utility as the program and the other libraries reach it: the photo editor library loaded
 // by the binder, the system service beside it for the program's folders.
 #include "photo_editor/PictureFixtures.h"
+#include "photo_editor/EditorLibraries.h"
 
 #include "common/MetafileFixtures.h"
 
@@ -9,6 +10,7 @@
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +30,7 @@ class Graphics : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvSystemService"));
-        LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
+        pvtest::loadPhotoEditorLibraries();
         processTemp() = qgetenv("TMPDIR");
     }
     // The next test's folder is made in the process's own temporary folder, not in this one's.
@@ -205,11 +205,14 @@ TEST_F(Graphics, FittingScalesDownByTheSideThatOvershootsMoreInPixels)
         int tolerance;
     };
     const Case cases[] = {
-        // 360 over in width against 320 in height: the width binds and the height may stay above its maximum.
-        {"jpeg", 1000, 800, 640, 480, true, 640, 512, 40},
+        // 360 over in width against 320 in height: the width would bind to 640 x 512, past the height's
+        // maximum, so the smaller ratio decides and the result stays inside the box.
+        {"jpeg", 1000, 800, 640, 480, true, 600, 480, 40},
         {"png", 300, 1000, 640, 480, true, 144, 480, 0},
-        // 45 x 100 / 200 = 22.5 rounds to even: 22, then 200 x 22 / 45 = 97.8.
-        {"bmp", 200, 45, 100, 10, true, 98, 22, 0},
+        // The width would bind to 98 x 22 (22.5 rounds to even); 10 / 45 of the size is 44.4 x 10.
+        {"bmp", 200, 45, 100, 10, true, 44, 10, 12},
+        // 45 x 100 / 200 = 22.5 rounds to even: 22, then 200 x 22 / 45 = 97.8; inside the box it stays.
+        {"bmp", 200, 45, 100, 30, true, 98, 22, 0},
         {"ico", 64, 64, 32, 32, true, 32, 32, 0},
         {"gif", 400, 300, 200, 200, true, 200, 150, 8},
         {"tiff", 120, 90, 60, 60, true, 60, 45, 0},
@@ -333,7 +336,6 @@ TEST_F(Graphics, ResizingFailsClearlyAndLeavesTheStreamAsItWas)
     };
     const Case cases[] = {
         {"emf", 16, 16, 2, "EMF pictures cannot be drawn: there is no EMF renderer on this system."},
-        {"tga", 16, 16, 0, "TGA pictures cannot be written."},
         {"png", 0, 16, 2, "Invalid picture size 0 x 16."},
         {"png", 16, 16, 3, "Unknown picture output kind 3."},
     };
@@ -636,4 +638,329 @@ TEST_F(Graphics, FixFileExtensionCopiesToAFreeMatchingName)
     EXPECT_EQ(missing, outside + "/missing.png");
 }
 
+QString sha1Of(const QString& path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(pvtest::readFile(path), QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+QString valueOf(const QStringList& list, const QString& name)
+{
+    for (const QString& line : list)
+        if (line.startsWith(name + QLatin1Char('=')))
+            return line.mid(name.size() + 1);
+    return {};
+}
+
+TEST_F(Graphics, FittingNamesTheFormatAndFitsInPlace)
+{
+    struct Case {
+        const char* format;
+        const char* name;
+        int width, height;
+        bool written;
+        const char* magick; // what identify reads afterwards
+    };
+    const Case cases[] = {
+        {"jpeg", "JPEG Bitmap (JPG)", 1000, 800, true, "JPEG 600 480"},
+        {"png", "Portable Network Graphics (PNG)", 300, 1000, true, "PNG 144 480"},
+        {"gif", "CompuServe Bitmap (GIF)", 160, 120, true, "GIF 160 120"},
+        {"bmp", "Windows Bitmap (BMP)", 100, 80, false, "BMP 100 80"},
+        {"tga", "Targa Bitmap (TGA)", 1280, 200, true, "TGA 640 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QByteArray bytes = encodePicture(quadrants(c.width, c.height), c.format);
+        Stream source(bytes);
+        Stream dest("untouched");
+        QString name = "stale";
+        EXPECT_EQ(graphics->FitImageStreamEx(640, 480, &source.buffer, name, &dest.buffer, false), c.written);
+        EXPECT_EQ(name, QString::fromLatin1(c.name));
+
+        // In place: the stream itself takes the fitted picture, or stays as it was.
+        Stream inPlace(bytes);
+        QString inPlaceName;
+        graphics->FitImageStreamInPlaceEx(640, 480, inPlaceName, &inPlace.buffer, false);
+        EXPECT_EQ(inPlaceName, name);
+        EXPECT_EQ(inPlace.buffer.pos(), 0);
+        if (!c.written)
+            EXPECT_EQ(inPlace.data, bytes);
+        const QString path = write(temp.file(QStringLiteral("fit.%1").arg(c.format)), inPlace.data);
+        EXPECT_EQ(pvtest::identify(path), QString::fromLatin1(c.magick));
+        if (c.written) {
+            EXPECT_EQ(inPlace.data, dest.data);
+            // TGA has no signature: its reader is named.
+            expectQuadrants(pvtest::decode(inPlace.data, qstrcmp(c.format, "tga") ? nullptr : "tga"), 40);
+        }
+    }
+    // Keep-GIF leaves the stream as it is; an unreadable stream names no format.
+    const QByteArray gif = encodePicture(quadrants(1000, 10), "gif");
+    Stream kept(gif);
+    QString name;
+    graphics->FitImageStreamInPlaceEx(100, 100, name, &kept.buffer, true);
+    EXPECT_EQ(kept.data, gif);
+    Stream junk("not a picture");
+    graphics->FitImageStreamInPlace(100, 100, &junk.buffer, false);
+    EXPECT_EQ(junk.data, "not a picture");
+}
+
+TEST_F(Graphics, BorderEffectsGiveTheirSizesAndAreNamedByTheirDigest)
+{
+    const QString out = temp.file("out") + "/";
+    QDir().mkpath(out);
+    const QString original = write(temp.file("photo.png"), encodePicture(quadrants(120, 100), "png"));
+    QStringList styles;
+    graphics->GetBorderStyleList(styles);
+    EXPECT_EQ(styles, (QStringList{"None=0", "Photo Paper=1", "Instant Photo=2", "Reflection=3", "Drop Shadow=4",
+                                   "Rounded Corners=5", "Solid, 1 pixel=6", "Solid, 3 pixels=7"}));
+    struct Case {
+        int border;
+        int width, height; // asked
+        int resultWidth, resultHeight;
+    };
+    // Instant photo of 120 x 100: A = 8, B = 26, so 120 + 16 + 6 x 100 + 34 + 6.
+    const Case cases[] = {
+        {1, 120, 100, 140, 120}, {2, 120, 100, 142, 140}, {3, 120, 100, 120, 134}, {4, 120, 100, 127, 107},
+        {5, 120, 100, 120, 100}, {6, 120, 100, 122, 102}, {7, 120, 100, 126, 106},
+        // A size other than the file's is resampled first.
+        {6, 60, 50, 62, 52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.border);
+        QStringList params{QStringLiteral("border=%1").arg(c.border), "original_image=" + original,
+                           QStringLiteral("width=%1").arg(c.width), QStringLiteral("height=%1").arg(c.height),
+                           "output_folder=" + out};
+        QString result;
+        graphics->ApplyBorderEffect(params, result);
+        const QString hash = valueOf(params, "hash");
+        EXPECT_EQ(result, out + hash + ".jpg");
+        EXPECT_EQ(sha1Of(result), hash);
+        EXPECT_EQ(valueOf(params, "result_width").toInt(), c.resultWidth);
+        EXPECT_EQ(valueOf(params, "result_height").toInt(), c.resultHeight);
+        EXPECT_EQ(pvtest::identify(result), QStringLiteral("JPEG %1 %2").arg(c.resultWidth).arg(c.resultHeight));
+    }
+    // The solid borders are plain frames: ImageMagick draws the same (JPEG blurs the edges a little; a
+    // frame one pixel off would differ along a whole side).
+    QImage flat(120, 100, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 120, 40));
+    const QString plain = write(temp.file("flat.png"), encodePicture(flat, "png"));
+    for (const int border : {1, 3}) {
+        QStringList params{QStringLiteral("border=%1").arg(border == 1 ? 6 : 7), "original_image=" + plain,
+                           "width=120", "height=100", "output_folder=" + out};
+        QString result;
+        graphics->ApplyBorderEffect(params, result);
+        const QString expected = temp.file(QStringLiteral("frame%1.png").arg(border));
+        pvtest::runTool("convert", {plain, "-bordercolor", "black", "-border", QString::number(border), expected});
+        const qint64 differing = pvtest::differingPixels(result, expected, 20);
+        EXPECT_GE(differing, 0) << border;
+        EXPECT_LT(differing, 120) << border;
+    }
+    // Border 0 draws nothing and names the original.
+    const int files = QDir(out).entryList(QDir::Files).size();
+    QStringList none{"border=0", "original_image=" + original, "hash=old", "output_folder=" + out};
+    QString result;
+    graphics->ApplyBorderEffect(none, result);
+    EXPECT_EQ(result, original);
+    EXPECT_EQ(valueOf(none, "hash"), QString());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), files);
+    // A picture that cannot be read fails clearly.
+    QStringList missing{"border=1", "original_image=" + temp.file("missing.png"), "output_folder=" + out};
+    EXPECT_THROW(graphics->ApplyBorderEffect(missing, result), pv::Exception);
+}
+
+TEST_F(Graphics, CompositionsStackCardAndFanPictures)
+{
+    const QString a = write(temp.file("a.png"), encodePicture(quadrants(600, 100), "png"));
+    const QString b = write(temp.file("b.jpg"), encodePicture(quadrants(200, 50), "jpeg"));
+    struct Case {
+        bool limit;
+        const char* magick;
+    };
+    for (const Case& c : {Case{false, "PNG 600 150"}, Case{true, "PNG 440 123"}}) {
+        Stream stream("");
+        graphics->StackImageFiles({a, b}, &stream.buffer, c.limit);
+        EXPECT_EQ(pvtest::identify(write(temp.file("stack.png"), stream.data)), QString::fromLatin1(c.magick));
+    }
+
+    Stream card("");
+    QByteArray thumb = encodePicture(quadrants(30, 30), "png");
+    QBuffer thumbStream(&thumb);
+    thumbStream.open(QIODevice::ReadOnly);
+    graphics->RenderTextCard("A line of words that is long enough to wrap across the card at least once or twice.",
+                             &card.buffer, "DejaVu Sans", 12, 0x0000FF, "Second text", &thumbStream);
+    const QImage drawn = pvtest::decode(card.data);
+    EXPECT_EQ(drawn.width(), 440);
+    EXPECT_GT(drawn.height(), 60);
+    EXPECT_EQ(drawn.pixel(2, 2), qRgb(255, 255, 255));
+
+    QByteArray main = encodePicture(quadrants(300, 200), "png");
+    QByteArray top = encodePicture(quadrants(440, 20), "png");
+    QBuffer mainStream(&main), topStream(&top), bottomStream(&top);
+    mainStream.open(QIODevice::ReadOnly);
+    topStream.open(QIODevice::ReadOnly);
+    bottomStream.open(QIODevice::ReadOnly);
+    Stream composed("");
+    bool jpeg = true;
+    graphics->ComposeTextPicture("Caption", "DejaVu Sans", 10, &mainStream, &bottomStream, &topStream, &composed.buffer, jpeg);
+    EXPECT_FALSE(jpeg);
+    EXPECT_EQ(pvtest::formatOf(composed.data), "png");
+    EXPECT_GT(pvtest::decode(composed.data).height(), 240);
+
+    const QString out = temp.file("fan") + "/";
+    QDir().mkpath(out);
+    QStringList params{"image_count=2", "width=0", "height=120", "original_image1=" + a, "original_image2=" + b,
+                       "output_folder=" + out};
+    graphics->CombineImages(params);
+    EXPECT_EQ(valueOf(params, "height"), "120");
+    const QString fan = out + valueOf(params, "hash") + ".jpg";
+    EXPECT_EQ(pvtest::identify(fan), QStringLiteral("JPEG %1 120").arg(valueOf(params, "width")));
+}
+
+TEST_F(Graphics, ResavingCopiesToAFreeNameAndRefusesOtherFormats)
+{
+    const QString cache = folder(&IPvSystemService::GetCachePicturesDir);
+    const QString appTemp = folder(&IPvSystemService::GetAppTempDir);
+    write(cache + "/pvimg.jpg", "someone else's");
+    struct Case {
+        QString path;
+        const char* format;
+        QString expected; // empty: the file itself
+        const char* magick;
+    };
+    const Case cases[] = {
+        {temp.file("home/a.jpeg"), "jpeg", {}, "JPEG 20 10"},
+        {temp.file("home/b.PNG"), "png", {}, "PNG 20 10"},
+        {temp.file("home/c.png"), "jpeg", cache + "/pvimg1.jpg", "JPEG 20 10"},
+        {temp.file("home/d.jpg"), "gif", cache + "/pvimg.gif", "GIF 20 10"},
+        {appTemp + "/e.dat", "bmp", appTemp + "/pvimg.bmp", "BMP 20 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray bytes = encodePicture(quadrants(20, 10), c.format);
+        write(c.path, bytes);
+        QString name;
+        graphics->ResaveWithMatchingExtension(c.path, name);
+        EXPECT_EQ(name, c.expected.isEmpty() ? c.path : c.expected);
+        EXPECT_EQ(pvtest::readFile(c.path), bytes);
+        EXPECT_EQ(pvtest::identify(name), QString::fromLatin1(c.magick));
+    }
+    EXPECT_EQ(pvtest::readFile(cache + "/pvimg.jpg"), "someone else's");
+    const QString tiff = write(temp.file("home/f.tif"), encodePicture(quadrants(20, 10), "tiff"));
+    QString name;
+    try {
+        graphics->ResaveWithMatchingExtension(tiff, name);
+        ADD_FAILURE() << "no error";
+    } catch (const pv::Exception& e) {
+        EXPECT_EQ(e.message(), "Unsupported graphic format.");
+    }
+}
+
+// An icon made of the given square images (side, bits per pixel), through Qt's icon writer per image.
+QByteArray iconOf(const std::vector<std::pair<int, int>>& images)
+{
+    QByteArray dir(6, '\0');
+    dir[2] = 1;
+    dir[4] = char(images.size());
+    QByteArray data;
+    int offset = 6 + 16 * int(images.size());
+    for (const auto& [side, bits] : images) {
+        const QByteArray png = encodePicture(quadrants(side, side), "png");
+        QByteArray entry(16, '\0');
+        entry[0] = char(side);
+        entry[1] = char(side);
+        entry[4] = 1;
+        entry[6] = char(bits);
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = char((png.size() >> (8 * i)) & 0xFF);
+            entry[12 + i] = char(((offset + data.size()) >> (8 * i)) & 0xFF);
+        }
+        dir.append(entry);
+        data.append(png);
+    }
+    return dir + data;
+}
+
+TEST_F(Graphics, IconsAndChangedPhotosComeOutInTheirFormats)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* magick; // empty: the stream ends empty
+    };
+    const Case cases[] = {
+        {"png", encodePicture(quadrants(64, 40), "png"), "PNG 16 16"},
+        {"icon 16 and 32", iconOf({{32, 32}, {16, 32}}), "PNG 16 16"},
+        {"icon 32", iconOf({{32, 32}}), "PNG 16 16"},
+        {"icon 48 only", iconOf({{48, 32}}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream stream(c.bytes);
+        graphics->MakeIcon16(&stream.buffer);
+        if (!*c.magick) {
+            EXPECT_TRUE(stream.data.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(pvtest::identify(write(temp.file("icon.png"), stream.data)), QString::fromLatin1(c.magick));
+    }
+
+    pv::IntfPtr<IPvLkChangePhoto> change = pv::queryInterface<IPvLkChangePhoto>(graphics.get());
+    ASSERT_TRUE(change);
+    struct Photo {
+        const char* format;
+        const char* name;
+        const char* magick;
+    };
+    for (const Photo& p : {Photo{"gif", "CompuServe Bitmap (GIF)", "GIF 30 20"},
+                           Photo{"png", "Portable Network Graphics (PNG)", "BMP 30 20"},
+                           Photo{"jpeg", "JPEG Bitmap (JPG)", "BMP 30 20"}}) {
+        SCOPED_TRACE(p.format);
+        Stream stream(encodePicture(quadrants(30, 20), p.format));
+        QString name;
+        change->ChangePhoto(&stream.buffer, name);
+        EXPECT_EQ(name, QString::fromLatin1(p.name));
+        EXPECT_EQ(pvtest::identify(write(temp.file("changed"), stream.data)), QString::fromLatin1(p.magick));
+    }
+    Stream junk("junk");
+    QString name = "stale";
+    change->ChangePhoto(&junk.buffer, name);
+    EXPECT_EQ(name, QString());
+    EXPECT_EQ(junk.data, "junk");
+}
+
+// JPEG 2000 files made by ImageMagick are read, fitted and written back in their own kind.
+TEST_F(Graphics, Jpeg2000IsReadAndWrittenInItsOwnKind)
+{
+    const QString png = write(temp.file("source.png"), encodePicture(quadrants(1000, 800), "png"));
+    struct Case {
+        const char* ext;
+        const char* name;
+        const char* magick;
+    };
+    for (const Case& c : {Case{"jp2", "JPEG2000 (JP2)", "JP2"}, Case{"j2k", "JPEG2000 Code Stream (J2K)", "J2K"}}) {
+        SCOPED_TRACE(c.ext);
+        const QString path = temp.file(QStringLiteral("source.%1").arg(c.ext));
+        pvtest::runTool("convert", {png, path});
+        QString ext;
+        graphics->GetFileFormatExt(path, ext);
+        EXPECT_EQ(ext, QString::fromLatin1(c.magick));
+        std::int32_t height = 0, width = 0;
+        graphics->GetImageSize(path, height, width);
+        EXPECT_EQ(width, 1000);
+        EXPECT_EQ(height, 800);
+        Stream source(pvtest::readFile(path));
+        Stream dest("");
+        QString name;
+        ASSERT_TRUE(graphics->FitImageStreamEx(640, 480, &source.buffer, name, &dest.buffer, false));
+        EXPECT_EQ(name, QString::fromLatin1(c.name));
+        const QString fitted = write(temp.file(QStringLiteral("fitted.%1").arg(c.ext)), dest.data);
+        EXPECT_EQ(pvtest::identify(fitted), QStringLiteral("%1 600 480").arg(c.magick));
+        const QString expected = temp.file("expected.png");
+        pvtest::runTool("convert", {png, "-resize", "600x480!", expected});
+        const qint64 differing = pvtest::differingPixels(fitted, expected, 10);
+        EXPECT_GE(differing, 0);
+        EXPECT_LT(differing, 600 * 480 / 50);
+    }
+}
+
 } // namespace
+

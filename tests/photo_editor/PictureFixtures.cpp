@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 
 #include <cstring>
 #include <random>
@@ -187,12 +188,12 @@ QImage noisyIndexed(int width, int height, int colourCount, unsigned seed)
     return image;
 }
 
-QImage decode(const QByteArray& bytes)
+QImage decode(const QByteArray& bytes, const char* format)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer).read();
+    return QImageReader(&buffer, format).read();
 }
 
 QByteArray formatOf(const QByteArray& bytes)
@@ -201,6 +202,43 @@ QByteArray formatOf(const QByteArray& bytes)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return QImageReader::imageFormat(&buffer);
+}
+
+QByteArray runTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    QByteArray out = process.readAllStandardOutput();
+    out.append(process.readAllStandardError());
+    return process.exitCode() <= 1 ? (out.isNull() ? QByteArray("") : out) : QByteArray();
+}
+
+QString identify(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h\\n"), path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    QString seen = QString::fromUtf8(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    // Bitmaps are named by their header version ("BMP3"); the kind is what matters here.
+    if (seen.startsWith(QLatin1String("BMP")))
+        seen = QStringLiteral("BMP") + seen.mid(seen.indexOf(QLatin1Char(' ')));
+    return seen;
+}
+
+qint64 differingPixels(const QString& a, const QString& b, int fuzzPercent)
+{
+    QProcess process;
+    process.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                              QString::number(fuzzPercent) + QLatin1Char('%'), a, b,
+                                              QStringLiteral("null:")});
+    if (!process.waitForFinished(120000) || process.exitCode() > 1)
+        return -1;
+    bool ok = false;
+    const qint64 n = QString::fromUtf8(process.readAllStandardError()).trimmed().toLongLong(&ok);
+    return ok ? n : -1;
 }
 
 } // namespace pvtest

@@ -1,5 +1,5 @@
 // A small plug-in for the manager's tests; the variants differ by compile definitions.
-#include "main_window/PvPluginAbi.h"
+#include "platform/PvPluginAbi.h"
 
 #include <cstdio>
 #include <string>

@@ -1,0 +1,614 @@
+#include "photo_editor/PvLkPhotoEditor.h"
+
+#include "core/binder/PvJBinders.h"
+#include "photo_editor/PvLkGraphics.h"
+#include "photo_editor/PvLkImageView.h"
+#include "photo_editor/PvLkImaging.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMovie>
+#include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxZoom = 400;
+
+const char* const kFilterNames[] = {"rfBell",    "rfBicubic", "rfBilinear", "rfBSpline",  "rfFastLinear",
+                                    "rfHermite", "rfLanczos3", "rfLinear",  "rfMitchell", "rfNearest",
+                                    "rfNone",    "rfProjectBW", "rfProjectWB", "rfTriangle"};
+
+// Extension of a saved picture by its format code.
+QString extensionFor(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral(".tiff");
+    case 2: return QStringLiteral(".gif");
+    case 4: return QStringLiteral(".pcx");
+    case 5: return QStringLiteral(".bmp");
+    case 6: return QStringLiteral(".ico");
+    case 8: return QStringLiteral(".png");
+    case 11: return QStringLiteral(".tga");
+    case 12: return QStringLiteral(".pxm");
+    case 13: return QStringLiteral(".jp2");
+    case 14: return QStringLiteral(".j2k");
+    default: return QStringLiteral(".jpg");
+    }
+}
+
+} // namespace
+
+// ---- full window ----
+
+TfrmFullWindow::TfrmFullWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmFullWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new TPvLkImageView(this);
+    m_view->setObjectName(QStringLiteral("ImageEnView"));
+    m_view->setBackground(Qt::black);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setDisplayFilter(8);
+    layout->addWidget(m_view);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setIconSize(QSize(20, 20));
+    const auto add = [this](const char* name, const QString& text, int action) {
+        QAction* a = m_toolBar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, action] { Navigate(action); });
+        return a;
+    };
+    add("btnFist", QStringLiteral("First"), 2);
+    add("btnPrevious", QStringLiteral("Previous"), 1);
+    add("btnNext", QStringLiteral("Next"), 0);
+    add("btnLastly", QStringLiteral("Last"), 3);
+    m_toolBar->addSeparator();
+    m_play = m_toolBar->addAction(QStringLiteral("Pause"));
+    m_play->setObjectName(QStringLiteral("btnPlay"));
+    connect(m_play, &QAction::triggered, this, &TfrmFullWindow::TogglePlay);
+    m_toolBar->addSeparator();
+    QAction* close = m_toolBar->addAction(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    m_slides = new QTimer(this);
+    m_slides->setObjectName(QStringLiteral("tmr"));
+    m_slides->setInterval(5000);
+    connect(m_slides, &QTimer::timeout, this, [this] { Navigate(0); });
+    m_mouse = new QTimer(this);
+    m_mouse->setObjectName(QStringLiteral("tmrMouse"));
+    m_mouse->setInterval(4000);
+    connect(m_mouse, &QTimer::timeout, this, &TfrmFullWindow::MouseTick);
+    m_mouse->start();
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    m_view->viewport()->setMouseTracking(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+}
+
+void TfrmFullWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_toolBar->move(width() - m_toolBar->sizeHint().width(), 0);
+    m_slides->start();
+}
+
+void TfrmFullWindow::Navigate(int action)
+{
+    if (OnNavigate) {
+        int next = CurrentIndex;
+        OnNavigate(action, CurrentIndex, next);
+        CurrentIndex = next;
+    }
+    // The next automatic step comes a full interval after a manual one.
+    if (m_slides->isActive())
+        m_slides->start();
+}
+
+void TfrmFullWindow::TogglePlay()
+{
+    if (m_slides->isActive()) {
+        m_slides->stop();
+        m_play->setText(QStringLiteral("Play"));
+    } else {
+        m_slides->start();
+        m_play->setText(QStringLiteral("Pause"));
+    }
+}
+
+void TfrmFullWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Left: Navigate(1); return;
+    case Qt::Key_Up: Navigate(2); return;
+    case Qt::Key_Right: Navigate(0); return;
+    case Qt::Key_Down: Navigate(3); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+bool TfrmFullWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::KeyPress)
+        RevealToolBar();
+    if (type == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmFullWindow::RevealToolBar()
+{
+    if (m_toolBar->isVisible())
+        return;
+    // A move along one axis only is not taken as the user reaching for the tool bar.
+    const QPoint at = QCursor::pos();
+    if (at.x() != m_lastMouse.x() && at.y() != m_lastMouse.y()) {
+        m_toolBar->show();
+        m_mouse->start();
+        m_view->viewport()->setCursor(Qt::ArrowCursor);
+    }
+}
+
+void TfrmFullWindow::MouseTick()
+{
+    const QPoint at = QCursor::pos();
+    if (at == m_lastMouse) {
+        m_toolBar->hide();
+        m_mouse->stop();
+    }
+    m_lastMouse = at;
+}
+
+// ---- editor form ----
+
+TfrmPhotoEditor::TfrmPhotoEditor(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmPhotoEditor"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PhotoView = new TPvLkImageView(this);
+    PhotoView->setObjectName(QStringLiteral("PhotoView"));
+    layout->addWidget(PhotoView);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    for (const char* name : kFilterNames)
+        ListBox1->addItem(QLatin1String(name));
+    ListBox1->hide();
+    connect(ListBox1, &QListWidget::currentRowChanged, PhotoView, &TPvLkImageView::setDisplayFilter);
+}
+
+// ---- editor object ----
+
+TPvLkPhotoEditor::TPvLkPhotoEditor()
+{
+    pv::IntfPtr<IPvSystemService> service;
+    BindSystemService(service);
+    service->GetAppTempDir(m_workFolder);
+    m_fullWindow = std::make_unique<TfrmFullWindow>();
+    m_fullWindow->SetWorkFolder(m_workFolder);
+}
+
+TPvLkPhotoEditor::~TPvLkPhotoEditor()
+{
+    if (m_movie)
+        m_movie->stop();
+    delete m_form.data();
+}
+
+QWidget* TPvLkPhotoEditor::GetWindowHandle()
+{
+    return m_form.data();
+}
+
+void TPvLkPhotoEditor::CreateView(QWidget* parent)
+{
+    if (m_form || !parent)
+        return;
+    m_parent = parent;
+    m_form = new TfrmPhotoEditor(parent);
+    TPvLkImageView* view = m_form->PhotoView;
+    view->setWheelZoom(!m_viewOnly);
+    view->zoomFilter = [this](double proposed) { return clampZoom(proposed); };
+    QObject::connect(view, &TPvLkImageView::wheelZoomed, m_form, [this] { notify(); });
+    QObject::connect(view, &TPvLkImageView::clicked, parent, [this] {
+        if (m_parent)
+            m_parent->setFocus();
+    });
+    QObject::connect(view, &TPvLkImageView::viewChanged, m_form, [this] {
+        if (!m_form)
+            return;
+        m_form->setGeometry(0, 0, m_viewWidth, m_viewHeight);
+        TPvLkImageView* v = m_form->PhotoView;
+        v->viewport()->setCursor(v->fitZoom() >= v->zoom() ? Qt::ArrowCursor : Qt::OpenHandCursor);
+    });
+    m_form->show();
+    showPicture();
+}
+
+void TPvLkPhotoEditor::SetViewSize(std::int32_t height, std::int32_t width)
+{
+    m_viewHeight = std::max(0, height);
+    m_viewWidth = std::max(0, width);
+    if (!viewReady())
+        return;
+    m_form->setGeometry(0, 0, m_viewWidth, m_viewHeight);
+    m_form->PhotoView->setViewportSize(QSize(m_viewWidth, m_viewHeight));
+    applyViewMode();
+}
+
+void TPvLkPhotoEditor::SetZoomFilter(std::int32_t filter)
+{
+    if (viewReady() && filter >= 0 && filter <= 13)
+        m_form->PhotoView->setDisplayFilter(filter);
+}
+
+void TPvLkPhotoEditor::loadBytes(const QByteArray& data)
+{
+    if (m_movie)
+        m_movie->stop();
+    m_movie.reset();
+    m_movieBuffer.reset();
+    m_movieBytes.reset();
+    m_undo.clear();
+    m_redo.clear();
+    m_watermark = QImage();
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    pv::PictureFormatInfo format;
+    m_picture = pv::readPictureOf(&buffer, &format);
+    m_info = {};
+    if (!m_picture.isNull())
+        m_info = {format.name, format.code, m_picture.height(), m_picture.width()};
+    m_loadedHash = pv::imaging::pixelHash(composed());
+    showPicture();
+    applyViewMode();
+    if (format.code == 2 && viewReady()) {
+        // Animated GIFs move: the frames are shown, the picture edited stays the first one.
+        m_movieBytes = std::make_unique<QByteArray>(data);
+        m_movieBuffer = std::make_unique<QBuffer>(m_movieBytes.get());
+        m_movieBuffer->open(QIODevice::ReadOnly);
+        m_movie = std::make_unique<QMovie>(m_movieBuffer.get(), QByteArray("gif"));
+        if (m_movie->frameCount() > 1) {
+            QObject::connect(m_movie.get(), &QMovie::frameChanged, m_form, [this](int) {
+                if (m_form && m_movie)
+                    m_form->PhotoView->setImage(m_movie->currentImage());
+            });
+            m_movie->start();
+        }
+    }
+}
+
+void TPvLkPhotoEditor::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    loadBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
+void TPvLkPhotoEditor::LoadFromStream(QIODevice* stream)
+{
+    QByteArray bytes;
+    if (stream && stream->isOpen() && stream->seek(0)) {
+        bytes = stream->readAll();
+        stream->seek(0);
+    }
+    loadBytes(bytes);
+}
+
+QImage TPvLkPhotoEditor::composed() const
+{
+    if (m_watermark.isNull() || m_picture.isNull())
+        return m_picture;
+    QImage out = m_picture.convertToFormat(m_picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QPainter p(&out);
+    p.drawImage(m_watermarkAt, m_watermark);
+    return out;
+}
+
+void TPvLkPhotoEditor::showPicture()
+{
+    if (viewReady())
+        m_form->PhotoView->setImage(composed());
+    m_fullWindow->view()->setImage(composed());
+}
+
+void TPvLkPhotoEditor::notify()
+{
+    if (!m_onEditorEvent || !viewReady())
+        return;
+    TPvLkZoomChangeRec change{int(std::lround(m_form->PhotoView->zoom())), m_picture.height(), m_picture.width()};
+    m_onEditorEvent(change);
+}
+
+void TPvLkPhotoEditor::applyViewMode()
+{
+    if (!viewReady())
+        return;
+    TPvLkImageView* view = m_form->PhotoView;
+    if (m_viewMode == 0) {
+        view->setZoom(100);
+    } else if (m_viewMode == 1) {
+        if (!m_picture.isNull() && (m_picture.height() >= m_viewHeight || m_picture.width() >= m_viewWidth)) {
+            m_minZoom = int(std::trunc(view->fitZoom()));
+            view->fit();
+        } else {
+            m_minZoom = 100;
+            view->setZoom(100);
+        }
+    }
+}
+
+double TPvLkPhotoEditor::clampZoom(double proposed)
+{
+    double zoom = proposed;
+    if (zoom > kMaxZoom)
+        zoom = kMaxZoom;
+    else if (zoom <= m_minZoom)
+        zoom = m_minZoom < 100 && viewReady() ? m_form->PhotoView->fitZoom() : m_minZoom;
+    return zoom;
+}
+
+void TPvLkPhotoEditor::ZoomIn()
+{
+    if (!viewReady())
+        return;
+    m_form->PhotoView->setZoom(std::min<double>(m_form->PhotoView->zoom() * 2, kMaxZoom));
+    notify();
+}
+
+void TPvLkPhotoEditor::ZoomOut()
+{
+    if (!viewReady())
+        return;
+    const double half = m_form->PhotoView->zoom() / 2;
+    m_form->PhotoView->setZoom(half <= m_minZoom ? (m_minZoom < 100 ? m_form->PhotoView->fitZoom() : m_minZoom) : half);
+    notify();
+}
+
+void TPvLkPhotoEditor::SetZoom(std::int32_t percent)
+{
+    if (!viewReady())
+        return;
+    TPvLkImageView* view = m_form->PhotoView;
+    if (percent > kMaxZoom)
+        view->setZoom(kMaxZoom);
+    else if (m_minZoom < 100 && percent <= m_minZoom)
+        view->fit();
+    else if (percent > 0)
+        view->setZoom(percent);
+    notify();
+}
+
+void TPvLkPhotoEditor::change(const QString& caption, const QImage& picture)
+{
+    if (m_picture.isNull() || picture.isNull())
+        return;
+    m_undo.emplace_back(caption, m_picture);
+    m_picture = picture;
+    showPicture();
+}
+
+void TPvLkPhotoEditor::RotateRight()
+{
+    change(QStringLiteral("Rotate "), pv::imaging::rotateQuarter(m_picture, true));
+    applyViewMode();
+    notify();
+}
+
+void TPvLkPhotoEditor::RotateLeft()
+{
+    change(QStringLiteral("Rotate "), pv::imaging::rotateQuarter(m_picture, false));
+    applyViewMode();
+    notify();
+}
+
+void TPvLkPhotoEditor::GetZoomRange(std::int32_t& minZoom, std::int32_t& maxZoom)
+{
+    minZoom = m_minZoom;
+    maxZoom = kMaxZoom;
+}
+
+bool TPvLkPhotoEditor::GetModified()
+{
+    return pv::imaging::pixelHash(composed()) != m_loadedHash;
+}
+
+void TPvLkPhotoEditor::GetPictureHash(QString& hash)
+{
+    hash = pv::imaging::pixelHash(composed());
+}
+
+void TPvLkPhotoEditor::SetViewOnly(bool viewOnly)
+{
+    m_viewOnly = viewOnly;
+    if (viewReady())
+        m_form->PhotoView->setWheelZoom(!viewOnly);
+    m_fullWindow->view()->setWheelZoom(!viewOnly);
+}
+
+std::uint8_t TPvLkPhotoEditor::IsFitToWindow()
+{
+    if (!viewReady())
+        return m_viewMode;
+    const double zoom = m_form->PhotoView->zoom();
+    if (std::lround(zoom) == 100)
+        m_viewMode = 0;
+    else if (std::abs(zoom - m_form->PhotoView->fitZoom()) < 1e-9)
+        m_viewMode = 1;
+    else
+        m_viewMode = 2;
+    return m_viewMode;
+}
+
+void TPvLkPhotoEditor::SetFitToWindow(std::uint8_t mode)
+{
+    if (mode > 2)
+        return;
+    m_viewMode = mode;
+    applyViewMode();
+    notify();
+}
+
+void TPvLkPhotoEditor::GetOnFullWindowNavigate(TPvLkFullWindowNavigate& handler)
+{
+    handler = m_fullWindow->OnNavigate;
+}
+
+void TPvLkPhotoEditor::SetOnFullWindowNavigate(const TPvLkFullWindowNavigate& handler)
+{
+    m_fullWindow->OnNavigate = handler;
+}
+
+void TPvLkPhotoEditor::SaveToFile(const QString& folder, const QString& initialName, const QString& title,
+                                  QString& savedFileName)
+{
+    savedFileName.clear();
+    const QImage picture = composed();
+    if (picture.isNull())
+        return;
+    const QString ext = extensionFor(m_info.FileType);
+    QString path;
+    if (!title.isEmpty()) {
+        path = QFileDialog::getSaveFileName(m_form, title, QDir(folder).filePath(initialName),
+                                            QStringLiteral("Pictures (*%1);;JPEG (*.jpg);;PNG (*.png);;All files (*)").arg(ext));
+        if (path.isEmpty())
+            return;
+    } else {
+        path = QDir(folder).filePath(pv::imaging::pixelHash(picture) + ext);
+    }
+    // A format we cannot write goes out as JPEG under its own extension's place.
+    if (!pv::writePictureAs(picture, path)) {
+        path = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
+        if (!pv::writePictureAs(picture, path))
+            return;
+    }
+    savedFileName = path;
+}
+
+void TPvLkPhotoEditor::GrayScale()
+{
+    change(QStringLiteral("Gray Scale"), pv::imaging::greyScale(m_picture));
+}
+
+void TPvLkPhotoEditor::Negative()
+{
+    change(QStringLiteral("Negative"), pv::imaging::negative(m_picture));
+}
+
+void TPvLkPhotoEditor::Blur()
+{
+    change(QStringLiteral("Blur"), pv::imaging::blur(m_picture, 1.0));
+}
+
+void TPvLkPhotoEditor::AddBorder(std::uint32_t colour, std::int32_t width)
+{
+    if (width < 0 || m_picture.isNull())
+        return;
+    const QRgb rgb = qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    QImage out = pv::imaging::canvasResize(m_picture, m_picture.width() + 2 * width, m_picture.height() + 2 * width, rgb, 255);
+    out = pv::imaging::canvasResize(out, out.width() + 2, out.height() + 2, 0xFFD5D5D5, 255);
+    change(QStringLiteral("Border"), out);
+}
+
+void TPvLkPhotoEditor::AddShadow()
+{
+    change(QStringLiteral("Shadow"), pv::imaging::softShadow(m_picture, 3.0, 3, 4, 0xFF000000, 100));
+}
+
+void TPvLkPhotoEditor::AutoSharpen()
+{
+    change(QStringLiteral("Sharpen"), pv::imaging::sharpen(m_picture, 68, 0.035));
+}
+
+void TPvLkPhotoEditor::Clear()
+{
+    if (m_movie)
+        m_movie->stop();
+    m_picture = QImage();
+    m_watermark = QImage();
+    m_undo.clear();
+    if (viewReady())
+        m_form->PhotoView->clear();
+    m_fullWindow->view()->clear();
+}
+
+void TPvLkPhotoEditor::Undo()
+{
+    if (m_undo.empty())
+        return;
+    auto [caption, previous] = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_redo.emplace_back(caption, m_picture);
+    m_picture = previous;
+    showPicture();
+    applyViewMode();
+}
+
+void TPvLkPhotoEditor::FlipVertical()
+{
+    change(QStringLiteral("Flip"), m_picture.mirrored(false, true));
+}
+
+void TPvLkPhotoEditor::FlipHorizontal()
+{
+    change(QStringLiteral("Flip"), m_picture.mirrored(true, false));
+}
+
+void TPvLkPhotoEditor::AddWatermark(const QString& text, const QString& fontName, std::int32_t fontSize,
+                                    std::int32_t position)
+{
+    if (m_picture.isNull() || text.isEmpty())
+        return;
+    QFont font(fontName);
+    font.setPointSize(std::clamp(fontSize, 1, 500));
+    const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, text);
+    QImage layer(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
+    layer.fill(Qt::white);
+    {
+        QPainter p(&layer);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(layer.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    const int dx = m_picture.width() - layer.width(), dy = m_picture.height() - layer.height();
+    switch (position) {
+    case 0: m_watermarkAt = {0, 0}; break;
+    case 1: m_watermarkAt = {dx, 0}; break;
+    case 2: m_watermarkAt = {dx / 2, dy / 2}; break;
+    case 3: m_watermarkAt = {0, dy}; break;
+    case 4: m_watermarkAt = {dx, dy}; break;
+    default: break;
+    }
+    m_watermark = layer;
+    showPicture();
+}
