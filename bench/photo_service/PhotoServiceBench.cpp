@@ -25,8 +25,6 @@ QString albumReply(int photos)
         xml += QStringLiteral(
                    "<value><struct><member><name>did</name><value><string>%1</string></value></member>"
                    "<member><name>title</name><value><string>Photo %1 &amp; friends \u00e9t\u00e9</string></value></member>"
-                   "<member><name>src</name><value><string>http://img.example/p/%1_240.jpg</string></value></member>"
-                   "<member><name>date</name><value><dateTime.iso8601>20090615T08:30:00Z</dateTime.iso8601></value></member>"
                    "<member><name>views</name><value><int>%1</int></value></member></struct></value>\n")
                    .arg(i);
     xml += QStringLiteral("</data></array></value></param></params></methodResponse>");
@@ -114,6 +112,7 @@ void BM_Upload20MB_Curl(benchmark::State& state)
         QProcess curl;
         curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                            QStringLiteral("-H"), QStringLiteral("Content-Type: multipart/form-data; boundary=x"),
+                                           QStringLiteral("-H"), QStringLiteral("Expect:"),
                                            QStringLiteral("--data-binary"), QStringLiteral("@") + file, url});
         curl.waitForFinished(-1);
     }

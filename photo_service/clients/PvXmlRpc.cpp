@@ -3,7 +3,7 @@
 #include "foundation/PvLibUtils.h"
 
 #include <QDateTime>
-#include <QDomDocument>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QList>
 #include <QXmlStreamWriter>
@@ -625,22 +625,119 @@ private:
 
 // ---- reply reading ----
 
-bool nameIs(const QDomElement& e, const char* name)
+// The reply as a flat tree of elements, read in one pass: far lighter than a full document for
+// replies of many megabytes.
+struct XNode {
+    QString name;
+    QString text; // the element's own character data, references decoded
+    int firstChild = -1;
+    int lastChild = -1;
+    int next = -1;
+};
+
+struct XTree {
+    std::vector<XNode> nodes;
+};
+
+class XElem {
+public:
+    XElem() = default;
+    XElem(const XTree* tree, int index) : m_tree(tree), m_index(index) {}
+    bool isNull() const { return !m_tree || m_index < 0; }
+    QString tagName() const { return isNull() ? QString() : node().name; }
+    QString text() const { return isNull() ? QString() : node().text; }
+    XElem firstChildElement() const { return isNull() ? XElem() : XElem(m_tree, node().firstChild); }
+    XElem nextSiblingElement() const { return isNull() ? XElem() : XElem(m_tree, node().next); }
+
+private:
+    const XNode& node() const { return m_tree->nodes[static_cast<size_t>(m_index)]; }
+    const XTree* m_tree = nullptr;
+    int m_index = -1;
+};
+
+// Builds the tree; raises EPvXmlRpcError for text that is not well-formed XML.
+void readTree(const QString& text, XTree& tree)
+{
+    QXmlStreamReader r(text);
+    // Replies use prefixes ("ex:nil") without declaring them: names are taken as written.
+    r.setNamespaceProcessing(false);
+    std::vector<int> open;
+    std::vector<QString> names; // the few element names, shared instead of copied per element
+    tree.nodes.reserve(static_cast<size_t>(text.size() / 24));
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const int index = static_cast<int>(tree.nodes.size());
+            XNode n;
+            const QStringView name = r.qualifiedName();
+            for (const QString& known : names)
+                if (known == name) {
+                    n.name = known;
+                    break;
+                }
+            if (n.name.isNull()) {
+                n.name = name.toString();
+                if (names.size() < 64)
+                    names.push_back(n.name);
+            }
+            tree.nodes.push_back(std::move(n));
+            if (!open.empty()) {
+                XNode& parent = tree.nodes[static_cast<size_t>(open.back())];
+                if (parent.lastChild < 0)
+                    parent.firstChild = index;
+                else
+                    tree.nodes[static_cast<size_t>(parent.lastChild)].next = index;
+                parent.lastChild = index;
+            }
+            open.push_back(index);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!open.empty()) {
+                XNode& n = tree.nodes[static_cast<size_t>(open.back())];
+                // Layout white space between child elements is no element's text.
+                if (!(r.isWhitespace() && n.firstChild >= 0))
+                    n.text += r.text();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError() || tree.nodes.empty())
+        throw EPvXmlRpcError(QStringLiteral("Invalid xml-rpc reply: %1 (line %2)")
+                                 .arg(r.hasError() ? r.errorString() : QStringLiteral("no element"))
+                                 .arg(r.lineNumber()));
+}
+
+void collectMembers(const XElem& from, QList<XElem>& out)
+{
+    for (XElem c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        if (c.tagName().compare(QLatin1String("member"), Qt::CaseInsensitive) == 0)
+            out.append(c);
+        collectMembers(c, out);
+    }
+}
+
+bool nameIs(const XElem& e, const char* name)
 {
     return e.tagName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-QString elementText(const QDomElement& e)
+QString elementText(const XElem& e)
 {
     return e.text();
 }
 
-pv::IntfPtr<IPvRpcArray> readArray(const QDomElement& arrayElement);
-pv::IntfPtr<IPvRpcStruct> readStruct(const QDomElement& structElement);
+pv::IntfPtr<IPvRpcArray> readArray(const XElem& arrayElement);
+pv::IntfPtr<IPvRpcStruct> readStruct(const XElem& structElement);
 
 // One typed child of a value into an array (name empty) or a struct member.
 template <class Add>
-void addTyped(const QDomElement& typed, Add add)
+void addTyped(const XElem& typed, Add add)
 {
     const QString name = typed.tagName();
     const std::uint8_t kind = kindOfTypeName(name);
@@ -656,14 +753,14 @@ void addTyped(const QDomElement& typed, Add add)
         add(PvRpcKind::None, elementText(typed), nullptr, nullptr);
 }
 
-pv::IntfPtr<IPvRpcArray> readArray(const QDomElement& arrayElement)
+pv::IntfPtr<IPvRpcArray> readArray(const XElem& arrayElement)
 {
     pv::IntfPtr<IPvRpcArray> array(new TPvRpcArray);
-    for (QDomElement data = arrayElement.firstChildElement(); !data.isNull(); data = data.nextSiblingElement()) {
-        for (QDomElement value = data.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
+    for (XElem data = arrayElement.firstChildElement(); !data.isNull(); data = data.nextSiblingElement()) {
+        for (XElem value = data.firstChildElement(); !value.isNull(); value = value.nextSiblingElement()) {
             if (!nameIs(value, "value"))
                 continue;
-            QDomElement typed = value.firstChildElement();
+            XElem typed = value.firstChildElement();
             if (typed.isNull()) {
                 const QString text = elementText(value);
                 if (!text.isEmpty())
@@ -688,19 +785,19 @@ pv::IntfPtr<IPvRpcArray> readArray(const QDomElement& arrayElement)
     return array;
 }
 
-pv::IntfPtr<IPvRpcStruct> readStruct(const QDomElement& structElement)
+pv::IntfPtr<IPvRpcStruct> readStruct(const XElem& structElement)
 {
     pv::IntfPtr<IPvRpcStruct> result(new TPvRpcStruct);
-    for (QDomElement member = structElement.firstChildElement(); !member.isNull();
+    for (XElem member = structElement.firstChildElement(); !member.isNull();
          member = member.nextSiblingElement()) {
         if (!nameIs(member, "member"))
             continue;
-        const QDomElement nameElement = member.firstChildElement();
-        const QDomElement value = nameElement.nextSiblingElement();
+        const XElem nameElement = member.firstChildElement();
+        const XElem value = nameElement.nextSiblingElement();
         if (nameElement.isNull() || value.isNull() || !nameIs(value, "value"))
             continue;
         const QString name = elementText(nameElement);
-        const QDomElement typed = value.firstChildElement();
+        const XElem typed = value.firstChildElement();
         if (typed.isNull()) {
             result->AddItem(name, elementText(value));
             continue;
@@ -720,15 +817,15 @@ pv::IntfPtr<IPvRpcStruct> readStruct(const QDomElement& structElement)
     return result;
 }
 
-void readParams(const QDomElement& params, IPvRpcResult& result)
+void readParams(const XElem& params, IPvRpcResult& result)
 {
-    for (QDomElement param = params.firstChildElement(); !param.isNull(); param = param.nextSiblingElement()) {
+    for (XElem param = params.firstChildElement(); !param.isNull(); param = param.nextSiblingElement()) {
         if (!nameIs(param, "param"))
             continue;
-        const QDomElement value = param.firstChildElement();
+        const XElem value = param.firstChildElement();
         if (value.isNull() || !nameIs(value, "value"))
             continue;
-        const QDomElement typed = value.firstChildElement();
+        const XElem typed = value.firstChildElement();
         if (typed.isNull()) {
             result.SetText(elementText(value));
             continue;
@@ -762,19 +859,19 @@ void readParams(const QDomElement& params, IPvRpcResult& result)
     }
 }
 
-void readFault(const QDomElement& fault, IPvRpcResult& result)
+void readFault(const XElem& fault, IPvRpcResult& result)
 {
     QString code;
     QString message;
-    const QDomNodeList members = fault.elementsByTagName(QStringLiteral("member"));
-    for (int i = 0; i < members.size(); ++i) {
-        const QDomElement member = members.at(i).toElement();
-        const QDomElement nameElement = member.firstChildElement();
-        const QDomElement value = nameElement.nextSiblingElement();
+    QList<XElem> members;
+    collectMembers(fault, members);
+    for (const XElem& member : members) {
+        const XElem nameElement = member.firstChildElement();
+        const XElem value = nameElement.nextSiblingElement();
         if (nameElement.isNull() || value.isNull())
             continue;
         const QString name = elementText(nameElement).toLower();
-        const QDomElement typed = value.firstChildElement();
+        const XElem typed = value.firstChildElement();
         if (name == QLatin1String("faultcode")) {
             code = typed.isNull() ? elementText(value) : elementText(typed);
         } else if (name == QLatin1String("faultstring")) {
@@ -855,13 +952,10 @@ pv::IntfPtr<IPvRpcResult> TPvXmlRpcParser::Parse(const QString& reply, bool resp
         if (end >= 0)
             text.replace(end, shortEnd.size(), QStringLiteral("</struct></value></param></params></methodResponse>"));
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0;
-    if (!doc.setContent(text.toUtf8(), &error, &line))
-        throw EPvXmlRpcError(QStringLiteral("Invalid xml-rpc reply: %1 (line %2)").arg(error).arg(line));
-    const QDomElement root = doc.documentElement();
-    QDomElement first = root.firstChildElement();
+    XTree tree;
+    readTree(text, tree);
+    const XElem root(&tree, 0);
+    XElem first = root.firstChildElement();
     if (!first.isNull() && nameIs(first, "methodName")) {
         result->SetMethodName(elementText(first));
         first = first.nextSiblingElement();
