@@ -493,21 +493,9 @@ QString TPvJYupooApi::UploadPhoto(const TPvLkPAYupooUploadPhotoInfoRec& info)
         params.append({QStringLiteral("is_public"), flag(info.IsPublic)});
         params.append({QStringLiteral("tags"), TagsText(info.Tags)});
         params.append({QStringLiteral("title"), info.Title});
-        QString signText = m_host.SharedSecret;
-        for (const auto& p : params)
-            signText += p.first + p.second;
         TPvMultiPartFormDataStream body;
-        body.SetUTF8(true);
-        for (const auto& p : params)
-            body.AddFormField(p.first, p.second);
-        body.AddFormField(QStringLiteral("api_sig"), PvPhotoReply::MD5Lower(signText));
-        body.AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), info.PhotoData);
-        body.CloseParts();
-
-        pv::IntfPtr<IPvHTTPPostFile> post =
-            pv::bindExport<IPvHTTPPostFile>(QStringLiteral("PvInetService"), QStringLiteral("HTTPPost"));
-        if (!post)
-            throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("HTTPPost")));
+        PvPhotoReply::WriteSignedUpload(body, m_host.SharedSecret, params, info.PhotoData);
+        pv::IntfPtr<IPvHTTPPostFile> post = PvPhotoReply::BindHTTPPost();
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_upload = post;

@@ -418,17 +418,8 @@ public:
                 params.append({QStringLiteral("safety_level"), QString::number(info.SafetyLevel)});
             params.append({QStringLiteral("tags"), info.Tags.join(QLatin1Char(','))});
             params.append({QStringLiteral("title"), info.Title});
-            QString signText = m_host.SharedSecret;
-            for (const auto& p : params)
-                signText += p.first + p.second;
-
             TPvMultiPartFormDataStream body;
-            body.SetUTF8(true);
-            for (const auto& p : params)
-                body.AddFormField(p.first, p.second);
-            body.AddFormField(QStringLiteral("api_sig"), md5Lower(signText));
-            body.AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), info.PhotoData);
-            body.CloseParts();
+            PvPhotoReply::WriteSignedUpload(body, m_host.SharedSecret, params, info.PhotoData);
             QString reply;
             if (!PostMultipart(siteURL() + QStringLiteral("/services/upload/"), body.ContentType(), reply, body))
                 return QString();
@@ -708,10 +699,7 @@ public:
     // The body goes out as it is; the reply text is decoded with the facade's code page.
     bool PostMultipart(const QString& url, const QString& contentType, QString& reply, QIODevice& body)
     {
-        pv::IntfPtr<IPvHTTPPostFile> post =
-            pv::bindExport<IPvHTTPPostFile>(QStringLiteral("PvInetService"), QStringLiteral("HTTPPost"));
-        if (!post)
-            throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("HTTPPost")));
+        pv::IntfPtr<IPvHTTPPostFile> post = PvPhotoReply::BindHTTPPost();
         {
             std::lock_guard<std::mutex> lock(m_transferLock);
             m_upload = post;

@@ -1,6 +1,8 @@
 #include "photo_service/clients/PvPhotoReplyXml.h"
 
 #include "companion/PvInetService/PvInetServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvMultiPartFormDataStream.h"
 #include "photo_service/clients/PvLkPhotoApi.h"
 
 #include <QCryptographicHash>
@@ -65,4 +67,27 @@ TPvProxyRec PvPhotoReply::TransportProxy(const TPvLkGeneral& client, bool https)
 QString PvPhotoReply::MD5Lower(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex()).toLower();
+}
+
+pv::IntfPtr<IPvHTTPPostFile> PvPhotoReply::BindHTTPPost()
+{
+    pv::IntfPtr<IPvHTTPPostFile> post =
+        pv::bindExport<IPvHTTPPostFile>(QStringLiteral("PvInetService"), QStringLiteral("HTTPPost"));
+    if (!post)
+        throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("HTTPPost")));
+    return post;
+}
+
+void PvPhotoReply::WriteSignedUpload(TPvMultiPartFormDataStream& body, const QString& secret,
+                                     const QList<QPair<QString, QString>>& fields, QIODevice* photo)
+{
+    QString signText = secret;
+    for (const auto& f : fields)
+        signText += f.first + f.second;
+    body.SetUTF8(true);
+    for (const auto& f : fields)
+        body.AddFormField(f.first, f.second);
+    body.AddFormField(QStringLiteral("api_sig"), MD5Lower(signText));
+    body.AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), photo);
+    body.CloseParts();
 }

@@ -1,12 +1,17 @@
 #pragma once
 // Small readers shared by the photo clients: element searches over a reply document, the site
 // address of an account's endpoint, and the transport proxy of a client.
+#include "companion/PvInetService/PvInetServiceIntf.h"
+
 #include <QDomElement>
 #include <QList>
+#include <QPair>
 #include <QString>
 
+class QIODevice;
+class TPvMultiPartFormDataStream;
+
 struct TPvLkPAHostInfoRec;
-struct TPvProxyRec;
 class TPvLkGeneral;
 
 namespace PvPhotoReply {
@@ -20,4 +25,10 @@ QString SiteURL(const TPvLkPAHostInfoRec& host);
 TPvProxyRec TransportProxy(const TPvLkGeneral& client, bool https);
 // Lower-case hexadecimal MD5 of the UTF-8 text.
 QString MD5Lower(const QString& text);
+// The multipart post of PvInetService; raises when the library lacks it.
+pv::IntfPtr<IPvHTTPPostFile> BindHTTPPost();
+// A signed upload body: the fields in order, "api_sig" signed over them with the secret first,
+// then the photo part; closed and rewound.
+void WriteSignedUpload(TPvMultiPartFormDataStream& body, const QString& secret,
+                       const QList<QPair<QString, QString>>& fields, QIODevice* photo);
 } // namespace PvPhotoReply
