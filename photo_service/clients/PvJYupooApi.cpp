@@ -493,8 +493,9 @@ QString TPvJYupooApi::UploadPhoto(const TPvLkPAYupooUploadPhotoInfoRec& info)
         params.append({QStringLiteral("is_public"), flag(info.IsPublic)});
         params.append({QStringLiteral("tags"), TagsText(info.Tags)});
         params.append({QStringLiteral("title"), info.Title});
-        TPvMultiPartFormDataStream body;
-        PvPhotoReply::WriteSignedUpload(body, m_host.SharedSecret, params, info.PhotoData);
+        QString contentType;
+        const std::unique_ptr<QIODevice> body =
+            PvPhotoReply::SignedUploadBody(m_host.SharedSecret, params, info.PhotoData, contentType);
         pv::IntfPtr<IPvHTTPPostFile> post = PvPhotoReply::BindHTTPPost();
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -507,10 +508,10 @@ QString TPvJYupooApi::UploadPhoto(const TPvLkPAYupooUploadPhotoInfoRec& info)
         post->SetProxyInfo(proxy);
         TPvHTTPPostFileInfoRec request;
         request.URL = site() + QStringLiteral("/api/upload/");
-        request.ContentType = body.ContentType();
+        request.ContentType = contentType;
         QByteArray raw;
         TPvLkExecutionStatusRec status;
-        const bool ok = post->PostFile(request, &body, raw, status);
+        const bool ok = post->PostFile(request, body.get(), raw, status);
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_upload = nullptr;

@@ -418,10 +418,11 @@ public:
                 params.append({QStringLiteral("safety_level"), QString::number(info.SafetyLevel)});
             params.append({QStringLiteral("tags"), info.Tags.join(QLatin1Char(','))});
             params.append({QStringLiteral("title"), info.Title});
-            TPvMultiPartFormDataStream body;
-            PvPhotoReply::WriteSignedUpload(body, m_host.SharedSecret, params, info.PhotoData);
+            QString contentType;
+            const std::unique_ptr<QIODevice> body =
+                PvPhotoReply::SignedUploadBody(m_host.SharedSecret, params, info.PhotoData, contentType);
             QString reply;
-            if (!PostMultipart(siteURL() + QStringLiteral("/services/upload/"), body.ContentType(), reply, body))
+            if (!PostMultipart(siteURL() + QStringLiteral("/services/upload/"), contentType, reply, *body))
                 return QString();
             QDomDocument doc;
             if (LoadReply(reply, doc))

@@ -7,9 +7,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 
 class QIODevice;
-class TPvMultiPartFormDataStream;
 
 struct TPvLkPAHostInfoRec;
 class TPvLkGeneral;
@@ -28,7 +28,8 @@ QString MD5Lower(const QString& text);
 // The multipart post of PvInetService; raises when the library lacks it.
 pv::IntfPtr<IPvHTTPPostFile> BindHTTPPost();
 // A signed upload body: the fields in order, "api_sig" signed over them with the secret first,
-// then the photo part; closed and rewound.
-void WriteSignedUpload(TPvMultiPartFormDataStream& body, const QString& secret,
-                       const QList<QPair<QString, QString>>& fields, QIODevice* photo);
+// then the photo part. The photo is read from its own device while sending, never copied; a
+// sequential photo source is read into the body first. The result is open and at its start.
+std::unique_ptr<QIODevice> SignedUploadBody(const QString& secret, const QList<QPair<QString, QString>>& fields,
+                                            QIODevice* photo, QString& contentType);
 } // namespace PvPhotoReply
