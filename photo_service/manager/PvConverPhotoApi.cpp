@@ -475,7 +475,9 @@ void TPvConverPhotoApi::bababianPaged(const TPvLkPhotoHostInfoRec& host, int pag
         m_offset = (n - 1) * pageSize * 100 / total;
         m_steps = 1;
         m_stepPercent = 100 - items * 100 / total;
-        auto page = fetch(n, items, ok);
+        // The page size stays the same on the last page: a smaller one would shift the service's
+        // page boundaries and fetch photos already read.
+        auto page = fetch(n, pageSize, ok);
         if (!ok)
             break;
         for (const auto& p : page.second)

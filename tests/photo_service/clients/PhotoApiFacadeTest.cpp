@@ -352,6 +352,18 @@ TEST_F(PhotoApiFacade, YupooCallsAreSignedOverDecodedValues)
     EXPECT_EQ(params[QStringLiteral("auth_token")].toString(), QStringLiteral("t o+k"));
     EXPECT_EQ(params[QStringLiteral("tags")].toString(),
               QStringLiteral("\"New York\" say \"hi there\" \u6771\u4eac"));
+
+    // Permission groups go as digits public, contact, friend, family.
+    TPvLkPAFlickrSetPhotoPermssInfoRec perms;
+    perms.PhotoId = QStringLiteral("p1");
+    perms.IsPublic = 1;
+    perms.PermComment.Flags[0] = 1;
+    perms.PermComment.Flags[1] = 1;
+    EXPECT_TRUE(a->YupooSetPhotoPerms(perms)) << status(*a).ErrorMessage.toStdString();
+    const QJsonObject sent = lastEntry()[QStringLiteral("params")].toObject();
+    EXPECT_EQ(sent[QStringLiteral("view")].toString(), QStringLiteral("1000"));
+    EXPECT_EQ(sent[QStringLiteral("comment")].toString(), QStringLiteral("0101"));
+    EXPECT_EQ(sent[QStringLiteral("addmeta")].toString(), QStringLiteral("0000"));
 }
 
 TEST_F(PhotoApiFacade, YupooRepliesAndFailures)

@@ -96,6 +96,14 @@ def bababian(method, params):
                  "count": "%d" % page}]
         return xmlrpc.client.dumps(([{"photo_total": "9", "page_total": params[1] == "three" and "3" or "1",
                                       "page_cur": str(page)}] + sets,), methodresponse=True).encode()
+    if method == "bababian.set.getSetPhotoList":
+        # A set of 250 photos, paged as asked.
+        page, per = int(params[2]), int(params[3])
+        first = (page - 1) * per
+        photos = [{"src": "http://img/%d_240.jpg" % i, "did": "d%d" % i} for i in range(first, min(first + per, 250))]
+        head = [{"photo": "http://img/cover.jpg", "settitle": "S", "description": "", "setid": params[1], "view": "7"},
+                {"photo_total": "250", "page_total": str((250 + per - 1) // per), "page_cur": str(page)}]
+        return xmlrpc.client.dumps((head + photos,), methodresponse=True).encode()
     if method == "bababian.user.bind":
         return xmlrpc.client.dumps((["second", "first"],), methodresponse=True).encode()
     return fault(2, "unknown")

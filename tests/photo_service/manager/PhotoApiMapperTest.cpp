@@ -3,6 +3,7 @@
 #include "photo_service/clients/PhotoPeerLog.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
 #include "photo_service/manager/PvPhotoServiceTable.h"
+#include "platform/IniFile.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -197,4 +198,42 @@ TEST_F(PhotoApiMapper, CancelledMapperStaysAborted)
     EXPECT_TRUE(m->Failed());
     EXPECT_EQ(status(*m).ErrorCode, 4);
     EXPECT_TRUE(frob.Frob.isEmpty());
+}
+
+TEST_F(PhotoApiMapper, BababianAlbumIsReadInPagesOfAHundred)
+{
+    auto m = mapper(4);
+    const int before = static_cast<int>(peerLog().size());
+    TPvLkPAMGetPhotosResultArray photos;
+    m->GetPhotos({QStringLiteral("set9"), QString()}, photos);
+    EXPECT_FALSE(m->Failed()) << status(*m).ErrorMessage.toStdString();
+    ASSERT_EQ(photos.size(), 250);
+    EXPECT_EQ(photos[0].PhotoId, QStringLiteral("d0"));
+    EXPECT_EQ(photos[249].PhotoId, QStringLiteral("d249"));
+    EXPECT_EQ(photos[0].PhotoURL, QStringLiteral("http://img/0.jpg"));
+    EXPECT_EQ(photos[0].ThumbnailURL, QStringLiteral("http://img/0_100.jpg"));
+    const QJsonArray log = peerLog();
+    QStringList pages;
+    for (int i = before; i < log.size(); ++i) {
+        const QJsonArray p = log[i].toObject()[QStringLiteral("params")].toArray();
+        pages.append(p[2].toString() + QLatin1Char('/') + p[3].toString());
+    }
+    EXPECT_EQ(pages, (QStringList{"1/1", "1/100", "2/100", "3/100"})) << "first the total, then whole pages";
+}
+
+TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
+{
+    pvtest::TempFolder folder;
+    pv::IniFile ini(folder.file(QStringLiteral("settings.ini")));
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHost"), QStringLiteral("api.example"));
+    ini.WriteBool(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHttps"), false);
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("YupooKey"), QStringLiteral("K2"));
+    const TPvPhotoServiceTable t = TPvPhotoServiceTable::FromSettings(ini);
+    const TPvPhotoServiceTable d = TPvPhotoServiceTable::Defaults();
+    EXPECT_EQ(t.Flickr.Host, QStringLiteral("api.example"));
+    EXPECT_FALSE(t.Flickr.Https);
+    EXPECT_EQ(t.Yupoo.APIKey, QStringLiteral("K2"));
+    EXPECT_EQ(t.Yupoo.SharedSecret, d.Yupoo.SharedSecret);
+    EXPECT_EQ(t.FlickrKeyB, d.FlickrKeyB);
+    EXPECT_TRUE(d.Bababian.Https) << "secure by default";
 }
