@@ -5,6 +5,9 @@
 pv::IntfPtr<IInterface> makeHTTPProxy();
 pv::IntfPtr<IInterface> makeDownloadFile();
 pv::IntfPtr<IInterface> makeDownloadManager();
+pv::IntfPtr<IInterface> makeHTTPPostFile();
+pv::IntfPtr<IInterface> makeAtomToken();
+pv::IntfPtr<IInterface> makeURLValidCheck();
 
 PV_EXPORT void GetHTTPCaller(IInterface** intf)
 {
@@ -24,4 +27,19 @@ PV_EXPORT void GetDownloadFile(IInterface** intf)
 PV_EXPORT void GetDownloadManager(IInterface** intf)
 {
     pvFillExport(intf, [] { return makeDownloadManager(); });
+}
+
+PV_EXPORT void HTTPPost(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeHTTPPostFile(); });
+}
+
+PV_EXPORT void GetAtomToken(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeAtomToken(); });
+}
+
+PV_EXPORT void CheckURLValid(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeURLValidCheck(); });
 }

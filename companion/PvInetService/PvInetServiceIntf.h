@@ -88,6 +88,72 @@ struct IPvDownloadFile : IInterface {
     virtual void StopDownload() = 0;
 };
 
+// What a multipart POST sends: the address, the body's content type and its length (-1: the
+// body's size).
+struct TPvHTTPPostFileInfoRec {
+    QString URL;
+    QString ContentType;
+    std::int64_t ContentLength = -1;
+};
+
+// A prepared request body (a multipart form) posted to an address.
+struct IPvHTTPPostFile : IInterface {
+    PV_INTERFACE(IPvHTTPPostFile, IInterface, "{D3C84766-FE71-4CC2-9E66-74F277D1DC81}")
+    virtual void SetProgressHandler(const TPvHTTPProgressHandler& handler) = 0;
+    virtual void SetProxyInfo(const TPvProxyRec& proxy) = 0;
+    // The whole body is sent, from its start. False on failure (any reply outside 2xx
+    // included); status tells why, reply holds what the server answered.
+    virtual bool PostFile(const TPvHTTPPostFileInfoRec& info, QIODevice* body, QByteArray& reply,
+                          TPvLkExecutionStatusRec& status) = 0;
+    // From any thread: the running or next post fails as aborted.
+    virtual void Abort() = 0;
+};
+
+// A Google account token request (the ClientLogin exchange). Kind 0 asks for the blog service,
+// 1 for the photo albums. LoginURL is the sign-in address (a setting).
+struct TPvLkGetAtomTokenInfoRec {
+    QString UserName;
+    QString Password;
+    QString CaptchaAnswer;
+    QString CaptchaToken;
+    std::uint8_t Kind = 0;
+    QString LoginURL = QStringLiteral("https://www.google.com/accounts/ClientLogin");
+};
+
+// A reply asks for a captcha when CaptchaToken and CaptchaURL are both set. ErrorText carries the
+// service's own error reply ("Error=BadAuthentication", ...).
+struct TPvLkGetAtomTokenReturnRec {
+    TPvLkExecutionStatusRec ExecutionStatus;
+    bool Success = false;
+    QString ErrorText;
+    QString CaptchaText;
+    QString CaptchaURL;
+    QString Token;
+    QString CaptchaToken;
+};
+
+struct IPvAtomToken : IInterface {
+    PV_INTERFACE(IPvAtomToken, IInterface, "{F3E06F3F-4C44-4ACA-A66B-27FF1749F469}")
+    virtual void GetToken(const TPvLkGetAtomTokenInfoRec& request, TPvLkGetAtomTokenReturnRec& reply) = 0;
+    virtual void SetProxyInfo(const TPvProxyRec& proxy) = 0;
+    // From any thread: the running request ends as aborted.
+    virtual void Abort() = 0;
+};
+
+// The check of one address: it answers 2xx (after redirects), or not.
+struct TPvCheckCompleteRec {
+    TPvLkTaskActionRec Action;
+    QString Text1; // the address checked
+    QString Text2; // the failure's message
+    bool Valid = false;
+};
+
+struct IPvURLValidCheck : IInterface {
+    PV_INTERFACE(IPvURLValidCheck, IInterface, "{8E1C5B52-4F0D-4E55-9B0E-2B8C7E0D6A31}")
+    virtual bool CheckURL(const QString& url, TPvCheckCompleteRec& complete) = 0;
+    virtual void Abort() = 0;
+};
+
 // The end of one transfer of the download manager: Action.TaskID, Action.ExecutionStatus (success
 // and message), the address and the downloaded file (empty on failure).
 struct TPvQjDownloadCompleteRec {

@@ -1,0 +1,155 @@
+#include "photo_service/clients/PvPhotoReplyXml.h"
+
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvMultiPartFormDataStream.h"
+#include "photo_service/clients/PvLkPhotoApi.h"
+
+#include <QCryptographicHash>
+#include <cstring>
+
+namespace {
+
+void collect(const QDomElement& from, const QString& name, QList<QDomElement>& out)
+{
+    for (QDomElement c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        if (c.tagName() == name)
+            out.append(c);
+        collect(c, name, out);
+    }
+}
+
+} // namespace
+
+QDomElement PvPhotoReply::First(const QDomElement& from, const QString& name)
+{
+    for (QDomElement c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        if (c.tagName() == name)
+            return c;
+        const QDomElement inner = First(c, name);
+        if (!inner.isNull())
+            return inner;
+    }
+    return {};
+}
+
+QList<QDomElement> PvPhotoReply::All(const QDomElement& from, const QString& name)
+{
+    QList<QDomElement> out;
+    collect(from, name, out);
+    return out;
+}
+
+QString PvPhotoReply::SiteURL(const TPvLkPAHostInfoRec& host)
+{
+    const QString name = host.EndPoint.section(QLatin1Char('/'), 0, 0);
+    QString url = (host.Https ? QStringLiteral("https://") : QStringLiteral("http://")) + name;
+    if (!name.contains(QLatin1Char(':')) && host.Port != (host.Https ? 443 : 80))
+        url += QLatin1Char(':') + QString::number(host.Port);
+    return url;
+}
+
+TPvProxyRec PvPhotoReply::TransportProxy(const TPvLkGeneral& client, bool https)
+{
+    TPvProxyRec p;
+    p.Secure = https;
+    const TPvLkUseProxyRec& use = client.EffectiveProxy();
+    if (use.UseProxy) {
+        p.ProxyType = client.TransportProxyType();
+        p.Host = use.Proxy.Host;
+        p.Port = use.Proxy.Port;
+        p.UserName = use.Proxy.Authentication.UserName;
+        p.Password = use.Proxy.Authentication.Password;
+        p.Flag = use.Proxy.NeedAuthentication ? 1 : 0;
+    }
+    return p;
+}
+
+QString PvPhotoReply::MD5Lower(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex()).toLower();
+}
+
+pv::IntfPtr<IPvHTTPPostFile> PvPhotoReply::BindHTTPPost()
+{
+    pv::IntfPtr<IPvHTTPPostFile> post =
+        pv::bindExport<IPvHTTPPostFile>(QStringLiteral("PvInetService"), QStringLiteral("HTTPPost"));
+    if (!post)
+        throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("HTTPPost")));
+    return post;
+}
+
+namespace {
+
+// Head bytes, then a random-access device, then tail bytes, read as one body.
+class TPvChainedBody final : public QIODevice {
+public:
+    TPvChainedBody(QByteArray head, QIODevice* middle, QByteArray tail)
+        : m_head(std::move(head)), m_middle(middle), m_middleSize(middle ? middle->size() : 0), m_tail(std::move(tail))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_head.size() + m_middleSize + m_tail.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        qint64 at = pos();
+        while (done < maxSize && at < size()) {
+            qint64 n = 0;
+            if (at < m_head.size()) {
+                n = std::min(maxSize - done, m_head.size() - at);
+                memcpy(data + done, m_head.constData() + at, static_cast<size_t>(n));
+            } else if (at < m_head.size() + m_middleSize) {
+                const qint64 inner = at - m_head.size();
+                if (m_middle->pos() != inner && !m_middle->seek(inner))
+                    return done > 0 ? done : -1;
+                n = m_middle->read(data + done, std::min(maxSize - done, m_middleSize - inner));
+                if (n <= 0)
+                    return done > 0 ? done : -1;
+            } else {
+                const qint64 inner = at - m_head.size() - m_middleSize;
+                n = std::min(maxSize - done, m_tail.size() - inner);
+                memcpy(data + done, m_tail.constData() + inner, static_cast<size_t>(n));
+            }
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    QIODevice* m_middle;
+    qint64 m_middleSize;
+    QByteArray m_tail;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> PvPhotoReply::SignedUploadBody(const QString& secret,
+                                                         const QList<QPair<QString, QString>>& fields,
+                                                         QIODevice* photo, QString& contentType)
+{
+    QString signText = secret;
+    for (const auto& f : fields)
+        signText += f.first + f.second;
+    auto parts = std::make_unique<TPvMultiPartFormDataStream>();
+    parts->SetUTF8(true);
+    for (const auto& f : fields)
+        parts->AddFormField(f.first, f.second);
+    parts->AddFormField(QStringLiteral("api_sig"), MD5Lower(signText));
+    contentType = parts->ContentType();
+    if (!photo || photo->isSequential()) {
+        parts->AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), photo);
+        parts->CloseParts();
+        return parts;
+    }
+    // The part's header without content; the photo follows from its own device.
+    parts->AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), nullptr);
+    const QByteArray tail = QStringLiteral("\r\n--%1--\r\n").arg(parts->Boundary()).toLatin1();
+    return std::make_unique<TPvChainedBody>(parts->buffer(), photo, tail);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Small readers shared by the photo clients: element searches over a reply document, the site
+// address of an account's endpoint, and the transport proxy of a client.
+#include "companion/PvInetService/PvInetServiceIntf.h"
+
+#include <QDomElement>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+class QIODevice;
+
+struct TPvLkPAHostInfoRec;
+class TPvLkGeneral;
+
+namespace PvPhotoReply {
+// The first element of that name below from (depth-first, document order); null when none.
+QDomElement First(const QDomElement& from, const QString& name);
+// Every element of that name below from, in document order.
+QList<QDomElement> All(const QDomElement& from, const QString& name);
+// Scheme, host and port of the endpoint, without its path.
+QString SiteURL(const TPvLkPAHostInfoRec& host);
+// The proxy a client's transfers go through.
+TPvProxyRec TransportProxy(const TPvLkGeneral& client, bool https);
+// Lower-case hexadecimal MD5 of the UTF-8 text.
+QString MD5Lower(const QString& text);
+// The multipart post of PvInetService; raises when the library lacks it.
+pv::IntfPtr<IPvHTTPPostFile> BindHTTPPost();
+// A signed upload body: the fields in order, "api_sig" signed over them with the secret first,
+// then the photo part. The photo is read from its own device while sending, never copied; a
+// sequential photo source is read into the body first. The result is open and at its start.
+std::unique_ptr<QIODevice> SignedUploadBody(const QString& secret, const QList<QPair<QString, QString>>& fields,
+                                            QIODevice* photo, QString& contentType);
+} // namespace PvPhotoReply

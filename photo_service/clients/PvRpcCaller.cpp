@@ -1,0 +1,165 @@
+#include "photo_service/clients/PvRpcCaller.h"
+
+#include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvErrorAnalyse.h"
+#include "foundation/PvLibUtils.h"
+
+#include <QBuffer>
+
+namespace {
+// Request writing and reply parsing of all callers run one at a time.
+std::mutex& documentLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+constexpr std::uint8_t kAnsiCodePage = 47;
+} // namespace
+
+TPvRpcCaller::TPvRpcCaller()
+{
+    Reset();
+}
+
+void TPvRpcCaller::Reset()
+{
+    Host.clear();
+    Port = 80;
+    Path.clear();
+    Https = false;
+    ProxyHost.clear();
+    ProxyPort = 8080;
+    ProxyUser.clear();
+    ProxyPassword.clear();
+    ProxyAuthentication = false;
+    CodePage = 0;
+    m_responseOk = false;
+    Trace = false;
+}
+
+QString TPvRpcCaller::BuildURL() const
+{
+    if (Https)
+        return QStringLiteral("https://") + Host + Path;
+    if (Port == 80)
+        return QStringLiteral("http://") + Host + Path;
+    return QStringLiteral("http://") + Host + QLatin1Char(':') + QString::number(Port) + Path;
+}
+
+void TPvRpcCaller::GetExecutionStatus(TPvLkExecutionStatusRec& status)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    status = m_status;
+}
+
+void TPvRpcCaller::Cancel()
+{
+    m_cancelled = true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_running)
+        m_running->Disconnect();
+}
+
+void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::IntfPtr<IPvRpcResult>& result)
+{
+    struct Finish {
+        TPvRpcCaller& caller;
+        const pv::IntfPtr<IPvRpcFunction>& function;
+        ~Finish()
+        {
+            if (function)
+                function->ClearFunction();
+            caller.Reset();
+        }
+    } finish{*this, function};
+
+    QString request;
+    {
+        std::lock_guard<std::mutex> lock(documentLock());
+        function->SetCodePage(CodePage);
+        request = function->GetRequestXML().trimmed();
+    }
+    if (Trace && OnTraceRequest)
+        OnTraceRequest(request);
+    const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
+    m_replyBytes = post(bytes);
+    const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
+    if (Trace && OnTraceReply)
+        OnTraceReply(m_replyBytes);
+    std::lock_guard<std::mutex> lock(documentLock());
+    const QString lower = reply.toLower();
+    if (lower.contains(QLatin1String("<?xml ")) && !lower.contains(QLatin1String("</method"))) {
+        result = PvXmlRpc::NewResult();
+        result->SetError(QStringLiteral("Pv1003"), QStringLiteral("read time out"));
+    } else {
+        result = TPvXmlRpcParser::Parse(reply, m_responseOk);
+    }
+}
+
+QByteArray TPvRpcCaller::post(const QByteArray& request)
+{
+    QBuffer body;
+    body.setData(request);
+    body.open(QIODevice::ReadOnly);
+    QBuffer reply;
+    reply.open(QIODevice::WriteOnly);
+
+    pv::IntfPtr<IPvHTTPCaller> http =
+        pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+    if (!http)
+        throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetHTTPCaller")));
+    http->ResetRequest();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_running = http;
+        m_status = TPvLkExecutionStatusRec{};
+        if (m_cancelled.load())
+            http->Disconnect();
+    }
+    struct Release {
+        TPvRpcCaller& caller;
+        IPvHTTPCaller& http;
+        ~Release()
+        {
+            try {
+                if (http.IsConnected())
+                    http.Disconnect();
+                http.ResetAfterGet(0);
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> lock(caller.m_lock);
+            caller.m_running = nullptr;
+        }
+    } release{*this, *http};
+
+    if (m_onProgress)
+        http->SetProgressHandler(m_onProgress);
+    TPvProxyRec proxy;
+    proxy.Secure = Https;
+    proxy.ProxyType = m_proxyOption;
+    if (!ProxyHost.isEmpty()) {
+        proxy.Flag = ProxyAuthentication ? 1 : 0;
+        proxy.Host = ProxyHost;
+        proxy.Port = ProxyPort;
+        proxy.UserName = ProxyUser;
+        proxy.Password = ProxyPassword;
+    }
+    http->SetProxyInfo(proxy);
+    http->SetAccept(QStringLiteral("*/*"));
+    http->SetContentType(QStringLiteral("text/xml"));
+    http->SetContentLength(request.size());
+    m_url = BuildURL();
+    if (!http->Post(m_url, &body, &reply)) {
+        TPvLkExecutionStatusRec status;
+        http->GetErrorStatus(status);
+        if (m_cancelled.load())
+            SetAbortedStatus(status);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_status = status;
+        }
+        throw pv::Exception(status.ErrorMessage.isEmpty() ? QStringLiteral("The request failed") : status.ErrorMessage);
+    }
+    m_responseOk = http->GetResponseCode() == 200;
+    return reply.data();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Sends one XML-RPC call as an HTTP POST through PvInetService and parses the reply.
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "photo_service/clients/PvXmlRpc.h"
+
+#include <atomic>
+#include <mutex>
+
+class TPvRpcCaller {
+public:
+    TPvRpcCaller();
+    TPvRpcCaller(const TPvRpcCaller&) = delete;
+    TPvRpcCaller& operator=(const TPvRpcCaller&) = delete;
+
+    void Reset();
+    // The call; the function is cleared and the caller reset afterwards, whatever the outcome.
+    // A transport failure raises after its status was kept (GetExecutionStatus).
+    void Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::IntfPtr<IPvRpcResult>& result);
+    void GetExecutionStatus(TPvLkExecutionStatusRec& status);
+    // From any thread: disconnects a running request; later calls fail at once.
+    void Cancel();
+    // The cancelled flag is cleared by Reset only through ClearCancel.
+    void ClearCancel() { m_cancelled = false; }
+
+    void SetOnProgress(const TPvHTTPProgressHandler& handler) { m_onProgress = handler; }
+    void SetProxyOption(std::uint8_t option) { m_proxyOption = option; }
+    // The address of the last request.
+    QString URL() const { return m_url; }
+    // Raw reply bytes of the last call (for traces and tests).
+    QByteArray LastReply() const { return m_replyBytes; }
+
+    QString Host;
+    std::int32_t Port = 80;
+    QString Path;
+    bool Https = false;
+    QString ProxyHost;
+    std::int32_t ProxyPort = 8080;
+    QString ProxyUser;
+    QString ProxyPassword;
+    bool ProxyAuthentication = false;
+    std::uint8_t CodePage = 0;
+    bool Trace = false;
+    std::function<void(const QString&)> OnTraceRequest;
+    std::function<void(const QByteArray&)> OnTraceReply;
+
+    // Composes the address from https flag, host, port and path.
+    QString BuildURL() const;
+
+private:
+    QByteArray post(const QByteArray& request);
+
+    std::mutex m_lock; // guards the running client against Cancel
+    pv::IntfPtr<IPvHTTPCaller> m_running;
+    TPvLkExecutionStatusRec m_status;
+    TPvHTTPProgressHandler m_onProgress;
+    std::uint8_t m_proxyOption = 0;
+    std::atomic<bool> m_cancelled{false};
+    bool m_responseOk = false;
+    QString m_url;
+    QByteArray m_replyBytes;
+};

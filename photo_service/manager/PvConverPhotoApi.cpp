@@ -1,0 +1,571 @@
+#include "photo_service/manager/PvConverPhotoApi.h"
+
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "platform/DateTime.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
+#include <algorithm>
+
+namespace {
+
+using namespace PvPhotoServiceId;
+
+// Which service has which operation in this library.
+bool served(std::int32_t service, int op)
+{
+    using C = TPvConverPhotoApi;
+    switch (op) {
+    case C::OpGetFrob:
+    case C::OpGetLoginURL:
+    case C::OpGetUploadStatus:
+    case C::OpGetPublicGroups:
+    case C::OpAddPhoto:
+    case C::OpSetPhotoPerms:
+    case C::OpRemovePhoto:
+    case C::OpSetPhotoTags:
+        return service == Flickr || service == Yupoo;
+    case C::OpGetToken:
+    case C::OpSearchPhoto:
+        return service == Flickr || service == Yupoo || service == Bababian;
+    case C::OpGetList:
+    case C::OpUploadPhoto:
+    case C::OpGetPhoto:
+    case C::OpGetPhotos:
+        return service == Flickr || service == Yupoo || service == Bababian;
+    case C::OpDeletePhoto:
+    case C::OpAddAlbum:
+    case C::OpDeleteAlbum:
+        return service == Flickr || service == Yupoo;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TPvConverPhotoApi::TPvConverPhotoApi() : m_table(TPvPhotoServiceTable::Current()) {}
+
+bool TPvConverPhotoApi::Supports(std::int32_t serviceId, int operation) const
+{
+    return served(serviceId, operation);
+}
+
+void TPvConverPhotoApi::GetExecutionStatus(TPvLkExecutionStatusRec& status)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    status = m_status;
+}
+
+bool TPvConverPhotoApi::Failed()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return !m_status.Success;
+}
+
+bool TPvConverPhotoApi::IsActive()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_api && !m_api->GetCancelled();
+}
+
+void TPvConverPhotoApi::Cancel()
+{
+    m_cancelled = true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    SetAbortedStatus(m_status);
+    if (m_api)
+        m_api->Cancel();
+}
+
+void TPvConverPhotoApi::progress(int value)
+{
+    int p = m_offset + ((100 - m_steps * m_stepPercent) * value) / 100;
+    if (m_onProgress)
+        m_onProgress(p);
+}
+
+IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
+{
+    pv::IntfPtr<IPvLkPhotoApi> api = PvPhotoApi::Create();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        // A cancelled converter keeps its abort; its new facade starts cancelled.
+        if (!m_cancelled.load())
+            m_status = TPvLkExecutionStatusRec{};
+        m_api = api;
+    }
+    api->SetCharset(0);
+    api->SetOnProgress([this](int& v) { progress(v); });
+    TPvLkPAHostInfoRec info;
+    const TPvPhotoServiceEndpointRec* e = nullptr;
+    if (host.ServiceId == Flickr)
+        e = &m_table.Flickr;
+    else if (host.ServiceId == Yupoo)
+        e = &m_table.Yupoo;
+    else if (host.ServiceId == Bababian)
+        e = &m_table.Bababian;
+    if (e) {
+        info.EndPoint = e->Host + e->Path;
+        info.Port = e->Port;
+        info.Https = e->Https;
+        info.APIKey = e->APIKey;
+        info.SharedSecret = e->SharedSecret;
+    }
+    if (host.ServiceId == Flickr) {
+        const int k = m_hostKind;
+        const bool a = (k >= 1 && k <= 2) || (k >= 5 && k <= 10);
+        const bool b = k >= 3 && k <= 4;
+        info.APIKey = a ? m_table.FlickrKeyA : b ? m_table.FlickrKeyB : QString();
+        info.SharedSecret = a ? m_table.FlickrSecretA : b ? m_table.FlickrSecretB : QString();
+    }
+    if (host.ServiceId == Photobucket) {
+        info.UserName = host.AccountName;
+        info.Password = host.AccountPassword;
+    }
+    info.Proxy = host.Proxy;
+    api->SetHostInfo(info);
+    api->InitConnection(info.Https, host.Proxy);
+    api->SetHostInfo(info);
+    if (m_cancelled.load())
+        api->Cancel();
+    return *api;
+}
+
+bool TPvConverPhotoApi::adopt()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_api)
+        return false;
+    if (m_cancelled.load()) {
+        SetAbortedStatus(m_status);
+        return false;
+    }
+    m_api->GetExecutionStatus(m_status);
+    return m_status.Success;
+}
+
+void TPvConverPhotoApi::DownloadToStream(const QString& url, QIODevice& stream)
+{
+    // The transfer goes through a private file; the stream gets its bytes.
+    QTemporaryFile temp;
+    if (!temp.open()) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_status = {false, 98, QStringLiteral("EPvWriteError"), QStringLiteral("No temporary file for the download.")};
+        return;
+    }
+    temp.close();
+    DownloadToFile(url, temp.fileName());
+    if (Failed())
+        return;
+    QFile f(temp.fileName());
+    if (f.open(QIODevice::ReadOnly))
+        stream.write(f.readAll());
+}
+
+void TPvConverPhotoApi::DownloadToFile(const QString& url, const QString& localFile)
+{
+    TPvLkExecutionStatusRec status;
+    try {
+        pv::IntfPtr<IPvDownloadFile> d =
+            pv::bindExport<IPvDownloadFile>(QStringLiteral("PvInetService"), QStringLiteral("GetDownloadFile"));
+        if (!d)
+            throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetDownloadFile")));
+        d->DownloadFile(url, localFile, status);
+    } catch (const std::exception& e) {
+        status = {false, 0, pv::exceptionClassName(e), QString::fromUtf8(e.what())};
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_status = status;
+}
+
+std::uint8_t TPvConverPhotoApi::CheckURLValid(TPvLkPAMURLValidRec& rec)
+{
+    TPvCheckCompleteRec complete;
+    bool ok = false;
+    try {
+        pv::IntfPtr<IPvURLValidCheck> check =
+            pv::bindExport<IPvURLValidCheck>(QStringLiteral("PvInetService"), QStringLiteral("CheckURLValid"));
+        if (check)
+            ok = check->CheckURL(rec.URL, complete);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    rec.TaskAction.ExecutionStatus = complete.Action.ExecutionStatus;
+    rec.ReturnText = complete.Text2;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_status = complete.Action.ExecutionStatus;
+    return ok ? 1 : 0;
+}
+
+void TPvConverPhotoApi::GetFrob(const TPvLkPhotoHostInfoRec& host, TPvLkPAMGetFrobResultRec& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const QString frob = host.ServiceId == Flickr ? api.FlickrGetFrob() : api.YupooGetFrob();
+    if (adopt())
+        result.Frob = frob;
+}
+
+void TPvConverPhotoApi::GetLoginURL(const TPvLkPhotoHostInfoRec& host, std::int32_t level, const QString& frob, QString& url)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const QString u = host.ServiceId == Flickr ? api.FlickrGetLoginURL(level, frob) : api.YupooGetLoginURL(level, frob);
+    if (adopt())
+        url = u;
+}
+
+void TPvConverPhotoApi::GetToken(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetTokenInfoRec& info,
+                                 TPvLkPAMGetTokenResultRec& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    if (host.ServiceId == Bababian) {
+        const auto bind = api.BababianUserBind({info.UserName, info.Password});
+        if (adopt()) {
+            result.Token = bind.Value2;
+            result.UserId = bind.Value1;
+        }
+        return;
+    }
+    const QString token = host.ServiceId == Flickr ? api.FlickrGetToken(info.Frob) : api.YupooGetToken(info.Frob);
+    if (adopt())
+        result.Token = token;
+}
+
+void TPvConverPhotoApi::GetUploadStatus(const TPvLkPhotoHostInfoRec& host, const QString& token,
+                                        TPvLkPAMGetUploadStatusResultRec& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const auto s = host.ServiceId == Flickr ? api.FlickrGetUploadStatus(token) : api.YupooGetUploadStatus(token);
+    if (adopt())
+        result = {s.UserId, s.UserName, s.BandwidthMax, s.BandwidthUsed};
+}
+
+void TPvConverPhotoApi::GetList(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetListInfoRec& info,
+                                TPvLkPAMGetListResultRec& result)
+{
+    if (host.ServiceId == Bababian) {
+        IPvLkPhotoApi& api = prepare(host);
+        const auto sets = api.BababianGetSetList({info.UserId, 1, 20});
+        if (!adopt())
+            return;
+        result.Albums.clear();
+        for (const auto& s : sets.Sets) {
+            TPvLkPAMAlbumListItemRec item;
+            item.AlbumId = s.SetId;
+            item.Title = s.Title;
+            item.URL = s.URL;
+            item.PhotoCount = s.PhotoCount;
+            result.Albums.append(item);
+        }
+        IPvLkPhotoApi& again = prepare(host);
+        const auto tags = again.BababianGetUserTagList(info.UserId);
+        if (adopt())
+            result.Tags = tags;
+        return;
+    }
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrGetListInfoRec request{info.UserId, info.Token};
+    const auto albums = host.ServiceId == Flickr ? api.FlickrGetAlbumList(request) : api.YupooGetAlbumList(request);
+    // The first failure is the outcome: a failed list is not followed by the tags.
+    if (!adopt())
+        return;
+    result.Albums.clear();
+    for (const auto& a : albums) {
+        TPvLkPAMAlbumListItemRec item;
+        item.AlbumId = a.AlbumId;
+        item.Title = a.Title;
+        item.Description = a.Description;
+        item.PhotoCount = a.PhotoCount;
+        item.URL = a.URL;
+        result.Albums.append(item);
+    }
+    IPvLkPhotoApi& again = prepare(host);
+    const auto tags = host.ServiceId == Flickr ? again.FlickrGetTagList(request) : again.YupooGetTagList(request);
+    if (adopt())
+        result.Tags = tags;
+}
+
+void TPvConverPhotoApi::GetPublicGroups(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPublicGroupsInfoRec& info,
+                                        TPvLkPAMGetPublicGroupsResultArray& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrGetPublicGroupsInfoRec request{info.UserId, info.Token};
+    const auto groups = host.ServiceId == Flickr ? api.FlickrGetPublicGroups(request) : api.YupooGetPublicGroups(request);
+    if (!adopt())
+        return;
+    result.clear();
+    for (const auto& g : groups)
+        result.append({g.GroupId, g.GroupName, QString()});
+}
+
+void TPvConverPhotoApi::UploadPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMUploadPhotoInfoRec& info,
+                                    TPvLkPAMUploadPhotoResultRec& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    if (host.ServiceId == Flickr) {
+        TPvLkPAFlickrUploadPhotoInfoRec r;
+        const bool contact = info.Flags[0] != 0;
+        r.Flag = info.Flags[0];
+        r.IsFamily = contact ? 1 : info.Flags[1];
+        r.IsFriend = contact ? 1 : info.Flags[2];
+        r.IsPublic = info.Flags[3];
+        r.Title = info.Title;
+        r.Description = info.Description;
+        r.Tags = info.Tags;
+        r.Token = info.Token;
+        r.PhotoData = info.Data;
+        const QString id = api.FlickrUploadPhoto(r);
+        if (adopt())
+            result.PhotoId = id;
+        return;
+    }
+    if (host.ServiceId == Yupoo) {
+        TPvLkPAYupooUploadPhotoInfoRec r;
+        r.IsContact = info.Flags[0];
+        r.IsFamily = info.Flags[1];
+        r.IsFriend = info.Flags[2];
+        r.IsPublic = info.Flags[3];
+        r.Title = info.Title;
+        r.Description = info.Description;
+        r.Tags = info.Tags;
+        r.Token = info.Token;
+        r.PhotoData = info.Data;
+        const QString id = api.YupooUploadPhoto(r);
+        if (adopt())
+            result.PhotoId = id;
+        return;
+    }
+    // Bababian: a session first, then the upload page.
+    api.SetOnProgress(nullptr);
+    const auto session = api.BababianUploadSession(info.Token);
+    m_steps = 1;
+    m_offset = m_stepPercent;
+    progress(0);
+    if (adopt()) {
+        IPvLkPhotoApi& again = prepare(host);
+        TPvLkPABababianUploadPhotoInfoRec r;
+        r.FileName = info.Title;
+        r.UploadKey = session.Text1;
+        r.PhotoData = info.Data;
+        const auto up = again.BababianUploadPhoto(r);
+        if (adopt()) {
+            result.PhotoId = up.PhotoId;
+            result.PhotoURL = up.ImageURL;
+        }
+    }
+    m_steps = 0;
+    m_offset = 0;
+}
+
+std::uint8_t TPvConverPhotoApi::AddPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMAddPhotoInfoRec& info)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrAddPhotoInfoRec r{info.Token, info.PhotoId, info.AlbumId};
+    const bool ok = host.ServiceId == Flickr ? api.FlickrAddPhotoToAlbum(r) : api.YupooAddPhotoToAlbum(r);
+    return adopt() && ok ? 1 : 0;
+}
+
+std::uint8_t TPvConverPhotoApi::SetPhotoPerms(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMSetPhotoPermsInfoRec& info)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    TPvLkPAFlickrSetPhotoPermssInfoRec r;
+    r.PhotoId = info.PhotoId;
+    r.Token = info.Token;
+    r.Flag = info.View[0];
+    r.IsFamily = info.View[1];
+    r.IsFriend = info.View[2];
+    r.IsPublic = info.View[3];
+    std::copy(std::begin(info.Comment), std::end(info.Comment), r.PermComment.Flags);
+    std::copy(std::begin(info.AddMeta), std::end(info.AddMeta), r.PermAddMeta.Flags);
+    const bool ok = host.ServiceId == Flickr ? api.FlickrSetPhotoPerms(r) : api.YupooSetPhotoPerms(r);
+    return adopt() && ok ? 1 : 0;
+}
+
+void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotoInfoRec& info,
+                                 TPvLkPAMGetPhotoResultRec& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    if (host.ServiceId == Bababian) {
+        const auto p = api.BababianGetPhotoInfo({info.PhotoId, 1, 10});
+        if (!adopt())
+            return;
+        result.Title = p.Title;
+        result.Description = p.Description;
+        result.PhotoURL = p.ImageURL;
+        result.URL2 = p.ThumbnailURL;
+        result.Sizes.clear();
+        if (!p.ImageURL.contains(QLatin1Char('_'))) {
+            result.Sizes.append({p.ImageURL, 0, 0, 0});
+            const QString stem = info.PhotoId.left(std::max<qsizetype>(0, info.PhotoId.size() - 2));
+            const QPair<const char*, int> sizes[] = {{"_75", 2}, {"_100", 3}, {"_240", 6}, {"_500", 9}, {"_800", 10}};
+            for (const auto& s : sizes) {
+                QString url = p.ImageURL;
+                if (!stem.isEmpty())
+                    url.replace(stem, stem + QLatin1String(s.first));
+                result.Sizes.append({url, s.second, 0, 0});
+            }
+        }
+        return;
+    }
+    const TPvLkPAFlickrGetPhotoInfoRec request{info.Token, info.PhotoId};
+    const auto p = host.ServiceId == Flickr ? api.FlickrGetPhotoInfo(request) : api.YupooGetPhotoInfo(request);
+    if (!adopt())
+        return;
+    result.Title = p.Title;
+    result.Description = p.Description;
+    result.Format = p.Format;
+    result.PhotoURL = p.ImageURL;
+    result.URL2 = p.ThumbnailURL;
+    result.Text6 = p.BaseURL;
+    result.Attribute = p.Public;
+    result.Tags = p.Tags;
+    if (host.ServiceId != Flickr)
+        return;
+    // The size list only improves the address; its own outcome is not the operation's.
+    TPvLkExecutionStatusRec kept;
+    GetExecutionStatus(kept);
+    IPvLkPhotoApi& again = prepare(host);
+    const auto sizes = again.FlickrGetSizes({info.Token, info.PhotoId});
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_cancelled.load())
+            m_status = kept;
+    }
+    if (!sizes.isEmpty()) {
+        result.PhotoURL = sizes.last().Source;
+        result.Format = sizes.last().Source.right(3);
+    }
+}
+
+void TPvConverPhotoApi::bababianPaged(const TPvLkPhotoHostInfoRec& host, int pageSize, bool search, const QString& key,
+                                      TPvLkPAMGetPhotosResultArray& out)
+{
+    auto fetch = [&](int page, int perPage, bool& ok) {
+        IPvLkPhotoApi& api = prepare(host);
+        QList<TPvLkPABababianPhotoInfoRec> photos;
+        std::int32_t total = 0;
+        if (search) {
+            const auto r = api.BababianGetDefaultSetPhotoList({key, page, perPage, QStringLiteral("75")});
+            photos = r.Photos;
+            total = r.Total;
+        } else {
+            const auto r = api.BababianGetSetPhotoList({key, page, perPage});
+            photos = r.Photos;
+            total = r.Total;
+        }
+        ok = adopt();
+        return std::make_pair(total, photos);
+    };
+    bool ok = false;
+    const TPvLkPAMProgressEvent keep = m_onProgress;
+    m_onProgress = nullptr;
+    auto first = fetch(1, 1, ok);
+    m_onProgress = keep;
+    if (!ok)
+        return;
+    const int total = std::min(first.first, 100000);
+    out.clear();
+    for (int n = 1; total > 0; ++n) {
+        const int left = total - (n - 1) * pageSize;
+        if (left < 1)
+            break;
+        const int items = std::min(pageSize, left);
+        m_offset = (n - 1) * pageSize * 100 / total;
+        m_steps = 1;
+        m_stepPercent = 100 - items * 100 / total;
+        // The page size stays the same on the last page: a smaller one would shift the service's
+        // page boundaries and fetch photos already read.
+        auto page = fetch(n, pageSize, ok);
+        if (!ok)
+            break;
+        for (const auto& p : page.second)
+            out.append({p.PhotoId, p.Title, p.ImageURL, p.ThumbnailURL, QString()});
+        if (page.second.size() < items || out.size() >= total)
+            break;
+    }
+    m_offset = 0;
+    m_steps = 0;
+    m_stepPercent = 1;
+}
+
+void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotosInfoRec& info,
+                                  TPvLkPAMGetPhotosResultArray& result)
+{
+    if (host.ServiceId == Bababian) {
+        bababianPaged(host, 100, false, info.AlbumId, result);
+        return;
+    }
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrGetPhotosInfoRec request{info.AlbumId, info.Token};
+    const auto photos = host.ServiceId == Flickr ? api.FlickrGetAlbumPhotos(request) : api.YupooGetAlbumPhotos(request);
+    if (!adopt())
+        return;
+    result.clear();
+    for (const auto& p : photos)
+        result.append({p.PhotoId, p.Title, p.ImageURL, p.ThumbnailURL, QString()});
+}
+
+std::uint8_t TPvConverPhotoApi::DeletePhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeletePhotoInfoRec& info)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrDeletePhotoInfoRec r{info.PhotoId, info.Token};
+    const bool ok = host.ServiceId == Flickr ? api.FlickrDeletePhoto(r) : api.YupooDeletePhoto(r);
+    return adopt() && ok ? 1 : 0;
+}
+
+std::uint8_t TPvConverPhotoApi::RemovePhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMRemovePhotoInfoRec& info)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrRemovePhotoInfoRec r{info.PhotoId, info.AlbumId, info.Token};
+    const bool ok = host.ServiceId == Flickr ? api.FlickrRemovePhotoFromAlbum(r) : api.YupooRemovePhotoFromAlbum(r);
+    return adopt() && ok ? 1 : 0;
+}
+
+void TPvConverPhotoApi::SearchPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMSearchPhotoInfoRec& info,
+                                    TPvLkPAMSearchPhotoResultArray& result)
+{
+    if (host.ServiceId == Bababian) {
+        TPvLkPAMGetPhotosResultArray photos;
+        bababianPaged(host, 20, true, info.Token, photos);
+        result.clear();
+        for (const auto& p : photos)
+            result.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL});
+        return;
+    }
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrSearchPhotoInfoRec request{info.Token, info.UserId, info.Tags, info.Text};
+    const auto photos = host.ServiceId == Flickr ? api.FlickrSearchPhoto(request) : api.YupooSearchPhoto(request);
+    if (!adopt())
+        return;
+    result.clear();
+    for (const auto& p : photos)
+        result.append({p.PhotoId, p.Title, p.ImageURL, p.ThumbnailURL});
+}
+
+void TPvConverPhotoApi::AddAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMAddAlbumInfoRec& info,
+                                 TPvLkPAMAddAlbumResultRec& result)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrAddAlbumInfoRec r{info.Token, info.Title, info.Description, info.CoverPhotoId};
+    const auto a = host.ServiceId == Flickr ? api.FlickrAddAlbum(r) : api.YupooAddAlbum(r);
+    if (adopt())
+        result = {a.AlbumId, a.URL};
+}
+
+std::uint8_t TPvConverPhotoApi::DeleteAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeleteAlbumInfoRec& info)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrDeleteAlbumInfoRec r{info.AlbumId, info.Token};
+    const bool ok = host.ServiceId == Flickr ? api.FlickrDeleteAlbum(r) : api.YupooDeleteAlbum(r);
+    return adopt() && ok ? 1 : 0;
+}
+
+std::uint8_t TPvConverPhotoApi::SetPhotoTags(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMSetPhotoTagsInfoRec& info)
+{
+    IPvLkPhotoApi& api = prepare(host);
+    const TPvLkPAFlickrSetPhotoTagsInfoRec r{info.PhotoId, info.Token, info.Tags};
+    const bool ok = host.ServiceId == Flickr ? api.FlickrSetPhotoTags(r) : api.YupooSetPhotoTags(r);
+    return adopt() && ok ? 1 : 0;
+}

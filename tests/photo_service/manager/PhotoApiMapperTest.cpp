@@ -1,0 +1,239 @@
+// The service-neutral mapper through converter and facade to loopback peers of the services.
+#include "common/TestSupport.h"
+#include "photo_service/clients/PhotoPeerLog.h"
+#include "photo_service/manager/PvLkPhotoApiMapper.h"
+#include "photo_service/manager/PvPhotoServiceTable.h"
+#include "platform/IniFile.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSecret = QStringLiteral("s3cr&t");
+
+class PhotoApiMapper : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pvtest::loadInetService();
+        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py"), {kSecret});
+        if (!peer->started())
+            return;
+        // The table points every service at the peer; every key carries the peer's secret.
+        TPvPhotoServiceTable t = TPvPhotoServiceTable::Defaults();
+        for (TPvPhotoServiceEndpointRec* e : {&t.Flickr, &t.Yupoo, &t.Bababian}) {
+            e->Https = false;
+            e->Host = QStringLiteral("127.0.0.1");
+            e->Port = peer->port();
+            e->SharedSecret = kSecret;
+        }
+        t.Bababian.Path = QStringLiteral("/bababian/xmlrpc");
+        t.Yupoo.Path = QStringLiteral("/api/xmlrpc/");
+        t.FlickrSecretA = t.FlickrSecretB = kSecret;
+        TPvPhotoServiceTable::SetCurrent(t);
+    }
+    static void TearDownTestSuite()
+    {
+        TPvPhotoServiceTable::SetCurrent(TPvPhotoServiceTable::Defaults());
+        delete peer;
+        peer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(peer->started()) << peer->errorText().toStdString(); }
+
+    static pv::IntfPtr<IPvLkPhotoMapperIntf> mapper(std::int32_t service, std::uint8_t hostKind = 1)
+    {
+        pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+        TPvLkPhotoHostInfoRec host;
+        host.ServiceId = service;
+        m->SetHostInfo(host);
+        m->SetHostKind(hostKind);
+        return m;
+    }
+    static TPvLkExecutionStatusRec status(IPvLkPhotoMapperIntf& m)
+    {
+        TPvLkExecutionStatusRec s;
+        m.GetExecutionStatus(s);
+        return s;
+    }
+    static QJsonArray peerLog() { return pvtest::peerLog(peer->baseUrl()); }
+    static pvtest::PythonPeer* peer;
+};
+pvtest::PythonPeer* PhotoApiMapper::peer = nullptr;
+
+} // namespace
+
+TEST_F(PhotoApiMapper, OperationsAServiceLacksAreRefusedWithoutTraffic)
+{
+    struct Case {
+        std::int32_t service;
+        bool served;
+    };
+    const Case cases[] = {{0, false}, {3, false}, {5, false}, {6, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        auto m = mapper(c.service);
+        const int before = static_cast<int>(peerLog().size());
+        TPvLkPAMGetFrobResultRec frob;
+        m->GetFrob(frob);
+        EXPECT_EQ(m->Failed(), !c.served);
+        if (!c.served) {
+            const TPvLkExecutionStatusRec s = status(*m);
+            EXPECT_EQ(s.ErrorCode, 128);
+            EXPECT_EQ(s.ErrorMessage, QStringLiteral("UnSupport this service"));
+            EXPECT_TRUE(s.ErrorClass.isEmpty());
+            EXPECT_EQ(static_cast<int>(peerLog().size()), before);
+        }
+    }
+    // Bababian has no frob, but its token call is served; the refusal does not stay.
+    auto m = mapper(4);
+    TPvLkPAMGetFrobResultRec frob;
+    m->GetFrob(frob);
+    EXPECT_TRUE(m->Failed());
+    TPvLkPAMGetTokenResultRec token;
+    m->GetToken({QStringLiteral("user"), QStringLiteral("pw"), QString()}, token);
+    EXPECT_FALSE(m->Failed()) << status(*m).ErrorMessage.toStdString();
+    EXPECT_EQ(token.Token, QStringLiteral("second"));
+    EXPECT_EQ(token.UserId, QStringLiteral("first"));
+    const QJsonObject call = peerLog().last().toObject();
+    EXPECT_EQ(call[QStringLiteral("method")].toString(), QStringLiteral("bababian.user.bind"));
+    EXPECT_EQ(call[QStringLiteral("params")].toArray().size(), 3) << "the key, then user and password";
+}
+
+TEST_F(PhotoApiMapper, FlickrThroughConverterAndFacade)
+{
+    auto m = mapper(1);
+    TPvLkPAMGetFrobResultRec frob;
+    m->GetFrob(frob);
+    EXPECT_FALSE(m->Failed()) << status(*m).ErrorMessage.toStdString();
+    EXPECT_EQ(frob.Frob, QStringLiteral("F-1&2"));
+    EXPECT_EQ(peerLog().last().toObject()[QStringLiteral("params")].toObject()[QStringLiteral("api_key")].toString(),
+              TPvPhotoServiceTable::Defaults().FlickrKeyA);
+
+    TPvLkPAMGetListResultRec list;
+    m->GetList({QStringLiteral("u1"), QStringLiteral("T"), QString()}, list);
+    EXPECT_FALSE(m->Failed()) << status(*m).ErrorMessage.toStdString();
+    ASSERT_EQ(list.Albums.size(), 3);
+    EXPECT_EQ(list.Albums[1].Title, QStringLiteral("Caf\u00e9 & <b>"));
+
+    QByteArray photo(1000, 'f');
+    QBuffer data(&photo);
+    data.open(QIODevice::ReadOnly);
+    TPvLkPAMUploadPhotoInfoRec up;
+    up.Flags[0] = 1; // contact brings family and friend along
+    up.Title = QStringLiteral("t");
+    up.Tags = {QStringLiteral("x")};
+    up.Data = &data;
+    TPvLkPAMUploadPhotoResultRec uploaded;
+    m->UploadPhoto(up, uploaded);
+    EXPECT_FALSE(m->Failed()) << status(*m).ErrorMessage.toStdString();
+    EXPECT_EQ(uploaded.PhotoId, QStringLiteral("P77"));
+    const QJsonArray fields = peerLog().last().toObject()[QStringLiteral("fields")].toArray();
+    for (const QJsonValue& f : fields) {
+        const QString name = f.toArray()[0].toString();
+        if (name == QLatin1String("is_family") || name == QLatin1String("is_friend"))
+            EXPECT_EQ(f.toArray()[1].toString(), QStringLiteral("1")) << name.toStdString();
+    }
+
+    EXPECT_EQ(m->DeletePhoto({QStringLiteral("bad"), QString(), QStringLiteral("T")}), 0);
+    EXPECT_TRUE(m->Failed());
+    EXPECT_EQ(status(*m).ErrorClass, QStringLiteral("EPvServerError"));
+    EXPECT_EQ(m->DeletePhoto({QStringLiteral("ok"), QString(), QStringLiteral("T")}), 1);
+    EXPECT_FALSE(m->Failed());
+}
+
+TEST_F(PhotoApiMapper, FlickrKeysFollowTheHostKind)
+{
+    const TPvPhotoServiceTable d = TPvPhotoServiceTable::Defaults();
+    struct Case {
+        std::uint8_t kind;
+        QString key;
+    };
+    for (const Case& c : {Case{0, QString()}, Case{2, d.FlickrKeyA}, Case{3, d.FlickrKeyB}, Case{10, d.FlickrKeyA},
+                          Case{11, QString()}}) {
+        SCOPED_TRACE(c.kind);
+        auto m = mapper(1, c.kind);
+        TPvLkPAMGetFrobResultRec frob;
+        m->GetFrob(frob);
+        EXPECT_EQ(peerLog().last().toObject()[QStringLiteral("params")].toObject()[QStringLiteral("api_key")].toString(),
+                  c.key);
+    }
+}
+
+TEST_F(PhotoApiMapper, YupooAndBababianListings)
+{
+    auto y = mapper(2);
+    TPvLkPAMGetListResultRec list;
+    y->GetList({QStringLiteral("u1"), QStringLiteral("T"), QString()}, list);
+    EXPECT_FALSE(y->Failed()) << status(*y).ErrorMessage.toStdString();
+    ASSERT_EQ(list.Albums.size(), 3);
+    EXPECT_EQ(peerLog().last().toObject()[QStringLiteral("method")].toString(), QStringLiteral("yupoo.tags.getListUser"));
+
+    auto b = mapper(4);
+    TPvLkPAMGetListResultRec sets;
+    const int before = static_cast<int>(peerLog().size());
+    b->GetList({QStringLiteral("three"), QString(), QString()}, sets);
+    const QJsonArray log = peerLog();
+    int setCalls = 0;
+    for (int i = before; i < log.size(); ++i)
+        setCalls += log[i].toObject()[QStringLiteral("method")].toString() == QLatin1String("bababian.set.getSetList");
+    EXPECT_EQ(setCalls, 3);
+    ASSERT_EQ(sets.Albums.size(), 4);
+    EXPECT_EQ(sets.Albums[0].AlbumId, QStringLiteral("PV_LK_DEFAULT_ALBUM"));
+    EXPECT_EQ(sets.Albums[3].AlbumId, QStringLiteral("s3"));
+    EXPECT_TRUE(sets.Albums[3].URL.endsWith(QStringLiteral("/set/3/s3")));
+    // The tag call the peer does not know is the failure that ends the operation.
+    EXPECT_TRUE(b->Failed());
+}
+
+TEST_F(PhotoApiMapper, CancelledMapperStaysAborted)
+{
+    auto m = mapper(1);
+    m->Cancel();
+    TPvLkPAMGetFrobResultRec frob;
+    m->GetFrob(frob);
+    EXPECT_TRUE(m->Failed());
+    EXPECT_EQ(status(*m).ErrorCode, 4);
+    EXPECT_TRUE(frob.Frob.isEmpty());
+}
+
+TEST_F(PhotoApiMapper, BababianAlbumIsReadInPagesOfAHundred)
+{
+    auto m = mapper(4);
+    const int before = static_cast<int>(peerLog().size());
+    TPvLkPAMGetPhotosResultArray photos;
+    m->GetPhotos({QStringLiteral("set9"), QString()}, photos);
+    EXPECT_FALSE(m->Failed()) << status(*m).ErrorMessage.toStdString();
+    ASSERT_EQ(photos.size(), 250);
+    EXPECT_EQ(photos[0].PhotoId, QStringLiteral("d0"));
+    EXPECT_EQ(photos[249].PhotoId, QStringLiteral("d249"));
+    EXPECT_EQ(photos[0].PhotoURL, QStringLiteral("http://img/0.jpg"));
+    EXPECT_EQ(photos[0].ThumbnailURL, QStringLiteral("http://img/0_100.jpg"));
+    const QJsonArray log = peerLog();
+    QStringList pages;
+    for (int i = before; i < log.size(); ++i) {
+        const QJsonArray p = log[i].toObject()[QStringLiteral("params")].toArray();
+        pages.append(p[2].toString() + QLatin1Char('/') + p[3].toString());
+    }
+    EXPECT_EQ(pages, (QStringList{"1/1", "1/100", "2/100", "3/100"})) << "first the total, then whole pages";
+}
+
+TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
+{
+    pvtest::TempFolder folder;
+    pv::IniFile ini(folder.file(QStringLiteral("settings.ini")));
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHost"), QStringLiteral("api.example"));
+    ini.WriteBool(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHttps"), false);
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("YupooKey"), QStringLiteral("K2"));
+    const TPvPhotoServiceTable t = TPvPhotoServiceTable::FromSettings(ini);
+    const TPvPhotoServiceTable d = TPvPhotoServiceTable::Defaults();
+    EXPECT_EQ(t.Flickr.Host, QStringLiteral("api.example"));
+    EXPECT_FALSE(t.Flickr.Https);
+    EXPECT_EQ(t.Yupoo.APIKey, QStringLiteral("K2"));
+    EXPECT_EQ(t.Yupoo.SharedSecret, d.Yupoo.SharedSecret);
+    EXPECT_EQ(t.FlickrKeyB, d.FlickrKeyB);
+    EXPECT_TRUE(d.Bababian.Https) << "secure by default";
+}
