@@ -506,12 +506,10 @@ QString TPvJMicroBlogCommonApi::ReadXmlText(const QDomElement& node, const QStri
     // The parser has resolved the entities already; a CDATA section is taken verbatim.
     const QDomNode first = child.firstChild();
     QString value;
-    if (first.isNull())
-        value.clear();
-    else if (first.isCharacterData())
-        value = first.toCharacterData().data();
-    else
+    if (first.isElement())
         value = first.toElement().text();
+    else if (!first.isNull())
+        value = first.nodeValue();
     return CleanValueText(value);
 }
 

@@ -226,7 +226,24 @@ void TPvJMicroBlogOAuthApi::SendSignedRequest(const QString& url, std::uint8_t m
         body.clear();
     }
     m_headerLines.append(QStringLiteral("Authorization: OAuth ") + pairs.join(u','));
-    m_http.SetURL(MicroBlogType == 10 ? m_signer.GetSignedURL() : url);
+    QString address = url;
+    if (MicroBlogType == 10) {
+        // Tencent Weibo takes the OAuth pairs in the query as well; the form pairs stay in the body only.
+        QStringList query;
+        for (const auto& [name, value] : {std::pair{"oauth_consumer_key", m_signer.ConsumerKey()},
+                                          std::pair{"oauth_nonce", m_signer.Nonce()},
+                                          std::pair{"oauth_signature_method", m_signer.SignatureMethod()},
+                                          std::pair{"oauth_timestamp", m_signer.Timestamp()},
+                                          std::pair{"oauth_token", m_token.Token},
+                                          std::pair{"oauth_version", m_signer.Version()}}) {
+            if (!value.isEmpty())
+                query << QString::fromLatin1(name) + u'=' + TPvOAuthRequest::PercentEncode(value);
+        }
+        query << QStringLiteral("oauth_signature=") + m_signer.Signature();
+        std::sort(query.begin(), query.end());
+        address += (url.contains(u'?') ? u'&' : u'?') + query.join(u'&');
+    }
+    m_http.SetURL(address);
     m_http.SetCustomHeader(m_header);
     m_http.PostString(body, reply);
 }

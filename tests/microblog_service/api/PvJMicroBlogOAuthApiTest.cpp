@@ -344,7 +344,9 @@ TEST_F(OAuthClient, FailedPagesKeepTheEarlierOnesAndReportTheFirstFailure)
                    QJsonObject{{"status", c.httpStatus}, {"truncate", c.truncate}});
         auto api = client(c.code);
         TPvMBMicroBlogGetUserStatusRec request;
-        request.Url = peer.address(kind) + (c.code == 10 ? QStringLiteral("/t?f=%d&t=%s&id=%s") : QStringLiteral("/t?page=%d"));
+        request.Url = peer.address(kind) + (c.code == 10   ? QStringLiteral("/t?f=%d&t=%s&id=%s")
+                                            : c.code == 11 ? QStringLiteral("/t?count=20")
+                                                           : QStringLiteral("/t?page=%d"));
         TPvMBMicroBlogGetUserStatusResultRec result;
         api->GetUserStatus(request, result);
         const auto s = status(*api);

@@ -47,7 +47,9 @@ def reset():
 def check_oauth(method, host, path, query, body, headers, content_type):
     """Verifies the signature with oauthlib's signature functions and reports where the pairs were."""
     auth = headers.get("Authorization", "")
-    header_params = utils.parse_authorization_header(auth) if auth.startswith("OAuth ") else []
+    # The header's values are percent-encoded (RFC 5849, 3.5.1).
+    header_params = [(k, utils.unescape(v)) for k, v in utils.parse_authorization_header(auth)] \
+        if auth.startswith("OAuth ") else []
     query_params = urllib.parse.parse_qsl(query, keep_blank_values=True)
     in_query = any(k.startswith("oauth_") for k, _ in query_params)
     in_header = bool(header_params)
