@@ -4,7 +4,6 @@
 #include "core/PvLkContext.h"
 #include "platform/Colors.h"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -12,27 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-
-namespace pv {
-
-bool isOpenableLink(const QUrl& url)
-{
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("mailto");
-}
-
-bool openOutsideLink(const QString& address)
-{
-    const QUrl url(address.trimmed());
-    if (!isOpenableLink(url))
-        return false;
-    return QDesktopServices::openUrl(url);
-}
-
-} // namespace pv
 
 namespace {
 const QString kInitialCaption = QStringLiteral("Parvane Jotara: sweet memories forever...");

@@ -1,5 +1,7 @@
 #pragma once
 // The one-line context label of a window's status area and its controller.
+#include "foundation/PvLinkOpener.h"
+
 #include <QLabel>
 
 #include <cstdint>
@@ -10,12 +12,6 @@ class QTimer;
 class QUrl;
 class TPvLkContext;
 
-namespace pv {
-// Only http, https and mailto addresses from outside text are opened.
-bool isOpenableLink(const QUrl& url);
-// Opens an openable address in the desktop's browser or mail program; false otherwise.
-bool openOutsideLink(const QString& address);
-} // namespace pv
 
 class TPvLkContextLabel : public QLabel {
 public:

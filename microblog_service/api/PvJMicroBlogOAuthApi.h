@@ -1,0 +1,82 @@
+#pragma once
+// The client of the services that sign their requests with OAuth 1.0 (codes 1, 3, 8 to 13): the
+// sign-in (request token, the service's page in the browser, the PIN or the loopback answer
+// exchanged for the access token) and the operations, each signed afresh.
+#include "foundation/PvOAuthRequest.h"
+#include "microblog_service/api/PvJMicroBlogCommonApi.h"
+#include "microblog_service/api/PvMicroBlogLoopbackListener.h"
+
+#include <functional>
+
+class TPvJMicroBlogOAuthApi : public TPvJMicroBlogCommonApi {
+public:
+    TPvJMicroBlogOAuthApi();
+    ~TPvJMicroBlogOAuthApi() override;
+
+    void ResetExecutionStatus() override;
+    bool GetCancelled() override;
+    void Cancel() override;
+
+    void SetOAuthInfo(const TPvJMicroBlogOAuthInfoRec& info) override { m_token = info; }
+    void SetCustomUserInfo(const TPvJMicroBlogCustomUserInfoRec& info) override { m_custom = info; }
+    void PrepareLogin(TPvJMicroBlogPrepareLoginResultRec& result) override;
+    void Login(TPvJMicroBlogLoginInfoRec info, TPvJMicroBlogLoginResultRec& result) override;
+
+    void GetPublicStatus(TPvMBMicroBlogGetPublicStatusRec request, TPvMBMicroBlogGetPublicStatusResultRec& result) override;
+    void GetUserStatus(TPvMBMicroBlogGetUserStatusRec request, TPvMBMicroBlogGetUserStatusResultRec& result) override;
+    void UpdateStatus(TPvMBMicroBlogUpdateStatusRec request, TPvMBMicroBlogUpdateStatusResultRec& result) override;
+    void VerifyCredentials(TPvMBMicroBlogVerifyCredentialsRec request, TPvMBMicroBlogVerifyCredentialsResultRec& result) override;
+    void GetFriendsStatus(TPvMBMicroBlogGetFriendsStatusRec request, TPvMBMicroBlogGetFriendsStatusResultRec& result) override;
+    void ShowStatus(TPvMBMicroBlogShowStatusRec request, TPvMBMicroBlogShowStatusResultRec& result) override;
+    void DestroyStatus(TPvMBMicroBlogDestroyStatusRec request, TPvMBMicroBlogDestroyStatusResultRec& result) override;
+    void GetFavorites(TPvMBMicroBlogGetFavoritesRec request, TPvMBMicroBlogGetFavoritesResultRec& result) override;
+    void GetReplies(TPvMBMicroBlogGetRepliesRec request, TPvMBMicroBlogGetRepliesResultRec& result) override;
+    void Search(TPvMBMicroBlogSearchRec request, TPvMBMicroBlogSearchResultRec& result) override;
+    void GetSpecUserStatus(TPvMBMicroBlogGetSpecUserStatusRec request, TPvMBMicroBlogGetSpecUserStatusResultRec& result) override;
+    void GetRetweetedStatus(TPvMBMicroBlogGetRetweetedStatusRec request, TPvMBMicroBlogGetRetweetedStatusResultRec& result) override;
+    void GetSpecUserRetweetedStatus(TPvMBMicroBlogGetSpecUserRetweetedStatusRec request,
+                                    TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec& result) override;
+
+    // The account's own member when set, else the configured one.
+    QString GetConsumerKey() const;
+    QString GetConsumerSecret() const;
+    // The address of the API host kind of the running operation (scheme and authority).
+    QString GetApiHostAddress() const;
+    // Its authority: the realm of the requests.
+    QString GetApiHost() const;
+    QString GetRequestTokenURL() const;
+    QString GetAuthorizeURL() const;
+    QString GetAccessTokenURL() const;
+
+    // Sign-in through a one-shot listener on 127.0.0.1 (oauth_callback) instead of the PIN.
+    void SetLoopbackSignIn(bool on, int timeoutMs = 300000) { m_loopback = on; m_loopbackTimeoutMs = timeoutMs; }
+
+    // method: 0 POST, 1 GET. Raises on a transport failure.
+    void SendSignedRequest(const QString& url, std::uint8_t method, QByteArray& reply, QString body = QString());
+    QString ExtractMentionedNick(const QString& text) const;
+
+protected:
+    // Runs an operation: exceptions become the execution status, merged with the wrapper's.
+    void runFrame(const std::function<void()>& body);
+    void mergeException(const QString& errorClass, const QString& message);
+    void prepareSigner(const QString& url, std::uint8_t method);
+    void pause(int milliseconds);
+    void requestGuard(const QString& message);
+    // Reads a single item: Tencent Weibo's is the child "data" of the root.
+    QDomElement singleItemNode() const;
+
+    struct ListingRule;
+    template <class Req, class Res>
+    void runListing(const ListingRule& rule, const Req& request, const QString& sinceId, Res& result);
+
+    TPvJIndyCaller m_http;
+    QStringList m_headerLines;
+    TPvJCustomHeaderRec m_header;
+    TPvOAuthRequest m_signer;
+    TPvJMicroBlogOAuthInfoRec m_token;
+    TPvJMicroBlogCustomUserInfoRec m_custom;
+    int m_requestCount = 0;
+    TPvMicroBlogLoopbackListener m_listener;
+    bool m_loopback = false;
+    int m_loopbackTimeoutMs = 300000;
+};

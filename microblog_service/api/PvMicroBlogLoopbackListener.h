@@ -1,0 +1,28 @@
+#pragma once
+// A one-shot listener on 127.0.0.1 that takes the service's redirect after sign-in: it accepts
+// oauth_verifier only together with the expected oauth_token; other requests are refused.
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class TPvMicroBlogLoopbackListener {
+public:
+    TPvMicroBlogLoopbackListener();
+    ~TPvMicroBlogLoopbackListener();
+    TPvMicroBlogLoopbackListener(const TPvMicroBlogLoopbackListener&) = delete;
+    TPvMicroBlogLoopbackListener& operator=(const TPvMicroBlogLoopbackListener&) = delete;
+
+    // Binds a free port; false when no socket could be made.
+    bool Listen();
+    bool IsListening() const { return m_socket >= 0; }
+    QString CallbackURL() const;
+    void SetExpectedToken(const QString& token) { m_expectedToken = token; }
+    // Waits for the redirect; empty on time-out or when cancelled() turns true. Closes the socket.
+    QString WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled);
+    void Close();
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    QString m_expectedToken;
+};

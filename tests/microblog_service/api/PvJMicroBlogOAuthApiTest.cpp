@@ -1,0 +1,423 @@
+// The OAuth client against the loopback peer: every request's signature is checked there.
+#include "ApiTestSupport.h"
+#include "MicroBlogPeer.h"
+
+#include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvErrorAnalyse.h"
+#include "foundation/PvLinkOpener.h"
+#include "microblog_service/api/PvJMicroBlogOAuthApi.h"
+
+#include <QJsonDocument>
+#include <QThread>
+#include <thread>
+
+using pvtest::MicroBlogPeer;
+
+namespace {
+
+const QString kToken = QStringLiteral("tok-1");
+const QString kTokenSecret = QStringLiteral("tok&secret=中");
+const QString kConsumerSecret = QStringLiteral("cs&=%+中");
+
+QString consumerKey(int code)
+{
+    return QStringLiteral("ck%1").arg(code);
+}
+
+class OAuthClient : public pvtest::ApiStoreFixture {
+protected:
+    void SetUp() override
+    {
+        pvtest::ApiStoreFixture::SetUp();
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvInetService"));
+        MicroBlogPeer& peer = MicroBlogPeer::instance();
+        ASSERT_TRUE(peer.started());
+        peer.reset();
+        QJsonObject consumers;
+        QMap<QString, QString> settings;
+        for (int code : {1, 3, 8, 10, 11, 12, 13}) {
+            consumers[consumerKey(code)] = kConsumerSecret;
+            settings.insert(QStringLiteral("ConsumerKey%1").arg(code), consumerKey(code));
+            settings.insert(QStringLiteral("ConsumerSecret%1").arg(code), kConsumerSecret);
+        }
+        peer.credentials(consumers, QJsonObject{{kToken, kTokenSecret}, {"rt", "rts"}});
+        pvtest::writeMicroBlogSettings(m_folder.file(QStringLiteral("Registry.ini")), settings);
+        m_previousOpener = pv::setLinkOpener([this](const QString& url) {
+            m_opened.append(url);
+            if (m_browse)
+                MicroBlogPeer::instance().browse(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        pv::setLinkOpener(m_previousOpener);
+        pvtest::ApiStoreFixture::TearDown();
+    }
+
+    static pv::IntfPtr<TPvJMicroBlogOAuthApi> client(int code)
+    {
+        pv::IntfPtr<TPvJMicroBlogOAuthApi> api(new TPvJMicroBlogOAuthApi);
+        api->SetMicroBlogType(code);
+        api->SetOAuthInfo({kToken, kTokenSecret});
+        api->SetUserInfo({QStringLiteral("1"), QStringLiteral("me"), QStringLiteral("Me")});
+        return api;
+    }
+    static TPvLkExecutionStatusRec status(IPvLkGeneral& api)
+    {
+        TPvLkExecutionStatusRec s;
+        api.GetExecutionStatus(s);
+        return s;
+    }
+    static QJsonArray requests() { return MicroBlogPeer::instance().log(); }
+
+    QStringList m_opened;
+    bool m_browse = false;
+    pv::LinkOpener m_previousOpener;
+};
+
+struct SignInCase {
+    int code;
+    const char* kind;
+    const char* method;
+    const char* prefix; // of the token paths
+    const char* callback;
+};
+
+TEST_F(OAuthClient, SignInWithThePin)
+{
+    const SignInCase cases[] = {
+        {1, "twitter", "GET", "/oauth/", "oob"},    {3, "fanfouweb", "GET", "/oauth/", ""},
+        {8, "sina", "GET", "/oauth/", "oob"},       {10, "tencent", "GET", "/cgi-bin/", "null"},
+        {11, "netease", "GET", "/oauth/", ""},      {12, "sohu", "GET", "/oauth/", "oob"},
+        {13, "plurk", "POST", "/OAuth/", ""},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{"rt", "rts"}});
+        m_opened.clear();
+        const QString kind = QString::fromLatin1(c.kind);
+        const QString prefix = QString::fromLatin1(c.prefix);
+        peer.reply(kind, QString::fromLatin1(c.method), prefix + QStringLiteral("request_token"),
+                   QStringLiteral("oauth_token_secret=rts&oauth_token=rt"));
+        peer.reply(kind, QString::fromLatin1(c.method), prefix + QStringLiteral("access_token"),
+                   QStringLiteral("oauth_token=at%2B1&oauth_token_secret=ats%3D"));
+        auto api = client(c.code);
+        api->SetOAuthInfo({});
+        TPvJMicroBlogPrepareLoginResultRec prepared;
+        api->PrepareLogin(prepared);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(prepared.RequestToken, QStringLiteral("rt"));
+        EXPECT_EQ(prepared.RequestTokenSecret, QStringLiteral("rts"));
+        EXPECT_EQ(m_opened, QStringList{peer.address(kind) + prefix + QStringLiteral("authorize?oauth_token=rt")});
+
+        TPvJMicroBlogLoginResultRec login;
+        api->Login({prepared.RequestToken, prepared.RequestTokenSecret, QString(), QStringLiteral("12 34")}, login);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(login.AccessToken, QStringLiteral("at+1"));
+        EXPECT_EQ(login.AccessTokenSecret, QStringLiteral("ats="));
+
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 2);
+        for (const auto& entry : log) {
+            const QJsonObject o = entry.toObject();
+            EXPECT_EQ(o["method"].toString(), QString::fromLatin1(c.method));
+            EXPECT_TRUE(o["oauth"].toObject()["valid"].toBool()) << QJsonDocument(o).toJson().toStdString();
+        }
+        const QJsonObject first = log[0].toObject()["oauth"].toObject()["oauth"].toObject();
+        EXPECT_EQ(first["oauth_callback"].toString(), QString::fromLatin1(c.callback));
+        const QJsonObject second = log[1].toObject()["oauth"].toObject()["oauth"].toObject();
+        EXPECT_EQ(second["oauth_verifier"].toString(), QStringLiteral("12 34"));
+        EXPECT_EQ(second["oauth_token"].toString(), QStringLiteral("rt"));
+        if (c.code == 13) {
+            EXPECT_EQ(log[1].toObject()["body"].toString(), QString());
+        }
+    }
+}
+
+TEST_F(OAuthClient, SignInThroughTheLoopbackAddress)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/oauth/request_token"),
+               QStringLiteral("oauth_token=rt&oauth_token_secret=rts"), QJsonObject{{"token", "rt"}});
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/oauth/access_token"),
+               QStringLiteral("oauth_token=at&oauth_token_secret=ats"));
+    auto api = client(1);
+    api->SetOAuthInfo({});
+    api->SetLoopbackSignIn(true, 20000);
+    m_browse = true;
+    TPvJMicroBlogPrepareLoginResultRec prepared;
+    api->PrepareLogin(prepared);
+    ASSERT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+    TPvJMicroBlogLoginResultRec login;
+    api->Login({prepared.RequestToken, prepared.RequestTokenSecret, QString(), QString()}, login);
+    EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+    EXPECT_EQ(login.AccessToken, QStringLiteral("at"));
+    const QJsonArray log = requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].toObject()["oauth"].toObject()["oauth"].toObject()["oauth_callback"].toString().startsWith(
+        QStringLiteral("http://127.0.0.1:")));
+    // The answer with another token was refused; the verifier came with the right one.
+    EXPECT_EQ(log[1].toObject()["oauth"].toObject()["oauth"].toObject()["oauth_verifier"].toString(), QStringLiteral("v-好"));
+    EXPECT_TRUE(log[1].toObject()["oauth"].toObject()["valid"].toBool());
+}
+
+TEST_F(OAuthClient, SignInWithoutATokenOpensNothing)
+{
+    MicroBlogPeer::instance().reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/oauth/request_token"),
+                                    QStringLiteral("nothing here"));
+    auto api = client(1);
+    TPvJMicroBlogPrepareLoginResultRec prepared;
+    api->PrepareLogin(prepared);
+    EXPECT_FALSE(status(*api).Success);
+    EXPECT_EQ(status(*api).ErrorCode, 107);
+    EXPECT_TRUE(m_opened.isEmpty());
+    TPvJMicroBlogLoginResultRec login;
+    api->Login({QStringLiteral("rt"), QStringLiteral("rts"), QString(), QStringLiteral("1")}, login);
+    EXPECT_EQ(status(*api).ErrorCode, 107);
+}
+
+struct PublishCase {
+    int code;
+    const char* kind;
+    const char* field;
+    const char* reply;
+};
+
+TEST_F(OAuthClient, PublishingEncodesTheTextAndSignsTheForm)
+{
+    const QString text = QStringLiteral("a&b=c%d+e 中文");
+    const PublishCase cases[] = {
+        {1, "twitter", "status", "<?xml version=\"1.0\"?><status><id>1</id><text>x</text></status>"},
+        {3, "fanfou", "status", "<?xml version=\"1.0\"?><status><id>1</id><text>x</text></status>"},
+        {8, "sina", "status", "<?xml version=\"1.0\"?><status><id>1</id><text>x</text></status>"},
+        {10, "tencent", "content", "<root><ret>0</ret><msg>ok</msg><data><id>n1</id></data></root>"},
+        {11, "netease", "status", R"({"id": 1, "text": "x"})"},
+        {12, "sohu", "status", R"({"id": 1, "text": "x"})"},
+        {13, "plurk", "content", R"({"plurk_id": 1, "content": "x"})"},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        peer.reply(kind, QStringLiteral("POST"), QStringLiteral("/statuses/update"), QString::fromUtf8(c.reply));
+        if (c.code == 10)
+            peer.reply(kind, QStringLiteral("GET"), QStringLiteral("/api/t/show"),
+                       QStringLiteral("<root><ret>0</ret><msg>ok</msg><data><id>n1</id><text>shown</text></data></root>"));
+        auto api = client(c.code);
+        TPvMBMicroBlogUpdateStatusRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/statuses/update");
+        request.Text = text;
+        TPvMBMicroBlogUpdateStatusResultRec result;
+        api->UpdateStatus(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_FALSE(result.Status.Id.isEmpty());
+        const QJsonArray log = requests();
+        ASSERT_GE(log.size(), 1);
+        const QJsonObject post = log[0].toObject();
+        const QJsonObject oauth = post["oauth"].toObject();
+        EXPECT_EQ(post["form"].toObject()[QString::fromLatin1(c.field)].toString(), text);
+        EXPECT_TRUE(oauth["valid"].toBool()) << QJsonDocument(post).toJson().toStdString();
+        EXPECT_TRUE(oauth["in_header"].toBool());
+        EXPECT_EQ(oauth["in_query"].toBool(), c.code == 10);
+        if (c.code == 12) {
+            EXPECT_TRUE(oauth["realm"].isNull());
+        } else {
+            EXPECT_EQ(oauth["realm"].toString(), QStringLiteral("127.0.0.1:%1").arg(peer.port(kind)));
+        }
+        if (c.code == 10) {
+            ASSERT_EQ(log.size(), 2);
+            EXPECT_EQ(log[1].toObject()["query"].toObject()["id"].toString(), QStringLiteral("n1"));
+            EXPECT_EQ(result.Status.Text, QStringLiteral("shown"));
+        }
+    }
+}
+
+TEST_F(OAuthClient, TimelinesPageByPage)
+{
+    const QString page1 = QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>5</id></status><status><id>4</id></status></statuses>");
+    const QString page2 = QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>3</id></status><status><id>2</id></status></statuses>");
+    const QString empty = QStringLiteral("<?xml version=\"1.0\"?><statuses/>");
+    struct Case {
+        const char* sinceId;
+        int count;
+        QStringList ids;
+        int requests;
+    };
+    const Case cases[] = {
+        {"", 0, {"5", "4", "3", "2"}, 3},
+        {"", 3, {"5", "4", "3"}, 2},
+        {"3", 0, {"5", "4"}, 2},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sinceId);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(1), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        for (const QString& body : {page1, page2, empty})
+            peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.xml"), body);
+        auto api = client(1);
+        TPvMBMicroBlogGetUserStatusRec request;
+        request.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/statuses/user_timeline.xml?page=%d");
+        request.SinceId = QString::fromLatin1(c.sinceId);
+        request.Count = c.count;
+        TPvMBMicroBlogGetUserStatusResultRec result;
+        api->GetUserStatus(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        QStringList ids;
+        for (const auto& s : result.Statuses)
+            ids << s.Id;
+        EXPECT_EQ(ids, c.ids);
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), c.requests);
+        for (int i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].toObject()["query"].toObject()["page"].toString(), QString::number(i + 1));
+            EXPECT_TRUE(log[i].toObject()["oauth"].toObject()["valid"].toBool());
+            EXPECT_FALSE(log[i].toObject()["authorization"].toBool());
+        }
+    }
+}
+
+TEST_F(OAuthClient, AListingThatNeverEndsStopsAtTheGuard)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/home.xml"),
+               QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>{n}</id></status></statuses>"),
+               QJsonObject{{"repeat", true}});
+    auto api = client(1);
+    TPvMBMicroBlogGetUserStatusRec request;
+    request.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/home.xml?page=%d");
+    TPvMBMicroBlogGetUserStatusResultRec result;
+    api->GetUserStatus(request, result);
+    const auto s = status(*api);
+    EXPECT_FALSE(s.Success);
+    EXPECT_TRUE(s.ErrorMessage.startsWith(QStringLiteral("MicroBlog GetUserStatus Circle Count: 501; Link: ")))
+        << s.ErrorMessage.left(200).toStdString();
+    EXPECT_FALSE(s.ErrorMessage.contains(QStringLiteral("oauth_signature")));
+    EXPECT_TRUE(result.Statuses.isEmpty());
+    EXPECT_EQ(requests().size(), 501);
+}
+
+struct FailureCase {
+    int code;
+    const char* kind;
+    int httpStatus;
+    const char* body;
+    bool truncate;
+    const char* message; // nullptr: any failure
+};
+
+TEST_F(OAuthClient, FailedPagesKeepTheEarlierOnesAndReportTheFirstFailure)
+{
+    const FailureCase cases[] = {
+        {1, "twitter", 200, "<html><body>Service down</body></html>", false, "<html><body>Service down</body></html>"},
+        {1, "twitter", 200, "", false, ""},
+        // The transport keeps no body of an HTTP failure: its status line is the message.
+        {1, "twitter", 401, "<?xml version=\"1.0\"?><hash><error>Could not authenticate you.</error></hash>", false,
+         "HTTP 401 Unauthorized"},
+        {8, "sina", 403, "<?xml version=\"1.0\"?><hash><error_code>403</error_code><error>40302:rate</error></hash>", false,
+         "HTTP 403 Forbidden"},
+        {8, "sina", 200, "<?xml version=\"1.0\"?><hash><error_code>403</error_code><error>40302:rate</error></hash>", false,
+         "403 40302:rate"},
+        {10, "tencent", 200, "<root><ret>2</ret><msg></msg></root>", false, "频率受限"},
+        {1, "twitter", 200, "<?xml version=\"1.0\"?><statuses><status><id>9</id>", true, nullptr},
+        {11, "netease", 200, "[{\"id\": 1,", false, nullptr},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        const bool xml = c.code != 11;
+        const QString first = c.code == 10
+                                  ? QStringLiteral("<root><ret>0</ret><msg>ok</msg><data><info><id>a</id><timestamp>1300000000</timestamp></info></data></root>")
+                              : xml ? QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>1</id></status></statuses>")
+                                    : QStringLiteral(R"([{"id": 1, "cursor_id": "c1"}])");
+        peer.reply(kind, QStringLiteral("GET"), QStringLiteral("/t"), first);
+        peer.reply(kind, QStringLiteral("GET"), QStringLiteral("/t"), QString::fromUtf8(c.body),
+                   QJsonObject{{"status", c.httpStatus}, {"truncate", c.truncate}});
+        auto api = client(c.code);
+        TPvMBMicroBlogGetUserStatusRec request;
+        request.Url = peer.address(kind) + (c.code == 10   ? QStringLiteral("/t?f=%d&t=%s&id=%s")
+                                            : c.code == 11 ? QStringLiteral("/t?count=20")
+                                                           : QStringLiteral("/t?page=%d"));
+        TPvMBMicroBlogGetUserStatusResultRec result;
+        api->GetUserStatus(request, result);
+        const auto s = status(*api);
+        EXPECT_FALSE(s.Success);
+        if (c.message) {
+            EXPECT_EQ(s.ErrorMessage, QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(result.Statuses.size(), 1);
+        EXPECT_EQ(requests().size(), 2);
+    }
+}
+
+TEST_F(OAuthClient, AnUnsetHostFailsAndSendsNothing)
+{
+    pvtest::writeMicroBlogSettings(m_folder.file(QStringLiteral("Registry.ini")), {{QStringLiteral("TwitterApiHost"), QString()}});
+    auto api = client(1);
+    TPvMBMicroBlogShowStatusRec request;
+    request.Url = MicroBlogPeer::instance().address(QStringLiteral("twitter")) + QStringLiteral("/show.xml");
+    TPvMBMicroBlogShowStatusResultRec result;
+    api->ShowStatus(request, result);
+    EXPECT_FALSE(status(*api).Success);
+    EXPECT_TRUE(status(*api).ErrorMessage.contains(QStringLiteral("TwitterApiHost"))) << status(*api).ErrorMessage.toStdString();
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(OAuthClient, CancelEndsASlowRequest)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/slow.xml"),
+               QStringLiteral("<?xml version=\"1.0\"?><status><id>1</id></status>"), QJsonObject{{"delay", 30}});
+    auto api = client(1);
+    std::thread canceller([&] {
+        while (requests().isEmpty())
+            QThread::msleep(20);
+        api->Cancel();
+    });
+    TPvMBMicroBlogShowStatusRec request;
+    request.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/slow.xml");
+    TPvMBMicroBlogShowStatusResultRec result;
+    api->ShowStatus(request, result);
+    canceller.join();
+    EXPECT_FALSE(status(*api).Success);
+    EXPECT_EQ(status(*api).ErrorCode, PvErrorCode::Aborted);
+    EXPECT_TRUE(api->GetCancelled());
+}
+
+TEST_F(OAuthClient, SingleItemOperations)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    const QString user = QStringLiteral("<?xml version=\"1.0\"?><user><id>77</id><screen_name>me</screen_name></user>");
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/verify.xml"), user);
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("POST"), QStringLiteral("/destroy/5.xml"),
+               QStringLiteral("<?xml version=\"1.0\"?><status><id>5</id><text>gone</text></status>"));
+    auto api = client(1);
+    TPvMBMicroBlogVerifyCredentialsRec verify;
+    verify.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/verify.xml");
+    TPvMBMicroBlogVerifyCredentialsResultRec verified;
+    api->VerifyCredentials(verify, verified);
+    EXPECT_TRUE(status(*api).Success);
+    EXPECT_EQ(verified.Verified, 1);
+    EXPECT_EQ(verified.User.User.Id, QStringLiteral("77"));
+
+    TPvMBMicroBlogDestroyStatusRec destroy;
+    destroy.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/destroy/5.xml");
+    TPvMBMicroBlogDestroyStatusResultRec destroyed;
+    api->DestroyStatus(destroy, destroyed);
+    EXPECT_TRUE(status(*api).Success);
+    EXPECT_EQ(destroyed.Deleted, 1);
+    EXPECT_EQ(destroyed.Status.Text, QStringLiteral("gone"));
+    for (const auto& entry : requests())
+        EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
+}
+
+} // namespace
