@@ -153,8 +153,12 @@ void TPvQjArticleManager::SetAuthenticateToken(const TPvQjDBAuthenticateToken& t
     // Each sign-in issues a new secret: both texts decide whether the token changed.
     if (token.Value1 == FAuthenticateToken.Value1 && token.Value2 == FAuthenticateToken.Value2)
         return;
-    if (!FDBTask->Authenticate(token))
+    if (!FDBTask->Authenticate(token)) {
+        // A refused token leaves the session that worked.
+        if (!FAuthenticateToken.Value1.isEmpty())
+            FDBTask->Authenticate(FAuthenticateToken);
         throw pv::Exception(QStringLiteral("The database session is not valid. Please sign in again."));
+    }
     FAuthenticateToken = token;
     FArticlePhoto->Reinitialize();
 }

@@ -271,7 +271,12 @@ void TPvQjArticleTask::LoadContentIntoEditor(bool editable)
 {
     ActivateView(1);
     IPvQjEditor* editor = ActiveEditor();
-    editor->LoadContent(FProperties->GetContentStream(), editable);
+    QIODevice* content = FProperties->GetContentStream();
+    // A new entry has no content yet: it starts empty.
+    if (!content || content->size() == 0)
+        editor->Clear();
+    else
+        editor->LoadContent(content, editable);
     editor->SetReadOnly(!editable);
 }
 
@@ -801,8 +806,16 @@ void TPvQjArticleTask::BuildPreviewHTML(const QString& location, bool builtInPag
     const int close = body.indexOf(QLatin1String("</body>"));
     if (close >= 0)
         body.truncate(close);
-    if (builtInPage) {
-        const auto& f = FDefaultFont.Font1;
+    page = PreviewPage(FDefaultFont.Font1, builtInPage ? QString() : page, FProperties->GetEncodedTitle(), body);
+    writeUtf8(target, page);
+    FBrowser->Navigate(target);
+}
+
+QString TPvQjArticleTask::PreviewPage(const TPvQjFontEntryRec& f, const QString& templateText, const QString& encodedTitle,
+                                      const QString& body)
+{
+    QString page = templateText;
+    if (page.isEmpty()) {
         const QString color = QString::asprintf("#%.2x%.2x%.2x", f.Color & 0xFF, (f.Color >> 8) & 0xFF, (f.Color >> 16) & 0xFF);
         const QString style = QStringLiteral("<style TYPE=\"text/css\">body {BORDER-TOP-STYLE: none; BORDER-RIGHT-STYLE: none; "
                                              "BORDER-LEFT-STYLE: none; BORDER-BOTTOM-STYLE: none; WORD-WRAP: break-word; "
@@ -816,10 +829,10 @@ void TPvQjArticleTask::BuildPreviewHTML(const QString& location, bool builtInPag
                               "<body><div><font size=4><b>%2</b></font></div></ br></ br><div>%3</div></body></html>")
                    .arg(style, QStringLiteral("{[pv_title]}"), QStringLiteral("{[pv_content]}"));
     }
-    page.replace(QStringLiteral("{[pv_title]}"), FProperties->GetEncodedTitle());
+    // The title first: a body that holds the title placeholder keeps it as written.
+    page.replace(QStringLiteral("{[pv_title]}"), encodedTitle);
     page.replace(QStringLiteral("{[pv_content]}"), body);
-    writeUtf8(target, page);
-    FBrowser->Navigate(target);
+    return page;
 }
 
 void TPvQjArticleTask::Copy()

@@ -104,6 +104,9 @@ public:
     std::uint8_t MapExportFormat(std::int32_t filterIndex);
     bool DoPictureConvertion(std::uint8_t kind, QString& fileName, std::int32_t width, std::int32_t height);
     void DoTidyHTML(std::int32_t mode, QString& html, std::int32_t options);
+    // The preview page: the template's text, or the built-in page when it is empty, with title and body.
+    static QString PreviewPage(const TPvQjFontEntryRec& font, const QString& templateText, const QString& encodedTitle,
+                               const QString& body);
     // The task's private folder for previews and converted pictures.
     QString TempFolder() { return FFiles.Folder(); }
     std::uint32_t GutterColor() const { return FGutterColor; }

@@ -2,6 +2,7 @@
 
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "platform/Exception.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -75,6 +76,9 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
         activateWindow();
     });
     m_task->LoadContentIntoEditor(true);
+    // The engine keeps its changed flag after a save: the window counts changes since the last one.
+    m_dirty = false;
+    m_task->SetOnModified([this](QObject*, std::int32_t) { m_dirty = true; });
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     m_task->GetProperties(p);
     m_savedTitle = p->GetTitle();
@@ -83,7 +87,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
 
 bool TfrmPvJRichTextEditor::IsModified()
 {
-    return m_task && (m_task->IsModified() || m_title->text() != m_savedTitle);
+    return m_task && ((m_dirty && m_task->IsModified()) || m_title->text() != m_savedTitle);
 }
 
 bool TfrmPvJRichTextEditor::Save()
@@ -99,6 +103,7 @@ bool TfrmPvJRichTextEditor::Save()
         return false;
     }
     m_savedTitle = m_title->text();
+    m_dirty = false;
     return true;
 }
 

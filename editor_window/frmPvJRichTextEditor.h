@@ -38,6 +38,7 @@ private:
     QStackedWidget* m_views = nullptr;
     QWidget* m_editPanel = nullptr;
     QString m_savedTitle;
+    bool m_dirty = false;
     bool m_discard = false;
     bool m_finished = false;
 };

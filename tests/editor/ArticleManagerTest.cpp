@@ -9,6 +9,7 @@
 #include "core/db/FirebirdEmbedded.h"
 #include "platform/DateTime.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <thread>
@@ -21,6 +22,14 @@ class ArticleManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The manager's caches go into folders of the test's own.
+        static pvtest::TempFolder home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const QString folder = home.path() + u'/' + QString::fromLatin1(name).toLower();
+            QDir().mkpath(folder);
+            qputenv(name, folder.toLocal8Bit());
+        }
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));

@@ -429,4 +429,26 @@ TEST_F(ArticleTask, TwoWorkersSnapshotWhileTheMainThreadSaves)
     EXPECT_GT(saves, 0);
 }
 
+TEST_F(ArticleTask, PreviewPageAndTidyHook)
+{
+    const QString page = TPvQjArticleTask::PreviewPage({QStringLiteral("Verdana"), 10, 0x0000FF}, QString(),
+                                                       QStringLiteral("A &amp; B"), QStringLiteral("<p>body</p>"));
+    EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-family: \"Verdana\"; font-size: 10pt; color: #ff0000}")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<b>A &amp; B</b></font></div></ br></ br><div><p>body</p></div></body></html>")));
+    EXPECT_FALSE(page.contains(u'\n'));
+    const QString filled = TPvQjArticleTask::PreviewPage({}, QStringLiteral("<h1>{[pv_title]}</h1>{[pv_content]}{[PV_TITLE]}"),
+                                                         QStringLiteral("T"), QStringLiteral("{[pv_title]}"));
+    EXPECT_EQ(filled, QStringLiteral("<h1>T</h1>{[pv_title]}{[PV_TITLE]}"));
+
+    // The editor's tidy requests reach the library with the level of their mode.
+    auto task = NewTask();
+    for (const auto& c : QList<QPair<int, bool>>{{0, false}, {1, false}, {5, true}}) {
+        QString html = QStringLiteral("<p>one<p>two");
+        task->DoTidyHTML(c.first, html, 0);
+        EXPECT_EQ(html.contains(QStringLiteral("<html")), c.second) << c.first << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("<p>two</p>"))) << html.toStdString();
+    }
+}
+
 } // namespace
