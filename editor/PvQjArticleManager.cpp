@@ -379,14 +379,17 @@ void TPvQjArticleManager::GetSharedTask(std::int32_t articleId, std::uint8_t edi
     if (editorKind == 0 || editorKind == 50) {
         PvQjLockServingMain(FBackgroundLock);
         std::lock_guard<std::recursive_mutex> held(FBackgroundLock, std::adopt_lock);
-        if (!FSharedTask) {
-            FSharedTask = CreateTask(false);
-            FSharedTask->CreateRichTextEditor();
-        }
-        FSharedTask->Load(articleId);
-        pv::IntfPtr<IPvQjArticleTaskProperties> p;
-        FSharedTask->GetProperties(p);
-        p->SetTaskMode(2);
+        // The shared task and its database connections belong to the main thread.
+        OnMain([&] {
+            if (!FSharedTask) {
+                FSharedTask = CreateTask(false);
+                FSharedTask->CreateRichTextEditor();
+            }
+            FSharedTask->Load(articleId);
+            pv::IntfPtr<IPvQjArticleTaskProperties> p;
+            FSharedTask->GetProperties(p);
+            p->SetTaskMode(2);
+        });
         task = pv::queryInterface<IPvQjArticleTaskLite>(FSharedTask);
     } else if (editorKind == 1 || editorKind == 51) {
         task = pv::queryInterface<IPvQjArticleTaskLite>(CreateTaskForArticle(articleId, 2));

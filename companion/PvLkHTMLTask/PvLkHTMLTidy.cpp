@@ -29,6 +29,8 @@ DocPtr newDoc()
     tidyOptSetBool(doc.get(), TidyShowWarnings, no);
     tidyOptSetInt(doc.get(), TidyShowErrors, 0);
     tidyOptSetBool(doc.get(), TidyForceOutput, yes);
+    tidyOptSetBool(doc.get(), TidyQuoteAmpersand, yes);
+    tidyOptSetBool(doc.get(), TidyMark, no);
     tidyOptSetInt(doc.get(), TidyWrapLen, 0);
     tidySetCharEncoding(doc.get(), "utf8");
     return doc;
@@ -44,7 +46,7 @@ bool TidyHTML(const QString& html, std::int32_t level, QString& output, std::int
     if (level == 2)
         tidyOptSetBool(doc.get(), TidyXhtmlOut, yes);
     if (level == 1 || level == 2)
-        tidyOptSetBool(doc.get(), TidyBodyOnly, yes);
+        tidyOptSetInt(doc.get(), TidyBodyOnly, TidyYesState);
     tidyOptSetInt(doc.get(), TidyIndentContent, (options & 1) ? TidyYesState : TidyNoState);
     const QByteArray in = html.toUtf8();
     if (tidyParseString(doc.get(), in.constData()) < 0 || tidyCleanAndRepair(doc.get()) < 0)

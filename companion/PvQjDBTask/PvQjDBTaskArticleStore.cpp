@@ -151,8 +151,8 @@ bool loadEntry(const SqlRun& run, std::int64_t id, TPvQjDBEntryRec& e)
                 r.PublicationDateTime = timestampFrom(q.value(15));
                 r.LastPublishDateTime = timestampFrom(q.value(16));
                 r.Excerpt = q.value(17).toString();
-                r.Draft = q.value(18).toString() == QLatin1String("Y");
-                r.Locked = q.value(19).toString() == QLatin1String("Y");
+                r.Draft = q.value(18).toString().trimmed() == QLatin1String("Y");
+                r.Locked = q.value(19).toString().trimmed() == QLatin1String("Y");
                 r.AllowComments = q.value(20).isNull() ? 255 : q.value(20).toInt();
                 r.AllowPings = q.value(21).isNull() ? 255 : q.value(21).toInt();
                 r.SaveDateTime = pv::fromQDate(q.value(22).toDate()) + pv::fromQTime(q.value(23).toTime());
@@ -231,7 +231,7 @@ TPvQjDBBlogPostRec postOf(QSqlQuery& q)
     p.ArticleId = q.value(1).toLongLong();
     p.BlogListId = q.value(2).toLongLong();
     p.PostId = q.value(3).toString();
-    p.WantPublish = q.value(4).toString() == QLatin1String("Y");
+    p.WantPublish = q.value(4).toString().trimmed() == QLatin1String("Y");
     p.PostDateTime = pv::fromQDate(q.value(5).toDate()) + pv::fromQTime(q.value(6).toTime());
     p.PostStatus = q.value(7).toInt();
     return p;

@@ -12,11 +12,22 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <atomic>
 #include <thread>
 
 using namespace edtest;
 
 namespace {
+
+std::atomic<int> g_threadWarnings{0};
+QtMessageHandler g_previous = nullptr;
+void CountThreadWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("thread"), Qt::CaseInsensitive))
+        ++g_threadWarnings;
+    if (g_previous)
+        g_previous(type, context, message);
+}
 
 class ArticleManager : public ::testing::Test {
 protected:
@@ -50,13 +61,24 @@ protected:
         });
         utils = std::make_unique<TdmArticleManagerUtils>();
         utils->SetAuthenticateToken(db.token);
+        g_threadWarnings = 0;
+        g_previous = qInstallMessageHandler(CountThreadWarnings);
     }
     void TearDown() override
     {
+        qInstallMessageHandler(g_previous);
+        EXPECT_EQ(g_threadWarnings.load(), 0) << "Qt warned about thread affinity";
         opened.clear();
         utils.reset();
         TdmArticleManagerUtils::SetWindowOpener({});
         EXPECT_EQ(TPvQjArticleManager::GetInstance(0), nullptr);
+    }
+
+    TPvQjArticleManager* Manager()
+    {
+        auto* manager = TPvQjArticleManager::GetInstance(1);
+        manager->SetAuthenticateToken(db.token);
+        return manager;
     }
 
     DBSession db;
@@ -114,7 +136,7 @@ TEST_F(ArticleManager, NewTypeSaveCloseReopenThroughTheUtilities)
 
 TEST_F(ArticleManager, TrackingFindsEditingTasksOnlyAndForgetsFinishedOnes)
 {
-    auto* manager = TPvQjArticleManager::GetInstance(1);
+    auto* manager = Manager();
     pv::IntfPtr<IPvQjArticleTaskUI> a, viewing, found, untracked;
     manager->NewDefaultArticle(0, a);
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
@@ -167,7 +189,7 @@ TEST_F(ArticleManager, PictureSourcesNormalise)
 
 TEST_F(ArticleManager, SharedTaskServesWorkersOneAtATime)
 {
-    auto* manager = TPvQjArticleManager::GetInstance(1);
+    auto* manager = Manager();
     QList<std::int32_t> ids;
     for (const char* text : {"first shared", "second shared"}) {
         pv::IntfPtr<IPvQjArticleTaskUI> t;

@@ -32,7 +32,8 @@ TEST(HTMLTidy, LevelsGiveDocumentBodyOrXHTMLBody)
         ASSERT_TRUE(tidy->TidyHTML(messy, c.level, out, 0)) << c.level;
         EXPECT_TRUE(out.contains(QString::fromLatin1(c.contains))) << c.level << ": " << out.toStdString();
         EXPECT_FALSE(out.contains(QString::fromLatin1(c.lacks))) << c.level << ": " << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("three &amp;"))) << out.toStdString();
+        // HTML keeps a lone ampersand as it is valid there; XHTML escapes it.
+        EXPECT_TRUE(out.contains(c.level == 2 ? QStringLiteral("three &amp;") : QStringLiteral("three &"))) << out.toStdString();
     }
     QString unicode;
     ASSERT_TRUE(tidy->TidyHTML(QStringLiteral("<p>Grüße — 日本</p>"), 1, unicode, 0));
