@@ -28,12 +28,6 @@ TPvQjArticleManager*& singleton()
     return instance;
 }
 
-bool onMainThread()
-{
-    auto* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 TPvQjArticleManager* TPvQjArticleManager::GetInstance(int mode)
@@ -65,10 +59,7 @@ TPvQjArticleManager::TPvQjArticleManager() : FDefaultFont(std::make_unique<TPvQj
     try {
         Step("Create");
         FWindow = std::make_unique<pv::MessageWindow>(QStringLiteral("PvQjArticleManager"));
-        FWindow->setHandler(kRunOnMain, [](const pv::Message& m) -> qintptr {
-            (*std::any_cast<std::function<void()>*>(m.payload))();
-            return 0;
-        });
+        PvQjHandleRunOnMain(*FWindow, kRunOnMain);
         Step("Initialize");
         FTaskCounter = 0;
         TPvJArticleTaskThreadSafe::Instance();
@@ -130,22 +121,10 @@ TPvQjArticleManager::~TPvQjArticleManager()
 
 void TPvQjArticleManager::OnMain(const std::function<void()>& fn)
 {
-    if (onMainThread() || !FWindow) {
+    if (!FWindow)
         fn();
-        return;
-    }
-    std::exception_ptr failure;
-    std::function<void()> call = [&] {
-        try {
-            fn();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    if (FWindow->send(kRunOnMain, 0, 0, &call).dropped())
-        throw pv::Exception(QStringLiteral("The program is closing."));
-    if (failure)
-        std::rethrow_exception(failure);
+    else
+        PvQjRunOnMain(*FWindow, kRunOnMain, fn);
 }
 
 void TPvQjArticleManager::SetAuthenticateToken(const TPvQjDBAuthenticateToken& token)

@@ -74,11 +74,7 @@ struct TPvJArticleTaskThreadSafe::Impl {
 
 TPvJArticleTaskThreadSafe::TPvJArticleTaskThreadSafe() : m_impl(std::make_unique<Impl>())
 {
-    m_impl->window.setHandler(kCreateEditor, [this](const pv::Message& m) -> qintptr {
-        auto call = std::any_cast<std::function<void()>>(m.payload);
-        call();
-        return 0;
-    });
+    PvQjHandleRunOnMain(m_impl->window, kCreateEditor);
     m_impl->window.setHandler(kReleaseEditor, [this](const pv::Message& m) -> qintptr {
         for (int i = 0; i < m_impl->editors.size(); ++i)
             if (m_impl->editors[i].first == m.wParam) {
@@ -117,25 +113,42 @@ TPvJArticleTaskThreadSafe& TPvJArticleTaskThreadSafe::Instance()
 std::int32_t TPvJArticleTaskThreadSafe::CreateEditor(const TPvQjCreateInfoRec& info, pv::IntfPtr<IPvQjEditor>& target)
 {
     std::int32_t id = 0;
+    PvQjRunOnMain(m_impl->window, kCreateEditor, [&] {
+        pv::IntfPtr<IPvQjEditor> editor(pv::makeIntf<TPvQjRVEditor>().get());
+        target = editor;
+        editor->Initialize(info);
+        id = ++m_counter;
+        m_impl->editors.append({id, editor});
+    });
+    return id;
+}
+
+void PvQjHandleRunOnMain(pv::MessageWindow& window, int msg)
+{
+    window.setHandler(msg, [](const pv::Message& m) -> qintptr {
+        (*std::any_cast<const std::function<void()>*>(m.payload))();
+        return 0;
+    });
+}
+
+void PvQjRunOnMain(pv::MessageWindow& window, int msg, const std::function<void()>& fn)
+{
+    if (onMainThread()) {
+        fn();
+        return;
+    }
     std::exception_ptr failure;
-    std::function<void()> call = [&] {
+    const std::function<void()> call = [&] {
         try {
-            pv::IntfPtr<IPvQjEditor> editor(pv::makeIntf<TPvQjRVEditor>().get());
-            target = editor;
-            editor->Initialize(info);
-            id = ++m_counter;
-            m_impl->editors.append({id, editor});
+            fn();
         } catch (...) {
             failure = std::current_exception();
         }
     };
-    if (onMainThread())
-        call();
-    else if (m_impl->window.send(kCreateEditor, 0, 0, call).dropped())
-        throw pv::Exception(QStringLiteral("The program is closing; no editor can be created."));
+    if (window.send(msg, 0, 0, &call).dropped())
+        throw pv::Exception(QStringLiteral("The program is closing."));
     if (failure)
         std::rethrow_exception(failure);
-    return id;
 }
 
 std::int32_t TPvJArticleTaskThreadSafe::DetachEditor(std::int32_t id)

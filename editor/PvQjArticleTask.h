@@ -51,6 +51,15 @@ public:
 // Waits for m on any thread without blocking the main thread's queue.
 void PvQjLockServingMain(std::recursive_mutex& m);
 
+namespace pv {
+class MessageWindow;
+}
+// Lets window (made on the main thread) run calls sent as message msg.
+void PvQjHandleRunOnMain(pv::MessageWindow& window, int msg);
+// Runs fn on the main thread: at once there, else through window, waiting; its exception is raised
+// again on the calling thread. A closed window raises.
+void PvQjRunOnMain(pv::MessageWindow& window, int msg, const std::function<void()>& fn);
+
 // Temporary files of one task (previews, converted pictures): a private folder removed with the task.
 class TPvQjTaskFiles {
 public:

@@ -1,6 +1,7 @@
 // The article manager and its utilities over a real database: new, type, save, close and reopen an
 // entry as the rest of the program does; tokens; the shared task used from worker threads.
 #include "ArticlePictureFixture.h"
+#include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
 #include "editor/PvQjArticleManager.h"
 #include "editor/PvQjArticleTask.h"
@@ -19,40 +20,18 @@ using namespace edtest;
 
 namespace {
 
-std::atomic<int> g_threadWarnings{0};
-QtMessageHandler g_previous = nullptr;
-void CountThreadWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("thread"), Qt::CaseInsensitive))
-        ++g_threadWarnings;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 class ArticleManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The manager's caches go into folders of the test's own.
-        static pvtest::TempFolder home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            const QString folder = home.path() + u'/' + QString::fromLatin1(name).toLower();
-            QDir().mkpath(folder);
-            qputenv(name, folder.toLocal8Bit());
-        }
+        UseOwnHomeFolders();
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));
     }
     void SetUp() override
     {
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, db.file.path(), &error)) << error.message.toStdString();
-        QSqlQuery(QSqlDatabase::database(c, false))
-            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
-        pv::fb::closeConnection(c);
+        AddUnfiledCollection(db.file.path());
         TdmArticleManagerUtils::SetWindowOpener([this](const pv::IntfPtr<IPvQjArticleTaskUI>& task, const QString&, int) {
             opened.append(task);
             task->SetContainers({{&panel, 1}});
@@ -61,13 +40,10 @@ protected:
         });
         utils = std::make_unique<TdmArticleManagerUtils>();
         utils->SetAuthenticateToken(db.token);
-        g_threadWarnings = 0;
-        g_previous = qInstallMessageHandler(CountThreadWarnings);
     }
     void TearDown() override
     {
-        qInstallMessageHandler(g_previous);
-        EXPECT_EQ(g_threadWarnings.load(), 0) << "Qt warned about thread affinity";
+        EXPECT_EQ(warnings.Count(), 0) << "Qt warned about thread affinity";
         opened.clear();
         utils.reset();
         TdmArticleManagerUtils::SetWindowOpener({});
@@ -81,6 +57,7 @@ protected:
         return manager;
     }
 
+    ThreadWarningCounter warnings;
     DBSession db;
     QWidget panel;
     std::unique_ptr<TdmArticleManagerUtils> utils;

@@ -1,6 +1,7 @@
 // A save killed mid-way (SIGKILL of a child process that saves an entry over and over) leaves the
 // old or the new entry whole: title, plain text and content always belong to one version.
 #include "ArticlePictureFixture.h"
+#include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
 #include "editor/PvQjArticleTask.h"
 
@@ -79,14 +80,7 @@ TEST(ArticleSaveKilled, LeavesTheOldOrTheNewEntryWhole)
         auto dbTask = pvtest::newDBTask();
         TPvQjDBAuthenticateToken token;
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        {
-            const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-            pv::fb::Error error;
-            ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
-            QSqlQuery(QSqlDatabase::database(c, false))
-                .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'U', 1)"));
-            pv::fb::closeConnection(c);
-        }
+        AddUnfiledCollection(file.path());
         auto task = OpenTask(token, panel);
         task->New(1, 0, -2, pv::Today());
         task->LoadContentIntoEditor(true);

@@ -1,6 +1,7 @@
 // Article tasks and their record object over a real database: new, type, save, reopen; failed saves;
 // imports and exports; background snapshots on worker threads while the main thread saves.
 #include "ArticlePictureFixture.h"
+#include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
 #include "editor/PvQjArticlePhoto.h"
 #include "editor/PvQjArticleTask.h"
@@ -32,44 +33,15 @@ void LoadTaskLibraries()
         LoadServiceLibrary(QString::fromLatin1(lib));
 }
 
-void Exec(const QString& path, const QString& sql)
-{
-    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-    pv::fb::Error error;
-    ASSERT_TRUE(pv::fb::openConnection(c, path, &error)) << error.message.toStdString();
-    {
-        QSqlQuery q(QSqlDatabase::database(c, false));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-    }
-    pv::fb::closeConnection(c);
-}
-
-// Fails the test on Qt's warnings about objects used from the wrong thread.
-std::atomic<int> g_threadWarnings{0};
-QtMessageHandler g_previous = nullptr;
-void ThreadWarningHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("thread"), Qt::CaseInsensitive))
-        ++g_threadWarnings;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 class ArticleTask : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadTaskLibraries(); }
     void SetUp() override
     {
-        Exec(db.file.path(), QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
+        AddUnfiledCollection(db.file.path());
         panel.resize(600, 400);
-        g_threadWarnings = 0;
-        g_previous = qInstallMessageHandler(ThreadWarningHandler);
     }
-    void TearDown() override
-    {
-        qInstallMessageHandler(g_previous);
-        EXPECT_EQ(g_threadWarnings.load(), 0) << "Qt warned about thread affinity";
-    }
+    void TearDown() override { EXPECT_EQ(warnings.Count(), 0) << "Qt warned about thread affinity"; }
 
     pv::IntfPtr<TPvQjArticleTask> NewTask()
     {
@@ -100,6 +72,7 @@ protected:
         return text.trimmed();
     }
 
+    ThreadWarningCounter warnings;
     DBSession db;
     QWidget panel;
 };

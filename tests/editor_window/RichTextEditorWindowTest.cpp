@@ -1,5 +1,6 @@
 // The least editor window over a real database: New Entry, type, save, close, Open Entry; a failed
 // save says why and keeps the window open and modified; closing asks to save changes.
+#include "../editor/ArticleTestSupport.h"
 #include "common/TestSupport.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
@@ -21,14 +22,7 @@ class RichTextEditorWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The manager's caches go into folders of the test's own.
-        static pvtest::TempFolder home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            const QString folder = home.path() + u'/' + QString::fromLatin1(name).toLower();
-            QDir().mkpath(folder);
-            qputenv(name, folder.toLocal8Bit());
-        }
+        edtest::UseOwnHomeFolders();
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));
@@ -36,12 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
-        QSqlQuery(QSqlDatabase::database(c, false))
-            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'U', 1)"));
-        pv::fb::closeConnection(c);
+        edtest::AddUnfiledCollection(file.path());
         TfrmPvJRichTextEditor::Register();
         utils = std::make_unique<TdmArticleManagerUtils>();
         dmArticleManagerUtils = utils.get();
