@@ -265,12 +265,18 @@ void savePost(const SqlRun& run, TPvQjDBBlogPostRec& p)
         if (p.Id == 0)
             throw pv::Exception(QStringLiteral("No blog post id."));
     }
+    // A stored post keeps its GUID.
+    QString guid;
+    eachRow(run, QStringLiteral("select PQZJBP_GUID from PV_QZJ_BLOG_POST where PQZJBP_ID = ?"), {big(p.Id)},
+            [&](QSqlQuery& q) { guid = q.value(0).toString().trimmed(); });
+    if (guid.isEmpty())
+        guid = QUuid::createUuid().toString(QUuid::Id128).toUpper();
     const double when = p.PostDateTime > 0 ? p.PostDateTime : pv::Now();
     run(QStringLiteral("update or insert into PV_QZJ_BLOG_POST (PQZJBP_ID, PQZJBP_PQZJAR_ID, PQZJBP_PQZJBL_ID, PQZJBP_POST_ID, "
                        "PQZJBP_WANT_PUBLISH, PQZJBP_POST_DATE, PQZJBP_POST_TIME, PQZJBP_POST_STATUS, PQZJBP_GUID) "
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?) matching (PQZJBP_ID)"),
         {big(p.Id), big(p.ArticleId), big(p.BlogListId), p.PostId, yesNo(p.WantPublish), pv::toQDate(when),
-         pv::toQTime(when), p.PostStatus, QUuid::createUuid().toString(QUuid::Id128).toUpper()});
+         pv::toQTime(when), p.PostStatus, guid});
 }
 
 } // namespace pv::dbtask
