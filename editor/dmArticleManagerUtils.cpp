@@ -1,3 +1,188 @@
 #include "editor/dmArticleManagerUtils.h"
 
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/db/dmQessikDB.h"
+#include "editor/PvQjArticleManager.h"
+
+#include "platform/Exception.h"
+
+#include <QApplication>
+#include <QCursor>
+
 TdmArticleManagerUtils* dmArticleManagerUtils = nullptr;
+
+namespace {
+
+TdmArticleManagerUtils::WindowOpener& opener()
+{
+    static TdmArticleManagerUtils::WindowOpener o;
+    return o;
+}
+
+// The hourglass for the length of an operation, also when it fails.
+struct WaitCursor {
+    WaitCursor()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+std::unique_ptr<TPvQjFileDataUtilsAppOptions> appOptions()
+{
+    if (!PvQjFileStorage)
+        return {};
+    return std::make_unique<TPvQjFileDataUtilsAppOptions>(PvQjFileStorage->FilePath(1));
+}
+
+} // namespace
+
+void TdmArticleManagerUtils::SetWindowOpener(WindowOpener o) { opener() = std::move(o); }
+
+TdmArticleManagerUtils::TdmArticleManagerUtils()
+{
+    // The database module hands every new session token on; the manager compares both texts.
+    if (dmQessikDB) {
+        if (!dmQessikDB->DBAuthenticateToken.Value1.isEmpty())
+            SetAuthenticateToken(dmQessikDB->DBAuthenticateToken);
+        auto previous = dmQessikDB->OnTokenChanged;
+        dmQessikDB->OnTokenChanged = [previous](const TPvQjDBAuthenticateToken& token) {
+            if (previous)
+                previous(token);
+            if (dmArticleManagerUtils)
+                dmArticleManagerUtils->SetAuthenticateToken(token);
+        };
+    }
+}
+
+TdmArticleManagerUtils::~TdmArticleManagerUtils()
+{
+    // The data module holds the manager's lasting reference: the manager and the tasks it still
+    // tracks go with it.
+    pv::IntfPtr<IPvQjArticleManager> last = FArticleManager;
+    if (!last)
+        last = pv::IntfPtr<IPvQjArticleManager>(TPvQjArticleManager::GetInstance(0));
+    FArticleManager = {};
+    TPvQjArticleManager::GetInstance(2);
+    last = {};
+}
+
+IPvQjArticleManager& TdmArticleManagerUtils::Manager()
+{
+    if (!FArticleManager) {
+        ReadDefaultFont();
+        pv::IntfPtr<IPvQjArticleManager> manager;
+        GetArticleManager(manager);
+        manager->SetDefaultFont(FDefaultFont);
+        if (FHasToken)
+            manager->SetAuthenticateToken(FToken);
+        FArticleManager = manager;
+    }
+    return *FArticleManager;
+}
+
+void TdmArticleManagerUtils::GetArticleManager(pv::IntfPtr<IPvQjArticleManager>& manager)
+{
+    manager = pv::IntfPtr<IPvQjArticleManager>(TPvQjArticleManager::GetInstance(1));
+}
+
+void TdmArticleManagerUtils::ReadDefaultFont()
+{
+    FDefaultFont.Font1 = {TPvQjFileDataUtilsAppOptions::DefaultArticleEditorFontName(), 10, 0};
+    if (auto options = appOptions()) {
+        const auto f = options->GetArticleEditorFont();
+        FDefaultFont.Font1 = {f.Name, f.Size, static_cast<std::uint32_t>(f.Color)};
+    }
+    FDefaultFont.Font2 = {QStringLiteral("(Default Font)"), -1, 0};
+}
+
+void TdmArticleManagerUtils::OpenWindow(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int value)
+{
+    if (!opener())
+        throw pv::Exception(QStringLiteral("The editor window is not available."));
+    opener()(task, FDefaultFont.Font1.Name, value);
+}
+
+void TdmArticleManagerUtils::NewArticleInCollection(std::int32_t collectionId)
+{
+    WaitCursor wait;
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().NewArticle(collectionId, 0, task);
+    OpenWindow(task, 0);
+}
+
+void TdmArticleManagerUtils::NewArticleOnDate(double date)
+{
+    WaitCursor wait;
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().NewArticleOnDate(0, task, date);
+    OpenWindow(task, 0);
+}
+
+void TdmArticleManagerUtils::NewArticle()
+{
+    WaitCursor wait;
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().NewDefaultArticle(0, task);
+    OpenWindow(task, 0);
+}
+
+void TdmArticleManagerUtils::OpenArticle(std::int32_t articleId)
+{
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().FindOpenArticle(articleId, task);
+    if (task) {
+        task->ShowWindow();
+        return;
+    }
+    WaitCursor wait;
+    Manager().OpenArticle(articleId, task);
+    OpenWindow(task, 0);
+}
+
+void TdmArticleManagerUtils::CloseArticleTask(std::int32_t articleId)
+{
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().FindOpenArticle(articleId, task);
+    if (task)
+        task->RequestClose(true, 0);
+}
+
+void TdmArticleManagerUtils::SetAuthenticateToken(const TPvQjDBAuthenticateToken& token)
+{
+    FToken = token;
+    FHasToken = true;
+    if (FArticleManager)
+        FArticleManager->SetAuthenticateToken(token);
+}
+
+std::uint8_t TdmArticleManagerUtils::GetDefaultEditor()
+{
+    const std::uint8_t value = Manager().GetDefaultEditor();
+    return value == 1 ? 0 : value;
+}
+
+void TdmArticleManagerUtils::ApplyEditorFontOptions()
+{
+    ReadDefaultFont();
+    Manager().SetDefaultFont(FDefaultFont);
+    TPvQjFontInfoRec font;
+    if (auto options = appOptions()) {
+        const auto f = options->GetSourceEditorFont();
+        font.FontName = f.Name;
+        font.Size = f.Size;
+        font.Color = static_cast<std::uint32_t>(f.Color);
+    }
+    Manager().SetEditorFont(font);
+}
+
+void TdmArticleManagerUtils::SetEmoticonAutoChange(bool value) { Manager().SetEmoticonAutoChange(value); }
+void TdmArticleManagerUtils::SetCtrlClickLinks(bool value) { Manager().SetCtrlClickLinks(value); }
+void TdmArticleManagerUtils::SetShowBookmarks(bool value) { Manager().SetShowBookmarks(value); }
+void TdmArticleManagerUtils::ReloadBlogPostsOfOpenArticles() { Manager().ReloadBlogPostsOfAllTasks(); }

@@ -2,6 +2,7 @@
 
 #include "editor/dmTemplate.h"
 #include "editor/frmPvJDlgSelectTemplate.h"
+#include "main_window/PvJEntryActions.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
             OnShowOptions(this);
     });
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    PvJAddEntryActions(fileMenu, this);
     fileMenu->addAction(acOptions);
     acTemplateSetup = new QAction(QStringLiteral("Template Setup"), this);
     acTemplateSetup->setObjectName(QStringLiteral("acTemplateSetup"));

@@ -6,10 +6,16 @@
 
 struct IPvLkHTMLTask : IInterface {
     PV_INTERFACE(IPvLkHTMLTask, IInterface, "{FF107C5C-F461-4C7C-9DC4-3074E7157A83}")
+    // The text of the file's title element, white space collapsed; empty when it has none or
+    // cannot be read.
+    virtual QString GetHTMLFileTitle(const QString& fileName) = 0;
 };
 
 struct IPvTidyProcess : IInterface {
     PV_INTERFACE(IPvTidyProcess, IInterface, "{D679E302-35E8-462B-80B5-10E1C9A046A9}")
+    // Cleans HTML. Level 0 keeps the whole document; 1 gives the body's content only; 2 the body's
+    // content as XHTML. Options bit 0 indents. False (output = input) when tidy refuses the text.
+    virtual bool TidyHTML(const QString& html, std::int32_t level, QString& output, std::int32_t options) = 0;
 };
 
 struct TPvLkHTMLExtendedPropertiesRec {

@@ -128,7 +128,42 @@ QImage drawIcon(int index)
     p.setPen(Qt::NoPen);
     p.setBrush(tiles[index]);
     p.drawRoundedRect(QRectF(1, 1, 46, 46), 9, 9);
-    drawJournal(p, QRectF(8, 11, 30, 26));
+    // Pictures 4, 5 and 8 stand in for article pictures: downloading, failed, a video.
+    p.setBrush(Qt::white);
+    if (index == 4) {
+        p.drawRect(QRectF(20, 9, 8, 16));
+        p.drawPolygon(QPolygonF({QPointF(12, 24), QPointF(36, 24), QPointF(24, 37)}));
+        p.drawRect(QRectF(11, 38, 26, 3));
+    } else if (index == 5) {
+        p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 14), QPointF(34, 34));
+        p.drawLine(QPointF(34, 14), QPointF(14, 34));
+    } else if (index == 8) {
+        p.drawPolygon(QPolygonF({QPointF(17, 12), QPointF(37, 24), QPointF(17, 36)}));
+    } else {
+        drawJournal(p, QRectF(8, 11, 30, 26));
+    }
+    p.end();
+    return image;
+}
+
+// The mark of the intro (read-more) tag: a dashed rule with "more" on a small tab.
+QImage drawIntroTag()
+{
+    QImage image(64, 14, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x6A, 0x2C, 0x91), 1, Qt::DashLine));
+    p.drawLine(0, 7, 63, 7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x6A, 0x2C, 0x91));
+    p.drawRoundedRect(QRectF(18, 1, 28, 12), 3, 3);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(9);
+    p.setFont(font);
+    p.drawText(QRectF(18, 1, 28, 12), Qt::AlignCenter, QStringLiteral("more"));
     p.end();
     return image;
 }
@@ -164,6 +199,7 @@ QImage drawAbout(bool left)
 class TPvLkImageRes final : public pv::InterfacedObject<IPvLkImageResIntf> {
 public:
     std::int32_t GetImageCount() override { return kImageCount; }
+    bool GetIntroTagImage(QIODevice* stream) override { return write(stream, cached(m_introTag, [] { return drawIntroTag(); })); }
     bool GetSecondEmoticonGroup(const QString&, TPvLkIconGroup& group) override { return emoticons(2, group); }
     bool GetSecondEmoticonIcon(const QString&, const QString& name, pv::IntfPtr<IPvLkIconInfo>& icon) override
     {
@@ -254,7 +290,7 @@ private:
     }
 
     QMutex m_lock;
-    QByteArray m_splash, m_aboutLeft, m_aboutRight;
+    QByteArray m_splash, m_aboutLeft, m_aboutRight, m_introTag;
     QByteArray m_icons[kImageCount];
 };
 

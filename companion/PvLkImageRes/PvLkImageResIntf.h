@@ -57,4 +57,6 @@ struct IPvLkImageResIntf : IInterface {
     virtual std::int32_t GetListImageCount(const QString& list) = 0;            // 15
     virtual bool GetListImage(const QString& list, std::int32_t index, QIODevice* stream) = 0; // 16
     virtual std::int32_t GetImageCount() = 0;                                   // 17
+    // The picture that marks the intro (read-more) tag in an entry.
+    virtual bool GetIntroTagImage(QIODevice*) { return false; }                 // 18
 };

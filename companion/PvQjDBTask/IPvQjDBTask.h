@@ -114,6 +114,46 @@ struct TPvJArticleYearlyCountRec {
 };
 using TPvJArticleYearlyCountArray = QList<TPvJArticleYearlyCountRec>;
 
+// A whole entry as the article store keeps it: the row with its tags and categories.
+struct TPvQjDBEntryRec {
+    std::int64_t Id = 0;
+    std::int64_t CollectionId = 0;
+    QString Guid;
+    int ArticleType = 0;
+    double EntryDate = 0.0;       // date-time double, whole days
+    double EntryTime = -70000.0;  // fraction of a day; -70000.0 none
+    QString Title;
+    QString PlainText;
+    QByteArray Content;
+    QString Excerpt;
+    QString Slug;
+    QString PostPassword;
+    bool Draft = false;
+    bool Locked = false;
+    std::int32_t Mood = 0;
+    std::int32_t Weather = 0;
+    std::int32_t Temperature = 0;
+    std::int32_t TemperatureUnit = 0;
+    std::int32_t AllowComments = 255;
+    std::int32_t AllowPings = 255;
+    double PublicationDateTime = -70000.0;
+    double LastPublishDateTime = -70000.0;
+    double SaveDateTime = 0.0;    // when it was last saved (read back from the row's stamps)
+    QStringList Tags;
+    QStringList Categories;
+};
+
+// One blog post of an entry as the blog-post store keeps it.
+struct TPvQjDBBlogPostRec {
+    std::int64_t Id = 0;
+    std::int64_t ArticleId = 0;
+    std::int64_t BlogListId = 0;
+    QString PostId;
+    bool WantPublish = false;
+    double PostDateTime = 0.0;
+    std::int32_t PostStatus = 0;
+};
+
 struct IPvQjDBTaskArticle : IInterface {
     PV_INTERFACE(IPvQjDBTaskArticle, IInterface, "{8A3C6E20-41B7-4F0D-A5C2-9E7B1D4F6A53}")
     // A new id from the article generator, for a row saved later.
@@ -155,6 +195,18 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual TPvQjRecentArticleArray LoadRecentArticles(int count, TPvQjExecResultRec& result) = 0;
     // (month, count) of the months of year that hold articles; empty on failure.
     virtual TPvJArticleYearlyCountArray GetMonthCounts(int year, TPvQjExecResultRec& result) = 0;
+
+    // Whole entries. Each runs inside the open batch when there is one; checks column widths first.
+    // Inserts or updates the row (Id 0 takes a new id), replaces its tags and categories.
+    virtual void SaveEntry(TPvQjDBEntryRec& entry, TPvQjExecResultRec& result) = 0;
+    // False (entry untouched) when no entry has the id.
+    virtual bool LoadEntry(std::int64_t id, TPvQjDBEntryRec& entry, TPvQjExecResultRec& result) = 0;
+    // The entry's pictures become exactly these (rows of other numbers are removed).
+    virtual void ReplacePictures(std::int64_t articleId, const QList<TPvQjDBArticlePictureRec>& pictures,
+                                 TPvQjExecResultRec& result) = 0;
+    virtual QList<TPvQjDBArticlePictureRec> LoadPictures(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
+    // The collection's name; false when no collection has the id.
+    virtual bool GetCollection(std::int64_t id, QString& name, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
@@ -202,6 +254,10 @@ struct IPvQjDBTaskBlogPost : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogPost, IInterface, "{960E29E2-5D19-421B-912E-AB325AA0716E}")
     // Version 4300.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+    // An entry's posts by id; one post by id (false when none); saving inserts when Id is 0 (fills Id).
+    virtual QList<TPvQjDBBlogPostRec> LoadPosts(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
+    virtual bool LoadPost(std::int64_t id, TPvQjDBBlogPostRec& post, TPvQjExecResultRec& result) = 0;
+    virtual void SavePost(TPvQjDBBlogPostRec& post, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogList : IInterface {

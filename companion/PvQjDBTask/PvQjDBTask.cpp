@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -417,6 +418,26 @@ public:
     {
         return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::getMonthCounts(db, year); }); });
     }
+    void SaveEntry(TPvQjDBEntryRec& e, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { saveEntry(runner(), e); });
+    }
+    bool LoadEntry(std::int64_t id, TPvQjDBEntryRec& e, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return loadEntry(runner(), id, e); });
+    }
+    void ReplacePictures(std::int64_t articleId, const QList<TPvQjDBArticlePictureRec>& p, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { replacePictures(runner(), articleId, p); });
+    }
+    QList<TPvQjDBArticlePictureRec> LoadPictures(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return loadPictures(runner(), articleId); });
+    }
+    bool GetCollection(std::int64_t id, QString& name, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return getCollection(runner(), id, name); });
+    }
 
 private:
     // The store's connection for a call; the scratch statement is let go first.
@@ -442,6 +463,11 @@ private:
         if (!q.next())
             throw StoreError(QStringLiteral("No article id."));
         return q.value(0).toLongLong();
+    }
+
+    SqlRun runner()
+    {
+        return [s = m_s](const QString& sql, const QVariantList& params) -> QSqlQuery& { return s->exec(sql, params); };
     }
 
     std::shared_ptr<Session> m_s;
@@ -1098,9 +1124,41 @@ pv::IntfPtr<IPvQjDBTaskBlogAccount> TPvQjDBTask::BlogAccount()
     return pv::IntfPtr<IPvQjDBTaskBlogAccount>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskBlogAccount>>(m_session, &blogAccountWork).get());
 }
 
+namespace pv::dbtask {
+namespace {
+class TPvQjDBTaskBlogPost final : public pv::InterfacedObject<IPvQjDBTaskBlogPost> {
+public:
+    explicit TPvQjDBTaskBlogPost(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { nothingToDo(*m_s, version); });
+    }
+    QList<TPvQjDBBlogPostRec> LoadPosts(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return loadPosts(runner(), articleId); });
+    }
+    bool LoadPost(std::int64_t id, TPvQjDBBlogPostRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return loadPost(runner(), id, post); });
+    }
+    void SavePost(TPvQjDBBlogPostRec& post, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { savePost(runner(), post); });
+    }
+
+private:
+    SqlRun runner()
+    {
+        return [s = m_s](const QString& sql, const QVariantList& params) -> QSqlQuery& { return s->exec(sql, params); };
+    }
+    std::shared_ptr<Session> m_s;
+};
+} // namespace
+} // namespace pv::dbtask
+
 pv::IntfPtr<IPvQjDBTaskBlogPost> TPvQjDBTask::BlogPost()
 {
-    return pv::IntfPtr<IPvQjDBTaskBlogPost>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskBlogPost>>(m_session, &nothingToDo).get());
+    return pv::IntfPtr<IPvQjDBTaskBlogPost>(pv::makeIntf<pv::dbtask::TPvQjDBTaskBlogPost>(m_session).get());
 }
 
 pv::IntfPtr<IPvQjDBTaskBlogList> TPvQjDBTask::BlogList()

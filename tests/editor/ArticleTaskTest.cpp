@@ -1,0 +1,427 @@
+// Article tasks and their record object over a real database: new, type, save, reopen; failed saves;
+// imports and exports; background snapshots on worker threads while the main thread saves.
+#include "ArticlePictureFixture.h"
+#include "ArticleTestSupport.h"
+#include "EditorTestSupport.h"
+#include "editor/PvQjArticlePhoto.h"
+#include "editor/PvQjArticleTask.h"
+#include "editor/PvQjArticleTaskProperties.h"
+#include "editor/frmPvQjDlgWordCount.h"
+
+#include "core/db/FirebirdEmbedded.h"
+#include "platform/DateTime.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+using namespace edtest;
+
+namespace {
+
+void LoadTaskLibraries()
+{
+    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+}
+
+class ArticleTask : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadTaskLibraries(); }
+    void SetUp() override
+    {
+        AddUnfiledCollection(db.file.path());
+        panel.resize(600, 400);
+    }
+    void TearDown() override { EXPECT_EQ(warnings.Count(), 0) << "Qt warned about thread affinity"; }
+
+    pv::IntfPtr<TPvQjArticleTask> NewTask()
+    {
+        auto task = pv::makeIntf<TPvQjArticleTask>();
+        task->Initialize(db.token);
+        task->SetContainers({{&panel, 1}});
+        return task;
+    }
+
+    // A new rich-text entry with the text typed in, saved; its id.
+    std::int32_t SaveNewEntry(const QString& title, const QString& text)
+    {
+        auto task = NewTask();
+        task->New(1, 0, -2, pv::Today());
+        task->LoadContentIntoEditor(true);
+        task->InsertText(text, false);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        p->SetTitle(title);
+        EXPECT_TRUE(task->Save());
+        return p->GetArticleId();
+    }
+
+    QString TextOf(TPvQjArticleTask& task)
+    {
+        QString text;
+        task.GetActiveEditor()->GetPlainText(text);
+        return text.trimmed();
+    }
+
+    ThreadWarningCounter warnings;
+    DBSession db;
+    QWidget panel;
+};
+
+TEST_F(ArticleTask, NewTypeSaveReopenKeepsTextTagsDateAndPictures)
+{
+    pvtest::TempFolder dir;
+    const QString picture = MakePicture(dir, QStringLiteral("sea.png"), 40, 30, "PNG", Qt::blue);
+    std::int32_t id = 0;
+    {
+        auto task = NewTask();
+        task->New(0, 0, -2, pv::EncodeDate(2024, 5, 17));
+        task->LoadContentIntoEditor(true);
+        task->InsertText(QStringLiteral("A day at the sea"), false);
+        TPvQjInsertPictureSelectionRec selection;
+        selection.Kind = 4;
+        selection.Files = {picture};
+        selection.Height = selection.Width = -1;
+        task->InsertPictureSelection(selection, true);
+        EXPECT_TRUE(task->IsModified());
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        p->SetTitle(QStringLiteral("Sea & sun"));
+        p->SetTags({{QStringLiteral("holiday"), 0}, {QStringLiteral("sea"), 0}});
+        p->SetCategories({{0, QStringLiteral("Travel")}});
+        p->SetMood(7);
+        ASSERT_TRUE(task->Save());
+        EXPECT_FALSE(p->IsNew());
+        id = p->GetArticleId();
+    }
+    ASSERT_GT(id, 0);
+    // Only the database is needed to reopen: the picture file is gone.
+    QFile::remove(picture);
+
+    auto task = NewTask();
+    pvtest::TempFolder cache;
+    auto photos = pv::makeIntf<TPvQjArticlePhoto>(db.task);
+    photos->SetOnGetDataFolder([&](QString& folder) { folder = cache.path(); });
+    task->SetOnGetImageInfo([&](std::int32_t, std::int32_t pictureId, bool& found, TPvQjArticlePictureRec& rec) {
+        found = photos->GetArticlePicture(pictureId, rec);
+    });
+    task->Load(id);
+    task->LoadContentIntoEditor(true);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    EXPECT_EQ(p->GetTitle(), QStringLiteral("Sea & sun"));
+    EXPECT_EQ(p->GetEncodedTitle(), QStringLiteral("Sea &amp; sun"));
+    EXPECT_EQ(p->GetEntryDate(), pv::EncodeDate(2024, 5, 17));
+    EXPECT_EQ(p->GetMood(), 7);
+    ASSERT_EQ(p->GetTags().size(), 2);
+    EXPECT_EQ(p->GetTags()[0].Name, QStringLiteral("holiday"));
+    ASSERT_EQ(p->GetCategories().size(), 1);
+    EXPECT_EQ(p->GetCategories()[0].Name, QStringLiteral("Travel"));
+    EXPECT_TRUE(TextOf(*task).startsWith(QStringLiteral("A day at the sea")));
+    ASSERT_EQ(p->GetPictures().size(), 1);
+    const std::int32_t photoId = p->GetPictures()[0].Info.PhotoId;
+    ASSERT_GT(photoId, 0);
+    TPvQjExecResultRec r;
+    TPvQjPhotoInfoRec photo;
+    ASSERT_TRUE(db.task->Photo()->GetPhoto(photoId, PvPhotoReadMode::Image, photo, r));
+    EXPECT_FALSE(QImage::fromData(photo.Image).isNull());
+
+    // Saving again keeps the same stored picture.
+    ASSERT_TRUE(task->Save());
+    ASSERT_EQ(p->GetPictures().size(), 1);
+    EXPECT_EQ(p->GetPictures()[0].Info.PhotoId, photoId);
+}
+
+TEST_F(ArticleTask, FailedSaveSaysWhyAndKeepsTheEntryNewAndModified)
+{
+    struct Case {
+        const char* what;
+        std::function<void(IPvQjArticleTaskProperties&)> spoil;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"title wider than its column", [](auto& p) { p.SetTitle(QString(300, u'x')); }, "title"},
+        {"tag wider than its column", [](auto& p) { p.SetTags({{QString(201, u't'), 0}}); }, "tag"},
+        {"collection deleted elsewhere", [](auto& p) { p.SetCollectionId(987654); }, "collection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto task = NewTask();
+        task->New(1, 0, -2, pv::Today());
+        task->LoadContentIntoEditor(true);
+        task->InsertText(QStringLiteral("kept"), false);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        p->SetTags({{QStringLiteral("fine"), 0}});
+        c.spoil(*p);
+        try {
+            task->Save();
+            ADD_FAILURE() << "the save reported success";
+        } catch (const pv::Exception& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(p->IsNew());
+        EXPECT_TRUE(task->IsModified());
+        // Nothing of the entry reached the database: not its row, not its tags.
+        TPvQjDBEntryRec e;
+        TPvQjExecResultRec r;
+        EXPECT_FALSE(db.task->Article()->LoadEntry(p->GetArticleId(), e, r));
+    }
+}
+
+TEST_F(ArticleTask, OpeningAnEntryDeletedElsewhereSaysSo)
+{
+    auto task = NewTask();
+    try {
+        task->Load(424242);
+        FAIL() << "no error";
+    } catch (const pv::Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("424242"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(ArticleTask, ImportKindsExportFormatsAndFilters)
+{
+    const QList<QPair<QString, int>> kinds = {{"a.pvdoc", 1}, {"b.TXT", 2}, {"c.rtf", 3}, {"d.HTML", 4}, {"e.htm", 4}, {"f.doc", 0}, {"g", 0}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(TPvQjArticleTask::GetImportFileKind(k.first), k.second) << k.first.toStdString();
+
+    auto task = NewTask();
+    task->New(4, 0, -2, 0);
+    const QList<int> richText = {0, 1, 4, 3, 2, 6, 5, 0};
+    for (int i = 0; i < richText.size(); ++i)
+        EXPECT_EQ(task->MapExportFormat(i), richText[i]) << "rich text " << i;
+    QString filter;
+    task->GetExportFileFilter(filter);
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("Parvane Documents (*.pvdoc)|*.pvdoc|RTF Files")));
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    p->SetArticleType(51);
+    const QList<int> html = {0, 2, 5, 0};
+    for (int i = 0; i < html.size(); ++i)
+        EXPECT_EQ(task->MapExportFormat(i), html[i]) << "html " << i;
+    p->SetArticleType(7);
+    filter = QStringLiteral("unchanged");
+    task->GetImportFileFilter(filter);
+    EXPECT_EQ(filter, QStringLiteral("unchanged"));
+}
+
+TEST_F(ArticleTask, ImportTakesTitleAndDateExportReplacesOnlyWhole)
+{
+    pvtest::TempFolder dir;
+    const QString txt = dir.file(QStringLiteral("2009 trip.txt"));
+    {
+        QFile f(txt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("We went north.\n");
+    }
+    auto task = NewTask();
+    task->New(1, 0, -2, pv::Today());
+    task->LoadContentIntoEditor(true);
+    QString title = QStringLiteral("before");
+    double modified = 0;
+    ASSERT_TRUE(task->ImportFile(txt, true, title, modified));
+    EXPECT_EQ(title, QStringLiteral("2009 trip"));
+    EXPECT_GT(modified, 0);
+    EXPECT_TRUE(TextOf(*task).contains(QStringLiteral("We went north.")));
+
+    // A file that cannot be read leaves title and date as they were.
+    title = QStringLiteral("before");
+    modified = 1;
+    EXPECT_FALSE(task->ImportFile(dir.file(QStringLiteral("missing.txt")), true, title, modified));
+    EXPECT_EQ(title, QStringLiteral("before"));
+    EXPECT_EQ(modified, 1);
+
+    const QString out = dir.file(QStringLiteral("out.txt"));
+    ASSERT_TRUE(task->ExportToFile(out, 4, false));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("We went north."));
+    // An export into a folder that does not exist fails and creates nothing.
+    EXPECT_FALSE(task->ExportToFile(dir.file(QStringLiteral("no/such/out.txt")), 4, false));
+}
+
+TEST_F(ArticleTask, EventsRelayWithTheirRules)
+{
+    auto task = NewTask();
+    task->New(4, 0, -2, 0);
+    std::uint8_t kind = 99;
+    task->SetOnContextMenuRequest([&](std::uint8_t k, std::int32_t, std::int32_t) { kind = k; });
+    auto editor = task->GetActiveEditor();
+    for (const auto& c : QList<QPair<int, int>>{{133, 5}, {9, 0}, {3, 3}, {0, 0}}) {
+        editor->GetOnContextMenuRequest()(static_cast<std::uint8_t>(c.first), 0, 0);
+        EXPECT_EQ(kind, c.second) << c.first;
+    }
+    QString hint;
+    task->SetOnHint([&](const QString& t, bool) { hint = t; });
+    editor->GetOnHint()(QStringLiteral("raw"), 4, false);
+    EXPECT_EQ(hint, QStringLiteral("Link to original picture"));
+    editor->GetOnHint()(QStringLiteral("raw"), 1, false);
+    EXPECT_EQ(hint, QStringLiteral("raw"));
+
+    int created = 0;
+    task->SetOnViewCreated([&](std::uint8_t, QWidget*, std::int32_t, std::int32_t) { ++created; });
+    task->ActivateView(1);
+    task->ActivateView(1);
+    EXPECT_EQ(created, 1);
+
+    // Without an editor, forwarded operations say so instead of crashing.
+    auto empty = NewTask();
+    EXPECT_THROW(empty->Undo(), pv::Exception);
+    int fonts = 0;
+    empty->SetOnTitleFontChange([&](const TPvQjDefaultFontRec&) { ++fonts; });
+    empty->SetDefaultFont(Fonts());
+    EXPECT_EQ(fonts, 1);
+}
+
+TEST_F(ArticleTask, TagSelectionMarksKnownTagsAndAddsTheRest)
+{
+    auto task = NewTask();
+    task->New(4, 0, -2, 0);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    p->SetTags({{QStringLiteral("B"), 0}, {QStringLiteral("C"), 0}});
+    TPvLkTagListSelectionArray selection;
+    task->GetTagSelection(selection);
+    EXPECT_TRUE(selection.isEmpty());
+    QStringList added;
+    task->SetOnGetAllTags([](QStringList& all) { all = {QStringLiteral("A"), QStringLiteral("B")}; });
+    task->SetOnAddTag([&](const QString& t) { added << t; });
+    task->GetTagSelection(selection);
+    ASSERT_EQ(selection.size(), 3);
+    EXPECT_FALSE(selection[0].Selected);
+    EXPECT_TRUE(selection[1].Selected);
+    EXPECT_EQ(selection[2].Name, QStringLiteral("C"));
+    EXPECT_TRUE(selection[2].Selected);
+    EXPECT_EQ(added, QStringList{QStringLiteral("C")});
+}
+
+TEST_F(ArticleTask, WordCountFillsTheDialog)
+{
+    auto task = NewTask();
+    task->New(4, 0, -2, 0);
+    task->LoadContentIntoEditor(true);
+    task->InsertText(QStringLiteral("one two three"), false);
+    QStringList shown;
+    TfrmPvQjDlgWordCount::SetRunner([&](TfrmPvQjDlgWordCount& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Word Count"));
+        shown << d.CountText(TfrmPvQjDlgWordCount::Words) << d.CountText(TfrmPvQjDlgWordCount::Lines);
+    });
+    task->ShowWordCount(&panel);
+    TfrmPvQjDlgWordCount::SetRunner({});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("3"), QStringLiteral("N/A")}));
+}
+
+TEST_F(ArticleTask, PicturesConvertIntoTheTaskFolderNeverBesideTheUsersFile)
+{
+    pvtest::TempFolder dir;
+    const QString bmp = MakePicture(dir, QStringLiteral("C.BMP"), 8, 8, "BMP");
+    const QString beside = dir.file(QStringLiteral("C.png"));
+    QFile existing(beside);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's own file");
+    existing.close();
+
+    auto task = NewTask();
+    QString file = bmp;
+    ASSERT_TRUE(task->DoPictureConvertion(2, file, -1, -1));
+    EXPECT_TRUE(file.startsWith(task->TempFolder()));
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".png")));
+    EXPECT_FALSE(QImage(file).isNull());
+    QFile check(beside);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("the user's own file"));
+    EXPECT_EQ(QFileInfo(task->TempFolder()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // A PNG is left as it is by kind 2; a broken file fails with the conversion message.
+    QString png = beside;
+    EXPECT_TRUE(task->DoPictureConvertion(2, png, -1, -1));
+    EXPECT_EQ(png, beside);
+    QString broken = beside;
+    EXPECT_THROW(task->DoPictureConvertion(1, broken, -1, -1), pv::Exception);
+
+    const QString folder = task->TempFolder();
+    task = {};
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(ArticleTask, TwoWorkersSnapshotWhileTheMainThreadSaves)
+{
+    const std::int32_t first = SaveNewEntry(QStringLiteral("first"), QStringLiteral("first entry text"));
+    const std::int32_t second = SaveNewEntry(QStringLiteral("second"), QStringLiteral("second entry text"));
+    pvtest::TempFolder dir;
+    auto editing = NewTask();
+    editing->New(1, 0, -2, pv::Today());
+    editing->LoadContentIntoEditor(true);
+
+    std::atomic<int> done{0};
+    QStringList failures;
+    std::mutex failuresLock;
+    auto worker = [&](std::int32_t id, const QString& file, const QString& expected) {
+        try {
+            auto task = pv::makeIntf<TPvQjArticleTask>();
+            task->Initialize(db.token);
+            task->Load(id);
+            pv::IntfPtr<IPvQjArticleTaskProperties> p;
+            task->GetProperties(p);
+            if (p->GetTitle() != expected)
+                throw pv::Exception(QStringLiteral("mixed up: %1").arg(p->GetTitle()));
+            TPvJSaveContentToImageResultRec result;
+            for (int round = 0; round < 3; ++round)
+                task->SaveContentToImage(file, false, result);
+            if (result.Code != 0 || QImage(file).isNull())
+                throw pv::Exception(QStringLiteral("no snapshot: %1").arg(result.Text));
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> g(failuresLock);
+            failures << QString::fromUtf8(e.what());
+        }
+        ++done;
+    };
+    std::thread a(worker, first, dir.file(QStringLiteral("a.png")), QStringLiteral("first"));
+    std::thread b(worker, second, dir.file(QStringLiteral("b.png")), QStringLiteral("second"));
+    int saves = 0;
+    const bool finished = ProcessEventsUntil([&] {
+        editing->InsertText(QStringLiteral("x"), false);
+        editing->Save();
+        ++saves;
+        return done.load() == 2;
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_GT(saves, 0);
+}
+
+TEST_F(ArticleTask, PreviewPageAndTidyHook)
+{
+    const QString page = TPvQjArticleTask::PreviewPage({QStringLiteral("Verdana"), 10, 0x0000FF}, QString(),
+                                                       QStringLiteral("A &amp; B"), QStringLiteral("<p>body</p>"));
+    EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("font-family: \"Verdana\"; font-size: 10pt; color: #ff0000}")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<b>A &amp; B</b></font></div></ br></ br><div><p>body</p></div></body></html>")));
+    EXPECT_FALSE(page.contains(u'\n'));
+    const QString filled = TPvQjArticleTask::PreviewPage({}, QStringLiteral("<h1>{[pv_title]}</h1>{[pv_content]}{[PV_TITLE]}"),
+                                                         QStringLiteral("T"), QStringLiteral("{[pv_title]}"));
+    EXPECT_EQ(filled, QStringLiteral("<h1>T</h1>{[pv_title]}{[PV_TITLE]}"));
+
+    // The editor's tidy requests reach the library with the level of their mode.
+    auto task = NewTask();
+    for (const auto& c : QList<QPair<int, bool>>{{0, false}, {1, false}, {5, true}}) {
+        QString html = QStringLiteral("<p>one<p>two");
+        task->DoTidyHTML(c.first, html, 0);
+        EXPECT_EQ(html.contains(QStringLiteral("<html")), c.second) << c.first << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("<p>two</p>"))) << html.toStdString();
+    }
+}
+
+} // namespace
