@@ -188,6 +188,8 @@ bool TframCardPanel::eventFilter(QObject* Watched, QEvent* Event)
             OnShowMore(this);
         else if (OnClick)
             OnClick(this);
+        // Handled here: a caption would hand it on to its panel.
+        return true;
     }
     return pv::Frame::eventFilter(Watched, Event);
 }

@@ -148,9 +148,12 @@ bool TframSpecialHint::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::MouseButtonRelease: {
         const auto* me = static_cast<QMouseEvent*>(Event);
         const auto* w = static_cast<QWidget*>(Watched);
-        if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()) && m_clickable && OnClick)
+        if (me->button() != Qt::LeftButton || !w->rect().contains(me->position().toPoint()))
+            break;
+        if (m_clickable && OnClick)
             OnClick(this);
-        break;
+        // Handled here: the picture and the label would hand it on to the panel.
+        return true;
     }
     default:
         break;
