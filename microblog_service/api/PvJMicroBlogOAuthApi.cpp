@@ -154,9 +154,13 @@ void TPvJMicroBlogOAuthApi::mergeException(const QString& errorClass, const QStr
 
 void TPvJMicroBlogOAuthApi::runFrame(const std::function<void()>& body)
 {
+    m_httpStatus = 0;
     try {
         body();
     } catch (const pv::Exception& e) {
+        // The transport names a refused request "HTTP <status> <reason>".
+        if (e.className() == u"EPvHTTPProtocolException" && e.message().startsWith(QLatin1String("HTTP ")))
+            m_httpStatus = e.message().mid(5, 3).toInt();
         mergeException(e.className(), e.message());
     } catch (const std::exception& e) {
         mergeException(pv::exceptionClassName(e), QString::fromUtf8(e.what()));

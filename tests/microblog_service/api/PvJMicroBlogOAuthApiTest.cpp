@@ -420,4 +420,228 @@ TEST_F(OAuthClient, SingleItemOperations)
         EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
 }
 
+struct ShowUserCase {
+    int code;
+    const char* kind;
+    int httpStatus;
+    const char* body;
+    int found;
+    int errorCode; // 0: success
+};
+
+TEST_F(OAuthClient, ShowUserFindsTheProfileOrFails)
+{
+    const ShowUserCase cases[] = {
+        {1, "twitter", 200, "<?xml version=\"1.0\"?><user><id>77</id><screen_name>me</screen_name></user>", 1, 0},
+        {10, "tencent", 200, "<root><ret>0</ret><msg>ok</msg><data><name>n7</name><nick>N</nick></data></root>", 1, 0},
+        {12, "sohu", 200, R"({"id": "88", "screen_name": "s"})", 1, 0},
+        // Refused: the reader may not see the profile; that is a failure, not "no such user".
+        {1, "twitter", 401, "<?xml version=\"1.0\"?><hash><error>Could not authenticate you.</error></hash>", 0,
+         PvInetErrorCode::CredentialsRefused},
+        {12, "sohu", 401, "{}", 0, PvInetErrorCode::CredentialsRefused},
+        {1, "twitter", 200, "<?xml version=\"1.0\"?><user><screen_name>me</screen_name></user>", 0, 96},
+        {1, "twitter", 200, "", 0, 106},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        peer.reply(kind, QStringLiteral("GET"), QStringLiteral("/users/show"), QString::fromUtf8(c.body),
+                   QJsonObject{{"status", c.httpStatus}});
+        auto api = client(c.code);
+        TPvMBMicroBlogShowUserRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/users/show?id=7");
+        TPvMBMicroBlogShowUserResultRec result;
+        api->ShowUser(request, result);
+        const auto s = status(*api);
+        EXPECT_EQ(result.UserFound, c.found);
+        EXPECT_EQ(s.Success, c.errorCode == 0) << s.ErrorMessage.toStdString();
+        if (c.errorCode != 0) {
+            EXPECT_EQ(s.ErrorCode, c.errorCode);
+        }
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log[0].toObject()["method"].toString(), QStringLiteral("GET"));
+        EXPECT_TRUE(log[0].toObject()["oauth"].toObject()["valid"].toBool());
+    }
+}
+
+struct FollowCase {
+    int code;
+    const char* kind;
+    int httpStatus;
+    const char* body;
+    int relation;
+    bool success;
+    const char* field; // the form field carrying the user, nullptr: no body
+};
+
+TEST_F(OAuthClient, FollowingReadsAlreadyFollowingFromTheHttpStatus)
+{
+    const QString user = QStringLiteral("a&b=c%d+e 中");
+    const char* xmlUser = "<?xml version=\"1.0\"?><user><id>77</id><screen_name>x</screen_name></user>";
+    const FollowCase cases[] = {
+        {8, "sina", 200, xmlUser, 4, true, "id"},
+        {8, "sina", 403, "<?xml version=\"1.0\"?><hash><error>already</error></hash>", 5, true, "id"},
+        // A "403" inside an accepted reply's error text is no status: the request failed.
+        {8, "sina", 200, "<?xml version=\"1.0\"?><hash><error_code>403</error_code><error>40303</error></hash>", 2, false, "id"},
+        {8, "sina", 500, "oops", 2, false, "id"},
+        {12, "sohu", 400, "{}", 5, true, nullptr},
+        {12, "sohu", 200, R"({"error": "400 bad"})", 2, false, nullptr},
+        {12, "sohu", 200, R"({"id": "9"})", 4, true, nullptr},
+        {3, "fanfou", 200, "<?xml version=\"1.0\"?><hash><error>已经是你关注的人了</error></hash>", 5, true, nullptr},
+        {1, "twitter", 200, xmlUser, 4, true, nullptr},
+        {10, "tencent", 200, "<root><ret>0</ret><msg>ok</msg></root>", 4, true, "name"},
+        {11, "netease", 200, R"({"id": "9", "screen_name": "x"})", 4, true, "screen_name"},
+        {13, "plurk", 200, R"({"success_text": "ok"})", 4, true, "user_id"},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        peer.reply(kind, QStringLiteral("POST"), QStringLiteral("/friendships/create"), QString::fromUtf8(c.body),
+                   QJsonObject{{"status", c.httpStatus}});
+        auto api = client(c.code);
+        TPvMBMicroBlogFriendShipCreateRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/friendships/create");
+        request.Target = user;
+        TPvMBMicroBlogFriendShipCreateResultRec result;
+        api->FriendShipCreate(request, result);
+        EXPECT_EQ(result.Relation, c.relation);
+        EXPECT_EQ(status(*api).Success, c.success) << status(*api).ErrorMessage.toStdString();
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 1);
+        const QJsonObject post = log[0].toObject();
+        EXPECT_TRUE(post["oauth"].toObject()["valid"].toBool()) << QJsonDocument(post).toJson().toStdString();
+        if (c.field) {
+            EXPECT_EQ(post["form"].toObject()[QString::fromLatin1(c.field)].toString(), user);
+        } else {
+            EXPECT_TRUE(post["body"].toString().isEmpty());
+        }
+        if (c.code == 13) {
+            EXPECT_EQ(post["form"].toObject()["follow"].toString(), QStringLiteral("true"));
+        }
+    }
+}
+
+struct ExistsCase {
+    int code;
+    const char* kind;
+    const char* body;
+    int exists;
+};
+
+TEST_F(OAuthClient, FriendshipExistsReadsEachServicesAnswer)
+{
+    const ExistsCase cases[] = {
+        {1, "twitter", "<?xml version=\"1.0\"?><relationship><source><friends>true</friends></source></relationship>", 1},
+        {1, "twitter", "<?xml version=\"1.0\"?><relationship><source><friends>false</friends></source></relationship>", 0},
+        {10, "tencent", "<root><ret>0</ret><msg>ok</msg><data><u><isidol>true</isidol><isfans>true</isfans></u></data></root>", 1},
+        {10, "tencent", "<root><ret>0</ret><msg>ok</msg><data><u><isidol>true</isidol><isfans>false</isfans></u></data></root>", 0},
+        {12, "sohu", R"({"source": {"following": true}, "target": {"following": false}})", 1},
+        {11, "netease", R"({"source": {"following": false}, "target": {"following": true}})", 0},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        peer.reply(kind, QStringLiteral("GET"), QStringLiteral("/friendships/show"), QString::fromUtf8(c.body));
+        auto api = client(c.code);
+        TPvMBMicroBlogFriendShipExistsRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/friendships/show?a=1&b=2");
+        TPvMBMicroBlogFriendShipExistsResultRec result;
+        api->FriendShipExists(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(result.Exists, c.exists);
+        ASSERT_EQ(requests().size(), 1);
+        EXPECT_TRUE(requests()[0].toObject()["oauth"].toObject()["valid"].toBool());
+    }
+}
+
+TEST_F(OAuthClient, UnfollowFavouriteAndBlockSendTheirFormsAndReadTheReply)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    const QString odd = QStringLiteral("u&1=2 中");
+    const auto expectOneSignedPost = [&](const char* field, const QString& value) {
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 1);
+        const QJsonObject post = log[0].toObject();
+        EXPECT_EQ(post["method"].toString(), QStringLiteral("POST"));
+        EXPECT_TRUE(post["oauth"].toObject()["valid"].toBool()) << QJsonDocument(post).toJson().toStdString();
+        EXPECT_EQ(post["form"].toObject()[QString::fromLatin1(field)].toString(), value);
+    };
+    const auto start = [&](int code, const char* kind, const char* path, const char* body) {
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        peer.reply(QString::fromLatin1(kind), QStringLiteral("POST"), QString::fromLatin1(path), QString::fromUtf8(body));
+        return peer.address(QString::fromLatin1(kind)) + QString::fromLatin1(path);
+    };
+    {
+        SCOPED_TRACE("unfollow");
+        TPvMBMicroBlogFriendShipDestroyRec request;
+        request.Url = start(11, "netease", "/friendships/destroy", R"({"id": "9", "screen_name": "x"})");
+        request.Target = odd;
+        TPvMBMicroBlogFriendShipDestroyResultRec result;
+        auto api = client(11);
+        api->FriendShipDestroy(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(result.Relation, 1);
+        EXPECT_EQ(result.User.User.Id, QStringLiteral("9"));
+        expectOneSignedPost("user_id", odd);
+    }
+    {
+        SCOPED_TRACE("favourite on Tencent Weibo");
+        TPvMBMicroBlogFavoritesCreateRec request;
+        request.Url = start(10, "tencent", "/fav/add", "<root><ret>0</ret><msg>ok</msg><data><id>51</id><text>fav</text></data></root>");
+        request.StatusId = QStringLiteral("51");
+        TPvMBMicroBlogFavoritesCreateResultRec result;
+        auto api = client(10);
+        api->FavoritesCreate(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(result.Status.Id, QStringLiteral("51"));
+        expectOneSignedPost("id", QStringLiteral("51"));
+    }
+    {
+        SCOPED_TRACE("unfavourite on Plurk");
+        TPvMBMicroBlogFavoritesDestroyRec request;
+        request.Url = start(13, "plurk", "/fav/del", R"({"success_text": "ok"})");
+        request.StatusId = QStringLiteral("51");
+        TPvMBMicroBlogFavoritesDestroyResultRec result;
+        auto api = client(13);
+        api->FavoritesDestroy(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        expectOneSignedPost("ids", QStringLiteral("[51]"));
+    }
+    {
+        SCOPED_TRACE("block on NetEase Weibo");
+        TPvMBMicroBlogBlocksCreateRec request;
+        request.Url = start(11, "netease", "/blocks/create", R"({"id": "9", "screen_name": "x"})");
+        request.UserId = odd;
+        TPvMBMicroBlogBlocksCreateResultRec result;
+        auto api = client(11);
+        api->BlocksCreate(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(result.User.User.Id, QStringLiteral("9"));
+        expectOneSignedPost("user_id", odd);
+    }
+    {
+        SCOPED_TRACE("unblock refused");
+        TPvMBMicroBlogBlocksDestroyRec request;
+        request.Url = start(10, "tencent", "/blocks/destroy", "<root><ret>3</ret><msg></msg></root>");
+        request.UserId = QStringLiteral("n7");
+        TPvMBMicroBlogBlocksDestroyResultRec result;
+        auto api = client(10);
+        api->BlocksDestroy(request, result);
+        EXPECT_FALSE(status(*api).Success);
+        EXPECT_TRUE(result.User.User.Id.isEmpty());
+        expectOneSignedPost("name", QStringLiteral("n7"));
+    }
+}
+
 } // namespace

@@ -1,0 +1,232 @@
+// The user operations of the OAuth client: profiles, following, favourites and blocks.
+#include "microblog_service/api/PvJMicroBlogOAuthApi.h"
+#include "microblog_service/api/PvJMicroBlogOAuthShared.h"
+
+using pvmb::enc;
+using pvmb::isJson;
+using pvmb::kMethodGet;
+using pvmb::kMethodPost;
+
+namespace {
+
+constexpr std::uint8_t kNotFollowing = 2;
+constexpr std::uint8_t kFollowing = 4;
+constexpr std::uint8_t kAlreadyFollowing = 5;
+
+} // namespace
+
+void TPvJMicroBlogOAuthApi::ShowUser(TPvMBMicroBlogShowUserRec request, TPvMBMicroBlogShowUserResultRec& result)
+{
+    TPvJMicroBlogCommonApi::ShowUser(request, result);
+    ResetExecutionStatus();
+    result.UserFound = 0;
+    // A refused request (401 included) fails through the frame: an unauthorised reader is no empty profile.
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodGet, result.Response);
+        TraceResponse(result.Response);
+        if (CheckReply(result.Response)) {
+            if (isJson(MicroBlogType))
+                ParseJsonExtendedUserProfile(Json.GetRoot(), result.User);
+            else
+                ParseXmlExtendedUserProfile(singleItemNode(), result.User);
+        }
+        if (!result.User.User.Id.isEmpty()) {
+            result.UserFound = 1;
+            return;
+        }
+        m_status.Success = false;
+        m_status.ErrorClass = QStringLiteral("EPvServerError");
+        if (result.Response.isEmpty()) {
+            m_status.ErrorCode = 106;
+            m_status.ErrorMessage.clear();
+        } else {
+            m_status.ErrorCode = 96;
+            m_status.ErrorMessage = DecodeReplyText(result.Response);
+        }
+    });
+}
+
+void TPvJMicroBlogOAuthApi::FriendShipCreate(TPvMBMicroBlogFriendShipCreateRec request,
+                                             TPvMBMicroBlogFriendShipCreateResultRec& result)
+{
+    TPvJMicroBlogCommonApi::FriendShipCreate(request, result);
+    ResetExecutionStatus();
+    result.Relation = kNotFollowing;
+    const QString user = URLEncodeText(request.Target, true);
+    QString body;
+    switch (MicroBlogType) {
+    case 8:
+    case 9:
+        body = QStringLiteral("id=") + user;
+        break;
+    case 10:
+        body = QStringLiteral("format=xml&name=") + enc(request.Target);
+        break;
+    case 11:
+        body = QStringLiteral("screen_name=") + user;
+        break;
+    case 13:
+        body = QStringLiteral("user_id=") + user + QStringLiteral("&follow=true");
+        break;
+    default:
+        break;
+    }
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response))
+            return;
+        if (MicroBlogType == 13) {
+            if (ReadJsonText(Json.GetRoot(), QStringLiteral("success_text")) == u"ok")
+                result.Relation = kFollowing;
+            return;
+        }
+        if (MicroBlogType == 11 || MicroBlogType == 12)
+            ParseJsonBasicUserProfile(Json.GetRoot(), result.User);
+        else if (MicroBlogType != 10)
+            ParseXmlBasicUserProfile(XmlDocument.documentElement(), result.User);
+        result.Relation = kFollowing;
+    });
+    // A user already followed is refused by Sina Weibo with HTTP 403 and by Sohu Weibo with HTTP 400;
+    // the status itself is read, not a number somewhere in the message.
+    const bool already = (MicroBlogType == 3 && m_status.ErrorMessage.contains(QStringLiteral("已经是你关注的人了")))
+                         || (!m_status.Success && (MicroBlogType == 8 || MicroBlogType == 9) && m_httpStatus == 403)
+                         || (!m_status.Success && MicroBlogType == 12 && m_httpStatus == 400);
+    if (already) {
+        result.Relation = kAlreadyFollowing;
+        m_status.Success = true;
+    }
+}
+
+void TPvJMicroBlogOAuthApi::FriendShipDestroy(TPvMBMicroBlogFriendShipDestroyRec request,
+                                              TPvMBMicroBlogFriendShipDestroyResultRec& result)
+{
+    TPvJMicroBlogCommonApi::FriendShipDestroy(request, result);
+    ResetExecutionStatus();
+    result.Relation = 0;
+    const QString user = URLEncodeText(request.Target, true);
+    QString body;
+    switch (MicroBlogType) {
+    case 8:
+    case 9:
+        body = QStringLiteral("id=") + user;
+        break;
+    case 10:
+        body = QStringLiteral("format=xml&name=") + enc(request.Target);
+        break;
+    case 11:
+        body = QStringLiteral("user_id=") + user;
+        break;
+    case 13:
+        body = QStringLiteral("user_id=") + user + QStringLiteral("&follow=false");
+        break;
+    default:
+        break;
+    }
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response))
+            return;
+        if (MicroBlogType == 13)
+            ReadJsonText(Json.GetRoot(), QStringLiteral("success_text"));
+        else if (isJson(MicroBlogType))
+            ParseJsonBasicUserProfile(Json.GetRoot(), result.User);
+        else
+            ParseXmlBasicUserProfile(singleItemNode(), result.User);
+        result.Relation = 1;
+    });
+}
+
+void TPvJMicroBlogOAuthApi::FriendShipExists(TPvMBMicroBlogFriendShipExistsRec request,
+                                             TPvMBMicroBlogFriendShipExistsResultRec& result)
+{
+    TPvJMicroBlogCommonApi::FriendShipExists(request, result);
+    ResetExecutionStatus();
+    result.Exists = 0;
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodGet, result.Response);
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response))
+            return;
+        bool exists = false;
+        if (MicroBlogType == 10) {
+            const QDomElement root = XmlDocument.documentElement();
+            exists = ParseBoolText(ReadXmlText(root, QStringLiteral("isidol"), true))
+                     && ParseBoolText(ReadXmlText(root, QStringLiteral("isfans"), true));
+        } else if (MicroBlogType == 11 || MicroBlogType == 12) {
+            const TPvJJSONRef source = JsonChildByName(Json.GetRoot(), QStringLiteral("source"));
+            exists = ParseBoolText(ReadJsonText(source, QStringLiteral("following")));
+        } else if (!isJson(MicroBlogType)) {
+            exists = ParseBoolText(ReadXmlText(XmlDocument.documentElement(), QStringLiteral("friends"), true));
+        } else {
+            exists = ParseBoolText(ReadJsonText(Json.GetRoot(), QStringLiteral("friends")));
+        }
+        result.Exists = exists ? 1 : 0;
+    });
+}
+
+void TPvJMicroBlogOAuthApi::favoriteRequest(const TPvMBMicroBlogStatusIdRequestRec& request, TPvMBMicroBlogStatusResultRec& result)
+{
+    ResetExecutionStatus();
+    QString body;
+    if (MicroBlogType == 10)
+        body = QStringLiteral("format=xml&id=") + enc(request.StatusId);
+    else if (MicroBlogType == 13)
+        body = QStringLiteral("ids=%5B") + enc(request.StatusId) + QStringLiteral("%5D");
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response) || MicroBlogType == 13)
+            return;
+        if (isJson(MicroBlogType))
+            ParseJsonStatus(Json.GetRoot(), result.Status);
+        else
+            ParseXmlStatus(singleItemNode(), result.Status);
+    });
+}
+
+void TPvJMicroBlogOAuthApi::FavoritesCreate(TPvMBMicroBlogFavoritesCreateRec request, TPvMBMicroBlogFavoritesCreateResultRec& result)
+{
+    TPvJMicroBlogCommonApi::FavoritesCreate(request, result);
+    favoriteRequest(request, result);
+}
+
+void TPvJMicroBlogOAuthApi::FavoritesDestroy(TPvMBMicroBlogFavoritesDestroyRec request,
+                                             TPvMBMicroBlogFavoritesDestroyResultRec& result)
+{
+    TPvJMicroBlogCommonApi::FavoritesDestroy(request, result);
+    favoriteRequest(request, result);
+}
+
+void TPvJMicroBlogOAuthApi::blockRequest(const TPvMBMicroBlogUserIdRequestRec& request, TPvMBMicroBlogBlocksResultRec& result)
+{
+    ResetExecutionStatus();
+    QString body;
+    if (MicroBlogType == 10)
+        body = QStringLiteral("format=xml&name=") + enc(request.UserId);
+    else if (MicroBlogType == 11 || MicroBlogType == 13)
+        body = QStringLiteral("user_id=") + enc(request.UserId);
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response) || MicroBlogType == 13)
+            return;
+        if (isJson(MicroBlogType))
+            ParseJsonExtendedUserProfile(Json.GetRoot(), result.User);
+        else
+            ParseXmlExtendedUserProfile(singleItemNode(), result.User);
+    });
+}
+
+void TPvJMicroBlogOAuthApi::BlocksCreate(TPvMBMicroBlogBlocksCreateRec request, TPvMBMicroBlogBlocksCreateResultRec& result)
+{
+    TPvJMicroBlogCommonApi::BlocksCreate(request, result);
+    blockRequest(request, result);
+}
+
+void TPvJMicroBlogOAuthApi::BlocksDestroy(TPvMBMicroBlogBlocksDestroyRec request, TPvMBMicroBlogBlocksDestroyResultRec& result)
+{
+    TPvJMicroBlogCommonApi::BlocksDestroy(request, result);
+    blockRequest(request, result);
+}
