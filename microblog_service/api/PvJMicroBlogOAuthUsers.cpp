@@ -230,3 +230,60 @@ void TPvJMicroBlogOAuthApi::BlocksDestroy(TPvMBMicroBlogBlocksDestroyRec request
     TPvJMicroBlogCommonApi::BlocksDestroy(request, result);
     blockRequest(request, result);
 }
+
+void TPvJMicroBlogOAuthApi::ReplyComment(TPvMBMicroBlogReplyCommentRec request, TPvMBMicroBlogReplyCommentResultRec& result)
+{
+    TPvJMicroBlogCommonApi::ReplyComment(request, result);
+    ResetExecutionStatus();
+    const QString text = enc(request.Text);
+    const QString status = enc(request.StatusId);
+    QString body;
+    switch (MicroBlogType) {
+    case 8:
+    case 9:
+        body = request.SourcePart + QStringLiteral("id=") + status;
+        if (!request.CommentId.isEmpty())
+            body += QStringLiteral("&cid=") + enc(request.CommentId);
+        body += QStringLiteral("&comment=") + text;
+        break;
+    case 10:
+        body = QStringLiteral("format=xml&content=") + text + QStringLiteral("&clientip=127.0.0.1&jing=&wei=");
+        if (!request.StatusId.isEmpty())
+            body += QStringLiteral("&reid=") + status;
+        break;
+    case 11:
+        body = QStringLiteral("id=") + (request.CommentId.isEmpty() ? status : enc(request.CommentId)) + QStringLiteral("&status=") + text;
+        break;
+    case 12:
+        body = QStringLiteral("id=") + status + QStringLiteral("&comment=") + text;
+        break;
+    default:
+        break;
+    }
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response))
+            return;
+        if (isJson(MicroBlogType))
+            ParseJsonComment(Json.GetRoot(), result.Comment);
+        else
+            ParseXmlComment(singleItemNode(), result.Comment);
+    });
+}
+
+void TPvJMicroBlogOAuthApi::DeleteComment(TPvMBMicroBlogDeleteCommentRec request, TPvMBMicroBlogDeleteCommentResultRec& result)
+{
+    TPvJMicroBlogCommonApi::DeleteComment(request, result);
+    ResetExecutionStatus();
+    result.Deleted = 0;
+    runFrame([&] {
+        // Only Sina and Sohu Weibo delete comments; elsewhere the empty reply is judged as it stands.
+        if (MicroBlogType == 8 || MicroBlogType == 9 || MicroBlogType == 12) {
+            SendSignedRequest(request.Url, kMethodPost, result.Response);
+            TraceResponse(result.Response);
+        }
+        if (CheckReply(result.Response))
+            result.Deleted = 1;
+    });
+}

@@ -644,4 +644,78 @@ TEST_F(OAuthClient, UnfollowFavouriteAndBlockSendTheirFormsAndReadTheReply)
     }
 }
 
+struct CommentCase {
+    int code;
+    const char* kind;
+    const char* reply;
+    const char* textField;
+    const char* idField;
+    const char* id;
+};
+
+TEST_F(OAuthClient, CommentsAreRepliedAndDeleted)
+{
+    const QString text = QStringLiteral("a&b=c%d+e 中文");
+    const CommentCase cases[] = {
+        {8, "sina", "<?xml version=\"1.0\"?><comment><id>c9</id><text>x</text></comment>", "comment", "cid", "c1"},
+        {10, "tencent", "<root><ret>0</ret><msg>ok</msg><data><id>c9</id><text>x</text></data></root>", "content", "reid", "s1"},
+        {11, "netease", R"({"id": "c9", "text": "x"})", "status", "id", "c1"},
+        {12, "sohu", R"({"id": "c9", "text": "x"})", "comment", "id", "s1"},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        peer.reply(kind, QStringLiteral("POST"), QStringLiteral("/comments/reply"), QString::fromUtf8(c.reply));
+        auto api = client(c.code);
+        TPvMBMicroBlogReplyCommentRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/comments/reply");
+        request.StatusId = QStringLiteral("s1");
+        request.CommentId = c.code == 10 || c.code == 12 ? QString() : QStringLiteral("c1");
+        request.Text = text;
+        TPvMBMicroBlogReplyCommentResultRec result;
+        api->ReplyComment(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(result.Comment.Comment.Id, QStringLiteral("c9"));
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 1);
+        const QJsonObject form = log[0].toObject()["form"].toObject();
+        EXPECT_EQ(form[QString::fromLatin1(c.textField)].toString(), text);
+        EXPECT_EQ(form[QString::fromLatin1(c.idField)].toString(), QString::fromLatin1(c.id));
+        EXPECT_TRUE(log[0].toObject()["oauth"].toObject()["valid"].toBool());
+    }
+
+    struct DeleteCase {
+        int code;
+        const char* kind;
+        const char* reply;
+        int requests;
+        int deleted;
+    };
+    const DeleteCase deletes[] = {
+        {8, "sina", "<?xml version=\"1.0\"?><comment><id>c9</id></comment>", 1, 1},
+        {8, "sina", "<html>busy</html>", 1, 0},
+        {12, "sohu", R"({"id": "c9"})", 1, 1},
+        // Elsewhere nothing is sent, and nothing can have been deleted.
+        {1, "twitter", "", 0, 0},
+    };
+    for (const auto& d : deletes) {
+        SCOPED_TRACE(d.reply);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(d.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(d.kind);
+        peer.reply(kind, QStringLiteral("POST"), QStringLiteral("/comments/destroy/c9"), QString::fromUtf8(d.reply));
+        auto api = client(d.code);
+        TPvMBMicroBlogDeleteCommentRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/comments/destroy/c9");
+        TPvMBMicroBlogDeleteCommentResultRec result;
+        api->DeleteComment(request, result);
+        EXPECT_EQ(result.Deleted, d.deleted);
+        EXPECT_EQ(status(*api).Success, d.deleted == 1);
+        EXPECT_EQ(requests().size(), d.requests);
+    }
+}
+
 } // namespace
