@@ -44,6 +44,9 @@ public:
     void FavoritesDestroy(TPvMBMicroBlogFavoritesDestroyRec request, TPvMBMicroBlogFavoritesDestroyResultRec& result) override;
     void BlocksCreate(TPvMBMicroBlogBlocksCreateRec request, TPvMBMicroBlogBlocksCreateResultRec& result) override;
     void BlocksDestroy(TPvMBMicroBlogBlocksDestroyRec request, TPvMBMicroBlogBlocksDestroyResultRec& result) override;
+    void SendDirectMessage(TPvMBMicroBlogDirectMessagessRec request, TPvMBMicroBlogDirectMessagesResultRec& result) override;
+    void DestroyDirectMessasge(TPvMBMicroBlogDestroyDirectMessasgeRec request,
+                               TPvMBMicroBlogDestroyDirectMessasgeResultRec& result) override;
     void ReplyComment(TPvMBMicroBlogReplyCommentRec request, TPvMBMicroBlogReplyCommentResultRec& result) override;
     void DeleteComment(TPvMBMicroBlogDeleteCommentRec request, TPvMBMicroBlogDeleteCommentResultRec& result) override;
 
@@ -74,6 +77,8 @@ protected:
     void requestGuard(const QString& message);
     // Reads a single item: Tencent Weibo's is the child "data" of the root.
     QDomElement singleItemNode() const;
+    // Twitter's refusal of a repeated text becomes its own plain message.
+    void applyDuplicateRule();
     // The shared steps of the favourite and block pairs.
     void favoriteRequest(const TPvMBMicroBlogStatusIdRequestRec& request, TPvMBMicroBlogStatusResultRec& result);
     void blockRequest(const TPvMBMicroBlogUserIdRequestRec& request, TPvMBMicroBlogBlocksResultRec& result);

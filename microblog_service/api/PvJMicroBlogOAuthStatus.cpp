@@ -394,6 +394,11 @@ void TPvJMicroBlogOAuthApi::UpdateStatus(TPvMBMicroBlogUpdateStatusRec request, 
             }
         }
     });
+    applyDuplicateRule();
+}
+
+void TPvJMicroBlogOAuthApi::applyDuplicateRule()
+{
     if (MicroBlogType == 1 && !m_status.Success && m_status.ErrorMessage.contains(QLatin1String("Status is a duplicate."))) {
         m_firstError = false;
         SetFaultError(QStringLiteral("Status is a duplicate."));

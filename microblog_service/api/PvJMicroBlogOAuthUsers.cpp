@@ -287,3 +287,90 @@ void TPvJMicroBlogOAuthApi::DeleteComment(TPvMBMicroBlogDeleteCommentRec request
             result.Deleted = 1;
     });
 }
+
+void TPvJMicroBlogOAuthApi::SendDirectMessage(TPvMBMicroBlogDirectMessagessRec request,
+                                              TPvMBMicroBlogDirectMessagesResultRec& result)
+{
+    TPvJMicroBlogCommonApi::SendDirectMessage(request, result);
+    ResetExecutionStatus();
+    const QString text = enc(request.Text);
+    // Recipients are percent-encoded UTF-8 everywhere: a name with "&" or "=" must not add form pairs.
+    const QString to = enc(request.Recipient);
+    QString body;
+    switch (MicroBlogType) {
+    case 1:
+    case 3:
+        body = request.SourcePart + QStringLiteral("user=") + to + QStringLiteral("&text=") + text;
+        if (!request.InReplyToId.isEmpty())
+            body += QStringLiteral("&in_reply_to_id=") + enc(request.InReplyToId);
+        break;
+    case 8:
+    case 9:
+        body = request.SourcePart + QStringLiteral("text=") + URLEncodeText(request.Text, true) + QStringLiteral("&user_id=") + to;
+        break;
+    case 10:
+        body = QStringLiteral("format=xml&content=") + text + QStringLiteral("&clientip=127.0.0.1&jing=&wei=&name=") + to;
+        break;
+    case 11:
+    case 12:
+        body = QStringLiteral("user=") + to + QStringLiteral("&text=") + text;
+        break;
+    case 13:
+        body = QStringLiteral("content=") + text + QStringLiteral("&qualifier=%3A&limited_to=%5B") + to + QStringLiteral("%5D")
+               + (IsChineseMarketBuild ? QStringLiteral("&lang=cn") : QStringLiteral("&lang=en"));
+        break;
+    default:
+        break;
+    }
+    runFrame([&] {
+        SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        TraceResponse(result.Response);
+        if (MicroBlogType == 12 && result.Response.isEmpty()) {
+            SetServerError(QStringLiteral("发送对象必须是自己的粉丝"));
+            return;
+        }
+        if (!CheckReply(result.Response))
+            return;
+        if (isJson(MicroBlogType))
+            ParseJsonDirectMessage(Json.GetRoot(), result.Message);
+        else
+            ParseXmlDirectMessage(singleItemNode(), result.Message);
+        if (MicroBlogType == 13) {
+            result.Message.Sender.Id = result.Message.SenderId;
+            result.Message.RecipientId = request.Recipient;
+            result.Message.Recipient.Id = request.Recipient;
+        }
+    });
+    applyDuplicateRule();
+}
+
+void TPvJMicroBlogOAuthApi::DestroyDirectMessasge(TPvMBMicroBlogDestroyDirectMessasgeRec request,
+                                                  TPvMBMicroBlogDestroyDirectMessasgeResultRec& result)
+{
+    TPvJMicroBlogCommonApi::DestroyDirectMessasge(request, result);
+    ResetExecutionStatus();
+    result.Deleted = 0;
+    runFrame([&] {
+        if (MicroBlogType == 12) {
+            // A received message is not found among the sent ones: then it is deleted as received.
+            SendSignedRequest(request.Url + QStringLiteral("?type=out"), kMethodPost, result.Response);
+            if (DecodeReplyText(result.Response).contains(QLatin1String("<code>404</code>"))) {
+                ResetExecutionStatus();
+                SendSignedRequest(request.Url + QStringLiteral("?type=in"), kMethodPost, result.Response);
+            }
+        } else {
+            const QString body = MicroBlogType == 10 ? QStringLiteral("format=xml&id=") + enc(request.MessageId) : QString();
+            SendSignedRequest(request.Url, kMethodPost, result.Response, body);
+        }
+        TraceResponse(result.Response);
+        if (!CheckReply(result.Response))
+            return;
+        if (MicroBlogType == 13)
+            ReadJsonText(Json.GetRoot(), QStringLiteral("success_text"));
+        else if (MicroBlogType == 11)
+            ParseJsonDirectMessage(Json.GetRoot(), result.Message);
+        else if (!isJson(MicroBlogType) && MicroBlogType != 10)
+            ParseXmlDirectMessage(XmlDocument.documentElement(), result.Message);
+        result.Deleted = 1;
+    });
+}

@@ -718,4 +718,78 @@ TEST_F(OAuthClient, CommentsAreRepliedAndDeleted)
     }
 }
 
+struct MessageCase {
+    int code;
+    const char* kind;
+    const char* reply;
+    const char* recipientField;
+    const char* textField;
+    bool success;
+};
+
+TEST_F(OAuthClient, DirectMessagesAreSentAndDeleted)
+{
+    const QString text = QStringLiteral("a&b=c%d+e 中文");
+    const QString to = QStringLiteral("u&x=1 中");
+    const MessageCase cases[] = {
+        {1, "twitter", "<?xml version=\"1.0\"?><direct_message><id>m9</id><text>x</text></direct_message>", "user", "text", true},
+        {8, "sina", "<?xml version=\"1.0\"?><direct_message><id>m9</id><text>x</text></direct_message>", "user_id", "text", true},
+        {11, "netease", R"({"id": "m9", "text": "x"})", "user", "text", true},
+        {12, "sohu", R"({"id": "m9", "text": "x"})", "user", "text", true},
+        // Sohu Weibo answers a message to a non-follower with nothing.
+        {12, "sohu", "", "user", "text", false},
+        {13, "plurk", R"({"plurk_id": "m9", "content": "x", "owner_id": "5"})", "limited_to", "content", true},
+    };
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        peer.reply(kind, QStringLiteral("POST"), QStringLiteral("/direct_messages/new"), QString::fromUtf8(c.reply));
+        auto api = client(c.code);
+        TPvMBMicroBlogDirectMessagessRec request;
+        request.Url = peer.address(kind) + QStringLiteral("/direct_messages/new");
+        request.Recipient = to;
+        request.Text = text;
+        TPvMBMicroBlogDirectMessagesResultRec result;
+        api->SendDirectMessage(request, result);
+        EXPECT_EQ(status(*api).Success, c.success) << status(*api).ErrorMessage.toStdString();
+        if (!c.success) {
+            EXPECT_EQ(status(*api).ErrorMessage, QStringLiteral("发送对象必须是自己的粉丝"));
+        }
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 1);
+        const QJsonObject form = log[0].toObject()["form"].toObject();
+        const QString sentTo = form[QString::fromLatin1(c.recipientField)].toString();
+        EXPECT_EQ(sentTo, c.code == 13 ? u'[' + to + u']' : to);
+        EXPECT_EQ(form[QString::fromLatin1(c.textField)].toString(), text);
+        EXPECT_TRUE(log[0].toObject()["oauth"].toObject()["valid"].toBool());
+        if (c.code == 13) {
+            EXPECT_EQ(result.Message.Recipient.Id, to);
+        }
+    }
+
+    SCOPED_TRACE("Sohu Weibo deletes a received message on the second try");
+    peer.reset();
+    peer.credentials(QJsonObject{{consumerKey(12), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("POST"), QStringLiteral("/direct_messages/destroy/m9"),
+               QStringLiteral("<hash><code>404</code></hash>"));
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("POST"), QStringLiteral("/direct_messages/destroy/m9"),
+               QStringLiteral(R"({"id": "m9"})"));
+    auto api = client(12);
+    TPvMBMicroBlogDestroyDirectMessasgeRec request;
+    request.Url = peer.address(QStringLiteral("sohu")) + QStringLiteral("/direct_messages/destroy/m9");
+    TPvMBMicroBlogDestroyDirectMessasgeResultRec result;
+    api->DestroyDirectMessasge(request, result);
+    EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+    EXPECT_EQ(result.Deleted, 1);
+    const QJsonArray log = requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].toObject()["query"].toObject()["type"].toString(), QStringLiteral("out"));
+    EXPECT_EQ(log[1].toObject()["query"].toObject()["type"].toString(), QStringLiteral("in"));
+    for (const auto& entry : log)
+        EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
+}
+
 } // namespace
