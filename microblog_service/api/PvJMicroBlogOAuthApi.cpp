@@ -190,11 +190,16 @@ void TPvJMicroBlogOAuthApi::prepareSigner(const QString& url, std::uint8_t metho
     m_signer.SetSortedSignature(MicroBlogType == 10);
 }
 
+int TPvJMicroBlogOAuthApi::requestPause() const
+{
+    bool ok = false;
+    const int ms = Settings.Value(QStringLiteral("RequestPause")).toInt(&ok);
+    return ok ? std::clamp(ms, 0, 10000) : 100;
+}
+
 void TPvJMicroBlogOAuthApi::SendSignedRequest(const QString& url, std::uint8_t method, QByteArray& reply, QString body)
 {
-    bool pauseOk = false;
-    const int pauseMs = Settings.Value(QStringLiteral("RequestPause")).toInt(&pauseOk);
-    pause(pauseOk ? std::clamp(pauseMs, 0, 10000) : 100);
+    pause(requestPause());
     prepareSigner(url, method);
     m_signer.SetToken(m_token.Token);
     m_signer.SetTokenSecret(m_token.TokenSecret);

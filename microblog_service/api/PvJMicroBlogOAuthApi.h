@@ -44,6 +44,8 @@ public:
     void FavoritesDestroy(TPvMBMicroBlogFavoritesDestroyRec request, TPvMBMicroBlogFavoritesDestroyResultRec& result) override;
     void BlocksCreate(TPvMBMicroBlogBlocksCreateRec request, TPvMBMicroBlogBlocksCreateResultRec& result) override;
     void BlocksDestroy(TPvMBMicroBlogBlocksDestroyRec request, TPvMBMicroBlogBlocksDestroyResultRec& result) override;
+    void GetFriends(TPvMBMicroBlogGetFriendsRec request, TPvMBMicroBlogGetFriendsResultRec& result) override;
+    void GetFollowers(TPvMBMicroBlogGetFollowersRec request, TPvMBMicroBlogGetFollowersResultRec& result) override;
     void SendDirectMessage(TPvMBMicroBlogDirectMessagessRec request, TPvMBMicroBlogDirectMessagesResultRec& result) override;
     void DestroyDirectMessasge(TPvMBMicroBlogDestroyDirectMessasgeRec request,
                                TPvMBMicroBlogDestroyDirectMessasgeResultRec& result) override;
@@ -74,9 +76,14 @@ protected:
     void mergeException(const QString& errorClass, const QString& message);
     void prepareSigner(const QString& url, std::uint8_t method);
     void pause(int milliseconds);
+    // The wait between requests (setting RequestPause, 100 ms unless set).
+    int requestPause() const;
     void requestGuard(const QString& message);
     // Reads a single item: Tencent Weibo's is the child "data" of the root.
     QDomElement singleItemNode() const;
+    // The friend and follower listings: pages by cursor or start index, as the service wants.
+    void userListing(const QString& guard, bool friends, const TPvMBMicroBlogUserListRequestRec& request,
+                     TPvMBMicroBlogUserListResultRec& result);
     // Twitter's refusal of a repeated text becomes its own plain message.
     void applyDuplicateRule();
     // The shared steps of the favourite and block pairs.

@@ -1,6 +1,7 @@
 // The user operations of the OAuth client: profiles, following, favourites and blocks.
 #include "microblog_service/api/PvJMicroBlogOAuthApi.h"
 #include "microblog_service/api/PvJMicroBlogOAuthShared.h"
+#include "platform/Format.h"
 
 using pvmb::enc;
 using pvmb::isJson;
@@ -373,4 +374,110 @@ void TPvJMicroBlogOAuthApi::DestroyDirectMessasge(TPvMBMicroBlogDestroyDirectMes
             ParseXmlDirectMessage(XmlDocument.documentElement(), result.Message);
         result.Deleted = 1;
     });
+}
+
+void TPvJMicroBlogOAuthApi::userListing(const QString& guard, bool friends, const TPvMBMicroBlogUserListRequestRec& request,
+                                        TPvMBMicroBlogUserListResultRec& result)
+{
+    constexpr int kPageSize = 30;
+    constexpr int kRequestLimit = 500;
+    ResetExecutionStatus();
+    m_http.SetOnProgress({});
+    DoProgress(10);
+    runFrame([&] {
+        QString cursor;
+        QString address;
+        QByteArray reply;
+        for (int page = 1; Continue; ++page) {
+            if (++m_requestCount > kRequestLimit) {
+                result.Users.clear();
+                // The address is the unsigned one: no signature or token reaches a message.
+                throw pv::Exception(pv::Format(guard, m_requestCount, address, cursor, DecodeReplyText(reply)));
+            }
+            bool go = true;
+            switch (MicroBlogType) {
+            case 1:
+                if (page == 1)
+                    cursor = QStringLiteral("-1");
+                go = FillTemplateIfSet(request.Url, cursor, address);
+                if (go)
+                    cursor.clear();
+                break;
+            case 8:
+            case 9:
+                if (page == 1)
+                    cursor = QStringLiteral("-1");
+                go = FillTemplateUnlessZero(request.Url, cursor, address);
+                if (go)
+                    cursor = QStringLiteral("0");
+                break;
+            case 10:
+            case 13:
+                go = FillPageTemplate(request.Url, kPageSize * (page - 1), address);
+                break;
+            case 11:
+                go = FillSinceIdTemplate(request.Url, cursor, address);
+                if (go)
+                    cursor = QStringLiteral("-1");
+                break;
+            case 12:
+                if (page == 1)
+                    cursor = QStringLiteral("-1");
+                go = FillSinceIdTemplate(request.Url, cursor, address);
+                break;
+            default:
+                go = FillPageTemplate(request.Url, page, address);
+                break;
+            }
+            if (!go)
+                break;
+            SendSignedRequest(address, kMethodGet, reply);
+            result.Response = reply;
+            TraceResponse(reply);
+            ReportPageProgress(page);
+            const bool partial = result.Users.size() % kPageSize != 0;
+            if (!CheckReply(reply)) {
+                // Tencent Weibo answers past its last full page with an error: the list is whole.
+                if (MicroBlogType == 10 && partial)
+                    m_status.Success = true;
+                break;
+            }
+            if (MicroBlogType == 1 || MicroBlogType == 8 || MicroBlogType == 9)
+                cursor = ReadXmlText(XmlDocument.documentElement(), QStringLiteral("next_cursor"));
+            else if (MicroBlogType == 11)
+                cursor = ReadJsonText(Json.GetRoot(), QStringLiteral("next_cursor"));
+            else if (MicroBlogType == 12)
+                cursor = ReadJsonText(Json.GetRoot(), QStringLiteral("cursor_id"));
+            bool more = false;
+            if (!isJson(MicroBlogType)) {
+                more = ParseXmlUserList(XmlDocument.documentElement(), result.Users);
+            } else {
+                const bool inUsers = MicroBlogType == 11 || (MicroBlogType == 12 && friends);
+                const TPvJJSONRef root = Json.GetRoot();
+                more = ParseJsonUserList(inUsers ? JsonChildByName(root, QStringLiteral("users")) : root, result.Users);
+            }
+            if (!more)
+                break;
+            if (request.Count > 0 && result.Users.size() >= request.Count) {
+                result.Users.resize(request.Count);
+                break;
+            }
+            if ((MicroBlogType == 10 || MicroBlogType == 13) && result.Users.size() % kPageSize != 0)
+                break;
+            pause(requestPause());
+        }
+    });
+    DoProgress(100);
+}
+
+void TPvJMicroBlogOAuthApi::GetFriends(TPvMBMicroBlogGetFriendsRec request, TPvMBMicroBlogGetFriendsResultRec& result)
+{
+    TPvJMicroBlogCommonApi::GetFriends(request, result);
+    userListing(QStringLiteral("MicroBlog GetFriends Circle Count: %d; Link: %s;FCursor: %s; Response: %s"), true, request, result);
+}
+
+void TPvJMicroBlogOAuthApi::GetFollowers(TPvMBMicroBlogGetFollowersRec request, TPvMBMicroBlogGetFollowersResultRec& result)
+{
+    TPvJMicroBlogCommonApi::GetFollowers(request, result);
+    userListing(QStringLiteral("MicroBlog GetFollowers Circle Count: %d; Link: %s;FCursor: %s; Response: %s"), false, request, result);
 }

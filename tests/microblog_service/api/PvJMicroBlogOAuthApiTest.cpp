@@ -792,4 +792,102 @@ TEST_F(OAuthClient, DirectMessagesAreSentAndDeleted)
         EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
 }
 
+QString xmlUsers(int first, int count, const QString& cursor)
+{
+    QString body = QStringLiteral("<?xml version=\"1.0\"?><users>");
+    for (int i = first; i < first + count; ++i)
+        body += QStringLiteral("<user><id>%1</id><screen_name>u%1</screen_name></user>").arg(i);
+    return body + QStringLiteral("<next_cursor>%1</next_cursor></users>").arg(cursor);
+}
+
+QString tencentUsers(int first, int count)
+{
+    QString body = QStringLiteral("<root><ret>0</ret><msg>ok</msg><data>");
+    for (int i = first; i < first + count; ++i)
+        body += QStringLiteral("<info><name>n%1</name></info>").arg(i);
+    return body + QStringLiteral("</data></root>");
+}
+
+TEST_F(OAuthClient, UserListsFollowCursorsAndPages)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    struct Case {
+        int code;
+        const char* kind;
+        const char* url;
+        QStringList pages;
+        int count;
+        int users;
+        QStringList sent; // the paging value of each request
+        const char* param;
+    };
+    const Case cases[] = {
+        {1, "twitter", "/friends.xml?cursor=%s", {xmlUsers(1, 2, "c2"), xmlUsers(3, 2, ""), xmlUsers(9, 1, "")}, 0, 4,
+         {"-1", "c2"}, "cursor"},
+        {1, "twitter", "/friends.xml?cursor=%s", {xmlUsers(1, 2, "c2"), xmlUsers(3, 2, "")}, 3, 3, {"-1", "c2"}, "cursor"},
+        {8, "sina", "/friends.xml?cursor=%s", {xmlUsers(1, 2, "7"), xmlUsers(3, 2, "0")}, 0, 4, {"-1", "7"}, "cursor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = QString::fromLatin1(c.kind);
+        const QString url = QString::fromLatin1(c.url);
+        for (const QString& body : c.pages)
+            peer.reply(kind, QStringLiteral("GET"), url.left(url.indexOf(u'?')), body);
+        auto api = client(c.code);
+        TPvMBMicroBlogGetFriendsRec request;
+        request.Url = peer.address(kind) + url;
+        request.Count = c.count;
+        TPvMBMicroBlogGetFriendsResultRec result;
+        api->GetFriends(request, result);
+        EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+        EXPECT_EQ(result.Users.size(), c.users);
+        const QJsonArray log = requests();
+        QStringList sent;
+        for (const auto& entry : log) {
+            sent << entry.toObject()["query"].toObject()[QString::fromLatin1(c.param)].toString();
+            EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
+
+    SCOPED_TRACE("Tencent Weibo: 45 followers come in pages of 30");
+    peer.reset();
+    peer.credentials(QJsonObject{{consumerKey(10), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+    peer.reply(QStringLiteral("tencent"), QStringLiteral("GET"), QStringLiteral("/fanslist"), tencentUsers(1, 30));
+    peer.reply(QStringLiteral("tencent"), QStringLiteral("GET"), QStringLiteral("/fanslist"), tencentUsers(31, 15));
+    auto api = client(10);
+    TPvMBMicroBlogGetFollowersRec request;
+    request.Url = peer.address(QStringLiteral("tencent")) + QStringLiteral("/fanslist?format=xml&reqnum=30&startindex=%d");
+    TPvMBMicroBlogGetFollowersResultRec result;
+    api->GetFollowers(request, result);
+    EXPECT_TRUE(status(*api).Success) << status(*api).ErrorMessage.toStdString();
+    EXPECT_EQ(result.Users.size(), 45);
+    const QJsonArray log = requests();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].toObject()["query"].toObject()["startindex"].toString(), QStringLiteral("0"));
+    EXPECT_EQ(log[1].toObject()["query"].toObject()["startindex"].toString(), QStringLiteral("30"));
+}
+
+TEST_F(OAuthClient, AUserListThatNeverEndsStopsAtTheGuard)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("sina"), QStringLiteral("GET"), QStringLiteral("/followers.xml"),
+               QStringLiteral("<?xml version=\"1.0\"?><users><user><id>{n}</id></user><next_cursor>{n}</next_cursor></users>"),
+               QJsonObject{{"repeat", true}});
+    auto api = client(8);
+    TPvMBMicroBlogGetFollowersRec request;
+    request.Url = peer.address(QStringLiteral("sina")) + QStringLiteral("/followers.xml?cursor=%s");
+    TPvMBMicroBlogGetFollowersResultRec result;
+    api->GetFollowers(request, result);
+    const auto s = status(*api);
+    EXPECT_FALSE(s.Success);
+    EXPECT_TRUE(s.ErrorMessage.startsWith(QStringLiteral("MicroBlog GetFollowers Circle Count: 501; Link: ")))
+        << s.ErrorMessage.left(200).toStdString();
+    EXPECT_FALSE(s.ErrorMessage.contains(QStringLiteral("oauth_signature")));
+    EXPECT_TRUE(result.Users.isEmpty());
+    EXPECT_EQ(requests().size(), 500);
+}
+
 } // namespace
