@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QThread>
+#include <functional>
 #include <thread>
 
 using pvtest::MicroBlogPeer;
@@ -281,26 +282,6 @@ TEST_F(OAuthClient, TimelinesPageByPage)
             EXPECT_FALSE(log[i].toObject()["authorization"].toBool());
         }
     }
-}
-
-TEST_F(OAuthClient, AListingThatNeverEndsStopsAtTheGuard)
-{
-    MicroBlogPeer& peer = MicroBlogPeer::instance();
-    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/home.xml"),
-               QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>{n}</id></status></statuses>"),
-               QJsonObject{{"repeat", true}});
-    auto api = client(1);
-    TPvMBMicroBlogGetUserStatusRec request;
-    request.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/home.xml?page=%d");
-    TPvMBMicroBlogGetUserStatusResultRec result;
-    api->GetUserStatus(request, result);
-    const auto s = status(*api);
-    EXPECT_FALSE(s.Success);
-    EXPECT_TRUE(s.ErrorMessage.startsWith(QStringLiteral("MicroBlog GetUserStatus Circle Count: 501; Link: ")))
-        << s.ErrorMessage.left(200).toStdString();
-    EXPECT_FALSE(s.ErrorMessage.contains(QStringLiteral("oauth_signature")));
-    EXPECT_TRUE(result.Statuses.isEmpty());
-    EXPECT_EQ(requests().size(), 501);
 }
 
 struct FailureCase {
@@ -870,24 +851,52 @@ TEST_F(OAuthClient, UserListsFollowCursorsAndPages)
     EXPECT_EQ(log[1].toObject()["query"].toObject()["startindex"].toString(), QStringLiteral("30"));
 }
 
-TEST_F(OAuthClient, AUserListThatNeverEndsStopsAtTheGuard)
+TEST_F(OAuthClient, ListingsThatNeverEndStopAtTheGuard)
 {
     MicroBlogPeer& peer = MicroBlogPeer::instance();
-    peer.reply(QStringLiteral("sina"), QStringLiteral("GET"), QStringLiteral("/followers.xml"),
-               QStringLiteral("<?xml version=\"1.0\"?><users><user><id>{n}</id></user><next_cursor>{n}</next_cursor></users>"),
-               QJsonObject{{"repeat", true}});
-    auto api = client(8);
-    TPvMBMicroBlogGetFollowersRec request;
-    request.Url = peer.address(QStringLiteral("sina")) + QStringLiteral("/followers.xml?cursor=%s");
-    TPvMBMicroBlogGetFollowersResultRec result;
-    api->GetFollowers(request, result);
-    const auto s = status(*api);
-    EXPECT_FALSE(s.Success);
-    EXPECT_TRUE(s.ErrorMessage.startsWith(QStringLiteral("MicroBlog GetFollowers Circle Count: 501; Link: ")))
-        << s.ErrorMessage.left(200).toStdString();
-    EXPECT_FALSE(s.ErrorMessage.contains(QStringLiteral("oauth_signature")));
-    EXPECT_TRUE(result.Users.isEmpty());
-    EXPECT_EQ(requests().size(), 500);
+    struct Case {
+        const char* name;
+        int requests; // the status listing counts the page it has sent
+        std::function<bool(TPvJMicroBlogOAuthApi&)> run; // answers whether the list was emptied
+    };
+    const Case cases[] = {
+        {"GetUserStatus", 501,
+         [&](TPvJMicroBlogOAuthApi& api) {
+             peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/home.xml"),
+                        QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>{n}</id></status></statuses>"),
+                        QJsonObject{{"repeat", true}});
+             TPvMBMicroBlogGetUserStatusRec request;
+             request.Url = peer.address(QStringLiteral("twitter")) + QStringLiteral("/home.xml?page=%d");
+             TPvMBMicroBlogGetUserStatusResultRec result;
+             api.GetUserStatus(request, result);
+             return result.Statuses.isEmpty();
+         }},
+        {"GetFollowers", 500,
+         [&](TPvJMicroBlogOAuthApi& api) {
+             peer.reply(QStringLiteral("sina"), QStringLiteral("GET"), QStringLiteral("/followers.xml"),
+                        QStringLiteral("<?xml version=\"1.0\"?><users><user><id>{n}</id></user><next_cursor>{n}</next_cursor></users>"),
+                        QJsonObject{{"repeat", true}});
+             TPvMBMicroBlogGetFollowersRec request;
+             request.Url = peer.address(QStringLiteral("sina")) + QStringLiteral("/followers.xml?cursor=%s");
+             TPvMBMicroBlogGetFollowersResultRec result;
+             api.GetFollowers(request, result);
+             return result.Users.isEmpty();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(1), kConsumerSecret}, {consumerKey(8), kConsumerSecret}},
+                         QJsonObject{{kToken, kTokenSecret}});
+        auto api = client(QByteArray(c.name) == "GetFollowers" ? 8 : 1);
+        EXPECT_TRUE(c.run(*api));
+        const auto s = status(*api);
+        EXPECT_FALSE(s.Success);
+        EXPECT_TRUE(s.ErrorMessage.startsWith(QStringLiteral("MicroBlog %1 Circle Count: 501; Link: ").arg(QLatin1String(c.name))))
+            << s.ErrorMessage.left(200).toStdString();
+        EXPECT_FALSE(s.ErrorMessage.contains(QStringLiteral("oauth_signature")));
+        EXPECT_EQ(requests().size(), c.requests);
+    }
 }
 
 } // namespace
