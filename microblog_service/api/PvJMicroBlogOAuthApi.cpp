@@ -154,9 +154,13 @@ void TPvJMicroBlogOAuthApi::mergeException(const QString& errorClass, const QStr
 
 void TPvJMicroBlogOAuthApi::runFrame(const std::function<void()>& body)
 {
+    m_httpStatus = 0;
     try {
         body();
     } catch (const pv::Exception& e) {
+        // The transport names a refused request "HTTP <status> <reason>".
+        if (e.className() == u"EPvHTTPProtocolException" && e.message().startsWith(QLatin1String("HTTP ")))
+            m_httpStatus = e.message().mid(5, 3).toInt();
         mergeException(e.className(), e.message());
     } catch (const std::exception& e) {
         mergeException(pv::exceptionClassName(e), QString::fromUtf8(e.what()));
@@ -186,11 +190,16 @@ void TPvJMicroBlogOAuthApi::prepareSigner(const QString& url, std::uint8_t metho
     m_signer.SetSortedSignature(MicroBlogType == 10);
 }
 
+int TPvJMicroBlogOAuthApi::requestPause() const
+{
+    bool ok = false;
+    const int ms = Settings.Value(QStringLiteral("RequestPause")).toInt(&ok);
+    return ok ? std::clamp(ms, 0, 10000) : 100;
+}
+
 void TPvJMicroBlogOAuthApi::SendSignedRequest(const QString& url, std::uint8_t method, QByteArray& reply, QString body)
 {
-    bool pauseOk = false;
-    const int pauseMs = Settings.Value(QStringLiteral("RequestPause")).toInt(&pauseOk);
-    pause(pauseOk ? std::clamp(pauseMs, 0, 10000) : 100);
+    pause(requestPause());
     prepareSigner(url, method);
     m_signer.SetToken(m_token.Token);
     m_signer.SetTokenSecret(m_token.TokenSecret);

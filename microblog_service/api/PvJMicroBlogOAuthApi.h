@@ -36,6 +36,21 @@ public:
     void GetRetweetedStatus(TPvMBMicroBlogGetRetweetedStatusRec request, TPvMBMicroBlogGetRetweetedStatusResultRec& result) override;
     void GetSpecUserRetweetedStatus(TPvMBMicroBlogGetSpecUserRetweetedStatusRec request,
                                     TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec& result) override;
+    void ShowUser(TPvMBMicroBlogShowUserRec request, TPvMBMicroBlogShowUserResultRec& result) override;
+    void FriendShipCreate(TPvMBMicroBlogFriendShipCreateRec request, TPvMBMicroBlogFriendShipCreateResultRec& result) override;
+    void FriendShipDestroy(TPvMBMicroBlogFriendShipDestroyRec request, TPvMBMicroBlogFriendShipDestroyResultRec& result) override;
+    void FriendShipExists(TPvMBMicroBlogFriendShipExistsRec request, TPvMBMicroBlogFriendShipExistsResultRec& result) override;
+    void FavoritesCreate(TPvMBMicroBlogFavoritesCreateRec request, TPvMBMicroBlogFavoritesCreateResultRec& result) override;
+    void FavoritesDestroy(TPvMBMicroBlogFavoritesDestroyRec request, TPvMBMicroBlogFavoritesDestroyResultRec& result) override;
+    void BlocksCreate(TPvMBMicroBlogBlocksCreateRec request, TPvMBMicroBlogBlocksCreateResultRec& result) override;
+    void BlocksDestroy(TPvMBMicroBlogBlocksDestroyRec request, TPvMBMicroBlogBlocksDestroyResultRec& result) override;
+    void GetFriends(TPvMBMicroBlogGetFriendsRec request, TPvMBMicroBlogGetFriendsResultRec& result) override;
+    void GetFollowers(TPvMBMicroBlogGetFollowersRec request, TPvMBMicroBlogGetFollowersResultRec& result) override;
+    void SendDirectMessage(TPvMBMicroBlogDirectMessagessRec request, TPvMBMicroBlogDirectMessagesResultRec& result) override;
+    void DestroyDirectMessasge(TPvMBMicroBlogDestroyDirectMessasgeRec request,
+                               TPvMBMicroBlogDestroyDirectMessasgeResultRec& result) override;
+    void ReplyComment(TPvMBMicroBlogReplyCommentRec request, TPvMBMicroBlogReplyCommentResultRec& result) override;
+    void DeleteComment(TPvMBMicroBlogDeleteCommentRec request, TPvMBMicroBlogDeleteCommentResultRec& result) override;
 
     // The account's own member when set, else the configured one.
     QString GetConsumerKey() const;
@@ -61,9 +76,19 @@ protected:
     void mergeException(const QString& errorClass, const QString& message);
     void prepareSigner(const QString& url, std::uint8_t method);
     void pause(int milliseconds);
+    // The wait between requests (setting RequestPause, 100 ms unless set).
+    int requestPause() const;
     void requestGuard(const QString& message);
     // Reads a single item: Tencent Weibo's is the child "data" of the root.
     QDomElement singleItemNode() const;
+    // The friend and follower listings: pages by cursor or start index, as the service wants.
+    void userListing(const QString& guard, bool friends, const TPvMBMicroBlogUserListRequestRec& request,
+                     TPvMBMicroBlogUserListResultRec& result);
+    // Twitter's refusal of a repeated text becomes its own plain message.
+    void applyDuplicateRule();
+    // The shared steps of the favourite and block pairs.
+    void favoriteRequest(const TPvMBMicroBlogStatusIdRequestRec& request, TPvMBMicroBlogStatusResultRec& result);
+    void blockRequest(const TPvMBMicroBlogUserIdRequestRec& request, TPvMBMicroBlogBlocksResultRec& result);
 
     struct ListingRule;
     template <class Req, class Res>
@@ -76,6 +101,7 @@ protected:
     TPvJMicroBlogOAuthInfoRec m_token;
     TPvJMicroBlogCustomUserInfoRec m_custom;
     int m_requestCount = 0;
+    int m_httpStatus = 0; // the HTTP status of a refused request of the last frame, 0 when none
     TPvMicroBlogLoopbackListener m_listener;
     bool m_loopback = false;
     int m_loopbackTimeoutMs = 300000;

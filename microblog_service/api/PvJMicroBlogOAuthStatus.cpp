@@ -2,24 +2,16 @@
 #include "foundation/PvErrorAnalyse.h"
 #include "foundation/PvLibUtils.h"
 #include "microblog_service/api/PvJMicroBlogOAuthApi.h"
+#include "microblog_service/api/PvJMicroBlogOAuthShared.h"
 #include "platform/Format.h"
 
 namespace {
 
-constexpr std::uint8_t kMethodPost = 0;
-constexpr std::uint8_t kMethodGet = 1;
+using pvmb::enc;
+using pvmb::isJson;
+using pvmb::kMethodGet;
+using pvmb::kMethodPost;
 constexpr int kRequestLimit = 500;
-
-// Values written into addresses and bodies: percent-encoded UTF-8.
-QString enc(const QString& text)
-{
-    return TPvLibUtils::URLEncode(text, true);
-}
-
-bool isJson(std::int32_t code)
-{
-    return code == 11 || code == 12 || code == 13;
-}
 
 } // namespace
 
@@ -402,6 +394,11 @@ void TPvJMicroBlogOAuthApi::UpdateStatus(TPvMBMicroBlogUpdateStatusRec request, 
             }
         }
     });
+    applyDuplicateRule();
+}
+
+void TPvJMicroBlogOAuthApi::applyDuplicateRule()
+{
     if (MicroBlogType == 1 && !m_status.Success && m_status.ErrorMessage.contains(QLatin1String("Status is a duplicate."))) {
         m_firstError = false;
         SetFaultError(QStringLiteral("Status is a duplicate."));
