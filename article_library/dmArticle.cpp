@@ -612,7 +612,7 @@ void TdmArticle::MoveArticleToCollection(std::int64_t CollectionId, std::int64_t
             {QVariant::fromValue<qlonglong>(CollectionId), QDate::currentDate(), QTime::currentTime(), QVariant::fromValue<qlonglong>(ArticleId)});
 }
 
-bool TdmArticle::UpdateArticleRow(const TPvQjArticleInfoRec& Info)
+bool TdmArticle::UpdateArticleRow(const TPvQjDBArticleRowRec& Info)
 {
     if (cdsArticleTable->fieldCount() == 0)
         return false;
@@ -740,7 +740,7 @@ void TdmArticle::ClearArticlesToPublish()
     cdsArticleToPublish->table().emptyTable();
 }
 
-void TdmArticle::AssignArticleTag(std::int64_t ArticleId, const QString& TagName, TPvQjArticleInfoRec& Info, std::uint8_t Flag)
+void TdmArticle::AssignArticleTag(std::int64_t ArticleId, const QString& TagName, TPvQjDBArticleRowRec& Info, std::uint8_t Flag)
 {
     IPvQjDBTaskArticle* store = GetArticleStore();
     if (!store)
@@ -819,7 +819,7 @@ void TdmArticle::DeleteArticle(std::int64_t ArticleId)
     DeleteArticles({one});
 }
 
-void TdmArticle::ArticleSaved(TPvQjArticleInfoRec Info)
+void TdmArticle::ArticleSaved(TPvQjDBArticleRowRec Info)
 {
     // The entry just saved is the most recently modified one: it moves to the top of the recent
     // list in memory, which gives what reloading the list would, without sorting every entry.

@@ -38,7 +38,7 @@ public:
     int LoadCount = 0;
 
     // Service operations of other subsystems.
-    void ArticleSaved(TPvQjArticleInfoRec Info);
+    void ArticleSaved(TPvQjDBArticleRowRec Info);
     void SetPublishStatus(std::int64_t ArticleId, std::uint8_t Status);
     static int GetDefaultCollectionId() { return kUnclassifiedId; }
     std::int64_t FindCollectionId(std::int64_t ParentId, const QString& Name);
@@ -55,7 +55,7 @@ public:
     int GetCollectionType(std::int64_t CollectionId);
     void FocusCollection(std::int64_t CollectionId);
     void MoveArticleToCollection(std::int64_t CollectionId, std::int64_t ArticleId);
-    bool UpdateArticleRow(const TPvQjArticleInfoRec& Info);
+    bool UpdateArticleRow(const TPvQjDBArticleRowRec& Info);
     bool RemoveArticleRow(std::int64_t ArticleId);
     void LockArticle(pv::DataCursor& DataSet, std::int64_t ArticleId);
     void UnlockArticle(pv::DataCursor& DataSet, std::int64_t ArticleId, bool RemoveRow);
@@ -64,7 +64,7 @@ public:
     bool ToggleLock(pv::DataCursor& DataSet, std::int64_t ArticleId, bool RemoveRowWhenCleared);
     bool ToggleDraft(pv::DataCursor& DataSet, std::int64_t ArticleId, bool RemoveRowWhenCleared);
     void ClearArticlesToPublish();
-    void AssignArticleTag(std::int64_t ArticleId, const QString& TagName, TPvQjArticleInfoRec& Info, std::uint8_t Flag);
+    void AssignArticleTag(std::int64_t ArticleId, const QString& TagName, TPvQjDBArticleRowRec& Info, std::uint8_t Flag);
     void UpdateDateIndex(std::int64_t ArticleId, double ArticleDate);
     void RemoveFromDateIndex(std::int64_t ArticleId);
     std::int64_t GetRecentArticleId(int Index) const;
@@ -117,7 +117,7 @@ public:
     std::function<bool(std::int64_t)> OnHasRunningPostJob;
     std::function<void(std::int64_t)> OnCloseArticleTask;
     std::function<void(std::int64_t)> OnRemoveArticleJobs;
-    std::function<void(const TPvQjArticleInfoRec&)> OnRefreshView;
+    std::function<void(const TPvQjDBArticleRowRec&)> OnRefreshView;
 
 private:
     TdmQessikDB& db() const;

@@ -154,7 +154,7 @@ void TPvLkTagDataController::SetSelectedTags(const TPvLkTagInfoArray& Tags)
 {
     QStringList wanted;
     for (const TPvLkTagInfoRec& t : Tags)
-        wanted << t.TagName.toLower();
+        wanted << t.Name.toLower();
     const pv::RowId mark = m_view->bookmark();
     m_view->disableControls();
     DataCursor& c = *m_lookup;
@@ -288,7 +288,7 @@ void TdmArticleTag::LoadTagTree()
         const TPvLkTagInfoArray tags = s->GetTags(result);
         if (!result.Failed)
             for (const TPvLkTagInfoRec& t : tags)
-                AddTagNode(++Count, kGroupId, false, t.TagType, t.TagName, 7);
+                AddTagNode(++Count, kGroupId, false, t.TagType, t.Name, 7);
     }
     Loaded = true;
 }

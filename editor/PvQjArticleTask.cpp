@@ -1087,7 +1087,7 @@ void TPvQjArticleTask::GetTagSelection(TPvLkTagListSelectionArray& selection)
             selection[start + i].Selected = true;
         } else {
             AddTag(tag.Name);
-            selection.append({tag.Name, tag.Value, true});
+            selection.append({tag.Name, tag.TagType, true});
         }
     }
 }

@@ -2,6 +2,7 @@
 // The article task's interfaces and records: the full interface, the editor window's subset and the
 // seven operations of background tasks, plus the article's record object. Slot order is binding.
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/db/PvQjDataClasses.h"
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvLkBlogPostList.h"
@@ -22,11 +23,6 @@ struct TPvIGVImagesRec;
 using TPvIGVImagesArray = QList<TPvIGVImagesRec>;
 struct TPvLkTagProviderRec;
 
-struct TPvLkTagInfoRec {
-    QString Name;
-    std::int32_t Value = 0;
-};
-using TPvLkTagInfoArray = QList<TPvLkTagInfoRec>;
 using TPvLkArticlePingServerInfoArray = QStringList;
 
 struct TPvQjArticleCollectionInfoRec {

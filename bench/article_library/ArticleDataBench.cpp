@@ -107,7 +107,7 @@ void run(const QTemporaryDir& dir, int entries)
         figure(entries, "\"All Entries\"", [&] { article.LoadArticles(5, 1, 7, QString(), 0); });
         months.Load();
         figure(entries, "month counts", [&] { months.SetYear(2016); });
-        TPvQjArticleInfoRec info;
+        TPvQjDBArticleRowRec info;
         info.ArticleId = entries / 2;
         info.Title = QStringLiteral("Saved");
         info.ArticleDate = day;

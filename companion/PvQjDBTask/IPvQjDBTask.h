@@ -72,9 +72,9 @@ struct IPvQjDBTaskOptions : IInterface {
 };
 
 // --- Article data of the library views ---
-// One article's properties as the views and the editor exchange them (dates are date-time
+// One article row as the store hands it to the library views (dates are date-time
 // doubles; ArticleTime -70000.0 when unset).
-struct TPvQjArticleInfoRec {
+struct TPvQjDBArticleRowRec {
     std::uint8_t ArticleType = 0;
     bool Draft = false;
     bool Locked = false;
@@ -93,7 +93,7 @@ struct TPvQjArticleInfoRec {
 
 // A tag or tag-tree node handed between the store and the tag views.
 struct TPvLkTagInfoRec {
-    QString TagName;
+    QString Name;
     std::uint8_t TagType = 15;
 };
 using TPvLkTagInfoArray = QList<TPvLkTagInfoRec>;
@@ -185,7 +185,7 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void DeleteTag(const QString& name, TPvQjExecResultRec& result) = 0;
     // Gives the article the tag (once, letter case aside; the tag becomes known) and fills info
     // with the article's row; flag is the drop flag of the view (kept for the caller).
-    virtual void AssignTag(std::int64_t articleId, const QString& tagName, TPvQjArticleInfoRec& info, std::uint8_t flag,
+    virtual void AssignTag(std::int64_t articleId, const QString& tagName, TPvQjDBArticleRowRec& info, std::uint8_t flag,
                            TPvQjExecResultRec& result) = 0;
     // Deletes the article with its tags, categories and pictures; an unknown id fails.
     virtual void DeleteArticle(std::int64_t articleId, TPvQjExecResultRec& result) = 0;

@@ -398,7 +398,7 @@ public:
     {
         guarded(r, [&] { withDb([&](QSqlDatabase& db) { articledata::deleteTag(db, m_s->batch, name); }); });
     }
-    void AssignTag(std::int64_t articleId, const QString& tagName, TPvQjArticleInfoRec& info, std::uint8_t, TPvQjExecResultRec& r) override
+    void AssignTag(std::int64_t articleId, const QString& tagName, TPvQjDBArticleRowRec& info, std::uint8_t, TPvQjExecResultRec& r) override
     {
         guarded(r, [&] { withDb([&](QSqlDatabase& db) { articledata::assignTag(db, m_s->batch, articleId, tagName, info); }); });
     }

@@ -97,7 +97,7 @@ void deleteTag(QSqlDatabase& db, bool inBatch, const QString& name)
     });
 }
 
-void assignTag(QSqlDatabase& db, bool inBatch, std::int64_t articleId, const QString& tagName, TPvQjArticleInfoRec& info)
+void assignTag(QSqlDatabase& db, bool inBatch, std::int64_t articleId, const QString& tagName, TPvQjDBArticleRowRec& info)
 {
     const QString tag = checkedTag(tagName);
     info = {};

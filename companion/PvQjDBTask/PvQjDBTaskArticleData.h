@@ -10,7 +10,7 @@ namespace pv::dbtask::articledata {
 // inBatch: the store's batch transaction is open (statements join it instead of their own).
 TPvLkTagInfoArray getTags(QSqlDatabase& db);
 void deleteTag(QSqlDatabase& db, bool inBatch, const QString& name);
-void assignTag(QSqlDatabase& db, bool inBatch, std::int64_t articleId, const QString& tagName, TPvQjArticleInfoRec& info);
+void assignTag(QSqlDatabase& db, bool inBatch, std::int64_t articleId, const QString& tagName, TPvQjDBArticleRowRec& info);
 void deleteArticle(QSqlDatabase& db, std::int64_t articleId);
 void setPublishStatus(QSqlDatabase& db, std::int64_t articleId, std::uint8_t status);
 TPvQjRecentArticleArray loadRecentArticles(QSqlDatabase& db, int count);

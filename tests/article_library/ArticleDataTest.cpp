@@ -138,8 +138,8 @@ TEST(ArticleData, SavedRowsArePatchedInPlace)
     fillEntries(f);
     f.article->LoadData();
     f.article->LoadArticles(5, 1, 7, QString(), 0);
-    QList<TPvQjArticleInfoRec> refreshed;
-    f.article->OnRefreshView = [&](const TPvQjArticleInfoRec& info) { refreshed << info; };
+    QList<TPvQjDBArticleRowRec> refreshed;
+    f.article->OnRefreshView = [&](const TPvQjDBArticleRowRec& info) { refreshed << info; };
 
     struct Case {
         qint64 id;
@@ -147,7 +147,7 @@ TEST(ArticleData, SavedRowsArePatchedInPlace)
         int status; // the row's publish status afterwards
     };
     for (const Case& c : {Case{101, true, 4}, Case{102, true, 4}, Case{103, true, 0}, Case{900, false, 0}}) {
-        TPvQjArticleInfoRec info;
+        TPvQjDBArticleRowRec info;
         info.ArticleId = c.id;
         info.Title = QStringLiteral("Saved %1").arg(c.id);
         info.ArticleDate = dayOf(QDate(2020, 5, 6));
@@ -166,7 +166,7 @@ TEST(ArticleData, SavedRowsArePatchedInPlace)
               QStringList{QStringLiteral("Shared changed")});
 
     // A save on another day moves the entry in the date index and refreshes the view once.
-    TPvQjArticleInfoRec moved;
+    TPvQjDBArticleRowRec moved;
     moved.ArticleId = 106;
     moved.ArticleDate = dayOf(QDate(2022, 2, 2));
     f.article->ArticleSaved(moved);

@@ -93,7 +93,7 @@ TEST(ArticleTags, AddingAndDeletingReachTheStoreAndEveryPrivateCopy)
     mine->SetSelectedTags({{longName.toUpper(), 3}});
     mine->GetSelectedTags(selected);
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected.first().TagName, longName);
+    EXPECT_EQ(selected.first().Name, longName);
 
     // Deleting the last tag removes the group in the module and in the private copy.
     ASSERT_TRUE(mine->FocusTagId(id));
