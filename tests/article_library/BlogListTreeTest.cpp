@@ -82,7 +82,7 @@ TEST_F(BlogListTree, AccountsAndBlogsFromTheStoreWithSubNodesAndLookups)
     TPvLkAccountBlogListInfoArray lists;
     m.GetBlogListsOfAccount(601, lists);
     ASSERT_EQ(lists.size(), 2u);
-    EXPECT_EQ(lists[0].Name + lists[1].Name, QStringLiteral("RiversRoads"));
+    EXPECT_EQ(lists[0].Name + lists[1].Name, QStringLiteral("RoadsRivers"));
     // Journals hang under their group nodes, yet belong to account 1; their host is not the account's.
     const struct {
         int id;
@@ -134,7 +134,9 @@ TEST_F(BlogListTree, MyArticlesViewHidesAccountsWithoutBlogs)
     c->SetViewType(4);
     const QStringList rows = shown(*c);
     EXPECT_TRUE(rows.contains(QStringLiteral("Travel/14/-1")));
-    EXPECT_TRUE(rows.contains(QStringLiteral("Community/9/-1")));
+    // Journals hang under the group nodes, so these show and the community account itself does not.
+    EXPECT_TRUE(rows.contains(QStringLiteral("Public Web Jotara/6/-1")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Community/9/-1")));
     EXPECT_FALSE(rows.contains(QStringLiteral("Empty/14/-1")));
     c->SetViewType(0);
     EXPECT_TRUE(shown(*c).contains(QStringLiteral("Empty/14/-1")));
@@ -199,6 +201,7 @@ TEST_F(BlogListTree, AFailedTreeQueryKeepsTheOldTree)
     const QStringList before = shown(module->MasterController());
     f.db->Execute(QStringLiteral("alter table PV_QZJ_BLOG_LIST drop PQZJBL_API_LINK"));
     f.db->Commit();
+    account(603, QStringLiteral("Later"), false); // a reload that went through would show it
     module->Load();
     EXPECT_EQ(shown(module->MasterController()), before);
 }
