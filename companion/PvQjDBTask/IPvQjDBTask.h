@@ -244,10 +244,53 @@ struct IPvQjDBTaskMediaLibrary : IInterface {
 // an interrupted upgrade: it only fills or converts what is not done yet and never deletes what a
 // user stored.
 
+// One node of the account/blog-list tree as the blog-list store gives it (accounts, then their
+// blog lists). Sign-in secrets are never part of it: see TPvLkBlogAccountSecretsRec.
+struct TPvLkBlogListStorageRec {
+    std::int32_t Id = 0;
+    QString Name;
+    std::uint8_t Type = 0;
+};
+struct TPvLkAccountBlogListTreeRec {
+    std::int32_t Id = 0;
+    std::int32_t Pid = 0;
+    QString Name;
+    QString ServerBlogListId;
+    std::uint8_t Features = 0; // 1 new media, 2 alerts, 4 pages, 8 comments
+    bool SimpleHTML = false;
+    QByteArray AccountPicture; // 16x16 PNG, empty when none
+    std::int32_t AccountIconIndex = -1;
+    QByteArray AlertPicture;   // 50x50 PNG, empty when none
+    std::int32_t AlertIconIndex = -1;
+    std::int32_t HostId = 0;
+    std::uint8_t BlogListType = 0;
+    QString Permalink;
+    QString APILink;
+    TPvLkBlogListStorageRec Storage[4]; // photo, music, video, other files
+    bool TemplateExist = false;
+    std::int32_t Extra = 0;
+};
+using TPvLkAccountBlogListTreeArray = QList<TPvLkAccountBlogListTreeRec>;
+
+// The sign-in secrets of one blog account, opened for a caller that signs in with them.
+struct TPvLkBlogAccountSecretsRec {
+    QString UserName;
+    QString Password;
+    QString Token;
+    QString TokenSecret;
+};
+
 struct IPvQjDBTaskBlogAccount : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogAccount, IInterface, "{B5FCB839-E02B-44DA-B416-1FA590EA343D}")
     // Versions 105, 4300, 4302 and 4400.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+
+    // Removes the account with its blog lists; false when no account has the id.
+    virtual bool DeleteAccount(std::int64_t accountId, TPvQjExecResultRec& result) = 0;
+    // The account's user name, password and tokens, opened with the database passkey (sealed
+    // values that do not open come back empty); false when no account has the id.
+    virtual bool GetAccountSecrets(std::int64_t accountId, const QString& passkey, TPvLkBlogAccountSecretsRec& secrets,
+                                   TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogPost : IInterface {
@@ -274,6 +317,11 @@ struct IPvQjDBTaskBlogList : IInterface {
     virtual QList<std::int64_t> GetProfileBlogLists(std::int64_t profileId, TPvQjExecResultRec& result) = 0;
     // Run once after the program rewrote list identifiers (version 18).
     virtual void FinishListIdUpgrade(TPvQjExecResultRec& result) = 0;
+
+    // Every account (kind 9 for the community account 1, else 14) followed by its blog lists
+    // (kinds 11 to 13 for the community journals by their stored kind, else 15), by id.
+    virtual TPvLkAccountBlogListTreeArray LoadAccountBlogListTree(const QString& communityUserText, int schemaVersion,
+                                                                  TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskMicroBlogAccount : IInterface {

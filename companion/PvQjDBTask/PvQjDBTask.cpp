@@ -1,6 +1,7 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -652,6 +653,33 @@ void blogAccountWork(Session& s, int version)
         fillUserHashes(s, QStringLiteral("PV_QZJ_BLOG_ACCOUNT"), QStringLiteral("PQZJBA"));
 }
 
+class TPvQjDBTaskBlogAccount final : public pv::InterfacedObject<IPvQjDBTaskBlogAccount> {
+public:
+    explicit TPvQjDBTaskBlogAccount(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { blogAccountWork(*m_s, version); });
+    }
+    bool DeleteAccount(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::deleteAccount(db, m_s->batch, accountId);
+        });
+    }
+    bool GetAccountSecrets(std::int64_t accountId, const QString& passkey, TPvLkBlogAccountSecretsRec& secrets,
+                           TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getAccountSecrets(db, accountId, passkey, secrets);
+        });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+};
+
 void nothingToDo(Session&, int)
 {
     // The versions' new columns and tables start empty or with their defaults.
@@ -761,6 +789,13 @@ public:
     {
         // The lists keep everything else; nothing refers to the old identifiers.
         released(m_s, r, [] {});
+    }
+    TPvLkAccountBlogListTreeArray LoadAccountBlogListTree(const QString&, int, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::loadAccountBlogListTree(db);
+        });
     }
 
 private:
@@ -1121,7 +1156,7 @@ pv::IntfPtr<IPvQjDBTaskMediaLibrary> TPvQjDBTask::MediaLibrary()
 
 pv::IntfPtr<IPvQjDBTaskBlogAccount> TPvQjDBTask::BlogAccount()
 {
-    return pv::IntfPtr<IPvQjDBTaskBlogAccount>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskBlogAccount>>(m_session, &blogAccountWork).get());
+    return pv::IntfPtr<IPvQjDBTaskBlogAccount>(pv::makeIntf<TPvQjDBTaskBlogAccount>(m_session).get());
 }
 
 namespace pv::dbtask {

@@ -1,0 +1,442 @@
+#include "article_library/PvLkBlogListDataController.h"
+
+#include "article_library/dmMyArticle.h"
+#include "core/db/dmQessikDB.h"
+#include "core/ui/PvJLibDlg.h"
+#include "platform/Exception.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
+
+#include <QHash>
+#include <array>
+
+namespace PvBlogListKind {
+bool IsAccount(int kind)
+{
+    return (kind >= 6 && kind <= 9) || kind == Account;
+}
+bool IsBlogList(int kind)
+{
+    return (kind >= CommunityBlog && kind <= SharedJournal) || kind == Blog;
+}
+} // namespace PvBlogListKind
+
+namespace {
+
+constexpr int kCommunityAccountId = 1;
+constexpr int kSchemaVersion = 9105;
+constexpr int kDefaultAccountIcon = 149;
+constexpr int kBlogListIcon = 151;
+
+// Sort key, icon (-2: the account's own picture, -1: not changed) and forced parent (0: from the record) by kind.
+struct KindInfo {
+    int sortIndex;
+    int icon;
+    int forcedParent;
+};
+constexpr std::array<KindInfo, 25> kKinds = {{
+    {0, -1, 0},   {1, 102, 0},  {2, 78, -1},  {6, 48, -1},  {7, 151, -1},  {8, 83, -1},  {9, -2, -1},  {10, -2, -1},
+    {11, -2, -1}, {12, -2, -1}, {13, kBlogListIcon, 0},  {14, kBlogListIcon, -6}, {15, kBlogListIcon, -7},
+    {16, kBlogListIcon, -8},    {17, -2, -1}, {18, kBlogListIcon, 0},   {19, 91, 0},  {20, 97, 0},  {21, 88, 0},
+    {22, 79, 0},  {23, 82, 0},  {24, -1, 0},  {5, 123, -1}, {3, 32, -1},  {4, 153, -1},
+}};
+
+struct BuiltIn {
+    int id;
+    int kind;
+    const char* caption;
+};
+constexpr BuiltIn kBuiltIns[] = {
+    {-1, 1, "Web Jotara"},         {-2, 2, "Task List"},          {-9, 22, "To be Synchronized"},
+    {-10, 23, "Private"},          {-11, 24, "Shared"},           {-3, 3, "Default Categories"},
+    {-4, 4, "By Blog"},            {-5, 5, "Select Blog Template"}, {-6, 6, "Public Web Jotara"},
+    {-7, 7, "Private Web Jotara"}, {-8, 8, "Shared Web Jotara"},
+};
+
+// "Pages" and "Comments" ids: one process-wide counter, never reset.
+int g_subNodeId = 10000000;
+
+const QString kId = QStringLiteral("Id");
+const QString kPid = QStringLiteral("Pid");
+const QString kKind = QStringLiteral("BlogListType");
+
+IPvQjDBTask* dbTask()
+{
+    return dmQessikDB ? dmQessikDB->DBTask() : nullptr;
+}
+
+QString storageLabel(const QString& name)
+{
+    return name == QLatin1String("PV_LK_DEFAULT_ALBUM") ? QStringLiteral(":: Default ::") : name;
+}
+
+QString inList(const std::vector<int>& kinds)
+{
+    QStringList parts;
+    for (const int k : kinds)
+        parts << QString::number(k);
+    return QStringLiteral("BlogListType in (%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+const std::vector<int> kAccountKinds = {6, 7, 8, 9, 14};
+const std::vector<int> kAccountAndBlogKinds = {9, 14, 6, 7, 8, 10, 15, 11, 12, 13};
+
+// Filter text of a view type and whether it hides empty accounts; empty text: no filter.
+QString viewFilter(int view, bool& hideEmpty, bool& subNodeWrap)
+{
+    hideEmpty = view == 2 || view == 8 || view == 9;
+    subNodeWrap = view == 4 || view == 5;
+    const QString accountsAndBlogs = inList(kAccountAndBlogKinds);
+    switch (view) {
+    case 1: return QStringLiteral("(BlogListType <> 3) and (BlogListType <> 4) and (BlogListType <> 5)");
+    case 2: return inList({1, 2, 6, 7, 8, 11, 12, 13, 17, 18, 19, 20, 22, 24});
+    case 3: return QStringLiteral("BlogListType not in (3, 4, 5)");
+    case 4: return inList({2, 9, 14, 6, 7, 8, 22, 24});
+    case 5: return inList({2, 9, 14, 6, 7, 8, 22, 23});
+    case 6: return inList({9, 14, 6, 7, 8});
+    case 7: return inList({10, 15, 11, 12, 13});
+    case 8:
+    case 10: return accountsAndBlogs;
+    case 9: return inList({9, 14, 6, 7, 8, 10, 15, 11, 12, 13, 16});
+    case 11: return QStringLiteral("(%1) and (SupportPage = True)").arg(accountsAndBlogs);
+    case 12: return QStringLiteral("(%1) and (BlogListSelectionVisible = True)").arg(accountsAndBlogs);
+    case 13: return QStringLiteral("(%1) and (TemplateSelectionVisible = True)").arg(accountsAndBlogs);
+    case 14: return QStringLiteral("(%1) and (BlogListSelectionVisible = True) and (MediaUploadRequirement >= 1)").arg(accountsAndBlogs);
+    case 15: return inList({3, 4, 9, 14, 6, 7, 8, 10, 15, 11, 12, 13});
+    case 16: return inList({5, 9, 14, 6, 7, 8, 10, 15, 11, 12, 13});
+    default: return {};
+    }
+}
+
+} // namespace
+
+TPvLkBlogListDataController::TPvLkBlogListDataController(TdmMyArticle& module, const std::shared_ptr<pv::DataTable>& tree)
+    : m_module(module), m_view(std::make_unique<pv::DataCursor>(tree))
+{
+    m_view->setIndexFieldNames(QStringLiteral("SortIndex;Name"));
+    m_undoPoint = m_view->savePoint();
+    m_lookup = std::make_unique<pv::DataCursor>(*m_view, true);
+}
+
+TPvLkBlogListDataController::~TPvLkBlogListDataController() = default;
+
+void TPvLkBlogListDataController::Reload()
+{
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return;
+    TPvQjExecResultRec result;
+    // The community user text belongs to the community account manager, which is not part of this
+    // module yet; the store does not need it to list the accounts.
+    const TPvLkAccountBlogListTreeArray nodes = task->BlogList()->LoadAccountBlogListTree(QString(), kSchemaVersion, result);
+    if (result.Failed)
+        return; // the old tree stays
+    m_module.BeginTreeUpdate();
+    try {
+        m_view->table().emptyTable();
+        for (const BuiltIn& b : kBuiltIns) {
+            TPvLkAccountBlogListTreeRec r;
+            r.Id = b.id;
+            r.Pid = b.id == -1 ? 0 : -1;
+            r.BlogListType = std::uint8_t(b.kind);
+            r.Name = QString::fromUtf8(b.caption);
+            AddNode(r);
+        }
+        QHash<int, std::uint8_t> features;
+        for (TPvLkAccountBlogListTreeRec r : nodes) {
+            if (r.BlogListType == PvBlogListKind::CommunityAccount || r.BlogListType == PvBlogListKind::Account)
+                features.insert(r.Id, r.Features);
+            else if (PvBlogListKind::IsBlogList(r.BlogListType))
+                r.Features = features.value(r.Pid, 0);
+            AddNode(r);
+        }
+        UpdateSubNodeExists(kAccountKinds, false);
+    } catch (...) {
+        m_module.EndTreeUpdate();
+        throw;
+    }
+    m_module.EndTreeUpdate();
+    m_module.NotifyTreeChanged(0);
+}
+
+void TPvLkBlogListDataController::AddNode(TPvLkAccountBlogListTreeRec rec)
+{
+    const int kind = rec.BlogListType < int(kKinds.size()) ? rec.BlogListType : 0;
+    const KindInfo& info = kKinds[size_t(kind)];
+    const bool account = PvBlogListKind::IsAccount(kind);
+    m_lookup->setFiltered(false);
+    const bool exists = locateLookup(rec.Id);
+    int accountIcon = kDefaultAccountIcon;
+    if (exists) {
+        accountIcon = int(m_lookup->asInteger(QStringLiteral("BlogListIconIndex")));
+        m_lookup->edit();
+    } else {
+        // Account pictures are not wired to the shared image lists yet: accounts show the default icon.
+        m_lookup->append();
+        m_lookup->setValue(kId, rec.Id);
+        m_lookup->setValue(kPid, info.forcedParent != 0 ? info.forcedParent : rec.Pid);
+        m_lookup->setValue(kKind, kind);
+        m_lookup->setValue(QStringLiteral("SortIndex"), info.sortIndex);
+        m_lookup->setValue(QStringLiteral("VisibleInProfile"), true);
+        m_lookup->setValue(QStringLiteral("SubNodeExists"), true);
+        m_lookup->setValue(QStringLiteral("AlertIconIndex"), -1);
+    }
+    m_lookup->setValue(QStringLiteral("Name"), rec.Name);
+    m_lookup->setValue(QStringLiteral("NameWithCount"), rec.Name);
+    m_lookup->setValue(QStringLiteral("ServerBlogListId"), rec.ServerBlogListId);
+    m_lookup->setValue(QStringLiteral("Permalink"), rec.Permalink);
+    m_lookup->setValue(QStringLiteral("HostId"), rec.HostId);
+    m_lookup->setValue(QStringLiteral("APILink"), rec.APILink);
+    m_lookup->setValue(QStringLiteral("SupportNewMedia"), (rec.Features & 1) != 0);
+    m_lookup->setValue(QStringLiteral("SupportAlert"), (rec.Features & 2) != 0);
+    m_lookup->setValue(QStringLiteral("SupportPage"), (rec.Features & 4) != 0);
+    m_lookup->setValue(QStringLiteral("SupportComment"), (rec.Features & 8) != 0);
+    m_lookup->setValue(QStringLiteral("SimpleHTML"), rec.SimpleHTML);
+    if (account)
+        m_lookup->setValue(QStringLiteral("BlogListIconIndex"), accountIcon < 0 ? kDefaultAccountIcon : accountIcon);
+    else if (info.icon >= 0)
+        m_lookup->setValue(QStringLiteral("BlogListIconIndex"), info.icon);
+    if (PvBlogListKind::IsBlogList(kind))
+        m_lookup->setValue(QStringLiteral("DisplayScheduleInfo"), QStringLiteral("Publish Now"));
+    static const char* const kMedia[] = {"Photo", "Music", "Video", "Misc"};
+    for (int i = 0; i < 4; ++i) {
+        const QString m = QString::fromLatin1(kMedia[i]);
+        const bool labelled = i == 0 || i == 3;
+        m_lookup->setValue(m + QStringLiteral("StorageId"), rec.Storage[i].Id);
+        m_lookup->setValue(m + QStringLiteral("StorageName"), labelled ? storageLabel(rec.Storage[i].Name) : rec.Storage[i].Name);
+        m_lookup->setValue(m + QStringLiteral("StorageType"), int(rec.Storage[i].Type));
+    }
+    for (const char* flag : {"Selected", "BlogListSelectionVisible", "GetTemplateSelection", "TemplateSelectionVisible"})
+        m_lookup->setValue(QString::fromLatin1(flag), false);
+    m_lookup->setValue(QStringLiteral("TemplateExist"), rec.TemplateExist);
+    m_lookup->setValue(QStringLiteral("Extra"), rec.Extra);
+    m_lookup->post();
+
+    if (PvBlogListKind::IsBlogList(kind)) {
+        if (rec.Features & 4)
+            addSubNode(rec, PvBlogListKind::Pages, QStringLiteral("Pages"));
+        if (rec.Features & 8)
+            addSubNode(rec, PvBlogListKind::Comments, QStringLiteral("Comments"));
+    }
+}
+
+void TPvLkBlogListDataController::addSubNode(const TPvLkAccountBlogListTreeRec& blog, int kind, const QString& name)
+{
+    TPvLkAccountBlogListTreeRec sub = blog;
+    m_lookup->setFiltered(false);
+    const int at = m_lookup->find(QStringLiteral("Pid;BlogListType"), {blog.Id, kind});
+    sub.Id = at >= 0 ? int(m_lookup->valueAt(at, m_lookup->fieldIndex(kId)).toInt()) : ++g_subNodeId;
+    sub.Pid = blog.Id;
+    sub.Name = name;
+    sub.BlogListType = std::uint8_t(kind);
+    sub.Extra = blog.Id;
+    sub.Features = 0; // a sub-node has no sub-nodes of its own
+    AddNode(sub);
+    // The feature flags stay those of the blog.
+    locateLookup(sub.Id);
+    m_lookup->edit();
+    m_lookup->setValue(QStringLiteral("SupportPage"), (blog.Features & 4) != 0);
+    m_lookup->setValue(QStringLiteral("SupportComment"), (blog.Features & 8) != 0);
+    m_lookup->post();
+}
+
+bool TPvLkBlogListDataController::locateLookup(int id)
+{
+    return m_lookup->locate(kId, id);
+}
+
+void TPvLkBlogListDataController::removeChildren(int parentId, int depth)
+{
+    if (depth <= 0)
+        return;
+    while (m_lookup->locate(kPid, parentId)) {
+        const int id = int(m_lookup->asInteger(kId));
+        m_lookup->deleteRecord();
+        removeChildren(id, depth - 1);
+    }
+}
+
+bool TPvLkBlogListDataController::DeleteAccount(int accountId)
+{
+    if (accountId == kCommunityAccountId) {
+        ShowInfoMessage(QStringLiteral("You are not allowed to remove this account now, because Jotara requires the presence of %1 "
+                                       "account in order to function properly.")
+                            .arg(QStringLiteral("Velmoor")));
+        return false;
+    }
+    m_lookup->setFiltered(false);
+    if (!locateLookup(accountId) || !PvBlogListKind::IsAccount(int(m_lookup->asInteger(kKind))))
+        return false;
+    if (AskYesNo(QStringLiteral("Are you sure you want to remove \"%1\" ?").arg(m_lookup->asString(QStringLiteral("Name")))) != kMrYes)
+        return false;
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return false;
+    TPvQjExecResultRec result;
+    const bool deleted = task->BlogAccount()->DeleteAccount(accountId, result);
+    if (result.Failed) {
+        ShowErrorMessage(QStringLiteral("The account could not be removed: %1").arg(result.Message));
+        return false;
+    }
+    if (!deleted)
+        return false; // someone else removed it; the tree shows what the store holds after a reload
+    m_module.BeginTreeUpdate();
+    const int undo = m_lookup->savePoint();
+    bool ok = true;
+    try {
+        if (locateLookup(accountId))
+            m_lookup->deleteRecord();
+        removeChildren(accountId, 3);
+    } catch (const std::exception& e) {
+        // The store removed the account: the tree must not keep showing it.
+        m_lookup->revertToSavePoint(undo);
+        ok = false;
+        ShowErrorMessage(QStringLiteral("The account was removed, but the list could not be updated: %1")
+                             .arg(QString::fromUtf8(e.what())));
+    }
+    m_module.EndTreeUpdate();
+    if (!ok)
+        Reload();
+    else
+        m_module.NotifyTreeChanged(accountId);
+    return true;
+}
+
+void TPvLkBlogListDataController::SetViewType(int viewType)
+{
+    m_view->disableControls();
+    m_viewType = viewType;
+    bool hideEmpty = false;
+    bool wrap = false;
+    const QString text = viewFilter(viewType, hideEmpty, wrap);
+    if (text.isEmpty()) {
+        m_view->setFiltered(false);
+        m_view->setFilter(QString());
+    } else if (wrap) {
+        m_view->setFilter(QStringLiteral("(%1) and SubNodeExists = True").arg(text));
+        m_view->setFiltered(true);
+    } else {
+        m_view->setFilter(text);
+        m_view->setFiltered(true);
+        if (hideEmpty)
+            UpdateSubNodeExists(kAccountKinds, true);
+    }
+    m_view->enableControls();
+}
+
+void TPvLkBlogListDataController::UpdateSubNodeExists(const std::vector<int>& kinds, bool apply)
+{
+    m_lookup->setFilter(m_view->filter());
+    m_lookup->setFiltered(m_view->filtered());
+    const std::vector<pv::RowId> rows = m_lookup->viewRows();
+    m_lookup->setFiltered(false);
+    m_lookup->setFilter(QString());
+    pv::DataTable& table = m_view->table();
+    std::vector<std::pair<pv::RowId, bool>> values;
+    for (const pv::RowId row : rows) {
+        const pv::DataRecord r = table.record(row);
+        const int kind = int(r.asInteger(kKind));
+        const bool inSet = std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+        values.emplace_back(row, !inSet || m_view->find(kPid, {r.asInteger(kId)}) >= 0);
+    }
+    for (const auto& [row, exists] : values) {
+        if (!m_lookup->gotoRow(row))
+            continue;
+        m_lookup->edit();
+        m_lookup->setValue(QStringLiteral("SubNodeExists"), exists);
+        m_lookup->post();
+    }
+    if (apply) {
+        const QString current = m_view->filter();
+        m_view->setFilter(current.isEmpty() ? QStringLiteral("SubNodeExists = True")
+                                            : QStringLiteral("(%1) and SubNodeExists = True").arg(current));
+        m_view->setFiltered(true);
+    }
+}
+
+bool TPvLkBlogListDataController::LocateId(int id)
+{
+    return m_view->locate(kId, id);
+}
+
+bool TPvLkBlogListDataController::IsEmpty() const
+{
+    return m_view->isEmpty();
+}
+
+int TPvLkBlogListDataController::GetFocusedId() const
+{
+    return m_view->isEmpty() ? 0 : int(m_view->asInteger(kId));
+}
+
+bool TPvLkBlogListDataController::IsFocusedAccount() const
+{
+    return !m_view->isEmpty() && PvBlogListKind::IsAccount(int(m_view->asInteger(kKind)));
+}
+
+bool TPvLkBlogListDataController::IsFocusedBlogList() const
+{
+    return !m_view->isEmpty() && PvBlogListKind::IsBlogList(int(m_view->asInteger(kKind)));
+}
+
+int TPvLkBlogListDataController::GetFocusedAccountId() const
+{
+    if (m_view->isEmpty())
+        return 0;
+    return IsFocusedAccount() ? int(m_view->asInteger(kId)) : int(m_view->asInteger(kPid));
+}
+
+QString TPvLkBlogListDataController::GetBlogListName(int id)
+{
+    return m_lookup->lookup(kId, {id}, QStringLiteral("Name")).toString();
+}
+
+int TPvLkBlogListDataController::GetAccountIdOfBlogList(int blogId)
+{
+    m_lookup->setFiltered(false);
+    if (!locateLookup(blogId))
+        return 0;
+    const int kind = int(m_lookup->asInteger(kKind));
+    if (kind == PvBlogListKind::CommunityBlog || kind == PvBlogListKind::Blog)
+        return int(m_lookup->asInteger(kPid));
+    if (kind >= PvBlogListKind::PublicJournal && kind <= PvBlogListKind::SharedJournal)
+        return kCommunityAccountId;
+    return 0;
+}
+
+bool TPvLkBlogListDataController::IsCommunityBlogList(int blogId)
+{
+    const pv::DataValue kind = m_lookup->lookup(kId, {blogId}, kKind);
+    return !kind.isNull() && kind.toInt() >= PvBlogListKind::CommunityBlog && kind.toInt() <= PvBlogListKind::SharedJournal;
+}
+
+int TPvLkBlogListDataController::GetBlogListFeatures(int blogId)
+{
+    m_lookup->setFiltered(false);
+    if (!locateLookup(blogId))
+        return 0;
+    return (m_lookup->asBoolean(QStringLiteral("SupportNewMedia")) ? 1 : 0) | (m_lookup->asBoolean(QStringLiteral("SupportAlert")) ? 2 : 0)
+        | (m_lookup->asBoolean(QStringLiteral("SupportPage")) ? 4 : 0) | (m_lookup->asBoolean(QStringLiteral("SupportComment")) ? 8 : 0);
+}
+
+void TPvLkBlogListDataController::GetBlogListsOfAccount(int accountId, TPvLkAccountBlogListInfoArray& lists)
+{
+    m_lookup->setFilter(QStringLiteral("(Pid = %1) and (BlogListType in(15, 10, 11, 12, 13))").arg(accountId));
+    m_lookup->setFiltered(true);
+    for (const pv::RowId row : m_lookup->viewRows()) {
+        const pv::DataRecord r = m_lookup->table().record(row);
+        lists.push_back({int(r.asInteger(kId)), int(r.asInteger(kPid)), r.asString(QStringLiteral("Name"))});
+    }
+    m_lookup->setFiltered(false);
+    m_lookup->setFilter(QString());
+}
+
+bool TPvLkBlogListDataController::GetAccountSecrets(int accountId, TPvLkBlogAccountSecretsRec& secrets)
+{
+    secrets = {};
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return false;
+    TPvQjExecResultRec result;
+    return task->BlogAccount()->GetAccountSecrets(accountId, dmQessikDB->Passkey, secrets, result) && !result.Failed;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// One view onto the shared blog-list tree: a filtered view cursor for its screen and an unfiltered
+// lookup cursor for lookups by id; both read and write the rows every controller sees.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pv {
+class DataTable;
+class DataCursor;
+} // namespace pv
+
+class TdmMyArticle;
+
+// Node kinds of the tree (BlogListType).
+namespace PvBlogListKind {
+inline constexpr int Root = 1;
+inline constexpr int TaskList = 2;
+inline constexpr int CommunityAccount = 9;
+inline constexpr int CommunityBlog = 10;
+inline constexpr int PublicJournal = 11;
+inline constexpr int PrivateJournal = 12;
+inline constexpr int SharedJournal = 13;
+inline constexpr int Account = 14;
+inline constexpr int Blog = 15;
+inline constexpr int Pages = 16;
+inline constexpr int Comments = 17;
+bool IsAccount(int kind);
+bool IsBlogList(int kind);
+} // namespace PvBlogListKind
+
+struct TPvLkAccountBlogListInfoRec {
+    int Id = 0;
+    int Pid = 0;
+    QString Name;
+};
+using TPvLkAccountBlogListInfoArray = std::vector<TPvLkAccountBlogListInfoRec>;
+
+class TPvLkBlogListDataController {
+public:
+    TPvLkBlogListDataController(TdmMyArticle& module, const std::shared_ptr<pv::DataTable>& tree);
+    virtual ~TPvLkBlogListDataController();
+    TPvLkBlogListDataController(const TPvLkBlogListDataController&) = delete;
+    TPvLkBlogListDataController& operator=(const TPvLkBlogListDataController&) = delete;
+
+    pv::DataCursor& ViewCursor() { return *m_view; }
+
+    // Tree building.
+    void Reload();
+    void AddNode(TPvLkAccountBlogListTreeRec rec);
+    bool DeleteAccount(int accountId);
+    bool DeleteFocusedAccount() { return DeleteAccount(GetFocusedId()); }
+
+    // View.
+    void SetViewType(int viewType);
+    int ViewType() const { return m_viewType; }
+    void UpdateSubNodeExists(const std::vector<int>& kinds, bool apply);
+    bool LocateId(int id);
+    bool IsEmpty() const;
+    int GetFocusedId() const;
+    int GetFocusedAccountId() const;
+    bool IsFocusedAccount() const;
+    bool IsFocusedBlogList() const;
+
+    // Lookups by id (lookup cursor).
+    QString GetBlogListName(int id);
+    int GetAccountIdOfBlogList(int blogId);
+    bool IsCommunityBlogList(int blogId);
+    int GetBlogListFeatures(int blogId);
+    void GetBlogListsOfAccount(int accountId, TPvLkAccountBlogListInfoArray& lists);
+    // The sign-in secrets of an account, opened by the store with the database passkey; only for
+    // callers that sign in with them. False when the account or the database is missing.
+    bool GetAccountSecrets(int accountId, TPvLkBlogAccountSecretsRec& secrets);
+
+    std::function<void(int accountId)> OnTreeChanged;
+    std::function<void(int accountId, const QString& name)> OnAccountRenamed;
+
+private:
+    void addSubNode(const TPvLkAccountBlogListTreeRec& blog, int kind, const QString& name);
+    bool locateLookup(int id);
+    void removeChildren(int parentId, int depth);
+
+    TdmMyArticle& m_module;
+    std::unique_ptr<pv::DataCursor> m_view;
+    std::unique_ptr<pv::DataCursor> m_lookup;
+    int m_viewType = 0;
+    int m_undoPoint = 0;
+};
+
+// The data module's own controller.
+class TPvLkMasterBlogListDataController final : public TPvLkBlogListDataController {
+public:
+    using TPvLkBlogListDataController::TPvLkBlogListDataController;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Blog-account and blog-list store operations of the library views, on the store's connection.
+// Values are always bound as parameters; failures raise pv::fb::EDatabaseError.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+class QSqlDatabase;
+
+namespace pv::dbtask::blogdata {
+
+TPvLkAccountBlogListTreeArray loadAccountBlogListTree(QSqlDatabase& db);
+bool deleteAccount(QSqlDatabase& db, bool inBatch, std::int64_t accountId);
+bool getAccountSecrets(QSqlDatabase& db, std::int64_t accountId, const QString& passkey, TPvLkBlogAccountSecretsRec& secrets);
+
+} // namespace pv::dbtask::blogdata

@@ -1,0 +1,209 @@
+// The blog-list tree of My Articles built from the account tables of a real database.
+#include "ArticleFixture.h"
+
+#include "article_library/PvLkBlogListDataController.h"
+#include "article_library/dmMyArticle.h"
+#include "core/db/DBCrypto.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace pvtest;
+
+namespace {
+
+class BlogListTree : public ::testing::Test {
+protected:
+    ArticleFixture f;
+    std::unique_ptr<TdmMyArticle> module = std::make_unique<TdmMyArticle>();
+
+    BlogListTree() { dmMyArticle = module.get(); }
+    ~BlogListTree() override { dmMyArticle = nullptr; }
+
+    void account(int id, const QString& name, bool pages, const QString& password = QString())
+    {
+        f.db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, "
+                                     "PQZJBA_SUPPORT_PAGE, PQZJBA_PASSWORD, PQZJBA_TOKEN, PQZJBA_TOKEN_SECRET, PQZJBA_USERHASH) values (?, ?, 'me', 7, ?, ?, ?, ?, '')"),
+                      {id, name, pages ? QStringLiteral("Y") : QStringLiteral("N"),
+                       password.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(pv::DBCrypto::encrypt(password, f.db->Passkey)),
+                       password.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(pv::DBCrypto::encrypt(QStringLiteral("tok"), f.db->Passkey)),
+                       QStringLiteral("plain-secret")});
+        f.db->Commit();
+    }
+    void blog(int id, int accountId, const QString& name, int kind = 1)
+    {
+        f.db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE) "
+                                     "values (?, ?, 'x', ?, ?)"),
+                      {id, name, accountId, kind});
+        f.db->Commit();
+    }
+    // "name/kind/parent" of every row a controller's view shows, in its order.
+    static QStringList shown(TPvLkBlogListDataController& c)
+    {
+        QStringList out;
+        pv::DataCursor& v = c.ViewCursor();
+        for (const pv::RowId row : v.viewRows()) {
+            const pv::DataRecord r = v.table().record(row);
+            out << QStringLiteral("%1/%2/%3").arg(r.asString(QStringLiteral("Name"))).arg(r.asInteger(QStringLiteral("BlogListType")))
+                       .arg(r.asInteger(QStringLiteral("Pid")));
+        }
+        return out;
+    }
+    // A filled tree: the community account with its three journals, an account with pages and two
+    // blogs, and an account without blogs.
+    void fill()
+    {
+        account(1, QStringLiteral("Community"), false);
+        blog(801, 1, QStringLiteral("Open"), 1);
+        blog(802, 1, QStringLiteral("Closed"), 2);
+        blog(803, 1, QStringLiteral("Together"), 3);
+        account(601, QStringLiteral("Travel"), true, QStringLiteral("s3cret"));
+        blog(701, 601, QStringLiteral("Roads"));
+        blog(702, 601, QStringLiteral("Rivers"));
+        account(602, QStringLiteral("Empty"), false);
+        module->Load();
+    }
+};
+
+TEST_F(BlogListTree, FreshDatabaseHoldsTheElevenBuiltInNodesInOrder)
+{
+    module->Load();
+    EXPECT_EQ(shown(module->MasterController()),
+              (QStringList{"Web Jotara/1/0", "Task List/2/-1", "Private/23/-1", "Shared/24/-1", "To be Synchronized/22/-1",
+                           "Default Categories/3/-1", "By Blog/4/-1", "Select Blog Template/5/-1", "Public Web Jotara/6/-1",
+                           "Private Web Jotara/7/-1", "Shared Web Jotara/8/-1"}));
+}
+
+TEST_F(BlogListTree, AccountsAndBlogsFromTheStoreWithSubNodesAndLookups)
+{
+    fill();
+    TPvLkBlogListDataController& m = module->MasterController();
+    TPvLkAccountBlogListInfoArray lists;
+    m.GetBlogListsOfAccount(601, lists);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].Name + lists[1].Name, QStringLiteral("RoadsRivers"));
+    // Journals hang under their group nodes, yet belong to account 1; their host is not the account's.
+    const struct {
+        int id;
+        int account;
+        int host;
+        bool community;
+    } cases[] = {{801, 1, 0, true}, {802, 1, 0, true}, {803, 1, 0, true}, {701, 601, 7, false}, {601, 0, 0, false}, {999, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(m.GetAccountIdOfBlogList(c.id), c.account);
+        EXPECT_EQ(module->GetAccountHostIdOfBlogList(c.id), c.host);
+        EXPECT_EQ(m.IsCommunityBlogList(c.id), c.community);
+    }
+    EXPECT_EQ(module->GetBlogListName(802), QStringLiteral("Closed"));
+    EXPECT_EQ(module->GetBlogListName(999), QString());
+    EXPECT_EQ(module->GetBlogListIconIndex(999), -1);
+    int found = 0;
+    EXPECT_TRUE(module->FindAccountByName(QStringLiteral("tRAVEL"), found));
+    EXPECT_EQ(found, 601);
+    EXPECT_FALSE(module->FindAccountByName(QStringLiteral("Roads"), found));
+
+    // Pages nodes of the blogs of the account with pages only, ids above the counter start, kept on update.
+    auto pagesOf = [&](int blogId) {
+        const pv::DataValue id = m.ViewCursor().lookup(QStringLiteral("Extra;BlogListType"), {blogId, 16}, QStringLiteral("Id"));
+        return id.isNull() ? 0 : int(id.toInt());
+    };
+    const int pages = pagesOf(701);
+    EXPECT_GT(pages, 10000000);
+    EXPECT_EQ(pagesOf(801), 0);
+    TPvLkAccountBlogListTreeRec again;
+    again.Id = 701;
+    again.Pid = 999; // an update never moves a node
+    again.Name = QStringLiteral("Roads renamed");
+    again.BlogListType = 15;
+    again.Features = 4;
+    m.AddNode(again);
+    EXPECT_EQ(pagesOf(701), pages);
+    EXPECT_EQ(m.GetAccountIdOfBlogList(701), 601);
+
+    // Secrets never enter the tree.
+    for (const char* column : {"Password", "Username", "Token", "TokenSecret"})
+        EXPECT_EQ(module->cdsCompleteBlogList()->fieldIndex(QString::fromLatin1(column)), -1) << column;
+}
+
+TEST_F(BlogListTree, MyArticlesViewHidesAccountsWithoutBlogs)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(4);
+    const QStringList rows = shown(*c);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Travel/14/-1")));
+    // Journals hang under the group nodes, so these show and the community account itself does not.
+    EXPECT_TRUE(rows.contains(QStringLiteral("Public Web Jotara/6/-1")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Community/9/-1")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Empty/14/-1")));
+    c->SetViewType(0);
+    EXPECT_TRUE(shown(*c).contains(QStringLiteral("Empty/14/-1")));
+    module->FreeBlogListDataController(c);
+    module->FreeBlogListDataController(c); // a controller not in the list is ignored
+}
+
+TEST_F(BlogListTree, SecretsComeOpenedFromTheStoreOnly)
+{
+    fill();
+    TPvLkBlogAccountSecretsRec s;
+    ASSERT_TRUE(module->MasterController().GetAccountSecrets(601, s));
+    EXPECT_EQ(s.UserName, QStringLiteral("me"));
+    EXPECT_EQ(s.Password, QStringLiteral("s3cret"));
+    EXPECT_EQ(s.Token, QStringLiteral("tok"));
+    EXPECT_EQ(s.TokenSecret, QStringLiteral("plain-secret"));
+    EXPECT_FALSE(module->MasterController().GetAccountSecrets(999, s));
+    EXPECT_TRUE(s.Password.isEmpty());
+}
+
+TEST_F(BlogListTree, DeleteAccountAsksRefusesAndRemoves)
+{
+    fill();
+    int answer = kMrNo;
+    pv::setMessageService([&](TPvJMessageRequest& r) {
+        f.messages << QStringLiteral("%1|%2").arg(int(r.Icon)).arg(r.Text);
+        return answer;
+    });
+    TPvLkBlogListDataController& m = module->MasterController();
+    const struct {
+        int id;
+        int answer;
+        bool result;
+        int messages;
+    } cases[] = {{1, kMrOk, false, 1}, {999, kMrYes, false, 0}, {701, kMrYes, false, 0}, {601, kMrNo, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        f.messages.clear();
+        answer = c.answer;
+        EXPECT_EQ(m.DeleteAccount(c.id), c.result);
+        EXPECT_EQ(f.messages.size(), c.messages);
+    }
+    EXPECT_TRUE(f.messages.last().contains(QStringLiteral("\"Travel\"")));
+    EXPECT_EQ(f.rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_ACCOUNT where PQZJBA_ID in (1, 601)")), QStringList{"2"});
+
+    int changed = -1;
+    m.OnTreeChanged = [&](int id) { changed = id; };
+    answer = kMrYes;
+    EXPECT_TRUE(m.DeleteAccount(601));
+    EXPECT_EQ(changed, 601);
+    EXPECT_EQ(f.rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 601")), QStringList{"0"});
+    for (const QString& row : shown(m))
+        EXPECT_FALSE(row.startsWith(QLatin1String("Travel")) || row.startsWith(QLatin1String("Roads")) || row.startsWith(QLatin1String("Rivers"))
+                     || row.startsWith(QLatin1String("Pages")))
+            << row.toStdString();
+    EXPECT_TRUE(shown(m).contains(QStringLiteral("Empty/14/-1")));
+}
+
+TEST_F(BlogListTree, AFailedTreeQueryKeepsTheOldTree)
+{
+    fill();
+    const QStringList before = shown(module->MasterController());
+    f.db->Execute(QStringLiteral("alter table PV_QZJ_BLOG_LIST drop PQZJBL_API_LINK"));
+    f.db->Commit();
+    account(603, QStringLiteral("Later"), false); // a reload that went through would show it
+    module->Load();
+    EXPECT_EQ(shown(module->MasterController()), before);
+}
+
+} // namespace
