@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QChildEvent>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -26,6 +27,8 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_editPanel = new QWidget(m_views);
     m_editPanel->setLayout(new QVBoxLayout);
     m_editPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    // The task's editor puts its view straight into the panel: let the layout size it.
+    m_editPanel->installEventFilter(this);
     m_views->addWidget(m_editPanel);
     layout->addWidget(m_title);
     layout->addWidget(m_views, 1);
@@ -53,6 +56,16 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         m_finished = true;
         m_task->Finish();
     }
+}
+
+bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editPanel && event->type() == QEvent::ChildPolished) {
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (child && !child->isWindow() && m_editPanel->layout()->indexOf(child) < 0)
+            m_editPanel->layout()->addWidget(child);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmPvJRichTextEditor::SetTitleFontName(const QString& name)

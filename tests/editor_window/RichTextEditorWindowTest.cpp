@@ -10,6 +10,7 @@
 #include "editor_window/frmPvJRichTextEditor.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QDir>
 #include <QSqlDatabase>
@@ -78,6 +79,12 @@ TEST_F(RichTextEditorWindow, NewSaveCloseAndOpenAgain)
     TfrmPvJRichTextEditor* form = LastWindow();
     ASSERT_NE(form, nullptr);
     form->TitleEdit()->setText(QStringLiteral("Tuesday"));
+    // The editor's view fills the window's edit area, whatever parent the engine gave it.
+    QWidget* area = form->centralWidget()->findChild<QStackedWidget*>()->currentWidget();
+    ASSERT_FALSE(area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    form->resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_GT(area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).first()->height(), area->height() / 2);
     form->Task()->InsertText(QStringLiteral("Rain all day"), false);
     EXPECT_TRUE(form->IsModified());
     ASSERT_TRUE(form->Save());
