@@ -564,15 +564,16 @@ QString TPvLkPicasaAlbumApi::albumEntry(const TPvLkPAPicasaAddAlbumInfoRec& info
     return d.SaveText();
 }
 
-void TPvLkPicasaAlbumApi::AddAlbum(TPvLkPAPicasaAddAlbumInfoRec info, TPvLkPAPicasaAddAlbumResultRec& r)
+// Adding and updating send the same entry; only the address kind and the verb differ.
+void TPvLkPicasaAlbumApi::sendAlbum(TPvLkPAPicasaAddAlbumInfoRec& info, bool update, TPvLkPAPicasaAddAlbumResultRec& r)
 {
     if (!begin(info.AuthLine, info.URI))
         return;
-    const QString url = BuildURL(false, 0, info.URI);
+    const QString url = BuildURL(false, update ? 1 : 0, info.URI);
     const QString text = albumEntry(info);
     TraceRequest(text);
     const QByteArray body = EncodeRequestText(text, 3);
-    if (request(Send::Post, url, &body, nullptr, &r.Reply)) {
+    if (request(update ? Send::Put : Send::Post, url, &body, nullptr, &r.Reply)) {
         try {
             readAlbum(*m_doc, r.Album);
             r.KeywordList = ReadKeywords(r.Album.Keywords);
@@ -583,23 +584,14 @@ void TPvLkPicasaAlbumApi::AddAlbum(TPvLkPAPicasaAddAlbumInfoRec info, TPvLkPAPic
     m_doc->Clear();
 }
 
+void TPvLkPicasaAlbumApi::AddAlbum(TPvLkPAPicasaAddAlbumInfoRec info, TPvLkPAPicasaAddAlbumResultRec& r)
+{
+    sendAlbum(info, false, r);
+}
+
 void TPvLkPicasaAlbumApi::UpdateAlbum(TPvLkPAPicasaUpdateAlbumInfoRec info, TPvLkPAPicasaAddAlbumResultRec& r)
 {
-    if (!begin(info.AuthLine, info.URI))
-        return;
-    const QString url = BuildURL(false, 1, info.URI);
-    const QString text = albumEntry(info);
-    TraceRequest(text);
-    const QByteArray body = EncodeRequestText(text, 3);
-    if (request(Send::Put, url, &body, nullptr, &r.Reply)) {
-        try {
-            readAlbum(*m_doc, r.Album);
-            r.KeywordList = ReadKeywords(r.Album.Keywords);
-        } catch (const std::exception& e) {
-            SetExceptionError(e);
-        }
-    }
-    m_doc->Clear();
+    sendAlbum(info, true, r);
 }
 
 bool TPvLkPicasaAlbumApi::DeleteAlbum(TPvLkPAPicasaDeleteAlbumInfoRec info)

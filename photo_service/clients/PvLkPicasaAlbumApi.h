@@ -194,6 +194,7 @@ private:
     bool begin(const QString& authLine, TPvLkPAURIInfoRec& uri);
     bool checkHeaderValue(const QString& value);
     QString albumEntry(const TPvLkPAPicasaAddAlbumInfoRec& info);
+    void sendAlbum(TPvLkPAPicasaAddAlbumInfoRec& info, bool update, TPvLkPAPicasaAddAlbumResultRec& r);
     void readAlbum(const TPvAtomEntry& entry, TPvLkPAPicasaAlbumInfoRec& album);
     void readPhoto(const TPvAtomEntry& entry, TPvLkPAPicasaPhotoInfoRec& photo, bool fromFeed);
     bool readOnePhoto(TPvLkPAPicasaGetPhotoResultRec& result);
