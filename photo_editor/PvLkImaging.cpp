@@ -397,6 +397,25 @@ QImage negative(const QImage& source)
     return out;
 }
 
+QImage removeRedEyes(const QImage& source, const QRect& area)
+{
+    if (source.isNull())
+        return {};
+    QImage out = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QRect box = area.normalized() & out.rect();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+            const int others = (g + b) / 2;
+            // Dark or pink pixels stay: only a red at least half again as strong as the rest is a flash.
+            if (r >= 60 && 2 * r > 3 * others)
+                row[x] = qRgba(others, g, b, qAlpha(row[x]));
+        }
+    }
+    return out;
+}
+
 QImage blur(const QImage& source, double radius)
 {
     if (source.isNull())

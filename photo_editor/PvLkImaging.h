@@ -37,6 +37,9 @@ QImage softShadow(const QImage& source, double radius, int dx, int dy, QRgb colo
 QImage roundCorners(const QImage& source, int cornerWidth, int cornerHeight);
 QImage greyScale(const QImage& source);
 QImage negative(const QImage& source);
+// Pupils turned red by a flash, inside area only: a pixel whose red clearly outweighs green and blue
+// takes their mean as its red. Pixels outside the area are untouched.
+QImage removeRedEyes(const QImage& source, const QRect& area);
 QImage blur(const QImage& source, double radius);
 QImage sharpen(const QImage& source, int intensity, double rate);
 // Quarter turns; clockwise true turns right.

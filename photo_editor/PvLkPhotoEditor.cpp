@@ -282,6 +282,7 @@ void TPvLkPhotoEditor::loadBytes(const QByteArray& data)
     m_undo.clear();
     m_redo.clear();
     m_watermark = QImage();
+    m_selection = QRect();
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -556,10 +557,18 @@ void TPvLkPhotoEditor::Clear()
         m_movie->stop();
     m_picture = QImage();
     m_watermark = QImage();
+    m_selection = QRect();
     m_undo.clear();
     if (viewReady())
         m_form->PhotoView->clear();
     m_fullWindow->view()->clear();
+}
+
+void TPvLkPhotoEditor::RemoveRedEyes()
+{
+    if ((m_selection & m_picture.rect()).isEmpty())
+        return;
+    change(QStringLiteral("Red-Eye Removal"), pv::imaging::removeRedEyes(m_picture, m_selection));
 }
 
 void TPvLkPhotoEditor::Undo()

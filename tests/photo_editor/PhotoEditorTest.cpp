@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "core/binder/PvJBinders.h"
+#include "photo_editor/PvLkPhotoEditor.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include <QAbstractScrollArea>
@@ -159,6 +160,55 @@ TEST_F(PhotoEditor, EditsMarkThePictureModifiedAndUndoRestoresIt)
         editor->GetPictureHash(hash);
         EXPECT_EQ(hash, loaded);
     }
+}
+
+// Red eyes are removed only inside the selection the host set; skin, dark and pink pixels keep their red.
+TEST_F(PhotoEditor, RedEyesAreRemovedInsideTheSelectionOnly)
+{
+    const QRgb skin = qRgb(224, 172, 140), pink = qRgb(250, 170, 190), flash = qRgb(200, 30, 40),
+               dark = qRgb(50, 10, 10);
+    QImage face(120, 60, QImage::Format_RGB32);
+    face.fill(skin);
+    for (int y = 20; y < 30; ++y)
+        for (int x = 20; x < 30; ++x) {
+            face.setPixel(x, y, flash);          // left eye
+            face.setPixel(x + 60, y, flash);     // right eye
+            face.setPixel(x + 10, y + 20, pink); // below the left eye
+            face.setPixel(x, y + 20, dark);
+        }
+    editor->LoadFromFile(file("face.png", encodePicture(face, "png")));
+    auto* object = static_cast<TPvLkPhotoEditor*>(editor->GetEditorObject());
+
+    editor->RemoveRedEyes(); // no selection: nothing
+    EXPECT_FALSE(editor->GetModified());
+    object->SetSelection(QRect(500, 500, 20, 20)); // beside the picture: nothing
+    editor->RemoveRedEyes();
+    EXPECT_FALSE(editor->GetModified());
+
+    object->SetSelection(QRect(50, 55, -45, -45)); // dragged up and left: the left half with its eye
+    editor->RemoveRedEyes();
+    ASSERT_TRUE(editor->GetModified());
+    QString saved;
+    editor->SaveToFile(temp.path(), {}, {}, saved);
+    const QImage out = pvtest::decode(pvtest::readFile(saved)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(out.size(), face.size());
+    struct Probe {
+        const char* what;
+        int x, y;
+        QRgb want;
+    };
+    for (const Probe& p : {Probe{"left eye", 25, 25, qRgb(35, 30, 40)}, Probe{"right eye", 85, 25, flash},
+                           Probe{"skin", 10, 10, skin}, Probe{"pink", 35, 45, pink}, Probe{"dark", 25, 45, dark}}) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(out.pixel(p.x, p.y), p.want);
+    }
+    editor->Undo();
+    EXPECT_FALSE(editor->GetModified());
+    // A new picture starts without a selection.
+    editor->LoadFromFile(file("face.png", encodePicture(face, "png")));
+    EXPECT_TRUE(object->GetSelection().isEmpty());
+    editor->RemoveRedEyes();
+    EXPECT_FALSE(editor->GetModified());
 }
 
 TEST_F(PhotoEditor, SavingWithoutATitleNamesTheFileByItsPixels)
