@@ -1084,7 +1084,8 @@ void TPvLkGraphics::ApplyBorderEffect(QStringList& params, QString& resultFileNa
     const int height = intValue(list, QStringLiteral("height"));
     if (width > 0 && height > 0 && (width != picture.width() || height != picture.height()))
         picture = pv::imaging::resample(picture, width, height, pv::imaging::Filter::Hermite);
-    picture = pv::imaging::applyBorderKind(picture, kind, picture.width(), picture.height(), false);
+    const QSize measured = picture.size(); // read before the picture is handed over
+    picture = pv::imaging::applyBorderKind(std::move(picture), kind, measured.width(), measured.height(), false);
     if (picture.isNull())
         throw pv::Exception(QStringLiteral("The border effect cannot be drawn."));
     m_workSize = picture.size();
