@@ -21,11 +21,7 @@ QString TPvRSSNode::GetValue() const
 
 void TPvRSSNode::SetValue(const QString& text)
 {
-    if (!Attached())
-        return;
-    while (!m_node.firstChild().isNull())
-        m_node.removeChild(m_node.firstChild());
-    m_node.appendChild(m_node.ownerDocument().createTextNode(text));
+    PvAtom::SetText(m_node, text);
 }
 
 TPvRSSNodePtr TPvRSSMedia::GetDescription() const
@@ -48,6 +44,19 @@ TPvRSSNodePtr TPvRSSItem::GetChild(const QString& name) const
     return std::make_unique<TPvRSSNode>(child(name));
 }
 
+namespace {
+
+// One view per direct child element named "item", in document order.
+template <class Item>
+void loadItems(const QDomElement& channel, std::vector<std::unique_ptr<Item>>& items)
+{
+    items.clear();
+    for (const QDomElement& e : PvAtom::Children(channel, QStringLiteral("item")))
+        items.push_back(std::make_unique<Item>(e));
+}
+
+} // namespace
+
 TPvRSSChannel::TPvRSSChannel(const QDomElement& e) : TPvRSSCommon(e)
 {
     if (Attached())
@@ -56,9 +65,7 @@ TPvRSSChannel::TPvRSSChannel(const QDomElement& e) : TPvRSSCommon(e)
 
 void TPvRSSChannel::Load()
 {
-    m_items.clear();
-    for (const QDomElement& e : PvAtom::Children(m_node, QStringLiteral("item")))
-        m_items.push_back(std::make_unique<TPvRSSItem>(e));
+    loadItems(m_node, m_items);
 }
 
 TPvRSS10Channel::TPvRSS10Channel(const QDomElement& e) : TPvRSSCommon(e)
@@ -69,9 +76,7 @@ TPvRSS10Channel::TPvRSS10Channel(const QDomElement& e) : TPvRSSCommon(e)
 
 void TPvRSS10Channel::Load()
 {
-    m_items.clear();
-    for (const QDomElement& e : PvAtom::Children(m_node, QStringLiteral("item")))
-        m_items.push_back(std::make_unique<TPvRSS10Item>(e));
+    loadItems(m_node, m_items);
 }
 
 namespace {
