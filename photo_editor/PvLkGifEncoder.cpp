@@ -3,101 +3,12 @@
 #include <QImage>
 #include <QList>
 
-#include <cstdint>
-#include <unordered_map>
+#include <gif_lib.h>
+
+#include <memory>
 #include <vector>
 
 namespace {
-
-constexpr int kMaxCodes = 4096;
-constexpr int kMaxCodeBits = 12;
-
-// Codes packed least significant bit first into data sub-blocks of at most 255 bytes.
-class CodeWriter {
-public:
-    explicit CodeWriter(QByteArray& out) : m_out(out) {}
-    void put(int code, int bits)
-    {
-        m_acc |= std::uint32_t(code) << m_count;
-        m_count += bits;
-        while (m_count >= 8) {
-            byte(char(m_acc & 0xFF));
-            m_acc >>= 8;
-            m_count -= 8;
-        }
-    }
-    void finish()
-    {
-        if (m_count > 0)
-            byte(char(m_acc & 0xFF));
-        flushBlock();
-        m_out.append('\0');
-    }
-
-private:
-    void byte(char b)
-    {
-        m_block.append(b);
-        if (m_block.size() == 255)
-            flushBlock();
-    }
-    void flushBlock()
-    {
-        if (m_block.isEmpty())
-            return;
-        m_out.append(char(m_block.size()));
-        m_out.append(m_block);
-        m_block.clear();
-    }
-
-    QByteArray& m_out;
-    QByteArray m_block;
-    std::uint32_t m_acc = 0;
-    int m_count = 0;
-};
-
-void lzwEncode(const std::vector<std::uint8_t>& pixels, int minCodeSize, QByteArray& out)
-{
-    const int clearCode = 1 << minCodeSize;
-    const int endCode = clearCode + 1;
-    CodeWriter writer(out);
-    std::unordered_map<std::uint32_t, int> table;
-    table.reserve(kMaxCodes);
-    int codeSize = minCodeSize + 1;
-    int next = clearCode + 2;
-    writer.put(clearCode, codeSize);
-    int prefix = pixels.front();
-    for (std::size_t i = 1; i < pixels.size(); ++i) {
-        const std::uint8_t k = pixels[i];
-        const std::uint32_t key = (std::uint32_t(prefix) << 8) | k;
-        if (const auto hit = table.find(key); hit != table.end()) {
-            prefix = hit->second;
-            continue;
-        }
-        writer.put(prefix, codeSize);
-        if (next < kMaxCodes) {
-            // A reader widens its codes once it has made the entry that needs the extra bit.
-            if (next == (1 << codeSize) && codeSize < kMaxCodeBits)
-                ++codeSize;
-            table.emplace(key, next++);
-        } else {
-            writer.put(clearCode, codeSize);
-            table.clear();
-            codeSize = minCodeSize + 1;
-            next = clearCode + 2;
-        }
-        prefix = k;
-    }
-    writer.put(prefix, codeSize);
-    writer.put(endCode, codeSize);
-    writer.finish();
-}
-
-void putWord(QByteArray& out, int value)
-{
-    out.append(char(value & 0xFF));
-    out.append(char((value >> 8) & 0xFF));
-}
 
 // 6 x 7 x 6 levels: 252 colours, leaving room for the transparent one.
 QList<QRgb> colourCube()
@@ -109,6 +20,20 @@ QList<QRgb> colourCube()
                 cube.append(qRgb(r * 255 / 5, g * 255 / 6, b * 255 / 5));
     return cube;
 }
+
+int appendBytes(GifFileType* gif, const GifByteType* data, int length)
+{
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+    return length;
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        EGifCloseFile(gif, &error);
+    }
+};
 
 } // namespace
 
@@ -156,43 +81,45 @@ QByteArray pv::encodeGif(const QImage& image)
     int bits = 1;
     while ((1 << bits) < palette.size())
         ++bits;
-    const int minCodeSize = bits < 2 ? 2 : bits;
+    std::vector<GifColorType> colours(std::size_t(1) << bits, GifColorType{0, 0, 0});
+    for (int c = 0; c < palette.size(); ++c)
+        colours[std::size_t(c)] = {GifByteType(qRed(palette[c])), GifByteType(qGreen(palette[c])), GifByteType(qBlue(palette[c]))};
 
-    std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h));
-    std::size_t i = 0;
+    QByteArray out;
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, appendBytes, &error));
+    if (!gif)
+        return {};
+    EGifSetGifVersion(gif.get(), true);
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
+    if (!map)
+        return {};
+    const int screen = EGifPutScreenDesc(gif.get(), w, h, bits, 0, map);
+    GifFreeMapObject(map);
+    if (screen != GIF_OK)
+        return {};
+    if (transparent) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        control.TransparentColor = transparentIndex;
+        GifByteType extension[4];
+        const std::size_t length = EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
+            return {};
+    }
+    if (EGifPutImageDesc(gif.get(), 0, 0, w, h, false, nullptr) != GIF_OK)
+        return {};
+    std::vector<GifPixelType> line(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         const uchar* idx = indexed.constScanLine(y);
         for (int x = 0; x < w; ++x)
-            pixels[i++] = qAlpha(src[x]) < 128 ? std::uint8_t(transparentIndex) : idx[x];
+            line[std::size_t(x)] = qAlpha(src[x]) < 128 ? GifPixelType(transparentIndex) : idx[x];
+        if (EGifPutLine(gif.get(), line.data(), w) != GIF_OK)
+            return {};
     }
-
-    QByteArray out("GIF89a");
-    putWord(out, w);
-    putWord(out, h);
-    out.append(char(0x80 | ((bits - 1) << 4) | (bits - 1))); // global colour table of 2^bits entries
-    out.append('\0');                                        // background colour index
-    out.append('\0');                                        // no aspect ratio
-    for (int c = 0; c < (1 << bits); ++c) {
-        const QRgb rgb = c < palette.size() ? palette[c] : 0;
-        out.append(char(qRed(rgb)));
-        out.append(char(qGreen(rgb)));
-        out.append(char(qBlue(rgb)));
-    }
-    if (transparent) {
-        out.append("\x21\xF9\x04\x01", 4); // graphic control: transparent colour set
-        putWord(out, 0);                     // no delay
-        out.append(char(transparentIndex));
-        out.append('\0');
-    }
-    out.append(',');
-    putWord(out, 0);
-    putWord(out, 0);
-    putWord(out, w);
-    putWord(out, h);
-    out.append('\0'); // no local colour table, not interlaced
-    out.append(char(minCodeSize));
-    lzwEncode(pixels, minCodeSize, out);
-    out.append(';');
+    GifFileType* done = gif.release();
+    if (EGifCloseFile(done, &error) != GIF_OK)
+        return {};
     return out;
 }

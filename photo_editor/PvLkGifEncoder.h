@@ -1,5 +1,5 @@
 #pragma once
-// GIF output, which Qt's image writers lack: one frame, GIF89a.
+// GIF output, which Qt's image writers lack: one frame, GIF89a, written by giflib.
 #include <QByteArray>
 
 class QImage;

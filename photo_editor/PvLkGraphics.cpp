@@ -4,6 +4,7 @@
 #include "photo_editor/PvLkGifEncoder.h"
 #include "photo_editor/PvLkImaging.h"
 #include "photo_editor/PvLkJpeg2000.h"
+#include "photo_editor/PvLkPcx.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 
@@ -37,7 +38,7 @@ namespace {
 // Fitting and resizing run one at a time across the process.
 std::recursive_mutex g_libraryLock;
 
-enum class Format { None, Tiff, Gif, Jpeg, Bmp, Ico, Cur, Png, Wmf, Emf, Tga, Pxm, Jp2, J2k };
+enum class Format { None, Tiff, Gif, Jpeg, Pcx, Bmp, Ico, Cur, Png, Wmf, Emf, Tga, Pxm, Jp2, J2k };
 
 struct PictureFormat {
     Format format = Format::None;
@@ -76,7 +77,7 @@ PictureFormat detect(QIODevice* device)
 {
     if (!device || !device->isOpen() || !device->isReadable() || !device->seek(0))
         return {};
-    const QByteArray head = device->peek(44);
+    const QByteArray head = device->peek(128);
     if (isWmf(head))
         return {Format::Wmf, {}, QStringLiteral("WMF")};
     if (isEmf(head))
@@ -85,6 +86,8 @@ PictureFormat detect(QIODevice* device)
         return {Format::Jp2, {}, QStringLiteral("JP2")};
     if (pv::isJ2k(head))
         return {Format::J2k, {}, QStringLiteral("J2K")};
+    if (pv::isPcx(head))
+        return {Format::Pcx, {}, QStringLiteral("PCX")};
     QByteArray name = QImageReader::imageFormat(device);
     device->seek(0);
     if (name == "ico" && head.size() >= 6 && word(head, 4) == 0) {
@@ -117,6 +120,7 @@ std::pair<int, QString> describe(Format format)
     case Format::Tiff: return {1, QStringLiteral("TIFF Bitmap")};
     case Format::Gif: return {2, QStringLiteral("CompuServe Bitmap")};
     case Format::Jpeg: return {3, QStringLiteral("JPEG Bitmap")};
+    case Format::Pcx: return {4, QStringLiteral("PCX Bitmap")};
     case Format::Bmp: return {5, QStringLiteral("Windows Bitmap")};
     case Format::Ico: return {6, QStringLiteral("Windows Icon")};
     case Format::Cur: return {7, QStringLiteral("Windows Cursor")};
@@ -158,6 +162,8 @@ QImage load(QByteArray& bytes, const PictureFormat& format)
 {
     if (format.format == Format::Jp2 || format.format == Format::J2k)
         return pv::decodeJpeg2000(bytes);
+    if (format.format == Format::Pcx)
+        return pv::decodePcx(bytes);
     if (format.reader.isEmpty())
         return {};
     QBuffer buffer(&bytes);
@@ -206,6 +212,8 @@ QByteArray encode(const QImage& image, const PictureFormat& format)
         return {};
     case Format::Tga:
         return encodeTga(image);
+    case Format::Pcx:
+        return pv::encodePcx(image);
     case Format::Jp2:
     case Format::J2k:
         return pv::encodeJpeg2000(image, format.format == Format::J2k);
@@ -794,6 +802,12 @@ void TPvLkGraphics::GetImageSize(const QString& fileName, std::int32_t& height, 
         width = picture.width();
         return;
     }
+    if (format.format == Format::Pcx) {
+        const QSize size = pv::pcxSize(file.peek(128));
+        height = size.height();
+        width = size.width();
+        return;
+    }
     if (format.reader.isEmpty())
         return;
     QImageReader reader(&file, format.reader);
@@ -1021,6 +1035,8 @@ bool writePictureAs(const QImage& image, const QString& fileName)
         format = {Format::Tiff, "tiff", QStringLiteral("TIF")};
     else if (ext == QLatin1String("tga"))
         format = {Format::Tga, {}, QStringLiteral("TGA")};
+    else if (ext == QLatin1String("pcx"))
+        format = {Format::Pcx, {}, QStringLiteral("PCX")};
     else if (ext == QLatin1String("jp2"))
         format = {Format::Jp2, {}, QStringLiteral("JP2")};
     else if (ext == QLatin1String("j2k"))
@@ -1068,7 +1084,8 @@ void TPvLkGraphics::ApplyBorderEffect(QStringList& params, QString& resultFileNa
     const int height = intValue(list, QStringLiteral("height"));
     if (width > 0 && height > 0 && (width != picture.width() || height != picture.height()))
         picture = pv::imaging::resample(picture, width, height, pv::imaging::Filter::Hermite);
-    picture = pv::imaging::applyBorderKind(picture, kind, picture.width(), picture.height(), false);
+    const QSize measured = picture.size(); // read before the picture is handed over
+    picture = pv::imaging::applyBorderKind(std::move(picture), kind, measured.width(), measured.height(), false);
     if (picture.isNull())
         throw pv::Exception(QStringLiteral("The border effect cannot be drawn."));
     m_workSize = picture.size();

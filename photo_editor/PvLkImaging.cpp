@@ -14,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace pv::imaging {
@@ -256,6 +257,8 @@ QImage flatten(const QImage& source, QRgb background)
 {
     if (source.isNull())
         return {};
+    if (!source.hasAlphaChannel()) // nothing shows through: no second frame
+        return source.convertToFormat(QImage::Format_RGB32);
     QImage out(source.size(), QImage::Format_RGB32);
     out.fill(background);
     QPainter p(&out);
@@ -277,75 +280,87 @@ QImage crop(const QImage& source, int left, int top, int right, int bottom)
 namespace {
 
 // Three box passes over one channel approximate a Gaussian of the radius.
-void boxBlur(std::vector<float>& plane, int w, int h, double radius)
+// One running-mean pass over count values spaced stride apart, through a scratch copy of them.
+template <class T>
+void boxLine(T* data, std::size_t stride, int count, int r, std::vector<float>& scratch)
+{
+    scratch.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        scratch[size_t(i)] = float(data[size_t(i) * stride]);
+    float sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += scratch[size_t(std::clamp(i, 0, count - 1))];
+    for (int i = 0; i < count; ++i) {
+        const float mean = sum / float(2 * r + 1);
+        if constexpr (std::is_integral_v<T>)
+            data[size_t(i) * stride] = T(mean + 0.5f);
+        else
+            data[size_t(i) * stride] = mean;
+        sum += scratch[size_t(std::min(i + r + 1, count - 1))] - scratch[size_t(std::max(i - r, 0))];
+    }
+}
+
+// Three box passes each way, in place: large pictures get no second plane.
+template <class T>
+void boxBlur(std::vector<T>& plane, int w, int h, double radius)
 {
     const int r = std::max(1, int(std::lround(radius)));
-    std::vector<float> tmp(plane.size());
     for (int pass = 0; pass < 3; ++pass) {
         parallelFor(h, [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                const float* in = &plane[size_t(y) * size_t(w)];
-                float* o = &tmp[size_t(y) * size_t(w)];
-                float sum = 0;
-                for (int x = -r; x <= r; ++x)
-                    sum += in[std::clamp(x, 0, w - 1)];
-                for (int x = 0; x < w; ++x) {
-                    o[x] = sum / float(2 * r + 1);
-                    sum += in[std::min(x + r + 1, w - 1)] - in[std::max(x - r, 0)];
-                }
-            }
+            std::vector<float> scratch;
+            for (int y = begin; y < end; ++y)
+                boxLine(&plane[size_t(y) * size_t(w)], 1, w, r, scratch);
         });
         parallelFor(w, [&](int begin, int end) {
-            for (int x = begin; x < end; ++x) {
-                float sum = 0;
-                for (int y = -r; y <= r; ++y)
-                    sum += tmp[size_t(std::clamp(y, 0, h - 1)) * size_t(w) + size_t(x)];
-                for (int y = 0; y < h; ++y) {
-                    plane[size_t(y) * size_t(w) + size_t(x)] = sum / float(2 * r + 1);
-                    sum += tmp[size_t(std::min(y + r + 1, h - 1)) * size_t(w) + size_t(x)] -
-                           tmp[size_t(std::max(y - r, 0)) * size_t(w) + size_t(x)];
-                }
-            }
+            std::vector<float> scratch;
+            for (int x = begin; x < end; ++x)
+                boxLine(&plane[size_t(x)], size_t(w), h, r, scratch);
         });
     }
 }
 
 } // namespace
 
-QImage softShadow(const QImage& source, double radius, int dx, int dy, QRgb colour, int intensity)
+QImage softShadow(QImage source, double radius, int dx, int dy, QRgb colour, int intensity)
 {
     if (source.isNull())
         return {};
     const int grow = std::max(2 * std::max(std::abs(dx), std::abs(dy)) + int(std::trunc(5 * radius)), 1);
-    const QImage grown = canvasResize(source.convertToFormat(QImage::Format_ARGB32), source.width() + grow,
-                                      source.height() + grow, 0, 0);
-    if (grown.isNull())
+    const int w = source.width() + grow, h = source.height() + grow;
+    if (tooLarge(w, h))
         return {};
-    const int w = grown.width(), h = grown.height();
-    std::vector<float> plane(size_t(w) * size_t(h), 0.f);
-    for (int y = 0; y < h; ++y) {
-        const int sy = y - dy;
-        if (sy < 0 || sy >= h)
+    // The picture sits centred on the grown canvas; the shadow is its alpha moved by (dx, dy), blurred.
+    const int left = grow / 2, top = grow / 2;
+    const QImage argb = std::move(source).convertToFormat(QImage::Format_ARGB32);
+    // Alpha in 1/128 steps: half the memory of floats, far finer than the 8 bits it ends in.
+    constexpr float kScale = 128.f;
+    std::vector<std::uint16_t> plane(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < argb.height(); ++y) {
+        const int ty = y + top + dy;
+        if (ty < 0 || ty >= h)
             continue;
-        const QRgb* in = reinterpret_cast<const QRgb*>(grown.constScanLine(sy));
-        for (int x = 0; x < w; ++x) {
-            const int sx = x - dx;
-            if (sx >= 0 && sx < w)
-                plane[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(in[sx]));
+        const QRgb* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        std::uint16_t* o = &plane[size_t(ty) * size_t(w)];
+        for (int x = 0; x < argb.width(); ++x) {
+            const int tx = x + left + dx;
+            if (tx >= 0 && tx < w)
+                o[tx] = std::uint16_t(qAlpha(in[x]) * int(kScale));
         }
     }
     boxBlur(plane, w, h, radius / 1.5);
-    const float strength = float(std::clamp(intensity, 0, 100)) / 100.f;
+    const float strength = float(std::clamp(intensity, 0, 100)) / 100.f / kScale;
     QImage out(w, h, QImage::Format_ARGB32);
+    if (out.isNull())
+        return {};
     for (int y = 0; y < h; ++y) {
         QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(std::lround(plane[size_t(y) * size_t(w) + size_t(x)] * strength)), 0, 255);
-            o[x] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), a);
-        }
+        const std::uint16_t* a = &plane[size_t(y) * size_t(w)];
+        for (int x = 0; x < w; ++x)
+            o[x] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), std::clamp(int(std::lround(a[x] * strength)), 0, 255));
     }
+    std::vector<std::uint16_t>().swap(plane);
     QPainter p(&out);
-    p.drawImage(0, 0, grown);
+    p.drawImage(left, top, argb);
     return out;
 }
 
@@ -370,11 +385,12 @@ QImage roundCorners(const QImage& source, int cornerWidth, int cornerHeight)
     return out.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage greyScale(const QImage& source)
+QImage greyScale(QImage source)
 {
     if (source.isNull())
         return {};
-    QImage out = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool alpha = source.hasAlphaChannel();
+    QImage out = std::move(source).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     parallelFor(out.height(), [&out](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -388,12 +404,32 @@ QImage greyScale(const QImage& source)
     return out;
 }
 
-QImage negative(const QImage& source)
+QImage negative(QImage source)
+{
+    if (source.isNull())
+        return {};
+    const bool alpha = source.hasAlphaChannel();
+    QImage out = std::move(source).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    out.invertPixels(QImage::InvertRgb);
+    return out;
+}
+
+QImage removeRedEyes(const QImage& source, const QRect& area)
 {
     if (source.isNull())
         return {};
     QImage out = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    out.invertPixels(QImage::InvertRgb);
+    const QRect box = area.normalized() & out.rect();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+            const int others = (g + b) / 2;
+            // Dark or pink pixels stay: only a red at least half again as strong as the rest is a flash.
+            if (r >= 60 && 2 * r > 3 * others)
+                row[x] = qRgba(others, g, b, qAlpha(row[x]));
+        }
+    }
     return out;
 }
 
@@ -482,14 +518,14 @@ constexpr QRgb kLine = 0xFFCCCCCC;
 constexpr QRgb kShadow = 0xFF222222;
 
 // The photo-paper family: an optional white mat, a line, and for a mat a soft shadow trimmed close.
-QImage matAndBorder(const QImage& picture, int border, int mat)
+QImage matAndBorder(QImage picture, int border, int mat)
 {
     const int w = picture.width(), h = picture.height();
-    QImage out = picture;
+    QImage out = std::move(picture);
     if (mat > 0) {
         out = canvasResize(out, w + 2 * mat, h + 2 * mat, kWhite, 255);
         out = canvasResize(out, w + 2 * mat + 2 * border, h + 2 * mat + 2 * border, kLine, 255);
-        out = softShadow(out, 2.0, 2, 2, kShadow, 100);
+        out = softShadow(std::move(out), 2.0, 2, 2, kShadow, 100);
         return crop(out, 7, 7, out.width() - 4, out.height() - 4);
     }
     return canvasResize(out, w + 2 * border, h + 2 * border, 0xFF000000, 255);
@@ -550,23 +586,23 @@ QImage reflection(const QImage& picture, int ws, int hs)
 
 } // namespace
 
-QImage applyBorderKind(const QImage& picture, int kind, int sourceWidth, int sourceHeight, bool minimumMargins)
+QImage applyBorderKind(QImage picture, int kind, int sourceWidth, int sourceHeight, bool minimumMargins)
 {
     if (picture.isNull())
         return {};
     switch (kind) {
     case 1:
-        return matAndBorder(picture, 1, 7);
+        return matAndBorder(std::move(picture), 1, 7);
     case 6:
-        return matAndBorder(picture, 1, 0);
+        return matAndBorder(std::move(picture), 1, 0);
     case 7:
-        return matAndBorder(picture, 3, 0);
+        return matAndBorder(std::move(picture), 3, 0);
     case 2:
         return instantPhoto(picture, sourceWidth, sourceHeight, minimumMargins);
     case 3:
         return reflection(picture, sourceWidth, sourceHeight);
     case 4: {
-        const QImage shadow = softShadow(picture, 2.0, 2, 2, 0xFF000000, 100);
+        const QImage shadow = softShadow(std::move(picture), 2.0, 2, 2, 0xFF000000, 100);
         return crop(shadow, 7, 7, shadow.width() - 1, shadow.height() - 1);
     }
     case 5:
@@ -606,7 +642,8 @@ QByteArray encodeJpeg(const QImage& image, int quality)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     QImage plain = image.hasAlphaChannel() ? flatten(image, 0xFFFFFFFF) : image;
-    plain.setText(QString(), QString()); // no comment markers
+    if (!plain.textKeys().isEmpty())
+        plain.setText(QString(), QString()); // no comment markers; a copy only for pictures that carry texts
     return writer.write(plain) ? bytes : QByteArray();
 }
 

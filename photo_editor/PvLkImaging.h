@@ -33,10 +33,14 @@ QImage flatten(const QImage& source, QRgb background);
 QImage crop(const QImage& source, int left, int top, int right, int bottom);
 // The canvas grown by L = max(2 max(|dx|,|dy|) + trunc(5 radius), 1) in each dimension (centred,
 // transparent), a blurred copy of the alpha in the colour underneath, offset by (dx, dy).
-QImage softShadow(const QImage& source, double radius, int dx, int dy, QRgb colour, int intensity);
+QImage softShadow(QImage source, double radius, int dx, int dy, QRgb colour, int intensity);
 QImage roundCorners(const QImage& source, int cornerWidth, int cornerHeight);
-QImage greyScale(const QImage& source);
-QImage negative(const QImage& source);
+// By value: a picture handed over (moved in) is changed in place, without a second frame.
+QImage greyScale(QImage source);
+QImage negative(QImage source);
+// Pupils turned red by a flash, inside area only: a pixel whose red clearly outweighs green and blue
+// takes their mean as its red. Pixels outside the area are untouched.
+QImage removeRedEyes(const QImage& source, const QRect& area);
 QImage blur(const QImage& source, double radius);
 QImage sharpen(const QImage& source, int intensity, double rate);
 // Quarter turns; clockwise true turns right.
@@ -46,7 +50,7 @@ bool hasTransparency(const QImage& image);
 // The border effects of the editor and the plug-in. sourceWidth/sourceHeight are the size the effect
 // counts from (the picture's own size unless a note says otherwise); minimumMargins keeps the
 // instant photo's margins at 2 and 7 pixels.
-QImage applyBorderKind(const QImage& picture, int kind, int sourceWidth, int sourceHeight, bool minimumMargins);
+QImage applyBorderKind(QImage picture, int kind, int sourceWidth, int sourceHeight, bool minimumMargins);
 // The paper texture behind instant photos, 100 x 100.
 const QImage& photoTexture();
 

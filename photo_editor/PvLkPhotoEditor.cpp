@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMovie>
@@ -32,22 +35,79 @@ const char* const kFilterNames[] = {"rfBell",    "rfBicubic", "rfBilinear", "rfB
                                     "rfHermite", "rfLanczos3", "rfLinear",  "rfMitchell", "rfNearest",
                                     "rfNone",    "rfProjectBW", "rfProjectWB", "rfTriangle"};
 
+// The formats a picture can be saved in, in the save dialog's order, with the format code each serves.
+struct SaveFilter {
+    int code;
+    const char* ext; // the saved file's extension
+    const char* filter;
+};
+const SaveFilter kSaveFilters[] = {
+    {1, ".tiff", "TIFF Bitmap (*.tif *.tiff)"},
+    {2, ".gif", "CompuServe Bitmap (*.gif)"},
+    {3, ".jpg", "JPEG Bitmap (*.jpg *.jpeg *.jpe)"},
+    {4, ".pcx", "PCX Bitmap (*.pcx)"},
+    {5, ".bmp", "Windows Bitmap (*.bmp)"},
+    {6, ".ico", "Windows Icon (*.ico)"},
+    {8, ".png", "Portable Network Graphics (*.png)"},
+    {11, ".tga", "Targa Bitmap (*.tga)"},
+    {13, ".jp2", "JPEG2000 (*.jp2)"},
+    {14, ".j2k", "JPEG2000 Code Stream (*.j2k)"},
+};
+
+// The save filter of a loaded picture's format; JPEG for formats not written here.
+const SaveFilter& saveFilterFor(int code)
+{
+    for (const SaveFilter& f : kSaveFilters)
+        if (f.code == code)
+            return f;
+    return kSaveFilters[2];
+}
+
 // Extension of a saved picture by its format code.
 QString extensionFor(int code)
 {
-    switch (code) {
-    case 1: return QStringLiteral(".tiff");
-    case 2: return QStringLiteral(".gif");
-    case 4: return QStringLiteral(".pcx");
-    case 5: return QStringLiteral(".bmp");
-    case 6: return QStringLiteral(".ico");
-    case 8: return QStringLiteral(".png");
-    case 11: return QStringLiteral(".tga");
-    case 12: return QStringLiteral(".pxm");
-    case 13: return QStringLiteral(".jp2");
-    case 14: return QStringLiteral(".j2k");
-    default: return QStringLiteral(".jpg");
-    }
+    return QString::fromLatin1(code == 12 ? ".pxm" : saveFilterFor(code).ext);
+}
+
+constexpr int kPreviewBox = 200;
+
+// The save dialog's preview: the picture fitted into the preview box, with a soft shadow.
+QPixmap savePreview(const QImage& picture)
+{
+    const QImage small = picture.width() > kPreviewBox || picture.height() > kPreviewBox
+                             ? picture.scaled(kPreviewBox, kPreviewBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : picture;
+    return QPixmap::fromImage(pv::imaging::flatten(pv::imaging::softShadow(small, 2.0, 2, 2, 0xFF222222, 100), 0xFFFFFFFF));
+}
+
+// Asks where to save; empty when cancelled.
+QString askSavePath(QWidget* parent, const QString& folder, const QString& initialName, const QString& title,
+                    const QImage& picture, int code)
+{
+    QFileDialog dialog(parent, title, QDir(folder).filePath(initialName));
+    dialog.setObjectName(QStringLiteral("SavePictureDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const SaveFilter& f : kSaveFilters)
+        filters.append(QLatin1String(f.filter));
+    dialog.setNameFilters(filters);
+    const SaveFilter& chosen = saveFilterFor(code);
+    dialog.selectNameFilter(QLatin1String(chosen.filter));
+    dialog.setDefaultSuffix(QLatin1String(chosen.ext + 1));
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("Preview"));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setMinimumSize(kPreviewBox + 20, kPreviewBox + 20);
+    preview->setPixmap(savePreview(picture));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    else if (dialog.layout())
+        dialog.layout()->addWidget(preview);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -282,6 +342,7 @@ void TPvLkPhotoEditor::loadBytes(const QByteArray& data)
     m_undo.clear();
     m_redo.clear();
     m_watermark = QImage();
+    m_selection = QRect();
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -499,8 +560,7 @@ void TPvLkPhotoEditor::SaveToFile(const QString& folder, const QString& initialN
     const QString ext = extensionFor(m_info.FileType);
     QString path;
     if (!title.isEmpty()) {
-        path = QFileDialog::getSaveFileName(m_form, title, QDir(folder).filePath(initialName),
-                                            QStringLiteral("Pictures (*%1);;JPEG (*.jpg);;PNG (*.png);;All files (*)").arg(ext));
+        path = askSavePath(m_form, folder, initialName, title, picture, m_info.FileType);
         if (path.isEmpty())
             return;
     } else {
@@ -556,10 +616,18 @@ void TPvLkPhotoEditor::Clear()
         m_movie->stop();
     m_picture = QImage();
     m_watermark = QImage();
+    m_selection = QRect();
     m_undo.clear();
     if (viewReady())
         m_form->PhotoView->clear();
     m_fullWindow->view()->clear();
+}
+
+void TPvLkPhotoEditor::RemoveRedEyes()
+{
+    if ((m_selection & m_picture.rect()).isEmpty())
+        return;
+    change(QStringLiteral("Red-Eye Removal"), pv::imaging::removeRedEyes(m_picture, m_selection));
 }
 
 void TPvLkPhotoEditor::Undo()

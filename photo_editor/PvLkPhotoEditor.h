@@ -93,12 +93,17 @@ public:
     void AddShadow() override;
     void AutoSharpen() override;
     void Clear() override;
-    void RemoveRedEyes() override {} // the view offers no selection to work on
+    void RemoveRedEyes() override;
     void Undo() override;
     void FlipVertical() override;
     void FlipHorizontal() override;
     void AddWatermark(const QString& text, const QString& fontName, std::int32_t fontSize,
                       std::int32_t position) override;
+
+    // The area of the picture that selection-bound operations work on, in picture pixels; the host sets it
+    // through the editor object (the view's mouse only scrolls). Empty: no selection.
+    void SetSelection(const QRect& area) { m_selection = area.normalized(); }
+    QRect GetSelection() const { return m_selection; }
 
 private:
     bool viewReady() const { return m_form != nullptr; }
@@ -124,6 +129,7 @@ private:
     QImage m_picture;
     QImage m_watermark;
     QPoint m_watermarkAt;
+    QRect m_selection;
     TPvLkEditorPhotoInfoRec m_info;
     TPvLkEditorEvent m_onEditorEvent;
     std::vector<std::pair<QString, QImage>> m_undo;

@@ -120,11 +120,14 @@ int main(int argc, char** argv)
         {"grey scale", [&] { return effect("Photo_GrayScale"); },
          {big, "-colorspace", "Gray", dir.filePath("mgrey.jpg")}},
     };
-    std::printf("%-22s %10s %10s %7s\n", "operation", "ours ms", "convert ms", "ratio");
+    // PV_BENCH_NO_MAGICK=1 leaves out ImageMagick's runs (its photo paper takes minutes) for memory figures.
+    const bool magick = qEnvironmentVariableIsEmpty("PV_BENCH_NO_MAGICK");
+    std::printf("%-22s %10s %10s %7s %9s\n", "operation", "ours ms", "convert ms", "ratio", "peak MiB");
     for (const Row& r : rows) {
         const double ours = r.ours();
-        const double theirs = convert(r.magick);
-        std::printf("%-22s %10.0f %10.0f %7.2f\n", r.what, ours, theirs, ours / theirs);
+        const long peak = peakMiB(); // the process's peak so far: the rows run from the lightest up
+        const double theirs = magick ? convert(r.magick) : 0;
+        std::printf("%-22s %10.0f %10.0f %7.2f %9ld\n", r.what, ours, theirs, magick ? ours / theirs : 0.0, peak);
     }
     std::printf("peak memory of this process: %ld MiB\n", peakMiB());
     dlclose(plugin);

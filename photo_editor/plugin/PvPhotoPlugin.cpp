@@ -196,7 +196,8 @@ QString saveResult(const QString& folder, const QImage& picture, bool png, const
 {
     if (png)
         return save(folder, pixelHash(picture) + QStringLiteral(".png"), encodePng(picture));
-    const QImage flat = flatten(picture, 0xFFFFFFFF);
+    // An opaque picture is its own flattening: no second frame for it.
+    const QImage flat = picture.hasAlphaChannel() ? flatten(picture, 0xFFFFFFFF) : picture;
     QByteArray jpeg = encodeJpeg(flat);
     if (!note.isEmpty())
         jpeg = withUserComment(jpeg, note);
@@ -287,7 +288,7 @@ std::int32_t borderEffect(const PvPluginImage* image, const char16_t* outputFold
     // The effect counts from the picture it works on: a Photo_ member keeps the file's own size.
     source.width = picture.width();
     source.height = picture.height();
-    picture = applyBorderKind(picture, kind, source.width, source.height, true);
+    picture = applyBorderKind(std::move(picture), kind, source.width, source.height, true);
     const QString note = QStringLiteral("From=%1\r\nWidth=%2\r\nHeight=%3").arg(source.fileName).arg(source.width).arg(source.height);
     const QString saved = picture.isNull() ? QString() : saveResult(folder, picture, false, note);
     if (saved.isEmpty())
@@ -297,7 +298,7 @@ std::int32_t borderEffect(const PvPluginImage* image, const char16_t* outputFold
 }
 
 std::int32_t filterEffect(const PvPluginImage* image, const char16_t* outputFolderText, PvPluginImage* result,
-                          QImage (*filter)(const QImage&))
+                          QImage (*filter)(QImage))
 {
     if (!validArguments(image, outputFolderText, result))
         return 1;

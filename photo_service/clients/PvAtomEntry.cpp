@@ -57,16 +57,21 @@ QDomElement AppendText(QDomElement parent, const QString& name, const QString& t
     return e;
 }
 
+void SetText(QDomElement e, const QString& text)
+{
+    if (e.isNull())
+        return;
+    while (!e.firstChild().isNull())
+        e.removeChild(e.firstChild());
+    // The writer escapes "&", "<", ">" and quotes when the document is saved.
+    e.appendChild(e.ownerDocument().createTextNode(text));
+}
+
 } // namespace PvAtom
 
 void TPvAtomNode::SetValue(const QString& text)
 {
-    if (!Attached())
-        return;
-    while (!m_node.firstChild().isNull())
-        m_node.removeChild(m_node.firstChild());
-    // The writer escapes "&", "<", ">" and quotes when the document is saved.
-    m_node.appendChild(m_node.ownerDocument().createTextNode(text));
+    PvAtom::SetText(m_node, text);
 }
 
 QString TPvAtomEntry::MakerURL()

@@ -22,6 +22,8 @@ QString Text(const QDomElement& e);
 QString ChildText(const QDomElement& parent, const QString& name);
 // Appends a child element holding text (nothing for an empty name).
 QDomElement AppendText(QDomElement parent, const QString& name, const QString& text);
+// Replaces the element's content with one text node (nothing for a null element).
+void SetText(QDomElement e, const QString& text);
 } // namespace PvAtom
 
 class TPvAtomBase {

@@ -657,6 +657,43 @@ void TPvLkPicasaAlbumApi::UpdatePhoto(TPvLkPAPicasaUpdatePhotoInfoRec info, TPvL
         readOnePhoto(r);
 }
 
+void TPvLkPicasaAlbumApi::UpdatePhotoMetaData(TPvLkPAPicasaUpdatePhotoMetaDataInfoRec info,
+                                              TPvLkPAPicasaGetPhotoResultRec& r)
+{
+    if (!begin(info.AuthLine, info.URI))
+        return;
+    const QString url = BuildURL(false, 1, info.URI);
+    TPvLkPicasaXML& d = *m_doc;
+    d.Clear();
+    d.NewRoot(QStringLiteral("entry"));
+    d.AddRootAttribute(QStringLiteral("xmlns"), kAtomNS);
+    d.AddRootAttribute(QStringLiteral("xmlns:gphoto"), kPhotoNS);
+    d.NewGenerator(QStringLiteral("3.0"));
+    if (!info.Title.isEmpty()) {
+        d.NewTitle(info.Title);
+        d.NewNode(QStringLiteral("gphoto:name"), info.Title);
+    }
+    if (!info.Summary.isEmpty())
+        d.NewSummary(info.Summary);
+    const std::pair<const char*, const QString*> optional[] = {{"gphoto:client", &info.Client},
+                                                               {"gphoto:checksum", &info.Checksum},
+                                                               {"gphoto:rotation", &info.Rotation},
+                                                               {"gphoto:timestamp", &info.Timestamp}};
+    for (const auto& [name, value] : optional)
+        if (!value->isEmpty())
+            d.NewNode(QLatin1String(name), *value);
+    d.NewNode(QStringLiteral("gphoto:commentingEnabled"),
+              info.CommentingEnabled ? QStringLiteral("true") : QStringLiteral("false"));
+    d.NewCategory(kKindScheme, kPhotoNS + QStringLiteral("#photo"));
+    d.NewNode(QStringLiteral("published"), WriteDate(info.Published));
+    d.NewNode(QStringLiteral("updated"), WriteDate(info.Updated));
+    const QString text = d.SaveRootText();
+    TraceRequest(text);
+    const QByteArray body = EncodeRequestText(text, 3);
+    if (request(Send::Put, url, &body, nullptr, &r.Reply))
+        readOnePhoto(r);
+}
+
 void TPvLkPicasaAlbumApi::UploadPhotoWithMeta(TPvLkPAPicasaUploadPhotoWithMetaInfoRec info,
                                               TPvLkPAPicasaUploadPhotoWithMetaResultRec& r)
 {

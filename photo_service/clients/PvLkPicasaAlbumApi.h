@@ -113,6 +113,14 @@ struct TPvLkPAPicasaUploadPhotoWithMetaInfoRec {
     QString Title, Summary;
     pv::TDateTime Published = 0, Updated = 0;
 };
+struct TPvLkPAPicasaUpdatePhotoMetaDataInfoRec {
+    QString AuthLine;
+    TPvLkPAURIInfoRec URI;
+    QString Title, Summary;
+    pv::TDateTime Published = 0, Updated = 0;
+    QString Client, Checksum, Rotation, Timestamp;
+    bool CommentingEnabled = false;
+};
 struct TPvLkPAPicasaGetAlbumListResultRec {
     QByteArray Reply;
     QString Title, Subtitle, Icon, User, Nickname, Thumbnail, AuthorName, AuthorURI;
@@ -175,6 +183,7 @@ public:
     void UploadPhotoWithMeta(TPvLkPAPicasaUploadPhotoWithMetaInfoRec info,
                              TPvLkPAPicasaUploadPhotoWithMetaResultRec& result);
     void UpdatePhoto(TPvLkPAPicasaUpdatePhotoInfoRec info, TPvLkPAPicasaGetPhotoResultRec& result);
+    void UpdatePhotoMetaData(TPvLkPAPicasaUpdatePhotoMetaDataInfoRec info, TPvLkPAPicasaGetPhotoResultRec& result);
     bool DeletePhoto(TPvLkPAPicasaDeletePhotoInfoRec info);
 
     // The request address; target 0 feed, 1 entry, 2 media. Values are percent-encoded.

@@ -628,15 +628,16 @@ private:
 // The reply as a flat tree of elements, read in one pass: far lighter than a full document for
 // replies of many megabytes.
 struct XNode {
-    QString name;
-    QString text; // the element's own character data, references decoded
+    int name = -1; // into the tree's names
     int firstChild = -1;
     int lastChild = -1;
     int next = -1;
+    QString text; // the element's own character data, references decoded
 };
 
 struct XTree {
     std::vector<XNode> nodes;
+    std::vector<QString> names; // the few distinct element names, each stored once
 };
 
 class XElem {
@@ -644,7 +645,7 @@ public:
     XElem() = default;
     XElem(const XTree* tree, int index) : m_tree(tree), m_index(index) {}
     bool isNull() const { return !m_tree || m_index < 0; }
-    QString tagName() const { return isNull() ? QString() : node().name; }
+    QString tagName() const { return isNull() ? QString() : m_tree->names[static_cast<size_t>(node().name)]; }
     QString text() const { return isNull() ? QString() : node().text; }
     XElem firstChildElement() const { return isNull() ? XElem() : XElem(m_tree, node().firstChild); }
     XElem nextSiblingElement() const { return isNull() ? XElem() : XElem(m_tree, node().next); }
@@ -662,25 +663,29 @@ void readTree(const QString& text, XTree& tree)
     // Replies use prefixes ("ex:nil") without declaring them: names are taken as written.
     r.setNamespaceProcessing(false);
     std::vector<int> open;
-    std::vector<QString> names; // the few element names, shared instead of copied per element
-    tree.nodes.reserve(static_cast<size_t>(text.size() / 24));
+    // Every element has a start tag: counting them sizes the tree once, with no moves while it grows.
+    tree.nodes.reserve(static_cast<size_t>(text.count(QLatin1Char('<')) / 2 + 1));
+    int lastName = -1;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
             const int index = static_cast<int>(tree.nodes.size());
-            XNode n;
             const QStringView name = r.qualifiedName();
-            for (const QString& known : names)
-                if (known == name) {
-                    n.name = known;
-                    break;
-                }
-            if (n.name.isNull()) {
-                n.name = name.toString();
-                if (names.size() < 64)
-                    names.push_back(n.name);
+            // Names repeat in a few patterns: try the previous one and the next in order first.
+            int found = -1;
+            const int count = static_cast<int>(tree.names.size());
+            for (int i = 0; i < count && found < 0; ++i) {
+                const int at = (lastName + 1 + i) % count;
+                if (tree.names[static_cast<size_t>(at)] == name)
+                    found = at;
             }
-            tree.nodes.push_back(std::move(n));
+            if (found < 0) {
+                found = count;
+                tree.names.push_back(name.toString());
+            }
+            lastName = found;
+            tree.nodes.emplace_back();
+            tree.nodes.back().name = found;
             if (!open.empty()) {
                 XNode& parent = tree.nodes[static_cast<size_t>(open.back())];
                 if (parent.lastChild < 0)
@@ -699,8 +704,12 @@ void readTree(const QString& text, XTree& tree)
             if (!open.empty()) {
                 XNode& n = tree.nodes[static_cast<size_t>(open.back())];
                 // Layout white space between child elements is no element's text.
-                if (!(r.isWhitespace() && n.firstChild >= 0))
-                    n.text += r.text();
+                if (!(r.isWhitespace() && n.firstChild >= 0)) {
+                    if (n.text.isEmpty())
+                        n.text = r.text().toString();
+                    else
+                        n.text += r.text();
+                }
             }
             break;
         default:

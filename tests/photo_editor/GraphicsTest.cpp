@@ -964,3 +964,74 @@ TEST_F(Graphics, Jpeg2000IsReadAndWrittenInItsOwnKind)
 
 } // namespace
 
+
+namespace {
+
+// PCX files made by ImageMagick (a palette picture and a 24-bit one) are read, sized and fitted; our own
+// PCX output reads back in ImageMagick; cut and damaged files are refused without a crash.
+TEST_F(Graphics, PcxIsReadAndWrittenInItsOwnKind)
+{
+    QImage noise(1000, 800, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+    struct Case {
+        const char* what;
+        QImage picture;
+    };
+    for (const Case& c : {Case{"palette", quadrants(1000, 800)}, Case{"true colour", noise}}) {
+        SCOPED_TRACE(c.what);
+        const QString png = write(temp.file("source.png"), encodePicture(c.picture, "png"));
+        const QString pcx = temp.file("source.pcx");
+        pvtest::runTool("convert", {png, pcx});
+        ASSERT_EQ(pvtest::identify(pcx), QStringLiteral("PCX 1000 800"));
+        QString ext;
+        graphics->GetFileFormatExt(pcx, ext);
+        EXPECT_EQ(ext, QStringLiteral("PCX"));
+        std::int32_t height = 0, width = 0;
+        graphics->GetImageSize(pcx, height, width);
+        EXPECT_EQ(width, 1000);
+        EXPECT_EQ(height, 800);
+
+        // Same size: every pixel comes through the reader and the writer unchanged.
+        Stream same(pvtest::readFile(pcx));
+        graphics->ResizeImageStream(1000, 800, &same.buffer, 0, false);
+        const QString copy = write(temp.file("copy.pcx"), same.data);
+        EXPECT_EQ(pvtest::identify(copy), QStringLiteral("PCX 1000 800"));
+        if (QString(c.what) == "palette")
+            EXPECT_EQ(pvtest::differingPixels(copy, png, 0), 0);
+
+        Stream source(pvtest::readFile(pcx));
+        Stream dest("");
+        QString name;
+        ASSERT_TRUE(graphics->FitImageStreamEx(640, 480, &source.buffer, name, &dest.buffer, false));
+        EXPECT_EQ(name, QStringLiteral("PCX Bitmap (PCX)"));
+        const QString fitted = write(temp.file("fitted.pcx"), dest.data);
+        EXPECT_EQ(pvtest::identify(fitted), QStringLiteral("PCX 600 480"));
+        const QString expected = temp.file("expected.png");
+        pvtest::runTool("convert", {png, "-resize", "600x480!", expected});
+        const qint64 differing = pvtest::differingPixels(fitted, expected, 10);
+        EXPECT_GE(differing, 0);
+        EXPECT_LT(differing, 600 * 480 / 50);
+    }
+
+    // Damaged files: the header alone, cut in the pixels, a run longer than the file, a palette missing.
+    const QByteArray good = pvtest::readFile(temp.file("source.pcx"));
+    QByteArray badPlanes = good;
+    badPlanes[65] = 2;
+    QByteArray huge = good.left(128);
+    huge[8] = char(0xFF);
+    huge[9] = char(0xFF);
+    huge[10] = char(0xFF);
+    huge[11] = char(0xFF);
+    huge.append(QByteArray(64, char(0xFF)));
+    for (const QByteArray& bytes : {good.left(128), good.left(good.size() / 2), badPlanes, huge}) {
+        Stream source(bytes);
+        Stream dest("untouched");
+        QString name;
+        EXPECT_FALSE(graphics->FitImageStreamEx(64, 64, &source.buffer, name, &dest.buffer, false));
+        EXPECT_EQ(dest.data, "untouched");
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "core/binder/PvJBinders.h"
+#include "photo_editor/PvLkPhotoEditor.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include <QAbstractScrollArea>
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -161,6 +165,55 @@ TEST_F(PhotoEditor, EditsMarkThePictureModifiedAndUndoRestoresIt)
     }
 }
 
+// Red eyes are removed only inside the selection the host set; skin, dark and pink pixels keep their red.
+TEST_F(PhotoEditor, RedEyesAreRemovedInsideTheSelectionOnly)
+{
+    const QRgb skin = qRgb(224, 172, 140), pink = qRgb(250, 170, 190), flash = qRgb(200, 30, 40),
+               dark = qRgb(50, 10, 10);
+    QImage face(120, 60, QImage::Format_RGB32);
+    face.fill(skin);
+    for (int y = 20; y < 30; ++y)
+        for (int x = 20; x < 30; ++x) {
+            face.setPixel(x, y, flash);          // left eye
+            face.setPixel(x + 60, y, flash);     // right eye
+            face.setPixel(x + 10, y + 20, pink); // below the left eye
+            face.setPixel(x, y + 20, dark);
+        }
+    editor->LoadFromFile(file("face.png", encodePicture(face, "png")));
+    auto* object = static_cast<TPvLkPhotoEditor*>(editor->GetEditorObject());
+
+    editor->RemoveRedEyes(); // no selection: nothing
+    EXPECT_FALSE(editor->GetModified());
+    object->SetSelection(QRect(500, 500, 20, 20)); // beside the picture: nothing
+    editor->RemoveRedEyes();
+    EXPECT_FALSE(editor->GetModified());
+
+    object->SetSelection(QRect(50, 55, -45, -45)); // dragged up and left: the left half with its eye
+    editor->RemoveRedEyes();
+    ASSERT_TRUE(editor->GetModified());
+    QString saved;
+    editor->SaveToFile(temp.path(), {}, {}, saved);
+    const QImage out = pvtest::decode(pvtest::readFile(saved)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(out.size(), face.size());
+    struct Probe {
+        const char* what;
+        int x, y;
+        QRgb want;
+    };
+    for (const Probe& p : {Probe{"left eye", 25, 25, qRgb(35, 30, 40)}, Probe{"right eye", 85, 25, flash},
+                           Probe{"skin", 10, 10, skin}, Probe{"pink", 35, 45, pink}, Probe{"dark", 25, 45, dark}}) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(out.pixel(p.x, p.y), p.want);
+    }
+    editor->Undo();
+    EXPECT_FALSE(editor->GetModified());
+    // A new picture starts without a selection.
+    editor->LoadFromFile(file("face.png", encodePicture(face, "png")));
+    EXPECT_TRUE(object->GetSelection().isEmpty());
+    editor->RemoveRedEyes();
+    EXPECT_FALSE(editor->GetModified());
+}
+
 TEST_F(PhotoEditor, SavingWithoutATitleNamesTheFileByItsPixels)
 {
     const QString out = temp.file("saved");
@@ -188,6 +241,67 @@ TEST_F(PhotoEditor, SavingWithoutATitleNamesTheFileByItsPixels)
     QString saved = "stale";
     editor->SaveToFile(out, {}, {}, saved);
     EXPECT_TRUE(saved.isEmpty());
+}
+
+// With a title the save dialog asks, its filter following the picture's format and its preview showing the
+// picture with a soft shadow; a cancelled dialog saves nothing.
+TEST_F(PhotoEditor, SavingWithATitleAsksWithAPreview)
+{
+    const QString out = temp.file("asked");
+    QDir().mkpath(out);
+    struct Case {
+        const char* format;
+        const char* filter; // the dialog's chosen filter starts so
+        const char* name;   // typed without extension; empty: cancel
+        const char* saved;  // the file that results
+        const char* magick;
+    };
+    const Case cases[] = {
+        {"png", "Portable Network Graphics", "shot", "shot.png", "PNG 300 200"},
+        {"gif", "CompuServe Bitmap", "anim", "anim.gif", "GIF 300 200"},
+        {"jpeg", "JPEG Bitmap", "photo.pcx", "photo.pcx", "PCX 300 200"}, // an extension typed decides
+        {"bmp", "Windows Bitmap", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        editor->LoadFromFile(file(QStringLiteral("in.%1").arg(c.format), encodePicture(quadrants(300, 200), c.format)));
+        QString filter, title;
+        QImage preview;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            filter = dialog->selectedNameFilter();
+            if (auto* label = dialog->findChild<QLabel*>("Preview"))
+                preview = label->pixmap().toImage();
+            if (*c.name) {
+                dialog->selectFile(QDir(out).filePath(c.name));
+                static_cast<QDialog*>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        const QStringList before = QDir(out).entryList(QDir::Files);
+        QString saved = "stale";
+        editor->SaveToFile(out, "initial", "Save Photo", saved);
+        EXPECT_EQ(title, "Save Photo");
+        EXPECT_TRUE(filter.startsWith(c.filter)) << filter.toStdString();
+        // The 300 x 200 picture fitted into 200 x 134 plus the shadow's margin; the shadow darkens the
+        // bottom right beside the picture while the top left margin stays white.
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_GT(preview.width(), 200);
+        EXPECT_LT(preview.width(), 230);
+        EXPECT_EQ(preview.pixel(0, 0), qRgb(255, 255, 255));
+        EXPECT_LT(qRed(preview.pixel(preview.width() - 8, preview.height() / 2)), 250);
+        if (!*c.name) {
+            EXPECT_TRUE(saved.isEmpty());
+            EXPECT_EQ(QDir(out).entryList(QDir::Files), before);
+            continue;
+        }
+        EXPECT_EQ(saved, QDir(out).filePath(c.saved));
+        EXPECT_EQ(pvtest::identify(saved), QString::fromLatin1(c.magick));
+    }
 }
 
 // The full window the editor owns: keys, buttons and the slide show navigate through the handler.

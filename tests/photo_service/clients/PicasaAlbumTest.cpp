@@ -352,6 +352,67 @@ TEST_F(PicasaAlbum, UploadsAndDeletes)
     EXPECT_EQ(header(d, "X-HTTP-Method-Override"), QStringLiteral("DELETE"));
 }
 
+// The photo metadata entry as the service reads it: optional members only when given, the switch always.
+TEST_F(PicasaAlbum, PhotoMetaDataIsPutAsAnEntry)
+{
+    struct Case {
+        const char* what;
+        TPvLkPAPicasaUpdatePhotoMetaDataInfoRec info;
+        QJsonObject expected; // members the entry must hold
+        QStringList absent;   // members it must not hold
+    };
+    TPvLkPAPicasaUpdatePhotoMetaDataInfoRec full;
+    full.Title = QStringLiteral("Caf\u00e9 & <sea>");
+    full.Summary = QStringLiteral("a <b>day</b>");
+    full.Client = QStringLiteral("Jotara");
+    full.Checksum = QStringLiteral("abc");
+    full.Rotation = QStringLiteral("90");
+    full.Timestamp = QStringLiteral("1241179200000");
+    full.CommentingEnabled = true;
+    full.Published = pv::fromQDateTime(QDateTime(QDate(2009, 5, 1), QTime(12, 0), Qt::UTC));
+    TPvLkPAPicasaUpdatePhotoMetaDataInfoRec bare;
+    const Case cases[] = {
+        {"full", full,
+         QJsonObject{{"title", "Caf\u00e9 & <sea>"}, {"title@type", "text"}, {"gphoto:name", "Caf\u00e9 & <sea>"},
+                     {"summary", "a <b>day</b>"}, {"summary@type", "html"}, {"gphoto:client", "Jotara"},
+                     {"gphoto:checksum", "abc"}, {"gphoto:rotation", "90"}, {"gphoto:timestamp", "1241179200000"},
+                     {"gphoto:commentingEnabled", "true"}, {"published", "2009-05-01T12:00:00.000Z"}},
+         {}},
+        {"bare", bare, QJsonObject{{"gphoto:commentingEnabled", "false"}},
+         {"title", "gphoto:name", "summary", "gphoto:client", "gphoto:checksum", "gphoto:rotation", "gphoto:timestamp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen = pvtest::peerLog(peer->baseUrl()).size();
+        TPvLkPAPicasaUpdatePhotoMetaDataInfoRec info = c.info;
+        info.AuthLine = kAuth;
+        info.URI.User = QStringLiteral("ann");
+        info.URI.Level = 2;
+        info.URI.AlbumId = QStringLiteral("100");
+        info.URI.PhotoId = QStringLiteral("777");
+        TPvLkPAPicasaGetPhotoResultRec r;
+        api->UpdatePhotoMetaData(info, r);
+        ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+        EXPECT_EQ(r.Photo.PhotoId, QStringLiteral("777"));
+        EXPECT_EQ(r.Photo.Title, QStringLiteral("updated"));
+        const QJsonArray sent = requests();
+        ASSERT_EQ(sent.size(), 1);
+        const QJsonObject put = sent[0].toObject();
+        EXPECT_EQ(put[QStringLiteral("method")].toString(), QStringLiteral("PUT"));
+        EXPECT_EQ(put[QStringLiteral("path")].toString(), QStringLiteral("/data/entry/api/user/default/albumid/100/photoid/777"));
+        EXPECT_EQ(header(put, "Authorization"), QStringLiteral("GoogleLogin auth=TOK"));
+        EXPECT_FALSE(put[QStringLiteral("xmldecl")].toBool());
+        const QJsonObject e = put[QStringLiteral("entry")].toObject();
+        EXPECT_EQ(e[QStringLiteral("root")].toString(), QStringLiteral("{http://www.w3.org/2005/Atom}entry"));
+        EXPECT_TRUE(e[QStringLiteral("generator")].toString().endsWith(QLatin1String("|3.0|Parvane Larkspan")));
+        EXPECT_TRUE(e[QStringLiteral("category")].toString().contains(QLatin1String("#photo ")));
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
+            EXPECT_EQ(e[it.key()].toString(), it.value().toString()) << it.key().toStdString();
+        for (const QString& name : c.absent)
+            EXPECT_FALSE(e.contains(name)) << name.toStdString();
+    }
+}
+
 TEST_F(PicasaAlbum, HeaderValuesWithLineBreaksAreNeverSent)
 {
     QByteArray photo("jpeg");
