@@ -31,6 +31,22 @@ double CheckedPublicationDate(double date, bool valid, double today)
     return (!valid || date < 25569.0) ? today : date;
 }
 
+bool FontSizeOf(const QString& text, int& size)
+{
+    size = 0;
+    if (text.isEmpty())
+        return true;
+    if (text == QLatin1String("(Default)")) {
+        size = -1;
+        return true;
+    }
+    const int value = text.trimmed().toInt(); // 0 when not a number
+    if (value < 1 || value > 1638)
+        return false;
+    size = value;
+    return true;
+}
+
 QChar BookmarkNameChar(QChar c)
 {
     const char16_t u = c.unicode();

@@ -36,6 +36,11 @@ QString QtFileFilter(const QString& pairs);
 QChar BookmarkNameChar(QChar c);
 QString BookmarkNameOf(const QString& typed);
 
+// The size box's text: "(Default)" gives -1, an empty text 0 (nothing to set), 1..1638 that size;
+// false for anything else.
+bool FontSizeOf(const QString& text, int& size);
+inline const QString kFontSizeRangeMessage = QStringLiteral("The number must be between 1 and 1638.");
+
 // Which commands (0..55; higher numbers are never hidden or disabled) show and work.
 class TPvJEditorCommandState {
 public:

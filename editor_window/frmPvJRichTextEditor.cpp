@@ -476,17 +476,19 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
         if (m_loading || !m_task)
             return;
-        if (text == QStringLiteral("(Default)")) {
-            Run([&] { m_task->SetFontSize(0); });
+        int size = 0;
+        if (!pvew::FontSizeOf(text, size)) {
+            ShowWarningMessage(pvew::kFontSizeRangeMessage, this);
+            Run([&] { m_task->RefreshTextStyleState(); });
             return;
         }
-        bool ok = false;
-        const int size = text.trimmed().toInt(&ok);
-        if (!ok || size < 1 || size > 1638) {
-            ShowWarningMessage(QStringLiteral("\"%1\" is not a valid font size. Enter a number from 1 to 1638.").arg(text), this);
-            return;
-        }
-        Run([&] { m_task->SetFontSize(size); });
+        Run([&] {
+            if (size == 0)
+                m_task->RefreshTextStyleState(); // empty: show the selection's size again
+            else
+                m_task->SetFontSize(size);
+            m_task->RefreshView();
+        });
     });
 
     // Preview zoom and pages

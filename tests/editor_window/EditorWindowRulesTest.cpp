@@ -136,3 +136,18 @@ TEST(EditorWindowRules, FileFiltersForTheDialog)
     EXPECT_EQ(QtFileFilter("HTML|*.htm;*.html"), "HTML (*.htm *.html)");
     EXPECT_EQ(QtFileFilter(""), "");
 }
+
+TEST(EditorWindowRules, FontSizeTexts)
+{
+    struct Case {
+        QString text;
+        bool ok;
+        int size;
+    } cases[] = {{"0", false, 0},   {"1639", false, 0}, {"abc", false, 0}, {"-3", false, 0}, {"1638", true, 1638},
+                 {"1", true, 1},     {" 12 ", true, 12}, {"", true, 0},     {"(Default)", true, -1}};
+    for (const Case& c : cases) {
+        int size = 99;
+        EXPECT_EQ(FontSizeOf(c.text, size), c.ok) << c.text.toStdString();
+        EXPECT_EQ(size, c.size) << c.text.toStdString();
+    }
+}

@@ -360,6 +360,18 @@ TEST_F(RichTextEditorWindow, CommandsFollowTheViewAndTheCaretItem)
     QTest::keyClick(view, Qt::Key_Left);
     QApplication::processEvents();
     EXPECT_TRUE(bold->isChecked());
+    // A size outside 1..1638 is refused with the warning; 1638 is applied.
+    auto* size = form->findChild<QComboBox*>("cbFontSize");
+    for (const char* bad : {"0", "1639", "abc"}) {
+        size->setEditText(bad);
+        QTest::keyClick(size, Qt::Key_Return);
+    }
+    EXPECT_EQ(messages, QStringList(3, "The number must be between 1 and 1638."));
+    size->setEditText("1638");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(size->currentText(), "1638");
+
     // Left collapses the selection to its start; End moves the column the status bar shows.
     EXPECT_EQ(form->StatusText("Column"), "Column: 1");
     QTest::keyClick(view, Qt::Key_End);
