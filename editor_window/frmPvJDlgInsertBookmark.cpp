@@ -5,6 +5,7 @@
 #include "editor_window/PvJEditorWindowRules.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -204,7 +205,21 @@ void TfrmPvJDlgInsertBookmark::GoTo()
         m_task->GoToBookmark(item->text());
 }
 
-TfrmPvJDlgEditBookmark::TfrmPvJDlgEditBookmark(QWidget* parent) : TfrmPvQjDialog(parent)
+void TfrmPvJDlgBookmarkName::AddCheckedOkRow(QBoxLayout* root)
+{
+    pv::ActionButton* ok = nullptr;
+    pv::ActionButton* cancel = nullptr;
+    AddOkCancelRow(root, ok, cancel);
+    // OK closes only when the dialog's own check passes.
+    disconnect(acOk, nullptr, this, nullptr);
+    connect(acOk, &QAction::triggered, this, [this] {
+        if (Accept())
+            done(kMrOk);
+    });
+    connect(acCancel, &QAction::triggered, this, [this] { done(kMrCancel); });
+}
+
+TfrmPvJDlgEditBookmark::TfrmPvJDlgEditBookmark(QWidget* parent) : TfrmPvJDlgBookmarkName(parent)
 {
     setWindowTitle(QStringLiteral("Edit Bookmark"));
     auto* root = new QVBoxLayout(this);
@@ -212,15 +227,7 @@ TfrmPvJDlgEditBookmark::TfrmPvJDlgEditBookmark(QWidget* parent) : TfrmPvQjDialog
     edTagName = new QLineEdit(this);
     edTagName->setObjectName(QStringLiteral("edTagName"));
     root->addWidget(edTagName);
-    pv::ActionButton* ok = nullptr;
-    pv::ActionButton* cancel = nullptr;
-    AddOkCancelRow(root, ok, cancel);
-    disconnect(acOk, nullptr, this, nullptr);
-    connect(acOk, &QAction::triggered, this, [this] {
-        if (Accept())
-            done(kMrOk);
-    });
-    connect(acCancel, &QAction::triggered, this, [this] { done(kMrCancel); });
+    AddCheckedOkRow(root);
     connect(edTagName, &QLineEdit::textChanged, this,
             [this](const QString& t) { acOk->setEnabled(!t.trimmed().isEmpty()); });
 }
@@ -243,7 +250,7 @@ bool TfrmPvJDlgEditBookmark::Accept()
     return true;
 }
 
-TfrmPvJDlgListBookmark::TfrmPvJDlgListBookmark(QWidget* parent) : TfrmPvQjDialog(parent)
+TfrmPvJDlgListBookmark::TfrmPvJDlgListBookmark(QWidget* parent) : TfrmPvJDlgBookmarkName(parent)
 {
     setWindowTitle(QStringLiteral("Bookmark List"));
     auto* root = new QVBoxLayout(this);
@@ -253,15 +260,7 @@ TfrmPvJDlgListBookmark::TfrmPvJDlgListBookmark(QWidget* parent) : TfrmPvQjDialog
     lbBookmarks->setObjectName(QStringLiteral("lbBookmarks"));
     root->addWidget(edBookmark);
     root->addWidget(lbBookmarks, 1);
-    pv::ActionButton* ok = nullptr;
-    pv::ActionButton* cancel = nullptr;
-    AddOkCancelRow(root, ok, cancel);
-    disconnect(acOk, nullptr, this, nullptr);
-    connect(acOk, &QAction::triggered, this, [this] {
-        if (Accept())
-            done(kMrOk);
-    });
-    connect(acCancel, &QAction::triggered, this, [this] { done(kMrCancel); });
+    AddCheckedOkRow(root);
     connect(edBookmark, &QLineEdit::textEdited, this, [this](const QString& t) { SelectByPrefix(lbBookmarks, t); });
     connect(lbBookmarks, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { edBookmark->setText(item->text()); });
     connect(lbBookmarks, &QListWidget::itemDoubleClicked, acOk, &QAction::trigger);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -46,29 +47,39 @@ private:
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
 };
 
-class TfrmPvJDlgEditBookmark : public TfrmPvQjDialog {
+// The edit and list dialogs: OK closes only when their check of the name passes.
+class TfrmPvJDlgBookmarkName : public TfrmPvQjDialog {
+    Q_OBJECT
+public:
+    using TfrmPvQjDialog::TfrmPvQjDialog;
+    // Checks and takes the name; false (after saying why) when there is none.
+    virtual bool Accept() = 0;
+
+protected:
+    void AddCheckedOkRow(QBoxLayout* root);
+};
+
+class TfrmPvJDlgEditBookmark : public TfrmPvJDlgBookmarkName {
     Q_OBJECT
 public:
     explicit TfrmPvJDlgEditBookmark(QWidget* parent = nullptr);
 
     QString BookmarkName;
     QLineEdit* edTagName = nullptr;
-    // Checks and takes the name; false (after saying why) when it is blank.
-    bool Accept();
+    bool Accept() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
 };
 
-class TfrmPvJDlgListBookmark : public TfrmPvQjDialog {
+class TfrmPvJDlgListBookmark : public TfrmPvJDlgBookmarkName {
     Q_OBJECT
 public:
     explicit TfrmPvJDlgListBookmark(QWidget* parent = nullptr);
 
     int Execute(const QStringList& names);
     void Prepare(const QStringList& names);
-    // Checks and takes the selected name; false (after saying why) when none is selected.
-    bool Accept();
+    bool Accept() override;
     QString ChosenName;
 
     QListWidget* lbBookmarks = nullptr;

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -45,15 +46,7 @@ namespace {
 constexpr double kNoTime = pv::kDateTimeNotSet;
 
 // Loading and code changes must not mark the entry modified.
-class LoadingScope {
-public:
-    explicit LoadingScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~LoadingScope() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
+using LoadingScope = QScopedValueRollback<bool>;
 
 QString ErrorText(const std::exception& e)
 {
@@ -599,7 +592,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     }
     m_task = task;
     m_templateBlogListId = templateBlogListId;
-    LoadingScope loading(m_loading);
+    LoadingScope loading(m_loading, true);
     BuildEditModes();
     AttachTaskEvents();
 
@@ -834,7 +827,7 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
 
 void TfrmPvJRichTextEditor::UpdateFontControls(const TPvQjFontInfoRec& font)
 {
-    LoadingScope loading(m_loading);
+    LoadingScope loading(m_loading, true);
     if (font.IsDocumentFontName)
         m_fontName->setCurrentIndex(0);
     else
@@ -967,7 +960,7 @@ void TfrmPvJRichTextEditor::ShowPublicationTime(bool chosen, double dateTime)
 
 void TfrmPvJRichTextEditor::LoadArticleFields()
 {
-    LoadingScope loading(m_loading);
+    LoadingScope loading(m_loading, true);
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     m_task->GetProperties(p);
     Action(QStringLiteral("acDraft"))->setChecked(p->GetDraft() != 0);
@@ -1074,7 +1067,7 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         const double date = pv::fromQDate(m_pubDate->date());
         const double checked = pvew::CheckedPublicationDate(date, m_pubDate->date().isValid(), pv::Today());
         if (checked != date) {
-            LoadingScope loading(m_loading);
+            LoadingScope loading(m_loading, true);
             m_pubDate->setDate(pv::toQDate(checked));
         }
     }
@@ -1116,7 +1109,7 @@ bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
         QString title;
         double modified = 0;
         {
-            LoadingScope loading(m_loading);
+            LoadingScope loading(m_loading, true);
             done = m_task->ImportFile(fileName, true, title, modified);
             if (done && !title.trimmed().isEmpty())
                 SetTitleText(title);
@@ -1185,13 +1178,13 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusIn:
         case QEvent::MouseButtonPress:
             if (m_titleState == pvew::TitleState::Placeholder) {
-                LoadingScope loading(m_loading);
+                LoadingScope loading(m_loading, true);
                 SetTitleState(pvew::TitleState::Empty);
             }
             break;
         case QEvent::FocusOut:
             if (m_title->text().trimmed().isEmpty()) {
-                LoadingScope loading(m_loading);
+                LoadingScope loading(m_loading, true);
                 const QSignalBlocker block(m_title);
                 m_title->clear();
                 SetTitleState(pvew::TitleState::Placeholder);
