@@ -68,7 +68,7 @@ void TframAttachment::OpenSelected()
         framPhotoReferee->OpenSelected();
 }
 
-void TframAttachment::GetAttachments(TPvJAttachmentInfoRec& Info)
+void TframAttachment::GetAttachments(TPvJAttachmentFrameRec& Info)
 {
     if (!photoPageActive())
         return;
@@ -85,7 +85,7 @@ bool TframAttachment::IsEmpty()
     return framPhotoReferee ? framPhotoReferee->IsEmpty() : m_keptPhotos.isEmpty();
 }
 
-void TframAttachment::LoadAttachments(std::int64_t OwnerId, std::uint8_t OwnerType, const TPvJAttachmentInfoRec& Info)
+void TframAttachment::LoadAttachments(std::int64_t OwnerId, std::uint8_t OwnerType, const TPvJAttachmentFrameRec& Info)
 {
     if (!photoPageActive())
         return;

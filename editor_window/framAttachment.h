@@ -10,7 +10,8 @@
 
 class QStackedWidget;
 
-struct TPvJAttachmentInfoRec {
+// The pane's own record, named apart from the entry's attachment record so both can meet in one unit.
+struct TPvJAttachmentFrameRec {
     std::int32_t Reserved = 0;
     std::uint8_t Kind = 0;
     TPvJResourceInfoArray Photos;
@@ -44,9 +45,9 @@ public:
     bool AddPhotosFromAlbum();
     void RemoveSelected();
     void OpenSelected();
-    void GetAttachments(TPvJAttachmentInfoRec& Info);
+    void GetAttachments(TPvJAttachmentFrameRec& Info);
     bool IsEmpty();
-    void LoadAttachments(std::int64_t OwnerId, std::uint8_t OwnerType, const TPvJAttachmentInfoRec& Info);
+    void LoadAttachments(std::int64_t OwnerId, std::uint8_t OwnerType, const TPvJAttachmentFrameRec& Info);
 
     // Tabs hidden; "Photo" active, "File" never shown.
     QStackedWidget* pcAttachment = nullptr;

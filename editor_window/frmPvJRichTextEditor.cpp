@@ -1,71 +1,580 @@
 #include "editor_window/frmPvJRichTextEditor.h"
 
+#include "core/dmResourceManager.h"
+#include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJDlgFindReplace.h"
+#include "editor_window/frmPvJDlgHyperlinkEditor.h"
+#include "editor_window/frmPvJDlgInsertBookmark.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/widgets/CommandBar.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QStackedWidget>
-#include <QToolBar>
+#include <QApplication>
+#include <QCheckBox>
 #include <QChildEvent>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+
+namespace {
+
+constexpr double kNoTime = pv::kDateTimeNotSet;
+
+// Loading and code changes must not mark the entry modified.
+using LoadingScope = QScopedValueRollback<bool>;
+
+QString ErrorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// 255 is the entry's "not chosen"; a partly checked box keeps it.
+void SetAllowState(QCheckBox* box, std::uint8_t value)
+{
+    box->setCheckState(value == 255 ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked);
+}
+
+std::uint8_t AllowState(const QCheckBox* box)
+{
+    switch (box->checkState()) {
+    case Qt::PartiallyChecked: return 255;
+    case Qt::Checked: return 1;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+template <typename F> void TfrmPvJRichTextEditor::Run(F&& f)
+{
+    if (!m_task)
+        return;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorText(e), this);
+    }
+}
 
 TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Entry"));
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    m_title = new QLineEdit(central);
-    m_title->setMaxLength(254);
-    m_title->setPlaceholderText(QStringLiteral("Title"));
-    m_views = new QStackedWidget(central);
-    m_editPanel = new QWidget(m_views);
-    m_editPanel->setLayout(new QVBoxLayout);
-    m_editPanel->layout()->setContentsMargins(0, 0, 0, 0);
-    // The task's editor puts its view straight into the panel: let the layout size it.
-    m_editPanel->installEventFilter(this);
-    m_views->addWidget(m_editPanel);
-    layout->addWidget(m_title);
-    layout->addWidget(m_views, 1);
-    setCentralWidget(central);
+    setObjectName(QStringLiteral("frmPvJRichTextEditor"));
 
-    auto* bar = addToolBar(QStringLiteral("Entry"));
-    QAction* save = bar->addAction(QStringLiteral("Save"));
-    save->setShortcut(QKeySequence::Save);
-    connect(save, &QAction::triggered, this, [this] { Save(); });
-    QAction* count = bar->addAction(QStringLiteral("Word Count"));
-    connect(count, &QAction::triggered, this, [this] { ShowWordCount(); });
-    QAction* picture = bar->addAction(QStringLiteral("Picture"));
-    connect(picture, &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), QString(),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (!file.isEmpty())
-            InsertPicture(file);
+    auto* root = new QWidget(this);
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+    m_bar = new pv::CommandBar(root);
+    rootLayout->addWidget(m_bar);
+    m_split = new QSplitter(Qt::Horizontal, root);
+    rootLayout->addWidget(m_split, 1);
+    setCentralWidget(root);
+
+    BuildInformationPane();
+
+    // Main pane: the article page and the web search tabs after it.
+    m_pages = new QTabWidget(m_split);
+    m_pages->setObjectName(QStringLiteral("pcArticleSearch"));
+    auto* article = new QWidget(m_pages);
+    auto* articleLayout = new QVBoxLayout(article);
+    articleLayout->setContentsMargins(4, 4, 4, 4);
+    m_titleBar = new QWidget(article);
+    auto* titleLayout = new QHBoxLayout(m_titleBar);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLineEdit(m_titleBar);
+    m_title->setObjectName(QStringLiteral("edTitle"));
+    m_title->setMaxLength(254);
+    // The placeholder is the box's placeholder text, so the text itself stays empty.
+    m_title->setPlaceholderText(pvew::kTitlePlaceholder);
+    m_title->installEventFilter(this);
+    titleLayout->addWidget(m_title, 1);
+    articleLayout->addWidget(m_titleBar);
+    m_modeTabs = new QTabBar(article);
+    m_modeTabs->setObjectName(QStringLiteral("tcEditModes"));
+    m_modeTabs->setVisible(false);
+    articleLayout->addWidget(m_modeTabs);
+    m_modePages = new QStackedWidget(article);
+    articleLayout->addWidget(m_modePages, 1);
+    m_pages->addTab(article, QStringLiteral("Article"));
+    m_pages->tabBar()->setVisible(false);
+    m_split->addWidget(m_pages);
+    m_split->setStretchFactor(1, 1);
+
+    // Status bar: modified, line, column, page; hints.
+    m_statusModified = new QLabel(QStringLiteral("Modified"), this);
+    m_statusModified->setVisible(false);
+    m_statusLine = new QLabel(QStringLiteral("Line: 1"), this);
+    m_statusColumn = new QLabel(QStringLiteral("Column: 1"), this);
+    m_statusPage = new QLabel(this);
+    m_statusPage->setVisible(false);
+    m_statusHint = new QLabel(this);
+    statusBar()->addWidget(m_statusModified);
+    statusBar()->addWidget(m_statusLine);
+    statusBar()->addWidget(m_statusColumn);
+    statusBar()->addWidget(m_statusPage);
+    statusBar()->addWidget(m_statusHint, 1);
+
+    BuildCommandBar();
+    connect(m_title, &QLineEdit::textChanged, this, [this] { TitleChanged(); });
+    connect(m_title, &QLineEdit::returnPressed, this, [this] {
+        if (m_task)
+            m_task->RefreshView();
     });
-    resize(800, 600);
+    SetTitleState(pvew::TitleState::Placeholder);
+    UpdateCaption();
+    UpdateCommandState();
+    resize(1000, 700);
 }
 
 TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
 {
+    m_destroying = true;
     if (m_task && !m_finished) {
         m_finished = true;
         m_task->Finish();
     }
 }
 
-bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
+void TfrmPvJRichTextEditor::BuildInformationPane()
 {
-    if (watched == m_editPanel && event->type() == QEvent::ChildPolished) {
-        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
-        if (child && !child->isWindow() && m_editPanel->layout()->indexOf(child) < 0)
-            m_editPanel->layout()->addWidget(child);
-    }
-    return QMainWindow::eventFilter(watched, event);
+    m_infoPane = new QToolBox(m_split);
+    m_infoPane->setObjectName(QStringLiteral("nbInformation"));
+    m_infoPane->setMinimumWidth(200);
+
+    // "Properties" (7)
+    auto* props = new QWidget(m_infoPane);
+    auto* pf = new QFormLayout(props);
+    m_writtenDate = new QDateEdit(props);
+    m_writtenDate->setCalendarPopup(true);
+    m_writtenDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    pf->addRow(QStringLiteral("Written At"), m_writtenDate);
+    m_timeCheck = new QCheckBox(QStringLiteral("Time:"), props);
+    m_writtenTime = new QTimeEdit(props);
+    m_writtenTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    pf->addRow(m_timeCheck, m_writtenTime);
+    m_mood = new QToolButton(props);
+    m_mood->setObjectName(QStringLiteral("btnChangeMood"));
+    m_mood->setText(QStringLiteral("Change Mood"));
+    pf->addRow(QStringLiteral("I am feeling:"), m_mood);
+    m_weather = new QToolButton(props);
+    m_weather->setObjectName(QStringLiteral("btnChangeWeather"));
+    m_weather->setText(QStringLiteral("Change Weather"));
+    pf->addRow(QStringLiteral("Weather"), m_weather);
+    m_temperature = new QSpinBox(props);
+    m_temperature->setObjectName(QStringLiteral("seTemperature"));
+    m_temperature->setRange(-100, 100);
+    m_unit = new QComboBox(props);
+    m_unit->setObjectName(QStringLiteral("cbTemperatureUnit"));
+    m_unit->addItems({QStringLiteral("°C"), QStringLiteral("°F")});
+    auto* tempRow = new QHBoxLayout;
+    tempRow->addWidget(m_temperature);
+    tempRow->addWidget(m_unit);
+    pf->addRow(QString(), tempRow);
+    m_infoPane->addItem(props, QStringLiteral("Properties"));
+
+    // "Tag" (1)
+    auto* tagPage = new QWidget(m_infoPane);
+    auto* tl = new QVBoxLayout(tagPage);
+    auto* tagRow = new QHBoxLayout;
+    m_tagEntry = new QLineEdit(tagPage);
+    m_tagEntry->setObjectName(QStringLiteral("edTagEntry"));
+    auto* addTag = new QPushButton(QStringLiteral("Add"), tagPage);
+    tagRow->addWidget(m_tagEntry, 1);
+    tagRow->addWidget(addTag);
+    tl->addLayout(tagRow);
+    m_tags = new QListWidget(tagPage);
+    m_tags->setObjectName(QStringLiteral("lvTags"));
+    tl->addWidget(m_tags, 1);
+    auto addEntered = [this] {
+        const QString name = m_tagEntry->text().trimmed();
+        if (name.isEmpty())
+            return;
+        if (m_tags->findItems(name, Qt::MatchFixedString).isEmpty()) {
+            m_tags->addItem(name);
+            MarkModified();
+        }
+        m_tagEntry->clear();
+    };
+    connect(addTag, &QPushButton::clicked, this, addEntered);
+    connect(m_tagEntry, &QLineEdit::returnPressed, this, addEntered);
+    m_tags->installEventFilter(this);
+    m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
+
+    // "Post Properties" (5)
+    auto* post = new QWidget(m_infoPane);
+    auto* ppf = new QFormLayout(post);
+    m_excerpt = new QPlainTextEdit(post);
+    ppf->addRow(QStringLiteral("Excerpt:"), m_excerpt);
+    m_pubCheck = new QCheckBox(QStringLiteral("Set Publication Time"), post);
+    ppf->addRow(m_pubCheck);
+    m_pubDate = new QDateEdit(post);
+    m_pubDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_pubDate->setMinimumDate(QDate(1899, 12, 30));
+    ppf->addRow(QStringLiteral("Date:"), m_pubDate);
+    m_pubTime = new QTimeEdit(post);
+    m_pubTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    ppf->addRow(QStringLiteral("Time:"), m_pubTime);
+    m_infoPane->addItem(post, QStringLiteral("Post Properties"));
+
+    // "Attachment" (8): the frame of the attachment subsystem is not placed here yet.
+    auto* attachment = new QLabel(QStringLiteral("No attached picture"), m_infoPane);
+    m_infoPane->addItem(attachment, QStringLiteral("Attachment"));
+
+    // "Web Jotara Archive" (4)
+    auto* archive = new QLabel(QStringLiteral("This entry is not published yet"), m_infoPane);
+    archive->setObjectName(QStringLiteral("lblArchive"));
+    m_infoPane->addItem(archive, QStringLiteral("Web Jotara Archive"));
+
+    // "Comment" (3): "Visitor Comment" choices.
+    auto* comment = new QWidget(m_infoPane);
+    auto* cl = new QVBoxLayout(comment);
+    m_visitorComment = new QCheckBox(QStringLiteral("Visitor Comment"), comment);
+    m_visitorComment->setTristate(true);
+    m_trackbackPing = new QCheckBox(QStringLiteral("TrackBack Ping"), comment);
+    m_trackbackPing->setTristate(true);
+    cl->addWidget(m_visitorComment);
+    cl->addWidget(m_trackbackPing);
+    cl->addStretch();
+    m_infoPane->addItem(comment, QStringLiteral("Comment"));
+
+    // "WordPress" (6): "General"
+    auto* wp = new QWidget(m_infoPane);
+    auto* wf = new QFormLayout(wp);
+    m_postPassword = new QLineEdit(wp);
+    m_postPassword->setEchoMode(QLineEdit::Password);
+    wf->addRow(QStringLiteral("Password"), m_postPassword);
+    m_slug = new QLineEdit(wp);
+    wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
+    m_infoPane->addItem(wp, QStringLiteral("WordPress"));
+
+    static const int tags[] = {7, 1, 5, 8, 4, 3, 6};
+    for (int i = 0; i < m_infoPane->count(); ++i)
+        m_infoPane->widget(i)->setProperty("groupTag", tags[i]);
+    // Hidden after binding; the controls still load and save.
+    for (int i : {2, 5, 6})
+        m_infoPane->setItemEnabled(i, false);
+
+    m_split->addWidget(m_infoPane);
+}
+
+QAction* TfrmPvJRichTextEditor::MakeAction(const QString& name, const QString& caption, int command)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setProperty("command", command);
+    m_actions.insert(name, action);
+    if (command > 0)
+        m_numbered[command].append(action);
+    return action;
+}
+
+QAction* TfrmPvJRichTextEditor::Action(const QString& objectName) const
+{
+    return m_actions.value(objectName);
+}
+
+void TfrmPvJRichTextEditor::BuildCommandBar()
+{
+    using Op = void (IPvQjArticleTaskUI::*)();
+    auto forward = [this](const QString& name, const QString& caption, int command, Op op) {
+        QAction* a = MakeAction(name, caption, command);
+        connect(a, &QAction::triggered, this, [this, op] { Run([&] { ((*m_task).*op)(); }); });
+        return a;
+    };
+    using SetOp = void (IPvQjArticleTaskUI::*)(bool);
+    auto toggle = [this](const QString& name, const QString& caption, int command, SetOp op) {
+        QAction* a = MakeAction(name, caption, command);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, op](bool on) { Run([&] { ((*m_task).*op)(on); }); });
+        return a;
+    };
+
+    QAction* save = MakeAction(QStringLiteral("acSave"), QStringLiteral("Save"), 0);
+    save->setShortcut(QKeySequence::Save);
+    save->setEnabled(false);
+    connect(save, &QAction::triggered, this, [this] { SaveArticle(); });
+    QAction* undo = forward(QStringLiteral("acUndo"), QStringLiteral("Undo"), 0, &IPvQjArticleTaskUI::Undo);
+    QAction* redo = forward(QStringLiteral("acRedo"), QStringLiteral("Redo"), 0, &IPvQjArticleTaskUI::Redo);
+    QAction* newEntry = MakeAction(QStringLiteral("acNewArticle"), QStringLiteral("New Entry"), 0);
+    connect(newEntry, &QAction::triggered, this, [this] {
+        if (dmArticleManagerUtils)
+            Run([] { dmArticleManagerUtils->NewArticle(); });
+    });
+    QAction* close = MakeAction(QStringLiteral("acCloseEditor"), QStringLiteral("Close"), 0);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QAction* infoPane = MakeAction(QStringLiteral("acInfoBarShowHide"), QStringLiteral("Hide Information Pane"), 0);
+    connect(infoPane, &QAction::triggered, this, [this, infoPane] {
+        const bool show = !m_infoPane->isVisible();
+        m_infoPane->setVisible(show);
+        infoPane->setText(show ? QStringLiteral("Hide Information Pane") : QStringLiteral("Show Information Pane"));
+    });
+    QAction* ribbon = MakeAction(QStringLiteral("acRibbonShowHide"), QStringLiteral("Minimize the Ribbon"), 0);
+    connect(ribbon, &QAction::triggered, this, [this] { m_bar->setMinimized(!m_bar->isMinimized()); });
+    connect(m_bar, &pv::CommandBar::minimizedChanged, this, [ribbon](bool minimized) {
+        ribbon->setText(minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon"));
+    });
+    QAction* importAction = MakeAction(QStringLiteral("acImport"), QStringLiteral("Import"), 0);
+    connect(importAction, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        QString filter;
+        m_task->GetImportFileFilter(filter);
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Import"), QString(), pvew::QtFileFilter(filter));
+        if (!file.isEmpty())
+            ImportFrom(file);
+    });
+    QAction* exportAction = MakeAction(QStringLiteral("acExport"), QStringLiteral("Export"), 0);
+    connect(exportAction, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        QString filter;
+        m_task->GetExportFileFilter(filter);
+        const QString qtFilter = pvew::QtFileFilter(filter);
+        QString chosen;
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(), qtFilter, &chosen);
+        if (!file.isEmpty())
+            ExportTo(file, qtFilter.split(QStringLiteral(";;")).indexOf(chosen) + 1);
+    });
+
+    // Clipboard and selection
+    QAction* paste = forward(QStringLiteral("acPaste"), QStringLiteral("Paste"), 6, &IPvQjArticleTaskUI::Paste);
+    QAction* cut = forward(QStringLiteral("acCut"), QStringLiteral("Cut"), 4, &IPvQjArticleTaskUI::Cut);
+    QAction* copy = forward(QStringLiteral("acCopy"), QStringLiteral("Copy"), 5, &IPvQjArticleTaskUI::Copy);
+    QAction* selectAll = forward(QStringLiteral("acSelectAll"), QStringLiteral("Select All"), 41,
+                                 &IPvQjArticleTaskUI::SelectAll);
+    // Character formatting
+    QAction* bold = toggle(QStringLiteral("acBold"), QStringLiteral("Bold"), 15, &IPvQjArticleTaskUI::SetBold);
+    QAction* italic = toggle(QStringLiteral("acItalic"), QStringLiteral("Italic"), 16, &IPvQjArticleTaskUI::SetItalic);
+    QAction* underline =
+        toggle(QStringLiteral("acUnderline"), QStringLiteral("Underline"), 17, &IPvQjArticleTaskUI::SetUnderline);
+    QAction* strike =
+        toggle(QStringLiteral("acStrikeOut"), QStringLiteral("Strike Out"), 18, &IPvQjArticleTaskUI::SetStrikeOut);
+    QAction* sub = toggle(QStringLiteral("acSubScript"), QStringLiteral("Sub Script"), 20, &IPvQjArticleTaskUI::SetSubscript);
+    QAction* super =
+        toggle(QStringLiteral("acSuperScript"), QStringLiteral("Super Script"), 19, &IPvQjArticleTaskUI::SetSuperscript);
+    QAction* allCaps = MakeAction(QStringLiteral("acAllCaps"), QStringLiteral("All Caps"), 7);
+    connect(allCaps, &QAction::triggered, this, [this] { Run([&] { m_task->SetAllCaps(true); }); });
+    QAction* grow = forward(QStringLiteral("acIncreaseSize"), QStringLiteral("Increase Size"), 13,
+                            &IPvQjArticleTaskUI::IncreaseFontSize);
+    QAction* shrink = forward(QStringLiteral("acDecreaseSize"), QStringLiteral("Decrease Size"), 14,
+                              &IPvQjArticleTaskUI::DecreaseFontSize);
+    QAction* clear = forward(QStringLiteral("acClearFormatting"), QStringLiteral("Clear Formatting"), 12,
+                             &IPvQjArticleTaskUI::ClearFormatting);
+    // Paragraph
+    QAction* bullets = forward(QStringLiteral("acBullet"), QStringLiteral("Bullets"), 33, &IPvQjArticleTaskUI::ToggleBullets);
+    bullets->setCheckable(true);
+    QAction* numbering =
+        forward(QStringLiteral("acNumbering"), QStringLiteral("Numbering"), 34, &IPvQjArticleTaskUI::ToggleNumbering);
+    numbering->setCheckable(true);
+    QAction* indentLess = forward(QStringLiteral("acDecreaseIndent"), QStringLiteral("Decrease Indent"), 36,
+                                  &IPvQjArticleTaskUI::DecreaseIndent);
+    QAction* indentMore = forward(QStringLiteral("acIncreaseIndent"), QStringLiteral("Increase Indent"), 35,
+                                  &IPvQjArticleTaskUI::IncreaseIndent);
+    QAction* alignLeft = forward(QStringLiteral("acAlignLeft"), QStringLiteral("Align Left"), 28, &IPvQjArticleTaskUI::AlignLeft);
+    QAction* alignCenter =
+        forward(QStringLiteral("acAlignCenter"), QStringLiteral("Align Center"), 29, &IPvQjArticleTaskUI::AlignCenter);
+    QAction* alignRight =
+        forward(QStringLiteral("acAlignRight"), QStringLiteral("Align Right"), 30, &IPvQjArticleTaskUI::AlignRight);
+    QAction* justify = forward(QStringLiteral("acAlignJustify"), QStringLiteral("Align Justify"), 31, &IPvQjArticleTaskUI::Justify);
+    for (QAction* a : {alignLeft, alignCenter, alignRight, justify})
+        a->setCheckable(true);
+    // Insert
+    QAction* pageBreak =
+        forward(QStringLiteral("acPageBreak"), QStringLiteral("Page Break"), 25, &IPvQjArticleTaskUI::InsertPageBreak);
+    QAction* line = forward(QStringLiteral("acHorizontalLine"), QStringLiteral("Horizontal Line"), 24,
+                            &IPvQjArticleTaskUI::InsertHorizontalLine);
+    QAction* table = forward(QStringLiteral("acShowTableDialog"), QStringLiteral("Table"), 27,
+                             &IPvQjArticleTaskUI::ShowInsertTableDialog);
+    QAction* date = forward(QStringLiteral("acDate"), QStringLiteral("Date"), 21, &IPvQjArticleTaskUI::InsertDate);
+    QAction* time = forward(QStringLiteral("acTime"), QStringLiteral("Time"), 22, &IPvQjArticleTaskUI::InsertTime);
+    QAction* dateTime =
+        forward(QStringLiteral("acDateTime"), QStringLiteral("Date Time"), 23, &IPvQjArticleTaskUI::InsertDateTime);
+    QAction* hyperlink = MakeAction(QStringLiteral("acHyperlink"), QStringLiteral("Hyperlink"), 43);
+    connect(hyperlink, &QAction::triggered, this, [this] { Run([&] { m_task->EditHyperlink(255); }); });
+    QAction* picture = MakeAction(QStringLiteral("acPicture"), QStringLiteral("Picture"), 44);
+    connect(picture, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), QString(),
+                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
+        if (!file.isEmpty())
+            InsertPicture(file);
+    });
+    // Review
+    QAction* spell = forward(QStringLiteral("acSpellCheck"), QStringLiteral("Spell Check"), 37, &IPvQjArticleTaskUI::SpellCheck);
+    QAction* thesaurus = forward(QStringLiteral("acThesaurus"), QStringLiteral("Thesaurus"), 38, &IPvQjArticleTaskUI::Thesaurus);
+    QAction* find = MakeAction(QStringLiteral("acFind"), QStringLiteral("Find"), 39);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] { FindDialog()->ShowFind(); });
+    QAction* replace = MakeAction(QStringLiteral("acReplace"), QStringLiteral("Replace"), 40);
+    replace->setShortcut(QKeySequence::Replace);
+    connect(replace, &QAction::triggered, this, [this] { FindDialog()->ShowReplace(); });
+    QAction* bookmark = MakeAction(QStringLiteral("acBookmark"), QStringLiteral("Bookmark"), 46);
+    connect(bookmark, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        Run([&] {
+            TfrmPvJDlgInsertBookmark dialog(this);
+            dialog.Execute(m_task);
+            m_task->RefreshView();
+        });
+    });
+    QAction* words = MakeAction(QStringLiteral("acWordCount"), QStringLiteral("Word Count"), 0);
+    connect(words, &QAction::triggered, this, [this] { ShowWordCount(); });
+    QAction* draft = MakeAction(QStringLiteral("acDraft"), QStringLiteral("Draft"), 0);
+    draft->setCheckable(true);
+    connect(draft, &QAction::toggled, this, [this] { MarkModified(); });
+    QAction* lock = MakeAction(QStringLiteral("acLock"), QStringLiteral("Lock"), 0);
+    lock->setCheckable(true);
+    connect(lock, &QAction::toggled, this, [this] { MarkModified(); });
+
+    // Font boxes
+    m_fontName = new QComboBox(this);
+    m_fontName->setObjectName(QStringLiteral("cbFontName"));
+    m_fontName->setMinimumWidth(140);
+    m_fontSize = new QComboBox(this);
+    m_fontSize->setObjectName(QStringLiteral("cbFontSize"));
+    m_fontSize->setEditable(true);
+    connect(m_fontName, &QComboBox::textActivated, this, [this](const QString& name) {
+        if (m_loading || !m_task)
+            return;
+        Run([&] { m_task->SetFontName(name == QStringLiteral("(Default)") ? QString() : name); });
+    });
+    connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
+        if (m_loading || !m_task)
+            return;
+        int size = 0;
+        if (!pvew::FontSizeOf(text, size)) {
+            ShowWarningMessage(pvew::kFontSizeRangeMessage, this);
+            Run([&] { m_task->RefreshTextStyleState(); });
+            return;
+        }
+        Run([&] {
+            if (size == 0)
+                m_task->RefreshTextStyleState(); // empty: show the selection's size again
+            else
+                m_task->SetFontSize(size);
+            m_task->RefreshView();
+        });
+    });
+
+    // Preview zoom and pages
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
+    m_zoomBox->setEditable(true);
+    m_zoomBox->addItems({QStringLiteral("200%"), QStringLiteral("150%"), QStringLiteral("100%"), QStringLiteral("75%"),
+                         QStringLiteral("50%"), QStringLiteral("25%"), QStringLiteral("10%"), QStringLiteral("Page Width"),
+                         QStringLiteral("Full Page")});
+    m_zoomBox->setCurrentText(m_zoom.Text());
+    connect(m_zoomBox, &QComboBox::textActivated, this, [this](const QString& text) { ApplyZoomText(text); });
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setObjectName(QStringLiteral("sePage"));
+    m_pageBox->setMinimum(1);
+    QAction* first = MakeAction(QStringLiteral("acPreviewFirst"), QStringLiteral("First"), 0);
+    QAction* previous = MakeAction(QStringLiteral("acPreviewPrevious"), QStringLiteral("Previous"), 0);
+    QAction* next = MakeAction(QStringLiteral("acPreviewNext"), QStringLiteral("Next"), 0);
+    QAction* last = MakeAction(QStringLiteral("acPreviewLast"), QStringLiteral("Last"), 0);
+    auto go = [this](std::uint8_t code) {
+        Run([&] { m_task->PreviewGoToPage(code, m_pageBox->value()); });
+    };
+    connect(first, &QAction::triggered, this, [go] { go(0); });
+    connect(last, &QAction::triggered, this, [go] { go(1); });
+    connect(next, &QAction::triggered, this, [go] { go(2); });
+    connect(previous, &QAction::triggered, this, [go] { go(3); });
+    connect(m_pageBox, &QSpinBox::editingFinished, this, [go] { go(4); });
+
+    // The bar
+    m_bar->fileButton()->setText(QStringLiteral("File"));
+    pv::Backstage* backstage = m_bar->backstage();
+    backstage->addCommand(newEntry);
+    backstage->addCommand(save);
+    backstage->addCommand(exportAction);
+    backstage->addCommand(importAction);
+    backstage->addCommand(infoPane);
+    backstage->addCommand(close);
+    for (QAction* a : {save, undo, redo, newEntry, infoPane, ribbon})
+        m_bar->addQuickAccess(a);
+
+    pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
+    home->addGroup(QStringLiteral("Entry"))->addLargeButton(save);
+    pv::CommandBarGroup* clip = home->addGroup(QStringLiteral("Clipboard"));
+    clip->addLargeButton(paste);
+    clip->addSmallButton(cut);
+    clip->addSmallButton(copy);
+    pv::CommandBarGroup* format = home->addGroup(QStringLiteral("Format"));
+    format->addBox(m_fontName);
+    format->addBox(m_fontSize);
+    for (QAction* a : {grow, shrink, clear, allCaps})
+        format->addSmallButton(a, false);
+    for (QAction* a : {bullets, numbering})
+        format->addCheckButton(a);
+    format->addSmallButton(indentLess, false);
+    format->addSmallButton(indentMore, false);
+    for (QAction* a : {bold, italic, underline, strike, sub, super, alignLeft, alignCenter, alignRight, justify})
+        format->addCheckButton(a);
+    pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
+    homeInsert->addLargeButton(picture);
+    homeInsert->addLargeButton(hyperlink);
+
+    pv::CommandBarTab* insert = m_bar->addTab(QStringLiteral("Insert"));
+    pv::CommandBarGroup* pagesGroup = insert->addGroup(QStringLiteral("Pages"));
+    pagesGroup->addLargeButton(pageBreak);
+    pagesGroup->addLargeButton(line);
+    insert->addGroup(QStringLiteral("Table"))->addLargeButton(table);
+    insert->addGroup(QStringLiteral("Picture and Video"))->addLargeButton(picture);
+    pv::CommandBarGroup* links = insert->addGroup(QStringLiteral("Links"));
+    links->addLargeButton(hyperlink);
+    links->addLargeButton(bookmark);
+    pv::CommandBarGroup* text = insert->addGroup(QStringLiteral("Text"));
+    for (QAction* a : {date, dateTime, time})
+        text->addSmallButton(a);
+
+    pv::CommandBarTab* review = m_bar->addTab(QStringLiteral("Review"));
+    pv::CommandBarGroup* proofing = review->addGroup(QStringLiteral("Proofing"));
+    for (QAction* a : {spell, thesaurus, words})
+        proofing->addLargeButton(a);
+    pv::CommandBarGroup* status = review->addGroup(QStringLiteral("Status"));
+    status->addCheckButton(draft, true);
+    status->addCheckButton(lock, true);
+    status->setVisible(false);
+    pv::CommandBarGroup* editing = review->addGroup(QStringLiteral("Editing"));
+    for (QAction* a : {find, replace, selectAll})
+        editing->addSmallButton(a);
+
+    pv::CommandBarTab* preview = m_bar->addContextTab(QStringLiteral("Preview"), QStringLiteral("Print"), QColor(0x5b, 0x9b, 0xd5));
+    preview->addGroup(QStringLiteral("Zoom"))->addBox(m_zoomBox, QStringLiteral("Zoom:"));
+    pv::CommandBarGroup* nav = preview->addGroup(QStringLiteral("Navigation"));
+    nav->addSmallButton(first);
+    nav->addSmallButton(previous);
+    nav->addBox(m_pageBox, QStringLiteral("Page:"));
+    nav->addSmallButton(next);
+    nav->addSmallButton(last);
 }
 
 void TfrmPvJRichTextEditor::SetTitleFontName(const QString& name)
@@ -75,83 +584,653 @@ void TfrmPvJRichTextEditor::SetTitleFontName(const QString& name)
     m_title->setFont(font);
 }
 
-void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int)
+void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int templateBlogListId)
 {
+    if (!task) {
+        show();
+        return;
+    }
     m_task = task;
-    m_task->SetContainers({{m_editPanel, 1}});
-    m_task->SetOnCloseWindow([this](bool discard, std::int32_t) {
-        m_discard = discard;
-        close();
+    m_templateBlogListId = templateBlogListId;
+    LoadingScope loading(m_loading, true);
+    BuildEditModes();
+    AttachTaskEvents();
+
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    const std::uint8_t type = p->GetArticleType();
+    const bool html = type == 1 || type == 51;
+    // Export and Import for rich-text entries only; HTML entries keep Import and get the plug-in tab.
+    Action(QStringLiteral("acExport"))->setVisible(!html);
+    Action(QStringLiteral("acPageBreak"))->setVisible(!html);
+    for (auto it = m_numbered.cbegin(); it != m_numbered.cend(); ++it)
+        for (QAction* a : it.value())
+            if (a != Action(QStringLiteral("acPageBreak")) || !html)
+                a->setVisible(m_commands.IsCommandVisible(it.key()));
+
+    // Font lists
+    m_fontName->clear();
+    m_fontName->addItem(QStringLiteral("(Default)"));
+    static const QStringList skipped = {QStringLiteral("Default"), QStringLiteral("WST_Czec"), QStringLiteral("WST_Engl"),
+                                        QStringLiteral("WST_Fren"), QStringLiteral("WST_Germ"), QStringLiteral("WST_Ital"),
+                                        QStringLiteral("WST_Span"), QStringLiteral("WST_Swed")};
+    for (const QString& family : QFontDatabase::families())
+        if (!skipped.contains(family))
+            m_fontName->addItem(family);
+    m_fontSize->clear();
+    m_fontSize->addItem(QStringLiteral("(Default)"));
+    if (html)
+        m_fontSize->addItems({"8", "10", "12", "14", "18", "24", "36"});
+    else
+        m_fontSize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
+    m_fontSize->setEditable(!html);
+
+    LoadArticleFields();
+    m_task->LoadContentIntoEditor(true);
+    m_task->RefreshTextStyleState();
+    m_task->RefreshParaStyleState();
+
+    // No stored pane layout here yet: the "Tag" group is shown.
+    m_infoPane->setCurrentIndex(1);
+    m_modified = false;
+    Action(QStringLiteral("acSave"))->setEnabled(false);
+    m_statusModified->setVisible(false);
+    UpdateCommandState();
+    show();
+}
+
+void TfrmPvJRichTextEditor::BuildEditModes()
+{
+    m_modes.clear();
+    m_task->BuildContainerList(m_modes);
+    if (m_modes.isEmpty()) {
+        TPvQjEditorEditModeRec entry;
+        entry.View = 1;
+        entry.Caption = QStringLiteral("Entry");
+        m_modes.append(entry);
+    }
+    TPvQjContainerListArray containers;
+    for (const TPvQjEditorEditModeRec& mode : m_modes) {
+        auto* page = new QWidget(m_modePages);
+        page->setProperty("mode", mode.View);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(mode.View == 1 || mode.View == 4 ? 9 : 0, 0, 0, 0);
+        auto* container = new QWidget(page);
+        container->setProperty("mode", mode.View);
+        container->setLayout(new QVBoxLayout);
+        container->layout()->setContentsMargins(0, 0, 0, 0);
+        // The task's editor puts its view straight into the panel: let the layout size it.
+        container->installEventFilter(this);
+        layout->addWidget(container);
+        m_modePages->addWidget(page);
+        m_containers.append(container);
+        m_modeTabs->addTab(mode.Caption);
+        containers.append({container, mode.View});
+    }
+    m_pages->setTabText(0, m_modes.first().Caption);
+    m_modeTabs->setVisible(m_modes.size() > 1);
+    m_commands.SetMode(&m_modes.first());
+    m_task->SetContainers(containers);
+    connect(m_modeTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= m_modes.size() || !m_task)
+            return;
+        const std::uint8_t view = m_modes[index].View;
+        Run([&] { m_task->SwitchView(view); });
+        m_modePages->setCurrentIndex(index);
+        m_commands.SetMode(&m_modes[index]);
+        ApplyModeLayout(view);
+        UpdateCommandState();
+        Run([&] { m_task->RefreshView(); });
     });
+    ApplyModeLayout(1);
+}
+
+std::uint8_t TfrmPvJRichTextEditor::ActiveMode() const
+{
+    const int i = m_modeTabs->currentIndex();
+    return i >= 0 && i < m_modes.size() ? m_modes[i].View : 1;
+}
+
+void TfrmPvJRichTextEditor::ActivateEditMode(std::uint8_t mode)
+{
+    for (int i = 0; i < m_modes.size(); ++i)
+        if (m_modes[i].View == mode) {
+            m_modeTabs->setCurrentIndex(i);
+            return;
+        }
+}
+
+void TfrmPvJRichTextEditor::ApplyModeLayout(std::uint8_t mode)
+{
+    const bool preview = mode == 2 || mode == 3;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    if (m_task)
+        m_task->GetProperties(p);
+    const bool html = p && (p->GetArticleType() == 1 || p->GetArticleType() == 51);
+    const bool lines = !preview && !(mode == 1 && html);
+    m_statusLine->setVisible(lines);
+    m_statusColumn->setVisible(lines);
+    m_statusPage->setVisible(!lines);
+    m_titleBar->setVisible(!preview);
+    m_bar->setContextVisible(QStringLiteral("Print"), mode == 2);
+    if (mode == 2 && m_task) {
+        pv::HourglassCursor hourglass;
+        for (const char* name : {"acPreviewFirst", "acPreviewPrevious", "acPreviewNext", "acPreviewLast"})
+            Action(QString::fromLatin1(name))->setEnabled(false);
+        m_pageBox->setEnabled(false);
+        Run([&] {
+            p->SetTitle(m_title->text());
+            m_task->FormatPreview();
+            m_task->SetPrintPreviewZoom(1, 100);
+        });
+        m_zoom = {};
+        m_zoomBox->setCurrentText(m_zoom.Text());
+    }
+}
+
+void TfrmPvJRichTextEditor::ApplyZoomText(const QString& text)
+{
+    pvew::TPvJPreviewZoom zoom = m_zoom;
+    if (!zoom.Apply(text)) {
+        ShowWarningMessage(pvew::kZoomRangeMessage, this);
+        m_zoomBox->setCurrentText(m_zoom.Text());
+        return;
+    }
+    m_zoom = zoom;
+    m_zoomBox->setCurrentText(m_zoom.Text());
+    Run([&] { m_task->SetPrintPreviewZoom(m_zoom.Mode, m_zoom.EnginePercent()); });
+}
+
+void TfrmPvJRichTextEditor::AttachTaskEvents()
+{
     m_task->SetOnShowWindow([this] {
         show();
         raise();
         activateWindow();
     });
-    m_task->LoadContentIntoEditor(true);
-    // The engine keeps its changed flag after a save: the window counts changes since the last one.
-    m_dirty = false;
-    m_task->SetOnModified([this](QObject*, std::int32_t) { m_dirty = true; });
-    pv::IntfPtr<IPvQjArticleTaskProperties> p;
-    m_task->GetProperties(p);
-    m_savedTitle = p->GetTitle();
-    m_title->setText(m_savedTitle);
+    m_task->SetOnCloseWindow([this](bool noQuestion, std::int32_t) {
+        if (noQuestion)
+            m_askOnClose = false;
+        close();
+    });
+    m_task->SetOnModified([this](QObject*, std::int32_t) {
+        if (!m_destroying)
+            SetModified(true);
+    });
+    m_task->SetOnFocusEnter([this] {
+        m_commands.SetEditorActive(true);
+        UpdateCommandState();
+    });
+    m_task->SetOnFocusExit([this](QWidget*) {
+        if (m_destroying)
+            return;
+        m_commands.SetEditorActive(false);
+        m_bar->setContextVisible(QStringLiteral("Picture Tools"), false);
+        UpdateCommandState();
+    });
+    m_task->SetOnCaretItemChange([this](std::uint8_t kind) {
+        if (m_destroying)
+            return;
+        m_commands.SetCaretItem(kind, ActiveMode() == 1);
+        UpdateCommandState();
+    });
+    m_task->SetOnCaretPositionChange([this](const TPvQjCaretStateRec& caret) {
+        if (m_destroying)
+            return;
+        m_statusLine->setText(QStringLiteral("Line: %1").arg(caret.Line));
+        m_statusColumn->setText(QStringLiteral("Column: %1").arg(caret.Column));
+        Action(QStringLiteral("acBullet"))->setChecked(caret.ListKind == 1);
+        Action(QStringLiteral("acNumbering"))->setChecked(caret.ListKind == 2);
+    });
+    m_task->SetOnParaAlignmentChange([this](std::uint8_t alignment) {
+        static const char* names[] = {"acAlignLeft", "acAlignCenter", "acAlignRight", "acAlignJustify"};
+        for (int i = 0; i < 4; ++i)
+            Action(QString::fromLatin1(names[i]))->setChecked(i == alignment);
+    });
+    m_task->SetOnCurrentFontChange([this](const TPvQjFontInfoRec& font) { UpdateFontControls(font); });
+    m_task->SetOnTextStyleChange([this](bool changed, const TPvQjFontInfoRec& font) {
+        if (changed && m_commands.IsCommandVisible(10))
+            UpdateFontControls(font);
+    });
+    m_task->SetOnHint([this](const QString& text, bool) { m_statusHint->setText(text); });
+    m_task->SetOnHintEnd([this] { m_statusHint->clear(); });
+    m_task->SetOnSearchResult([this](std::int32_t kind) {
+        static const char* texts[] = {"", "The specified text was not found.", "Reached the beginning of entry.",
+                                      "Reached the end of entry."};
+        if (kind >= 1 && kind <= 3)
+            ShowInfoMessage(QString::fromLatin1(texts[kind]), this);
+    });
+    m_task->SetOnReplaceAllDone([this](std::int32_t count) {
+        ShowInfoMessage(QStringLiteral("%1 has completed its search of the document and has made %2 replacements.")
+                            .arg(pvew::kProductName)
+                            .arg(count),
+                        this);
+    });
+    m_task->SetOnTitleFontChange([this](const TPvQjDefaultFontRec& fonts) { SetTitleFontName(fonts.Font1.Name); });
+    m_task->SetOnPreviewPageChange([this](std::int32_t page, std::int32_t count) {
+        m_previewPages = {page, count};
+        Action(QStringLiteral("acPreviewFirst"))->setEnabled(m_previewPages.FirstEnabled());
+        Action(QStringLiteral("acPreviewPrevious"))->setEnabled(m_previewPages.FirstEnabled());
+        Action(QStringLiteral("acPreviewNext"))->setEnabled(m_previewPages.LastEnabled());
+        Action(QStringLiteral("acPreviewLast"))->setEnabled(m_previewPages.LastEnabled());
+        m_pageBox->setEnabled(m_previewPages.PageBoxEnabled());
+        const QSignalBlocker block(m_pageBox);
+        m_pageBox->setMaximum(std::max(1, count));
+        m_pageBox->setValue(page);
+        m_statusPage->setText(m_previewPages.StatusText());
+    });
+    m_task->SetOnEditHyperlink([this](std::uint8_t& action, TPvQjHyperlinkInfoRec& link) {
+        TfrmPvJDlgHyperlinkEditor dialog(this);
+        action = dialog.Execute(link) == kMrOk ? (dialog.LinkRemoved ? 1 : 0) : 2;
+    });
 }
 
-bool TfrmPvJRichTextEditor::IsModified()
+void TfrmPvJRichTextEditor::UpdateFontControls(const TPvQjFontInfoRec& font)
 {
-    return m_task && ((m_dirty && m_task->IsModified()) || m_title->text() != m_savedTitle);
+    LoadingScope loading(m_loading, true);
+    if (font.IsDocumentFontName)
+        m_fontName->setCurrentIndex(0);
+    else
+        m_fontName->setCurrentIndex(font.FontName.isEmpty() ? -1 : m_fontName->findText(font.FontName));
+    if (font.IsDocumentFontSize)
+        m_fontSize->setCurrentIndex(0);
+    else
+        m_fontSize->setCurrentText(font.Size == 0 ? QString() : QString::number(font.Size));
+    Action(QStringLiteral("acSubScript"))->setChecked(font.SubSuperScript == 2);
+    Action(QStringLiteral("acSuperScript"))->setChecked(font.SubSuperScript == 1);
+    Action(QStringLiteral("acBold"))->setChecked(font.Style & 1);
+    Action(QStringLiteral("acItalic"))->setChecked(font.Style & 2);
+    Action(QStringLiteral("acUnderline"))->setChecked(font.Style & 4);
+    Action(QStringLiteral("acStrikeOut"))->setChecked(font.Style & 8);
 }
 
-bool TfrmPvJRichTextEditor::Save()
+void TfrmPvJRichTextEditor::UpdateCommandState()
 {
+    for (auto it = m_numbered.cbegin(); it != m_numbered.cend(); ++it) {
+        bool enabled = m_commands.IsActionEnabled(it.key());
+        if (it.key() == 4)
+            enabled = m_commands.IsCutEnabled();
+        else if (it.key() == 5)
+            enabled = m_commands.IsCopyEnabled(ActiveMode());
+        for (QAction* a : it.value())
+            a->setEnabled(enabled);
+    }
+    // The font boxes follow Bold.
+    const bool fonts = m_commands.IsActionEnabled(15);
+    m_fontName->setEnabled(fonts);
+    m_fontSize->setEnabled(fonts);
+    const bool active = m_commands.EditorActive() && m_task;
+    Action(QStringLiteral("acUndo"))->setEnabled(active && m_task->CanUndo());
+    Action(QStringLiteral("acRedo"))->setEnabled(active && m_task->CanRedo());
+}
+
+QString TfrmPvJRichTextEditor::StatusText(const QString& item) const
+{
+    if (item == QLatin1String("Line"))
+        return m_statusLine->text();
+    if (item == QLatin1String("Column"))
+        return m_statusColumn->text();
+    if (item == QLatin1String("Page"))
+        return m_statusPage->text();
+    if (item == QLatin1String("Modified"))
+        return m_statusModified->isVisibleTo(const_cast<TfrmPvJRichTextEditor*>(this)) ? m_statusModified->text() : QString();
+    return m_statusHint->text();
+}
+
+TfrmPvJDlgFindReplace* TfrmPvJRichTextEditor::FindDialog()
+{
+    if (m_findDialog)
+        return m_findDialog;
+    m_findDialog = new TfrmPvJDlgFindReplace(this, false);
+    auto options = [](const TPvJFindReplaceOptionsRec& o, bool newSearch, bool all) {
+        TPvQjSearchOptionsRec r;
+        r.FromEdge = o.Start == 0;
+        r.Down = o.Direction == 1;
+        r.Continued = !newSearch;
+        r.MatchCase = o.MatchCase;
+        r.WholeWords = o.WholeWord;
+        r.ReplaceAll = all;
+        return r;
+    };
+    m_findDialog->OnFind = [this, options](const QString& text, const TPvJFindReplaceOptionsRec& o, bool fresh) {
+        Run([&] { m_task->FindText(text, options(o, fresh, false)); });
+    };
+    m_findDialog->OnReplace = [this, options](const QString& text, const QString& with, bool fresh,
+                                              const TPvJFindReplaceOptionsRec& o) {
+        Run([&] { m_task->ReplaceText(text, with, options(o, fresh, false)); });
+    };
+    m_findDialog->OnReplaceAll = [this, options](const QString& text, const QString& with, bool fresh,
+                                                 const TPvJFindReplaceOptionsRec& o) {
+        Run([&] { m_task->ReplaceText(text, with, options(o, fresh, true)); });
+    };
+    return m_findDialog;
+}
+
+// ---- title ----
+
+void TfrmPvJRichTextEditor::SetTitleState(pvew::TitleState state)
+{
+    m_titleState = state;
+    m_title->setProperty("titleState", static_cast<int>(state));
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::Text, state == pvew::TitleState::Entered ? QApplication::palette().color(QPalette::Text)
+                                                                         : QColor(Qt::gray));
+    m_title->setPalette(palette);
+    m_title->setCursor(state == pvew::TitleState::Entered ? Qt::IBeamCursor : Qt::PointingHandCursor);
+}
+
+void TfrmPvJRichTextEditor::SetTitleText(const QString& text)
+{
+    {
+        const QSignalBlocker block(m_title);
+        m_title->setText(text);
+    }
+    SetTitleState(pvew::TitleStateOf(text, true));
+    UpdateCaption();
+}
+
+void TfrmPvJRichTextEditor::TitleChanged()
+{
+    SetModified(true);
+    SetTitleState(pvew::TitleStateOf(m_title->text()));
+    UpdateCaption();
+}
+
+void TfrmPvJRichTextEditor::UpdateCaption()
+{
+    setWindowTitle(pvew::EditorCaption(m_title->text()));
+}
+
+// ---- fields ----
+
+void TfrmPvJRichTextEditor::ShowPublicationTime(bool chosen, double dateTime)
+{
+    m_pubDate->setEnabled(chosen);
+    m_pubTime->setEnabled(chosen);
+    if (chosen) {
+        m_pubDate->setSpecialValueText(QString());
+        m_pubDate->setDate(pv::toQDate(dateTime));
+        m_pubTime->setTime(pv::toQTime(dateTime));
+    } else {
+        // Blank while not chosen.
+        m_pubDate->setSpecialValueText(QStringLiteral(" "));
+        m_pubDate->setDate(m_pubDate->minimumDate());
+    }
+}
+
+void TfrmPvJRichTextEditor::LoadArticleFields()
+{
+    LoadingScope loading(m_loading, true);
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     m_task->GetProperties(p);
-    p->SetTitle(m_title->text());
-    try {
-        if (!m_task->Save())
-            throw pv::Exception(QStringLiteral("The entry was not saved."));
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QStringLiteral("The entry could not be saved.\n%1").arg(QString::fromUtf8(e.what())), this);
+    Action(QStringLiteral("acDraft"))->setChecked(p->GetDraft() != 0);
+    Action(QStringLiteral("acLock"))->setChecked(p->GetLocked() != 0);
+    SetTitleText(p->GetTitle());
+
+    m_writtenDate->setDate(pv::toQDate(p->GetEntryDate()));
+    const double time = p->GetEntryTime();
+    const bool hasTime = pv::isDateTimeSet(time);
+    m_timeCheck->setChecked(hasTime);
+    m_writtenTime->setEnabled(hasTime);
+    m_writtenTime->setTime(hasTime ? pv::toQTime(time) : QTime::currentTime());
+
+    m_mood->setProperty("iconId", p->GetMood());
+    m_weather->setProperty("iconId", p->GetWeather());
+    m_temperature->setValue(p->GetTemperature());
+    m_unit->setCurrentIndex(std::clamp(p->GetTemperatureUnit(), 0, 1));
+    m_slug->setText(p->GetSlug());
+    m_postPassword->setText(p->GetPostPassword());
+    const TPvQjPublicationTimeRec pub = p->GetPublicationTime();
+    m_pubCheck->setChecked(pub.NotChosen == 0);
+    ShowPublicationTime(pub.NotChosen == 0, pub.DateTime);
+    m_excerpt->setPlainText(p->GetExcerpt());
+    // Each choice reads the value its caption names.
+    SetAllowState(m_visitorComment, p->GetAllowComments());
+    SetAllowState(m_trackbackPing, p->GetAllowPings());
+    m_pingServers = p->GetPingServers();
+    m_tags->clear();
+    for (const TPvLkTagInfoRec& tag : p->GetTags())
+        m_tags->addItem(tag.Name);
+    m_attachment = p->GetAttachmentInfo();
+
+    // Change handlers, attached once after the first load.
+    if (m_writtenDate->property("attached").toBool())
+        return;
+    m_writtenDate->setProperty("attached", true);
+    connect(m_writtenDate, &QDateEdit::dateChanged, this, [this] { MarkModified(); });
+    connect(m_writtenTime, &QTimeEdit::timeChanged, this, [this] { MarkModified(); });
+    connect(m_timeCheck, &QCheckBox::toggled, this, [this](bool on) {
+        m_writtenTime->setEnabled(on);
+        MarkModified();
+    });
+    connect(m_temperature, &QSpinBox::valueChanged, this, [this] { MarkModified(); });
+    connect(m_unit, &QComboBox::currentIndexChanged, this, [this] { MarkModified(); });
+    connect(m_slug, &QLineEdit::textChanged, this, [this] { MarkModified(); });
+    connect(m_postPassword, &QLineEdit::textChanged, this, [this] { MarkModified(); });
+    connect(m_excerpt, &QPlainTextEdit::textChanged, this, [this] { MarkModified(); });
+    connect(m_pubDate, &QDateEdit::dateChanged, this, [this] { MarkModified(); });
+    connect(m_pubTime, &QTimeEdit::timeChanged, this, [this] { MarkModified(); });
+    connect(m_pubCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        ShowPublicationTime(on, pv::Now());
+        MarkModified();
+    });
+    connect(m_visitorComment, &QCheckBox::stateChanged, this, [this] { MarkModified(); });
+    connect(m_trackbackPing, &QCheckBox::stateChanged, this, [this] { MarkModified(); });
+}
+
+void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
+{
+    p.SetDraft(Action(QStringLiteral("acDraft"))->isChecked() ? 1 : 0);
+    p.SetLocked(Action(QStringLiteral("acLock"))->isChecked() ? 1 : 0);
+    p.SetTitle(m_title->text());
+    p.SetEntryDate(pv::fromQDate(m_writtenDate->date()));
+    p.SetEntryTime(m_timeCheck->isChecked() ? pv::fromQTime(m_writtenTime->time()) : kNoTime);
+    p.SetMood(m_mood->property("iconId").toInt());
+    p.SetWeather(m_weather->property("iconId").toInt());
+    p.SetTemperature(m_temperature->value());
+    p.SetTemperatureUnit(m_unit->currentIndex());
+    p.SetExcerpt(m_excerpt->toPlainText());
+    p.SetSlug(m_slug->text());
+    p.SetPostPassword(m_postPassword->text());
+    TPvQjPublicationTimeRec pub;
+    pub.NotChosen = m_pubCheck->isChecked() ? 0 : 1;
+    if (m_pubCheck->isChecked())
+        pub.DateTime = pv::ComposeDateTime(pv::fromQDate(m_pubDate->date()), pv::fromQTime(m_pubTime->time()));
+    p.SetPublicationTime(pub);
+    p.SetAllowComments(AllowState(m_visitorComment));
+    p.SetAllowPings(AllowState(m_trackbackPing));
+    p.SetPingServers(m_pingServers);
+    TPvLkTagInfoArray tags;
+    for (int i = 0; i < m_tags->count(); ++i)
+        tags.append({m_tags->item(i)->text(), 15});
+    p.SetTags(tags);
+    p.SetAttachmentInfo(m_attachment);
+}
+
+void TfrmPvJRichTextEditor::SetModified(bool value)
+{
+    if (m_loading)
+        return;
+    m_modified = value;
+    Action(QStringLiteral("acSave"))->setEnabled(value);
+    m_statusModified->setVisible(value);
+}
+
+bool TfrmPvJRichTextEditor::SaveArticle()
+{
+    if (!m_task)
+        return false;
+    pv::HourglassCursor hourglass;
+    if (m_pubDate->isEnabled()) {
+        const double date = pv::fromQDate(m_pubDate->date());
+        const double checked = pvew::CheckedPublicationDate(date, m_pubDate->date().isValid(), pv::Today());
+        if (checked != date) {
+            LoadingScope loading(m_loading, true);
+            m_pubDate->setDate(pv::toQDate(checked));
+        }
+    }
+    if (pvew::IsTitleMissing(m_titleState)) {
+        ShowInfoMessage(pvew::kMissingTitleMessage, this);
+        ActivateEditMode(1);
+        m_title->setFocus();
         return false;
     }
-    m_savedTitle = m_title->text();
-    m_dirty = false;
+    try {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        m_task->GetProperties(p);
+        StoreArticleFields(*p);
+        if (!m_task->Save())
+            throw pv::Exception(QStringLiteral("The entry was not saved."));
+        SetModified(false);
+        TPvQjArticleInfoRec info;
+        p->GetArticleInfo(info);
+        if (ArticleSavedHandler())
+            ArticleSavedHandler()(info);
+    } catch (const std::exception& e) {
+        // The window stays open and modified; the text is intact.
+        ShowErrorMessage(QStringLiteral("The entry could not be saved.\n%1").arg(ErrorText(e)), this);
+        return false;
+    }
     return true;
+}
+
+bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
+{
+    if (!m_task)
+        return false;
+    if (!QFileInfo(fileName).isReadable()) {
+        ShowErrorMessage(QStringLiteral("The file \"%1\" cannot be read.").arg(fileName), this);
+        return false;
+    }
+    bool done = false;
+    Run([&] {
+        QString title;
+        double modified = 0;
+        {
+            LoadingScope loading(m_loading, true);
+            done = m_task->ImportFile(fileName, true, title, modified);
+            if (done && !title.trimmed().isEmpty())
+                SetTitleText(title);
+        }
+        // Marked after the loading flag is gone, or the imported text is lost on close.
+        if (done)
+            SetModified(true);
+        else
+            ShowErrorMessage(QStringLiteral("The file \"%1\" could not be imported.").arg(fileName), this);
+    });
+    return done;
+}
+
+bool TfrmPvJRichTextEditor::ExportTo(const QString& fileName, int filterIndex)
+{
+    if (!m_task)
+        return false;
+    bool done = false;
+    Run([&] {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        m_task->GetProperties(p);
+        p->SetTitle(m_titleState == pvew::TitleState::Entered ? m_title->text() : QString());
+        done = m_task->ExportToFile(fileName, std::max(filterIndex, 1), true);
+        if (!done)
+            ShowErrorMessage(QStringLiteral("The entry could not be exported to \"%1\".").arg(fileName), this);
+        m_task->RefreshView();
+    });
+    return done;
+}
+
+void TfrmPvJRichTextEditor::CloseFromApplication()
+{
+    m_closingByProgram = true;
+    close();
 }
 
 void TfrmPvJRichTextEditor::ShowWordCount()
 {
-    m_task->ShowWordCount(this);
+    Run([&] { m_task->ShowWordCount(this); });
 }
 
 void TfrmPvJRichTextEditor::InsertPicture(const QString& fileName)
 {
+    if (!QFileInfo::exists(fileName)) {
+        ShowErrorMessage(QStringLiteral("The file \"%1\" does not exist.").arg(fileName), this);
+        return;
+    }
     TPvQjInsertPictureSelectionRec selection;
     selection.Kind = 4;
     selection.Files = {fileName};
     selection.Height = selection.Width = -1;
-    try {
-        m_task->InsertPictureSelection(selection, true);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    Run([&] { m_task->InsertPictureSelection(selection, true); });
+}
+
+// ---- events ----
+
+bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished && m_containers.contains(static_cast<QWidget*>(watched))) {
+        auto* container = static_cast<QWidget*>(watched);
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (child && !child->isWindow() && container->layout()->indexOf(child) < 0)
+            container->layout()->addWidget(child);
+    } else if (watched == m_title) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+            if (m_titleState == pvew::TitleState::Placeholder) {
+                LoadingScope loading(m_loading, true);
+                SetTitleState(pvew::TitleState::Empty);
+            }
+            break;
+        case QEvent::FocusOut:
+            if (m_title->text().trimmed().isEmpty()) {
+                LoadingScope loading(m_loading, true);
+                const QSignalBlocker block(m_title);
+                m_title->clear();
+                SetTitleState(pvew::TitleState::Placeholder);
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_tags && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && m_tags->currentItem()) {
+        delete m_tags->takeItem(m_tags->currentRow());
+        MarkModified();
+        return true;
     }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPvJRichTextEditor::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_task && m_commands.EditorActive())
+        Run([&] { m_task->RefreshView(); });
+    QMainWindow::changeEvent(event);
 }
 
 void TfrmPvJRichTextEditor::closeEvent(QCloseEvent* event)
 {
-    if (!m_discard && IsModified()) {
-        const int answer = AskYesNoCancel(QStringLiteral("Do you want to save the changes?"), 1, this);
-        if (answer == kMrCancel || (answer == kMrYes && !Save())) {
+    if (!m_closingByProgram && m_askOnClose && m_modified) {
+        const int answer = AskYesNoCancel(pvew::SaveChangesQuestion(m_title->text(), m_titleState), 1, this);
+        if (answer == kMrCancel || (answer == kMrYes && !SaveArticle())) {
             event->ignore();
             return;
         }
     }
     event->accept();
+    m_bar->hideBackstage();
     if (m_task && !m_finished) {
+        m_destroying = true;
         m_finished = true;
         m_task->Finish();
     }
+}
+
+std::function<void(const TPvQjArticleInfoRec&)>& TfrmPvJRichTextEditor::ArticleSavedHandler()
+{
+    static std::function<void(const TPvQjArticleInfoRec&)> handler;
+    return handler;
 }
 
 void TfrmPvJRichTextEditor::Register()

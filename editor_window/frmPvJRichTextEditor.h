@@ -1,13 +1,34 @@
 #pragma once
-// The editor window of one entry (least form): the title, one container per edit mode, Save, Word
-// Count, Insert Picture and the save question on close. The task does the work; a failed save
-// says why and leaves the window open and the entry modified.
+// The editor window of one entry: command bar, information pane with the entry's fields, the title,
+// one page per edit mode and the status bar. The task does the work; the window copies the task's
+// properties into its panes when bound and back when saving. A failed save says why and leaves the
+// window open with the entry modified.
 #include "editor/PvQjArticleTaskIntf.h"
+#include "editor_window/PvJEditorWindowRules.h"
 
+#include <QHash>
 #include <QMainWindow>
 
+class QAction;
+class TfrmPvJDlgFindReplace;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSpinBox;
+class QSplitter;
 class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QTimeEdit;
+class QToolBox;
+class QToolButton;
+namespace pv {
+class CommandBar;
+}
 
 class TfrmPvJRichTextEditor : public QMainWindow {
 public:
@@ -15,31 +36,127 @@ public:
     ~TfrmPvJRichTextEditor() override;
 
     void SetTitleFontName(const QString& name);
-    // Shows the task's entry; value is the blogging data's integer of an opened entry.
-    void BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int value);
+    // Shows the task's entry; templateBlogListId is the blog list of the last template preview.
+    void BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int templateBlogListId);
     pv::IntfPtr<IPvQjArticleTaskUI> Task() const { return m_task; }
-    QLineEdit* TitleEdit() const { return m_title; }
 
-    // Writes the title into the entry and saves it; false (after saying why) when it failed.
-    bool Save();
-    bool IsModified();
+    // Validates, copies the panes into the entry and saves it; false (after saying why) when not saved.
+    bool SaveArticle();
+    void SetModified(bool value);
+    bool IsModified() const { return m_modified; }
+    // Closes without the save question.
+    void CloseFromApplication();
+    // Import into the entry (it is then modified) and export of it; false after saying why.
+    bool ImportFrom(const QString& fileName);
+    bool ExportTo(const QString& fileName, int filterIndex);
     void ShowWordCount();
     void InsertPicture(const QString& fileName);
 
+    // The parts tests and the commands reach.
+    QLineEdit* TitleEdit() const { return m_title; }
+    pvew::TitleState TitleState() const { return m_titleState; }
+    pv::CommandBar* Bar() const { return m_bar; }
+    QToolBox* InformationPane() const { return m_infoPane; }
+    QTabBar* ModeTabs() const { return m_modeTabs; }
+    QAction* Action(const QString& objectName) const;
+    const pvew::TPvJEditorCommandState& CommandState() const { return m_commands; }
+    // The number of the active edit mode (1 entry, 2 print preview, 3 template preview, 4 HTML source).
+    std::uint8_t ActiveMode() const;
+    void ActivateEditMode(std::uint8_t mode);
+    QString StatusText(const QString& item) const;
+    // The find and replace window, made on first use and kept.
+    TfrmPvJDlgFindReplace* FindDialog();
+
     // Makes the utilities open entries in this window.
     static void Register();
+    // Told of every saved entry (the article library fills it: it refreshes its lists).
+    static std::function<void(const TPvQjArticleInfoRec&)>& ArticleSavedHandler();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void BuildCommandBar();
+    void BuildInformationPane();
+    QAction* MakeAction(const QString& name, const QString& caption, int command);
+    void BuildEditModes();
+    void ApplyModeLayout(std::uint8_t mode);
+    void AttachTaskEvents();
+    void LoadArticleFields();
+    void StoreArticleFields(IPvQjArticleTaskProperties& p);
+    void SetTitleText(const QString& text);
+    void SetTitleState(pvew::TitleState state);
+    void TitleChanged();
+    void UpdateCaption();
+    void UpdateCommandState();
+    void UpdateFontControls(const TPvQjFontInfoRec& font);
+    void ShowPublicationTime(bool chosen, double dateTime);
+    void MarkModified() { SetModified(true); }
+    // Runs a command of the task; a failure is shown and stops only this command.
+    template <typename F> void Run(F&& f);
+    void ApplyZoomText(const QString& text);
+
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
+    pv::CommandBar* m_bar = nullptr;
+    QSplitter* m_split = nullptr;
+    QToolBox* m_infoPane = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_titleBar = nullptr;
     QLineEdit* m_title = nullptr;
-    QStackedWidget* m_views = nullptr;
-    QWidget* m_editPanel = nullptr;
-    QString m_savedTitle;
-    bool m_dirty = false;
-    bool m_discard = false;
+    QTabBar* m_modeTabs = nullptr;
+    QStackedWidget* m_modePages = nullptr;
+    QList<QWidget*> m_containers;
+    TPvQjEditorEditModeArray m_modes;
+
+    // "Properties"
+    QDateEdit* m_writtenDate = nullptr;
+    QCheckBox* m_timeCheck = nullptr;
+    QTimeEdit* m_writtenTime = nullptr;
+    QToolButton* m_mood = nullptr;
+    QToolButton* m_weather = nullptr;
+    QSpinBox* m_temperature = nullptr;
+    QComboBox* m_unit = nullptr;
+    // "Tag"
+    QLineEdit* m_tagEntry = nullptr;
+    QListWidget* m_tags = nullptr;
+    // "Post Properties"
+    QPlainTextEdit* m_excerpt = nullptr;
+    QCheckBox* m_pubCheck = nullptr;
+    QDateEdit* m_pubDate = nullptr;
+    QTimeEdit* m_pubTime = nullptr;
+    // "Comment": the visitor-comment choices
+    QCheckBox* m_visitorComment = nullptr;
+    QCheckBox* m_trackbackPing = nullptr;
+    TPvLkArticlePingServerInfoArray m_pingServers;
+    // "WordPress"
+    QLineEdit* m_postPassword = nullptr;
+    QLineEdit* m_slug = nullptr;
+
+    QLabel* m_statusModified = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QLabel* m_statusColumn = nullptr;
+    QLabel* m_statusPage = nullptr;
+    QLabel* m_statusHint = nullptr;
+    QComboBox* m_fontName = nullptr;
+    QComboBox* m_fontSize = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+
+    TfrmPvJDlgFindReplace* m_findDialog = nullptr;
+    QHash<int, QList<QAction*>> m_numbered;
+    QHash<QString, QAction*> m_actions;
+    pvew::TPvJEditorCommandState m_commands;
+    pvew::TPvJPreviewZoom m_zoom;
+    pvew::TPvJPreviewPages m_previewPages;
+    pvew::TitleState m_titleState = pvew::TitleState::Placeholder;
+    TPvJAttachmentInfoRec m_attachment;
+    int m_templateBlogListId = 0;
+    bool m_loading = false;
+    bool m_modified = false;
+    bool m_askOnClose = true;
+    bool m_closingByProgram = false;
+    bool m_destroying = false;
     bool m_finished = false;
 };

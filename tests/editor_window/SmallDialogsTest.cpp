@@ -219,9 +219,9 @@ public:
     }
 };
 
-TPvJAttachmentInfoRec photos(std::initializer_list<std::int64_t> ids)
+TPvJAttachmentFrameRec photos(std::initializer_list<std::int64_t> ids)
 {
-    TPvJAttachmentInfoRec info;
+    TPvJAttachmentFrameRec info;
     for (std::int64_t id : ids) {
         TPvJResourceInfoRec r;
         r.RefereeId = id;
@@ -231,7 +231,7 @@ TPvJAttachmentInfoRec photos(std::initializer_list<std::int64_t> ids)
     return info;
 }
 
-QList<std::int64_t> ids(const TPvJAttachmentInfoRec& info)
+QList<std::int64_t> ids(const TPvJAttachmentFrameRec& info)
 {
     QList<std::int64_t> out;
     for (const TPvJResourceInfoRec& r : info.Photos)
@@ -257,7 +257,7 @@ TEST(AttachmentFrame, PhotoPageForwardsToThePhotoLinkFrame)
     frame.RemoveSelected();
     frame.OpenSelected();
     EXPECT_EQ(photo->calls, (QStringList{"load 42 1", "add", "remove", "open"}));
-    TPvJAttachmentInfoRec out;
+    TPvJAttachmentFrameRec out;
     frame.GetAttachments(out);
     EXPECT_EQ(ids(out), (QList<std::int64_t>{7, 8}));
 
@@ -269,7 +269,7 @@ TEST(AttachmentFrame, PhotoPageForwardsToThePhotoLinkFrame)
     frame.OpenSelected();
     frame.LoadAttachments(1, 1, photos({9}));
     EXPECT_TRUE(frame.IsEmpty());
-    TPvJAttachmentInfoRec untouched = photos({5});
+    TPvJAttachmentFrameRec untouched = photos({5});
     frame.GetAttachments(untouched);
     EXPECT_EQ(ids(untouched), QList<std::int64_t>{5});
     EXPECT_TRUE(photo->calls.isEmpty());
@@ -282,7 +282,7 @@ TEST(AttachmentFrame, WithoutThePhotoLinkFrameTheLoadedLinksSurviveSaving)
     frame.LoadAttachments(42, 1, photos({3, 4}));
     EXPECT_FALSE(frame.IsEmpty());
     EXPECT_FALSE(frame.AddPhotosFromAlbum());
-    TPvJAttachmentInfoRec out;
+    TPvJAttachmentFrameRec out;
     frame.GetAttachments(out);
     EXPECT_EQ(ids(out), (QList<std::int64_t>{3, 4}));
 }
