@@ -454,6 +454,16 @@ bool TPvJMicroBlogCommonApi::CheckErrorBody(const QString& text)
     return ok;
 }
 
+bool TPvJMicroBlogCommonApi::ReadErrorReply(TPvJIndyCaller& caller, const QString& errorClass, const QString& message)
+{
+    if (caller.ErrorReply().isEmpty() || (!m_status.Success && m_status.ErrorCode == PvErrorCode::Aborted))
+        return false;
+    TPvLkExecutionStatusRec inner;
+    caller.GetExecutionStatus(inner);
+    inner.ErrorMessage = DecodeReplyText(caller.ErrorReply());
+    return HandleStatusError(inner, errorClass, message);
+}
+
 bool TPvJMicroBlogCommonApi::HandleStatusError(const TPvLkExecutionStatusRec& status, const QString&,
                                                const QString&)
 {

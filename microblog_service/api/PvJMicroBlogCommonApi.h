@@ -70,6 +70,9 @@ public:
     QString DecodeReplyText(const QByteArray& reply) const;
     bool CheckReply(const QByteArray& reply);
     bool CheckErrorBody(const QString& text);
+    // After a refused request: the service's error document, when the wrapper kept one, is judged
+    // by HandleStatusError. Answers whether a failure was recorded from it.
+    bool ReadErrorReply(TPvJIndyCaller& caller, const QString& errorClass, const QString& message);
 
     // Values
     static QDomElement XmlChildByName(const QDomElement& node, const QString& name);
