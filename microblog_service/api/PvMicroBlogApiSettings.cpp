@@ -44,6 +44,8 @@ const DefaultRow kDefaults[] = {
     {"ConsumerSecret13", "Ro5KcW2nHx8ZaQ3vTj7LfE4sPd6Ym1Bg"},
     {"ConsumerKey13Market", "Rd4mTz8WqLbE"},
     {"ConsumerSecret13Market", "Tb8xMk4FqZr1NcV6sLe9WpD3yGa7Uh2J"},
+    // Follow5's application key, sent with every status.
+    {"Follow5ApiKey", "B2D05F8A6E7C9143"},
     // Pause before each signed request, in milliseconds (the services limit request rates).
     {"RequestPause", "100"},
     {"TwitterWebHost", "twitter.com"},

@@ -13,6 +13,7 @@ Control (JSON bodies, on the control port):
   POST /_control/browse                {"url": authorize address}: follows the sign-in redirect
   GET  /_control/log                   the logged requests
 """
+import base64
 import email.parser
 import email.policy
 import hashlib
@@ -26,7 +27,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from oauthlib.oauth1.rfc5849 import signature, utils
 
-KINDS = ["twitter", "twitterupload", "fanfouweb", "fanfou", "sina", "tencent", "netease", "sohu", "plurk"]
+KINDS = ["twitter", "twitterupload", "fanfouweb", "fanfou", "sina", "tencent", "netease", "sohu", "plurk",
+         "jiwai", "zuosa", "digu", "huotu", "follow5", "renren"]
 
 lock = threading.Lock()
 replies = {}      # (kind, method, path) -> list of reply dicts
@@ -62,6 +64,14 @@ def read_parts(content_type, raw):
             parts.append({"name": name, "filename": filename, "type": part.get_content_type(), "size": len(data),
                           "sha1": hashlib.sha1(data).hexdigest()})
     return parts
+
+
+def basic_credentials(headers):
+    """The "name:password" of a Basic line, decoded as UTF-8; None without one."""
+    auth = headers.get("Authorization", "")
+    if not auth.startswith("Basic "):
+        return None
+    return base64.b64decode(auth[6:]).decode("utf-8")
 
 
 def check_oauth(method, host, path, query, body, headers, content_type, extra_params=()):
@@ -175,7 +185,7 @@ class Handler(BaseHTTPRequestHandler):
             pass
         entry = {"kind": self.kind, "method": method, "path": parsed.path, "query": query, "form": form,
                  "content_type": ctype, "body": text if parts is None else "", "parts": parts, "oauth": check,
-                 "authorization": "Authorization" in self.headers}
+                 "authorization": "Authorization" in self.headers, "basic": basic_credentials(self.headers)}
         with lock:
             log.append(entry)
             queue = replies.get((self.kind, method, parsed.path), [])
