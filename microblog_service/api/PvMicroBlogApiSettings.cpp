@@ -25,6 +25,12 @@ const DefaultRow kDefaults[] = {
     {"NetEaseApiHost", "http://api.t.163.com"},
     {"SohuApiHost", "http://api.t.sohu.com"},
     {"PlurkHost", "http://www.plurk.com"},
+    {"TwitterSecureApiHost", "https://api.twitter.com"},
+    {"JiwaiApiHost", "http://api.jiwai.de"},
+    {"ZuosaApiHost", "http://api.zuosa.com"},
+    {"DiguApiHost", "http://api.minicloud.com.cn"},
+    {"Follow5ApiHost", "http://api.follow5.com"},
+    {"RenrenApiHost", "http://api.renren.com"},
     // The application pairs of the services; an account's own pair overrides them member by member.
     {"ConsumerKey1", "Wt6HqE2nLr9BcX4yUa7KpD"},
     {"ConsumerSecret1", "Hs5Kq9Tm2Wx7Bn4Rz8Lc3Vp6Gf1Yd0Ja5Ne9Ut3Mo8E"},
