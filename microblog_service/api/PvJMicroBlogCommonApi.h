@@ -59,6 +59,12 @@ public:
     static QString FormatRequestDate(pv::TDateTime value);
     void ReportPageProgress(int page);
 
+    // Fills the template's own markers ("%d", "%s", either case) with values, in order; a percent
+    // escape already in the address ("%E4", "%d0") is no marker and stays as it is. Markers
+    // beyond the values stay too.
+    static QString FillMarkers(const QString& templ, const QStringList& values);
+    static bool HasPageMarker(const QString& templ);
+
     // URL templates; each answers whether the output was filled.
     bool FillPageTemplate(const QString& templ, int page, QString& out) const;
     bool FillPageTemplateEx(const QString& templ, int page, QString& out, const QString& pageTime) const;

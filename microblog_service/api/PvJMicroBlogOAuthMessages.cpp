@@ -66,12 +66,12 @@ void TPvJMicroBlogOAuthApi::GetDirectMessages(TPvMBMicroBlogGetDirectMessagesRec
         switch (MicroBlogType) {
         case 10:
             if (page == 1) {
-                out = pv::Format(request.Url, 0, QStringLiteral("0"), QStringLiteral("0"));
+                out = FillMarkers(request.Url, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
                 return true;
             }
             if (result.Messages.isEmpty() || PageTime.isEmpty())
                 return false;
-            out = pv::Format(request.Url, 1, PageTime, result.Messages.back().Id);
+            out = FillMarkers(request.Url, {QStringLiteral("1"), PageTime, result.Messages.back().Id});
             return true;
         case 11:
             return FillSinceIdTemplate(request.Url, cursor, out);
@@ -116,12 +116,12 @@ void TPvJMicroBlogOAuthApi::GetComments(TPvMBMicroBlogGetCommentsRec request, TP
         if (MicroBlogType != 10)
             return FillPageTemplate(request.Url, page, out);
         if (page == 1) {
-            out = pv::Format(request.Url, 0, QStringLiteral("0"), QStringLiteral("0"));
+            out = FillMarkers(request.Url, {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
             return true;
         }
         if (result.Comments.isEmpty() || PageTime.isEmpty())
             return false;
-        out = pv::Format(request.Url, 1, PageTime, result.Comments.back().Status.Id);
+        out = FillMarkers(request.Url, {QStringLiteral("1"), PageTime, result.Comments.back().Status.Id});
         return true;
     };
     const auto read = [&] { return ParseXmlCommentList(request.SinceId, singleItemNode(), result.Comments); };

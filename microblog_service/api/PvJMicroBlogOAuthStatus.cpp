@@ -72,9 +72,9 @@ void TPvJMicroBlogOAuthApi::runListing(const ListingRule& rule, const Req& reque
                 guard();
             if (MicroBlogType == 10 && rule.tencentPage == 0) {
                 const QString lastId = result.Statuses.isEmpty() ? QStringLiteral("0") : result.Statuses.back().Id;
-                address = pv::Format(request.Url, 2, PageTime, lastId);
+                address = FillMarkers(request.Url, {QStringLiteral("2"), PageTime, lastId});
             } else if (MicroBlogType == 10 && rule.tencentPage == 1) {
-                address = pv::Format(request.Url, 2, PageTime);
+                address = FillMarkers(request.Url, {QStringLiteral("2"), PageTime});
             } else if (MicroBlogType == 11) {
                 if (!FillSinceIdTemplate(request.Url, Cursor, address))
                     break;
