@@ -1,0 +1,53 @@
+#pragma once
+// The request rules of the listings: for a service and a column of the endpoint table, the
+// address with its target part and paging query, and whether the since-id travels in the
+// request instead. Names and ids written into addresses are percent-encoded UTF-8 ("/" too); the
+// paging markers ("%d", "%s") stay for the API client.
+#include "microblog_service/runtime/PvMicroBlogEndpoints.h"
+
+#include <QString>
+#include <cstdint>
+
+// The triple by which requests and accounts name a microblog user.
+struct TPvJMBMUserNameInfoRec {
+    QString UserId;
+    QString UserName;   // the login handle
+    QString ScreenName; // the display name
+};
+
+struct TPvMBListAddressRec {
+    QString Url;           // empty: the service lacks the operation
+    bool SinceIdInRequest = false;
+};
+
+struct TPvMBListRequestInput {
+    std::int32_t Service = 0;
+    int Column = 0;
+    QString SinceId;
+    std::int32_t Count = 0;
+    TPvJMBMUserNameInfoRec Target;  // the user listed (specific timelines, friends, followers)
+    TPvJMBMUserNameInfoRec Account; // the account's own triple
+    QString StatusId;               // the status whose comments are read
+    std::int64_t NowMs = 0;         // the current time in Unix milliseconds (NetEase Weibo's cursors)
+};
+
+namespace PvMicroBlogRules {
+// A requested count of 0 or less, or of cap or more, becomes the cap.
+std::int32_t Cap(std::int32_t count, std::int32_t cap);
+// Percent-encoded UTF-8 of every byte but letters, digits and "-._~".
+QString UrlEncoded(const QString& text);
+// Letters, digits and "!$'()*-.@_" as they are, space as "+", other UTF-8 bytes percent-encoded.
+QString FormEncoded(const QString& text);
+
+// Status timelines: columns 1 (own), 4 (friends), 14 (replies), 15 (a user's, with its target part).
+TPvMBListAddressRec StatusListAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+TPvMBListAddressRec PublicTimelineAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+TPvMBListAddressRec FavoritesAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+// Columns 16 (received) and 17 (sent).
+TPvMBListAddressRec DirectMessagesAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+TPvMBListAddressRec CommentsAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+// Columns 29 to 33.
+TPvMBListAddressRec RetweetListAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+// Columns 11 (friends) and 12 (followers).
+TPvMBListAddressRec UserListAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+} // namespace PvMicroBlogRules

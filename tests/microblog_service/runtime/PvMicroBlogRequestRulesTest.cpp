@@ -1,0 +1,141 @@
+// The listing rules: addresses per service and column, counts capped, names and ids encoded.
+#include "../api/ApiTestSupport.h"
+
+#include "microblog_service/runtime/PvMicroBlogRequestRules.h"
+
+#include <functional>
+
+namespace {
+
+using namespace PvMicroBlogEndpoint;
+using namespace PvMicroBlogRules;
+
+class RequestRules : public pvtest::ApiStoreFixture {
+protected:
+    void SetUp() override
+    {
+        pvtest::ApiStoreFixture::SetUp();
+        QByteArray ini = "[HKEY_CURRENT_USER\\" + TPvMicroBlogApiSettings::keyPath().toUtf8() + "]\n";
+        for (const char* name : {"TwitterApiHost", "JiwaiApiHost", "FanfouApiHost", "ZuosaApiHost", "DiguApiHost", "Follow5ApiHost",
+                                 "SinaApiHost", "TencentOpenHost", "NetEaseApiHost", "SohuApiHost", "PlurkHost", "RenrenApiHost"})
+            ini += QByteArray(name) + "=http://h\n";
+        ini += "ConsumerKey8=K8\nFollow5ApiKey=K7\n";
+        ASSERT_TRUE(pvtest::writeFile(m_folder.file(QStringLiteral("Registry.ini")), ini));
+    }
+};
+
+using Rule = TPvMBListAddressRec (*)(const TPvMicroBlogApiSettings&, const TPvMBListRequestInput&);
+
+struct Case {
+    Rule rule;
+    int service;
+    int column;
+    const char* since;
+    int count;
+    const char* url;
+    bool sinceInRequest;
+};
+
+TEST_F(RequestRules, ListingAddressesByServiceAndColumn)
+{
+    const Case cases[] = {
+        // Timelines
+        {StatusListAddress, 1, FriendsTimeline, "", 0, "http://h/1/statuses/home_timeline.xml?include_entities=true&count=200&page=%d", false},
+        {StatusListAddress, 1, UserTimeline, "55", 199, "http://h/1/statuses/user_timeline.xml?include_entities=true&count=199&since_id=55&page=%d", false},
+        {StatusListAddress, 1, SpecUserTimeline, "", 300, "http://h/1/statuses/user_timeline.xml?screen_name=bob&include_entities=true&count=200&page=%d", false},
+        {StatusListAddress, 2, Mentions, "7", 5, "http://h/statuses/replies.xml?since_id=7&page=%d", false},
+        {StatusListAddress, 2, SpecUserTimeline, "", 5, "http://h/statuses/user_timeline/bob.xml?page=%d", false},
+        {StatusListAddress, 3, SpecUserTimeline, "", 19, "http://h/statuses/user_timeline.xml?id=u%2F1&count=19&page=%d", false},
+        {StatusListAddress, 12, FriendsTimeline, "9", -1, "http://h/statuses/friends_timeline.json?count=20&since_id=9&page=%d", false},
+        {StatusListAddress, 4, UserTimeline, "9", 10, "http://h/statuses/user_timeline.xml", true},
+        {StatusListAddress, 5, UserTimeline, "", 10, "http://h/statuses/user_timeline.xml?userIdOrName=me1&page=%d", false},
+        {StatusListAddress, 6, SpecUserTimeline, "3", 10, "http://h/statuses/user_timeline.xml?userIdOrName=u%2F1&since_id=3&page=%d", false},
+        {StatusListAddress, 7, FriendsTimeline, "3", 10, "http://h/api/statuses/friends_timeline.xml?api_key=K7&count=20&page=%d", true},
+        {StatusListAddress, 8, FriendsTimeline, "", 200, "http://h/statuses/friends_timeline.xml?source=K8&count=200&page=%d", false},
+        {StatusListAddress, 9, SpecUserTimeline, "", 0, "http://h/statuses/user_timeline.xml?source=K8&user_id=u%2F1&count=200&page=%d", false},
+        {StatusListAddress, 10, FriendsTimeline, "1", 69, "http://h/api/statuses/home_timeline?format=xml&pageflag=%d&reqnum=69&pagetime=%s&type=0x1&contenttype=0", true},
+        {StatusListAddress, 10, UserTimeline, "", 100, "http://h/api/statuses/broadcast_timeline?format=xml&pageflag=%d&reqnum=70&pagetime=%s&lastid=%s&type=0x1&contenttype=0", true},
+        {StatusListAddress, 11, UserTimeline, "8", 0, "http://h/statuses/user_timeline.json?user_id=me1&count=200&max_id=8%3A1700000000000", true},
+        {StatusListAddress, 11, FriendsTimeline, "", 30, "http://h/statuses/home_timeline.json?count=30", true},
+        {StatusListAddress, 13, UserTimeline, "", 5, "http://h/APP/Timeline/getPlurks?filter=only_user&limit=5", true},
+        {StatusListAddress, 13, FriendsTimeline, "", 0, "http://h/APP/Timeline/getPlurks", true},
+        {StatusListAddress, 15, UserTimeline, "", 0, "http://h/restserver.do", false},
+        {StatusListAddress, 14, UserTimeline, "", 0, "", false},
+        // Public timeline: Twitter always asks 200
+        {PublicTimelineAddress, 1, PublicTimeline, "", 5, "http://h/1/statuses/public_timeline.xml?include_entities=true&count=200", false},
+        {PublicTimelineAddress, 5, PublicTimeline, "4", 0, "http://h/statuses/public_timeline.xml?since_id=4", false},
+        {PublicTimelineAddress, 11, PublicTimeline, "4", 0, "http://h/statuses/public_timeline.json", true},
+        {PublicTimelineAddress, 13, PublicTimeline, "", 0, "", false},
+        // Favourites
+        {FavoritesAddress, 11, Favorites, "", 0, "http://h/favorites/Me%20One.json?count=200", false},
+        {FavoritesAddress, 10, Favorites, "", 0, "http://h/api/fav/list_t?format=xml&pageflag=%d&reqnum=70&pagetime=%s&lastid=%s", true},
+        {FavoritesAddress, 12, Favorites, "2", 0, "http://h/favourites.json?since_id=2&page=%d", false},
+        // Direct messages
+        {DirectMessagesAddress, 8, DirectMessagesReceived, "", 0, "", false},
+        {DirectMessagesAddress, 1, DirectMessagesSent, "6", 20, "http://h/1/direct_messages/sent.xml?count=20&since_id=6&page=%d", false},
+        {DirectMessagesAddress, 11, DirectMessagesReceived, "", 0, "http://h/direct_messages.json?count=200", false},
+        {DirectMessagesAddress, 13, DirectMessagesReceived, "", 3, "http://h/APP/Timeline/getPlurks?filter=only_private&limit=3", true},
+        // Comments
+        {CommentsAddress, 8, CommentsTimeline, "", 0, "http://h/statuses/comments_timeline.xml?source=K8&count=200&page=%d", false},
+        {CommentsAddress, 10, CommentsTimeline, "", 0, "http://h/api/t/re_list?format=xml&flag=1&rootid=s%261&pageflag=%d&reqnum=100&pagetime=%s&twitterid=%s", true},
+        // Retweets
+        {RetweetListAddress, 1, RetweetedToUser, "", 0, "http://h/1/statuses/retweeted_to_user.xml?id=u%2F1&include_entities=true&count=100&page=%d", true},
+        {RetweetListAddress, 1, RetweetsOfMe, "", 99, "http://h/1/statuses/retweets_of_me.xml?include_entities=true&count=99&page=%d", true},
+        {RetweetListAddress, 8, RetweetedByUser, "", 0, "http://h/statuses/repost_by_me.xml", true},
+        // Friends and followers
+        {UserListAddress, 1, Friends, "", 0, "http://h/1/statuses/friends.xml?screen_name=bob&cursor=%s", false},
+        {UserListAddress, 10, Followers, "", 0, "http://h/api/friends/fanslist?format=xml&reqnum=30&startindex=%d&mode=1&install=0", false},
+        {UserListAddress, 12, Friends, "", 25, "http://h/statuses/friends/u%2F1.json?count=20&cursor=%s", false},
+        {UserListAddress, 12, Followers, "", 25, "http://h/statuses/followers/u%2F1.json?count=25&cursor=%s", false},
+        {UserListAddress, 13, Friends, "", 0, "http://h/APP/FriendsFans/getFriendsByOffset?user_id=u%2F1&limit=30&offset=%d", false},
+    };
+    TPvMicroBlogApiSettings settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        TPvMBListRequestInput in;
+        in.Service = c.service;
+        in.Column = c.column;
+        in.SinceId = QString::fromLatin1(c.since);
+        in.Count = c.count;
+        in.Target = {QStringLiteral("u/1"), QStringLiteral("bob"), QStringLiteral("Bob B")};
+        in.Account = {QStringLiteral("me1"), QStringLiteral("me"), QStringLiteral("Me One")};
+        in.StatusId = QStringLiteral("s&1");
+        in.NowMs = 1700000000000;
+        const TPvMBListAddressRec r = c.rule(settings, in);
+        EXPECT_EQ(r.Url.toStdString(), c.url);
+        EXPECT_EQ(r.SinceIdInRequest, c.sinceInRequest);
+    }
+}
+
+TEST_F(RequestRules, NamesNeverBecomeMarkersOrQueryPairs)
+{
+    TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in;
+    in.Service = 8;
+    in.Column = Followers;
+    in.Target = {QString(), QStringLiteral("x"), QStringLiteral("中文%d&x=1")};
+    const QString url = UserListAddress(settings, in).Url;
+    EXPECT_EQ(url.toStdString(), "http://h/statuses/followers.xml?source=K8&screen_name=%E4%B8%AD%E6%96%87%25d%26x%3D1&cursor=%s");
+    // The client's cursor fill touches only its own marker.
+    EXPECT_EQ(TPvJMicroBlogCommonApi::FillMarkers(url, {QStringLiteral("-1")}).toStdString(),
+              "http://h/statuses/followers.xml?source=K8&screen_name=%E4%B8%AD%E6%96%87%25d%26x%3D1&cursor=-1");
+    // A "/" in a path segment is encoded too.
+    in.Service = 12;
+    in.Target.UserId = QStringLiteral("a/b%s");
+    EXPECT_EQ(UserListAddress(settings, in).Url.toStdString(), "http://h/statuses/followers/a%2Fb%25s.json?count=30&cursor=%s");
+}
+
+TEST(RequestRuleCaps, CountsAtOrBelowZeroOrAtTheCapBecomeTheCap)
+{
+    const int caps[] = {20, 30, 70, 100, 200};
+    for (int cap : caps) {
+        EXPECT_EQ(Cap(0, cap), cap);
+        EXPECT_EQ(Cap(-5, cap), cap);
+        EXPECT_EQ(Cap(cap, cap), cap);
+        EXPECT_EQ(Cap(cap + 1, cap), cap);
+        EXPECT_EQ(Cap(cap - 1, cap), cap - 1);
+        EXPECT_EQ(Cap(1, cap), 1);
+    }
+}
+
+} // namespace
