@@ -518,6 +518,53 @@ bool TPvJMicroBlogCommonApi::ReadErrorReply(TPvJIndyCaller& caller, const QStrin
     return HandleStatusError(inner, errorClass, message);
 }
 
+void TPvJMicroBlogCommonApi::MergeRequestFailure(TPvJIndyCaller& caller, const QString& errorClass, const QString& message)
+{
+    if (ReadErrorReply(caller, errorClass, message))
+        return;
+    TPvLkExecutionStatusRec inner;
+    caller.GetExecutionStatus(inner);
+    SetErrorFromStatus(inner, errorClass, message);
+}
+
+void TPvJMicroBlogCommonApi::MergeRequestFailure(TPvJIndyCaller& caller, const std::exception& e)
+{
+    const auto* pe = dynamic_cast<const pv::Exception*>(&e);
+    MergeRequestFailure(caller, pe ? pe->className() : pv::exceptionClassName(e), pe ? pe->message() : QString::fromUtf8(e.what()));
+}
+
+void TPvJMicroBlogCommonApi::MergeVerifyFailure(TPvJIndyCaller& caller, const std::exception& e)
+{
+    TPvLkExecutionStatusRec inner;
+    caller.GetExecutionStatus(inner);
+    if (!inner.Success && inner.ErrorCode == PvInetErrorCode::CredentialsRefused) {
+        m_status.Success = false;
+        m_status.ErrorCode = 109;
+        m_status.ErrorClass.clear();
+        m_status.ErrorMessage.clear();
+        return;
+    }
+    MergeRequestFailure(caller, e);
+}
+
+std::uint8_t TPvJMicroBlogCommonApi::VerifiedFlag(const TPvMBMicroBlogExtendedUserProfileRec& user, const QByteArray& reply) const
+{
+    return !user.User.Id.isEmpty() || DecodeReplyText(reply).toLower().contains(QLatin1String("true")) ? 1 : 0;
+}
+
+void TPvJMicroBlogCommonApi::ReportMissingUser(const QByteArray& reply)
+{
+    m_status.Success = false;
+    m_status.ErrorClass = QStringLiteral("EPvServerError");
+    if (reply.isEmpty()) {
+        m_status.ErrorCode = 106;
+        m_status.ErrorMessage.clear();
+    } else {
+        m_status.ErrorCode = 96;
+        m_status.ErrorMessage = DecodeReplyText(reply);
+    }
+}
+
 bool TPvJMicroBlogCommonApi::HandleStatusError(const TPvLkExecutionStatusRec& status, const QString&,
                                                const QString&)
 {

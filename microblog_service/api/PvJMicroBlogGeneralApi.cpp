@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int kRequestLimit = 500;
-constexpr std::uint8_t kCredentialsRefused = 12;
-constexpr std::uint8_t kUserOrPasswordRefused = 109;
 
 using Send = TPvJMicroBlogGeneralApi::Send;
 
@@ -40,14 +38,7 @@ bool TPvJMicroBlogGeneralApi::frame(const std::function<void()>& body)
         body();
         return true;
     } catch (const std::exception& e) {
-        const auto* pe = dynamic_cast<const pv::Exception*>(&e);
-        const QString errorClass = pe ? pe->className() : pv::exceptionClassName(e);
-        const QString message = pe ? pe->message() : QString::fromUtf8(e.what());
-        if (!ReadErrorReply(Caller, errorClass, message)) {
-            TPvLkExecutionStatusRec inner;
-            Caller.GetExecutionStatus(inner);
-            SetErrorFromStatus(inner, errorClass, message);
-        }
+        MergeRequestFailure(Caller, e);
         return false;
     }
 }
@@ -245,23 +236,10 @@ void TPvJMicroBlogGeneralApi::VerifyCredentials(TPvMBMicroBlogVerifyCredentialsR
     try {
         if (send(Send::Get, request.Url, result.Response)) {
             ParseXmlExtendedUserProfile(root(), result.User);
-            result.Verified = !result.User.User.Id.isEmpty()
-                                      || DecodeReplyText(result.Response).toLower().contains(QLatin1String("true"))
-                                  ? 1
-                                  : 0;
+            result.Verified = VerifiedFlag(result.User, result.Response);
         }
     } catch (const std::exception& e) {
-        TPvLkExecutionStatusRec inner;
-        Caller.GetExecutionStatus(inner);
-        if (!inner.Success && inner.ErrorCode == kCredentialsRefused) {
-            m_status.Success = false;
-            m_status.ErrorCode = kUserOrPasswordRefused;
-        } else {
-            // A refused certificate included: the check could not be made, which is no "not verified".
-            const auto* pe = dynamic_cast<const pv::Exception*>(&e);
-            SetErrorFromStatus(inner, pe ? pe->className() : pv::exceptionClassName(e),
-                               pe ? pe->message() : QString::fromUtf8(e.what()));
-        }
+        MergeVerifyFailure(Caller, e);
     }
 }
 
@@ -288,14 +266,7 @@ void TPvJMicroBlogGeneralApi::ShowUser(TPvMBMicroBlogShowUserRec request, TPvMBM
             result.UserFound = 1;
             return;
         }
-        m_status.Success = false;
-        m_status.ErrorClass = QStringLiteral("EPvServerError");
-        if (result.Response.isEmpty()) {
-            m_status.ErrorCode = 106;
-        } else {
-            m_status.ErrorCode = 96;
-            m_status.ErrorMessage = DecodeReplyText(result.Response);
-        }
+        ReportMissingUser(result.Response);
     });
 }
 

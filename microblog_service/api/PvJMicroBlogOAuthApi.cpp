@@ -147,11 +147,7 @@ void TPvJMicroBlogOAuthApi::Cancel()
 
 void TPvJMicroBlogOAuthApi::mergeException(const QString& errorClass, const QString& message)
 {
-    if (ReadErrorReply(m_http, errorClass, message))
-        return;
-    TPvLkExecutionStatusRec inner;
-    m_http.GetExecutionStatus(inner);
-    SetErrorFromStatus(inner, errorClass, message);
+    MergeRequestFailure(m_http, errorClass, message);
 }
 
 void TPvJMicroBlogOAuthApi::runFrame(const std::function<void()>& body)
