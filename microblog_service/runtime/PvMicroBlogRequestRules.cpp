@@ -348,4 +348,174 @@ TPvMBListAddressRec UserListAddress(const TPvMicroBlogApiSettings& settings, con
     return r;
 }
 
+TPvMBItemAddressRec ItemAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service, int column, const QString& id)
+{
+    TPvMBItemAddressRec r;
+    r.Url = MicroBlogEndpointUrl(settings, service, column);
+    if (r.Url.isEmpty())
+        return r;
+    const bool mainServices = (service >= 1 && service <= 9) || service == 11 || service == 12;
+    bool fill = true;
+    switch (column) {
+    case ShowStatus:
+        if (service == 15)
+            r.Value = id;
+        break;
+    case DestroyStatus:
+    case DestroyDirectMessage:
+        if (service == 10) {
+            r.Value = id;
+            fill = false;
+        }
+        break;
+    case FavoritesCreate:
+        r.Value = id;
+        fill = mainServices;
+        break;
+    case FavoritesDestroy:
+        fill = mainServices;
+        if (!fill)
+            r.Value = id;
+        break;
+    case BlocksCreate:
+    case BlocksDestroy:
+        fill = service != 10 && service != 11 && service != 13;
+        if (!fill)
+            r.Value = id;
+        break;
+    default: break; // DestroyComment
+    }
+    if (fill)
+        r.Url = filled(r.Url, id);
+    return r;
+}
+
+TPvMBItemAddressRec ShowUserAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                    const TPvJMBMUserNameInfoRec& target, const TPvJMBMUserNameInfoRec& account)
+{
+    TPvMBItemAddressRec r;
+    QString url = MicroBlogEndpointUrl(settings, service, ShowUser);
+    if (url.isEmpty())
+        return r;
+    const QString& id = target.UserId;
+    switch (service) {
+    case 1:
+        url += id.isEmpty() ? QStringLiteral("?include_entities=true&screen_name=") + UrlEncoded(target.UserName)
+                            : QStringLiteral("?include_entities=true&user_id=") + UrlEncoded(id);
+        break;
+    case 2: url = TPvJMicroBlogCommonApi::FillMarkers(url, {FormEncoded(target.UserName)}); break;
+    case 3: case 11: case 13: url = filled(url, orName(target)); break;
+    case 4: case 5: case 6: case 10: url = filled(url, target.UserName); break;
+    case 7: url = filled(url, id); break;
+    case 8:
+    case 9:
+        if (!id.isEmpty())
+            url += QStringLiteral("&user_id=") + UrlEncoded(id);
+        else
+            url += QStringLiteral("&screen_name=") + FormEncoded(target.ScreenName.isEmpty() ? target.UserName : target.ScreenName);
+        break;
+    case 12:
+        // Neither id nor display name: the login handle is the one name left.
+        url = !id.isEmpty() ? filled(url, id)
+                            : TPvJMicroBlogCommonApi::FillMarkers(
+                                  url, {FormEncoded(target.ScreenName.isEmpty() ? target.UserName : target.ScreenName)});
+        break;
+    case 15: r.Value = id.isEmpty() ? account.UserId : id; break;
+    default: break;
+    }
+    r.Url = url;
+    return r;
+}
+
+TPvMBItemAddressRec FriendShipDestroyAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                             const TPvJMBMUserNameInfoRec& target)
+{
+    TPvMBItemAddressRec r;
+    QString url = MicroBlogEndpointUrl(settings, service, FriendshipDestroy);
+    if (url.isEmpty())
+        return r;
+    const QString& id = target.UserId;
+    switch (service) {
+    case 1: case 4: case 5: case 6: url = filled(url, target.UserName); break;
+    case 2: url = TPvJMicroBlogCommonApi::FillMarkers(url, {FormEncoded(target.UserName)}); break;
+    case 3: case 7: url = filled(url, id); break;
+    case 8:
+    case 9: r.Value = !id.isEmpty() ? id : !target.ScreenName.isEmpty() ? target.ScreenName : target.UserName; break;
+    case 10: r.Value = target.UserName; break;
+    case 11: case 13: r.Value = id; break;
+    case 12: url = id.isEmpty() ? TPvJMicroBlogCommonApi::FillMarkers(url, {FormEncoded(target.ScreenName)}) : filled(url, id); break;
+    default: break;
+    }
+    r.Url = url;
+    return r;
+}
+
+TPvMBItemAddressRec FriendShipExistsAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                            const TPvJMBMUserNameInfoRec& a, const TPvJMBMUserNameInfoRec& b)
+{
+    TPvMBItemAddressRec r;
+    QString url = MicroBlogEndpointUrl(settings, service, FriendshipExists);
+    if (url.isEmpty())
+        return r;
+    switch (service) {
+    case 1: case 2: case 4: case 5: case 6: case 7:
+        url = TPvJMicroBlogCommonApi::FillMarkers(url, {UrlEncoded(a.UserName), UrlEncoded(b.UserName)});
+        break;
+    case 3: case 8: case 9:
+        url = TPvJMicroBlogCommonApi::FillMarkers(url, {UrlEncoded(a.UserId), UrlEncoded(b.UserId)});
+        break;
+    case 10: url += QStringLiteral("&names=") + UrlEncoded(b.UserName) + QStringLiteral("&flag=0"); break;
+    case 11:
+    case 12:
+        url += QStringLiteral("?source_id=") + UrlEncoded(a.UserId) + QStringLiteral("&target_id=") + UrlEncoded(b.UserId);
+        break;
+    case 15:
+        r.Value = a.UserId;
+        r.Value2 = b.UserId;
+        break;
+    default: break;
+    }
+    r.Url = url;
+    return r;
+}
+
+TPvMBItemAddressRec FriendShipCreateAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                            const TPvJMBMUserNameInfoRec& target, int kind)
+{
+    TPvMBItemAddressRec r;
+    const QString templ = MicroBlogEndpointUrl(settings, service, FriendshipCreate);
+    if (templ.isEmpty() || (target.UserId.isEmpty() && target.UserName.isEmpty() && target.ScreenName.isEmpty()))
+        return r;
+    const bool onlyName = target.UserId.isEmpty() && target.ScreenName.isEmpty();
+    // The identifier of each kind, in order; empty for none.
+    const auto pick = [&](const QString& k1, const QString& k2, const QString& k3) -> QString {
+        if (onlyName)
+            return kind == 1 ? target.UserName : QString();
+        return kind == 1 ? k1 : kind == 2 ? k2 : kind == 3 ? k3 : QString();
+    };
+    const TPvJMBMUserNameInfoRec& t = target;
+    QString value;
+    bool inTemplate = true;
+    switch (service) {
+    case 1: case 4: case 5: case 6: case 12: value = pick(t.UserId, t.ScreenName, t.UserName); break;
+    case 2: value = kind == 1 ? t.UserName : QString(); break;
+    case 3: value = pick(t.UserId, t.UserName, QString()); break;
+    case 7: value = kind == 1 ? orName(t) : QString(); break;
+    case 8: case 9: value = pick(t.UserId, t.ScreenName, t.UserName); inTemplate = false; break;
+    case 10: case 11: value = pick(t.UserName, t.UserId, t.ScreenName); inTemplate = false; break;
+    case 13: value = pick(t.UserId, t.UserName, t.ScreenName); inTemplate = false; break;
+    default: break;
+    }
+    if (value.isEmpty())
+        return r;
+    if (inTemplate) {
+        r.Url = TPvJMicroBlogCommonApi::FillMarkers(templ, {service == 2 ? FormEncoded(value) : UrlEncoded(value)});
+        r.Value = t.UserName;
+    } else {
+        r.Url = templ;
+        r.Value = value;
+    }
+    return r;
+}
+
 } // namespace PvMicroBlogRules

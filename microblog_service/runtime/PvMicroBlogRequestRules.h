@@ -31,6 +31,14 @@ struct TPvMBListRequestInput {
     std::int64_t NowMs = 0;         // the current time in Unix milliseconds (NetEase Weibo's cursors)
 };
 
+// A single-item request: its address and the values that travel in the record's own fields
+// (a status, message or user id, a target, the two users of a friendship test).
+struct TPvMBItemAddressRec {
+    QString Url;    // empty: the service lacks the operation, or no identifier fits
+    QString Value;  // the record's id or target field; empty when the address carries it
+    QString Value2; // the second user of a friendship test
+};
+
 namespace PvMicroBlogRules {
 // A requested count of 0 or less, or of cap or more, becomes the cap.
 std::int32_t Cap(std::int32_t count, std::int32_t cap);
@@ -50,4 +58,16 @@ TPvMBListAddressRec CommentsAddress(const TPvMicroBlogApiSettings& settings, con
 TPvMBListAddressRec RetweetListAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
 // Columns 11 (friends) and 12 (followers).
 TPvMBListAddressRec UserListAddress(const TPvMicroBlogApiSettings& settings, const TPvMBListRequestInput& in);
+// Columns 5, 6, 18, 22, 23, 24, 25 and 28 with the id of the status, message, comment or user.
+TPvMBItemAddressRec ItemAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service, int column, const QString& id);
+TPvMBItemAddressRec ShowUserAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                    const TPvJMBMUserNameInfoRec& target, const TPvJMBMUserNameInfoRec& account);
+TPvMBItemAddressRec FriendShipDestroyAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                             const TPvJMBMUserNameInfoRec& target);
+TPvMBItemAddressRec FriendShipExistsAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                            const TPvJMBMUserNameInfoRec& a, const TPvJMBMUserNameInfoRec& b);
+// Following tries identifier kinds 1, 2, 3 in turn; a kind without an identifier gives no
+// address. Jiwai and Follow5 name the user one way only: they get one try (kind 1).
+TPvMBItemAddressRec FriendShipCreateAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
+                                            const TPvJMBMUserNameInfoRec& target, int kind);
 } // namespace PvMicroBlogRules

@@ -125,6 +125,95 @@ TEST_F(RequestRules, NamesNeverBecomeMarkersOrQueryPairs)
     EXPECT_EQ(UserListAddress(settings, in).Url.toStdString(), "http://h/statuses/followers/a%2Fb%25s.json?count=30&cursor=%s");
 }
 
+TEST_F(RequestRules, SingleItemsAndUsers)
+{
+    TPvMicroBlogApiSettings settings;
+    const TPvJMBMUserNameInfoRec bob{QStringLiteral("u/1"), QStringLiteral("bob b"), QStringLiteral("Bob&B")};
+    const TPvJMBMUserNameInfoRec nameOnly{QString(), QStringLiteral("al"), QString()};
+    const TPvJMBMUserNameInfoRec me{QStringLiteral("me1"), QStringLiteral("me"), QStringLiteral("Me")};
+    struct Case {
+        const char* name;
+        std::function<TPvMBItemAddressRec()> run;
+        const char* url;
+        const char* value;
+        const char* value2;
+    };
+    const QString id = QStringLiteral("9/%d");
+    const Case cases[] = {
+        {"show status", [&] { return ItemAddress(settings, 1, ShowStatus, id); }, "http://h/1/statuses/show/9%2F%25d.xml", "", ""},
+        {"Renren show status", [&] { return ItemAddress(settings, 15, ShowStatus, id); }, "http://h/restserver.do", "9/%d", ""},
+        {"Tencent delete", [&] { return ItemAddress(settings, 10, DestroyStatus, id); }, "http://h/api/t/del", "9/%d", ""},
+        {"Zuosa delete, one slash", [&] { return ItemAddress(settings, 4, DestroyStatus, QStringLiteral("7")); },
+         "http://h/statuses/destroy.xml?id=7", "", ""},
+        {"Sina comment delete", [&] { return ItemAddress(settings, 8, DestroyComment, QStringLiteral("c1")); },
+         "http://h/statuses/comment_destroy/c1.xml?source=K8", "", ""},
+        {"favourite", [&] { return ItemAddress(settings, 3, FavoritesCreate, QStringLiteral("5")); }, "http://h/favorites/create/5.xml", "5", ""},
+        {"Plurk unfavourite", [&] { return ItemAddress(settings, 13, FavoritesDestroy, QStringLiteral("5")); },
+         "http://h/APP/Timeline/unfavoritePlurks", "5", ""},
+        {"NetEase block", [&] { return ItemAddress(settings, 11, BlocksCreate, QStringLiteral("u&1")); }, "http://h/blocks/create.json", "u&1", ""},
+        {"Fanfou block", [&] { return ItemAddress(settings, 3, BlocksCreate, QStringLiteral("u&1")); }, "http://h/blocks/create.xml?id=u%261", "", ""},
+        {"Twitter user by id", [&] { return ShowUserAddress(settings, 1, bob, me); }, "http://h/1/users/show.xml?include_entities=true&user_id=u%2F1", "", ""},
+        {"Twitter user by name", [&] { return ShowUserAddress(settings, 1, nameOnly, me); }, "http://h/1/users/show.xml?include_entities=true&screen_name=al", "", ""},
+        {"Jiwai user", [&] { return ShowUserAddress(settings, 2, bob, me); }, "http://h/users/show/bob+b.xml", "", ""},
+        {"Sina user by screen name", [&] { return ShowUserAddress(settings, 9, {QString(), QStringLiteral("x"), QStringLiteral("中 B")}, me); },
+         "http://h/users/show.xml?source=K8&screen_name=%E4%B8%AD+B", "", ""},
+        {"Renren user, the account's own", [&] { return ShowUserAddress(settings, 15, nameOnly, me); }, "http://h/restserver.do", "me1", ""},
+        {"unfollow on Sina", [&] { return FriendShipDestroyAddress(settings, 8, nameOnly); }, "http://h/friendships/destroy.xml?source=K8", "al", ""},
+        {"unfollow on Sohu", [&] { return FriendShipDestroyAddress(settings, 12, bob); }, "http://h/friendships/destroy/u%2F1.json", "", ""},
+        {"friendship on Sina", [&] { return FriendShipExistsAddress(settings, 9, me, bob); },
+         "http://h/friendships/exists.xml?user_a=me1&user_b=u%2F1&source=K8", "", ""},
+        {"friendship on Tencent: the second user only", [&] { return FriendShipExistsAddress(settings, 10, me, bob); },
+         "http://h/api/friends/check?format=xml&names=bob%20b&flag=0", "", ""},
+        {"friendship on NetEase", [&] { return FriendShipExistsAddress(settings, 11, me, bob); },
+         "http://h/friendships/show.json?source_id=me1&target_id=u%2F1", "", ""},
+        {"friendship on Renren", [&] { return FriendShipExistsAddress(settings, 15, me, bob); }, "http://h/restserver.do", "me1", "u/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPvMBItemAddressRec r = c.run();
+        EXPECT_EQ(r.Url.toStdString(), c.url);
+        EXPECT_EQ(r.Value.toStdString(), c.value);
+        EXPECT_EQ(r.Value2.toStdString(), c.value2);
+    }
+}
+
+TEST_F(RequestRules, FollowingTriesEachIdentifierKindOnce)
+{
+    TPvMicroBlogApiSettings settings;
+    const TPvJMBMUserNameInfoRec bob{QStringLiteral("u1"), QStringLiteral("bob"), QStringLiteral("Bob B")};
+    const TPvJMBMUserNameInfoRec nameOnly{QString(), QStringLiteral("al"), QString()};
+    struct Case {
+        int service;
+        TPvJMBMUserNameInfoRec target;
+        QStringList urls;   // kinds 1, 2, 3, 4 ("" = no address)
+        QStringList values; // the target field of each kind
+    };
+    const Case cases[] = {
+        {1, bob, {"http://h/1/friendships/create/u1.xml", "http://h/1/friendships/create/Bob%20B.xml", "http://h/1/friendships/create/bob.xml", ""},
+         {"bob", "bob", "bob", ""}},
+        {1, nameOnly, {"http://h/1/friendships/create/al.xml", "", "", ""}, {"al", "", "", ""}},
+        {2, bob, {"http://h/friendships/create/bob.xml", "", "", ""}, {"bob", "", "", ""}},
+        {3, bob, {"http://h/friendships/create.xml?id=u1", "http://h/friendships/create.xml?id=bob", "", ""}, {"bob", "bob", "", ""}},
+        {7, nameOnly, {"http://h/api/follow/create.xml?api_key=K7&id=al", "", "", ""}, {"al", "", "", ""}},
+        {8, bob, {"http://h/friendships/create.xml?source=K8", "http://h/friendships/create.xml?source=K8",
+                  "http://h/friendships/create.xml?source=K8", ""}, {"u1", "Bob B", "bob", ""}},
+        {10, bob, {"http://h/api/friends/add", "http://h/api/friends/add", "http://h/api/friends/add", ""}, {"bob", "u1", "Bob B", ""}},
+        {13, nameOnly, {"http://h/APP/FriendsFans/setFollowing", "", "", ""}, {"al", "", "", ""}},
+        {12, {}, {"", "", "", ""}, {"", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        QStringList urls, values;
+        for (int kind = 1; kind <= 4; ++kind) {
+            const TPvMBItemAddressRec r = FriendShipCreateAddress(settings, c.service, c.target, kind);
+            urls << r.Url;
+            values << r.Value;
+        }
+        EXPECT_EQ(urls.join(u' ').toStdString(), c.urls.join(u' ').toStdString());
+        EXPECT_EQ(values.join(u'|').toStdString(), c.values.join(u'|').toStdString());
+    }
+}
+
 TEST(RequestRuleCaps, CountsAtOrBelowZeroOrAtTheCapBecomeTheCap)
 {
     const int caps[] = {20, 30, 70, 100, 200};
