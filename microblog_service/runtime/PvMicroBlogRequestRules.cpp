@@ -518,4 +518,41 @@ TPvMBItemAddressRec FriendShipCreateAddress(const TPvMicroBlogApiSettings& setti
     return r;
 }
 
+QString SourcePart(std::int32_t service, const QString& accountSource, const QString& customConsumerKey)
+{
+    if (customConsumerKey.isEmpty())
+        return accountSource;
+    if (service == 4 || service == 5 || service == 6)
+        return QStringLiteral("source=") + UrlEncoded(customConsumerKey) + u'&';
+    return {};
+}
+
+QString Recipient(std::int32_t service, const TPvJMBMUserNameInfoRec& to)
+{
+    switch (service) {
+    case 1: case 2: case 4: case 10: return to.UserName;
+    case 11: return to.ScreenName;
+    case 3: case 5: case 6: case 8: case 9: case 12: case 13: return to.UserId;
+    default: return {};
+    }
+}
+
+int ReplyColumn(std::int32_t service, const QString& statusId)
+{
+    return statusId.isEmpty() && service >= 8 && service <= 12 ? UpdateStatus : ReplyStatus;
+}
+
+QString ReplyText(std::int32_t service, const QString& commentId, const QString& repliedScreenName, const QString& text)
+{
+    if (service != 12 || commentId.isEmpty() || repliedScreenName.isEmpty())
+        return text;
+    return QStringLiteral("回复@") + repliedScreenName + QStringLiteral("：") + text;
+}
+
+QString RetweetAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service, const QString& statusId)
+{
+    const QString url = MicroBlogEndpointUrl(settings, service, RetweetStatus);
+    return service == 1 || service == 11 || service == 12 ? filled(url, statusId) : url;
+}
+
 } // namespace PvMicroBlogRules

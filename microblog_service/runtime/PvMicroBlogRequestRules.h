@@ -70,4 +70,16 @@ TPvMBItemAddressRec FriendShipExistsAddress(const TPvMicroBlogApiSettings& setti
 // address. Jiwai and Follow5 name the user one way only: they get one try (kind 1).
 TPvMBItemAddressRec FriendShipCreateAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service,
                                             const TPvJMBMUserNameInfoRec& target, int kind);
+
+// Writes. The form prefix: the account's source text without a custom consumer key; with one,
+// "source=<key>&" for Zuosa, Digu and Huotu, nothing elsewhere.
+QString SourcePart(std::int32_t service, const QString& accountSource, const QString& customConsumerKey);
+// The recipient of a direct message as the service names it (the client encodes it).
+QString Recipient(std::int32_t service, const TPvJMBMUserNameInfoRec& to);
+// A reply goes to column 8, or to column 2 for services 8 to 12 when no status is replied to.
+int ReplyColumn(std::int32_t service, const QString& statusId);
+// Sohu Weibo names the user whose comment is answered in the text.
+QString ReplyText(std::int32_t service, const QString& commentId, const QString& repliedScreenName, const QString& text);
+// Column 9: Twitter, NetEase and Sohu Weibo put the forwarded status in the address.
+QString RetweetAddress(const TPvMicroBlogApiSettings& settings, std::int32_t service, const QString& statusId);
 } // namespace PvMicroBlogRules

@@ -214,6 +214,35 @@ TEST_F(RequestRules, FollowingTriesEachIdentifierKindOnce)
     }
 }
 
+TEST_F(RequestRules, WritesNameTheirTargetsAsEachServiceWants)
+{
+    EXPECT_EQ(SourcePart(8, QStringLiteral("source=K8&"), QString()), QStringLiteral("source=K8&"));
+    EXPECT_EQ(SourcePart(5, QStringLiteral("source=x&"), QStringLiteral("my key&")), QStringLiteral("source=my%20key%26&"));
+    EXPECT_EQ(SourcePart(8, QStringLiteral("source=x&"), QStringLiteral("k")), QString());
+
+    const TPvJMBMUserNameInfoRec to{QStringLiteral("id1"), QStringLiteral("name1"), QStringLiteral("Screen 1")};
+    const QMap<int, QString> recipients{{1, "name1"}, {2, "name1"}, {3, "id1"}, {4, "name1"}, {5, "id1"}, {6, "id1"}, {7, ""},
+                                        {8, "id1"}, {9, "id1"}, {10, "name1"}, {11, "Screen 1"}, {12, "id1"}, {13, "id1"},
+                                        {14, ""}, {15, ""}};
+    for (auto it = recipients.begin(); it != recipients.end(); ++it)
+        EXPECT_EQ(Recipient(it.key(), to), it.value()) << it.key();
+
+    EXPECT_EQ(ReplyColumn(8, QString()), UpdateStatus);
+    EXPECT_EQ(ReplyColumn(12, QString()), UpdateStatus);
+    EXPECT_EQ(ReplyColumn(8, QStringLiteral("5")), ReplyStatus);
+    EXPECT_EQ(ReplyColumn(1, QString()), ReplyStatus);
+    EXPECT_EQ(ReplyColumn(13, QString()), ReplyStatus);
+
+    EXPECT_EQ(ReplyText(12, QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("好")), QStringLiteral("回复@小明：好"));
+    EXPECT_EQ(ReplyText(12, QStringLiteral("c1"), QString(), QStringLiteral("好")), QStringLiteral("好"));
+    EXPECT_EQ(ReplyText(8, QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("好")), QStringLiteral("好"));
+
+    TPvMicroBlogApiSettings settings;
+    EXPECT_EQ(RetweetAddress(settings, 12, QStringLiteral("7/8")).toStdString(), "http://h/statuses/transmit/7%2F8.json");
+    EXPECT_EQ(RetweetAddress(settings, 8, QStringLiteral("7")).toStdString(), "http://h/statuses/repost.xml");
+    EXPECT_TRUE(RetweetAddress(settings, 7, QStringLiteral("7")).isEmpty());
+}
+
 TEST(RequestRuleCaps, CountsAtOrBelowZeroOrAtTheCapBecomeTheCap)
 {
     const int caps[] = {20, 30, 70, 100, 200};
