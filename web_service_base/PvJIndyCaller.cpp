@@ -190,6 +190,7 @@ bool TPvJIndyCaller::send(Request& r)
 {
     if (r.response)
         r.response->clear();
+    m_errorReply.clear();
     int redirects = 0;
     while (true) {
         if (m_aborted.load())
@@ -204,14 +205,14 @@ bool TPvJIndyCaller::send(Request& r)
             caller->SetContentType(r.contentType);
 
         bool ok = false;
+        QByteArray received; // kept when the reply is refused: it may be the service's error document
         switch (r.verb) {
         case Verb::Get: {
             if (m_requestType == 3 || m_requestType == 6)
                 caller->ApplyOption();
-            QByteArray body;
-            ok = caller->Get(m_url, body);
+            ok = caller->Get(m_url, received);
             if (ok && r.response)
-                *r.response = body;
+                *r.response = received;
             if (caller->IsConnected())
                 caller->Disconnect();
             caller->ResetAfterGet(0);
@@ -224,8 +225,9 @@ bool TPvJIndyCaller::send(Request& r)
             QBuffer reply;
             reply.open(QIODevice::ReadWrite);
             ok = r.verb == Verb::Post ? caller->Post(m_url, r.body, &reply) : caller->Put(m_url, r.body, &reply);
+            received = reply.data();
             if (ok && r.response)
-                *r.response = reply.data();
+                *r.response = received;
             break;
         }
         case Verb::Delete:
@@ -267,6 +269,8 @@ bool TPvJIndyCaller::send(Request& r)
             std::lock_guard<std::mutex> lock(m_lock);
             m_status = st;
         }
+        if (caller->GetResponseCode() >= 300)
+            m_errorReply = received;
         throw pv::ETransportError(st.ErrorClass, st.ErrorMessage);
     }
 }

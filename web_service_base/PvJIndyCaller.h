@@ -72,6 +72,9 @@ public:
     // Binds and configures a fresh transport for one request (the request profile of the type).
     pv::IntfPtr<IPvHTTPCaller> PrepareRequest();
 
+    // The body of the last request's refused reply (a service's error document), empty when none.
+    const QByteArray& ErrorReply() const { return m_errorReply; }
+
     // Set by clients before a request that may be repeated once; cleared when used.
     bool RetryOnce = false;
 
@@ -93,4 +96,5 @@ private:
     TPvHTTPProgressHandler m_onProgress;
     std::uint8_t m_requestType = 0;
     TPvJCustomHeaderRec m_customHeader;
+    QByteArray m_errorReply;
 };

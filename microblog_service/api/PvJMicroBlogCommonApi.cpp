@@ -248,20 +248,73 @@ void TPvJMicroBlogCommonApi::ReportPageProgress(int page)
 
 // ---- URL templates ----
 
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The kind of the marker starting at i ('d' or 's'); a null character when none starts there.
+QChar markerAt(const QString& s, qsizetype i)
+{
+    if (s[i] != u'%' || i + 1 >= s.size())
+        return {};
+    const QChar kind = s[i + 1].toLower();
+    if (kind == u's')
+        return kind;
+    if (kind == u'd' && (i + 2 >= s.size() || !isHexDigit(s[i + 2])))
+        return kind;
+    return {};
+}
+
+} // namespace
+
+QString TPvJMicroBlogCommonApi::FillMarkers(const QString& templ, const QStringList& values)
+{
+    QString out;
+    out.reserve(templ.size() + 32);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < templ.size(); ++i) {
+        if (next < values.size() && !markerAt(templ, i).isNull()) {
+            out += values[next++];
+            ++i;
+            continue;
+        }
+        out += templ[i];
+    }
+    return out;
+}
+
+bool TPvJMicroBlogCommonApi::HasPageMarker(const QString& templ)
+{
+    for (qsizetype i = 0; i < templ.size(); ++i)
+        if (markerAt(templ, i) == u'd')
+            return true;
+    return false;
+}
+
 bool TPvJMicroBlogCommonApi::FillPageTemplate(const QString& templ, int page, QString& out) const
 {
-    if (!templ.contains(QLatin1String("%d"), Qt::CaseInsensitive)) {
+    if (!HasPageMarker(templ)) {
         if (page != 1)
             return false;
         out = templ;
         return true;
     }
-    if (MicroBlogType == 3) {
-        const qsizetype at = templ.indexOf(QLatin1String("%d"), 0, Qt::CaseInsensitive);
-        out = templ.left(at) + QString::number(page) + templ.mid(at + 2);
-    } else {
-        out = pv::Format(templ, page);
+    // Only the page marker: a "%s" before it stays for a later fill.
+    QString filled;
+    bool done = false;
+    for (qsizetype i = 0; i < templ.size(); ++i) {
+        if (!done && markerAt(templ, i) == u'd') {
+            filled += QString::number(page);
+            ++i;
+            done = true;
+            continue;
+        }
+        filled += templ[i];
     }
+    out = filled;
     return true;
 }
 
@@ -270,7 +323,8 @@ bool TPvJMicroBlogCommonApi::FillPageTemplateEx(const QString& templ, int page, 
 {
     if (MicroBlogType != 10)
         return FillPageTemplate(templ, page, out);
-    out = pageTime.isEmpty() ? pv::Format(templ, 0, QStringLiteral("0")) : pv::Format(templ, 1, pageTime);
+    out = pageTime.isEmpty() ? FillMarkers(templ, {QStringLiteral("0"), QStringLiteral("0")})
+                             : FillMarkers(templ, {QStringLiteral("1"), pageTime});
     return true;
 }
 
@@ -309,7 +363,7 @@ bool TPvJMicroBlogCommonApi::FillTemplateUnlessZero(const QString& templ, const 
 {
     if (value == u"0")
         return false;
-    out = pv::Format(templ, value);
+    out = FillMarkers(templ, {value});
     return true;
 }
 
@@ -317,7 +371,7 @@ bool TPvJMicroBlogCommonApi::FillTemplateIfSet(const QString& templ, const QStri
 {
     if (value.isEmpty())
         return false;
-    out = pv::Format(templ, value);
+    out = FillMarkers(templ, {value});
     return true;
 }
 
@@ -452,6 +506,63 @@ bool TPvJMicroBlogCommonApi::CheckErrorBody(const QString& text)
     if (Continue)
         Continue = ok;
     return ok;
+}
+
+bool TPvJMicroBlogCommonApi::ReadErrorReply(TPvJIndyCaller& caller, const QString& errorClass, const QString& message)
+{
+    if (caller.ErrorReply().isEmpty() || (!m_status.Success && m_status.ErrorCode == PvErrorCode::Aborted))
+        return false;
+    TPvLkExecutionStatusRec inner;
+    caller.GetExecutionStatus(inner);
+    inner.ErrorMessage = DecodeReplyText(caller.ErrorReply());
+    return HandleStatusError(inner, errorClass, message);
+}
+
+void TPvJMicroBlogCommonApi::MergeRequestFailure(TPvJIndyCaller& caller, const QString& errorClass, const QString& message)
+{
+    if (ReadErrorReply(caller, errorClass, message))
+        return;
+    TPvLkExecutionStatusRec inner;
+    caller.GetExecutionStatus(inner);
+    SetErrorFromStatus(inner, errorClass, message);
+}
+
+void TPvJMicroBlogCommonApi::MergeRequestFailure(TPvJIndyCaller& caller, const std::exception& e)
+{
+    const auto* pe = dynamic_cast<const pv::Exception*>(&e);
+    MergeRequestFailure(caller, pe ? pe->className() : pv::exceptionClassName(e), pe ? pe->message() : QString::fromUtf8(e.what()));
+}
+
+void TPvJMicroBlogCommonApi::MergeVerifyFailure(TPvJIndyCaller& caller, const std::exception& e)
+{
+    TPvLkExecutionStatusRec inner;
+    caller.GetExecutionStatus(inner);
+    if (!inner.Success && inner.ErrorCode == PvInetErrorCode::CredentialsRefused) {
+        m_status.Success = false;
+        m_status.ErrorCode = 109;
+        m_status.ErrorClass.clear();
+        m_status.ErrorMessage.clear();
+        return;
+    }
+    MergeRequestFailure(caller, e);
+}
+
+std::uint8_t TPvJMicroBlogCommonApi::VerifiedFlag(const TPvMBMicroBlogExtendedUserProfileRec& user, const QByteArray& reply) const
+{
+    return !user.User.Id.isEmpty() || DecodeReplyText(reply).toLower().contains(QLatin1String("true")) ? 1 : 0;
+}
+
+void TPvJMicroBlogCommonApi::ReportMissingUser(const QByteArray& reply)
+{
+    m_status.Success = false;
+    m_status.ErrorClass = QStringLiteral("EPvServerError");
+    if (reply.isEmpty()) {
+        m_status.ErrorCode = 106;
+        m_status.ErrorMessage.clear();
+    } else {
+        m_status.ErrorCode = 96;
+        m_status.ErrorMessage = DecodeReplyText(reply);
+    }
 }
 
 bool TPvJMicroBlogCommonApi::HandleStatusError(const TPvLkExecutionStatusRec& status, const QString&,

@@ -59,6 +59,12 @@ public:
     static QString FormatRequestDate(pv::TDateTime value);
     void ReportPageProgress(int page);
 
+    // Fills the template's own markers ("%d", "%s", either case) with values, in order; a percent
+    // escape already in the address ("%E4", "%d0") is no marker and stays as it is. Markers
+    // beyond the values stay too.
+    static QString FillMarkers(const QString& templ, const QStringList& values);
+    static bool HasPageMarker(const QString& templ);
+
     // URL templates; each answers whether the output was filled.
     bool FillPageTemplate(const QString& templ, int page, QString& out) const;
     bool FillPageTemplateEx(const QString& templ, int page, QString& out, const QString& pageTime) const;
@@ -70,6 +76,19 @@ public:
     QString DecodeReplyText(const QByteArray& reply) const;
     bool CheckReply(const QByteArray& reply);
     bool CheckErrorBody(const QString& text);
+    // After a refused request: the service's error document, when the wrapper kept one, is judged
+    // by HandleStatusError. Answers whether a failure was recorded from it.
+    bool ReadErrorReply(TPvJIndyCaller& caller, const QString& errorClass, const QString& message);
+    // A failed request of the wrapper into the status: the service's error document when there
+    // is one, else the wrapper's failure.
+    void MergeRequestFailure(TPvJIndyCaller& caller, const QString& errorClass, const QString& message);
+    void MergeRequestFailure(TPvJIndyCaller& caller, const std::exception& e);
+    // VerifyCredentials: refused credentials are code 109; any other failure (a refused
+    // certificate too) is the operation's failure, no "not verified".
+    void MergeVerifyFailure(TPvJIndyCaller& caller, const std::exception& e);
+    std::uint8_t VerifiedFlag(const TPvMBMicroBlogExtendedUserProfileRec& user, const QByteArray& reply) const;
+    // A reply without the user asked for: code 96 with the reply, or 106 when it was empty.
+    void ReportMissingUser(const QByteArray& reply);
 
     // Values
     static QDomElement XmlChildByName(const QDomElement& node, const QString& name);

@@ -147,9 +147,7 @@ void TPvJMicroBlogOAuthApi::Cancel()
 
 void TPvJMicroBlogOAuthApi::mergeException(const QString& errorClass, const QString& message)
 {
-    TPvLkExecutionStatusRec inner;
-    m_http.GetExecutionStatus(inner);
-    SetErrorFromStatus(inner, errorClass, message);
+    MergeRequestFailure(m_http, errorClass, message);
 }
 
 void TPvJMicroBlogOAuthApi::runFrame(const std::function<void()>& body)
@@ -217,24 +215,12 @@ void TPvJMicroBlogOAuthApi::SendSignedRequest(const QString& url, std::uint8_t m
     else if (!body.isEmpty())
         m_signer.SetPostParams(body);
     m_signer.EnsureSignature();
-    const auto pair = [](const char* name, const QString& value) {
-        return QString::fromLatin1(name) + QStringLiteral("=\"") + value + u'"';
-    };
-    QStringList pairs;
-    if (MicroBlogType != 12)
-        pairs << pair("realm", GetApiHost());
-    pairs << pair("oauth_nonce", TPvOAuthRequest::PercentEncode(m_signer.Nonce()))
-          << pair("oauth_signature_method", m_signer.SignatureMethod())
-          << pair("oauth_timestamp", m_signer.Timestamp())
-          << pair("oauth_consumer_key", TPvOAuthRequest::PercentEncode(m_signer.ConsumerKey()));
-    if (MicroBlogType == 12 || !m_token.Token.isEmpty())
-        pairs << pair("oauth_token", TPvOAuthRequest::PercentEncode(m_token.Token));
-    pairs << pair("oauth_signature", m_signer.Signature()) << pair("oauth_version", m_signer.Version());
+    QString line = authorizationLine(MicroBlogType != 12, MicroBlogType == 12 || !m_token.Token.isEmpty());
     if (plurkLogin && !m_token.Token.isEmpty()) {
-        pairs << pair("oauth_verifier", TPvOAuthRequest::PercentEncode(body));
+        line += QStringLiteral(",oauth_verifier=\"") + TPvOAuthRequest::PercentEncode(body) + u'"';
         body.clear();
     }
-    m_headerLines.append(QStringLiteral("Authorization: OAuth ") + pairs.join(u','));
+    m_headerLines.append(line);
     QString address = url;
     if (MicroBlogType == 10) {
         // Tencent Weibo takes the OAuth pairs in the query as well; the form pairs stay in the body only.
@@ -255,6 +241,24 @@ void TPvJMicroBlogOAuthApi::SendSignedRequest(const QString& url, std::uint8_t m
     m_http.SetURL(address);
     m_http.SetCustomHeader(m_header);
     m_http.PostString(body, reply);
+}
+
+QString TPvJMicroBlogOAuthApi::authorizationLine(bool realm, bool token) const
+{
+    const auto pair = [](const char* name, const QString& value) {
+        return QString::fromLatin1(name) + QStringLiteral("=\"") + value + u'"';
+    };
+    QStringList pairs;
+    if (realm)
+        pairs << pair("realm", GetApiHost());
+    pairs << pair("oauth_nonce", TPvOAuthRequest::PercentEncode(m_signer.Nonce()))
+          << pair("oauth_signature_method", m_signer.SignatureMethod())
+          << pair("oauth_timestamp", m_signer.Timestamp())
+          << pair("oauth_consumer_key", TPvOAuthRequest::PercentEncode(m_signer.ConsumerKey()));
+    if (token)
+        pairs << pair("oauth_token", TPvOAuthRequest::PercentEncode(m_token.Token));
+    pairs << pair("oauth_signature", m_signer.Signature()) << pair("oauth_version", m_signer.Version());
+    return QStringLiteral("Authorization: OAuth ") + pairs.join(u',');
 }
 
 void TPvJMicroBlogOAuthApi::PrepareLogin(TPvJMicroBlogPrepareLoginResultRec& result)

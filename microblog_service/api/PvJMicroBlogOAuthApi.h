@@ -49,6 +49,10 @@ public:
     void SendDirectMessage(TPvMBMicroBlogDirectMessagessRec request, TPvMBMicroBlogDirectMessagesResultRec& result) override;
     void DestroyDirectMessasge(TPvMBMicroBlogDestroyDirectMessasgeRec request,
                                TPvMBMicroBlogDestroyDirectMessasgeResultRec& result) override;
+    void GetDirectMessages(TPvMBMicroBlogGetDirectMessagesRec request, TPvMBMicroBlogGetDirectMessagesResultRec& result) override;
+    void GetComments(TPvMBMicroBlogGetCommentsRec request, TPvMBMicroBlogGetCommentsResultRec& result) override;
+    void UpdateStatusWithPic(TPvMBMicroBlogUpdateStatusWithPicRec request,
+                             TPvMBMicroBlogUpdateStatusWithPicResultRec& result) override;
     void ReplyComment(TPvMBMicroBlogReplyCommentRec request, TPvMBMicroBlogReplyCommentResultRec& result) override;
     void DeleteComment(TPvMBMicroBlogDeleteCommentRec request, TPvMBMicroBlogDeleteCommentResultRec& result) override;
 
@@ -69,6 +73,9 @@ public:
     // method: 0 POST, 1 GET. Raises on a transport failure.
     void SendSignedRequest(const QString& url, std::uint8_t method, QByteArray& reply, QString body = QString());
     QString ExtractMentionedNick(const QString& text) const;
+    // A multipart body signed with OAuth: only the extra parameters take part in the signature.
+    void SendSignedMultipart(const QString& url, const QString& contentType, QByteArray& reply, QIODevice* body,
+                             const QString& extraParams);
 
 protected:
     // Runs an operation: exceptions become the execution status, merged with the wrapper's.
@@ -89,6 +96,12 @@ protected:
     // The shared steps of the favourite and block pairs.
     void favoriteRequest(const TPvMBMicroBlogStatusIdRequestRec& request, TPvMBMicroBlogStatusResultRec& result);
     void blockRequest(const TPvMBMicroBlogUserIdRequestRec& request, TPvMBMicroBlogBlocksResultRec& result);
+
+    void pagedListing(const std::function<bool(int, QString&)>& address, const std::function<bool()>& read,
+                      const std::function<bool()>& cut,
+                      const std::function<void(const QString&, const QByteArray&)>& failGuard, QByteArray& response);
+    // The Authorization line of a POST: realm (unless left out), the signer's pairs and the token.
+    QString authorizationLine(bool realm, bool token) const;
 
     struct ListingRule;
     template <class Req, class Res>

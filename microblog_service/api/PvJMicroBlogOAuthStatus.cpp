@@ -72,9 +72,9 @@ void TPvJMicroBlogOAuthApi::runListing(const ListingRule& rule, const Req& reque
                 guard();
             if (MicroBlogType == 10 && rule.tencentPage == 0) {
                 const QString lastId = result.Statuses.isEmpty() ? QStringLiteral("0") : result.Statuses.back().Id;
-                address = pv::Format(request.Url, 2, PageTime, lastId);
+                address = FillMarkers(request.Url, {QStringLiteral("2"), PageTime, lastId});
             } else if (MicroBlogType == 10 && rule.tencentPage == 1) {
-                address = pv::Format(request.Url, 2, PageTime);
+                address = FillMarkers(request.Url, {QStringLiteral("2"), PageTime});
             } else if (MicroBlogType == 11) {
                 if (!FillSinceIdTemplate(request.Url, Cursor, address))
                     break;
@@ -251,26 +251,10 @@ void TPvJMicroBlogOAuthApi::VerifyCredentials(TPvMBMicroBlogVerifyCredentialsRec
                 ParseJsonExtendedUserProfile(Json.GetRoot(), result.User);
             else
                 ParseXmlExtendedUserProfile(singleItemNode(), result.User);
-            result.Verified = !result.User.User.Id.isEmpty()
-                                      || DecodeReplyText(result.Response).toLower().contains(QLatin1String("true"))
-                                  ? 1
-                                  : 0;
+            result.Verified = VerifiedFlag(result.User, result.Response);
         }
     } catch (const std::exception& e) {
-        TPvLkExecutionStatusRec inner;
-        m_http.GetExecutionStatus(inner);
-        if (!inner.Success && inner.ErrorCode == 12) {
-            // The service refused the user.
-            m_status.Success = false;
-            m_status.ErrorCode = 109;
-            m_status.ErrorClass.clear();
-            m_status.ErrorMessage.clear();
-        } else if (const auto* pe = dynamic_cast<const pv::Exception*>(&e)) {
-            // Every other failure, a refused certificate (11) included, is the operation's failure.
-            mergeException(pe->className(), pe->message());
-        } else {
-            mergeException(pv::exceptionClassName(e), QString::fromUtf8(e.what()));
-        }
+        MergeVerifyFailure(m_http, e);
     }
 }
 

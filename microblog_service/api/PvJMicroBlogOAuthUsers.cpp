@@ -35,15 +35,7 @@ void TPvJMicroBlogOAuthApi::ShowUser(TPvMBMicroBlogShowUserRec request, TPvMBMic
             result.UserFound = 1;
             return;
         }
-        m_status.Success = false;
-        m_status.ErrorClass = QStringLiteral("EPvServerError");
-        if (result.Response.isEmpty()) {
-            m_status.ErrorCode = 106;
-            m_status.ErrorMessage.clear();
-        } else {
-            m_status.ErrorCode = 96;
-            m_status.ErrorMessage = DecodeReplyText(result.Response);
-        }
+        ReportMissingUser(result.Response);
     });
 }
 

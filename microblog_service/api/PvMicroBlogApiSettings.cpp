@@ -25,6 +25,12 @@ const DefaultRow kDefaults[] = {
     {"NetEaseApiHost", "http://api.t.163.com"},
     {"SohuApiHost", "http://api.t.sohu.com"},
     {"PlurkHost", "http://www.plurk.com"},
+    {"TwitterSecureApiHost", "https://api.twitter.com"},
+    {"JiwaiApiHost", "http://api.jiwai.de"},
+    {"ZuosaApiHost", "http://api.zuosa.com"},
+    {"DiguApiHost", "http://api.minicloud.com.cn"},
+    {"Follow5ApiHost", "http://api.follow5.com"},
+    {"RenrenApiHost", "http://api.renren.com"},
     // The application pairs of the services; an account's own pair overrides them member by member.
     {"ConsumerKey1", "Wt6HqE2nLr9BcX4yUa7KpD"},
     {"ConsumerSecret1", "Hs5Kq9Tm2Wx7Bn4Rz8Lc3Vp6Gf1Yd0Ja5Ne9Ut3Mo8E"},
@@ -44,6 +50,8 @@ const DefaultRow kDefaults[] = {
     {"ConsumerSecret13", "Ro5KcW2nHx8ZaQ3vTj7LfE4sPd6Ym1Bg"},
     {"ConsumerKey13Market", "Rd4mTz8WqLbE"},
     {"ConsumerSecret13Market", "Tb8xMk4FqZr1NcV6sLe9WpD3yGa7Uh2J"},
+    // Follow5's application key, sent with every status.
+    {"Follow5ApiKey", "B2D05F8A6E7C9143"},
     // Pause before each signed request, in milliseconds (the services limit request rates).
     {"RequestPause", "100"},
     {"TwitterWebHost", "twitter.com"},

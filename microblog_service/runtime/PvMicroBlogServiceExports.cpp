@@ -1,6 +1,8 @@
 // The factory exports of PvMicroBlogService.
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 
+#include "microblog_service/api/PvMicroBlogApi.h"
+
 #include "platform/LibraryExport.h"
 
 namespace {
@@ -16,4 +18,10 @@ PV_EXPORT void GetMicroBlogManager(IInterface** intf)
         static pv::IntfPtr<IPvLkMicroBlogManager> instance(new TPvLkMicroBlogManager);
         return pv::IntfPtr<IInterface>(instance);
     });
+}
+
+// A new microblog facade per call: the caller sets its service code.
+PV_EXPORT void GetMicroBlogApi(IInterface** intf)
+{
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(NewMicroBlogApi()); });
 }

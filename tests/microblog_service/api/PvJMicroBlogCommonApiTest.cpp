@@ -141,6 +141,43 @@ TEST(MicroBlogCommonApi, PageTemplates)
     EXPECT_EQ(out, QStringLiteral("/t?pageflag=1&pagetime=1290"));
 }
 
+// Names arrive percent-encoded in the templates: their escapes are never read as markers.
+TEST(MicroBlogCommonApi, OnlyTheTemplatesOwnMarkersAreFilled)
+{
+    const QString name = QStringLiteral("%E4%B8%AD%d0%b4%25d%25s");
+    struct Case {
+        int code;
+        const char* templ; // "{name}" stands for the encoded name
+        int page;
+        const char* out;
+    };
+    const Case pages[] = {
+        {1, "http://h/{name}/x.xml?page=%d", 3, "http://h/{name}/x.xml?page=3"},
+        {8, "http://h/x.xml?screen_name={name}&count=20&page=%d", 2, "http://h/x.xml?screen_name={name}&count=20&page=2"},
+        {3, "http://h/x.xml?id={name}&page=%d", 4, "http://h/x.xml?id={name}&page=4"},
+        {1, "http://h/x.xml?id={name}", 1, "http://h/x.xml?id={name}"},
+    };
+    for (const auto& c : pages) {
+        TCommonApiClient api(c.code);
+        QString out;
+        const QString templ = QString::fromLatin1(c.templ).replace(QStringLiteral("{name}"), name);
+        EXPECT_TRUE(api.FillPageTemplate(templ, c.page, out)) << c.templ;
+        EXPECT_EQ(out.toStdString(), QString::fromLatin1(c.out).replace(QStringLiteral("{name}"), name).toStdString());
+    }
+    QString out;
+    EXPECT_FALSE(TCommonApiClient(1).FillPageTemplate(QStringLiteral("http://h/x.xml?id=") + name, 2, out));
+    EXPECT_TRUE(TPvJMicroBlogCommonApi::FillTemplateIfSet(QStringLiteral("/f.xml?screen_name=") + name + QStringLiteral("&cursor=%s"), QStringLiteral("-1"), out));
+    EXPECT_EQ(out, QStringLiteral("/f.xml?screen_name=") + name + QStringLiteral("&cursor=-1"));
+    EXPECT_TRUE(TPvJMicroBlogCommonApi::FillTemplateUnlessZero(QStringLiteral("/f.xml?id=") + name + QStringLiteral("&cursor=%s"), QStringLiteral("7"), out));
+    EXPECT_EQ(out, QStringLiteral("/f.xml?id=") + name + QStringLiteral("&cursor=7"));
+    TCommonApiClient tencent(10);
+    EXPECT_TRUE(tencent.FillPageTemplateEx(QStringLiteral("/t?name=") + name + QStringLiteral("&pageflag=%d&pagetime=%s"), 2, out, QStringLiteral("99")));
+    EXPECT_EQ(out, QStringLiteral("/t?name=") + name + QStringLiteral("&pageflag=1&pagetime=99"));
+    // Markers beyond the values stay for a later fill.
+    EXPECT_EQ(TPvJMicroBlogCommonApi::FillMarkers(QStringLiteral("/a/%s?p=%d&c=%s"), {QStringLiteral("x")}),
+              QStringLiteral("/a/x?p=%d&c=%s"));
+}
+
 TEST(MicroBlogCommonApi, SinceIdTemplates)
 {
     struct Case {

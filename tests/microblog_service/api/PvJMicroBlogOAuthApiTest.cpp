@@ -1,6 +1,5 @@
 // The OAuth client against the loopback peer: every request's signature is checked there.
-#include "ApiTestSupport.h"
-#include "MicroBlogPeer.h"
+#include "OAuthClientFixture.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvErrorAnalyse.h"
@@ -13,70 +12,9 @@
 #include <thread>
 
 using pvtest::MicroBlogPeer;
+using namespace pvtest::oauth;
 
 namespace {
-
-const QString kToken = QStringLiteral("tok-1");
-const QString kTokenSecret = QStringLiteral("tok&secret=中");
-const QString kConsumerSecret = QStringLiteral("cs&=%+中");
-
-QString consumerKey(int code)
-{
-    return QStringLiteral("ck%1").arg(code);
-}
-
-class OAuthClient : public pvtest::ApiStoreFixture {
-protected:
-    void SetUp() override
-    {
-        pvtest::ApiStoreFixture::SetUp();
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        MicroBlogPeer& peer = MicroBlogPeer::instance();
-        ASSERT_TRUE(peer.started());
-        peer.reset();
-        QJsonObject consumers;
-        QMap<QString, QString> settings;
-        for (int code : {1, 3, 8, 10, 11, 12, 13}) {
-            consumers[consumerKey(code)] = kConsumerSecret;
-            settings.insert(QStringLiteral("ConsumerKey%1").arg(code), consumerKey(code));
-            settings.insert(QStringLiteral("ConsumerSecret%1").arg(code), kConsumerSecret);
-        }
-        peer.credentials(consumers, QJsonObject{{kToken, kTokenSecret}, {"rt", "rts"}});
-        pvtest::writeMicroBlogSettings(m_folder.file(QStringLiteral("Registry.ini")), settings);
-        m_previousOpener = pv::setLinkOpener([this](const QString& url) {
-            m_opened.append(url);
-            if (m_browse)
-                MicroBlogPeer::instance().browse(url);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        pv::setLinkOpener(m_previousOpener);
-        pvtest::ApiStoreFixture::TearDown();
-    }
-
-    static pv::IntfPtr<TPvJMicroBlogOAuthApi> client(int code)
-    {
-        pv::IntfPtr<TPvJMicroBlogOAuthApi> api(new TPvJMicroBlogOAuthApi);
-        api->SetMicroBlogType(code);
-        api->SetOAuthInfo({kToken, kTokenSecret});
-        api->SetUserInfo({QStringLiteral("1"), QStringLiteral("me"), QStringLiteral("Me")});
-        return api;
-    }
-    static TPvLkExecutionStatusRec status(IPvLkGeneral& api)
-    {
-        TPvLkExecutionStatusRec s;
-        api.GetExecutionStatus(s);
-        return s;
-    }
-    static QJsonArray requests() { return MicroBlogPeer::instance().log(); }
-
-    QStringList m_opened;
-    bool m_browse = false;
-    pv::LinkOpener m_previousOpener;
-};
 
 struct SignInCase {
     int code;
@@ -298,11 +236,13 @@ TEST_F(OAuthClient, FailedPagesKeepTheEarlierOnesAndReportTheFirstFailure)
     const FailureCase cases[] = {
         {1, "twitter", 200, "<html><body>Service down</body></html>", false, "<html><body>Service down</body></html>"},
         {1, "twitter", 200, "", false, ""},
-        // The transport keeps no body of an HTTP failure: its status line is the message.
+        // An HTTP failure's error document is read for the service's message.
         {1, "twitter", 401, "<?xml version=\"1.0\"?><hash><error>Could not authenticate you.</error></hash>", false,
-         "HTTP 401 Unauthorized"},
+         "Could not authenticate you."},
         {8, "sina", 403, "<?xml version=\"1.0\"?><hash><error_code>403</error_code><error>40302:rate</error></hash>", false,
-         "HTTP 403 Forbidden"},
+         "403 40302:rate"},
+        // Without a document the transport's status line is the message.
+        {8, "sina", 403, "<html>rate</html>", false, "HTTP 403 Forbidden"},
         {8, "sina", 200, "<?xml version=\"1.0\"?><hash><error_code>403</error_code><error>40302:rate</error></hash>", false,
          "403 40302:rate"},
         {10, "tencent", 200, "<root><ret>2</ret><msg></msg></root>", false, "频率受限"},
@@ -416,9 +356,9 @@ TEST_F(OAuthClient, ShowUserFindsTheProfileOrFails)
         {1, "twitter", 200, "<?xml version=\"1.0\"?><user><id>77</id><screen_name>me</screen_name></user>", 1, 0},
         {10, "tencent", 200, "<root><ret>0</ret><msg>ok</msg><data><name>n7</name><nick>N</nick></data></root>", 1, 0},
         {12, "sohu", 200, R"({"id": "88", "screen_name": "s"})", 1, 0},
-        // Refused: the reader may not see the profile; that is a failure, not "no such user".
-        {1, "twitter", 401, "<?xml version=\"1.0\"?><hash><error>Could not authenticate you.</error></hash>", 0,
-         PvInetErrorCode::CredentialsRefused},
+        // Refused: the reader may not see the profile; that is a failure, not "no such user". The
+        // service's error document is the fault reply.
+        {1, "twitter", 401, "<?xml version=\"1.0\"?><hash><error>Could not authenticate you.</error></hash>", 0, 97},
         {12, "sohu", 401, "{}", 0, PvInetErrorCode::CredentialsRefused},
         {1, "twitter", 200, "<?xml version=\"1.0\"?><user><screen_name>me</screen_name></user>", 0, 96},
         {1, "twitter", 200, "", 0, 106},

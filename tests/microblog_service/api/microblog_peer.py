@@ -13,6 +13,10 @@ Control (JSON bodies, on the control port):
   POST /_control/browse                {"url": authorize address}: follows the sign-in redirect
   GET  /_control/log                   the logged requests
 """
+import base64
+import email.parser
+import email.policy
+import hashlib
 import json
 import sys
 import threading
@@ -23,7 +27,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from oauthlib.oauth1.rfc5849 import signature, utils
 
-KINDS = ["twitter", "twitterupload", "fanfouweb", "fanfou", "sina", "tencent", "netease", "sohu", "plurk"]
+KINDS = ["twitter", "twitterupload", "fanfouweb", "fanfou", "sina", "tencent", "netease", "sohu", "plurk",
+         "jiwai", "zuosa", "digu", "huotu", "follow5", "renren"]
 
 lock = threading.Lock()
 replies = {}      # (kind, method, path) -> list of reply dicts
@@ -44,7 +49,32 @@ def reset():
         callbacks.clear()
 
 
-def check_oauth(method, host, path, query, body, headers, content_type):
+def read_parts(content_type, raw):
+    """The parts of a multipart/form-data body: name -> value text, or file name, type, size and SHA-1."""
+    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + raw)
+    parts = []
+    for part in message.iter_parts():
+        name = part.get_param("name", header="content-disposition")
+        data = part.get_payload(decode=True) or b""
+        filename = part.get_param("filename", header="content-disposition")
+        if filename is None:
+            parts.append({"name": name, "value": data.decode("utf-8")})
+        else:
+            parts.append({"name": name, "filename": filename, "type": part.get_content_type(), "size": len(data),
+                          "sha1": hashlib.sha1(data).hexdigest()})
+    return parts
+
+
+def basic_credentials(headers):
+    """The "name:password" of a Basic line, decoded as UTF-8; None without one."""
+    auth = headers.get("Authorization", "")
+    if not auth.startswith("Basic "):
+        return None
+    return base64.b64decode(auth[6:]).decode("utf-8")
+
+
+def check_oauth(method, host, path, query, body, headers, content_type, extra_params=()):
     """Verifies the signature with oauthlib's signature functions and reports where the pairs were."""
     auth = headers.get("Authorization", "")
     # The header's values are percent-encoded (RFC 5849, 3.5.1).
@@ -65,6 +95,7 @@ def check_oauth(method, host, path, query, body, headers, content_type):
     # oauth pairs when the query carries none (a client may put them in both; then they must agree).
     params = [(k, v) for k, v in query_params if k != "oauth_signature"]
     params += body_params
+    params += list(extra_params)
     if not in_query:
         params += [(k, v) for k, v in header_params if k not in ("oauth_signature", "realm")]
     norm = signature.normalize_parameters(params)
@@ -139,16 +170,22 @@ class Handler(BaseHTTPRequestHandler):
             return self.control(method, parsed.path, body)
         text = body.decode("utf-8", "replace")
         ctype = self.headers.get("Content-Type", "")
+        parts = read_parts(ctype, body) if ctype.startswith("multipart/form-data") else None
+        # Sohu Weibo signs its multipart "status" part (a form-encoded value) as a form pair.
+        extra = []
+        if parts and self.kind == "sohu":
+            extra = [(k, v) for p in parts if p["name"] == "status" and "value" in p
+                     for k, v in urllib.parse.parse_qsl("status=" + p["value"], keep_blank_values=True)]
         check = check_oauth(method, self.headers.get("Host", ""), parsed.path, parsed.query, text,
-                            dict(self.headers), ctype)
+                            dict(self.headers), ctype, extra)
         form = dict(urllib.parse.parse_qsl(text, keep_blank_values=True)) if ctype.startswith(
             "application/x-www-form-urlencoded") else {}
         query = dict(urllib.parse.parse_qsl(parsed.query, keep_blank_values=True))
         if "oauth_callback" in query or "oauth_callback" in form:
             pass
         entry = {"kind": self.kind, "method": method, "path": parsed.path, "query": query, "form": form,
-                 "content_type": ctype, "body": text, "oauth": check,
-                 "authorization": "Authorization" in self.headers}
+                 "content_type": ctype, "body": text if parts is None else "", "parts": parts, "oauth": check,
+                 "authorization": "Authorization" in self.headers, "basic": basic_credentials(self.headers)}
         with lock:
             log.append(entry)
             queue = replies.get((self.kind, method, parsed.path), [])
