@@ -394,15 +394,11 @@ private:
             m_uploadComplete.PublicAddress.clear();
         m_uploadComplete.Uploaded = uploaded ? 1 : 0;
         m_uploadComplete.TaskAction = finalAction();
-        if (m_events.OnUploadPhotoComplete) {
-            try {
-                m_events.OnUploadPhotoComplete(m_uploadComplete);
-            } catch (...) {
-                // a receiver's failure does not keep the copy
-            }
-        }
+        // The copy goes first, so that whoever hears of the end finds it gone.
         if (QFileInfo::exists(m_upload.LocalFile))
             PvPhotoTempCopy::Remove(m_upload.LocalFile);
+        if (m_events.OnUploadPhotoComplete)
+            m_events.OnUploadPhotoComplete(m_uploadComplete);
     }
 
     void onProgress(const TPvFTPProgressRec& p)
