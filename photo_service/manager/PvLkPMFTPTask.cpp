@@ -59,18 +59,16 @@ QString PublicAddress(const QString& webAddress, const QString& localFile)
     return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + base;
 }
 
-namespace {
-
-const QString kAbortClass = QStringLiteral("EPvAbortException");
-
-void fillAbort(TPvLkTaskActionRec& action)
+void FillAbortStatus(TPvLkTaskActionRec& action)
 {
     action.TaskState = 12;
     action.ExecutionStatus.Success = false;
     action.ExecutionStatus.ErrorCode = 4;
-    action.ExecutionStatus.ErrorClass = kAbortClass;
+    action.ExecutionStatus.ErrorClass = QStringLiteral("EPvAbortException");
     action.ExecutionStatus.ErrorMessage = QStringLiteral("The task was cancelled.");
 }
+
+namespace {
 
 bool endsAttempts(std::uint8_t code)
 {
@@ -311,7 +309,7 @@ private:
         }
         if (m_cancel.load()) {
             std::lock_guard<std::mutex> lock(m_lock);
-            fillAbort(m_action);
+            FillAbortStatus(m_action);
             return false;
         }
         if (connected) {
@@ -355,7 +353,7 @@ private:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_cancel.load())
-            fillAbort(m_action);
+            FillAbortStatus(m_action);
         return m_action;
     }
 

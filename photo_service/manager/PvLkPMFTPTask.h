@@ -142,6 +142,8 @@ struct Target {
     bool Secure = false;
 };
 Target ParseTarget(const QString& host, const QString& folder);
+// Marks a request's record as cancelled: state 12, error 4 "EPvAbortException".
+void FillAbortStatus(TPvLkTaskActionRec& action);
 // The web address of an uploaded file under the account's web address.
 QString PublicAddress(const QString& webAddress, const QString& localFile);
 

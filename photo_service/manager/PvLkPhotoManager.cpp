@@ -34,19 +34,11 @@ QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTit
 
 namespace {
 
-const QString kAbortClass = QStringLiteral("EPvAbortException");
 constexpr int kKindUploadRequest = 3;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
 
-void fillAbort(TPvLkTaskActionRec& action)
-{
-    action.TaskState = 12;
-    action.ExecutionStatus.Success = false;
-    action.ExecutionStatus.ErrorCode = 4;
-    action.ExecutionStatus.ErrorClass = kAbortClass;
-    action.ExecutionStatus.ErrorMessage = QStringLiteral("The task was cancelled.");
-}
+using PvFTPTask::FillAbortStatus;
 
 void fillFailure(TPvLkTaskActionRec& action, std::uint8_t code, const QString& errorClass, const QString& message)
 {
@@ -304,6 +296,21 @@ private:
             h(complete);
     }
 
+    // One completion per photo and target of a request that ends before its uploads.
+    template <class Fill>
+    void completeEach(const TPvLkPMUploadPhotoRec& r, Fill&& fill)
+    {
+        for (std::int32_t photoId : r.PhotoIds)
+            for (const TPvLkSelectedAlbumRec& target : r.Targets) {
+                TPvLkPMUploadPhotoCompleteRec c;
+                c.TaskAction = r.TaskAction;
+                c.PhotoId = photoId;
+                c.TargetId = target.Id;
+                fill(c.TaskAction);
+                completeUpload(c);
+            }
+    }
+
     // Expands photos x FTP targets into upload entries, one temporary copy each.
     void runUploadRequest(UploadRequestEntry& e)
     {
@@ -312,24 +319,13 @@ private:
             ~SlotRelease() { q.ReleaseSlot({}); }
         } release{m_manage};
         const TPvLkPMUploadPhotoRec& r = e.Request;
-        const auto failAll = [&](std::uint8_t code, const QString& cls, const QString& message, bool abort) {
-            for (std::int32_t photoId : r.PhotoIds)
-                for (const TPvLkSelectedAlbumRec& target : r.Targets) {
-                    TPvLkPMUploadPhotoCompleteRec c;
-                    c.TaskAction = r.TaskAction;
-                    c.PhotoId = photoId;
-                    c.TargetId = target.Id;
-                    abort ? fillAbort(c.TaskAction) : fillFailure(c.TaskAction, code, cls, message);
-                    completeUpload(c);
-                }
-        };
         if (isCancelled(e.TaskId))
-            return failAll(4, kAbortClass, QString(), true);
+            return completeEach(r, FillAbortStatus);
         pv::IntfPtr<IPvQjDBTask> store;
         try {
             store = openStore();
         } catch (const pv::Exception& ex) {
-            return failAll(0, QStringLiteral("EPvException"), ex.message(), false);
+            return completeEach(r, [&](TPvLkTaskActionRec& a) { fillFailure(a, 0, QStringLiteral("EPvException"), ex.message()); });
         }
         auto photos = store->Photo();
         auto targets = store->PhotoManager();
@@ -420,7 +416,7 @@ private:
         if (isCancelled(e.TaskId)) {
             TPvLkFTPGetDirectoriesCompleteRec c;
             c.TaskAction = request.TaskAction;
-            fillAbort(c.TaskAction);
+            FillAbortStatus(c.TaskAction);
             return finish(c);
         }
         TPvLkPMFTPTaskEventRec events;
@@ -462,7 +458,7 @@ private:
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
             c.FTPTargetId = e.Request.FTPTargetId;
-            fillAbort(c.TaskAction);
+            FillAbortStatus(c.TaskAction);
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
             return finish(c);
         }
@@ -559,29 +555,19 @@ private:
                 c.TaskAction = r.TaskAction;
                 c.PhotoId = r.PhotoId;
                 c.TargetId = r.FTPTargetId;
-                fillAbort(c.TaskAction);
+                FillAbortStatus(c.TaskAction);
                 completeUpload(c);
             };
         }
         if (entry.Kind == kKindUploadRequest) {
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
-            return [this, r] {
-                for (std::int32_t photoId : r.PhotoIds)
-                    for (const TPvLkSelectedAlbumRec& target : r.Targets) {
-                        TPvLkPMUploadPhotoCompleteRec c;
-                        c.TaskAction = r.TaskAction;
-                        c.PhotoId = photoId;
-                        c.TargetId = target.Id;
-                        fillAbort(c.TaskAction);
-                        completeUpload(c);
-                    }
-            };
+            return [this, r] { completeEach(r, FillAbortStatus); };
         }
         const TPvLkTaskActionRec action = static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction;
         return [this, action] {
             TPvLkPMGetFTPDirectoriesCompleteRec c;
             c.TaskAction = action;
-            fillAbort(c.TaskAction);
+            FillAbortStatus(c.TaskAction);
             if (auto h = eventOf(m_onFTPDirectories))
                 h(c);
         };

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
@@ -65,6 +66,9 @@ class PhotoManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // the upload copies of this process only, whatever runs beside it
+        static QTemporaryDir privateTemp;
+        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
