@@ -13,6 +13,8 @@
 #include <QUuid>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -278,6 +280,8 @@ private:
                 queue.ReleaseSlot({});
             }
         }
+        if (!manage)
+            m_uploadDb = nullptr; // its connection belongs to this thread
     }
 
     void runManaged(Entry& entry)
@@ -425,57 +429,76 @@ private:
         startTask(2, &request, events, e.TaskId, e.SubTaskId);
     }
 
+    // Runs one FTP upload and waits for its end: the upload queue has one slot, so the upload
+    // thread has nothing else to do meanwhile, and it stores the result with its own long-lived
+    // database connection.
     void runUpload(FTPUploadEntry& e)
     {
-        const auto finish = [this](TPvLkFTPUploadPhotoCompleteRec& c) {
-            TPvLkPMUploadPhotoCompleteRec out;
-            out.TaskAction = c.TaskAction;
-            out.TaskAction.TaskIntf = nullptr;
-            out.PhotoId = c.PhotoId;
-            out.TargetId = c.FTPTargetId;
-            if (c.Uploaded && out.TaskAction.ExecutionStatus.Success) {
-                try {
-                    TPvLkPhotoPostRec post;
-                    post.PhotoId = c.PhotoId;
-                    post.WebAddress = c.PublicAddress;
-                    post.WebAddressHash = QString::fromLatin1(
-                        QCryptographicHash::hash(c.PublicAddress.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
-                    post.TargetId = c.FTPTargetId;
-                    post.UploadMethod = PvPhotoUploadMethod::FTP;
-                    TPvQjExecResultRec result;
-                    out.NewId = openStore()->PhotoManager()->SavePhotoPost(post, result);
-                    if (result.Failed)
-                        fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
-                } catch (const pv::Exception& ex) {
-                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
-                }
-            }
-            completeUpload(out);
-            m_upload.ReleaseSlot({});
-        };
+        TPvLkFTPUploadPhotoCompleteRec c;
         if (isCancelled(e.TaskId)) {
-            TPvLkFTPUploadPhotoCompleteRec c;
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
             c.FTPTargetId = e.Request.FTPTargetId;
             FillAbortStatus(c.TaskAction);
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
-            return finish(c);
+        } else {
+            auto ended = std::make_shared<std::promise<TPvLkFTPUploadPhotoCompleteRec>>();
+            TPvLkPMFTPTaskEventRec events;
+            events.OnTaskStatus = [this](TPvLkTaskActionRec& a) { taskStatus(a); };
+            events.OnUploadPhotoComplete = [ended](TPvLkFTPUploadPhotoCompleteRec& done) { ended->set_value(done); };
+            const TPvLkPMFTPUploadPhotoRec running = e.Request;
+            events.OnUploadPhotoProgress = [this, running](TPvLkFTPUploadPhotoProgressRec& p, std::int32_t percent) {
+                TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, percent, p.OriginalSize, p.Value2};
+                if (auto h = eventOf(m_onUploadProgress))
+                    h(out);
+                if (auto h = eventOf(m_onFTPProgress)) {
+                    TPvLkPMFTPUploadPhotoRec entry = running;
+                    h(entry, percent);
+                }
+            };
+            std::future<TPvLkFTPUploadPhotoCompleteRec> result = ended->get_future();
+            startTask(1, &e.Request, events, e.TaskId, e.SubTaskId);
+            c = result.get(); // every FTP upload task ends with its completion
         }
-        TPvLkPMFTPTaskEventRec events;
-        events.OnTaskStatus = [this](TPvLkTaskActionRec& a) { taskStatus(a); };
-        events.OnUploadPhotoComplete = finish;
-        const TPvLkPMFTPUploadPhotoRec running = e.Request;
-        events.OnUploadPhotoProgress = [this, running](TPvLkFTPUploadPhotoProgressRec& p, std::int32_t percent) {
-            TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, percent, p.OriginalSize, p.Value2};
-            if (auto h = eventOf(m_onUploadProgress))
-                h(out);
-            if (auto h = eventOf(m_onFTPProgress)) {
-                TPvLkPMFTPUploadPhotoRec entry = running;
-                h(entry, percent);
+        TPvLkPMUploadPhotoCompleteRec out;
+        out.TaskAction = c.TaskAction;
+        out.TaskAction.TaskIntf = nullptr;
+        out.PhotoId = c.PhotoId;
+        out.TargetId = c.FTPTargetId;
+        if (c.Uploaded && out.TaskAction.ExecutionStatus.Success) {
+            try {
+                TPvLkPhotoPostRec post;
+                post.PhotoId = c.PhotoId;
+                post.WebAddress = c.PublicAddress;
+                post.WebAddressHash = QString::fromLatin1(
+                    QCryptographicHash::hash(c.PublicAddress.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
+                post.TargetId = c.FTPTargetId;
+                post.UploadMethod = PvPhotoUploadMethod::FTP;
+                TPvQjExecResultRec result;
+                out.NewId = uploadStore()->PhotoManager()->SavePhotoPost(post, result);
+                if (result.Failed)
+                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
+            } catch (const pv::Exception& ex) {
+                fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
             }
-        };
-        startTask(1, &e.Request, events, e.TaskId, e.SubTaskId);
+        }
+        completeUpload(out);
+        m_upload.ReleaseSlot({});
+    }
+
+    // The upload thread's database-task instance, signed in again when the token changed.
+    pv::IntfPtr<IPvQjDBTask> uploadStore()
+    {
+        TPvQjDBAuthenticateToken token;
+        {
+            std::lock_guard<std::mutex> lock(m_settingsLock);
+            token = m_token;
+        }
+        if (!m_uploadDb || token.Value1 != m_uploadToken.Value1 || token.Value2 != m_uploadToken.Value2) {
+            m_uploadDb = openStore();
+            m_uploadToken = token;
+        }
+        return m_uploadDb;
     }
 
     void startTask(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events, std::int32_t taskId, std::int32_t subTaskId)
@@ -585,6 +608,9 @@ private:
     TPvQjDBAuthenticateToken m_token;
     QString m_passkey;
     QString m_caFile;
+
+    pv::IntfPtr<IPvQjDBTask> m_uploadDb; // used on the upload thread only
+    TPvQjDBAuthenticateToken m_uploadToken;
 
     std::mutex m_cancelLock;
     QSet<std::int32_t> m_cancelled;
