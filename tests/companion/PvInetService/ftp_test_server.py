@@ -26,11 +26,9 @@ def main():
 
         class DataHandler(TLS_DTPHandler):
             # A client may start the data connection's handshake before it names the transfer;
-            # the library would take that early read for a closed connection.
+            # the library would take that early read for a closed connection and drop it.
             def readable(self):
-                if self._ssl_accepting or self._ssl_want_read:
-                    return True
-                return super().readable()
+                return self._ssl_accepting or self._ssl_want_read or self.receive
 
         base.certfile = sys.argv[2]
         base.keyfile = sys.argv[3]
