@@ -1,4 +1,5 @@
 // The system proxy: on this platform the proxy variables of the environment.
+#include "companion/PvInetService/PvFTPClientIntf.h"
 #include "companion/PvInetService/PvInetServiceIntf.h"
 
 #include <QUrl>
@@ -14,10 +15,11 @@ QString envValue(const char* lower, const char* upper)
     return v ? QString::fromLocal8Bit(v).trimmed() : QString();
 }
 
-void fromEnvironment(bool secure, TPvLkUseProxyRec& rec)
+// The proxy named by one variable of the environment (lower or upper case), else by all_proxy.
+void fromEnvironment(const char* lower, const char* upper, TPvLkUseProxyRec& rec)
 {
     rec = TPvLkUseProxyRec{};
-    QString text = secure ? envValue("https_proxy", "HTTPS_PROXY") : envValue("http_proxy", "HTTP_PROXY");
+    QString text = envValue(lower, upper);
     if (text.isEmpty())
         text = envValue("all_proxy", "ALL_PROXY");
     if (text.isEmpty())
@@ -42,11 +44,21 @@ void fromEnvironment(bool secure, TPvLkUseProxyRec& rec)
 
 class TPvHTTPProxy : public pv::InterfacedObject<IPvLkHTTPProxy> {
 public:
-    void GetSystemHTTPProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment(false, proxy); }
-    void GetSystemHTTPSProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment(true, proxy); }
+    void GetSystemHTTPProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment("http_proxy", "HTTP_PROXY", proxy); }
+    void GetSystemHTTPSProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment("https_proxy", "HTTPS_PROXY", proxy); }
+};
+
+class TPvFTPProxy : public pv::InterfacedObject<IPvLkFTPProxy> {
+public:
+    void GetFTPProxy(TPvLkUseProxyRec& proxy) override { fromEnvironment("ftp_proxy", "FTP_PROXY", proxy); }
 };
 
 pv::IntfPtr<IInterface> makeHTTPProxy()
 {
     return pv::IntfPtr<IInterface>(static_cast<IInterface*>(new TPvHTTPProxy));
+}
+
+pv::IntfPtr<IInterface> makeFTPProxy()
+{
+    return pv::IntfPtr<IInterface>(static_cast<IInterface*>(new TPvFTPProxy));
 }

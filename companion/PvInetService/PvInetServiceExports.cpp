@@ -8,6 +8,8 @@ pv::IntfPtr<IInterface> makeDownloadManager();
 pv::IntfPtr<IInterface> makeHTTPPostFile();
 pv::IntfPtr<IInterface> makeAtomToken();
 pv::IntfPtr<IInterface> makeURLValidCheck();
+pv::IntfPtr<IInterface> makeFTPClient();
+pv::IntfPtr<IInterface> makeFTPProxy();
 
 PV_EXPORT void GetHTTPCaller(IInterface** intf)
 {
@@ -42,4 +44,14 @@ PV_EXPORT void GetAtomToken(IInterface** intf)
 PV_EXPORT void CheckURLValid(IInterface** intf)
 {
     pvFillExport(intf, [] { return makeURLValidCheck(); });
+}
+
+PV_EXPORT void GetFTPClientFunction(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeFTPClient(); });
+}
+
+PV_EXPORT void GetFTPProxy(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeFTPProxy(); });
 }

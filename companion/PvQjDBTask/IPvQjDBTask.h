@@ -381,7 +381,66 @@ struct IPvQjDBTaskNote : IInterface {
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
 };
 
+// --- Records of the photo-manager store ---
+// One web album of a photo-service account (AlbumId is the service's id of it).
+struct TPvLkPhotoServiceAlbumRec {
+    std::int32_t Id = 0;
+    std::int32_t AccountId = 0;
+    QString AlbumId;
+    QString Name;
+    QString Description;
+    QString Permalink;
+    std::uint8_t AlbumType = 0;
+};
+// How an account signs in: kind 1 or 3 a stored token, 2 a Google account (user and password).
+struct TPvLkPhotoServiceAuthenticateRec {
+    std::uint8_t AuthKind = 0;
+    QString Token;
+    QString UserName;
+    QString Password;
+};
+struct TPvLkPhotoServiceAccountRec {
+    std::int32_t AccountId = 0;
+    QString Name;
+    TPvLkPhotoServiceAuthenticateRec Authenticate;
+    QString UserId;
+    std::int32_t ServiceId = 0;
+    QString HomePage;
+    QList<TPvLkPhotoServiceAlbumRec> Albums;
+};
+// One FTP folder target with its server (Folder is the target folder under RootFolder).
+struct TPvLkFTPServiceInfoRec {
+    std::int32_t DirectoryId = 0;
+    std::int32_t AccountId = 0;
+    QString Name;
+    QString Folder;
+    QString Host;
+    std::int32_t Port = 21;
+    QString UserName;
+    QString Password;
+    QString RootFolder;
+    QString WebAddress;
+    bool Passive = true;
+};
+// Upload methods of a stored web copy.
+namespace PvPhotoUploadMethod {
+inline constexpr std::uint8_t Service = 0;
+inline constexpr std::uint8_t FTP = 1;
+inline constexpr std::uint8_t Blog = 2;
+} // namespace PvPhotoUploadMethod
+// One stored web copy of a local photo. Permissions: 1 public, 2 contact, 4 friend, 8 family.
+struct TPvLkPhotoPostRec {
+    std::int32_t PhotoId = 0;
+    QString WebPhotoId;
+    QString WebAddress;
+    QString WebAddressHash; // SHA-1 hex of the web address
+    std::int32_t TargetId = 0;
+    std::uint8_t UploadMethod = PvPhotoUploadMethod::Service;
+    std::int32_t Permissions = 1;
+};
+
 // The store the program reaches at root position 17 (web photo accounts, albums and uploads).
+// Sealed passwords are opened with the database passkey (those that do not open come back empty).
 struct IPvQjDBTaskPhotoManager : IInterface {
     PV_INTERFACE(IPvQjDBTaskPhotoManager, IInterface, "{4FB7D433-8C2A-4581-B8D1-3478785651D6}")
     // Version 7002.
@@ -391,6 +450,18 @@ struct IPvQjDBTaskPhotoManager : IInterface {
     // not safe as a file name.
     virtual bool GetStoredPictureFile(const QString& key, const QString& folder, QString& fileName,
                                       TPvQjExecResultRec& result) = 0;
+    // The account with its web albums; false when no account has the id.
+    virtual bool GetServiceAccount(std::int32_t accountId, const QString& passkey, TPvLkPhotoServiceAccountRec& account,
+                                   TPvQjExecResultRec& result) = 0;
+    // The FTP folder target with its server; false when no folder has the id.
+    virtual bool GetFTPTarget(std::int32_t directoryId, const QString& passkey, TPvLkFTPServiceInfoRec& target,
+                              TPvQjExecResultRec& result) = 0;
+    // The web address of the photo (by key) already uploaded to the target by the method; false
+    // (address empty) when there is none.
+    virtual bool FindUploadedCopy(const QString& photoKey, std::int32_t targetId, std::uint8_t uploadMethod,
+                                  QString& webAddress, TPvQjExecResultRec& result) = 0;
+    // Stores a web copy (one per photo, target and method: a second save updates it); returns its id.
+    virtual std::int64_t SavePhotoPost(const TPvLkPhotoPostRec& post, TPvQjExecResultRec& result) = 0;
 };
 
 // One calendar of the organizer.

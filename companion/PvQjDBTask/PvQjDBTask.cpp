@@ -2,6 +2,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -960,6 +961,36 @@ public:
             }
             fileName = target;
             return true;
+        });
+    }
+    bool GetServiceAccount(std::int32_t accountId, const QString& passkey, TPvLkPhotoServiceAccountRec& account,
+                           TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getServiceAccount(db, accountId, passkey, account);
+        });
+    }
+    bool GetFTPTarget(std::int32_t directoryId, const QString& passkey, TPvLkFTPServiceInfoRec& target, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getFTPTarget(db, directoryId, passkey, target);
+        });
+    }
+    bool FindUploadedCopy(const QString& photoKey, std::int32_t targetId, std::uint8_t uploadMethod, QString& webAddress,
+                          TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::findUploadedCopy(db, photoKey, targetId, uploadMethod, webAddress);
+        });
+    }
+    std::int64_t SavePhotoPost(const TPvLkPhotoPostRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::savePhotoPost(db, m_s->batch, post);
         });
     }
 

@@ -3,19 +3,14 @@
 
 #include "photo_service/clients/PvLkPhotoApi.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
+#include "photo_service/manager/PvLkPhotoManager.h"
 #include "platform/LibraryExport.h"
-
-namespace {
-
-class TPvLkPhotoManager final : public pv::InterfacedObject<IPvLkPhotoManagerIntf> {};
-
-} // namespace
 
 // One manager for the process.
 PV_EXPORT void GetPhotoManager(IInterface** intf)
 {
     pvFillExport(intf, [] {
-        static pv::IntfPtr<IPvLkPhotoManagerIntf> instance(new TPvLkPhotoManager);
+        static pv::IntfPtr<IPvLkPhotoManagerIntf> instance(PvPhotoManager::Create());
         return pv::IntfPtr<IInterface>(instance);
     });
 }
@@ -31,3 +26,4 @@ PV_EXPORT void GetPhotoApiMapper(IInterface** intf)
 {
     pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(PvPhotoMapper::Create()); });
 }
+

@@ -1,8 +1,92 @@
 #pragma once
-// The photo service library: the photo manager.
-// The interfaces as the program binds them; their operations join as the callers need them.
+// The photo service library: the photo manager as the program binds it. Events run on the
+// library's worker threads (the manager's, the upload thread, task threads): receivers marshal
+// them to their own thread.
+#include "core/db/PvQjDataClasses.h"
+#include "foundation/PvLkTypeSubSystem.h"
 #include "platform/Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+struct TPvLkPMFTPUploadPhotoRec;
+
+// Photos of the photo store uploaded to upload targets (album types 7 to 9: FTP targets).
+struct TPvLkPMUploadPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<std::int32_t> PhotoIds;
+    QList<TPvLkSelectedAlbumRec> Targets;
+    std::uint8_t Option = 0;
+    std::uint8_t Permissions[4] = {0, 0, 0, 1}; // contact, family, friend, public
+};
+
+// One upload's end: the status and the id of the stored web copy (0 when none was stored).
+struct TPvLkPMUploadPhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int64_t NewId = 0;
+    std::int32_t PhotoId = 0;
+    std::int32_t TargetId = 0;
+};
+
+struct TPvLkPMUploadPhotoProgressRec {
+    QString FileName;
+    std::int32_t Value1 = 0;
+    std::int32_t Percent = 0;
+    std::int32_t Value2 = 0;
+    std::int32_t Value3 = 0;
+};
+
+// The folders of an FTP server. Options bit 0: passive mode.
+struct TPvLkPMGetFTPDirectoriesRec {
+    TPvLkTaskActionRec TaskAction;
+    QString Host;
+    std::int32_t Port = 21;
+    QString UserName;
+    QString Password;
+    QString StartFolder;
+    std::int32_t Options = 1;
+};
+
+struct TPvLkPMFTPDirectoryInfoRec {
+    QString Name;
+    std::int64_t Size = 0;
+    std::uint8_t Flag = 0;
+};
+
+struct TPvLkPMGetFTPDirectoriesCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Value = 0;
+    QString CurrentFolder;
+    QList<TPvLkPMFTPDirectoryInfoRec> Folders;
+};
+
+using TPvLkPMTaskEndEvent = std::function<void(TPvLkTaskActionRec&)>;
+using TPvLkPMErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
+using TPvLkPMUploadPhotoCompleteEvent = std::function<void(TPvLkPMUploadPhotoCompleteRec&)>;
+using TPvLkPMUploadPhotoProgressEvent = std::function<void(TPvLkPMUploadPhotoProgressRec&)>;
+using TPvLkPMFTPUploadPhotoProgressEvent = std::function<void(TPvLkPMFTPUploadPhotoRec&, std::int32_t)>;
+using TPvLkPMGetFTPDirectoriesCompleteEvent = std::function<void(TPvLkPMGetFTPDirectoriesCompleteRec&)>;
 
 struct IPvLkPhotoManagerIntf : IInterface {
     PV_INTERFACE(IPvLkPhotoManagerIntf, IInterface, "{5EC8545D-010F-4C19-8362-1AF014C6C013}")
+    virtual void SetOnTaskEnd(const TPvLkPMTaskEndEvent& handler) = 0;
+    virtual void SetOnError(const TPvLkPMErrorEvent& handler) = 0;
+    virtual void SetOnUploadPhotoProgress(const TPvLkPMUploadPhotoProgressEvent& handler) = 0;
+    virtual void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& handler) = 0;
+    virtual void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& handler) = 0;
+    virtual void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& handler) = 0;
+    virtual TPvLkPMUploadPhotoCompleteEvent GetOnUploadPhotoComplete() = 0;
+    // Keeps the token (and the passkey that opens stored passwords); raises "Photo Manager can not
+    // connect DB!" when the database refuses the token.
+    virtual void ConnectDB(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
+    // Authorities trusted for FTPS servers besides the system's (a setting; empty: none).
+    virtual void SetFTPCAFile(const QString& fileName) = 0;
+    // Queueing operations: each returns the new task id at once.
+    virtual std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) = 0;
+    virtual std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) = 0;
+    virtual bool CancelUploadPhoto(std::int32_t subTaskId) = 0;
+    virtual bool CancelTask(std::int32_t taskId, bool all) = 0;
+    virtual void ReleaseBlogMedia() = 0;
 };

@@ -1,0 +1,135 @@
+// Photos of 5 MB uploaded through the exported photo manager to a loopback FTP server, one at a time,
+// beside curl sending the same bodies one by one to the same server. Prints the figures and the
+// process's peak memory. PV_BENCH_PHOTOS sets the number of photos (100).
+#include "companion/PvInetService/FTPTestPeer.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DbTestSupport.h"
+#include "core/db/FirebirdEmbedded.h"
+#include "photo_service/manager/PvPhotoServiceIntf.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+using namespace pvtest;
+
+namespace {
+
+QByteArray body(int i)
+{
+    QByteArray b(5 * 1024 * 1024, static_cast<char>('a' + i % 26));
+    const QByteArray stamp = QByteArray::number(i);
+    b.replace(0, stamp.size(), stamp);
+    return b;
+}
+
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = qEnvironmentVariableIntValue("PV_BENCH_PHOTOS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_PHOTOS") : 100;
+    prepareFirebird();
+    FTPTestPeer peer(false, QStringLiteral(PV_FTP_PEER));
+    if (!peer.started()) {
+        std::printf("FTP peer: %s\n", qPrintable(peer.errorText()));
+        return 1;
+    }
+    QDir(peer.root()).mkpath(QStringLiteral("manager"));
+    QDir(peer.root()).mkpath(QStringLiteral("curl"));
+
+    TempDatabase file;
+    pv::IntfPtr<IPvQjDBTask> task = newDBTask();
+    TPvQjDBAuthenticateToken token;
+    if (task->SignIn(file.path(), kNoPasswordMarker, token, 1) != 0)
+        return 1;
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("bench"));
+        pv::fb::Error error;
+        pv::fb::openConnection(c, file.path(), &error);
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        q.prepare(QStringLiteral("insert into PV_QZJ_FTP (PQZJF_ID, PQZJF_NAME, PQZJF_PORT, PQZJF_USERNAME, PQZJF_PASSWORD, PQZJF_HOSTNAME, "
+                                 "PQZJF_REMOTE_PATH, PQZJF_URL_LINK, PQZJF_USE_PASSIVE) values (10010, 'Bench', ?, 'user', 'secret', "
+                                 "'127.0.0.1', '/manager', 'http://bench.example', 'Y')"));
+        q.bindValue(0, peer.port());
+        q.exec();
+        q.exec(QStringLiteral("insert into PV_QZJ_FTP_DIR (PQZJFD_ID, PQZJFD_PQZJF_ID, PQZJFD_NAME, PQZJFD_IS_ROOT) values (10011, 10010, "
+                              "'PV_LK_DEFAULT_ALBUM', 'Y')"));
+        q = QSqlQuery();
+        pv::fb::closeConnection(c);
+    }
+    TempFolder bodies;
+    TPvLkPMUploadPhotoRec request;
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray b = body(i);
+        const QString key = QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex().toUpper());
+        TPvQjExecResultRec r;
+        request.PhotoIds.append(static_cast<std::int32_t>(task->Photo()->StorePicture(key, QStringLiteral("jpg"), "T", b, r)));
+        files << bodies.file(QStringLiteral("%1.jpg").arg(i));
+        writeFile(files.last(), b);
+    }
+    request.Targets.append(TPvLkSelectedAlbumRec{10011, QString(), 8});
+    const long setupPeak = peakKiB();
+
+    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    LoadServiceLibrary(QStringLiteral("PvInetService"));
+    LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
+    LoadServiceLibrary(QStringLiteral("PvPhotoService"));
+    auto manager = pv::bindExport<IPvLkPhotoManagerIntf>(QStringLiteral("PvPhotoService"), QStringLiteral("GetPhotoManager"));
+    std::mutex lock;
+    std::condition_variable done;
+    int completed = 0;
+    int failed = 0;
+    manager->SetOnUploadPhotoComplete([&](TPvLkPMUploadPhotoCompleteRec& c) {
+        std::lock_guard<std::mutex> g(lock);
+        ++completed;
+        failed += c.TaskAction.ExecutionStatus.Success ? 0 : 1;
+        done.notify_all();
+    });
+    manager->ConnectDB(token, QString());
+    QElapsedTimer timer;
+    timer.start();
+    manager->UploadPhoto(request);
+    {
+        std::unique_lock<std::mutex> g(lock);
+        done.wait(g, [&] { return completed >= count; });
+    }
+    const double managerSeconds = timer.nsecsElapsed() / 1e9;
+    manager->SetOnUploadPhotoComplete({});
+
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-u"), QStringLiteral("user:secret")};
+    for (const QString& f : files)
+        args << QStringLiteral("-T") << f << QStringLiteral("ftp://127.0.0.1:%1/curl/").arg(peer.port());
+    timer.restart();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    curl.waitForFinished(-1);
+    const double curlSeconds = timer.nsecsElapsed() / 1e9;
+
+    std::printf("photos: %d x 5 MB, failed uploads: %d, curl exit: %d\n", count, failed, curl.exitCode());
+    std::printf("photo manager UploadPhoto to FTP: %.2f s\n", managerSeconds);
+    std::printf("curl, same bodies one by one:     %.2f s\n", curlSeconds);
+    std::printf("ratio: %.2f (limit 1.5)\n", curlSeconds > 0 ? managerSeconds / curlSeconds : 0.0);
+    std::printf("peak memory: %.1f MB (after storing the photos: %.1f MB; limit 300 MB)\n", peakKiB() / 1024.0, setupPeak / 1024.0);
+    return 0;
+}

@@ -1,0 +1,206 @@
+#include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
+
+#include "core/db/DBCrypto.h"
+#include "core/db/FirebirdEmbedded.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace pv::dbtask::photomanager {
+
+namespace {
+
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        pv::fb::throwDriverError(q.lastError());
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params[i]);
+    if (!q.exec())
+        pv::fb::throwDriverError(q.lastError());
+    return q;
+}
+
+QString text(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString().trimmed();
+}
+
+// Passwords written before sealing was used are plain.
+QString openedSecret(const QString& stored, const QString& passkey)
+{
+    return stored.startsWith(QLatin1String("PV1$")) ? pv::DBCrypto::decrypt(stored, passkey) : stored;
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+// One transaction around a write unless the caller's batch holds one.
+class Transaction {
+public:
+    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
+    {
+        if (m_own && !m_db.transaction())
+            pv::fb::throwDriverError(m_db.lastError());
+    }
+    ~Transaction()
+    {
+        if (m_own && !m_done)
+            m_db.rollback();
+    }
+    void commit()
+    {
+        if (m_own && !m_db.commit())
+            pv::fb::throwDriverError(m_db.lastError());
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_own;
+    bool m_done = false;
+};
+
+} // namespace
+
+bool getServiceAccount(QSqlDatabase& db, std::int32_t accountId, const QString& passkey, TPvLkPhotoServiceAccountRec& account)
+{
+    account = {};
+    {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJWPA_NAME, PQZJWPA_AUTH_METHOD, PQZJWPA_TOKEN, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, "
+                                             "PQZJWPA_USERID, PQZJWPA_HOST_ID, PQZJWPA_HOMEPAGE from PV_QZJ_WEB_PHOTO_ACC where PQZJWPA_ID = ?"),
+                          {accountId});
+        if (!q.next())
+            return false;
+        account.AccountId = accountId;
+        account.Name = text(q.value(0));
+        account.Authenticate.AuthKind = static_cast<std::uint8_t>(q.value(1).toInt());
+        account.Authenticate.Token = openedSecret(text(q.value(2)), passkey);
+        account.Authenticate.UserName = text(q.value(3));
+        account.Authenticate.Password = openedSecret(text(q.value(4)), passkey);
+        account.UserId = text(q.value(5));
+        account.ServiceId = q.value(6).toInt();
+        account.HomePage = text(q.value(7));
+    }
+    QSqlQuery q = run(db, QStringLiteral("select PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_DESCRIPTION, PQZJWPAB_PERMALINK, "
+                                         "PQZJWPAB_TYPE from PV_QZJ_WEB_PHOTO_ALBUM where PQZJWPAB_PQZJWPA_ID = ? order by PQZJWPAB_ID"),
+                      {accountId});
+    while (q.next()) {
+        TPvLkPhotoServiceAlbumRec album;
+        album.Id = q.value(0).toInt();
+        album.AccountId = accountId;
+        album.AlbumId = text(q.value(1));
+        album.Name = text(q.value(2));
+        album.Description = text(q.value(3));
+        album.Permalink = text(q.value(4));
+        album.AlbumType = static_cast<std::uint8_t>(q.value(5).toInt());
+        account.Albums.append(album);
+    }
+    return true;
+}
+
+bool getFTPTarget(QSqlDatabase& db, std::int32_t directoryId, const QString& passkey, TPvLkFTPServiceInfoRec& target)
+{
+    target = {};
+    QSqlQuery q = run(db, QStringLiteral("select d.PQZJFD_NAME, f.PQZJF_ID, f.PQZJF_NAME, f.PQZJF_HOSTNAME, f.PQZJF_PORT, f.PQZJF_USERNAME, "
+                                         "f.PQZJF_PASSWORD, f.PQZJF_REMOTE_PATH, f.PQZJF_URL_LINK, f.PQZJF_USE_PASSIVE "
+                                         "from PV_QZJ_FTP_DIR d join PV_QZJ_FTP f on f.PQZJF_ID = d.PQZJFD_PQZJF_ID where d.PQZJFD_ID = ?"),
+                      {directoryId});
+    if (!q.next())
+        return false;
+    target.DirectoryId = directoryId;
+    const QString folder = text(q.value(0));
+    // the default directory is the account's root folder itself
+    target.Folder = folder == QLatin1String("PV_LK_DEFAULT_ALBUM") ? QString() : folder;
+    target.AccountId = q.value(1).toInt();
+    target.Name = text(q.value(2));
+    target.Host = text(q.value(3));
+    target.Port = q.value(4).isNull() || q.value(4).toInt() <= 0 ? 21 : q.value(4).toInt();
+    target.UserName = text(q.value(5));
+    target.Password = openedSecret(text(q.value(6)), passkey);
+    target.RootFolder = text(q.value(7));
+    target.WebAddress = text(q.value(8));
+    target.Passive = q.value(9).isNull() || text(q.value(9)) != QLatin1String("N");
+    return true;
+}
+
+bool findUploadedCopy(QSqlDatabase& db, const QString& photoKey, std::int32_t targetId, std::uint8_t uploadMethod,
+                      QString& webAddress)
+{
+    webAddress.clear();
+    if (photoKey.isEmpty())
+        return false;
+    QSqlQuery q = run(db, QStringLiteral("select first 1 w.PQZJWP_PHOTO_URL from PV_QZJ_WEB_PHOTO w join PV_QZJ_PHOTO p on p.PQZJP_ID = w.PQZJWP_PQZJP_ID "
+                                         "where p.PQZJP_HASH = ? and w.PQZJWP_ALBUM_ID = ? and w.PQZJWP_UPLOAD_METHOD = ? order by w.PQZJWP_ID"),
+                      {photoKey, targetId, int(uploadMethod)});
+    if (q.next())
+        webAddress = text(q.value(0));
+    return !webAddress.isEmpty();
+}
+
+std::int64_t savePhotoPost(QSqlDatabase& db, bool inBatch, const TPvLkPhotoPostRec& post)
+{
+    Transaction transaction(db, inBatch);
+    QString photoHash;
+    {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJP_HASH from PV_QZJ_PHOTO where PQZJP_ID = ?"), {post.PhotoId});
+        if (!q.next())
+            throw pv::fb::EDatabaseError(QStringLiteral("No photo has the id %1.").arg(post.PhotoId));
+        photoHash = text(q.value(0));
+    }
+    std::int64_t id = 0;
+    std::int64_t propId = 0;
+    {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJWP_ID, PQZJWP_PROP_ID from PV_QZJ_WEB_PHOTO where PQZJWP_PQZJP_ID = ? and PQZJWP_ALBUM_ID = ? "
+                                             "and PQZJWP_UPLOAD_METHOD = ?"),
+                          {post.PhotoId, post.TargetId, int(post.UploadMethod)});
+        if (q.next()) {
+            id = q.value(0).toLongLong();
+            propId = q.value(1).toLongLong();
+        }
+    }
+    if (post.UploadMethod == PvPhotoUploadMethod::Service) {
+        const QVariantList perms{flag(post.Permissions & 1), flag(post.Permissions & 2), flag(post.Permissions & 4),
+                                 flag(post.Permissions & 8)};
+        if (propId > 0) {
+            run(db, QStringLiteral("update PV_QZJ_PHOTO_SERVICE_PROP set PQZJPSP_PHOTO_ID = ?, PQZJPSP_IS_PUBLIC = ?, PQZJPSP_IS_CONTACT = ?, "
+                                   "PQZJPSP_IS_FRIEND = ?, PQZJPSP_IS_FAMILY = ? where PQZJPSP_ID = ?"),
+                QVariantList{post.WebPhotoId} + perms + QVariantList{QVariant::fromValue<qlonglong>(propId)});
+        } else {
+            QSqlQuery q = run(db, QStringLiteral("select PQZJPSP_ID from PV_GET_PQZJPSP_ID"));
+            if (!q.next())
+                throw pv::fb::EDatabaseError(QStringLiteral("No property id."));
+            propId = q.value(0).toLongLong();
+            run(db, QStringLiteral("insert into PV_QZJ_PHOTO_SERVICE_PROP (PQZJPSP_ID, PQZJPSP_PHOTO_ID, PQZJPSP_IS_PUBLIC, PQZJPSP_IS_CONTACT, "
+                                   "PQZJPSP_IS_FRIEND, PQZJPSP_IS_FAMILY) values (?, ?, ?, ?, ?, ?)"),
+                QVariantList{QVariant::fromValue<qlonglong>(propId), post.WebPhotoId} + perms);
+        }
+    }
+    if (id > 0) {
+        run(db, QStringLiteral("update PV_QZJ_WEB_PHOTO set PQZJWP_PHOTO_URL = ?, PQZJWP_PHOTO_URL_HASH = ?, PQZJWP_PHOTO_HASH = ?, "
+                               "PQZJWP_PROP_ID = ? where PQZJWP_ID = ?"),
+            {post.WebAddress, post.WebAddressHash, photoHash, QVariant::fromValue<qlonglong>(propId), QVariant::fromValue<qlonglong>(id)});
+    } else {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJWP_ID from PV_GET_PQZJWP_ID"));
+        if (!q.next())
+            throw pv::fb::EDatabaseError(QStringLiteral("No web photo id."));
+        id = q.value(0).toLongLong();
+        run(db, QStringLiteral("insert into PV_QZJ_WEB_PHOTO (PQZJWP_ID, PQZJWP_PQZJP_ID, PQZJWP_ALBUM_ID, PQZJWP_PROP_ID, PQZJWP_UPLOAD_METHOD, "
+                               "PQZJWP_PHOTO_URL, PQZJWP_PHOTO_URL_HASH, PQZJWP_PHOTO_HASH) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {QVariant::fromValue<qlonglong>(id), post.PhotoId, post.TargetId, QVariant::fromValue<qlonglong>(propId), int(post.UploadMethod),
+             post.WebAddress, post.WebAddressHash, photoHash});
+    }
+    transaction.commit();
+    return id;
+}
+
+} // namespace pv::dbtask::photomanager

@@ -1,0 +1,510 @@
+#include "photo_service/manager/PvLkPMFTPTask.h"
+
+#include "core/binder/PvJDLLBinder.h"
+#include "photo_service/manager/PvPhotoTempCopy.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <mutex>
+
+namespace PvFTPTask {
+
+namespace {
+
+bool cutPrefix(QString& text, QLatin1String prefix)
+{
+    if (!text.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    text.remove(0, prefix.size());
+    return true;
+}
+
+} // namespace
+
+Target ParseTarget(const QString& host, const QString& folder)
+{
+    Target t;
+    t.Folder = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString rest = QString(host).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (cutPrefix(rest, QLatin1String("ftps://")))
+        t.Secure = true;
+    else
+        cutPrefix(rest, QLatin1String("ftp://"));
+    // Only the host name is case-insensitive; a path written after it keeps its case.
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const QString name = (slash < 0 ? rest : rest.left(slash)).toLower();
+    const QString path = slash < 0 ? QString() : rest.mid(slash + 1);
+    if (slash >= 0 && t.Folder == QLatin1String("/")) {
+        t.Host = name;
+        t.Folder = QLatin1Char('/') + path;
+    } else {
+        t.Host = slash < 0 ? name : name + QLatin1Char('/') + path;
+    }
+    return t;
+}
+
+QString PublicAddress(const QString& webAddress, const QString& localFile)
+{
+    QString base = webAddress.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (base.isEmpty())
+        return {};
+    const bool secure = cutPrefix(base, QLatin1String("https://"));
+    if (!secure)
+        cutPrefix(base, QLatin1String("http://"));
+    const QString name = QFileInfo(localFile).fileName();
+    base += base.endsWith(QLatin1Char('/')) ? name : QLatin1Char('/') + name;
+    while (base.contains(QLatin1String("//")))
+        base.replace(QLatin1String("//"), QLatin1String("/"));
+    return (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + base;
+}
+
+void FillAbortStatus(TPvLkTaskActionRec& action)
+{
+    action.TaskState = 12;
+    action.ExecutionStatus.Success = false;
+    action.ExecutionStatus.ErrorCode = 4;
+    action.ExecutionStatus.ErrorClass = QStringLiteral("EPvAbortException");
+    action.ExecutionStatus.ErrorMessage = QStringLiteral("The task was cancelled.");
+}
+
+namespace {
+
+bool endsAttempts(std::uint8_t code)
+{
+    return code == PvFTPErrorCode::LoginRefused || code == PvFTPErrorCode::HostNotFound || code == PvFTPErrorCode::SecureFailed;
+}
+
+class TPvLkPMFTPTask final : public TPvTaskThread, public IPvLkPMFTPTask {
+public:
+    PV_FORWARD_IINTERFACE(TPvTaskThread)
+
+    TPvLkPMFTPTask() : TPvTaskThread(true)
+    {
+        m_client = pv::bindExport<IPvFTPClientFunction>(QStringLiteral("PvInetService"), QStringLiteral("GetFTPClientFunction"));
+        if (!m_client)
+            throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetFTPClientFunction")));
+        m_proxy = pv::bindExport<IPvLkFTPProxy>(QStringLiteral("PvInetService"), QStringLiteral("GetFTPProxy"));
+    }
+
+    void SetOnTaskStatus(const std::function<void(TPvLkTaskActionRec&)>& h) override { m_events.OnTaskStatus = h; }
+    void SetOnConnectComplete(const std::function<void(TPvLkPMFTPConnectCompleteRec&)>& h) override { m_events.OnConnectComplete = h; }
+    void SetOnUploadPhotoProgress(const std::function<void(TPvLkFTPUploadPhotoProgressRec&, std::int32_t)>& h) override
+    {
+        m_events.OnUploadPhotoProgress = h;
+    }
+    void SetOnUploadPhotoComplete(const std::function<void(TPvLkFTPUploadPhotoCompleteRec&)>& h) override
+    {
+        m_events.OnUploadPhotoComplete = h;
+    }
+    void SetOnGetDirectoriesComplete(const std::function<void(TPvLkFTPGetDirectoriesCompleteRec&)>& h) override
+    {
+        m_events.OnGetDirectoriesComplete = h;
+    }
+    void SetOnGetFileComplete(const std::function<void(TPvLkFTPGetFileCompleteRec&)>& h) override { m_events.OnGetFileComplete = h; }
+    void SetOnDownloadFileComplete(const std::function<void(TPvLkFTPDownloadFileCompleteRec&)>& h) override
+    {
+        m_events.OnDownloadFileComplete = h;
+    }
+    void SetOnDeleteFileComplete(const std::function<void(TPvLkFTPDeleteFileCompleteRec&)>& h) override
+    {
+        m_events.OnDeleteFileComplete = h;
+    }
+
+    void GetDirectories(const TPvLkFTPGetDirectoriesInfoRec& r) override
+    {
+        m_list = r;
+        begin(2, r.TaskAction, r.HostInfo, r.RemoteFolder, r.RemoteFolder);
+    }
+    void GetFile(const TPvLkFTPGetFileInfoRec& r) override
+    {
+        m_list = r;
+        begin(3, r.TaskAction, r.HostInfo, r.RemoteFolder, r.RemoteFolder);
+    }
+    void UploadPhoto(const TPvLkPMFTPUploadPhotoRec& r) override
+    {
+        m_upload = r;
+        const TPvLkFTPHostInfoRec host{r.Host, r.Port, r.UserName, r.Password, r.Passive, r.CAFile};
+        m_uploadProgress = {};
+        m_uploadProgress.FileName = r.LocalFile;
+        m_uploadProgress.Value1 = r.Value1;
+        m_uploadProgress.OriginalSize = r.OriginalSize;
+        m_uploadProgress.Value2 = r.Value2;
+        m_uploadComplete = {};
+        m_uploadComplete.LocalFile = r.LocalFile;
+        m_uploadComplete.RemoteFolder = r.RemoteFolder;
+        m_uploadComplete.PublicAddress = PublicAddress(r.WebAddress, r.LocalFile);
+        m_uploadComplete.OriginalSize = r.OriginalSize;
+        m_uploadComplete.Kind = 9;
+        m_uploadComplete.Value1 = r.Value1;
+        m_uploadComplete.Value2 = r.Value2;
+        m_uploadComplete.PhotoHash = r.PhotoHash;
+        m_uploadComplete.PhotoId = r.PhotoId;
+        m_uploadComplete.PhotoUpload = r.PhotoUpload;
+        m_uploadComplete.FTPTargetId = r.FTPTargetId;
+        begin(1, r.TaskAction, host, r.RemoteFolder, r.LocalFile);
+    }
+    void DownloadFile(const TPvLkFTPDownloadFileInfoRec& r) override
+    {
+        m_download = r;
+        begin(4, r.TaskAction, r.HostInfo, r.RemoteFolder, r.RemoteFolder);
+    }
+    void DeleteFile(const TPvLkFTPDeleteFileInfoRec& r) override
+    {
+        m_delete = r;
+        begin(5, r.TaskAction, r.HostInfo, r.RemoteFolder, r.RemoteFolder);
+    }
+
+    bool Cancel() override
+    {
+        m_cancel.store(true);
+        TPvLkTaskActionRec copy;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_action.Description = QStringLiteral("Terminate Task: %1").arg(QStringLiteral("Upload Photo From FTP"));
+            m_action.TaskState = 12;
+            m_action.TaskIntf = nullptr;
+            copy = m_action;
+        }
+        m_client->Disconnect(); // breaks a running transfer
+        Terminate();
+        if (m_events.OnTaskStatus)
+            m_events.OnTaskStatus(copy);
+        return true;
+    }
+
+    bool CancelByTaskID(std::int32_t taskId, bool all) override
+    {
+        if (!all && taskId != GetTaskID())
+            return true;
+        return Cancel();
+    }
+
+protected:
+    void* queryExtraInterface(const QUuid& id) override
+    {
+        if (id == IPvLkPMFTPTask::iid())
+            return static_cast<IPvLkPMFTPTask*>(this);
+        return TPvTaskThread::queryExtraInterface(id);
+    }
+
+    void Execute() override
+    {
+        SetThreadName(QStringLiteral("PMFTPTask"));
+        // Every operation ends with its completion, also when the connection failed.
+        m_connected = connect();
+        runOperation();
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_action.TaskState != 12)
+                m_action.TaskState = 6;
+        }
+        if (m_client->IsConnected())
+            m_client->Disconnect();
+        TPvLkTaskActionRec copy;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_action.TaskIntf = pv::IntfPtr<IInterface>(static_cast<IPvLkPMFTPTask*>(this));
+            copy = m_action;
+            m_action.TaskIntf = nullptr;
+        }
+        if (m_events.OnTaskStatus)
+            m_events.OnTaskStatus(copy);
+    }
+
+private:
+    static QString nameOf(int kind)
+    {
+        switch (kind) {
+        case 1: return QStringLiteral("Ftp Upload Photo");
+        case 2: return QStringLiteral("GetDirectories");
+        case 3: return QStringLiteral("GetFile");
+        default: return QStringLiteral("DownloadFile");
+        }
+    }
+
+    void begin(int kind, const TPvLkTaskActionRec& action, const TPvLkFTPHostInfoRec& host, const QString& folder,
+               const QString& subject)
+    {
+        static const std::uint8_t codes[] = {0, 57, 61, 62, 63, 64};
+        m_kind = kind;
+        const PvFTPTask::Target target = ParseTarget(host.Host, folder);
+        m_folder = target.Folder;
+        TPvLkTaskActionRec copy;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_action = action;
+            m_action.ThreadID = ThreadID();
+            m_action.TaskState = 5;
+            m_action.ExecutionStatus = {};
+            m_action.ActionCode = codes[kind];
+            m_action.Description = QStringLiteral("%1: %2").arg(nameOf(kind), subject);
+            m_action.TaskIntf = nullptr;
+            copy = m_action;
+        }
+        SetTaskID(action.TaskID);
+        m_client->SetHost(target.Host);
+        m_client->SetPort(host.Port);
+        m_client->SetPassive(host.Passive != 0);
+        m_client->SetPassword(host.Password);
+        m_client->SetUserName(host.UserName);
+        m_client->SetFTPS(target.Secure);
+        m_client->SetCAFile(host.CAFile);
+        TPvLkUseProxyRec proxy;
+        if (m_proxy)
+            m_proxy->GetFTPProxy(proxy);
+        m_client->SetUseProxy(proxy.UseProxy);
+        if (proxy.UseProxy) {
+            m_client->SetProxyHost(proxy.Proxy.Host);
+            m_client->SetProxyPort(proxy.Proxy.Port);
+            m_client->SetProxyUserName(proxy.Proxy.Authentication.UserName);
+            m_client->SetProxyPassword(proxy.Proxy.Authentication.Password);
+            m_client->SetProxyKind(proxy.ProxyKind);
+        } else {
+            m_client->SetProxyHost(QString());
+        }
+        if (m_events.OnTaskStatus)
+            m_events.OnTaskStatus(copy);
+        Start();
+    }
+
+    // The client's reason for the last failure becomes the task's status.
+    void recordFailure()
+    {
+        TPvLkExecutionStatusRec status;
+        m_client->GetExecutionStatus(status);
+        if (status.Success) {
+            status.Success = false;
+            status.ErrorCode = 0;
+            status.ErrorClass = QStringLiteral("EPvFTPError");
+            status.ErrorMessage = QStringLiteral("The FTP operation failed.");
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_action.ExecutionStatus = status;
+    }
+
+    void recordSuccess()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_action.ExecutionStatus = {};
+    }
+
+    std::uint8_t lastCode()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_action.ExecutionStatus.Success ? 0 : m_action.ExecutionStatus.ErrorCode;
+    }
+
+    bool connect()
+    {
+        bool connected = false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (m_cancel.load() || endsAttempts(lastCode()))
+                break;
+            if (m_client->IsConnected() || m_client->Connect()) {
+                connected = true;
+                break;
+            }
+            recordFailure();
+        }
+        if (m_cancel.load()) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            FillAbortStatus(m_action);
+            return false;
+        }
+        if (connected) {
+            recordSuccess();
+            TPvLkPMFTPConnectCompleteRec complete;
+            complete.TaskAction = actionCopy();
+            if (m_events.OnConnectComplete)
+                m_events.OnConnectComplete(complete);
+        }
+        return connected;
+    }
+
+    TPvLkTaskActionRec actionCopy()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_action;
+    }
+
+    bool enterFolder(QString& current)
+    {
+        return m_folder != QLatin1String("/") && !m_folder.isEmpty() ? m_client->ChangeFolder(m_folder, current)
+                                                                      : m_client->CurrentFolder(current);
+    }
+
+    // Up to three attempts while not cancelled; each enters the folder first.
+    template <class Attempt>
+    void attempts(Attempt&& attempt)
+    {
+        for (int i = 0; i < 3 && m_connected && !m_cancel.load(); ++i) {
+            QString current;
+            if (enterFolder(current) && attempt(current)) {
+                recordSuccess();
+                return;
+            }
+            recordFailure();
+        }
+    }
+
+    // The action record for a completion: aborted when cancelled.
+    TPvLkTaskActionRec finalAction()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_cancel.load())
+            FillAbortStatus(m_action);
+        return m_action;
+    }
+
+    void runOperation()
+    {
+        switch (m_kind) {
+        case 1: upload(); break;
+        case 2:
+        case 3: list(); break;
+        case 4: download(); break;
+        case 5: remove(); break;
+        default: break;
+        }
+    }
+
+    void upload()
+    {
+        bool uploaded = false;
+        bool entered = false;
+        QString current;
+        for (int i = 0; i < 3 && m_connected && !m_cancel.load(); ++i) {
+            if (!entered)
+                entered = enterFolder(current);
+            if (entered) {
+                m_client->SetProgressHandler([this](const TPvFTPProgressRec& p) { onProgress(p); });
+                uploaded = m_client->UploadFile(m_upload.LocalFile, nullptr, 0);
+                m_client->SetProgressHandler({});
+            }
+            if (uploaded) {
+                recordSuccess();
+                break;
+            }
+            recordFailure();
+        }
+        if (!uploaded)
+            m_uploadComplete.PublicAddress.clear();
+        m_uploadComplete.Uploaded = uploaded ? 1 : 0;
+        m_uploadComplete.TaskAction = finalAction();
+        // The copy goes first, so that whoever hears of the end finds it gone.
+        if (QFileInfo::exists(m_upload.LocalFile))
+            PvPhotoTempCopy::Remove(m_upload.LocalFile);
+        if (m_events.OnUploadPhotoComplete)
+            m_events.OnUploadPhotoComplete(m_uploadComplete);
+    }
+
+    void onProgress(const TPvFTPProgressRec& p)
+    {
+        if (!p.Valid || !m_events.OnUploadPhotoProgress)
+            return;
+        m_uploadProgress.TaskAction = actionCopy();
+        if (m_uploadProgress.TaskAction.ActionCode != 57)
+            return;
+        m_uploadProgress.Percent = p.Percent;
+        m_events.OnUploadPhotoProgress(m_uploadProgress, p.Percent);
+    }
+
+    void list()
+    {
+        TPvLkFTPGetDirectoriesCompleteRec complete;
+        attempts([&](const QString& current) {
+            complete.CurrentFolder = current;
+            if (!m_client->List(m_kind == 2, 0, complete.Entries))
+                return false;
+            complete.Done = 1;
+            return true;
+        });
+        complete.TaskAction = finalAction();
+        auto& handler = m_kind == 2 ? m_events.OnGetDirectoriesComplete : m_events.OnGetFileComplete;
+        if (handler)
+            handler(complete);
+    }
+
+    void download()
+    {
+        TPvLkFTPDownloadFileCompleteRec complete;
+        attempts([&](const QString&) {
+            complete.Result = m_client->DownloadFile(m_download.RemoteFile, m_download.LocalFile, 0);
+            return complete.Result == 0;
+        });
+        complete.TaskAction = finalAction();
+        if (m_events.OnDownloadFileComplete)
+            m_events.OnDownloadFileComplete(complete);
+    }
+
+    void remove()
+    {
+        TPvLkFTPDeleteFileCompleteRec complete;
+        attempts([&](const QString&) {
+            complete.Result = m_client->DeleteFile(m_delete.RemoteFile, 0);
+            return complete.Result == 0;
+        });
+        complete.TaskAction = finalAction();
+        if (m_events.OnDeleteFileComplete)
+            m_events.OnDeleteFileComplete(complete);
+    }
+
+    pv::IntfPtr<IPvFTPClientFunction> m_client;
+    pv::IntfPtr<IPvLkFTPProxy> m_proxy;
+    TPvLkPMFTPTaskEventRec m_events;
+    int m_kind = 0;
+    QString m_folder;
+    bool m_connected = false;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_lock; // guards the action record, which Cancel writes from another thread
+    TPvLkTaskActionRec m_action;
+    TPvLkFTPGetDirectoriesInfoRec m_list;
+    TPvLkPMFTPUploadPhotoRec m_upload;
+    TPvLkFTPDownloadFileInfoRec m_download;
+    TPvLkFTPDeleteFileInfoRec m_delete;
+    TPvLkFTPUploadPhotoProgressRec m_uploadProgress;
+    TPvLkFTPUploadPhotoCompleteRec m_uploadComplete;
+};
+
+} // namespace
+
+pv::IntfPtr<IPvLkPMFTPTask> Create()
+{
+    pv::IntfPtr<TPvLkPMFTPTask> task(new TPvLkPMFTPTask);
+    return pv::IntfPtr<IPvLkPMFTPTask>(static_cast<IPvLkPMFTPTask*>(task.get()));
+}
+
+pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events)
+{
+    pv::IntfPtr<IPvLkPMFTPTask> task = Create();
+    task->SetOnTaskStatus(events.OnTaskStatus);
+    task->SetOnConnectComplete(events.OnConnectComplete);
+    switch (kind) {
+    case 1:
+        task->SetOnUploadPhotoProgress(events.OnUploadPhotoProgress);
+        task->SetOnUploadPhotoComplete(events.OnUploadPhotoComplete);
+        task->UploadPhoto(*static_cast<const TPvLkPMFTPUploadPhotoRec*>(request));
+        break;
+    case 2:
+        task->SetOnGetDirectoriesComplete(events.OnGetDirectoriesComplete);
+        task->GetDirectories(*static_cast<const TPvLkFTPGetDirectoriesInfoRec*>(request));
+        break;
+    case 3:
+        task->SetOnGetFileComplete(events.OnGetFileComplete);
+        task->GetFile(*static_cast<const TPvLkFTPGetFileInfoRec*>(request));
+        break;
+    case 4:
+        task->SetOnDownloadFileComplete(events.OnDownloadFileComplete);
+        task->DownloadFile(*static_cast<const TPvLkFTPDownloadFileInfoRec*>(request));
+        break;
+    case 5:
+        task->SetOnDeleteFileComplete(events.OnDeleteFileComplete);
+        task->DeleteFile(*static_cast<const TPvLkFTPDeleteFileInfoRec*>(request));
+        break;
+    default: break;
+    }
+    return task;
+}
+
+} // namespace PvFTPTask

@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""Loopback FTP server for the FTP client tests.
+
+Usage: ftp_test_server.py ROOT [CERT KEY]
+One user "user" with password "secret" and full rights on ROOT. With CERT and KEY the server speaks
+FTPS (AUTH TLS). Prints "PORT n" when ready, then one line "LOGIN-FAILED" per refused login and
+"STORED name" per finished upload.
+"""
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+logging.basicConfig(level=logging.CRITICAL)
+
+
+def main():
+    root = sys.argv[1]
+    base = FTPHandler
+    if len(sys.argv) > 3:
+        from pyftpdlib.handlers import TLS_FTPHandler
+        base = TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler
+
+        class DataHandler(TLS_DTPHandler):
+            # A client may start the data connection's handshake before it names the transfer;
+            # the library would take that early read for a closed connection and drop it.
+            def readable(self):
+                return self._ssl_accepting or self._ssl_want_read or self.receive
+
+        base.certfile = sys.argv[2]
+        base.keyfile = sys.argv[3]
+        base.dtp_handler = DataHandler
+
+    class Handler(base):
+        def on_login_failed(self, username, password):
+            print("LOGIN-FAILED", flush=True)
+
+        def on_file_received(self, file):
+            print("STORED %s" % file, flush=True)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("user", "secret", root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    Handler.banner = "ready"
+    Handler.auth_failed_timeout = 0
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever(timeout=0.5)
+
+
+if __name__ == "__main__":
+    main()
