@@ -2,6 +2,8 @@
 
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJThreadPrint.h"
+#include "editor_window/frmPvJWizardPrintSetup.h"
 #include "platform/Exception.h"
 
 #include <QAction>
@@ -162,4 +164,5 @@ void TfrmPvJRichTextEditor::Register()
         form->BindTask(task, value); // an entry that cannot be shown opens no window
         form.release()->show();
     });
+    TdmArticleManagerUtils::SetPrintServices({&TfrmPvJWizardPrintSetup::GetDefaultPrintOptions, &TfrmPvJWizardPrintSetup::ShowPrintSetup, [](const TPvJArticleTitleInfoArray& t, const TPvJPrintOptionRec& o) { return PvJThreadPrint && (PvJThreadPrint->AddBatch(t, o), true); }});
 }
