@@ -2,10 +2,12 @@
 
 #include "core/binder/PvJDLLBinder.h"
 #include "core/dmResourceManager.h"
+#include "editor/PvImageGridView.h"
 #include "editor/PvQjArticleTask.h"
 #include "platform/DateTime.h"
 #include "platform/MessageWindow.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,33 @@
 namespace {
 
 constexpr int kRunOnMain = 1;
+
+// The picker pictures of emoticon set 0 or 1, one entry per emoticon in order, each with a new stream
+// holding its picture file (written again first when it went missing). The streams are the caller's.
+void EmoticonImages(TPvEmoticonUtils& utils, std::uint8_t set, TPvIGVImagesArray& images)
+{
+    if (set > 1)
+        return;
+    const TPvQjEmoticonInfoArray emoticons = set == 0 ? utils.FirstSet() : utils.SecondSet();
+    for (const auto& e : emoticons) {
+        const QStringList names = e->GetNames();
+        if (!QFileInfo::exists(e->GetPictureFile()) && !names.isEmpty()) {
+            pv::IntfPtr<IPvQjEmoticonInfo> again;
+            utils.FindByName(names.first(), again);
+        }
+        auto* stream = new QBuffer;
+        QFile file(e->GetPictureFile());
+        if (file.open(QIODevice::ReadOnly))
+            stream->setData(file.readAll());
+        stream->open(QIODevice::ReadOnly);
+        TPvIGVImagesRec rec;
+        rec.Info.Id = e->GetId();
+        rec.Info.Caption = names.value(0);
+        rec.Info.HintText = e->GetShortcut();
+        rec.Stream = stream;
+        images.append(rec);
+    }
+}
 
 std::mutex& singletonLock()
 {
@@ -155,7 +184,9 @@ pv::IntfPtr<IPvQjArticleTask> TPvQjArticleManager::CreateTask(bool minimal)
         if (stream)
             stream->write(FIntroTagIcon.data());
     });
-    task->SetOnGetEmoticonImages([this](std::uint8_t set, TPvIGVImagesArray&) { Q_UNUSED(set); });
+    task->SetOnGetEmoticonImages([this](std::uint8_t set, TPvIGVImagesArray& images) {
+        OnMain([&] { EmoticonImages(*FEmoticonUtils, set, images); });
+    });
     task->SetExtraEvent1([] {});
     task->SetOnGetEmoticonById([this](std::int32_t id, pv::IntfPtr<IPvQjEmoticonInfo>& e) {
         OnMain([&] { FEmoticonUtils->FindById(id, e); });
@@ -205,6 +236,9 @@ pv::IntfPtr<IPvQjArticleTask> TPvQjArticleManager::CreateTask(bool minimal)
         OnMain([&] { found = FArticlePhoto->GetAlbumPicture(photoId, picture); });
     });
     task->SetOnDownloadFile([this](const QString& url, QString& file) { OnMain([&] { FFileDownload->GetPictureFile(url, file); }); });
+    task->SetOnGetPhotoFile([this](const QString& file, std::int32_t& height, std::int32_t& width) {
+        OnMain([&] { FArticlePhoto->GetImageSize(file, height, width); });
+    });
     task->SetOnGetAllTags([this](QStringList& tags) { OnMain([&] { FTaggingUtils->GetAllTags(tags); }); });
     task->SetOnAddTag([this](const QString& name) { OnMain([&] { FTaggingUtils->AddTag(name); }); });
     task->SetOnSendTagName([this](const QString& name) { OnMain([&] { FTaggingUtils->SendTagName(name); }); });

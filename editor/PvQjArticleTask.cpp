@@ -398,7 +398,9 @@ void TPvQjArticleTask::WireEditor(IPvQjEditor* e)
         bool found = false;
         if (FOnResolvePicture) FOnResolvePicture(ArticleId(), source, allow, p, found);
     });
-    e->SetOnCheckPicture([this] {});
+    e->SetOnCheckPicture([this](std::int32_t photoId, TPvQjArticlePictureRec& p, bool& found) {
+        if (FOnCheckPicture) FOnCheckPicture(ArticleId(), photoId, p, found);
+    });
     e->SetOnRegisterPicture([this](const QString& id, bool& found, std::int32_t kind, TPvQjArticlePictureRec& p) {
         if (!FOnResolvePicture)
             return;
@@ -453,7 +455,7 @@ void TPvQjArticleTask::WireEditor(IPvQjEditor* e)
     });
     e->SetOnHintEnd([this] { if (FOnHintEnd) FOnHintEnd(); });
     e->SetOnTextStyleChange([this](bool sel, const TPvQjFontInfoRec& f) { if (FOnTextStyleChange) FOnTextStyleChange(sel, MarkDocumentFont(f)); });
-    e->SetOnGetPhotoFile([this] { if (FOnGetPhotoFile) FOnGetPhotoFile(); });
+    e->SetOnGetPhotoFile([this](const QString& file, std::int32_t& h, std::int32_t& w) { if (FOnGetPhotoFile) FOnGetPhotoFile(file, h, w); });
     e->SetOnSearchResult([this](std::int32_t v) { if (FOnSearchResult) FOnSearchResult(v); });
     e->SetOnReplaceAllDone([this](std::int32_t v) { if (FOnReplaceAllDone) FOnReplaceAllDone(v); });
     e->SetOnTidyHTML([this](std::int32_t mode, QString& html, std::int32_t options) { DoTidyHTML(mode, html, options); });
@@ -461,14 +463,30 @@ void TPvQjArticleTask::WireEditor(IPvQjEditor* e)
         TPvQjInsertPictureSelectionRec selection;
         selection.Kind = 4;
         for (auto& f : files) {
-            QImageReader reader(f.FileName);
-            if (!reader.canRead())
+            QString file = f.FileName;
+            if (!FixFileExtension(file))
                 continue;
-            selection.Files.append(f.FileName);
+            selection.Files.append(file);
             f.Accepted = true;
         }
         if (!selection.Files.isEmpty())
             InsertPictureSelection(selection, true);
+    });
+    e->SetOnInsertPictureFromURL([this](const QString& name) {
+        QString file = name;
+        DoPictureConvertion(2, file, -1, -1);
+        if (!FixFileExtension(file))
+            return;
+        TPvQjInsertPictureSelectionRec selection;
+        selection.Kind = 4;
+        selection.Files = {file};
+        selection.Height = -1;
+        selection.Width = -1;
+        InsertPictureSelection(selection, true);
+    });
+    e->SetOnReservedEventB([this](const QString& text, QString& file) {
+        file = text;
+        return DoPictureConvertion(1, file, -1, -1);
     });
     e->SetOnPreviewPageChange([this](std::int32_t a, std::int32_t b) { if (FOnPreviewPageChange) FOnPreviewPageChange(a, b); });
     e->SetOnGetVideoHTML([this](const QString& a, std::int32_t b, QString& embed, std::int32_t c) {
@@ -1207,7 +1225,7 @@ bool TPvQjArticleTask::DoPictureConvertion(std::uint8_t kind, QString& fileName,
 {
     bool convert = kind == 1;
     if (kind == 2)
-        convert = QImageReader(fileName).format().toLower() == "bmp";
+        convert = PvQjPictureFormat(fileName) == QLatin1String("bmp");
     if (!convert)
         return true;
     QImageReader reader(fileName);
@@ -1219,6 +1237,27 @@ bool TPvQjArticleTask::DoPictureConvertion(std::uint8_t kind, QString& fileName,
     if (image.isNull() || !image.save(target, "PNG") || !QFileInfo::exists(target))
         throw pv::Exception(QStringLiteral("TPvQjArticleTask.DoPictureConvertion: Error converting to png file."));
     fileName = target;
+    return true;
+}
+
+bool TPvQjArticleTask::FixFileExtension(QString& fileName)
+{
+    // Names of one format spelled differently count as matching.
+    const auto canonical = [](QString ext) {
+        ext = ext.toLower();
+        return ext == QLatin1String("jpeg") || ext == QLatin1String("jpe") ? QStringLiteral("jpg")
+               : ext == QLatin1String("tiff")                             ? QStringLiteral("tif")
+                                                                           : ext;
+    };
+    const QString format = canonical(PvQjPictureFormat(fileName));
+    if (format.isEmpty())
+        return false;
+    if (canonical(QFileInfo(fileName).suffix()) == format)
+        return true;
+    // A copy under the right extension in the task's own folder: the user's file stays as it is.
+    const QString copy = FFiles.NewFile(u'.' + format);
+    if (QFile::copy(fileName, copy))
+        fileName = copy;
     return true;
 }
 

@@ -112,6 +112,9 @@ public:
     static std::uint8_t GetImportFileKind(const QString& fileName);
     std::uint8_t MapExportFormat(std::int32_t filterIndex);
     bool DoPictureConvertion(std::uint8_t kind, QString& fileName, std::int32_t width, std::int32_t height);
+    // True when the file holds a picture; a name whose extension does not match its format becomes a copy
+    // with the right one.
+    bool FixFileExtension(QString& fileName);
     void DoTidyHTML(std::int32_t mode, QString& html, std::int32_t options);
     // The preview page: the template's text, or the built-in page when it is empty, with title and body.
     static QString PreviewPage(const TPvQjFontEntryRec& font, const QString& templateText, const QString& encodedTitle,

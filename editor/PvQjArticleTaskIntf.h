@@ -448,7 +448,7 @@ struct IPvQjArticleTaskProperties : IInterface {
     E(ExtraEvent2, TPvQjTaskTagProvidersEvent)                                                               \
     PVAT_EVENTS_WINDOW(M, E)                                                                                 \
     E(OnGetNextPictureId, TPvQjGetNextPictureIdEvent)                                                        \
-    E(OnGetPhotoFile, TPvQjNotifyEvent)                                                                      \
+    E(OnGetPhotoFile, TPvQjGetPhotoFileEvent)                                                                \
     E(OnResolvePicture, TPvQjTaskResolvePictureEvent)                                                        \
     E(OnCheckPicture, TPvQjTaskCheckPictureEvent)                                                            \
     E(OnGetImageInfo, TPvQjTaskGetImageInfoEvent)                                                            \

@@ -140,6 +140,15 @@ void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector)
     Detector() = std::move(detector);
 }
 
+QString PvQjPictureFormat(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return {};
+    if (Detector())
+        return Detector()(fileName).toLower();
+    return QString::fromLatin1(QImageReader::imageFormat(fileName)).toLower();
+}
+
 void PvQjSetMetafileDrawer(TPvQjMetafileDrawer drawer)
 {
     MetafileDrawer() = std::move(drawer);

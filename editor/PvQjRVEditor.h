@@ -33,6 +33,9 @@ public:
 // the photo editor library's graphics object; until then Qt's image reader decides.
 using TPvQjImageFormatDetector = std::function<QString(const QString& fileName)>;
 void PvQjSetImageFormatDetector(TPvQjImageFormatDetector detector);
+// The picture format of a file by its content, lower case ("png", "jpg", ...): the detector's answer when
+// one is set, else Qt's image reader's; empty for a missing file or one that holds no picture.
+QString PvQjPictureFormat(const QString& fileName);
 // The paragraph element of HTML exports as last set by SetHTMLParagraphTags: p (true) or div.
 bool PvQjHTMLParagraphTags();
 // Metafile drawing: the picture in bytes drawn stretched to width x height; a null image when it cannot
@@ -223,7 +226,7 @@ public:
     PV_QJ_EVENT_IMPL(ParaAlignmentChange, TPvQjParaAlignmentChangeEvent, m_onParaAlignmentChange)
     PV_QJ_EVENT_IMPL(GetImageInfo, TPvQjGetImageInfoEvent, m_onGetImageInfo)
     PV_QJ_EVENT_IMPL(ResolvePicture, TPvQjResolvePictureEvent, m_onResolvePicture)
-    PV_QJ_EVENT_IMPL(CheckPicture, TPvQjNotifyEvent, m_onCheckPicture)
+    PV_QJ_EVENT_IMPL(CheckPicture, TPvQjCheckPictureEvent, m_onCheckPicture)
     PV_QJ_EVENT_IMPL(RegisterPicture, TPvQjRegisterPictureEvent, m_onRegisterPicture)
     PV_QJ_EVENT_IMPL(GetNextPictureId, TPvQjGetNextPictureIdEvent, m_onGetNextPictureId)
     PV_QJ_EVENT_IMPL(GetPlaceholderPicture, TPvQjGetPlaceholderPictureEvent, m_onGetPlaceholderPicture)
@@ -241,14 +244,14 @@ public:
     PV_QJ_EVENT_IMPL(Hint, TPvQjHintEvent, m_onHint)
     PV_QJ_EVENT_IMPL(HintEnd, TPvQjNotifyEvent, m_onHintEnd)
     PV_QJ_EVENT_IMPL(TextStyleChange, TPvQjTextStyleChangeEvent, m_onTextStyleChange)
-    PV_QJ_EVENT_IMPL(GetPhotoFile, TPvQjNotifyEvent, m_onGetPhotoFile)
+    PV_QJ_EVENT_IMPL(GetPhotoFile, TPvQjGetPhotoFileEvent, m_onGetPhotoFile)
     PV_QJ_EVENT_IMPL(ReservedEventA, TPvQjNotifyEvent, m_onReservedEventA)
     PV_QJ_EVENT_IMPL(SearchResult, TPvQjSearchResultEvent, m_onSearchResult)
     PV_QJ_EVENT_IMPL(ReplaceAllDone, TPvQjReplaceAllDoneEvent, m_onReplaceAllDone)
     PV_QJ_EVENT_IMPL(TidyHTML, TPvQjTidyHTMLEvent, m_onTidyHTML)
     PV_QJ_EVENT_IMPL(InsertPictures, TPvQjInsertPicturesEvent, m_onInsertPictures)
-    PV_QJ_EVENT_IMPL(InsertPictureFromURL, TPvQjNotifyEvent, m_onInsertPictureFromURL)
-    PV_QJ_EVENT_IMPL(ReservedEventB, TPvQjNotifyEvent, m_onReservedEventB)
+    PV_QJ_EVENT_IMPL(InsertPictureFromURL, TPvQjInsertPictureFromURLEvent, m_onInsertPictureFromURL)
+    PV_QJ_EVENT_IMPL(ReservedEventB, TPvQjConvertPictureEvent, m_onReservedEventB)
     PV_QJ_EVENT_IMPL(PreviewPageChange, TPvQjPreviewPageChangeEvent, m_onPreviewPageChange)
     PV_QJ_EVENT_IMPL(GetVideoHTML, TPvQjGetVideoHTMLEvent, m_onGetVideoHTML)
 #undef PV_QJ_EVENT_IMPL
@@ -372,7 +375,7 @@ private:
     TPvQjParaAlignmentChangeEvent m_onParaAlignmentChange;
     TPvQjGetImageInfoEvent m_onGetImageInfo;
     TPvQjResolvePictureEvent m_onResolvePicture;
-    TPvQjNotifyEvent m_onCheckPicture;
+    TPvQjCheckPictureEvent m_onCheckPicture;
     TPvQjRegisterPictureEvent m_onRegisterPicture;
     TPvQjGetNextPictureIdEvent m_onGetNextPictureId;
     TPvQjGetPlaceholderPictureEvent m_onGetPlaceholderPicture;
@@ -390,14 +393,14 @@ private:
     TPvQjHintEvent m_onHint;
     TPvQjNotifyEvent m_onHintEnd;
     TPvQjTextStyleChangeEvent m_onTextStyleChange;
-    TPvQjNotifyEvent m_onGetPhotoFile;
+    TPvQjGetPhotoFileEvent m_onGetPhotoFile;
     TPvQjNotifyEvent m_onReservedEventA;
     TPvQjSearchResultEvent m_onSearchResult;
     TPvQjReplaceAllDoneEvent m_onReplaceAllDone;
     TPvQjTidyHTMLEvent m_onTidyHTML;
     TPvQjInsertPicturesEvent m_onInsertPictures;
-    TPvQjNotifyEvent m_onInsertPictureFromURL;
-    TPvQjNotifyEvent m_onReservedEventB;
+    TPvQjInsertPictureFromURLEvent m_onInsertPictureFromURL;
+    TPvQjConvertPictureEvent m_onReservedEventB;
     TPvQjPreviewPageChangeEvent m_onPreviewPageChange;
     TPvQjGetVideoHTMLEvent m_onGetVideoHTML;
 };

@@ -3,6 +3,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmQessikDB.h"
+#include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleManager.h"
 
 #include "platform/Exception.h"
@@ -41,9 +42,23 @@ std::unique_ptr<TPvQjFileDataUtilsAppOptions> appOptions()
     return std::make_unique<TPvQjFileDataUtilsAppOptions>(PvQjFileStorage->FilePath(1));
 }
 
+TdmArticleManagerUtils::PrintServices& printServices()
+{
+    static TdmArticleManagerUtils::PrintServices p;
+    return p;
+}
+
+TdmArticleManagerUtils::BrowserShower& browserShower()
+{
+    static TdmArticleManagerUtils::BrowserShower b;
+    return b;
+}
+
 } // namespace
 
 void TdmArticleManagerUtils::SetWindowOpener(WindowOpener o) { opener() = std::move(o); }
+void TdmArticleManagerUtils::SetPrintServices(PrintServices p) { printServices() = std::move(p); }
+void TdmArticleManagerUtils::SetArticleBrowserShower(BrowserShower b) { browserShower() = std::move(b); }
 
 TdmArticleManagerUtils::TdmArticleManagerUtils()
 {
@@ -186,3 +201,57 @@ void TdmArticleManagerUtils::SetEmoticonAutoChange(bool value) { Manager().SetEm
 void TdmArticleManagerUtils::SetCtrlClickLinks(bool value) { Manager().SetCtrlClickLinks(value); }
 void TdmArticleManagerUtils::SetShowBookmarks(bool value) { Manager().SetShowBookmarks(value); }
 void TdmArticleManagerUtils::ReloadBlogPostsOfOpenArticles() { Manager().ReloadBlogPostsOfAllTasks(); }
+
+void TdmArticleManagerUtils::ShowArticleBrowser(const TPvJBrowseArticleArray& titles, std::int32_t articleId,
+                                                const QString& text)
+{
+    if (titles.isEmpty())
+        return;
+    TPvJArticleTitleInfoArray list;
+    for (const auto& entry : titles)
+        if (!entry.Open)
+            list.append(entry.Title);
+    // Said before anything opens, so that a missing browser leaves nothing half done.
+    const bool browse = articleId != 0 || !list.isEmpty();
+    if (browse && !browserShower())
+        throw pv::Exception(QStringLiteral("The entry browser is not available."));
+    for (const auto& entry : titles) {
+        if (!entry.Open)
+            continue;
+        OpenArticle(entry.Title.ArticleId);
+        if (entry.Title.ArticleId == articleId)
+            articleId = 0;
+    }
+    // Every entry opened for editing and no other asked for: nothing is left to view.
+    if (articleId == 0 && list.isEmpty())
+        return;
+    WaitCursor wait;
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().OpenArticleForViewing(articleId != 0 ? articleId : list.first().ArticleId, task);
+    browserShower()(list, articleId, text, task);
+}
+
+void TdmArticleManagerUtils::PrintArticle(std::int32_t articleId, const QString& title, bool useDefaults, bool open)
+{
+    Q_UNUSED(open);
+    TPvJArticleTitleInfoRec entry;
+    entry.ArticleId = articleId;
+    entry.Title = title;
+    PrintArticles({entry}, useDefaults);
+}
+
+void TdmArticleManagerUtils::PrintArticles(const TPvJArticleTitleInfoArray& titles, bool useDefaults)
+{
+    if (titles.isEmpty())
+        return;
+    const PrintServices& print = printServices();
+    const QString unavailable = QStringLiteral("Printing is not available.");
+    if (!print.DefaultOptions || !print.ShowSetup || !print.Queue)
+        throw pv::Exception(unavailable);
+    TPvJPrintOptionRec options;
+    print.DefaultOptions(options);
+    if (!useDefaults && !print.ShowSetup(options, GetMessageOwnerHandle()))
+        return;
+    if (!print.Queue(titles, options))
+        throw pv::Exception(unavailable);
+}

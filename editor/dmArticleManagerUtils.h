@@ -3,12 +3,23 @@
 // passing editor options to the open editors. Created by the start-up sequence without owner; the
 // article manager comes into being on first use, so start-up pays nothing for it.
 #include "core/dmResourceManager.h"
+#include "core/ui/PvJArticleTitleInfo.h"
+#include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjArticleManager.h"
 
 #include <QBuffer>
+
+class QWidget;
 #include <functional>
 #include <memory>
 
+
+// An entry handed to the article browser: opened for editing when Open, else listed in the browser.
+struct TPvJBrowseArticleRec {
+    TPvJArticleTitleInfoRec Title;
+    bool Open = false;
+};
+using TPvJBrowseArticleArray = QList<TPvJBrowseArticleRec>;
 
 class TdmArticleManagerUtils {
 public:
@@ -21,6 +32,19 @@ public:
     // blogging data's value for opened entries, 0 for new ones).
     using WindowOpener = std::function<void(const pv::IntfPtr<IPvQjArticleTaskUI>& task, const QString& titleFont, int value)>;
     static void SetWindowOpener(WindowOpener opener);
+    // What printing needs of the editor window (it registers them): the default options, the print
+    // set-up (false: cancelled) and the print thread's queue (false: no print thread).
+    struct PrintServices {
+        std::function<void(TPvJPrintOptionRec& options)> DefaultOptions;
+        std::function<bool(TPvJPrintOptionRec& options, QWidget* owner)> ShowSetup;
+        std::function<bool(const TPvJArticleTitleInfoArray& titles, const TPvJPrintOptionRec& options)> Queue;
+    };
+    static void SetPrintServices(PrintServices services);
+    // The article browser (the article library registers it): shows list with task, which views
+    // articleId or the list's first entry.
+    using BrowserShower = std::function<void(const TPvJArticleTitleInfoArray& list, std::int32_t articleId,
+                                             const QString& text, const pv::IntfPtr<IPvQjArticleTaskUI>& task)>;
+    static void SetArticleBrowserShower(BrowserShower shower);
 
     void GetArticleManager(pv::IntfPtr<IPvQjArticleManager>& manager);
     void ReadDefaultFont();
@@ -29,6 +53,12 @@ public:
     void NewArticle();
     void OpenArticle(std::int32_t articleId);
     void CloseArticleTask(std::int32_t articleId);
+    // Entries flagged Open are opened for editing; the rest go to the browser, which views articleId
+    // (unless it was among those opened) or the first of them.
+    void ShowArticleBrowser(const TPvJBrowseArticleArray& titles, std::int32_t articleId, const QString& text);
+    // The open flag is the browser's; the print thread loads every entry itself.
+    void PrintArticle(std::int32_t articleId, const QString& title, bool useDefaults, bool open);
+    void PrintArticles(const TPvJArticleTitleInfoArray& titles, bool useDefaults);
     void SetAuthenticateToken(const TPvQjDBAuthenticateToken& token);
     std::uint8_t GetDefaultEditor();
     void ApplyEditorFontOptions();

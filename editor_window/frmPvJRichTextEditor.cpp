@@ -4,9 +4,11 @@
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJThreadPrint.h"
 #include "editor_window/frmPvJDlgFindReplace.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
 #include "editor_window/frmPvJDlgInsertBookmark.h"
+#include "editor_window/frmPvJWizardPrintSetup.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/widgets/CommandBar.h"
@@ -1241,4 +1243,5 @@ void TfrmPvJRichTextEditor::Register()
         form->BindTask(task, value); // an entry that cannot be shown opens no window
         form.release()->show();
     });
+    TdmArticleManagerUtils::SetPrintServices({&TfrmPvJWizardPrintSetup::GetDefaultPrintOptions, &TfrmPvJWizardPrintSetup::ShowPrintSetup, [](const TPvJArticleTitleInfoArray& t, const TPvJPrintOptionRec& o) { return PvJThreadPrint && (PvJThreadPrint->AddBatch(t, o), true); }});
 }

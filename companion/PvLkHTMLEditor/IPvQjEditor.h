@@ -177,6 +177,14 @@ using TPvQjTidyHTMLEvent = std::function<void(std::int32_t, QString&, std::int32
 using TPvQjInsertPicturesEvent = std::function<void(TPvQjDragDropFilesArray&)>;
 using TPvQjPreviewPageChangeEvent = std::function<void(std::int32_t, std::int32_t)>;
 using TPvQjGetVideoHTMLEvent = std::function<void(const QString&, std::int32_t, QString&, std::int32_t)>;
+// An album photo by its number: the picture record filled, found when the photo is at hand.
+using TPvQjCheckPictureEvent = std::function<void(std::int32_t photoId, TPvQjArticlePictureRec& picture, bool& found)>;
+// The pixel size of a picture file; both stay as they are when the file cannot be read.
+using TPvQjGetPhotoFileEvent = std::function<void(const QString& fileName, std::int32_t& height, std::int32_t& width)>;
+// A picture fetched from a web address, as a local file, for the owner to insert.
+using TPvQjInsertPictureFromURLEvent = std::function<void(const QString& fileName)>;
+// A picture file to be shown as PNG: fileName receives the converted file; false when there is none.
+using TPvQjConvertPictureEvent = std::function<bool(const QString& source, QString& fileName)>;
 
 #define PV_QJ_EDITOR_EVENT(Name, Type)        \
     virtual Type GetOn##Name() = 0;           \
@@ -374,7 +382,7 @@ struct IPvQjEditor : IInterface {
     PV_QJ_EDITOR_EVENT(ParaAlignmentChange, TPvQjParaAlignmentChangeEvent)
     PV_QJ_EDITOR_EVENT(GetImageInfo, TPvQjGetImageInfoEvent)
     PV_QJ_EDITOR_EVENT(ResolvePicture, TPvQjResolvePictureEvent)
-    PV_QJ_EDITOR_EVENT(CheckPicture, TPvQjNotifyEvent)
+    PV_QJ_EDITOR_EVENT(CheckPicture, TPvQjCheckPictureEvent)
     PV_QJ_EDITOR_EVENT(RegisterPicture, TPvQjRegisterPictureEvent)
     PV_QJ_EDITOR_EVENT(GetNextPictureId, TPvQjGetNextPictureIdEvent)
     PV_QJ_EDITOR_EVENT(GetPlaceholderPicture, TPvQjGetPlaceholderPictureEvent)
@@ -392,14 +400,14 @@ struct IPvQjEditor : IInterface {
     PV_QJ_EDITOR_EVENT(Hint, TPvQjHintEvent)
     PV_QJ_EDITOR_EVENT(HintEnd, TPvQjNotifyEvent)
     PV_QJ_EDITOR_EVENT(TextStyleChange, TPvQjTextStyleChangeEvent)
-    PV_QJ_EDITOR_EVENT(GetPhotoFile, TPvQjNotifyEvent)
+    PV_QJ_EDITOR_EVENT(GetPhotoFile, TPvQjGetPhotoFileEvent)
     PV_QJ_EDITOR_EVENT(ReservedEventA, TPvQjNotifyEvent)
     PV_QJ_EDITOR_EVENT(SearchResult, TPvQjSearchResultEvent)
     PV_QJ_EDITOR_EVENT(ReplaceAllDone, TPvQjReplaceAllDoneEvent)
     PV_QJ_EDITOR_EVENT(TidyHTML, TPvQjTidyHTMLEvent)
     PV_QJ_EDITOR_EVENT(InsertPictures, TPvQjInsertPicturesEvent)
-    PV_QJ_EDITOR_EVENT(InsertPictureFromURL, TPvQjNotifyEvent)
-    PV_QJ_EDITOR_EVENT(ReservedEventB, TPvQjNotifyEvent)
+    PV_QJ_EDITOR_EVENT(InsertPictureFromURL, TPvQjInsertPictureFromURLEvent)
+    PV_QJ_EDITOR_EVENT(ReservedEventB, TPvQjConvertPictureEvent)
     PV_QJ_EDITOR_EVENT(PreviewPageChange, TPvQjPreviewPageChangeEvent)
     PV_QJ_EDITOR_EVENT(GetVideoHTML, TPvQjGetVideoHTMLEvent)
 };

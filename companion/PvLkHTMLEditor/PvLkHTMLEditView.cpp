@@ -244,8 +244,21 @@ window.pvClean = function(html) {
       } });
     if (e.nodeName == 'IFRAME' && !/^https?:\/\//i.test(e.getAttribute('src') || '')) e.remove(); });
   return doc.body.innerHTML; };
+// The web address of a picture that comes alone (a picture dragged or copied from a web page); empty
+// for anything else. The program fetches it, so the entry never depends on the outside page.
+window.pvWebPicture = function(html, uris) {
+  var web = function(a) { return /^https?:\/\/[^\s]+$/i.test(a || '') ? a : ''; };
+  if (html) {
+    var doc = new DOMParser().parseFromString(html, 'text/html'), imgs = doc.body.querySelectorAll('img');
+    if (imgs.length != 1 || doc.body.textContent.trim() || doc.body.querySelector('iframe,table,video,audio')) return '';
+    return web(imgs[0].getAttribute('src'));
+  }
+  var lines = (uris || '').split(/\r?\n/).filter(function(l) { return l && l[0] != '#'; });
+  return lines.length == 1 && /\.(png|jpe?g|gif|bmp|webp)([?#].*)?$/i.test(lines[0]) ? web(lines[0]) : ''; };
 document.addEventListener('paste', function(e) {
   var html = e.clipboardData ? e.clipboardData.getData('text/html') : '';
+  var address = e.clipboardData ? window.pvWebPicture(html, html ? '' : e.clipboardData.getData('text/uri-list')) : '';
+  if (address) { e.preventDefault(); window.pvedit.pictureAddress(address); return; }
   // A picture alone (a screen shot, say) is offered to the program, which takes it from the clipboard.
   if (!html && e.clipboardData && Array.prototype.some.call(e.clipboardData.items, function(i) {
         return i.kind == 'file' && i.type.indexOf('image/') == 0; })) {
@@ -259,10 +272,12 @@ document.addEventListener('dragend', function() { window.pvDragging = false; }, 
 document.addEventListener('drop', function(e) {
   if (window.pvDragging || !e.dataTransfer) return;
   var html = e.dataTransfer.getData('text/html');
-  if (!html) return;
+  var address = window.pvWebPicture(html, html ? '' : e.dataTransfer.getData('text/uri-list'));
+  if (!html && !address) return;
   e.preventDefault();
   var r = document.caretRangeFromPoint(e.clientX, e.clientY);
   if (r) { getSelection().removeAllRanges(); getSelection().addRange(r); }
+  if (address) { window.pvedit.pictureAddress(address); return; }
   document.execCommand('insertHTML', false, window.pvClean(html)); }, true);
 // What lies at a point of the view, for its context menu: picture tag, table, text or nothing.
 window.pvItemAt = function(x, y) {
@@ -409,6 +424,7 @@ public:
     std::function<void()> onChanged;
     std::function<void(const QString&)> onCaret;
     std::function<void()> onPicture;
+    std::function<void(const QString&)> onPictureAddress;
     std::function<void()> onReady;
     bool ready = false;
 
@@ -433,6 +449,11 @@ public slots:
     {
         if (onPicture)
             onPicture();
+    }
+    void pictureAddress(const QString& url)
+    {
+        if (onPictureAddress)
+            onPictureAddress(url);
     }
 };
 
@@ -635,6 +656,11 @@ void TPvLkHTMLEditView::SetOnDropFiles(std::function<bool(const QPoint&, QString
 void TPvLkHTMLEditView::SetOnPicturePasted(std::function<void()> handler)
 {
     d->bridge->onPicture = std::move(handler);
+}
+
+void TPvLkHTMLEditView::SetOnPictureAddress(std::function<void(const QString&)> handler)
+{
+    d->bridge->onPictureAddress = std::move(handler);
 }
 
 void TPvLkHTMLEditView::ReportCaret()

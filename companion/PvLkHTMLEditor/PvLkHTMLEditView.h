@@ -48,6 +48,8 @@ public:
     void SetOnDropFiles(std::function<bool(const QPoint&, QStringList&)> handler);
     // A picture without markup was pasted; it is on the clipboard.
     void SetOnPicturePasted(std::function<void()> handler);
+    // A picture of a web address was dropped or pasted (the caret is where it goes).
+    void SetOnPictureAddress(std::function<void(const QString&)> handler);
     // Script in the program's own world; its answer as text.
     QString Run(const QString& script);
 

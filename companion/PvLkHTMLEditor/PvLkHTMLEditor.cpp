@@ -5,7 +5,9 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
 #include "companion/PvLkHTMLEditor/PvLkWebSupport.h"
 
+#include "companion/PvInetService/PvInetServiceIntf.h"
 #include "companion/PvLkHTMLTask/PvLkHTMLTaskIntf.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/PvQjDataClasses.h"
 #include "editor/PvJPrintOptionRec.h"
@@ -25,6 +27,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
+#include <QImageReader>
+#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +45,8 @@ using namespace pvhtml;
 namespace {
 
 constexpr int kUndoDepth = 100;
+// A picture fetched from a web address may not be larger than this.
+constexpr std::int64_t kMaxWebPictureBytes = 20LL * 1024 * 1024;
 
 bool WriteAll(QIODevice* stream, const QByteArray& bytes)
 {
@@ -52,6 +58,10 @@ bool WriteAll(QIODevice* stream, const QByteArray& bytes)
 TPvLkHTMLEditor::TPvLkHTMLEditor() = default;
 TPvLkHTMLEditor::~TPvLkHTMLEditor()
 {
+    // No transfer calls back after this; completions still queued die with their receiver.
+    if (m_downloads)
+        m_downloads->StopAll();
+    delete m_fetchReceiver;
     m_preview.reset();
     m_view.reset();
     delete m_source.data();
@@ -240,6 +250,7 @@ QWidget* TPvLkHTMLEditor::SetHostWindow(QWidget* host)
         m_view->SetOnContextMenu([this](const QPoint& at) { return ContextMenuAt(at); });
         m_view->SetOnDropFiles([this](const QPoint& at, QStringList& files) { return DropFiles(at, files); });
         m_view->SetOnPicturePasted([this] { PastePicture(); });
+        m_view->SetOnPictureAddress([this](const QString& url) { FetchPicture(url); });
         if (m_readOnly)
             m_view->SetReadOnly(true);
     }
@@ -872,6 +883,106 @@ void TPvLkHTMLEditor::PastePicture()
         QFile::remove(file);
 }
 
+void TPvLkHTMLEditor::FetchPicture(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    // Shown percent-encoded: the address comes from outside.
+    const QString shown = url.toString(QUrl::FullyEncoded);
+    if (m_readOnly || (!m_onInsertPictureFromURL && !m_onInsertPictures))
+        return;
+    const auto fail = [&](const QString& why) {
+        ShowErrorMessage(QStringLiteral("The picture at %1 could not be fetched: %2").arg(shown, why),
+                         m_view ? m_view->Widget()->window() : nullptr);
+    };
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || url.host().isEmpty()) {
+        fail(QStringLiteral("only http and https addresses are fetched."));
+        return;
+    }
+    if (!m_downloads) {
+        try {
+            m_downloads = pv::bindExport<IPvQjDownloadManager>(QStringLiteral("PvInetService"),
+                                                               QStringLiteral("GetDownloadManager"));
+        } catch (const std::exception& e) {
+            fail(QString::fromUtf8(e.what()));
+            return;
+        }
+        if (!m_downloads) {
+            fail(QStringLiteral("the download service is not available."));
+            return;
+        }
+        m_downloads->SetMaxBodySize(kMaxWebPictureBytes);
+        m_fetchReceiver = new QObject;
+    }
+    TPvQjDownloadRequestRec request;
+    request.URL = shown;
+    QObject* receiver = m_fetchReceiver;
+    request.OnComplete = [this, receiver](const TPvQjDownloadCompleteRec& done) {
+        // On a download thread: the rest happens on the main thread, unless the editor went first.
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, done] {
+                PictureFetched(done.URL, done.Action.ExecutionStatus.Success, done.Action.ExecutionStatus.ErrorMessage,
+                               done.FileName);
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_downloads->AddTask(request) == 0)
+        fail(QStringLiteral("the download service has stopped."));
+}
+
+void TPvLkHTMLEditor::PictureFetched(const QString& url, bool success, const QString& message, const QString& file)
+{
+    QWidget* owner = m_view ? m_view->Widget()->window() : nullptr;
+    QString why = message.isEmpty() ? QStringLiteral("the transfer failed.") : message;
+    if (success) {
+        QImageReader reader(file);
+        reader.setDecideFormatFromContent(true);
+        if (reader.canRead())
+            why.clear();
+        else
+            why = QStringLiteral("it is not a picture.");
+    }
+    if (!why.isEmpty()) {
+        if (success)
+            QFile::remove(file);
+        ShowErrorMessage(QStringLiteral("The picture at %1 could not be fetched: %2").arg(url, why), owner);
+        return;
+    }
+    if (m_readOnly)
+        return;
+    if (m_onInsertPictureFromURL) {
+        m_onInsertPictureFromURL(file);
+        return;
+    }
+    TPvQjDragDropFilesArray list{{file, false}};
+    m_onInsertPictures(list);
+}
+
+QString TPvLkHTMLEditor::ShownFile(const TPvQjArticlePictureRec& picture)
+{
+    QString file = !picture.Info.LocalFile.isEmpty() ? picture.Info.LocalFile : picture.Info.Source;
+    // Album photos (kinds 0 and 1) are asked for again when their file is gone.
+    if ((picture.Info.Kind == 0 || picture.Info.Kind == 1) && picture.Info.PhotoId != 0 && m_onCheckPicture
+        && !QFile::exists(file)) {
+        TPvQjArticlePictureRec found = picture;
+        bool ok = false;
+        m_onCheckPicture(picture.Info.PhotoId, found, ok);
+        if (ok && QFile::exists(found.Info.LocalFile))
+            file = found.Info.LocalFile;
+    }
+    // The page shows these formats itself; others (TIFF, TGA, ...) are shown as PNG when the owner converts.
+    static const QList<QByteArray> shownByPage{"png", "jpeg", "jpg", "gif", "bmp", "webp", "ico", "svg"};
+    if (m_onReservedEventB && QFile::exists(file)) {
+        const QByteArray format = QImageReader::imageFormat(file);
+        QString converted;
+        if (!format.isEmpty() && !shownByPage.contains(format) && m_onReservedEventB(file, converted)
+            && QFile::exists(converted))
+            file = converted;
+    }
+    return file;
+}
+
 void TPvLkHTMLEditor::ReportCaret(const QString& state)
 {
     const QJsonObject o = QJsonDocument::fromJson(state.toUtf8()).object();
@@ -1409,7 +1520,13 @@ bool TPvLkHTMLEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)
     const THtmlNode* img = &one.Root();
     while (img && !img->is("img"))
         img = img->children.empty() ? nullptr : img->children.front().get();
-    return img && ReadPicture(*img, picture);
+    if (!img || !ReadPicture(*img, picture))
+        return false;
+    // The picture's own size, for the properties dialog, when its tag does not carry it.
+    if (picture.Info.OriginalHeight == 0 && picture.Info.OriginalWidth == 0 && m_onGetPhotoFile
+        && !picture.Info.LocalFile.isEmpty())
+        m_onGetPhotoFile(picture.Info.LocalFile, picture.Info.OriginalHeight, picture.Info.OriginalWidth);
+    return true;
 }
 void TPvLkHTMLEditor::ReservedPictureOpA() {}
 void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec& picture, bool)
@@ -1420,7 +1537,7 @@ void TPvLkHTMLEditor::InsertPicture(const TPvQjArticlePictureRec& picture, bool)
 QString TPvLkHTMLEditor::PictureHtml(const TPvQjArticlePictureRec& picture)
 {
     const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
-    const QString shown = !picture.Info.LocalFile.isEmpty() ? picture.Info.LocalFile : picture.Info.Source;
+    const QString shown = ShownFile(picture);
     QString html = QStringLiteral("<img src=\"%1\"").arg(EscapeAttribute(shown));
     if (picture.Info.Width > 0)
         html += QStringLiteral(" width=\"%1\"").arg(picture.Info.Width);

@@ -3,6 +3,7 @@
 // HTML core, so saves, plain text, pictures and the read-more split work from worker threads without
 // a view; the operations that need the editing view say so when there is none.
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
+#include "companion/PvInetService/PvInetServiceIntf.h"
 #include "companion/PvLkHTMLEditor/PvLkHTMLCore.h"
 #include "core/dmResourceManager.h"
 
@@ -212,7 +213,7 @@ public:
     PV_LK_EVENT_IMPL(ParaAlignmentChange, TPvQjParaAlignmentChangeEvent)
     PV_LK_EVENT_IMPL(GetImageInfo, TPvQjGetImageInfoEvent)
     PV_LK_EVENT_IMPL(ResolvePicture, TPvQjResolvePictureEvent)
-    PV_LK_EVENT_IMPL(CheckPicture, TPvQjNotifyEvent)
+    PV_LK_EVENT_IMPL(CheckPicture, TPvQjCheckPictureEvent)
     PV_LK_EVENT_IMPL(RegisterPicture, TPvQjRegisterPictureEvent)
     PV_LK_EVENT_IMPL(GetNextPictureId, TPvQjGetNextPictureIdEvent)
     PV_LK_EVENT_IMPL(GetPlaceholderPicture, TPvQjGetPlaceholderPictureEvent)
@@ -230,14 +231,14 @@ public:
     PV_LK_EVENT_IMPL(Hint, TPvQjHintEvent)
     PV_LK_EVENT_IMPL(HintEnd, TPvQjNotifyEvent)
     PV_LK_EVENT_IMPL(TextStyleChange, TPvQjTextStyleChangeEvent)
-    PV_LK_EVENT_IMPL(GetPhotoFile, TPvQjNotifyEvent)
+    PV_LK_EVENT_IMPL(GetPhotoFile, TPvQjGetPhotoFileEvent)
     PV_LK_EVENT_IMPL(ReservedEventA, TPvQjNotifyEvent)
     PV_LK_EVENT_IMPL(SearchResult, TPvQjSearchResultEvent)
     PV_LK_EVENT_IMPL(ReplaceAllDone, TPvQjReplaceAllDoneEvent)
     PV_LK_EVENT_IMPL(TidyHTML, TPvQjTidyHTMLEvent)
     PV_LK_EVENT_IMPL(InsertPictures, TPvQjInsertPicturesEvent)
-    PV_LK_EVENT_IMPL(InsertPictureFromURL, TPvQjNotifyEvent)
-    PV_LK_EVENT_IMPL(ReservedEventB, TPvQjNotifyEvent)
+    PV_LK_EVENT_IMPL(InsertPictureFromURL, TPvQjInsertPictureFromURLEvent)
+    PV_LK_EVENT_IMPL(ReservedEventB, TPvQjConvertPictureEvent)
     PV_LK_EVENT_IMPL(PreviewPageChange, TPvQjPreviewPageChangeEvent)
     PV_LK_EVENT_IMPL(GetVideoHTML, TPvQjGetVideoHTMLEvent)
 #undef PV_LK_EVENT_IMPL
@@ -263,6 +264,13 @@ private:
     bool DropFiles(const QPoint& at, QStringList& files);
     // The clipboard's picture as a file of its own, offered like a dropped one.
     void PastePicture();
+    // A picture of a web address: fetched in the background into a private folder, then offered to the
+    // owner; a failure is said and nothing is inserted.
+    void FetchPicture(const QString& url);
+    void PictureFetched(const QString& url, bool success, const QString& message, const QString& file);
+    // The file the page shows for a picture: an album photo asked for again when its file is gone, and a
+    // format the page cannot show converted by the owner.
+    QString ShownFile(const TPvQjArticlePictureRec& picture);
     // The editing view when it exists and this is its thread.
     TPvLkHTMLEditView* View();
     void SetState(const QString& command, bool value);
@@ -276,7 +284,7 @@ private:
     void TableOp(const char* op);
     static QString HtmlColor(std::uint32_t bgr);
     // An img element showing an article picture and carrying its tag.
-    static QString PictureHtml(const TPvQjArticlePictureRec& picture);
+    QString PictureHtml(const TPvQjArticlePictureRec& picture);
 
     std::recursive_mutex m_mutex;
     pvhtml::TPvLkHTMLDocument m_doc;
@@ -300,4 +308,7 @@ private:
     bool m_printing = false;
     std::unique_ptr<QTemporaryDir> m_pasted;
     int m_pastedCount = 0;
+    // Web pictures: the transfers, and the main-thread object their completions are queued to.
+    pv::IntfPtr<IPvQjDownloadManager> m_downloads;
+    QObject* m_fetchReceiver = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "ArticlePictureFixture.h"
 #include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
+#include "editor/PvImageGridView.h"
 #include "editor/PvQjArticleManager.h"
 #include "editor/PvQjArticleTask.h"
 #include "editor/dmArticleManagerUtils.h"
@@ -136,6 +137,154 @@ TEST_F(ArticleManager, TrackingFindsEditingTasksOnlyAndForgetsFinishedOnes)
     untracked->Finish();
     EXPECT_EQ(manager->TaskCount(), 1);
     EXPECT_THROW(TPvQjArticleManager::GetInstance(3), pv::Exception);
+}
+
+// Saved entries with the given titles; their ids.
+QList<std::int32_t> SaveEntries(TPvQjArticleManager& manager, const QStringList& titles)
+{
+    QList<std::int32_t> ids;
+    for (const QString& title : titles) {
+        pv::IntfPtr<IPvQjArticleTaskUI> task;
+        manager.CreateUntrackedTask(task);
+        task->New(2, 0, -2, 0);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        p->SetTitle(title);
+        EXPECT_TRUE(task->Save());
+        ids << p->GetArticleId();
+    }
+    return ids;
+}
+
+TEST_F(ArticleManager, PrintingGoesThroughTheSetUpUnlessDefaultsAndSaysWhenUnavailable)
+{
+    TPvJArticleTitleInfoArray queued;
+    int setups = 0;
+    bool cancel = false, threadUp = true;
+    const auto install = [&] {
+        TdmArticleManagerUtils::SetPrintServices(
+            {[](TPvJPrintOptionRec& o) { o.Copies = 3; },
+             [&](TPvJPrintOptionRec& o, QWidget*) { ++setups; o.Copies = 5; return !cancel; },
+             [&](const TPvJArticleTitleInfoArray& titles, const TPvJPrintOptionRec& o) {
+                 queued = titles;
+                 queued.first().PostId = o.Copies; // the options reach the queue
+                 return threadUp;
+             }});
+    };
+    TdmArticleManagerUtils::SetPrintServices({});
+    EXPECT_THROW(utils->PrintArticle(7, QStringLiteral("seven"), true, false), pv::Exception);
+    install();
+    struct Case {
+        bool useDefaults, cancelled, thread;
+        int setups, copies; // copies -1: nothing queued
+        bool raises;
+    } cases[] = {
+        {true, false, true, 0, 3, false},
+        {false, false, true, 1, 5, false},
+        {false, true, true, 1, -1, false},
+        {true, false, false, 0, 3, true},
+    };
+    for (const auto& c : cases) {
+        queued.clear();
+        setups = 0;
+        cancel = c.cancelled;
+        threadUp = c.thread;
+        if (c.raises)
+            EXPECT_THROW(utils->PrintArticle(7, QStringLiteral("seven"), c.useDefaults, true), pv::Exception);
+        else
+            utils->PrintArticle(7, QStringLiteral("seven"), c.useDefaults, true);
+        EXPECT_EQ(setups, c.setups);
+        if (c.copies < 0) {
+            EXPECT_TRUE(queued.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(queued.size(), 1);
+        EXPECT_EQ(queued[0].ArticleId, 7);
+        EXPECT_EQ(queued[0].Title, QStringLiteral("seven"));
+        EXPECT_EQ(queued[0].PostId, c.copies);
+    }
+    setups = 0;
+    utils->PrintArticles({}, false);
+    EXPECT_EQ(setups, 0) << "an empty list prints nothing";
+    TdmArticleManagerUtils::SetPrintServices({});
+}
+
+TEST_F(ArticleManager, ArticleBrowserOpensFlaggedEntriesAndViewsTheRest)
+{
+    const auto ids = SaveEntries(*Manager(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    TPvJBrowseArticleArray titles;
+    for (int i = 0; i < ids.size(); ++i) {
+        TPvJBrowseArticleRec e;
+        e.Title.ArticleId = ids[i];
+        e.Open = i == 0;
+        titles << e;
+    }
+    // Without a browser it says so, and nothing opens.
+    TdmArticleManagerUtils::SetArticleBrowserShower({});
+    EXPECT_THROW(utils->ShowArticleBrowser(titles, ids[0], QString()), pv::Exception);
+    EXPECT_TRUE(opened.isEmpty());
+
+    QList<std::int32_t> listed;
+    std::int32_t shownId = -1, viewed = 0;
+    std::uint8_t mode = 9;
+    int shows = 0;
+    TdmArticleManagerUtils::SetArticleBrowserShower([&](const TPvJArticleTitleInfoArray& list, std::int32_t id, const QString&,
+                                                        const pv::IntfPtr<IPvQjArticleTaskUI>& task) {
+        ++shows;
+        listed.clear();
+        for (const auto& e : list)
+            listed << e.ArticleId;
+        shownId = id;
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        viewed = p->GetArticleId();
+        mode = p->GetTaskMode();
+    });
+    // The asked-for entry was flagged for editing: the first remaining one is viewed instead.
+    utils->ShowArticleBrowser(titles, ids[0], QStringLiteral("find me"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(listed, (QList<std::int32_t>{ids[1], ids[2]}));
+    EXPECT_EQ(shownId, 0);
+    EXPECT_EQ(viewed, ids[1]);
+    EXPECT_EQ(mode, 1);
+    utils->ShowArticleBrowser(titles, ids[2], QString());
+    EXPECT_EQ(viewed, ids[2]);
+    EXPECT_EQ(shownId, ids[2]);
+    EXPECT_EQ(opened.size(), 1) << "an entry open for editing gets no second window";
+
+    // Every entry flagged and nothing else asked for: nothing to view, no browser.
+    for (auto& e : titles)
+        e.Open = true;
+    shows = 0;
+    utils->ShowArticleBrowser(titles, 0, QString());
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(opened.size(), 3);
+    TdmArticleManagerUtils::SetArticleBrowserShower({});
+}
+
+TEST_F(ArticleManager, EmoticonPickerPicturesComeFromTheSets)
+{
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager()->CreateUntrackedTask(task);
+    TPvQjEmoticonInfoArray first;
+    Manager()->GetEmoticons(0, first);
+    ASSERT_FALSE(first.isEmpty());
+    QFile::remove(first[0]->GetPictureFile()); // written again when asked for
+
+    TPvIGVImagesArray images;
+    task->GetEmoticonImages(0, images);
+    ASSERT_EQ(images.size(), first.size());
+    for (int i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].Info.Id, first[i]->GetId());
+        EXPECT_EQ(images[i].Info.Caption, first[i]->GetNames().value(0));
+        EXPECT_EQ(images[i].Info.HintText, first[i]->GetShortcut());
+        ASSERT_NE(images[i].Stream, nullptr);
+        EXPECT_FALSE(QImage::fromData(images[i].Stream->readAll()).isNull()) << i;
+        delete images[i].Stream;
+    }
+    TPvIGVImagesArray untouched{TPvIGVImagesRec{}};
+    task->GetEmoticonImages(2, untouched);
+    EXPECT_EQ(untouched.size(), 1) << "another set leaves the caller's list as it was";
 }
 
 TEST_F(ArticleManager, TokenChangesWhenEitherTextChanges)

@@ -283,6 +283,77 @@ TEST_F(ArticleTask, EventsRelayWithTheirRules)
     EXPECT_EQ(fonts, 1);
 }
 
+TEST_F(ArticleTask, EditorPictureRequestsReachTheOwnerOrAreHandledByTheTask)
+{
+    pvtest::TempFolder dir;
+    const QString bmp = MakePicture(dir, QStringLiteral("web.bmp"), 8, 6, "BMP");
+    const QString misnamed = MakePicture(dir, QStringLiteral("real-png.jpg"), 8, 6, "PNG");
+    const QString text = dir.file(QStringLiteral("notes.txt"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+
+    auto task = NewTask();
+    task->New(4, 0, -2, 0);
+    task->LoadContentIntoEditor(true);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    p->SetArticleId(42);
+    auto editor = task->GetActiveEditor();
+
+    // Relayed with the entry's number in front, and a file's size as the owner reads it.
+    std::int32_t article = 0, photo = 0;
+    task->SetOnCheckPicture([&](std::int32_t a, std::int32_t id, TPvQjArticlePictureRec& rec, bool& found) {
+        article = a;
+        photo = id;
+        rec.Info.LocalFile = bmp;
+        found = true;
+    });
+    TPvQjArticlePictureRec rec;
+    bool found = false;
+    editor->GetOnCheckPicture()(9, rec, found);
+    EXPECT_EQ(article, 42);
+    EXPECT_EQ(photo, 9);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(rec.Info.LocalFile, bmp);
+    task->SetOnGetPhotoFile([](const QString& file, std::int32_t& h, std::int32_t& w) {
+        const QImage image(file);
+        h = image.height();
+        w = image.width();
+    });
+    std::int32_t h = 0, w = 0;
+    editor->GetOnGetPhotoFile()(bmp, h, w);
+    EXPECT_EQ(QSize(w, h), QSize(8, 6));
+
+    // A picture to be shown as PNG is converted into the task's folder.
+    QString png;
+    ASSERT_TRUE(editor->GetOnReservedEventB()(bmp, png));
+    EXPECT_TRUE(png.startsWith(task->TempFolder())) << png.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(8, 6));
+
+    // Pictures from a web address and dropped files go in through the owner's resolution; a BMP from the
+    // web becomes PNG, a name that belies its format is copied under the right one, anything else is left.
+    QStringList resolved;
+    task->SetOnResolvePicture([&](std::int32_t, const QString& source, std::int32_t, TPvQjArticlePictureRec& pic, bool& ok) {
+        resolved << source;
+        pic.Info.Kind = 4;
+        pic.Info.LocalFile = pic.Info.Source = source;
+        ok = true;
+    });
+    editor->GetOnInsertPictureFromURL()(bmp);
+    editor->GetOnInsertPictureFromURL()(text);
+    TPvQjDragDropFilesArray dropped{{misnamed, false}, {text, false}};
+    editor->GetOnInsertPictures()(dropped);
+    ASSERT_EQ(resolved.size(), 2) << resolved.join(u',').toStdString();
+    EXPECT_TRUE(resolved[0].startsWith(task->TempFolder()) && resolved[0].endsWith(QStringLiteral(".png")));
+    EXPECT_TRUE(resolved[1].startsWith(task->TempFolder()) && resolved[1].endsWith(QStringLiteral(".png")));
+    EXPECT_TRUE(dropped[0].Accepted);
+    EXPECT_FALSE(dropped[1].Accepted);
+    EXPECT_TRUE(task->HasPictures());
+    EXPECT_TRUE(QFileInfo::exists(misnamed)) << "the user's file stays";
+}
+
 TEST_F(ArticleTask, TagSelectionMarksKnownTagsAndAddsTheRest)
 {
     auto task = NewTask();

@@ -7,9 +7,13 @@ Paths:
   /script        a page whose script writes into its title whether the program's channel is reachable
   /fileprobe     a page whose script tries to read a local file and writes the outcome into its title
   /never         headers and part of the body, then silence until the server stops
+  /picture.png   a 12 x 7 red PNG
+  /huge.png      a PNG signature followed by 25 MiB of zeros
 """
+import struct
 import sys
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 PAGE = """<!DOCTYPE html><html><head><title>%s</title></head><body>
@@ -22,6 +26,17 @@ document.title = (typeof qt === 'undefined' && typeof QWebChannel === 'undefined
 PROBE = """<!DOCTYPE html><html><head><title>probing</title></head><body><script>
 fetch('file:///etc/hostname').then(function(){document.title='read';}).catch(function(){document.title='blocked';});
 </script></body></html>"""
+
+
+def png(width, height):
+    raw = b"".join(b"\x00" + b"\xff\x00\x00" * width for _ in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -45,6 +60,25 @@ class Handler(BaseHTTPRequestHandler):
             self._html(SCRIPT)
         elif self.path == "/fileprobe":
             self._html(PROBE)
+        elif self.path == "/picture.png":
+            data = png(12, 7)
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+        elif self.path == "/huge.png":
+            block = b"\x00" * (1024 * 1024)
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(8 + 25 * len(block)))
+            self.end_headers()
+            try:
+                self.wfile.write(b"\x89PNG\r\n\x1a\n")
+                for _ in range(25):
+                    self.wfile.write(block)
+            except OSError:
+                pass
         elif self.path == "/never":
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
