@@ -32,12 +32,15 @@ bool served(std::int32_t service, int op)
         return service == Flickr || service == Yupoo || service == Bababian;
     case C::OpGetList:
     case C::OpUploadPhoto:
+        return service == Flickr || service == Yupoo || service == Bababian;
     case C::OpGetPhoto:
+        return service == Flickr || service == Yupoo || service == Bababian || service == Photobucket;
     case C::OpGetPhotos:
         return service == Flickr || service == Yupoo || service == Bababian;
     case C::OpDeletePhoto:
-    case C::OpAddAlbum:
     case C::OpDeleteAlbum:
+        return service == Flickr || service == Yupoo || service == Photobucket;
+    case C::OpAddAlbum:
         return service == Flickr || service == Yupoo;
     default:
         return false;
@@ -68,6 +71,8 @@ bool TPvConverPhotoApi::Failed()
 bool TPvConverPhotoApi::IsActive()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_photoBucket)
+        return !m_photoBucket->GetCancelled();
     return m_api && !m_api->GetCancelled();
 }
 
@@ -78,6 +83,8 @@ void TPvConverPhotoApi::Cancel()
     SetAbortedStatus(m_status);
     if (m_api)
         m_api->Cancel();
+    if (m_photoBucket)
+        m_photoBucket->Cancel();
 }
 
 void TPvConverPhotoApi::progress(int value)
@@ -96,6 +103,7 @@ IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
         if (!m_cancelled.load())
             m_status = TPvLkExecutionStatusRec{};
         m_api = api;
+        m_photoBucket.reset();
     }
     api->SetCharset(0);
     api->SetOnProgress([this](int& v) { progress(v); });
@@ -144,6 +152,43 @@ bool TPvConverPhotoApi::adopt()
         return false;
     }
     m_api->GetExecutionStatus(m_status);
+    return m_status.Success;
+}
+
+TPvLkPhotoBucketApi* TPvConverPhotoApi::photoBucket(const TPvLkPhotoHostInfoRec& host, TPvLkPBApiUserRec& user)
+{
+    pv::IntfPtr<TPvLkPhotoBucketApi> client = pv::makeIntf<TPvLkPhotoBucketApi>(m_table.Photobucket);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_cancelled.load())
+            m_status = TPvLkExecutionStatusRec{};
+        m_api.reset();
+        m_photoBucket = client;
+    }
+    client->SetOnProgress([this](int& v) { progress(v); });
+    client->InitConnection(m_table.Photobucket.APIHost.startsWith(QLatin1String("https:"), Qt::CaseInsensitive),
+                           host.Proxy);
+    if (m_cancelled.load())
+        client->Cancel();
+    // The account of the host record signs in (a recent login is reused without a request).
+    TPvLkPBApiDirectLoginResultRec login;
+    client->DirectLogin({host.AccountName, host.AccountPassword}, login);
+    if (!adoptPhotoBucket())
+        return nullptr;
+    user = {login.Token, login.TokenSecret, login.Subdomain};
+    return client.get();
+}
+
+bool TPvConverPhotoApi::adoptPhotoBucket()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_photoBucket)
+        return false;
+    if (m_cancelled.load()) {
+        SetAbortedStatus(m_status);
+        return false;
+    }
+    m_photoBucket->GetExecutionStatus(m_status);
     return m_status.Success;
 }
 
@@ -386,6 +431,26 @@ std::uint8_t TPvConverPhotoApi::SetPhotoPerms(const TPvLkPhotoHostInfoRec& host,
 void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotoInfoRec& info,
                                  TPvLkPAMGetPhotoResultRec& result)
 {
+    if (host.ServiceId == Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return;
+        TPvLkPBApiGetPhotoDetailResultRec detail;
+        pb->GetPhotoDetail({user, info.PhotoId}, detail);
+        if (!adoptPhotoBucket())
+            return;
+        result.Title = detail.Photo.Title;
+        result.Description = detail.Photo.Description;
+        result.PhotoURL = detail.Photo.ImageURL;
+        result.URL2 = detail.Photo.ThumbURL;
+        TPvLkPBApiGetPhotoTagResultRec tags;
+        pb->GetPhotoTag({info.PhotoId, {}}, tags);
+        if (adoptPhotoBucket())
+            for (const TPvLkPBApiTagInfoRec& t : tags.Tags)
+                result.Tags.append(t.Tag);
+        return;
+    }
     IPvLkPhotoApi& api = prepare(host);
     if (host.ServiceId == Bababian) {
         const auto p = api.BababianGetPhotoInfo({info.PhotoId, 1, 10});
@@ -509,6 +574,15 @@ void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLk
 
 std::uint8_t TPvConverPhotoApi::DeletePhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeletePhotoInfoRec& info)
 {
+    if (host.ServiceId == Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return 0;
+        TPvLkPBApiDeletePhotoResultRec r;
+        pb->DeletePhoto({user, info.PhotoId}, r);
+        return adoptPhotoBucket() && r.Success ? 1 : 0;
+    }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeletePhotoInfoRec r{info.PhotoId, info.Token};
     const bool ok = host.ServiceId == Flickr ? api.FlickrDeletePhoto(r) : api.YupooDeletePhoto(r);
@@ -556,6 +630,15 @@ void TPvConverPhotoApi::AddAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkP
 
 std::uint8_t TPvConverPhotoApi::DeleteAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeleteAlbumInfoRec& info)
 {
+    if (host.ServiceId == Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return 0;
+        TPvLkPBApiDeletePhotoResultRec r;
+        pb->DeleteAlbum({user, info.AlbumId, {}}, r);
+        return adoptPhotoBucket() && r.Success ? 1 : 0;
+    }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeleteAlbumInfoRec r{info.AlbumId, info.Token};
     const bool ok = host.ServiceId == Flickr ? api.FlickrDeleteAlbum(r) : api.YupooDeleteAlbum(r);

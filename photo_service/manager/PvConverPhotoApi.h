@@ -61,12 +61,16 @@ private:
     IPvLkPhotoApi& prepare(const TPvLkPhotoHostInfoRec& host);
     // The facade's status after a call; true when it succeeded.
     bool adopt();
+    // A photo bucket client signed in with the account of the host record; null when the login failed.
+    TPvLkPhotoBucketApi* photoBucket(const TPvLkPhotoHostInfoRec& host, TPvLkPBApiUserRec& user);
+    bool adoptPhotoBucket();
     void progress(int value);
     void bababianPaged(const TPvLkPhotoHostInfoRec& host, int pageSize, bool search, const QString& key,
                        TPvLkPAMGetPhotosResultArray& out);
 
     std::mutex m_lock; // the current facade and the status against Cancel
     pv::IntfPtr<IPvLkPhotoApi> m_api;
+    pv::IntfPtr<TPvLkPhotoBucketApi> m_photoBucket; // the current client of a photo bucket call
     TPvLkExecutionStatusRec m_status;
     TPvLkPAMProgressEvent m_onProgress;
     int m_steps = 0;

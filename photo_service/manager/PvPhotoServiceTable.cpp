@@ -67,6 +67,11 @@ TPvPhotoServiceTable TPvPhotoServiceTable::FromSettings(const pv::IniFile& ini)
     t.FlickrSecretA = ini.ReadString(section, QStringLiteral("FlickrSecretA"), t.FlickrSecretA);
     t.FlickrKeyB = ini.ReadString(section, QStringLiteral("FlickrKeyB"), t.FlickrKeyB);
     t.FlickrSecretB = ini.ReadString(section, QStringLiteral("FlickrSecretB"), t.FlickrSecretB);
+    TPvLkPBSettingsRec& pb = t.Photobucket;
+    pb.APIHost = ini.ReadString(section, QStringLiteral("PhotobucketHost"), pb.APIHost);
+    pb.DomainSuffix = ini.ReadString(section, QStringLiteral("PhotobucketDomain"), pb.DomainSuffix);
+    pb.ConsumerKey = ini.ReadString(section, QStringLiteral("PhotobucketKey"), pb.ConsumerKey);
+    pb.ConsumerSecret = ini.ReadString(section, QStringLiteral("PhotobucketSecret"), pb.ConsumerSecret);
     return t;
 }
 
