@@ -13,6 +13,17 @@ namespace {
 
 using namespace PvPhotoServiceId;
 
+QString picasaAuthLine(const QString& token)
+{
+    return token.isEmpty() ? QString() : QStringLiteral("Authorization: GoogleLogin auth=") + token;
+}
+
+// Picasa addresses without a size ask for the 800-pixel picture.
+QString imageSized(const QString& url)
+{
+    return url.isEmpty() || url.contains(QLatin1String("?imgmax=")) ? url : url + QStringLiteral("?imgmax=800");
+}
+
 // Which service has which operation in this library.
 bool served(std::int32_t service, int op)
 {
@@ -36,7 +47,7 @@ bool served(std::int32_t service, int op)
     case C::OpGetPhoto:
         return service == Flickr || service == Yupoo || service == Bababian || service == Photobucket;
     case C::OpGetPhotos:
-        return service == Flickr || service == Yupoo || service == Bababian;
+        return service == Flickr || service == Yupoo || service == Bababian || service == Picasa;
     case C::OpDeletePhoto:
     case C::OpDeleteAlbum:
         return service == Flickr || service == Yupoo || service == Photobucket;
@@ -71,8 +82,8 @@ bool TPvConverPhotoApi::Failed()
 bool TPvConverPhotoApi::IsActive()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_photoBucket)
-        return !m_photoBucket->GetCancelled();
+    if (m_client)
+        return !m_client->GetCancelled();
     return m_api && !m_api->GetCancelled();
 }
 
@@ -83,8 +94,8 @@ void TPvConverPhotoApi::Cancel()
     SetAbortedStatus(m_status);
     if (m_api)
         m_api->Cancel();
-    if (m_photoBucket)
-        m_photoBucket->Cancel();
+    if (m_client)
+        m_client->Cancel();
 }
 
 void TPvConverPhotoApi::progress(int value)
@@ -103,7 +114,7 @@ IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
         if (!m_cancelled.load())
             m_status = TPvLkExecutionStatusRec{};
         m_api = api;
-        m_photoBucket.reset();
+        m_client.reset();
     }
     api->SetCharset(0);
     api->SetOnProgress([this](int& v) { progress(v); });
@@ -155,40 +166,51 @@ bool TPvConverPhotoApi::adopt()
     return m_status.Success;
 }
 
-TPvLkPhotoBucketApi* TPvConverPhotoApi::photoBucket(const TPvLkPhotoHostInfoRec& host, TPvLkPBApiUserRec& user)
+void TPvConverPhotoApi::useClient(const pv::IntfPtr<IPvLkGeneral>& client, bool https, const TPvLkPhotoHostInfoRec& host)
 {
-    pv::IntfPtr<TPvLkPhotoBucketApi> client = pv::makeIntf<TPvLkPhotoBucketApi>(m_table.Photobucket);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_cancelled.load())
             m_status = TPvLkExecutionStatusRec{};
         m_api.reset();
-        m_photoBucket = client;
+        m_client = client;
     }
     client->SetOnProgress([this](int& v) { progress(v); });
-    client->InitConnection(m_table.Photobucket.APIHost.startsWith(QLatin1String("https:"), Qt::CaseInsensitive),
-                           host.Proxy);
+    client->InitConnection(https, host.Proxy);
     if (m_cancelled.load())
         client->Cancel();
+}
+
+TPvLkPhotoBucketApi* TPvConverPhotoApi::photoBucket(const TPvLkPhotoHostInfoRec& host, TPvLkPBApiUserRec& user)
+{
+    pv::IntfPtr<TPvLkPhotoBucketApi> client = pv::makeIntf<TPvLkPhotoBucketApi>(m_table.Photobucket);
+    useClient(client, m_table.Photobucket.APIHost.startsWith(QLatin1String("https:"), Qt::CaseInsensitive), host);
     // The account of the host record signs in (a recent login is reused without a request).
     TPvLkPBApiDirectLoginResultRec login;
     client->DirectLogin({host.AccountName, host.AccountPassword}, login);
-    if (!adoptPhotoBucket())
+    if (!adoptClient())
         return nullptr;
     user = {login.Token, login.TokenSecret, login.Subdomain};
     return client.get();
 }
 
-bool TPvConverPhotoApi::adoptPhotoBucket()
+pv::IntfPtr<TPvLkPicasaAlbumApi> TPvConverPhotoApi::picasa(const TPvLkPhotoHostInfoRec& host)
+{
+    pv::IntfPtr<TPvLkPicasaAlbumApi> client = pv::makeIntf<TPvLkPicasaAlbumApi>(m_table.PicasaDataHost);
+    useClient(client, m_table.PicasaDataHost.startsWith(QLatin1String("https:"), Qt::CaseInsensitive), host);
+    return client;
+}
+
+bool TPvConverPhotoApi::adoptClient()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_photoBucket)
+    if (!m_client)
         return false;
     if (m_cancelled.load()) {
         SetAbortedStatus(m_status);
         return false;
     }
-    m_photoBucket->GetExecutionStatus(m_status);
+    m_client->GetExecutionStatus(m_status);
     return m_status.Success;
 }
 
@@ -438,7 +460,7 @@ void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkP
             return;
         TPvLkPBApiGetPhotoDetailResultRec detail;
         pb->GetPhotoDetail({user, info.PhotoId}, detail);
-        if (!adoptPhotoBucket())
+        if (!adoptClient())
             return;
         result.Title = detail.Photo.Title;
         result.Description = detail.Photo.Description;
@@ -446,7 +468,7 @@ void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkP
         result.URL2 = detail.Photo.ThumbURL;
         TPvLkPBApiGetPhotoTagResultRec tags;
         pb->GetPhotoTag({info.PhotoId, {}}, tags);
-        if (adoptPhotoBucket())
+        if (adoptClient())
             for (const TPvLkPBApiTagInfoRec& t : tags.Tags)
                 result.Tags.append(t.Tag);
         return;
@@ -558,6 +580,20 @@ void TPvConverPhotoApi::bababianPaged(const TPvLkPhotoHostInfoRec& host, int pag
 void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotosInfoRec& info,
                                   TPvLkPAMGetPhotosResultArray& result)
 {
+    if (host.ServiceId == Picasa) {
+        auto client = picasa(host);
+        TPvLkPAPicasaGetPhotoListInfoRec r;
+        r.AuthLine = picasaAuthLine(info.Token);
+        r.URI.AlbumId = info.AlbumId;
+        TPvLkPAPicasaGetPhotoListResultRec list;
+        client->GetPhotoList(r, list);
+        if (!adoptClient())
+            return;
+        result.clear();
+        for (const TPvLkPAPicasaPhotoInfoRec& p : list.Photos)
+            result.append({p.PhotoId, p.Title, imageSized(p.PhotoURL), p.SmallPhotoURL, {}});
+        return;
+    }
     if (host.ServiceId == Bababian) {
         bababianPaged(host, 100, false, info.AlbumId, result);
         return;
@@ -581,7 +617,7 @@ std::uint8_t TPvConverPhotoApi::DeletePhoto(const TPvLkPhotoHostInfoRec& host, c
             return 0;
         TPvLkPBApiDeletePhotoResultRec r;
         pb->DeletePhoto({user, info.PhotoId}, r);
-        return adoptPhotoBucket() && r.Success ? 1 : 0;
+        return adoptClient() && r.Success ? 1 : 0;
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeletePhotoInfoRec r{info.PhotoId, info.Token};
@@ -637,7 +673,7 @@ std::uint8_t TPvConverPhotoApi::DeleteAlbum(const TPvLkPhotoHostInfoRec& host, c
             return 0;
         TPvLkPBApiDeletePhotoResultRec r;
         pb->DeleteAlbum({user, info.AlbumId, {}}, r);
-        return adoptPhotoBucket() && r.Success ? 1 : 0;
+        return adoptClient() && r.Success ? 1 : 0;
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeleteAlbumInfoRec r{info.AlbumId, info.Token};

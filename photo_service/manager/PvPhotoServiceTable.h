@@ -35,6 +35,7 @@ struct TPvPhotoServiceTable {
     // Flickr key pairs by host kind: 1-2 and 5-10 use the first, 3-4 the second.
     QString FlickrKeyA, FlickrSecretA, FlickrKeyB, FlickrSecretB;
     TPvLkPBSettingsRec Photobucket;
+    QString PicasaDataHost; // scheme, host and port of the photo albums data service
 
     static TPvPhotoServiceTable Defaults();
     // The defaults overridden by what the settings hold.

@@ -305,3 +305,42 @@ TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
     EXPECT_EQ(s.ErrorCode, 128);
     TPvPhotoServiceTable::SetCurrent(saved);
 }
+
+// Picasa photo lists go through the mapper to the data service with the token as credential; a
+// refused request fails the operation and leaves the result empty.
+TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
+    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
+    TPvPhotoServiceTable t = saved;
+    t.PicasaDataHost = pc.baseUrl();
+    TPvPhotoServiceTable::SetCurrent(t);
+
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = 3;
+    m->SetHostInfo(host);
+    TPvLkPAMGetPhotosResultArray photos;
+    m->GetPhotos({QStringLiteral("100"), QStringLiteral("TOK")}, photos);
+    TPvLkExecutionStatusRec s;
+    m->GetExecutionStatus(s);
+    ASSERT_TRUE(s.Success) << s.ErrorMessage.toStdString();
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(photos[0].PhotoId, QStringLiteral("501"));
+    EXPECT_EQ(photos[0].Title, QStringLiteral("p1"));
+    EXPECT_TRUE(photos[0].PhotoURL.startsWith(QStringLiteral("http://img/p1.jpg?imgmax=")));
+    EXPECT_EQ(photos[1].PhotoURL, QStringLiteral("http://img/p2.jpg?imgmax=512")) << "a sized address stays";
+    const QJsonArray log = pvtest::peerLog(pc.baseUrl());
+    ASSERT_FALSE(log.isEmpty());
+    const QJsonObject last = log.last().toObject();
+    EXPECT_TRUE(last[QStringLiteral("path")].toString().contains(QStringLiteral("/albumid/100")));
+    EXPECT_TRUE(QJsonDocument(last[QStringLiteral("headers")].toObject()).toJson().contains("GoogleLogin auth=TOK"));
+
+    TPvLkPAMGetPhotosResultArray none;
+    m->GetPhotos({QStringLiteral("denied"), QStringLiteral("TOK")}, none);
+    EXPECT_TRUE(m->Failed());
+    EXPECT_TRUE(none.isEmpty());
+    TPvPhotoServiceTable::SetCurrent(saved);
+}
