@@ -229,6 +229,8 @@ TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
     ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHost"), QStringLiteral("api.example"));
     ini.WriteBool(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHttps"), false);
     ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("YupooKey"), QStringLiteral("K2"));
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("PhotobucketSecret"), QStringLiteral("S5"));
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("PicasaHost"), QStringLiteral("http://127.0.0.1:9"));
     const TPvPhotoServiceTable t = TPvPhotoServiceTable::FromSettings(ini);
     const TPvPhotoServiceTable d = TPvPhotoServiceTable::Defaults();
     EXPECT_EQ(t.Flickr.Host, QStringLiteral("api.example"));
@@ -237,6 +239,10 @@ TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
     EXPECT_EQ(t.Yupoo.SharedSecret, d.Yupoo.SharedSecret);
     EXPECT_EQ(t.FlickrKeyB, d.FlickrKeyB);
     EXPECT_TRUE(d.Bababian.Https) << "secure by default";
+    EXPECT_EQ(t.Photobucket.ConsumerSecret, QStringLiteral("S5"));
+    EXPECT_EQ(t.Photobucket.ConsumerKey, d.Photobucket.ConsumerKey);
+    EXPECT_EQ(t.PicasaDataHost, QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(d.Photobucket.APIHost.startsWith(QStringLiteral("https://"))) << "secure by default";
 }
 
 // The photo bucket account of the host record signs in, then each operation goes to the user's API
