@@ -13,6 +13,17 @@ namespace {
 
 using namespace PvPhotoServiceId;
 
+QString picasaAuthLine(const QString& token)
+{
+    return token.isEmpty() ? QString() : QStringLiteral("Authorization: GoogleLogin auth=") + token;
+}
+
+// Picasa addresses without a size ask for the 800-pixel picture.
+QString imageSized(const QString& url)
+{
+    return url.isEmpty() || url.contains(QLatin1String("?imgmax=")) ? url : url + QStringLiteral("?imgmax=800");
+}
+
 // Which service has which operation in this library.
 bool served(std::int32_t service, int op)
 {
@@ -32,12 +43,15 @@ bool served(std::int32_t service, int op)
         return service == Flickr || service == Yupoo || service == Bababian;
     case C::OpGetList:
     case C::OpUploadPhoto:
-    case C::OpGetPhoto:
-    case C::OpGetPhotos:
         return service == Flickr || service == Yupoo || service == Bababian;
+    case C::OpGetPhoto:
+        return service == Flickr || service == Yupoo || service == Bababian || service == Photobucket;
+    case C::OpGetPhotos:
+        return service == Flickr || service == Yupoo || service == Bababian || service == Picasa;
     case C::OpDeletePhoto:
-    case C::OpAddAlbum:
     case C::OpDeleteAlbum:
+        return service == Flickr || service == Yupoo || service == Photobucket;
+    case C::OpAddAlbum:
         return service == Flickr || service == Yupoo;
     default:
         return false;
@@ -68,6 +82,8 @@ bool TPvConverPhotoApi::Failed()
 bool TPvConverPhotoApi::IsActive()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_client)
+        return !m_client->GetCancelled();
     return m_api && !m_api->GetCancelled();
 }
 
@@ -78,6 +94,8 @@ void TPvConverPhotoApi::Cancel()
     SetAbortedStatus(m_status);
     if (m_api)
         m_api->Cancel();
+    if (m_client)
+        m_client->Cancel();
 }
 
 void TPvConverPhotoApi::progress(int value)
@@ -96,6 +114,7 @@ IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
         if (!m_cancelled.load())
             m_status = TPvLkExecutionStatusRec{};
         m_api = api;
+        m_client.reset();
     }
     api->SetCharset(0);
     api->SetOnProgress([this](int& v) { progress(v); });
@@ -144,6 +163,54 @@ bool TPvConverPhotoApi::adopt()
         return false;
     }
     m_api->GetExecutionStatus(m_status);
+    return m_status.Success;
+}
+
+void TPvConverPhotoApi::useClient(const pv::IntfPtr<IPvLkGeneral>& client, bool https, const TPvLkPhotoHostInfoRec& host)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_cancelled.load())
+            m_status = TPvLkExecutionStatusRec{};
+        m_api.reset();
+        m_client = client;
+    }
+    client->SetOnProgress([this](int& v) { progress(v); });
+    client->InitConnection(https, host.Proxy);
+    if (m_cancelled.load())
+        client->Cancel();
+}
+
+TPvLkPhotoBucketApi* TPvConverPhotoApi::photoBucket(const TPvLkPhotoHostInfoRec& host, TPvLkPBApiUserRec& user)
+{
+    pv::IntfPtr<TPvLkPhotoBucketApi> client = pv::makeIntf<TPvLkPhotoBucketApi>(m_table.Photobucket);
+    useClient(client, m_table.Photobucket.APIHost.startsWith(QLatin1String("https:"), Qt::CaseInsensitive), host);
+    // The account of the host record signs in (a recent login is reused without a request).
+    TPvLkPBApiDirectLoginResultRec login;
+    client->DirectLogin({host.AccountName, host.AccountPassword}, login);
+    if (!adoptClient())
+        return nullptr;
+    user = {login.Token, login.TokenSecret, login.Subdomain};
+    return client.get();
+}
+
+pv::IntfPtr<TPvLkPicasaAlbumApi> TPvConverPhotoApi::picasa(const TPvLkPhotoHostInfoRec& host)
+{
+    pv::IntfPtr<TPvLkPicasaAlbumApi> client = pv::makeIntf<TPvLkPicasaAlbumApi>(m_table.PicasaDataHost);
+    useClient(client, m_table.PicasaDataHost.startsWith(QLatin1String("https:"), Qt::CaseInsensitive), host);
+    return client;
+}
+
+bool TPvConverPhotoApi::adoptClient()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_client)
+        return false;
+    if (m_cancelled.load()) {
+        SetAbortedStatus(m_status);
+        return false;
+    }
+    m_client->GetExecutionStatus(m_status);
     return m_status.Success;
 }
 
@@ -386,6 +453,26 @@ std::uint8_t TPvConverPhotoApi::SetPhotoPerms(const TPvLkPhotoHostInfoRec& host,
 void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotoInfoRec& info,
                                  TPvLkPAMGetPhotoResultRec& result)
 {
+    if (host.ServiceId == Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return;
+        TPvLkPBApiGetPhotoDetailResultRec detail;
+        pb->GetPhotoDetail({user, info.PhotoId}, detail);
+        if (!adoptClient())
+            return;
+        result.Title = detail.Photo.Title;
+        result.Description = detail.Photo.Description;
+        result.PhotoURL = detail.Photo.ImageURL;
+        result.URL2 = detail.Photo.ThumbURL;
+        TPvLkPBApiGetPhotoTagResultRec tags;
+        pb->GetPhotoTag({info.PhotoId, {}}, tags);
+        if (adoptClient())
+            for (const TPvLkPBApiTagInfoRec& t : tags.Tags)
+                result.Tags.append(t.Tag);
+        return;
+    }
     IPvLkPhotoApi& api = prepare(host);
     if (host.ServiceId == Bababian) {
         const auto p = api.BababianGetPhotoInfo({info.PhotoId, 1, 10});
@@ -493,6 +580,20 @@ void TPvConverPhotoApi::bababianPaged(const TPvLkPhotoHostInfoRec& host, int pag
 void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotosInfoRec& info,
                                   TPvLkPAMGetPhotosResultArray& result)
 {
+    if (host.ServiceId == Picasa) {
+        auto client = picasa(host);
+        TPvLkPAPicasaGetPhotoListInfoRec r;
+        r.AuthLine = picasaAuthLine(info.Token);
+        r.URI.AlbumId = info.AlbumId;
+        TPvLkPAPicasaGetPhotoListResultRec list;
+        client->GetPhotoList(r, list);
+        if (!adoptClient())
+            return;
+        result.clear();
+        for (const TPvLkPAPicasaPhotoInfoRec& p : list.Photos)
+            result.append({p.PhotoId, p.Title, imageSized(p.PhotoURL), p.SmallPhotoURL, {}});
+        return;
+    }
     if (host.ServiceId == Bababian) {
         bababianPaged(host, 100, false, info.AlbumId, result);
         return;
@@ -509,6 +610,15 @@ void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLk
 
 std::uint8_t TPvConverPhotoApi::DeletePhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeletePhotoInfoRec& info)
 {
+    if (host.ServiceId == Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return 0;
+        TPvLkPBApiDeletePhotoResultRec r;
+        pb->DeletePhoto({user, info.PhotoId}, r);
+        return adoptClient() && r.Success ? 1 : 0;
+    }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeletePhotoInfoRec r{info.PhotoId, info.Token};
     const bool ok = host.ServiceId == Flickr ? api.FlickrDeletePhoto(r) : api.YupooDeletePhoto(r);
@@ -556,6 +666,15 @@ void TPvConverPhotoApi::AddAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkP
 
 std::uint8_t TPvConverPhotoApi::DeleteAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeleteAlbumInfoRec& info)
 {
+    if (host.ServiceId == Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return 0;
+        TPvLkPBApiDeletePhotoResultRec r;
+        pb->DeleteAlbum({user, info.AlbumId, {}}, r);
+        return adoptClient() && r.Success ? 1 : 0;
+    }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeleteAlbumInfoRec r{info.AlbumId, info.Token};
     const bool ok = host.ServiceId == Flickr ? api.FlickrDeleteAlbum(r) : api.YupooDeleteAlbum(r);

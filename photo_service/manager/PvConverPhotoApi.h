@@ -2,6 +2,7 @@
 // Turns the service-neutral requests into calls of the photo facade and its results back, with the
 // service table, progress scaling and the operations that take several facade calls.
 #include "photo_service/clients/PvLkPhotoApi.h"
+#include "photo_service/clients/PvLkPicasaAlbumApi.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
 #include "photo_service/manager/PvPhotoServiceTable.h"
 
@@ -61,12 +62,19 @@ private:
     IPvLkPhotoApi& prepare(const TPvLkPhotoHostInfoRec& host);
     // The facade's status after a call; true when it succeeded.
     bool adopt();
+    // A photo bucket client signed in with the account of the host record; null when the login failed.
+    TPvLkPhotoBucketApi* photoBucket(const TPvLkPhotoHostInfoRec& host, TPvLkPBApiUserRec& user);
+    // A client of its own (not the facade) becomes the current one; its status decides.
+    void useClient(const pv::IntfPtr<IPvLkGeneral>& client, bool https, const TPvLkPhotoHostInfoRec& host);
+    bool adoptClient();
+    pv::IntfPtr<TPvLkPicasaAlbumApi> picasa(const TPvLkPhotoHostInfoRec& host);
     void progress(int value);
     void bababianPaged(const TPvLkPhotoHostInfoRec& host, int pageSize, bool search, const QString& key,
                        TPvLkPAMGetPhotosResultArray& out);
 
     std::mutex m_lock; // the current facade and the status against Cancel
     pv::IntfPtr<IPvLkPhotoApi> m_api;
+    pv::IntfPtr<IPvLkGeneral> m_client; // the current client of a call without the facade
     TPvLkExecutionStatusRec m_status;
     TPvLkPAMProgressEvent m_onProgress;
     int m_steps = 0;

@@ -1,5 +1,6 @@
 #include "photo_service/manager/PvPhotoServiceTable.h"
 
+#include "photo_service/clients/PvLkPicasaAlbumApi.h"
 #include "platform/IniFile.h"
 
 #include <mutex>
@@ -53,6 +54,7 @@ TPvPhotoServiceTable TPvPhotoServiceTable::Defaults()
     t.FlickrSecretA = QStringLiteral("1a7c3b9d0e4f6a82");
     t.FlickrKeyB = QStringLiteral("7f3c1d6a9e2b8c4f5a0d7e1b3c9f6a28");
     t.FlickrSecretB = QStringLiteral("9b2e7d0f4a6c1e83");
+    t.PicasaDataHost = TPvLkPicasaAlbumApi::DefaultDataHost();
     return t;
 }
 
@@ -67,6 +69,12 @@ TPvPhotoServiceTable TPvPhotoServiceTable::FromSettings(const pv::IniFile& ini)
     t.FlickrSecretA = ini.ReadString(section, QStringLiteral("FlickrSecretA"), t.FlickrSecretA);
     t.FlickrKeyB = ini.ReadString(section, QStringLiteral("FlickrKeyB"), t.FlickrKeyB);
     t.FlickrSecretB = ini.ReadString(section, QStringLiteral("FlickrSecretB"), t.FlickrSecretB);
+    t.PicasaDataHost = ini.ReadString(section, QStringLiteral("PicasaHost"), t.PicasaDataHost);
+    TPvLkPBSettingsRec& pb = t.Photobucket;
+    pb.APIHost = ini.ReadString(section, QStringLiteral("PhotobucketHost"), pb.APIHost);
+    pb.DomainSuffix = ini.ReadString(section, QStringLiteral("PhotobucketDomain"), pb.DomainSuffix);
+    pb.ConsumerKey = ini.ReadString(section, QStringLiteral("PhotobucketKey"), pb.ConsumerKey);
+    pb.ConsumerSecret = ini.ReadString(section, QStringLiteral("PhotobucketSecret"), pb.ConsumerSecret);
     return t;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Where each photo service is reached and the application keys it is signed with. Every value is a
 // setting ("PhotoServices" section) whose default is the built-in one.
+#include "photo_service/clients/PvLkPhotoBucketApi.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -32,6 +34,8 @@ struct TPvPhotoServiceTable {
     TPvPhotoServiceEndpointRec Bababian;
     // Flickr key pairs by host kind: 1-2 and 5-10 use the first, 3-4 the second.
     QString FlickrKeyA, FlickrSecretA, FlickrKeyB, FlickrSecretB;
+    TPvLkPBSettingsRec Photobucket;
+    QString PicasaDataHost; // scheme, host and port of the photo albums data service
 
     static TPvPhotoServiceTable Defaults();
     // The defaults overridden by what the settings hold.

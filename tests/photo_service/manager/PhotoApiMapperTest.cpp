@@ -3,6 +3,7 @@
 #include "photo_service/clients/PhotoPeerLog.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
 #include "photo_service/manager/PvPhotoServiceTable.h"
+#include "photo_service/clients/PvLkPhotoBucketApi.h"
 #include "platform/IniFile.h"
 
 #include <QBuffer>
@@ -228,6 +229,8 @@ TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
     ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHost"), QStringLiteral("api.example"));
     ini.WriteBool(QStringLiteral("PhotoServices"), QStringLiteral("FlickrHttps"), false);
     ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("YupooKey"), QStringLiteral("K2"));
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("PhotobucketSecret"), QStringLiteral("S5"));
+    ini.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("PicasaHost"), QStringLiteral("http://127.0.0.1:9"));
     const TPvPhotoServiceTable t = TPvPhotoServiceTable::FromSettings(ini);
     const TPvPhotoServiceTable d = TPvPhotoServiceTable::Defaults();
     EXPECT_EQ(t.Flickr.Host, QStringLiteral("api.example"));
@@ -236,4 +239,114 @@ TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
     EXPECT_EQ(t.Yupoo.SharedSecret, d.Yupoo.SharedSecret);
     EXPECT_EQ(t.FlickrKeyB, d.FlickrKeyB);
     EXPECT_TRUE(d.Bababian.Https) << "secure by default";
+    EXPECT_EQ(t.Photobucket.ConsumerSecret, QStringLiteral("S5"));
+    EXPECT_EQ(t.Photobucket.ConsumerKey, d.Photobucket.ConsumerKey);
+    EXPECT_EQ(t.PicasaDataHost, QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(d.Photobucket.APIHost.startsWith(QStringLiteral("https://"))) << "secure by default";
+}
+
+// The photo bucket account of the host record signs in, then each operation goes to the user's API
+// host with signatures the service verifies; a login the service refuses stops the operation.
+TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    ASSERT_TRUE(pb.started()) << pb.errorText().toStdString();
+    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
+    TPvPhotoServiceTable t = saved;
+    t.Photobucket.APIHost = pb.baseUrl();
+    t.Photobucket.ConsumerKey = QStringLiteral("peer-key");
+    t.Photobucket.ConsumerSecret = QStringLiteral("peer-consumer-secret");
+    TPvPhotoServiceTable::SetCurrent(t);
+    TPvLkPhotoBucketApi::ClearLoginCache();
+
+    auto make = [](const QString& password) {
+        pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+        TPvLkPhotoHostInfoRec host;
+        host.ServiceId = 5;
+        host.AccountName = QStringLiteral("ann b");
+        host.AccountPassword = password;
+        m->SetHostInfo(host);
+        return m;
+    };
+    auto m = make(QStringLiteral("p&w ü=1"));
+    TPvLkPAMGetPhotoResultRec photo;
+    m->GetPhoto({{}, {}, QStringLiteral("http://i42.pb.example/a.jpg"), {}}, photo);
+    TPvLkExecutionStatusRec s;
+    m->GetExecutionStatus(s);
+    ASSERT_TRUE(s.Success) << s.ErrorMessage.toStdString();
+    EXPECT_EQ(photo.Title, QStringLiteral("Sea"));
+    EXPECT_EQ(photo.PhotoURL, QStringLiteral("http://i42.pb.example/a.jpg"));
+    EXPECT_EQ(photo.URL2, QStringLiteral("http://t/a.jpg"));
+    EXPECT_EQ(photo.Tags, (TPvLkStringArray{QStringLiteral("sea & sun"), QStringLiteral("<b>")}));
+    EXPECT_EQ(m->DeletePhoto({QStringLiteral("m1"), {}, {}}), 1);
+    EXPECT_EQ(m->DeleteAlbum({QStringLiteral("ann/old"), {}}), 1);
+    EXPECT_FALSE(m->Failed());
+
+    const QJsonArray log = pvtest::peerLog(pb.baseUrl());
+    QStringList seen;
+    for (const QJsonValue& v : log) {
+        const QJsonObject r = v.toObject();
+        EXPECT_TRUE(r[QStringLiteral("verified")].toBool());
+        seen.append(r[QStringLiteral("method")].toString() + QLatin1Char(' ') + r[QStringLiteral("host")].toString()
+                    + QLatin1Char(' ') + r[QStringLiteral("path")].toString());
+    }
+    EXPECT_EQ(seen, (QStringList{"POST 127.0.0.1 /login/direct/ann%20b", "GET 127.0.0.2 /media/http%3A%2F%2Fi42.pb.example%2Fa.jpg",
+                                 "GET 127.0.0.1 /media/http%3A%2F%2Fi42.pb.example%2Fa.jpg/tag",
+                                 "DELETE 127.0.0.2 /media/m1", "DELETE 127.0.0.2 /album/ann%2Fold"}))
+        << "one login, reused by the later operations";
+
+    // A refused login: the operation fails with the service's message and sends nothing more.
+    auto refused = make(QStringLiteral("wrong"));
+    EXPECT_EQ(refused->DeletePhoto({QStringLiteral("m1"), {}, {}}), 0);
+    refused->GetExecutionStatus(s);
+    EXPECT_FALSE(s.Success);
+    EXPECT_EQ(s.ErrorMessage, QStringLiteral("401: Invalid login"));
+    EXPECT_EQ(pvtest::peerLog(pb.baseUrl()).size(), log.size() + 1);
+
+    // Operations not built for this service stay refused without traffic.
+    TPvLkPAMGetFrobResultRec frob;
+    refused->GetFrob(frob);
+    refused->GetExecutionStatus(s);
+    EXPECT_EQ(s.ErrorCode, 128);
+    TPvPhotoServiceTable::SetCurrent(saved);
+}
+
+// Picasa photo lists go through the mapper to the data service with the token as credential; a
+// refused request fails the operation and leaves the result empty.
+TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
+    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
+    TPvPhotoServiceTable t = saved;
+    t.PicasaDataHost = pc.baseUrl();
+    TPvPhotoServiceTable::SetCurrent(t);
+
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = 3;
+    m->SetHostInfo(host);
+    TPvLkPAMGetPhotosResultArray photos;
+    m->GetPhotos({QStringLiteral("100"), QStringLiteral("TOK")}, photos);
+    TPvLkExecutionStatusRec s;
+    m->GetExecutionStatus(s);
+    ASSERT_TRUE(s.Success) << s.ErrorMessage.toStdString();
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(photos[0].PhotoId, QStringLiteral("501"));
+    EXPECT_EQ(photos[0].Title, QStringLiteral("p1"));
+    EXPECT_TRUE(photos[0].PhotoURL.startsWith(QStringLiteral("http://img/p1.jpg?imgmax=")));
+    EXPECT_EQ(photos[1].PhotoURL, QStringLiteral("http://img/p2.jpg?imgmax=512")) << "a sized address stays";
+    const QJsonArray log = pvtest::peerLog(pc.baseUrl());
+    ASSERT_FALSE(log.isEmpty());
+    const QJsonObject last = log.last().toObject();
+    EXPECT_TRUE(last[QStringLiteral("path")].toString().contains(QStringLiteral("/albumid/100")));
+    EXPECT_TRUE(QJsonDocument(last[QStringLiteral("headers")].toObject()).toJson().contains("GoogleLogin auth=TOK"));
+
+    TPvLkPAMGetPhotosResultArray none;
+    m->GetPhotos({QStringLiteral("denied"), QStringLiteral("TOK")}, none);
+    EXPECT_TRUE(m->Failed());
+    EXPECT_TRUE(none.isEmpty());
+    TPvPhotoServiceTable::SetCurrent(saved);
 }
