@@ -20,9 +20,8 @@ TframScheduler::TframScheduler(QWidget* parent) : QWidget(parent)
     lblDay->setFont(bold);
     cxSchedulerDayView = new QListWidget(this);
     cxSchedulerDayView->setObjectName(QStringLiteral("cxSchedulerDayView"));
-    const QLocale locale;
     for (int hour = 0; hour < 24; ++hour)
-        cxSchedulerDayView->addItem(locale.toString(QTime(hour, 0), QLocale::ShortFormat));
+        cxSchedulerDayView->addItem(QTime(hour, 0).toString(QStringLiteral("HH:mm")));
     day->addWidget(lblDay);
     day->addWidget(cxSchedulerDayView, 1);
     row->addLayout(day, 1);
