@@ -1,7 +1,7 @@
 #include "core/PvAmbrel.h"
 
-#include "article_library/PvQjMyArticles.h"
 #include "blog_accounts/PvJSNSAccountManager.h"
+#include "core/PvJAppHosts.h"
 #include "core/PvJContextLabelManager.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/PvJSearchManager.h"
@@ -11,16 +11,13 @@
 #include "core/dmResourceManager.h"
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
-#include "editor_window/PvJThreadPrint.h"
-#include "editor_window/PvQjPrinterProvider.h"
-#include "main_window/dmApplicationMain.h"
-#include "main_window/frmPvJMain.h"
 #include "platform/Format.h"
 #include "platform/MessageWindow.h"
 #include "task_hub/PvJScheduler.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -45,7 +42,8 @@ bool ApplicationTerminated()
 
 TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
 {
-    TfrmPvJMain::OnShowOptions = [this](QWidget* parent) { ShowOptions(parent, 0); };
+    if (IPvJMainWindowHost* host = PvJMainWindowHost())
+        host->SetShowOptionsHandler([this](QWidget* parent) { ShowOptions(parent, 0); });
     m_window = std::make_unique<pv::MessageWindow>(QStringLiteral("TPvAmbrel"));
     m_window->setHandler(kMsgRequestExit, [this](const pv::Message& m) -> qintptr {
         if (m.wParam == 0)
@@ -64,7 +62,8 @@ TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
     QObject::connect(m_startTimer.get(), &QTimer::timeout, [this] { StartTimerTick(); });
     m_appOptions = std::make_unique<TPvQjFileDataUtilsAppOptions>(appOptionsFile);
     // The folder of PDF printouts is one of the user's options.
-    TPvQjPrinterProvider::SetSettingsFile(appOptionsFile);
+    if (IPvJPrintHost* print = PvJPrintHost())
+        print->SetSettingsFile(appOptionsFile);
     m_systemUtils = std::make_unique<TPvJSystemUtils>();
     m_trayManager = std::make_unique<TPvQjSystemTrayManager>();
     m_trayManager->OnRestore = [this](bool& handled) { TrayRestore(handled); };
@@ -78,8 +77,10 @@ TPvAmbrel::TPvAmbrel(const QString& appOptionsFile)
 
 TPvAmbrel::~TPvAmbrel()
 {
-    TfrmPvJMain::OnShowOptions = {};
-    TPvQjPrinterProvider::SetSettingsFile(QString());
+    if (IPvJMainWindowHost* host = PvJMainWindowHost())
+        host->SetShowOptionsHandler({});
+    if (IPvJPrintHost* print = PvJPrintHost())
+        print->SetSettingsFile(QString());
     m_window.reset();
     FreeTrayManager();
     m_startTimer.reset();
@@ -103,15 +104,18 @@ void TPvAmbrel::FreeTrayManager()
 
 QMainWindow* TPvAmbrel::GetMainForm() const
 {
-    return frmPvJMain;
+    IPvJMainWindowHost* host = PvJMainWindowHost();
+    return host ? host->MainWindow() : nullptr;
 }
 
 void TPvAmbrel::StartSession()
 {
-    if (frmPvJMain && frmPvJMain->isVisible())
+    IPvJMainWindowHost* host = PvJMainWindowHost();
+    QMainWindow* mainForm = GetMainForm();
+    if (mainForm && mainForm->isVisible())
         return;
-    if (frmPvJMain)
-        frmPvJMain->InitializeAfterSignIn();
+    if (mainForm)
+        host->InitializeAfterSignIn();
     int mode = m_appOptions->GetStartupMode();
     // Starting in the tray needs a tray; without one the window is shown instead.
     if ((mode == 2 || mode == 3) && !TPvQjSystemTrayManager::IsTrayAvailable())
@@ -119,16 +123,16 @@ void TPvAmbrel::StartSession()
     StartupModeApplied = mode;
     switch (mode) {
     case 0:
-        if (frmPvJMain) {
-            if (frmPvJMain->isMinimized())
-                frmPvJMain->showMaximized();
+        if (mainForm) {
+            if (mainForm->isMinimized())
+                mainForm->showMaximized();
             else
-                frmPvJMain->show();
+                mainForm->show();
         }
         break;
     case 1:
-        if (PvQjMyArticles)
-            PvQjMyArticles->NewArticle();
+        if (host)
+            host->NewArticle();
         break;
     case 2:
     case 3:
@@ -152,8 +156,8 @@ void TPvAmbrel::StartTimerTick()
     m_startTimer->stop();
     if (PvJScheduler)
         PvJScheduler->Active = true;
-    if (PvJThreadPrint)
-        PvJThreadPrint->Ready = true;
+    if (IPvJPrintHost* print = PvJPrintHost())
+        print->SetReady(true);
     m_window->send(kMsgAskPendingJobs, 1, 0);
     if (dmQeTaskManager)
         dmQeTaskManager->CheckForNewVersion(false);
@@ -168,8 +172,8 @@ bool TPvAmbrel::AskProcessPendingJobs(bool yesNoOnly)
         pv::Format(QStringLiteral("You have %d entry(s) waiting in your Task List. Do you want to process them now?"), count);
     auto resume = [] {
         dmQeTaskManager->TaskMaintenance().ResumeTasksExceptCategories({3});
-        if (frmPvJMain)
-            frmPvJMain->ShowTaskList();
+        if (IPvJMainWindowHost* host = PvJMainWindowHost(); host && host->MainWindow())
+            host->ShowTaskList();
     };
     if (yesNoOnly) {
         if (kMrYes != AskYesNo(text))
@@ -184,8 +188,8 @@ bool TPvAmbrel::AskProcessPendingJobs(bool yesNoOnly)
     case kMrNo:
         return true;
     default:
-        if (frmPvJMain)
-            frmPvJMain->ShowTaskList();
+        if (IPvJMainWindowHost* host = PvJMainWindowHost(); host && host->MainWindow())
+            host->ShowTaskList();
         return false;
     }
 }
@@ -196,7 +200,8 @@ bool TPvAmbrel::QueryExit()
         return true;
     if (!AskProcessPendingJobs(false))
         return false;
-    return dmApplicationMain ? dmApplicationMain->CloseAllEditors(true) : true;
+    IPvJMainWindowHost* host = PvJMainWindowHost();
+    return host ? host->CloseAllEditors(true) : true;
 }
 
 void TPvAmbrel::ExitApplication(bool askFirst)
@@ -227,8 +232,9 @@ void TPvAmbrel::StopServices()
 void TPvAmbrel::TrayRestore(bool& handled)
 {
     handled = false;
-    if (SessionOpen && dmApplicationMain) {
-        dmApplicationMain->ShowMainWindow();
+    IPvJMainWindowHost* host = PvJMainWindowHost();
+    if (SessionOpen && host) {
+        host->ShowMainWindow();
         handled = true;
     }
 }
@@ -236,17 +242,17 @@ void TPvAmbrel::TrayRestore(bool& handled)
 void TPvAmbrel::TrayHide(bool& handled)
 {
     handled = false;
-    if (SessionOpen && frmPvJMain) {
-        frmPvJMain->hide();
+    if (QMainWindow* mainForm = GetMainForm(); SessionOpen && mainForm) {
+        mainForm->hide();
         handled = true;
     }
 }
 
 void TPvAmbrel::TrayPopup(int x, int y)
 {
-    if (ShuttingDown || !frmPvJMain)
+    if (ShuttingDown || !GetMainForm())
         return;
-    QMenu* menu = SessionOpen ? frmPvJMain->dxbpmenuTray : frmPvJMain->dxbpmenuLoginTray;
+    QMenu* menu = PvJMainWindowHost()->TrayMenu(SessionOpen);
     if (menu && !menu->isEmpty())
         menu->popup(QPoint(x, y));
 }

@@ -4,7 +4,7 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmQessikDB.h"
 #include "core/frmLoadDatabase.h"
-#include "editor_window/frmPvJDlgRequestPassword.h"
+#include "core/ui/PvJLibDlg.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -127,13 +127,28 @@ void TframDBOption::LoadOptions()
     cxchkAutoSignIn->setChecked(m_login->GetAutoSignIn(m_path) == 1);
 }
 
+std::function<bool(QWidget*, const QString&, QString&)> TframDBOption::RequestPassword;
+std::function<QString(std::uint8_t)> TframDBOption::CheckMessage;
+
+QString TframDBOption::CheckMessageOf(std::uint8_t check)
+{
+    if (check == kPasswordAccepted)
+        return QString();
+    const QString text = CheckMessage ? CheckMessage(check) : QString();
+    return text.isEmpty() ? tr("The password was not accepted.") : text;
+}
+
 bool TframDBOption::ChangePassword()
 {
-    QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(window());
-    const QString current = m_protected && hasCurrentPassword() ? m_currentPassword : QString();
-    if (dialog->Execute(false, current) != mrOk || !dialog)
+    if (!RequestPassword) {
+        ShowErrorMessage(tr("The password cannot be changed here."), this);
         return false;
-    dialog->GetPassword(m_newPassword);
+    }
+    const QString current = m_protected && hasCurrentPassword() ? m_currentPassword : QString();
+    QString password;
+    if (!RequestPassword(window(), current, password))
+        return false;
+    m_newPassword = password;
     m_newPasswordSet = true;
     return true;
 }

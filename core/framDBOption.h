@@ -1,9 +1,11 @@
 #pragma once
 // The "Database" page of the Options dialog: where the open database lies, its password protection,
 // the remembered password and automatic sign-in.
+#include "core/PvJPasswordChecks.h"
 #include "core/ui/PvWidgets.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -44,6 +46,13 @@ public:
     QCheckBox* cxchkAutoSignIn = nullptr;
 
     bool NewPasswordSet() const { return m_newPasswordSet; }
+
+    // The request-password dialog, installed by the program: shows it over parent with the current
+    // password (empty: none) and answers true with the new password when it was accepted.
+    static std::function<bool(QWidget* parent, const QString& currentPassword, QString& newPassword)> RequestPassword;
+    // The message of a failed check, as the dialog words it.
+    static std::function<QString(std::uint8_t check)> CheckMessage;
+    static QString CheckMessageOf(std::uint8_t check);
 
 private:
     void protectionChanged();

@@ -1,26 +1,19 @@
 #include "core/frmPvQjOptions.h"
 
-#include "article_library/framCalendarSettings.h"
-#include "core/PvJAppPathController.h"
+#include "core/PvJOptionPages.h"
 #include "core/PvJSystemUtils.h"
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
-#include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "core/dmImages.h"
 #include "core/framDBOption.h"
 #include "core/framGeneralOptions.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
-#include "editor_window/framArticle.h"
-#include "editor_window/framArticleEditorOptions.h"
-#include "editor_window/frmPvJDlgRequestPassword.h"
-#include "main_window/framPluginOptions.h"
 #include "platform/ColorsGui.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -202,49 +195,14 @@ void TfrmPvQjOptions::BuildOptionTree(const QString& loginFile)
     framGeneralOptions = static_cast<TframGeneralOptions*>(fill(cxtsGeneral, new TframGeneralOptions(cxtsGeneral)));
     framGeneralOptions->ThemePreviewCallback = [this](int index) { PreviewTheme(index); };
     framDBOption = static_cast<TframDBOption*>(fill(cxtsDatabase, new TframDBOption(cxtsDatabase, loginFile)));
-    framArticle = static_cast<TframArticle*>(fill(cxtsArticle, new TframArticle(cxtsArticle)));
-    framArticleEditorOptions = static_cast<TframArticleEditorOptions*>(
-        fill(cxtsArticleEditor, new TframArticleEditorOptions(cxtsArticleEditor)));
-    framArticleEditorOptions->FocusPageCallback = [this](int id) { FocusNodeById(id); };
-    framArticleEditorOptions->ReadFont = [](int font) {
-        TPvQjFileDataUtilsAppOptions* options = PvAmbrel ? PvAmbrel->AppOptions() : nullptr;
-        std::unique_ptr<TPvQjFileDataUtilsAppOptions> own;
-        if (!options && PvQjFileStorage)
-            options = (own = std::make_unique<TPvQjFileDataUtilsAppOptions>(PvQjFileStorage->FilePath(1))).get();
-        if (!options)
-            return TPvQjDefaultFontInfoRec{};
-        return font == 0 ? options->GetArticleEditorFont() : options->GetSourceEditorFont();
-    };
-    framArticleEditorOptions->WriteFont = [](int font, const TPvQjDefaultFontInfoRec& info) {
-        TPvQjFileDataUtilsAppOptions* options = PvAmbrel ? PvAmbrel->AppOptions() : nullptr;
-        std::unique_ptr<TPvQjFileDataUtilsAppOptions> own;
-        if (!options && PvQjFileStorage)
-            options = (own = std::make_unique<TPvQjFileDataUtilsAppOptions>(PvQjFileStorage->FilePath(1))).get();
-        if (!options)
-            return;
-        if (font == 0)
-            options->SetArticleEditorFont(info);
-        else
-            options->SetSourceEditorFont(info);
-    };
-    framCalendarSettings =
-        static_cast<TframCalendarSettings*>(fill(cxtsCalendar, new TframCalendarSettings(cxtsCalendar)));
-    framPluginOptions = static_cast<TframPluginOptions*>(fill(cxtsPlugin, new TframPluginOptions(cxtsPlugin)));
-    framPluginOptions->PluginFolder = PvJAppPathController
-                                          ? PvJAppPathController->GetPluginPath()
-                                          : QCoreApplication::applicationDirPath() + QStringLiteral("/Plugin/");
-    if (PvAmbrel && PvAmbrel->AppOptions())
-        framPluginOptions->SetGetMorePluginsAddress(PvAmbrel->AppOptions()->ReadString(
-            QStringLiteral("Services"), QStringLiteral("GetMorePluginsAddress"), QString()));
-    m_pluginListFile = PvQjFileStorage ? PvQjFileStorage->FilePath(27) : QString();
-    framPluginOptions->OnLoadEnabledList = [this](QStringList& list) {
-        if (!m_pluginListFile.isEmpty())
-            ReadPluginEnabledList(m_pluginListFile, list);
-    };
-    framPluginOptions->OnSaveEnabledList = [this](const QStringList& list) {
-        if (!m_pluginListFile.isEmpty())
-            WritePluginEnabledList(m_pluginListFile, list);
-    };
+    for (const TPvJOptionPageDef& def : PvJOptionPages()) {
+        QWidget* page = pageOf(def.PageId);
+        if (!page || !def.Create)
+            continue;
+        QWidget* frame = def.Create(*this, page);
+        if (frame)
+            m_frames.append({def.PageId, fill(page, frame)});
+    }
     cxtlOptions->expandAll();
 }
 
@@ -295,15 +253,35 @@ void TfrmPvQjOptions::cxtlOptionsFocusedNodeChanged()
     lblOptionMain->setText(item->text(1));
 }
 
+QWidget* TfrmPvQjOptions::PageFrame(int pageId) const
+{
+    for (const auto& [id, frame] : m_frames) {
+        if (id == pageId)
+            return frame;
+    }
+    return nullptr;
+}
+
+namespace {
+const TPvJOptionPageDef* definitionOf(int pageId)
+{
+    for (const TPvJOptionPageDef& def : PvJOptionPages()) {
+        if (def.PageId == pageId)
+            return &def;
+    }
+    return nullptr;
+}
+} // namespace
+
 void TfrmPvQjOptions::LoadAllPages()
 {
     framDBOption->LoadOptions();
     framGeneralOptions->LoadGeneralOptions();
-    framArticle->LoadOptions();
-    framArticleEditorOptions->LoadOptions();
-    if (framCalendarSettings)
-        framCalendarSettings->LoadOptions();
-    framPluginOptions->LoadPluginList();
+    for (const auto& [id, frame] : m_frames) {
+        const TPvJOptionPageDef* def = definitionOf(id);
+        if (def && def->Load)
+            def->Load(frame);
+    }
 }
 
 void TfrmPvQjOptions::acOkExecute()
@@ -311,21 +289,25 @@ void TfrmPvQjOptions::acOkExecute()
     try {
         const std::uint8_t check = framDBOption->SaveOptions();
         if (check < kPasswordAccepted) {
-            ShowInfoMessage(TfrmPvJDlgRequestPassword::CheckMessage(check), this);
+            ShowInfoMessage(TframDBOption::CheckMessageOf(check), this);
             FocusNodeById(1);
             SetModalResult(mrNone);
             return;
         }
         framGeneralOptions->SaveGeneralOptions();
-        const bool articleSaved = framArticle->SaveOptions();
-        const bool editorSaved = framArticleEditorOptions->SaveOptions();
-        if (!articleSaved || !editorSaved) {
-            SetModalResult(mrNone);
-            return;
+        // The checked pages all save (each says what it refused), then the rest only when none refused.
+        for (const bool validating : {true, false}) {
+            bool saved = true;
+            for (const auto& [id, frame] : m_frames) {
+                const TPvJOptionPageDef* def = definitionOf(id);
+                if (def && def->Validates == validating && def->Save && !def->Save(frame))
+                    saved = false;
+            }
+            if (!saved) {
+                SetModalResult(mrNone);
+                return;
+            }
         }
-        if (framCalendarSettings)
-            framCalendarSettings->SaveOptions();
-        framPluginOptions->SavePluginList();
     } catch (const std::exception& e) {
         const auto* pe = dynamic_cast<const pv::Exception*>(&e);
         ShowErrorMessage(pe ? pe->message() : QString::fromLocal8Bit(e.what()), this);
@@ -357,6 +339,11 @@ void TfrmPvQjOptions::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
     setUpdatesEnabled(true);
 }
 
+QStringList TfrmPvQjOptions::DefaultPluginEnabledList()
+{
+    return {QStringLiteral("PvPhotoPlugin.pvjp")};
+}
+
 QString TfrmPvQjOptions::PluginListKey()
 {
     // A setting of the application options, like the key of remembered passwords.
@@ -374,7 +361,7 @@ void TfrmPvQjOptions::ReadPluginEnabledList(const QString& fileName, QStringList
     list.clear();
     QFile file(fileName);
     if (!file.exists()) {
-        list = TframPluginOptions::DefaultEnabledList();
+        list = DefaultPluginEnabledList();
         return;
     }
     if (!file.open(QIODevice::ReadOnly))

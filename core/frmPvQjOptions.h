@@ -17,10 +17,6 @@ class Panel;
 }
 class TframGeneralOptions;
 class TframDBOption;
-class TframArticle;
-class TframArticleEditorOptions;
-class TframCalendarSettings;
-class TframPluginOptions;
 
 class TfrmPvQjOptions : public TfrmPvQjDialog {
     Q_OBJECT
@@ -40,6 +36,10 @@ public:
 
     void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
 
+    // The frame a subsystem put on the page of pageId; null when none is registered.
+    QWidget* PageFrame(int pageId) const;
+    // The plug-ins enabled when no list was stored yet.
+    static QStringList DefaultPluginEnabledList();
     // The enabled plug-in list file ("PluginSettings.dat"), enciphered with a key of the settings.
     static void ReadPluginEnabledList(const QString& fileName, QStringList& list);
     static void WritePluginEnabledList(const QString& fileName, const QStringList& list);
@@ -68,10 +68,6 @@ public:
 
     TframGeneralOptions* framGeneralOptions = nullptr;
     TframDBOption* framDBOption = nullptr;
-    TframArticle* framArticle = nullptr;
-    TframArticleEditorOptions* framArticleEditorOptions = nullptr;
-    TframCalendarSettings* framCalendarSettings = nullptr;
-    TframPluginOptions* framPluginOptions = nullptr;
 
 private:
     void BuildOptionTree(const QString& loginFile);
@@ -81,5 +77,6 @@ private:
     void acOkExecute();
 
     QList<std::pair<int, QWidget*>> m_pages;
-    QString m_pluginListFile;
+    // The registered frames, in the order of registration.
+    QList<std::pair<int, QWidget*>> m_frames;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The modal password dialog: the current password (only when there is one), a new password and its
 // confirmation. OK closes it only when its checks pass.
+#include "core/PvJPasswordChecks.h"
 #include "core/ui/frmPvQjDialog.h"
 
 #include <cstdint>
@@ -12,12 +13,6 @@ namespace pv {
 class ActionButton;
 }
 
-// Results of the password checks; the Options dialog shows the same messages.
-inline constexpr std::uint8_t kPasswordConfirmMissing = 0;
-inline constexpr std::uint8_t kPasswordOldInvalid = 1;
-inline constexpr std::uint8_t kPasswordNewMissing = 2;
-inline constexpr std::uint8_t kPasswordMismatch = 3;
-inline constexpr std::uint8_t kPasswordAccepted = 4;
 
 class TfrmPvJDlgRequestPassword : public TfrmPvQjDialog {
     Q_OBJECT

@@ -1,8 +1,49 @@
 #include "main_window/dmApplicationMain.h"
 
+#include "core/ui/HourglassCursor.h"
+#include "foundation/PvLinkOpener.h"
 #include "main_window/frmPvJMain.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+
 TdmApplicationMain* dmApplicationMain = nullptr;
+
+namespace {
+
+QStringList& allowedPaths()
+{
+    static QStringList paths;
+    return paths;
+}
+
+// A local path of the text: an absolute path or a file: address; empty for anything else.
+QString localPathOf(const QString& text)
+{
+    if (QDir::isAbsolutePath(text))
+        return QDir::cleanPath(text);
+    const QUrl url(text);
+    if (url.isLocalFile())
+        return QDir::cleanPath(url.toLocalFile());
+    return QString();
+}
+
+void openLater(bool delay, std::function<void()> open)
+{
+    if (!delay) {
+        open();
+        return;
+    }
+    QTimer::singleShot(int(QRandomGenerator::global()->bounded(2000)), qApp, std::move(open));
+}
+
+} // namespace
 
 void TdmApplicationMain::ShowMainWindow()
 {
@@ -14,4 +55,105 @@ void TdmApplicationMain::ShowMainWindow()
         frmPvJMain->show();
     frmPvJMain->raise();
     frmPvJMain->activateWindow();
+}
+
+void TdmApplicationMain::AllowLocalPath(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!clean.isEmpty() && !allowedPaths().contains(clean))
+        allowedPaths().append(clean);
+}
+
+void TdmApplicationMain::ForgetLocalPaths()
+{
+    allowedPaths().clear();
+}
+
+bool TdmApplicationMain::IsAllowedLocalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    // Links and ".." are resolved first, so a path cannot step out of an allowed folder.
+    const QFileInfo info(path);
+    const QString real = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    for (const QString& allowed : allowedPaths()) {
+        const QFileInfo a(allowed);
+        const QString base = a.exists() ? a.canonicalFilePath() : allowed;
+        if (real == base || real.startsWith(base + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+bool TdmApplicationMain::OpenURL(const QString& text, bool delay)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    pv::HourglassCursor busy;
+    const QString local = localPathOf(trimmed);
+    if (!local.isEmpty()) {
+        if (!IsAllowedLocalPath(local))
+            return false;
+        openLater(delay, [local] { QDesktopServices::openUrl(QUrl::fromLocalFile(local)); });
+        return true;
+    }
+    if (!pv::isOpenableLink(QUrl(trimmed)))
+        return false;
+    openLater(delay, [trimmed] { pv::openOutsideLink(trimmed); });
+    return true;
+}
+
+bool TdmApplicationMain::OpenExplorerSelect(const QString& path)
+{
+    const QString local = localPathOf(path.trimmed());
+    if (local.isEmpty() || !IsAllowedLocalPath(local))
+        return false;
+    const QFileInfo info(local);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+int TdmApplicationMain::AddDialogWindow(const TPvQjHandleInfoRec& entry)
+{
+    m_dialogWindows.append(entry);
+    return int(m_dialogWindows.size()) - 1;
+}
+
+void TdmApplicationMain::RemoveDialogWindow(const TPvQjHandleInfoRec& entry)
+{
+    for (qsizetype i = m_dialogWindows.size() - 1; i >= 0; --i) {
+        if (m_dialogWindows.at(i).Handle == entry.Handle) {
+            m_dialogWindows.removeAt(i);
+            return;
+        }
+    }
+}
+
+QString TdmApplicationMain::HintText(const QString& text)
+{
+    QString hint = text;
+    return hint.replace(QStringLiteral("{PVPIPE}"), QStringLiteral("|"));
+}
+
+QString TdmApplicationMain::EscapeAmpersands(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QDateTime TdmApplicationMain::TruncateToMinute(const QDateTime& value)
+{
+    const QTime t = value.time();
+    return QDateTime(value.date(), QTime(t.hour(), t.minute()), value.timeSpec());
+}
+
+void TdmApplicationMain::CopyTextToClipboard(const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+}
+
+QString TdmApplicationMain::GetClipboardText()
+{
+    return QApplication::clipboard()->text();
 }

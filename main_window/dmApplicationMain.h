@@ -1,6 +1,22 @@
 #pragma once
-// Application-wide handling: showing the main window, closing secondary windows and editors.
+// Application-wide services: showing the main window, opening addresses, files and folders, the list
+// of embedded windows that take keys, closing secondary windows and small text and date helpers.
 // Created by the start-up sequence without owner.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QWidget;
+
+// One embedded window that takes keys and clipboard commands (mode 0: keys and clipboard only, 1:
+// every message, 2: none).
+struct TPvQjHandleInfoRec {
+    std::uint8_t Mode = 0;
+    QWidget* Handle = nullptr;
+};
+using TPvQjHandleInfoArray = QList<TPvQjHandleInfoRec>;
 
 class TdmApplicationMain {
 public:
@@ -15,7 +31,33 @@ public:
     // Asks every secondary window and editor to close; false as soon as one refuses.
     bool CloseAllEditors(bool askSave) { return true; }
 
+    // Opens an http, https or mailto address, or a file or folder the program itself wrote (see
+    // AllowLocalPath); anything else is refused. With delay the opening waits up to two seconds
+    // (a timer, nothing blocks). False when refused; the desktop's own outcome is not reported.
+    bool OpenURL(const QString& text, bool delay = false);
+    // Opens the folder that holds path (a path the program wrote).
+    bool OpenExplorerSelect(const QString& path);
+    // Files and folders the program wrote and may open (a folder allows everything below it).
+    static void AllowLocalPath(const QString& path);
+    static void ForgetLocalPaths();
+    static bool IsAllowedLocalPath(const QString& path);
+
+    int AddDialogWindow(const TPvQjHandleInfoRec& entry);
+    // Removes the last entry with the same window; nothing when there is none.
+    void RemoveDialogWindow(const TPvQjHandleInfoRec& entry);
+    const TPvQjHandleInfoArray& DialogWindows() const { return m_dialogWindows; }
+
+    // "{PVPIPE}" becomes "|"; an empty result means no hint.
+    static QString HintText(const QString& text);
+    static QString EscapeAmpersands(const QString& text);
+    static QDateTime TruncateToMinute(const QDateTime& value);
+    static void CopyTextToClipboard(const QString& text);
+    static QString GetClipboardText();
+
     bool Attached = false;
+
+private:
+    TPvQjHandleInfoArray m_dialogWindows;
 };
 
 // Set while the object exists.

@@ -1,3 +1,140 @@
 #include "main_window/dmMainFunction.h"
 
+#include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/ui/PvJLibDlg.h"
+#include "core/ui/frmPvJWizardProxySetup.h"
+#include "main_window/dmApplicationMain.h"
+#include "main_window/frmPvJMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QUrl>
+
 TdmMainFunction* dmMainFunction = nullptr;
+
+namespace {
+
+const QString kServicesSection = QStringLiteral("Services");
+const QString kSupportMailKey = QStringLiteral("SupportMailAddress");
+const QString kHelpKey = QStringLiteral("HelpAddress");
+const QString kHomePageKey = QStringLiteral("HomePageAddress");
+
+QWidget* activeForm()
+{
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    return frmPvJMain;
+}
+
+void openAddress(const QString& address)
+{
+    TdmApplicationMain own;
+    (dmApplicationMain ? dmApplicationMain : &own)->OpenURL(address, false);
+}
+
+void showOptions(int page)
+{
+    if (PvAmbrel)
+        PvAmbrel->ShowOptions(activeForm(), page);
+}
+
+} // namespace
+
+TdmMainFunction::TdmMainFunction()
+{
+    setObjectName(QStringLiteral("dmMainFunction"));
+    acImportBlog = add("acImportBlog", tr("Backup"), tr("Backup"));
+    acProxySetup = add("acProxySetup", tr("Proxy Server"), tr("Proxy Server"));
+    acProxySetupButton = add("acProxySetupButton", tr("Proxy Settings..."), tr("Proxy Settings"));
+    acOptions = add("acOptions", tr("Options"), tr("Options"));
+    acSpellCheckOption = add("acSpellCheckOption", QStringLiteral("acSpellCheckOption"), QString());
+    acNewBlogAccount = add("acNewBlogAccount", tr("Blog Account"), tr("Blog Account"));
+    acNewMicroBlogAccount = add("acNewMicroBlogAccount", tr("Microblog Account"), tr("Microblog Account"));
+    acImageUploadMethod = add("acImageUploadMethod", tr("Web Album Account"), tr("Web Album Account"));
+    acImportPhoto = add("acImportPhoto", tr("Backup"), tr("Back Up My Web Album Photos"));
+    acOnlineStorageSetup = add("acOnlineStorageSetup", tr("Online Storage"), QString());
+    acWebJotaraAccountSetup = add("acWebJotaraAccountSetup", tr("Account"), tr("My Web Jotara Account"));
+    acBlogListProfileSetup = add("acBlogListProfileSetup", tr("Blog Group"), tr("Blog Group"));
+    acWriteMicroBlog = add("acWriteMicroBlog", tr("Update Message"), tr("Update Message"));
+    acCheckForUpdate = add("acCheckForUpdate", tr("Check For Update"), QString());
+    acContactUs = add("acContactUs", tr("Contact Us"), tr("Contact Us"));
+    acHelp = add("acHelp", tr("Help"), tr("Help"));
+    acBrowseLarkspanSpace = add("acBrowseLarkspanSpace", tr("Visit Ostrel"), tr("Visit Ostrel"));
+    acAbout = add("acAbout", tr("About"), tr("About"));
+    acGoMainForm = add("acGoMainForm", tr("Show Jotara"), tr("Show Jotara"));
+
+    connect(acOptions, &QAction::triggered, this, [] { showOptions(0); });
+    connect(acSpellCheckOption, &QAction::triggered, this, [] { showOptions(14); });
+    for (QAction* proxy : {acProxySetup, acProxySetupButton}) {
+        connect(proxy, &QAction::triggered, this, [] {
+            QPointer<TfrmPvJWizardProxySetup> wizard = new TfrmPvJWizardProxySetup(activeForm());
+            wizard->Execute(0);
+            if (wizard)
+                wizard->deleteLater();
+        });
+    }
+    connect(acContactUs, &QAction::triggered, this, [this] {
+        const QString mail = ContactMailAddress(ServiceAddress(kSupportMailKey), QStringLiteral("Feedback for Jotara"), QString());
+        if (mail.isEmpty())
+            ShowInfoMessage(tr("The support mail address is not configured."), activeForm());
+        else
+            openAddress(mail);
+    });
+    connect(acHelp, &QAction::triggered, this, [this] { OpenServiceAddress(kHelpKey, activeForm()); });
+    connect(acBrowseLarkspanSpace, &QAction::triggered, this, [this] { OpenHomePage(); });
+    connect(acGoMainForm, &QAction::triggered, this, [] {
+        if (dmApplicationMain)
+            dmApplicationMain->ShowMainWindow();
+    });
+    // The wizards of accounts, backups, updates and the about box belong to windows not built yet:
+    // their commands stay off rather than pretend.
+    for (QAction* waiting : {acImportBlog, acNewBlogAccount, acNewMicroBlogAccount, acImageUploadMethod, acImportPhoto,
+                             acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup, acWriteMicroBlog,
+                             acCheckForUpdate, acAbout})
+        waiting->setEnabled(false);
+}
+
+TdmMainFunction::~TdmMainFunction() = default;
+
+QAction* TdmMainFunction::add(const char* name, const QString& caption, const QString& hint)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    return action;
+}
+
+QString TdmMainFunction::ServiceAddress(const QString& key)
+{
+    if (!PvAmbrel || !PvAmbrel->AppOptions())
+        return QString();
+    return PvAmbrel->AppOptions()->ReadString(kServicesSection, key, QString()).trimmed();
+}
+
+QString TdmMainFunction::ContactMailAddress(const QString& address, const QString& subject, const QString& body)
+{
+    if (address.trimmed().isEmpty())
+        return QString();
+    auto encode = [](const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); };
+    // The address keeps its "@"; every other character that could start another part is encoded.
+    return QStringLiteral("mailto:%1?subject=%2&Body=%3")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), "@")), encode(subject), encode(body));
+}
+
+void TdmMainFunction::OpenServiceAddress(const QString& key, QWidget* owner)
+{
+    const QString address = ServiceAddress(key);
+    if (address.isEmpty()) {
+        ShowInfoMessage(tr("This address is not configured."), owner);
+        return;
+    }
+    openAddress(address);
+}
+
+void TdmMainFunction::OpenHomePage()
+{
+    OpenServiceAddress(kHomePageKey, activeForm());
+}

@@ -1,12 +1,53 @@
 #pragma once
-// The global actions.
+// The global actions: the commands of the application menu, the options and account groups and the
+// links to the maker's pages. Windows bind their items to these actions.
 // Created by the start-up sequence without owner.
+#include <QObject>
+#include <QString>
 
-class TdmMainFunction {
+class QAction;
+class QWidget;
+
+class TdmMainFunction : public QObject {
+    Q_OBJECT
 public:
-    TdmMainFunction() = default;
+    TdmMainFunction();
+    ~TdmMainFunction() override;
     TdmMainFunction(const TdmMainFunction&) = delete;
     TdmMainFunction& operator=(const TdmMainFunction&) = delete;
+
+    // The addresses of the maker's pages, settings of [Services] in the application options; empty
+    // (the default) means not configured.
+    static QString ServiceAddress(const QString& key);
+    // "mailto:<address>?subject=<subject>&Body=<body>" with every part percent-encoded; empty without
+    // an address.
+    static QString ContactMailAddress(const QString& address, const QString& subject, const QString& body);
+    // Opens the setting's address, or says it is not configured.
+    void OpenServiceAddress(const QString& key, QWidget* owner);
+    void OpenHomePage();
+
+    QAction* acImportBlog = nullptr;
+    QAction* acProxySetup = nullptr;
+    QAction* acProxySetupButton = nullptr;
+    QAction* acOptions = nullptr;
+    QAction* acSpellCheckOption = nullptr;
+    QAction* acNewBlogAccount = nullptr;
+    QAction* acNewMicroBlogAccount = nullptr;
+    QAction* acImageUploadMethod = nullptr;
+    QAction* acImportPhoto = nullptr;
+    QAction* acOnlineStorageSetup = nullptr;
+    QAction* acWebJotaraAccountSetup = nullptr;
+    QAction* acBlogListProfileSetup = nullptr;
+    QAction* acWriteMicroBlog = nullptr;
+    QAction* acCheckForUpdate = nullptr;
+    QAction* acContactUs = nullptr;
+    QAction* acHelp = nullptr;
+    QAction* acBrowseLarkspanSpace = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acGoMainForm = nullptr;
+
+private:
+    QAction* add(const char* name, const QString& caption, const QString& hint);
 };
 
 // Set while the object exists.

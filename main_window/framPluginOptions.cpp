@@ -1,7 +1,14 @@
 #include "main_window/framPluginOptions.h"
+#include "core/frmPvQjOptions.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJAppPathController.h"
+#include "core/PvJOptionPages.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
 
 #include "main_window/PvPluginManager.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
@@ -110,4 +117,39 @@ void TframPluginOptions::SelectAll(bool enabled)
 {
     for (int i = 0; i < cxgPluginList->topLevelItemCount(); ++i)
         cxgPluginList->topLevelItem(i)->setCheckState(colEnabled, enabled ? Qt::Checked : Qt::Unchecked);
+}
+
+QStringList TframPluginOptions::DefaultEnabledList()
+{
+    return TfrmPvQjOptions::DefaultPluginEnabledList();
+}
+
+void TframPluginOptions::RegisterOptionPage()
+{
+    TPvJOptionPageDef def;
+    def.PageId = 19;
+    def.Create = [](TfrmPvQjOptions&, QWidget* page) -> QWidget* {
+        auto* frame = new TframPluginOptions(page);
+        frame->PluginFolder = PvJAppPathController ? PvJAppPathController->GetPluginPath()
+                                                   : QCoreApplication::applicationDirPath() + QStringLiteral("/Plugin/");
+        if (PvAmbrel && PvAmbrel->AppOptions())
+            frame->SetGetMorePluginsAddress(PvAmbrel->AppOptions()->ReadString(
+                QStringLiteral("Services"), QStringLiteral("GetMorePluginsAddress"), QString()));
+        const QString listFile = PvQjFileStorage ? PvQjFileStorage->FilePath(27) : QString();
+        frame->OnLoadEnabledList = [listFile](QStringList& list) {
+            if (!listFile.isEmpty())
+                TfrmPvQjOptions::ReadPluginEnabledList(listFile, list);
+        };
+        frame->OnSaveEnabledList = [listFile](const QStringList& list) {
+            if (!listFile.isEmpty())
+                TfrmPvQjOptions::WritePluginEnabledList(listFile, list);
+        };
+        return frame;
+    };
+    def.Load = [](QWidget* frame) { static_cast<TframPluginOptions*>(frame)->LoadPluginList(); };
+    def.Save = [](QWidget* frame) {
+        static_cast<TframPluginOptions*>(frame)->SavePluginList();
+        return true;
+    };
+    PvJRegisterOptionPage(std::move(def));
 }

@@ -19,7 +19,9 @@ public:
     ~TframPluginOptions() override;
 
     // The enabled names when no list was ever stored.
-    static QStringList DefaultEnabledList() { return {QStringLiteral("PvPhotoPlugin.pvjp")}; }
+    static QStringList DefaultEnabledList();
+    // Puts this page on the Options dialog's plug-in page (id 19).
+    static void RegisterOptionPage();
 
     // Lists the plug-ins of PluginFolder, ticked when their name is in the enabled list.
     void LoadPluginList();

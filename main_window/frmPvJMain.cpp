@@ -1,67 +1,532 @@
 #include "main_window/frmPvJMain.h"
 
+#include "article_library/frmPvJDlgCloseMainFormQuery.h"
+#include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/PvQjSystemTrayManager.h"
 #include "editor/dmTemplate.h"
 #include "editor/frmPvJDlgSelectTemplate.h"
 #include "main_window/PvJEntryActions.h"
+#include "main_window/dmApplicationMain.h"
+#include "main_window/dmMainFunction.h"
+#include "notes/framScheduler.h"
+#include "platform/IniFile.h"
+#include "platform/MessageWindow.h"
+#include "core/ui/PvJLibDlg.h"
+#include "platform/widgets/CommandBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBox>
+#include <QToolButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
 
 TfrmPvJMain* frmPvJMain = nullptr;
 std::function<void()> TfrmPvJMain::OnClosedAndFreed;
 std::function<void(QWidget*)> TfrmPvJMain::OnShowOptions;
 
+namespace {
+
+const QString kMainFormSection = QStringLiteral("MainForm");
+
+// Files of the settings tree; empty without one.
+QString settingsFile(int number)
+{
+    return PvQjFileStorage ? PvQjFileStorage->FilePath(number) : QString();
+}
+constexpr int kGeneralFormFile = 4;
+constexpr int kMainRibbonFile = 14;
+constexpr int kMainRibbonExtFile = 15;
+constexpr int kArticleNavBarExtFile = 7;
+constexpr int kPhotoNavBarExtFile = 11;
+constexpr int kDefaultNavBarWidth = 230;
+
+QWidget* addSheet(QStackedWidget* pages, const char* name)
+{
+    auto* sheet = new QWidget(pages);
+    sheet->setObjectName(QString::fromLatin1(name));
+    pages->addWidget(sheet);
+    return sheet;
+}
+
+QAction* newAction(QObject* owner, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+} // namespace
+
 TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmPvJMain"));
-    setWindowTitle(QStringLiteral("Parvane Jotara"));
+    frmPvJMain = this;
     resize(1000, 700);
     dxbpmenuTray = new QMenu(this);
     dxbpmenuLoginTray = new QMenu(this);
-    acOptions = new QAction(QStringLiteral("Options"), this);
-    acOptions->setObjectName(QStringLiteral("acOptions"));
+    acOptions = newAction(this, "acOptions", QStringLiteral("Options"));
     acOptions->setToolTip(QStringLiteral("Options"));
     connect(acOptions, &QAction::triggered, this, [this] {
         if (OnShowOptions)
             OnShowOptions(this);
     });
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    PvJAddEntryActions(fileMenu, this);
-    fileMenu->addAction(acOptions);
-    acTemplateSetup = new QAction(QStringLiteral("Template Setup"), this);
-    acTemplateSetup->setObjectName(QStringLiteral("acTemplateSetup"));
+    acTemplateSetup = newAction(this, "acTemplateSetup", QStringLiteral("Template Setup"));
     connect(acTemplateSetup, &QAction::triggered, this, [this] {
         if (dmTemplate)
             dmTemplate->Refresh();
         (new TfrmPvJDlgSelectTemplate(this))->SetMode(true, true);
     });
-    fileMenu->addAction(acTemplateSetup);
-    frmPvJMain = this;
+    acExitApplication = newAction(this, "acExitApplication", QStringLiteral("Exit"));
+    connect(acExitApplication, &QAction::triggered, this, [this] { close(); });
+    // The commands of the "File" page of the command bar.
+    m_fileMenu = new QMenu(this);
+    PvJAddEntryActions(m_fileMenu, this);
+    m_fileMenu->addAction(acTemplateSetup);
+    m_fileMenu->addAction(acOptions);
+    m_fileMenu->addAction(acExitApplication);
+    for (QAction* action : m_fileMenu->actions()) {
+        if (action->objectName() == QStringLiteral("acNewEntry"))
+            acNewArticle = action;
+    }
+    if (!acNewArticle)
+        acNewArticle = newAction(this, "acNewArticle", QStringLiteral("New"));
+    acNewEvent = newAction(this, "acNewEvent", QStringLiteral("New Event"));
+    acNewNote = newAction(this, "acNewNote", QStringLiteral("New Note"));
+    acNewPhoto = newAction(this, "acNewPhoto", QStringLiteral("New Photo"));
+    // Notes and photos have no editor yet: their "New" commands wait for it.
+    acNewNote->setEnabled(false);
+    acNewPhoto->setEnabled(false);
+    connect(acNewEvent, &QAction::triggered, this, [this] {
+        if (framScheduler)
+            framScheduler->GoToDate(framScheduler->SelectedDate());
+    });
+    InitializeRibbon();
+    CreateModulePages();
+    CreateHiddenWindow();
 }
 
 TfrmPvJMain::~TfrmPvJMain()
 {
+    if (m_hiddenWindow)
+        m_hiddenWindow->close();
+    m_hiddenWindow.reset();
+    if (PvAmbrel)
+        PvAmbrel->OnExit = nullptr;
     if (frmPvJMain == this)
         frmPvJMain = nullptr;
     if (ClosingAccepted && OnClosedAndFreed)
         OnClosedAndFreed();
 }
 
+void TfrmPvJMain::InitializeRibbon()
+{
+    setWindowTitle(QStringLiteral("Parvane Jotara"));
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    dxribMain = new pv::CommandBar(central);
+    dxribMain->setObjectName(QStringLiteral("dxribMain"));
+    dxribMain->fileButton()->setText(QStringLiteral("File"));
+    dxribtScheduler = dxribMain->addTab(QStringLiteral("My Organizer"));
+    // The captions the tabs carry once signed in (the window shows only then).
+    dxribtMyBlog = dxribMain->addTab(QStringLiteral("My Jotara"));
+    dxribtMyNote = dxribMain->addTab(QStringLiteral("My Microblog"));
+    dxribtMyPhoto = dxribMain->addTab(QStringLiteral("My Album"));
+    dxribtShowHideModules = dxribMain->addTab(QString(QChar(0xFF0B)));
+    dxribtHelp = dxribMain->addTab(QStringLiteral("Help"));
+    pv::CommandBarGroup* helpGroup = dxribtHelp->addGroup(QString());
+    // The help commands are the global actions; the about box and the update check are not built yet
+    // and stay disabled there.
+    if (dmMainFunction) {
+        for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dmMainFunction->acBrowseLarkspanSpace,
+                                dmMainFunction->acCheckForUpdate, dmMainFunction->acAbout})
+            helpGroup->addLargeButton(action);
+    }
+    dxribtScheduler->addGroup(QStringLiteral("Event"))->addLargeButton(acNewEvent);
+    dxribtScheduler->addGroup(QStringLiteral("Jotara Entry"))->addLargeButton(acNewArticle);
+    dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
+    dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
+    dxribtMyPhoto->addGroup(QStringLiteral("Photo"))->addLargeButton(acNewPhoto);
+    for (pv::CommandBarTab* tab : {dxribtScheduler, dxribtMyBlog, dxribtMyNote, dxribtMyPhoto})
+        tab->addGroup(QStringLiteral("Jotara"))->addLargeButton(acOptions);
+    for (QAction* action : m_fileMenu->actions())
+        dxribMain->backstage()->addCommand(action);
+    // The microblog module and the module switcher stay hidden.
+    dxribMain->setTabVisible(dxribtMyNote, false);
+    dxribMain->setTabVisible(dxribtShowHideModules, false);
+    dxribMain->setTabVisible(dxribtScheduler, true);
+    dxribMain->addQuickAccess(acNewArticle);
+    column->addWidget(dxribMain);
+    cxpcModule = new QStackedWidget(central);
+    cxpcModule->setObjectName(QStringLiteral("cxpcModule"));
+    column->addWidget(cxpcModule, 1);
+    setCentralWidget(central);
+    connect(dxribMain, &pv::CommandBar::currentTabChanged, this, &TfrmPvJMain::ribbonTabChanged);
+
+    lblTotal = new QLabel(this);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setMinimumWidth(100);
+    lblTotal->setAlignment(Qt::AlignCenter);
+    statusBar()->addWidget(lblTotal);
+    cxpbOutboxProgress = new QProgressBar(this);
+    cxpbOutboxProgress->setObjectName(QStringLiteral("cxpbOutboxProgress"));
+    cxpbOutboxProgress->setRange(0, 0);
+    cxpbOutboxProgress->setFixedWidth(80);
+    cxpbOutboxProgress->hide();
+    statusBar()->addPermanentWidget(cxpbOutboxProgress);
+    // The layout is stored when the controller stops its services, once a session was started.
+    if (PvAmbrel)
+        PvAmbrel->OnExit = [this] {
+            if (PvAmbrel && PvAmbrel->SessionOpen)
+                SaveLayout();
+        };
+}
+
+void TfrmPvJMain::CreateModulePages()
+{
+    cxtsHiddenHolder = addSheet(cxpcModule, "cxtsHiddenHolder");
+    cxtsMyArticle = addSheet(cxpcModule, "cxtsMyArticle");
+    cxtsMyPhoto = addSheet(cxpcModule, "cxtsMyPhoto");
+    m_articleSplitter = CreateNavigationPage(cxtsMyArticle, dxnbMyArticleNav, lmdpnfMyArticleDataDisplayContainer,
+                                             {QStringLiteral("Entry"), QStringLiteral("Web Jotara")});
+    dxnbMyArticleNav->setObjectName(QStringLiteral("dxnbMyArticleNav"));
+    m_photoSplitter = CreateNavigationPage(cxtsMyPhoto, dxnbMyPhoto, lmdpnfMyPhotoDataDisplayContainer,
+                                           {QStringLiteral("Photo"), QStringLiteral("Web Album")});
+    dxnbMyPhoto->setObjectName(QStringLiteral("dxnbMyPhoto"));
+    cxtsMyNOtes = addSheet(cxpcModule, "cxtsMyNOtes");
+    cxtsMyScheduler = addSheet(cxpcModule, "cxtsMyScheduler");
+    auto* schedulerLayout = new QVBoxLayout(cxtsMyScheduler);
+    schedulerLayout->setContentsMargins(0, 0, 0, 0);
+    framScheduler = new TframScheduler(cxtsMyScheduler);
+    schedulerLayout->addWidget(framScheduler);
+    ActivatePage(kModuleOrganizer);
+}
+
+QSplitter* TfrmPvJMain::CreateNavigationPage(QWidget* sheet, QToolBox*& navigation, QWidget*& container,
+                                             const QStringList& groups)
+{
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, sheet);
+    splitter->setChildrenCollapsible(true);
+    navigation = new QToolBox(splitter);
+    for (const QString& group : groups) {
+        auto* control = new QWidget(navigation);
+        control->setObjectName(QStringLiteral("dxnbd") + group);
+        navigation->addItem(control, group);
+    }
+    container = new QWidget(splitter);
+    splitter->addWidget(navigation);
+    splitter->addWidget(container);
+    splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(1, false);
+    layout->addWidget(splitter);
+    SetNavPane(splitter, kDefaultNavBarWidth, false);
+    // The user's drag decides the stored width and state.
+    connect(splitter, &QSplitter::splitterMoved, this, [this, splitter](int pos) {
+        m_collapsed[splitter] = pos <= 0;
+        if (pos > 0)
+            m_expandedWidth[splitter] = pos;
+    });
+    return splitter;
+}
+
+void TfrmPvJMain::SetNavPane(QSplitter* splitter, int width, bool collapsed)
+{
+    m_expandedWidth[splitter] = width;
+    m_collapsed[splitter] = collapsed;
+    const int total = qMax(splitter->width(), width + 200);
+    splitter->setSizes({collapsed ? 0 : width, total - (collapsed ? 0 : width)});
+}
+
+bool TfrmPvJMain::NavPaneCollapsed(QSplitter* splitter) const
+{
+    return m_collapsed.value(splitter, false);
+}
+
 void TfrmPvJMain::InitializeAfterSignIn()
 {
+    const QString ribbonFile = settingsFile(kMainRibbonFile);
+    if (!ribbonFile.isEmpty() && QFile::exists(ribbonFile)) {
+        try {
+            pv::IniFile ini(ribbonFile, pv::IniFile::Mode::Memory);
+            dxribMain->loadLayout(ini);
+        } catch (const std::exception&) {
+            // A broken layout file leaves the built-in layout.
+        }
+    }
+    int tab = 0;
+    if (PvQjFileStorage)
+        PvQjFileStorage->ReadRibbonActiveTab(settingsFile(kMainRibbonExtFile), tab);
+    if (tab >= 0 && tab < dxribMain->tabs().size() && dxribMain->isTabVisible(dxribMain->tabs().at(tab))) {
+        m_switchingTab = true;
+        dxribMain->setCurrentTabIndex(tab);
+        m_switchingTab = false;
+    }
+    int module = kModuleOrganizer;
+    if (const QString general = settingsFile(kGeneralFormFile); !general.isEmpty())
+        module = pv::IniFile(general, pv::IniFile::Mode::Memory).ReadInteger(kMainFormSection, QStringLiteral("ActiveModule"), 0);
+    ShowModule(module, false);
+    if (PvQjFileStorage) {
+        for (const auto& [splitter, file] : {std::pair{m_articleSplitter, kArticleNavBarExtFile},
+                                             std::pair{m_photoSplitter, kPhotoNavBarExtFile}}) {
+            TPvQjNavBarExtraRec rec;
+            rec.NavBarWidth = kDefaultNavBarWidth;
+            PvQjFileStorage->ReadNavBarExtra(settingsFile(file), rec);
+            if (rec.NavBarWidth <= 0)
+                rec.NavBarWidth = kDefaultNavBarWidth;
+            SetNavPane(splitter, rec.NavBarWidth, rec.NavBarCollapsed);
+        }
+    }
     Initialized = true;
+    LayoutReady = true;
+}
+
+pv::CommandBarTab* TfrmPvJMain::tabOfModule(int module) const
+{
+    switch (module) {
+    case kModuleOrganizer:
+        return dxribtScheduler;
+    case kModuleNote:
+        return dxribtMyNote;
+    case kModulePhoto:
+        return dxribtMyPhoto;
+    default:
+        return dxribtMyBlog;
+    }
+}
+
+int TfrmPvJMain::GetRibbonModule() const
+{
+    const pv::CommandBarTab* tab = dxribMain->currentTab();
+    if (tab == dxribtMyBlog)
+        return kModuleArticle;
+    if (tab == dxribtMyPhoto)
+        return kModulePhoto;
+    if (tab == dxribtMyNote)
+        return kModuleNote;
+    return kModuleOrganizer;
+}
+
+void TfrmPvJMain::ShowModule(int module, bool bringToFront)
+{
+    if (bringToFront && !isActiveWindow() && dmApplicationMain)
+        dmApplicationMain->ShowMainWindow();
+    pv::CommandBarTab* tab = tabOfModule(module);
+    if (!dxribMain->isTabVisible(tab))
+        tab = dxribtMyBlog;
+    m_switchingTab = true;
+    dxribMain->setCurrentTabIndex(dxribMain->tabs().indexOf(tab));
+    m_switchingTab = false;
+    ActivatePage(GetRibbonModule());
+}
+
+void TfrmPvJMain::ribbonTabChanged(int)
+{
+    if (m_switchingTab)
+        return;
+    // Help and the module switcher keep the page that shows.
+    const pv::CommandBarTab* tab = dxribMain->currentTab();
+    if (tab == dxribtHelp || tab == dxribtShowHideModules)
+        return;
+    ActivatePage(GetRibbonModule());
+}
+
+void TfrmPvJMain::ActivatePage(int module)
+{
+    ActiveModule = module;
+    switch (module) {
+    case kModuleArticle:
+        cxpcModule->setCurrentWidget(cxtsMyArticle);
+        break;
+    case kModuleNote:
+        cxpcModule->setCurrentWidget(cxtsMyNOtes);
+        break;
+    case kModulePhoto:
+        cxpcModule->setCurrentWidget(cxtsMyPhoto);
+        break;
+    default:
+        cxpcModule->setCurrentWidget(cxtsMyScheduler);
+        break;
+    }
 }
 
 void TfrmPvJMain::ShowTaskList()
 {
     ++TaskListShown;
+    ShowModule(kModuleArticle, true);
+}
+
+void TfrmPvJMain::SaveLayout()
+{
+    if (const QString general = settingsFile(kGeneralFormFile); !general.isEmpty())
+        pv::IniFile(general).WriteInteger(kMainFormSection, QStringLiteral("ActiveModule"), ActiveModule);
+    if (const QString ribbon = settingsFile(kMainRibbonFile); !ribbon.isEmpty()) {
+        pv::IniFile ini(ribbon);
+        dxribMain->saveLayout(ini);
+    }
+    if (PvQjFileStorage) {
+        PvQjFileStorage->WriteRibbonActiveTab(settingsFile(kMainRibbonExtFile), dxribMain->currentTabIndex());
+        for (const auto& [splitter, file] : {std::pair{m_articleSplitter, kArticleNavBarExtFile},
+                                             std::pair{m_photoSplitter, kPhotoNavBarExtFile}}) {
+            TPvQjNavBarExtraRec rec;
+            rec.NavBarCollapsed = NavPaneCollapsed(splitter);
+            rec.NavBarWidth = m_expandedWidth.value(splitter, kDefaultNavBarWidth);
+            PvQjFileStorage->WriteNavBarExtra(settingsFile(file), rec);
+        }
+    }
+}
+
+namespace {
+pv::MessageTarget g_hiddenTarget;
+}
+
+pv::MessageTarget TfrmPvJMain::HiddenWindow()
+{
+    return g_hiddenTarget;
+}
+
+void TfrmPvJMain::CreateHiddenWindow()
+{
+    m_hiddenWindow = std::make_unique<pv::MessageWindow>(QStringLiteral("TfrmPvJMainHidden"));
+    for (int msg : {kMsgBlogListChanged, kMsgArticleSaved, kMsgCalendarBoldDays, kMsgPublishCompleted, kMsgWebAlbumChanged,
+                    kMsgPhotoUploaded, kMsgPhotoJobsDone, kMsgVerificationCode, kMsgNewArticleCommands, kMsgVersionChecked,
+                    kMsgFocusCategory, kMsgFocusTag, kMsgLocalPhotoDone, kMsgWebPhotoDeleted, kMsgMicroblogAccountList,
+                    kMsgMicroblogList, kMsgMicroblogAlertList, kMsgMicroblogDownloaded, kMsgMicroblogUnfollowed,
+                    kMsgMicroblogReload, kMsgArticlesDeleted, kMsgCloseBackstage, kMsgShowBlogListItem, kMsgPhotoAdded,
+                    kMsgShowTaskList})
+        m_hiddenWindow->setHandler(msg, [this](const pv::Message& m) { return HiddenWndProc(m); });
+    m_hiddenWindow->setReportCallback([](const QString&, const QString& message, int) { ShowErrorMessage(message); });
+    g_hiddenTarget = m_hiddenWindow->target();
+}
+
+qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
+{
+    const int lowByte = int(m.lParam & 0xFF);
+    switch (m.msg) {
+    case kMsgVersionChecked:
+        // A result arriving while the window closes is dropped.
+        if (ClosingAccepted)
+            return 0;
+        break;
+    case kMsgNewArticleCommands:
+        ++NewArticleCommandsSetUp;
+        break;
+    case kMsgCloseBackstage:
+        dxribMain->hideBackstage();
+        break;
+    case kMsgShowTaskList:
+        if (lowByte == 2)
+            ShowTaskList();
+        break;
+    case kMsgMicroblogAccountList:
+    case kMsgMicroblogList:
+    case kMsgMicroblogAlertList:
+        // The microblog tab is hidden: the module lands on My Article.
+        ShowModule(kModuleNote, true);
+        break;
+    case kMsgMicroblogDownloaded:
+        if (dxribMain->currentTab() != dxribtMyNote)
+            return 0;
+        break;
+    default:
+        break;
+    }
+    ReceivedMessages.append({m.msg, m.wParam, m.lParam});
+    return 0;
+}
+
+void TfrmPvJMain::UpdateTotal(int total)
+{
+    lblTotal->setText(QStringLiteral("Total: %1").arg(total));
+}
+
+void TfrmPvJMain::CloseFromApplication()
+{
+    m_closingByProgram = true;
+    close();
+}
+
+bool TfrmPvJMain::CanExitApplication()
+{
+    return PvAmbrel ? PvAmbrel->QueryExit() : true;
+}
+
+bool TfrmPvJMain::queryClose()
+{
+    if (m_closingByProgram)
+        return CanExitApplication();
+    TPvQjFileDataUtilsAppOptions* options = PvAmbrel ? PvAmbrel->AppOptions() : nullptr;
+    int action = options ? options->GetCloseMainFormAction() : 0;
+    if (action != 1 && action != 2) {
+        int chosen = 2;
+        bool dontAsk = false;
+        auto* dialog = new TfrmPvJDlgCloseMainFormQuery(this);
+        const bool ok = dialog->Execute(chosen, dontAsk);
+        dialog->deleteLater();
+        if (!ok)
+            return false;
+        if (dontAsk && options)
+            options->SetCloseMainFormAction(chosen);
+        action = chosen;
+    }
+    if (action == 1) {
+        if (PvAmbrel && PvAmbrel->TrayManager())
+            PvAmbrel->TrayManager()->HideToTray();
+        return false;
+    }
+    return CanExitApplication();
 }
 
 void TfrmPvJMain::closeEvent(QCloseEvent* event)
 {
+    const bool canClose = queryClose();
+    m_closingByProgram = false;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
     event->accept();
     ClosingAccepted = true;
+    hide();
+    if (PvAmbrel)
+        PvAmbrel->StopServices();
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TfrmPvJMain::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier && event->key() == Qt::Key_N) {
+        QAction* command = nullptr;
+        switch (GetRibbonModule()) {
+        case kModuleArticle:
+            command = acNewArticle;
+            break;
+        case kModuleNote:
+            command = acNewNote;
+            break;
+        case kModulePhoto:
+            command = acNewPhoto;
+            break;
+        default:
+            command = acNewEvent;
+            break;
+        }
+        if (command && command->isEnabled())
+            command->trigger();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
 }

@@ -1,10 +1,63 @@
 #pragma once
-// The ribbon main window: created hidden by the dummy main form and shown when a session starts.
+// The ribbon main window: created hidden by the dummy main form, set up a second time after sign-in and
+// shown when a session starts. One page per module under a command bar with one tab per module.
 #include <QMainWindow>
+#include <cstdint>
+#include <QHash>
+#include <QStringList>
+#include <QList>
 #include <functional>
+#include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStackedWidget;
+class QToolBox;
+class QWidget;
+class TframScheduler;
+namespace pv {
+class CommandBar;
+class CommandBarTab;
+class MessageWindow;
+class MessageTarget;
+struct Message;
+}
+
+// Messages of the main window's hidden window.
+inline constexpr int kMsgBlogListChanged = 2246;
+inline constexpr int kMsgArticleSaved = 2247;
+inline constexpr int kMsgCalendarBoldDays = 2257;
+inline constexpr int kMsgPublishCompleted = 2275;
+inline constexpr int kMsgWebAlbumChanged = 2321;
+inline constexpr int kMsgPhotoUploaded = 2322;
+inline constexpr int kMsgPhotoJobsDone = 2323;
+inline constexpr int kMsgVerificationCode = 2324;
+inline constexpr int kMsgNewArticleCommands = 2330;
+inline constexpr int kMsgVersionChecked = 2333;
+inline constexpr int kMsgFocusCategory = 2334;
+inline constexpr int kMsgFocusTag = 2335;
+inline constexpr int kMsgLocalPhotoDone = 3350;
+inline constexpr int kMsgWebPhotoDeleted = 3351;
+inline constexpr int kMsgMicroblogAccountList = 3365;
+inline constexpr int kMsgMicroblogList = 3369;
+inline constexpr int kMsgMicroblogAlertList = 3374;
+inline constexpr int kMsgMicroblogDownloaded = 3381;
+inline constexpr int kMsgMicroblogUnfollowed = 3388;
+inline constexpr int kMsgMicroblogReload = 3389;
+inline constexpr int kMsgArticlesDeleted = 3390;
+inline constexpr int kMsgCloseBackstage = 3414;
+inline constexpr int kMsgShowBlogListItem = 3419;
+inline constexpr int kMsgPhotoAdded = 3424;
+inline constexpr int kMsgShowTaskList = 3453;
+
+// Modules, as stored in "ActiveModule".
+inline constexpr int kModuleOrganizer = 0;
+inline constexpr int kModuleArticle = 1;
+inline constexpr int kModuleNote = 2;
+inline constexpr int kModulePhoto = 3;
 
 class TfrmPvJMain : public QMainWindow {
     Q_OBJECT
@@ -12,15 +65,41 @@ public:
     explicit TfrmPvJMain(QWidget* parent = nullptr);
     ~TfrmPvJMain() override;
 
-    // After a database was opened: layout, module pages, navigation and captions.
+    // After a database was opened: stored layout, captions, the active module.
     void InitializeAfterSignIn();
     // Shows the task list of My Articles.
     void ShowTaskList();
+    // Makes the module's tab current (a hidden or unknown module's: My Article) and shows its page.
+    void ShowModule(int module, bool bringToFront);
+    // The module of the current tab: 1 My Article, 3 My Photo, 2 My Note, otherwise 0.
+    int GetRibbonModule() const;
+    // Stores the active module, the command bar and the current tab.
+    void SaveLayout();
+    // Asks nothing about the close action: the program closes the window.
+    void CloseFromApplication();
+    bool ClosingByProgram() const { return m_closingByProgram; }
+    // False while something must finish first; otherwise the application controller decides.
+    bool CanExitApplication();
+    // The hidden window other parts send their notifications to; closed while no main window exists.
+    static pv::MessageTarget HiddenWindow();
+    // The status bar's total of the active view.
+    void UpdateTotal(int total);
+
+    // What the hidden window received (number, wParam, lParam), for the modules still to come.
+    struct ReceivedMessage {
+        int msg;
+        qintptr wParam;
+        qintptr lParam;
+    };
+    QList<ReceivedMessage> ReceivedMessages;
+    int NewArticleCommandsSetUp = 0;
 
     // True once the window's own close was accepted: it then frees itself.
     bool ClosingAccepted = false;
     bool Initialized = false;
+    bool LayoutReady = false;
     int TaskListShown = 0;
+    int ActiveModule = kModuleOrganizer;
     // Tray menus: with a session open, and at the sign-in.
     QMenu* dxbpmenuTray = nullptr;
     QMenu* dxbpmenuLoginTray = nullptr;
@@ -33,9 +112,64 @@ public:
     QAction* acOptions = nullptr;
     // Lists the templates and deletes one after asking.
     QAction* acTemplateSetup = nullptr;
+    // The "New" command of each module (Ctrl+N runs the one of the current tab).
+    QAction* acNewEvent = nullptr;
+    QAction* acNewArticle = nullptr;
+    QAction* acNewNote = nullptr;
+    QAction* acNewPhoto = nullptr;
+    QAction* acExitApplication = nullptr;
+
+    pv::CommandBar* dxribMain = nullptr;
+    pv::CommandBarTab* dxribtScheduler = nullptr;
+    pv::CommandBarTab* dxribtMyBlog = nullptr;
+    pv::CommandBarTab* dxribtMyNote = nullptr;
+    pv::CommandBarTab* dxribtMyPhoto = nullptr;
+    pv::CommandBarTab* dxribtShowHideModules = nullptr;
+    pv::CommandBarTab* dxribtHelp = nullptr;
+    QStackedWidget* cxpcModule = nullptr;
+    QWidget* cxtsHiddenHolder = nullptr;
+    QWidget* cxtsMyArticle = nullptr;
+    QWidget* cxtsMyPhoto = nullptr;
+    QWidget* cxtsMyNOtes = nullptr;
+    QWidget* cxtsMyScheduler = nullptr;
+    TframScheduler* framScheduler = nullptr;
+    // The navigation bars of the article and photo pages beside their data-display containers.
+    QToolBox* dxnbMyArticleNav = nullptr;
+    QWidget* lmdpnfMyArticleDataDisplayContainer = nullptr;
+    QToolBox* dxnbMyPhoto = nullptr;
+    QWidget* lmdpnfMyPhotoDataDisplayContainer = nullptr;
+    QSplitter* ArticleSplitter() const { return m_articleSplitter; }
+    QSplitter* PhotoSplitter() const { return m_photoSplitter; }
+    // Width of the navigation pane when expanded; collapsed shows none of it.
+    void SetNavPane(QSplitter* splitter, int width, bool collapsed);
+    bool NavPaneCollapsed(QSplitter* splitter) const;
+    QLabel* lblTotal = nullptr;
+    QProgressBar* cxpbOutboxProgress = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void InitializeRibbon();
+    void CreateModulePages();
+    void ActivatePage(int module);
+    void ribbonTabChanged(int index);
+    pv::CommandBarTab* tabOfModule(int module) const;
+    bool queryClose();
+    void CreateHiddenWindow();
+    QSplitter* CreateNavigationPage(QWidget* sheet, QToolBox*& navigation, QWidget*& container, const QStringList& groups);
+    qintptr HiddenWndProc(const pv::Message& message);
+
+    std::unique_ptr<pv::MessageWindow> m_hiddenWindow;
+    QMenu* m_fileMenu = nullptr;
+    QSplitter* m_articleSplitter = nullptr;
+    QSplitter* m_photoSplitter = nullptr;
+    QHash<QSplitter*, int> m_expandedWidth;
+    QHash<QSplitter*, bool> m_collapsed;
+
+    bool m_closingByProgram = false;
+    bool m_switchingTab = false;
 };
 
 // Set while the window exists.

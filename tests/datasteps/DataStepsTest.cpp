@@ -2,7 +2,7 @@
 // sign-in repair of a file made without them, and the upgrade steps on small fixtures.
 #include "core/db/DbTestSupport.h"
 
-#include "core/PvJAppStartup.h"
+#include "app/PvJAppStartup.h"
 #include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmTagProvider.h"
 #include "core/dmIcons.h"

@@ -1,10 +1,12 @@
 // The Options dialog with its pages against a real database, settings files of the test's own and
 // the real system service; the upgrade tips wizard and the password dialog driven as a person would.
 #include "core/db/DbTestSupport.h"
+#include "app/PvJAppConnect.h"
 #include "core/ui/ServiceSandbox.h"
 #include "core/ui/UiTestSupport.h"
 
 #include "article_library/framCalendarSettings.h"
+#include "core/PvJOptionPages.h"
 #include "core/PvJSystemUtils.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
@@ -55,10 +57,13 @@ protected:
             return r.DefaultResult ? r.DefaultResult : kMrOk;
         });
         QFile::remove(TframGeneralOptions::AutorunEntryPath());
+        // The pages of the other subsystems, as the program registers them.
+        PvJConnectSubsystems();
     }
     void TearDown() override
     {
         uitest::flushDeletes();
+        PvJDisconnectSubsystems();
         pv::setMessageService({});
         options.reset();
         db.reset();
@@ -76,6 +81,16 @@ protected:
         const QStringList rows = queryRows(
             db->connectionName(), QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = '%1'").arg(code));
         return rows.value(0);
+    }
+    static TframArticle* article(TfrmPvQjOptions* dlg) { return page<TframArticle>(dlg, 2); }
+    static TframArticleEditorOptions* editorPage(TfrmPvQjOptions* dlg) { return page<TframArticleEditorOptions>(dlg, 4); }
+    static TframCalendarSettings* calendar(TfrmPvQjOptions* dlg) { return page<TframCalendarSettings>(dlg, 15); }
+    template <class T>
+    static T* page(TfrmPvQjOptions* dlg, int id)
+    {
+        auto* frame = qobject_cast<T*>(dlg->PageFrame(id));
+        EXPECT_TRUE(frame) << id;
+        return frame;
     }
     TPvQjFileDataUtilsAppOptions appOptions() const { return TPvQjFileDataUtilsAppOptions(storage->FilePath(1)); }
     TPvQjFileDataUtilsLogin login() const { return TPvQjFileDataUtilsLogin(storage->FilePath(2)); }
@@ -180,7 +195,7 @@ TEST_F(OptionsDialog, OkSavesEveryPageAndCancelNothing)
     EXPECT_FALSE(dlg->framGeneralOptions->cxchkAutoRun->isChecked());
     dlg->framGeneralOptions->cxcbStartupMode->setCurrentIndex(2);
     dlg->framGeneralOptions->cxchkAutoRun->setChecked(true);
-    dlg->framArticle->rbNoTitle->setChecked(true);
+    article(dlg)->rbNoTitle->setChecked(true);
     dlg->acCancel->trigger();
     EXPECT_EQ(dlg->result(), mrCancel);
     delete dlg;
@@ -193,10 +208,10 @@ TEST_F(OptionsDialog, OkSavesEveryPageAndCancelNothing)
     dlg->framGeneralOptions->cxcbStartupMode->setCurrentText(QStringLiteral("Start in Tray"));
     dlg->framGeneralOptions->cxcbCloseAction->setCurrentIndex(1);
     dlg->framGeneralOptions->cxchkAutoRun->setChecked(true);
-    dlg->framArticle->rbNoTitle->setChecked(true);
-    dlg->framArticleEditorOptions->cxchkSingleClickLink->setChecked(true);
-    dlg->framCalendarSettings->cxchkHideCalImage->setChecked(true);
-    dlg->framCalendarSettings->cxchkDateItalic->setChecked(false);
+    article(dlg)->rbNoTitle->setChecked(true);
+    editorPage(dlg)->cxchkSingleClickLink->setChecked(true);
+    calendar(dlg)->cxchkHideCalImage->setChecked(true);
+    calendar(dlg)->cxchkDateItalic->setChecked(false);
     dlg->acOk->trigger();
     EXPECT_EQ(dlg->result(), mrOk);
     delete dlg;
@@ -218,9 +233,9 @@ TEST_F(OptionsDialog, OkSavesEveryPageAndCancelNothing)
     dlg->PrepareOptionsPage(0, 0);
     EXPECT_TRUE(dlg->framGeneralOptions->cxchkAutoRun->isChecked());
     EXPECT_EQ(dlg->framGeneralOptions->cxcbStartupMode->currentIndex(), 2);
-    EXPECT_TRUE(dlg->framArticle->rbNoTitle->isChecked());
-    EXPECT_FALSE(dlg->framArticle->cxchkSyncTitleWithDate->isEnabled());
-    EXPECT_TRUE(dlg->framArticleEditorOptions->cxchkSingleClickLink->isChecked());
+    EXPECT_TRUE(article(dlg)->rbNoTitle->isChecked());
+    EXPECT_FALSE(article(dlg)->cxchkSyncTitleWithDate->isEnabled());
+    EXPECT_TRUE(editorPage(dlg)->cxchkSingleClickLink->isChecked());
     dlg->framGeneralOptions->cxchkAutoRun->setChecked(false);
     dlg->acOk->trigger();
     EXPECT_EQ(dlg->result(), mrOk);
@@ -233,10 +248,10 @@ TEST_F(OptionsDialog, InvalidEditorFontSizeKeepsTheDialogOpenOnTheEditorPage)
     auto* dlg = new TfrmPvQjOptions();
     dlg->PrepareOptionsPage(0, 0);
     dlg->framGeneralOptions->cxcbStartupMode->setCurrentIndex(1);
-    dlg->framArticleEditorOptions->cxchkShowBookmark->setChecked(true);
+    editorPage(dlg)->cxchkShowBookmark->setChecked(true);
     for (const char* size : {"0", "2000", ""}) {
         messages.clear();
-        dlg->framArticleEditorOptions->cxcbArticleEditorFontSize->setEditText(QString::fromLatin1(size));
+        editorPage(dlg)->cxcbArticleEditorFontSize->setEditText(QString::fromLatin1(size));
         dlg->acOk->trigger();
         EXPECT_EQ(dlg->result(), mrNone) << size;
         EXPECT_EQ(messages, QStringList{QStringLiteral("The number must be between 1 and 1638.")}) << size;
@@ -248,7 +263,7 @@ TEST_F(OptionsDialog, InvalidEditorFontSizeKeepsTheDialogOpenOnTheEditorPage)
     EXPECT_EQ(option(QStringLiteral("SHOWBOOKMARK")), QStringLiteral("0"));
     EXPECT_FALSE(appOptions().SectionExists(QStringLiteral("Article")));
 
-    dlg->framArticleEditorOptions->cxcbArticleEditorFontSize->setEditText(QStringLiteral("1638"));
+    editorPage(dlg)->cxcbArticleEditorFontSize->setEditText(QStringLiteral("1638"));
     dlg->acOk->trigger();
     EXPECT_EQ(dlg->result(), mrOk);
     delete dlg;
@@ -379,6 +394,66 @@ TEST_F(DBOptionPage, ChangeAskedWithTheCurrentPassword)
     EXPECT_EQ(page.SaveOptions(), kPasswordAccepted);
     EXPECT_EQ(signInAgain(QStringLiteral("first")), 3);
     EXPECT_EQ(signInAgain(QStringLiteral("second")), 0);
+}
+
+// Pages of later subsystems come from the registry: created on their page, loaded, and saved with the
+// checked ones first; one refusal keeps the dialog open and saves none of the unchecked pages.
+TEST_F(OptionsDialog, RegisteredPagesAreCreatedLoadedAndSavedInOrder)
+{
+    PvJClearOptionPages();
+    QStringList calls;
+    bool refuse = true;
+    auto define = [&](int id, bool validates, const char* name) {
+        TPvJOptionPageDef def;
+        def.PageId = id;
+        def.Validates = validates;
+        def.Create = [name](TfrmPvQjOptions&, QWidget* page) -> QWidget* {
+            auto* frame = new QLabel(QString::fromLatin1(name), page);
+            frame->setObjectName(QString::fromLatin1(name));
+            return frame;
+        };
+        def.Load = [&calls](QWidget* frame) { calls << QStringLiteral("load ") + frame->objectName(); };
+        def.Save = [&calls, &refuse, validates](QWidget* frame) {
+            calls << QStringLiteral("save ") + frame->objectName();
+            return !(validates && refuse);
+        };
+        return def;
+    };
+    PvJRegisterOptionPage(define(15, false, "stale")); // replaced below, keeps its place
+    PvJRegisterOptionPage(define(4, true, "editor"));
+    PvJRegisterOptionPage(define(15, false, "calendar"));
+    PvJRegisterOptionPage(define(77, false, "nowhere")); // no such page: never created
+    auto* dlg = new TfrmPvQjOptions();
+    ASSERT_TRUE(dlg->PageFrame(15));
+    EXPECT_EQ(dlg->PageFrame(15)->parentWidget(), dlg->cxtsCalendar);
+    EXPECT_EQ(dlg->PageFrame(4)->parentWidget(), dlg->cxtsArticleEditor);
+    EXPECT_EQ(dlg->PageFrame(77), nullptr);
+    EXPECT_EQ(dlg->PageFrame(2), nullptr); // nothing registered for the article page
+    dlg->PrepareOptionsPage(0, 0);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("load calendar"), QStringLiteral("load editor")}));
+    calls.clear();
+    dlg->acOk->trigger();
+    EXPECT_EQ(dlg->result(), mrNone);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("save editor")});
+    calls.clear();
+    refuse = false;
+    dlg->acOk->trigger();
+    EXPECT_EQ(dlg->result(), mrOk);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("save editor"), QStringLiteral("save calendar")}));
+    delete dlg;
+}
+
+// Without the program's password dialog the page says so and changes nothing.
+TEST_F(DBOptionPage, ChangeWithoutThePasswordDialogFailsClearly)
+{
+    PvJDisconnectSubsystems();
+    TframDBOption page;
+    page.LoadOptions();
+    EXPECT_FALSE(page.ChangePassword());
+    EXPECT_FALSE(page.NewPasswordSet());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The password cannot be changed here.")});
+    EXPECT_EQ(TframDBOption::CheckMessageOf(kPasswordNewMissing), QStringLiteral("The password was not accepted."));
+    EXPECT_TRUE(TframDBOption::CheckMessageOf(kPasswordAccepted).isEmpty());
 }
 
 TEST(RequestPassword, ChecksInOrder)

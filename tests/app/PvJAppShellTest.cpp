@@ -1,10 +1,11 @@
 // The version controller's migration, the path controller's folders, the tray fallback, the
 // pending-jobs question and the splash percentages, against the real system service library.
 #include "common/TestSupport.h"
+#include "app/PvJAppConnect.h"
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppPathController.h"
-#include "core/PvJAppStartup.h"
+#include "app/PvJAppStartup.h"
 #include "core/PvJAppVersionController.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/PvQjSystemTrayManager.h"
@@ -43,9 +44,12 @@ protected:
         pv::setServiceLibraryFolder(kBinDir);
         for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));
+        // The controller reaches the main window and the print thread as the program connects them.
+        PvJConnectSubsystems();
     }
     void TearDown() override
     {
+        PvJDisconnectSubsystems();
         for (const auto& [var, value] : m_saved)
             qputenv(var, value);
     }

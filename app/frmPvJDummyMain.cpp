@@ -1,4 +1,4 @@
-#include "core/frmPvJDummyMain.h"
+#include "app/frmPvJDummyMain.h"
 #include "core/ui/HourglassCursor.h"
 
 #include "core/PvAmbrel.h"

@@ -3,7 +3,7 @@
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "core/binder/PvJBinders.h"
 #include "core/PvAmbrel.h"
-#include "core/PvJAppStartup.h"
+#include "app/PvJAppStartup.h"
 #include "core/PvJLibSys.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/frmLoadDatabase.h"

@@ -1,7 +1,7 @@
 // The real program, started offscreen in a private home: start-up, second instance, missing libraries
 // and the order in which objects are created and freed.
 #include "common/TestSupport.h"
-#include "core/PvJAppStartup.h"
+#include "app/PvJAppStartup.h"
 #include "core/PvJLibSys.h"
 
 #include <QDeadlineTimer>

@@ -1,4 +1,5 @@
-#include "core/PvJAppStartup.h"
+#include "app/PvJAppStartup.h"
+#include "app/PvJAppConnect.h"
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
@@ -29,7 +30,7 @@
 #include "core/dmIcons.h"
 #include "core/dmImages.h"
 #include "core/dmResourceManager.h"
-#include "core/frmPvJDummyMain.h"
+#include "app/frmPvJDummyMain.h"
 #include "core/frmPvJSplash.h"
 #include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/UiContext.h"
@@ -391,6 +392,7 @@ void ConnectEditorServices()
 void CreateApplicationObjects(const QString& exeName)
 {
     g_exeName = exeName;
+    PvJConnectSubsystems();
     RegisterVersionSteps();
     ConnectEditorServices();
     for (const CreationStep& step : creationTable()) {
@@ -485,6 +487,7 @@ void FreeApplicationObjects()
     PvJSetPictureLinkDialogs({}, {});
     PvJSetWebSearchHostSource({});
     TframWebSearchTextBox::SetImageSource({});
+    PvJDisconnectSubsystems();
 }
 
 void CloseApplicationMainForm()

@@ -1,0 +1,130 @@
+#include "app/PvJAppConnect.h"
+
+#include "article_library/framCalendarSettings.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJAppHosts.h"
+#include "core/PvJOptionPages.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/framDBOption.h"
+#include "core/frmPvQjOptions.h"
+#include "core/ui/frmPvQjDialog.h"
+#include "editor_window/PvJThreadPrint.h"
+#include "editor_window/PvQjPrinterProvider.h"
+#include "editor_window/framArticle.h"
+#include "editor_window/framArticleEditorOptions.h"
+#include "editor_window/frmPvJDlgRequestPassword.h"
+#include "main_window/PvJMainWindowHost.h"
+#include "main_window/framPluginOptions.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+class PrintHost final : public IPvJPrintHost {
+public:
+    void SetSettingsFile(const QString& appOptionsFile) override { TPvQjPrinterProvider::SetSettingsFile(appOptionsFile); }
+    void SetReady(bool ready) override
+    {
+        if (PvJThreadPrint)
+            PvJThreadPrint->Ready = ready;
+    }
+};
+
+PrintHost g_printHost;
+
+// The editor fonts live in the application options; without the controller a copy is read from the
+// settings tree.
+TPvQjFileDataUtilsAppOptions* appOptions(std::unique_ptr<TPvQjFileDataUtilsAppOptions>& own)
+{
+    if (PvAmbrel && PvAmbrel->AppOptions())
+        return PvAmbrel->AppOptions();
+    if (!PvQjFileStorage)
+        return nullptr;
+    own = std::make_unique<TPvQjFileDataUtilsAppOptions>(PvQjFileStorage->FilePath(1));
+    return own.get();
+}
+
+void registerOptionPages()
+{
+    TPvJOptionPageDef article;
+    article.PageId = 2;
+    article.Validates = true;
+    article.Create = [](TfrmPvQjOptions&, QWidget* page) -> QWidget* { return new TframArticle(page); };
+    article.Load = [](QWidget* frame) { static_cast<TframArticle*>(frame)->LoadOptions(); };
+    article.Save = [](QWidget* frame) { return static_cast<TframArticle*>(frame)->SaveOptions(); };
+    PvJRegisterOptionPage(std::move(article));
+
+    TPvJOptionPageDef editor;
+    editor.PageId = 4;
+    editor.Validates = true;
+    editor.Create = [](TfrmPvQjOptions& dialog, QWidget* page) -> QWidget* {
+        auto* frame = new TframArticleEditorOptions(page);
+        QPointer<TfrmPvQjOptions> owner(&dialog);
+        frame->FocusPageCallback = [owner](int id) {
+            if (owner)
+                owner->FocusNodeById(id);
+        };
+        frame->ReadFont = [](int font) {
+            std::unique_ptr<TPvQjFileDataUtilsAppOptions> own;
+            TPvQjFileDataUtilsAppOptions* options = appOptions(own);
+            if (!options)
+                return TPvQjDefaultFontInfoRec{};
+            return font == 0 ? options->GetArticleEditorFont() : options->GetSourceEditorFont();
+        };
+        frame->WriteFont = [](int font, const TPvQjDefaultFontInfoRec& info) {
+            std::unique_ptr<TPvQjFileDataUtilsAppOptions> own;
+            TPvQjFileDataUtilsAppOptions* options = appOptions(own);
+            if (!options)
+                return;
+            if (font == 0)
+                options->SetArticleEditorFont(info);
+            else
+                options->SetSourceEditorFont(info);
+        };
+        return frame;
+    };
+    editor.Load = [](QWidget* frame) { static_cast<TframArticleEditorOptions*>(frame)->LoadOptions(); };
+    editor.Save = [](QWidget* frame) { return static_cast<TframArticleEditorOptions*>(frame)->SaveOptions(); };
+    PvJRegisterOptionPage(std::move(editor));
+
+    TPvJOptionPageDef calendar;
+    calendar.PageId = 15;
+    calendar.Create = [](TfrmPvQjOptions&, QWidget* page) -> QWidget* { return new TframCalendarSettings(page); };
+    calendar.Load = [](QWidget* frame) { static_cast<TframCalendarSettings*>(frame)->LoadOptions(); };
+    calendar.Save = [](QWidget* frame) {
+        static_cast<TframCalendarSettings*>(frame)->SaveOptions();
+        return true;
+    };
+    PvJRegisterOptionPage(std::move(calendar));
+
+    TframPluginOptions::RegisterOptionPage();
+}
+
+} // namespace
+
+void PvJConnectSubsystems()
+{
+    PvJInstallMainWindowHost();
+    PvJSetPrintHost(&g_printHost);
+    PvJClearOptionPages();
+    registerOptionPages();
+    TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
+        QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
+        if (dialog->Execute(false, current) != mrOk || !dialog)
+            return false;
+        dialog->GetPassword(password);
+        return true;
+    };
+    TframDBOption::CheckMessage = [](std::uint8_t check) { return TfrmPvJDlgRequestPassword::CheckMessage(check); };
+}
+
+void PvJDisconnectSubsystems()
+{
+    TframDBOption::RequestPassword = {};
+    TframDBOption::CheckMessage = {};
+    PvJClearOptionPages();
+    PvJSetPrintHost(nullptr);
+    PvJRemoveMainWindowHost();
+}

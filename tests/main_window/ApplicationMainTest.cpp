@@ -1,0 +1,131 @@
+// The application module's services: what may be opened, the embedded-window list and the helpers.
+#include "common/TestSupport.h"
+#include "main_window/dmApplicationMain.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Catches what the desktop would be asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "mailto", "file", "ftp", "javascript", "smb"};
+};
+
+class ApplicationMain : public ::testing::Test {
+protected:
+    void TearDown() override { TdmApplicationMain::ForgetLocalPaths(); }
+    TdmApplicationMain module;
+    UrlCatcher catcher;
+    pvtest::TempFolder folder;
+};
+
+TEST_F(ApplicationMain, OpensOnlyWebAndMailAddressesAndThePathsTheProgramWrote)
+{
+    const QString written = folder.file(QStringLiteral("export/entry.html"));
+    QDir().mkpath(folder.file(QStringLiteral("export")));
+    QFile(written).open(QIODevice::WriteOnly);
+    const QString other = folder.file(QStringLiteral("other.sh"));
+    QFile(other).open(QIODevice::WriteOnly);
+    TdmApplicationMain::AllowLocalPath(folder.file(QStringLiteral("export")));
+    struct Case {
+        QString text;
+        bool opened;
+        QString url;
+    };
+    const Case cases[] = {
+        {QStringLiteral("https://example.org/a?b=1"), true, QStringLiteral("https://example.org/a?b=1")},
+        {QStringLiteral("  http://example.org/  "), true, QStringLiteral("http://example.org/")},
+        {QStringLiteral("mailto:someone@example.org?subject=Hi%20there"), true,
+         QStringLiteral("mailto:someone@example.org?subject=Hi%20there")},
+        {written, true, QUrl::fromLocalFile(written).toString()},
+        {QUrl::fromLocalFile(written).toString(), true, QUrl::fromLocalFile(written).toString()},
+        {other, false, {}},
+        {folder.file(QStringLiteral("export/../other.sh")), false, {}},
+        {QStringLiteral("/etc/passwd"), false, {}},
+        {QStringLiteral("ftp://example.org/x"), false, {}},
+        {QStringLiteral("javascript:alert(1)"), false, {}},
+        {QStringLiteral("smb://host/share"), false, {}},
+        {QStringLiteral("rm -rf ~"), false, {}},
+        {QString(), false, {}},
+    };
+    for (const Case& c : cases) {
+        catcher.opened.clear();
+        EXPECT_EQ(module.OpenURL(c.text), c.opened) << c.text.toStdString();
+        EXPECT_EQ(catcher.opened, c.opened ? QStringList{QUrl(c.url).toString()} : QStringList{}) << c.text.toStdString();
+    }
+}
+
+TEST_F(ApplicationMain, DelayedOpeningWaitsForTheEventLoop)
+{
+    EXPECT_TRUE(module.OpenURL(QStringLiteral("https://example.org/post"), true));
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.opened.size(), 1, 10000);
+    EXPECT_EQ(catcher.opened.first(), QStringLiteral("https://example.org/post"));
+}
+
+TEST_F(ApplicationMain, ExplorerSelectOpensTheHoldingFolderOfAnAllowedPath)
+{
+    QDir().mkpath(folder.file(QStringLiteral("backup")));
+    const QString file = folder.file(QStringLiteral("backup/db.pvbackup"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(module.OpenExplorerSelect(file));
+    TdmApplicationMain::AllowLocalPath(file);
+    EXPECT_TRUE(module.OpenExplorerSelect(file));
+    EXPECT_EQ(catcher.opened, QStringList{QUrl::fromLocalFile(folder.file(QStringLiteral("backup"))).toString()});
+}
+
+TEST_F(ApplicationMain, DialogWindowsAreRemovedFromTheEnd)
+{
+    QWidget a, b;
+    module.AddDialogWindow({0, &a});
+    module.AddDialogWindow({1, &b});
+    module.AddDialogWindow({2, &a});
+    module.RemoveDialogWindow({0, &a});
+    ASSERT_EQ(module.DialogWindows().size(), 2);
+    EXPECT_EQ(module.DialogWindows().at(0).Mode, 0);
+    EXPECT_EQ(module.DialogWindows().at(1).Mode, 1);
+    module.RemoveDialogWindow({0, &a});
+    module.RemoveDialogWindow({0, &a}); // none left: nothing happens
+    ASSERT_EQ(module.DialogWindows().size(), 1);
+    EXPECT_EQ(module.DialogWindows().at(0).Handle, &b);
+}
+
+TEST(ApplicationMainHelpers, TextAndDates)
+{
+    EXPECT_EQ(TdmApplicationMain::HintText(QStringLiteral("a{PVPIPE}b{PVPIPE}")), QStringLiteral("a|b|"));
+    EXPECT_TRUE(TdmApplicationMain::HintText(QString()).isEmpty());
+    EXPECT_EQ(TdmApplicationMain::EscapeAmpersands(QStringLiteral("Tom & Jerry && co")), QStringLiteral("Tom && Jerry &&&& co"));
+    const QDateTime t(QDate(2024, 2, 29), QTime(12, 34, 56, 789));
+    EXPECT_EQ(TdmApplicationMain::TruncateToMinute(t), QDateTime(QDate(2024, 2, 29), QTime(12, 34)));
+    TdmApplicationMain::CopyTextToClipboard(QStringLiteral("copied text"));
+    EXPECT_EQ(TdmApplicationMain::GetClipboardText(), QStringLiteral("copied text"));
+}
+
+} // namespace
+
+#include "ApplicationMainTest.moc"

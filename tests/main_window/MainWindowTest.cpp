@@ -1,0 +1,427 @@
+// The main window under the offscreen platform: module switching, the stored layout, Ctrl+N and the
+// close actions, with a real application controller and settings tree in a private home.
+#include "common/TestSupport.h"
+#include "core/ui/UiTestSupport.h"
+
+#include "article_library/frmPvJDlgCloseMainFormQuery.h"
+#include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/PvQjSystemTrayManager.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/ui/PvJLibDlg.h"
+#include "main_window/PvJMainWindowHost.h"
+#include "main_window/dmApplicationMain.h"
+#include "main_window/dmMainFunction.h"
+#include "main_window/frmPvJMain.h"
+#include "notes/framScheduler.h"
+#include "foundation/PvLinkOpener.h"
+#include "platform/IniFile.h"
+#include "platform/MessageWindow.h"
+#include "platform/widgets/CommandBar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            m_saved.append({var, qgetenv(var)});
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
+            LoadServiceLibrary(QString::fromLatin1(lib));
+        m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
+        PvQjFileStorage = m_storage.get();
+        PvJInstallMainWindowHost();
+    }
+    void TearDown() override
+    {
+        uitest::flushDeletes();
+        PvJRemoveMainWindowHost();
+        PvQjFileStorage = nullptr;
+        m_storage.reset();
+        TPvQjSystemTrayManager::SetTrayAvailableOverride(std::nullopt);
+        for (const auto& [var, value] : m_saved)
+            qputenv(var, value);
+    }
+    QString settings(int number) const { return m_storage->FilePath(number); }
+    static QWidget* currentPage(TfrmPvJMain& w) { return w.cxpcModule->currentWidget(); }
+
+    uitest::ThemeSandbox m_themes;
+    pvtest::TempFolder m_home;
+    std::unique_ptr<TPvQjFileStorage> m_storage;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+using MainWindow = MainWindowFixture;
+
+TEST_F(MainWindow, WithoutStoredLayoutMyOrganizerShowsTheDayCalendarAndMicroblogIsHidden)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    EXPECT_TRUE(w.LayoutReady);
+    EXPECT_EQ(w.ActiveModule, kModuleOrganizer);
+    EXPECT_EQ(w.GetRibbonModule(), kModuleOrganizer);
+    EXPECT_EQ(currentPage(w), w.cxtsMyScheduler);
+    ASSERT_TRUE(w.framScheduler);
+    EXPECT_EQ(w.framScheduler->parentWidget(), w.cxtsMyScheduler);
+    EXPECT_EQ(w.framScheduler->SelectedDate(), QDate::currentDate());
+    EXPECT_FALSE(w.dxribMain->isTabVisible(w.dxribtMyNote));
+    EXPECT_FALSE(w.dxribMain->isTabVisible(w.dxribtShowHideModules));
+    EXPECT_TRUE(w.dxribMain->isTabVisible(w.dxribtScheduler));
+    EXPECT_EQ(w.dxribtMyBlog->caption(), QStringLiteral("My Jotara"));
+    EXPECT_EQ(w.dxribtMyPhoto->caption(), QStringLiteral("My Album"));
+}
+
+// Each module shows its page; a hidden or unknown module falls back to My Article.
+TEST_F(MainWindow, ShowModuleSwitchesTabAndPage)
+{
+    TfrmPvJMain w;
+    struct Case {
+        int module, shown;
+        QWidget* page;
+    };
+    const Case cases[] = {
+        {kModuleArticle, kModuleArticle, w.cxtsMyArticle}, {kModulePhoto, kModulePhoto, w.cxtsMyPhoto},
+        {kModuleOrganizer, kModuleOrganizer, w.cxtsMyScheduler}, {kModuleNote, kModuleArticle, w.cxtsMyArticle},
+        {9, kModuleArticle, w.cxtsMyArticle},
+    };
+    for (const Case& c : cases) {
+        w.ShowModule(kModuleOrganizer, false);
+        w.ShowModule(c.module, false);
+        EXPECT_EQ(w.GetRibbonModule(), c.shown) << c.module;
+        EXPECT_EQ(w.ActiveModule, c.shown) << c.module;
+        EXPECT_EQ(currentPage(w), c.page) << c.module;
+    }
+    // The user's tab click activates the page; Help keeps the page that shows.
+    w.dxribMain->setCurrentTabIndex(w.dxribMain->tabs().indexOf(w.dxribtMyPhoto));
+    EXPECT_EQ(currentPage(w), w.cxtsMyPhoto);
+    w.dxribMain->setCurrentTabIndex(w.dxribMain->tabs().indexOf(w.dxribtHelp));
+    EXPECT_EQ(currentPage(w), w.cxtsMyPhoto);
+    EXPECT_EQ(w.GetRibbonModule(), kModuleOrganizer);
+}
+
+TEST_F(MainWindow, LayoutRoundTripsAndBadStoredValuesFallBack)
+{
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        w.ShowModule(kModulePhoto, false);
+        w.SaveLayout();
+    }
+    EXPECT_EQ(pv::IniFile(settings(4)).ReadInteger(QStringLiteral("MainForm"), QStringLiteral("ActiveModule"), -1), kModulePhoto);
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        EXPECT_EQ(w.ActiveModule, kModulePhoto);
+        EXPECT_EQ(currentPage(w), w.cxtsMyPhoto);
+    }
+    // A stored module whose tab is hidden, and a tab index that does not exist.
+    pv::IniFile(settings(4)).WriteInteger(QStringLiteral("MainForm"), QStringLiteral("ActiveModule"), kModuleNote);
+    m_storage->WriteRibbonActiveTab(settings(15), 99);
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        EXPECT_EQ(w.ActiveModule, kModuleArticle);
+        EXPECT_EQ(currentPage(w), w.cxtsMyArticle);
+    }
+    // A broken ribbon file is ignored.
+    {
+        QFile broken(settings(14));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("\xff\xfe[Ribbon\nMinimized=maybe\n\x01\x02");
+    }
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    EXPECT_TRUE(w.LayoutReady);
+}
+
+// Width and collapsed state of the navigation panes come from their "Ext" files (230, expanded by default).
+TEST_F(MainWindow, NavigationPaneWidthAndStateRoundTrip)
+{
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        EXPECT_FALSE(w.NavPaneCollapsed(w.ArticleSplitter()));
+        w.SaveLayout();
+    }
+    TPvQjNavBarExtraRec stored;
+    m_storage->ReadNavBarExtra(settings(7), stored);
+    EXPECT_EQ(stored.NavBarWidth, 230);
+    EXPECT_FALSE(stored.NavBarCollapsed);
+    m_storage->WriteNavBarExtra(settings(7), {310, true});
+    m_storage->WriteNavBarExtra(settings(11), {180, false});
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        w.ShowModule(kModuleArticle, false);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.NavPaneCollapsed(w.ArticleSplitter()));
+        EXPECT_EQ(w.ArticleSplitter()->sizes().value(0), 0);
+        EXPECT_FALSE(w.NavPaneCollapsed(w.PhotoSplitter()));
+        w.SaveLayout();
+    }
+    TPvQjNavBarExtraRec article, photo;
+    m_storage->ReadNavBarExtra(settings(7), article);
+    m_storage->ReadNavBarExtra(settings(11), photo);
+    EXPECT_EQ(article.NavBarWidth, 310);
+    EXPECT_TRUE(article.NavBarCollapsed);
+    EXPECT_EQ(photo.NavBarWidth, 180);
+    EXPECT_FALSE(photo.NavBarCollapsed);
+}
+
+TEST_F(MainWindow, CtrlNRunsTheNewCommandOfTheCurrentTab)
+{
+    TfrmPvJMain w;
+    w.acNewNote->setEnabled(true);
+    w.acNewPhoto->setEnabled(true);
+    struct Case {
+        pv::CommandBarTab* tab;
+        QAction* command;
+    };
+    const Case cases[] = {{w.dxribtScheduler, w.acNewEvent}, {w.dxribtMyBlog, w.acNewArticle},
+                          {w.dxribtMyPhoto, w.acNewPhoto},   {w.dxribtHelp, w.acNewEvent}};
+    for (const Case& c : cases) {
+        w.dxribMain->setCurrentTabIndex(w.dxribMain->tabs().indexOf(c.tab));
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        for (QAction* a : {w.acNewEvent, w.acNewArticle, w.acNewNote, w.acNewPhoto})
+            spies << std::make_shared<QSignalSpy>(a, &QAction::triggered);
+        QKeyEvent withCtrl(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&w, &withCtrl);
+        QKeyEvent plain(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &plain);
+        int i = 0;
+        for (QAction* a : {w.acNewEvent, w.acNewArticle, w.acNewNote, w.acNewPhoto})
+            EXPECT_EQ(spies[i++]->count(), a == c.command ? 1 : 0) << a->objectName().toStdString() << " on " << c.tab->caption().toStdString();
+    }
+}
+
+// Every notification lands at the hidden window; those with an effect here take it.
+TEST_F(MainWindow, HiddenWindowTakesEveryNotification)
+{
+    auto* w = new TfrmPvJMain();
+    w->InitializeAfterSignIn();
+    const int all[] = {kMsgBlogListChanged, kMsgArticleSaved, kMsgCalendarBoldDays, kMsgPublishCompleted, kMsgWebAlbumChanged,
+                       kMsgPhotoUploaded, kMsgPhotoJobsDone, kMsgVerificationCode, kMsgNewArticleCommands, kMsgVersionChecked,
+                       kMsgFocusCategory, kMsgFocusTag, kMsgLocalPhotoDone, kMsgWebPhotoDeleted, kMsgMicroblogUnfollowed,
+                       kMsgMicroblogReload, kMsgArticlesDeleted, kMsgShowBlogListItem, kMsgPhotoAdded};
+    for (int msg : all) {
+        w->ReceivedMessages.clear();
+        EXPECT_TRUE(TfrmPvJMain::HiddenWindow().send(msg, 7, 1).handled()) << msg;
+        ASSERT_EQ(w->ReceivedMessages.size(), 1) << msg;
+        EXPECT_EQ(w->ReceivedMessages.first().msg, msg);
+        EXPECT_EQ(w->ReceivedMessages.first().wParam, 7);
+    }
+    EXPECT_EQ(w->NewArticleCommandsSetUp, 1);
+
+    struct Case {
+        int msg;
+        qintptr lParam;
+        int taskListShown;
+        int module;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {kMsgShowTaskList, 1, 0, kModuleOrganizer, true},  {kMsgShowTaskList, 0x102, 1, kModuleArticle, true},
+        {kMsgMicroblogList, 14, 1, kModuleArticle, true},  {kMsgMicroblogDownloaded, 0, 1, kModuleArticle, false},
+        {kMsgMicroblogAccountList, 0, 1, kModuleArticle, true},
+    };
+    w->ShowModule(kModuleOrganizer, false);
+    for (const Case& c : cases) {
+        w->ReceivedMessages.clear();
+        w->ShowModule(w->ActiveModule, false);
+        TfrmPvJMain::HiddenWindow().send(c.msg, 3, c.lParam);
+        EXPECT_EQ(w->TaskListShown, c.taskListShown) << c.msg;
+        EXPECT_EQ(w->ActiveModule, c.module) << c.msg;
+        EXPECT_EQ(w->ReceivedMessages.size(), c.recorded ? 1 : 0) << c.msg;
+    }
+    w->dxribMain->showBackstage();
+    TfrmPvJMain::HiddenWindow().post(kMsgCloseBackstage);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->dxribMain->isBackstageShown());
+    // A version result while the window closes is dropped; after the window is gone nothing lands.
+    w->ClosingAccepted = true;
+    w->ReceivedMessages.clear();
+    TfrmPvJMain::HiddenWindow().send(kMsgVersionChecked);
+    EXPECT_TRUE(w->ReceivedMessages.isEmpty());
+    w->ClosingAccepted = false;
+    delete w;
+    EXPECT_FALSE(TfrmPvJMain::HiddenWindow().send(kMsgArticleSaved).handled());
+}
+
+// Close actions: 0 asks (the test answers), 1 hides to the tray, 2 exits.
+struct CloseCase {
+    const char* name;
+    int stored;
+    int answer; // 0 no dialog expected, 1 minimise, 2 exit, -1 cancel
+    bool dontAsk;
+    bool closed;
+    bool inTray;
+    int storedAfter;
+};
+
+class CloseActionTest : public MainWindowFixture, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseActionTest, ClosingFollowsTheStoredActionOrTheAnswer)
+{
+    const CloseCase c = GetParam();
+    TPvQjSystemTrayManager::SetTrayAvailableOverride(true);
+    const QString options = settings(1);
+    TPvQjFileDataUtilsAppOptions(options).SetCloseMainFormAction(c.stored);
+    auto ambrel = std::make_unique<TPvAmbrel>(options);
+    ambrel->SessionOpen = true;
+    PvAmbrel = ambrel.get();
+    ambrel->TrayManager()->ShowIcon();
+    QPointer<TfrmPvJMain> w = new TfrmPvJMain();
+    w->InitializeAfterSignIn();
+    w->ShowModule(kModulePhoto, false);
+    w->show();
+    int asked = 0;
+    if (c.answer != 0) {
+        uitest::whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmPvJDlgCloseMainFormQuery*>(modal);
+            ASSERT_TRUE(dialog);
+            ++asked;
+            EXPECT_TRUE(dialog->rbExit->isChecked()); // "Exit" is preselected
+            dialog->chkDontAsk->setChecked(c.dontAsk);
+            if (c.answer < 0) {
+                dialog->acCancel->trigger();
+                return;
+            }
+            (c.answer == 1 ? dialog->rbMinimize : dialog->rbExit)->setChecked(true);
+            dialog->acOk->trigger();
+        });
+    }
+    w->close();
+    uitest::flushDeletes();
+    EXPECT_EQ(asked, c.answer != 0 ? 1 : 0);
+    EXPECT_EQ(w.isNull(), c.closed);
+    EXPECT_EQ(ambrel->IsShuttingDown(), c.closed);
+    EXPECT_EQ(ambrel->TrayManager()->InTray, c.inTray);
+    if (w)
+        EXPECT_EQ(w->isVisible(), !c.inTray);
+    EXPECT_EQ(TPvQjFileDataUtilsAppOptions(options).GetCloseMainFormAction(), c.storedAfter);
+    // Closing stored the layout through the controller's exit callback.
+    EXPECT_EQ(pv::IniFile(settings(4)).ReadInteger(QStringLiteral("MainForm"), QStringLiteral("ActiveModule"), -1),
+              c.closed ? kModulePhoto : -1);
+    delete w.data();
+    PvAmbrel = nullptr;
+    ambrel.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, CloseActionTest,
+                         ::testing::Values(CloseCase{"AskCancel", 0, -1, false, false, false, 0},
+                                           CloseCase{"AskExitDontAskAgain", 0, 2, true, true, false, 2},
+                                           CloseCase{"AskMinimize", 0, 1, false, false, true, 0},
+                                           CloseCase{"AskMinimizeDontAskAgain", 0, 1, true, false, true, 1},
+                                           CloseCase{"StoredTray", 1, 0, false, false, true, 1},
+                                           CloseCase{"StoredExit", 2, 0, false, true, false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own close skips the question.
+TEST_F(MainWindow, ClosedByTheProgramAsksNothing)
+{
+    const QString options = settings(1);
+    auto ambrel = std::make_unique<TPvAmbrel>(options);
+    PvAmbrel = ambrel.get();
+    QPointer<TfrmPvJMain> w = new TfrmPvJMain();
+    w->show();
+    int asked = 0;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest&) {
+        ++asked;
+        return kMrOk;
+    });
+    w->CloseFromApplication();
+    uitest::flushDeletes();
+    pv::setMessageService(previous);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(asked, 0);
+    // No session was started: no layout was stored.
+    EXPECT_FALSE(QFile::exists(settings(4)));
+    PvAmbrel = nullptr;
+}
+
+TEST(MainFunction, ContactAddressIsPercentEncodedPartByPart)
+{
+    struct Case {
+        const char* address;
+        const char* subject;
+        const char* body;
+        const char* mail;
+    };
+    const Case cases[] = {
+        {"support@example.org", "Feedback for Jotara", "", "mailto:support@example.org?subject=Feedback%20for%20Jotara&Body="},
+        {" a@b.c ", "x&cc=evil@d.e", "line\nnext", "mailto:a@b.c?subject=x%26cc%3Devil%40d.e&Body=line%0Anext"},
+        {"a@b.c?bcc=x@y.z", "s", "", "mailto:a@b.c%3Fbcc%3Dx@y.z?subject=s&Body="},
+        {"", "Feedback for Jotara", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TdmMainFunction::ContactMailAddress(QString::fromUtf8(c.address), QString::fromUtf8(c.subject),
+                                                      QString::fromUtf8(c.body)),
+                  QString::fromUtf8(c.mail))
+            << c.address;
+}
+
+// The maker's addresses are settings, empty by default: an empty one says so and opens nothing.
+TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
+{
+    const QString options = settings(1);
+    auto ambrel = std::make_unique<TPvAmbrel>(options);
+    PvAmbrel = ambrel.get();
+    TdmMainFunction functions;
+    QStringList opened;
+    auto previousOpener = pv::setLinkOpener([&](const QString& address) {
+        opened << address;
+        return true;
+    });
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return kMrOk;
+    });
+    functions.acHelp->trigger();
+    functions.acContactUs->trigger();
+    functions.acBrowseLarkspanSpace->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("This address is not configured."),
+                                     QStringLiteral("The support mail address is not configured."),
+                                     QStringLiteral("This address is not configured.")}));
+    messages.clear();
+    {
+        pv::IniFile ini(options);
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("HelpAddress"), QStringLiteral("https://help.example/pv_go.php?t=help"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("SupportMailAddress"), QStringLiteral("support@example.org"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("HomePageAddress"), QStringLiteral("file:///etc/passwd"));
+    }
+    functions.acHelp->trigger();
+    functions.acContactUs->trigger();
+    functions.acBrowseLarkspanSpace->trigger(); // not a web address: refused
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.example/pv_go.php?t=help"),
+                                   QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body=")}));
+    EXPECT_TRUE(messages.isEmpty());
+    // The wizards not built yet are off, not pretending.
+    EXPECT_FALSE(functions.acAbout->isEnabled());
+    EXPECT_FALSE(functions.acCheckForUpdate->isEnabled());
+    pv::setMessageService(previous);
+    pv::setLinkOpener(previousOpener);
+    PvAmbrel = nullptr;
+}
+
+} // namespace
