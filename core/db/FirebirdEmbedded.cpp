@@ -28,6 +28,7 @@
 extern "C" {
 PV_FB_EXPORTED void pv_fb_set_handle_mode(unsigned int handle, int readCommitted);
 PV_FB_EXPORTED int pv_fb_handle_mode(unsigned int handle);
+PV_FB_EXPORTED isc_tr_handle* pv_fb_exchange_started(isc_tr_handle* value);
 }
 
 namespace {
@@ -52,6 +53,19 @@ extern "C" int pv_fb_handle_mode(unsigned int handle)
 {
     std::lock_guard guard(g_handleLock);
     return readCommittedHandles().count(handle) ? 1 : 0;
+}
+
+// The handle of the transaction last started on this thread, so that a query can read the blobs
+// of the transaction the driver started for it.
+namespace {
+thread_local isc_tr_handle* t_lastStarted = nullptr;
+}
+
+extern "C" isc_tr_handle* pv_fb_exchange_started(isc_tr_handle* value)
+{
+    isc_tr_handle* old = t_lastStarted;
+    t_lastStarted = value;
+    return old;
 }
 
 // The driver starts every transaction here without a parameter block. This definition takes the
@@ -79,7 +93,10 @@ PV_FB_EXPORTED ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* st
         }
     }
     va_end(args);
-    return isc_start_multiple(status, transaction, count, tebs.empty() ? nullptr : tebs.data());
+    const ISC_STATUS result = isc_start_multiple(status, transaction, count, tebs.empty() ? nullptr : tebs.data());
+    if (result == 0)
+        t_lastStarted = transaction;
+    return result;
 }
 
 namespace pv::fb {
@@ -92,6 +109,8 @@ Login& loginStore()
     static Login login;
     return login;
 }
+
+} // namespace
 
 Error errorFromStatus(const ISC_STATUS* status)
 {
@@ -108,6 +127,8 @@ Error errorFromStatus(const ISC_STATUS* status)
         e.message = QStringLiteral("Firebird error %1").arg(e.code);
     return e;
 }
+
+namespace {
 
 // Builds a database parameter block with the login and the UTF8 character set.
 std::string makeDpb(const Login& login, bool pageSize, int forcedWrites = -1)
