@@ -207,3 +207,69 @@ TEST_F(BlogListTree, AFailedTreeQueryKeepsTheOldTree)
 }
 
 } // namespace
+
+TEST_F(BlogListTree, ScheduleTimesAndSelectionsFollowTheViewOrder)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(0);
+    // Blog lists in view order, the five of the filled tree.
+    auto blogTimes = [&] {
+        QList<double> out;
+        pv::DataCursor& v = c->ViewCursor();
+        for (const pv::RowId row : v.viewRows()) {
+            const pv::DataRecord r = v.table().record(row);
+            if (PvBlogListKind::IsBlogList(int(r.asInteger(QStringLiteral("BlogListType")))))
+                out << (r.isNull(QStringLiteral("ScheduleTime")) ? -1.0 : r.asFloat(QStringLiteral("ScheduleTime")));
+        }
+        return out;
+    };
+    const double t = 45351.5; // 2024-02-29 12:00
+    const double quarter = 15 / 1440.0;
+    struct Case {
+        int interval;
+        QList<double> times;
+    };
+    const Case cases[] = {
+        {15, {t, t + quarter, t + 2 * quarter, t + 3 * quarter, t + 4 * quarter}},
+        {0, {t, t, t, t, t}},
+    };
+    ASSERT_TRUE(c->LocateId(702));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.interval);
+        c->SetScheduleTimes(2, k.interval, t);
+        const QList<double> got = blogTimes();
+        ASSERT_EQ(got.size(), k.times.size());
+        for (int i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], k.times[i], 1e-9) << i;
+        EXPECT_EQ(c->GetFocusedId(), 702); // focus stays
+    }
+    EXPECT_TRUE(c->HasScheduleTime());
+    EXPECT_NE(c->ViewCursor().asString(QStringLiteral("DisplayScheduleInfo")), QStringLiteral("Publish Now"));
+    c->ClearScheduleTime();
+    EXPECT_FALSE(c->HasScheduleTime());
+    EXPECT_EQ(c->GetScheduleTime(), TPvLkBlogListDataController::kNoScheduleTime);
+    EXPECT_EQ(c->ViewCursor().asString(QStringLiteral("DisplayScheduleInfo")), QStringLiteral("Publish Now"));
+    // Mode 1 fills only the blog lists without a time (and the focused one).
+    c->SetScheduleTimes(1, 0, t + 1);
+    for (const double v : blogTimes())
+        EXPECT_TRUE(v == t || v == t + 1) << v;
+    EXPECT_EQ(c->GetScheduleTime(), t + 1);
+
+    // Selections: only blog lists toggle; counting and clearing keep the focus.
+    ASSERT_TRUE(c->LocateId(601));
+    c->ToggleSelected();
+    EXPECT_FALSE(c->GetSelectionFlag(0));
+    for (const int id : {701, 801}) {
+        ASSERT_TRUE(c->LocateId(id));
+        c->ToggleSelected();
+        EXPECT_TRUE(c->GetSelectionFlag(0));
+    }
+    EXPECT_EQ(c->GetSelectedBlogListCount(0), 2);
+    EXPECT_EQ(c->GetSelectedBlogListCount(1), 0);
+    EXPECT_EQ(c->GetFocusedId(), 801);
+    c->ClearSelections(0);
+    EXPECT_EQ(c->GetSelectedBlogListCount(0), 0);
+    EXPECT_EQ(c->GetFocusedId(), 801);
+    module->FreeBlogListDataController(c);
+}
