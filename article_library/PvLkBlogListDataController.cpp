@@ -2,6 +2,7 @@
 
 #include "article_library/dmMyArticle.h"
 #include "core/db/dmQessikDB.h"
+#include "core/db/PvQjDataClasses.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "platform/Exception.h"
@@ -577,4 +578,80 @@ void TPvLkBlogListDataController::SetScheduleTimes(int mode, int interval, doubl
     }
     if (focused == 0 || !LocateId(focused))
         m_view->first();
+}
+
+namespace {
+
+// Column prefix of a media kind; empty for an unknown kind.
+QString mediaPrefix(int mediaKind)
+{
+    static const char* const kMedia[] = {"Photo", "Music", "Video", "Misc"};
+    return mediaKind >= 0 && mediaKind < 4 ? QString::fromLatin1(kMedia[mediaKind]) : QString();
+}
+
+TPvLkSelectedAlbumRec storageOf(const pv::DataRecord& r, const QString& prefix)
+{
+    TPvLkSelectedAlbumRec t;
+    t.Id = std::int32_t(r.asInteger(prefix + QStringLiteral("StorageId")));
+    t.Name = r.asString(prefix + QStringLiteral("StorageName"));
+    t.Type = std::uint8_t(r.asInteger(prefix + QStringLiteral("StorageType")));
+    return t;
+}
+
+} // namespace
+
+void TPvLkBlogListDataController::GetUploadTarget(int blogId, TPvLkSelectedAlbumRec& target)
+{
+    target = {};
+    m_lookup->setFiltered(false);
+    if (!locateLookup(blogId))
+        return;
+    const pv::DataRecord r = m_lookup->table().record(m_lookup->bookmark());
+    target = storageOf(r, mediaPrefix(0));
+    if (target.Id == 0)
+        target = storageOf(r, mediaPrefix(3));
+}
+
+void TPvLkBlogListDataController::GetFocusedStorage(int mediaKind, TPvLkSelectedAlbumRec& target) const
+{
+    target = {};
+    const QString prefix = mediaPrefix(mediaKind);
+    if (prefix.isEmpty() || m_view->isEmpty())
+        return;
+    target = storageOf(m_view->table().record(m_view->bookmark()), prefix);
+}
+
+void TPvLkBlogListDataController::SetStorage(int mediaKind, const TPvLkSelectedAlbumRec& target)
+{
+    const QString prefix = mediaPrefix(mediaKind);
+    if (prefix.isEmpty() || m_view->isEmpty())
+        return;
+    m_view->edit();
+    m_view->setValue(prefix + QStringLiteral("StorageId"), target.Id);
+    m_view->setValue(prefix + QStringLiteral("StorageName"), target.Name);
+    m_view->setValue(prefix + QStringLiteral("StorageType"), int(target.Type));
+    m_view->post();
+}
+
+void TPvLkBlogListDataController::ClearStorage(int mediaKind)
+{
+    const QString prefix = mediaPrefix(mediaKind);
+    if (prefix.isEmpty() || m_view->isEmpty())
+        return;
+    m_view->edit();
+    for (const char* column : {"StorageId", "StorageName", "StorageType"})
+        m_view->setNull(prefix + QString::fromLatin1(column));
+    m_view->post();
+}
+
+bool TPvLkBlogListDataController::AllSelectedHaveUploadTarget() const
+{
+    const pv::DataTable& table = m_view->table();
+    for (const pv::RowId row : m_view->viewRows()) {
+        const pv::DataRecord r = table.record(row);
+        if (r.asBoolean(QStringLiteral("Selected")) && r.asInteger(QStringLiteral("PhotoStorageId")) == 0
+            && r.asInteger(QStringLiteral("MiscStorageId")) == 0)
+            return false;
+    }
+    return true;
 }

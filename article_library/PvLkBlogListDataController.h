@@ -14,6 +14,7 @@ class DataCursor;
 } // namespace pv
 
 class TdmMyArticle;
+struct TPvLkSelectedAlbumRec;
 
 // Node kinds of the tree (BlogListType).
 namespace PvBlogListKind {
@@ -90,6 +91,19 @@ public:
     // list: the first gets time, each further one the previous plus interval minutes (time again
     // when the interval is below 1).
     void SetScheduleTimes(int mode, int interval, double time);
+
+    // Upload targets by media kind (0 photo, 1 music, 2 video, 3 other files).
+    // The photo target of a blog list, else its other-files target; empty when not found.
+    void GetUploadTarget(int blogId, TPvLkSelectedAlbumRec& target);
+    void GetFocusedStorage(int mediaKind, TPvLkSelectedAlbumRec& target) const;
+    void GetFocusedPhotoStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(0, target); }
+    void GetFocusedMusicStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(1, target); }
+    void GetFocusedVideoStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(2, target); }
+    void GetFocusedMiscStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(3, target); }
+    void SetStorage(int mediaKind, const TPvLkSelectedAlbumRec& target);
+    void ClearStorage(int mediaKind);
+    // False when a selected row of the view has neither a photo nor an other-files target.
+    bool AllSelectedHaveUploadTarget() const;
 
     std::function<void(int accountId)> OnTreeChanged;
     std::function<void(int accountId, const QString& name)> OnAccountRenamed;

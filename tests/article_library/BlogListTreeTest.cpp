@@ -4,6 +4,7 @@
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmMyArticle.h"
 #include "core/db/DBCrypto.h"
+#include "core/db/PvQjDataClasses.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
@@ -271,5 +272,53 @@ TEST_F(BlogListTree, ScheduleTimesAndSelectionsFollowTheViewOrder)
     c->ClearSelections(0);
     EXPECT_EQ(c->GetSelectedBlogListCount(0), 0);
     EXPECT_EQ(c->GetFocusedId(), 801);
+    module->FreeBlogListDataController(c);
+}
+
+TEST_F(BlogListTree, UploadTargetsFallBackToOtherFilesAndGateSelectedBlogs)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(0);
+    TPvLkSelectedAlbumRec album;
+    album.Id = 31;
+    album.Name = QStringLiteral("Shots");
+    album.Type = 2;
+    TPvLkSelectedAlbumRec files;
+    files.Id = 44;
+    files.Name = QStringLiteral("Files");
+    files.Type = 1;
+    ASSERT_TRUE(c->LocateId(701));
+    c->ToggleSelected();
+    EXPECT_FALSE(c->AllSelectedHaveUploadTarget()); // selected without any target
+    c->SetStorage(3, files);
+    EXPECT_TRUE(c->AllSelectedHaveUploadTarget());
+    c->SetStorage(9, album); // unknown media kind: nothing
+    TPvLkSelectedAlbumRec got;
+    struct Case {
+        bool photo;
+        int id;
+        const char* name;
+    };
+    // The photo target wins; without it the other-files target serves.
+    const Case cases[] = {{false, 44, "Files"}, {true, 31, "Shots"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.photo);
+        if (k.photo)
+            c->SetStorage(0, album);
+        c->GetUploadTarget(701, got);
+        EXPECT_EQ(got.Id, k.id);
+        EXPECT_EQ(got.Name, QString::fromLatin1(k.name));
+    }
+    c->GetFocusedPhotoStorage(got);
+    EXPECT_EQ(got.Type, 2);
+    c->ClearStorage(0);
+    c->ClearStorage(3);
+    c->GetFocusedMiscStorage(got);
+    EXPECT_EQ(got.Id, 0);
+    EXPECT_TRUE(got.Name.isEmpty());
+    EXPECT_FALSE(c->AllSelectedHaveUploadTarget());
+    c->GetUploadTarget(999, got); // unknown id: empty
+    EXPECT_EQ(got.Id, 0);
     module->FreeBlogListDataController(c);
 }
