@@ -322,3 +322,60 @@ TEST_F(BlogListTree, UploadTargetsFallBackToOtherFilesAndGateSelectedBlogs)
     EXPECT_EQ(got.Id, 0);
     module->FreeBlogListDataController(c);
 }
+
+TEST_F(BlogListTree, CommentStatisticDrivesTheUnreadCountsOfCommentsNodes)
+{
+    fill();
+    TPvLkAccountBlogListTreeRec node;
+    node.Id = 5000;
+    node.Pid = 701;
+    node.Name = QStringLiteral("Comments");
+    node.BlogListType = 17;
+    node.Extra = 701;
+    module->MasterController().AddNode(node);
+    node.Id = 5001;
+    node.Pid = 5000;
+    node.Name = QStringLiteral("Pending");
+    node.BlogListType = 18;
+    module->MasterController().AddNode(node);
+    auto nodeText = [&](int id) {
+        const pv::DataValue v = module->MasterController().ViewCursor().lookup(QStringLiteral("Id"), {id}, QStringLiteral("NameWithCount"));
+        return v.toString();
+    };
+    // Totals arrive as unread; counts stay read + unread of a kind.
+    module->CommentStatisticSet(701, 3, 2, 1);
+    EXPECT_EQ(nodeText(5000), QStringLiteral("Comments (6)"));
+    EXPECT_EQ(module->GetCommentCount(701, 2), 2);
+    EXPECT_EQ(module->GetCommentCount(701, 0), 0); // not a kind of its own
+    EXPECT_EQ(module->GetCommentCount(999, 1), 0);
+    module->MarkCommentsRead(701, 2);
+    EXPECT_EQ(nodeText(5001), QStringLiteral("Pending"));
+    module->MarkCommentsRead(701, 0);
+    EXPECT_EQ(nodeText(5000), QStringLiteral("Comments"));
+    EXPECT_EQ(module->GetCommentCount(701, 1), 3);
+    struct Case {
+        const char* what;
+        int approved, pending, spam;
+        bool added;
+        const char* caption;
+        int approvedCount;
+    };
+    const Case cases[] = {
+        {"two new approved", 2, 0, 0, true, "Comments (2)", 5},
+        // A new total below what was read: read becomes the total, nothing unread of that kind.
+        {"one approved deleted on the server", 1, 2, 1, false, "Comments", 1},
+        {"totals grow", 4, 2, 1, false, "Comments (3)", 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.added)
+            module->CommentCountsAdded(701, k.approved, k.pending, k.spam);
+        else
+            module->CommentStatisticSet(701, k.approved, k.pending, k.spam);
+        EXPECT_EQ(nodeText(5000), QString::fromLatin1(k.caption));
+        EXPECT_EQ(module->GetCommentCount(701, 1), k.approvedCount);
+    }
+    // A blog without a node still keeps its statistic.
+    module->CommentCountsAdded(702, 0, 1, 0);
+    EXPECT_EQ(module->GetCommentCount(702, 2), 1);
+}
