@@ -246,36 +246,34 @@ int TdmMyArticle::unreadSum() const
 
 void TdmMyArticle::CommentStatisticSet(int blogId, int approved, int pending, int spam)
 {
-    if (m_tree->isEmpty())
-        return;
-    const int totals[3] = {approved, pending, spam};
-    if (!locateStatistic(blogId)) {
-        appendStatistic(blogId, totals, {0, 0, 0});
-    } else {
-        m_statistic->edit();
-        for (int kind = 1; kind <= 3; ++kind) {
-            const int read = int(m_statistic->asInteger(readColumn(kind)));
-            const int total = totals[kind - 1];
-            // Fewer comments than were read: some were deleted on the server.
-            m_statistic->setValue(readColumn(kind), total < read ? total : read);
-            m_statistic->setValue(unreadColumn(kind), total < read ? 0 : total - read);
-        }
-        m_statistic->post();
-    }
-    updateCommentCount(blogId, 0, unreadSum());
+    changeStatistic(blogId, {approved, pending, spam}, true);
 }
 
 void TdmMyArticle::CommentCountsAdded(int blogId, int approved, int pending, int spam)
 {
+    changeStatistic(blogId, {approved, pending, spam}, false);
+}
+
+void TdmMyArticle::changeStatistic(int blogId, const int (&numbers)[3], bool totals)
+{
     if (m_tree->isEmpty())
         return;
-    const int added[3] = {approved, pending, spam};
     if (!locateStatistic(blogId)) {
-        appendStatistic(blogId, added, {0, 0, 0});
+        appendStatistic(blogId, numbers, {0, 0, 0});
     } else {
         m_statistic->edit();
-        for (int kind = 1; kind <= 3; ++kind)
-            m_statistic->setValue(unreadColumn(kind), m_statistic->asInteger(unreadColumn(kind)) + added[kind - 1]);
+        for (int kind = 1; kind <= 3; ++kind) {
+            const int read = int(m_statistic->asInteger(readColumn(kind)));
+            const int unread = int(m_statistic->asInteger(unreadColumn(kind)));
+            const int n = numbers[kind - 1];
+            if (!totals) {
+                m_statistic->setValue(unreadColumn(kind), unread + n);
+                continue;
+            }
+            // Fewer comments than were read: some were deleted on the server.
+            m_statistic->setValue(readColumn(kind), n < read ? n : read);
+            m_statistic->setValue(unreadColumn(kind), n < read ? 0 : n - read);
+        }
         m_statistic->post();
     }
     updateCommentCount(blogId, 0, unreadSum());

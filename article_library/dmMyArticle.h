@@ -66,6 +66,8 @@ public:
 private:
     bool locateStatistic(int blogId);
     void appendStatistic(int blogId, const int (&unread)[3], const int (&read)[3]);
+    // New totals (set) or numbers of new comments per kind (added).
+    void changeStatistic(int blogId, const int (&numbers)[3], bool totals);
     int unreadSum() const;
     void updateCommentCount(int blogId, int kind, int count);
 

@@ -17,8 +17,9 @@
 
 #include <ibase.h>
 
-// The transaction last started on this thread (see FirebirdEmbedded.cpp).
-extern "C" isc_tr_handle* pv_fb_exchange_started(isc_tr_handle* value);
+// Handles of started transactions (see FirebirdEmbedded.cpp).
+extern "C" isc_tr_handle* pv_fb_watch_starts(int on);
+extern "C" isc_tr_handle* pv_fb_connection_transaction(unsigned int database);
 
 namespace pv {
 
@@ -257,13 +258,12 @@ double dateTimeValue(ISC_DATE day, ISC_TIME time)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-// Reads the rows of the executed statement straight from the engine's buffers into the table,
-// without a value object per cell. Null when a column is of a kind it does not read (before any
-// row is read), or when a blob arrives while the statement's transaction is unknown (the
-// connection's own transaction is open; rows have been read then, restarted is set).
-std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction, bool& restarted)
+// Reads the rows of an executed select statement straight from the engine's buffers into the
+// table, without a value object per cell. Null (before reading any row) for other statements, a
+// column of a kind it does not read, or blob columns while the statement's transaction is unknown.
+// transaction: the query's own transaction, null when it runs in the connection's.
+std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction)
 {
-    restarted = false;
     const QVariant statementHandle = q.result() ? q.result()->handle() : QVariant();
     const QVariant databaseHandle = q.driver() ? q.driver()->handle() : QVariant();
     if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::Interbase || statementHandle.metaType() != QMetaType::fromType<isc_stmt_handle>()
@@ -271,9 +271,19 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
         return nullptr;
     isc_stmt_handle stmt = *static_cast<const isc_stmt_handle*>(statementHandle.constData());
     const isc_db_handle database = *static_cast<const isc_db_handle*>(databaseHandle.constData());
+    // Only a select has a cursor to fetch from (a procedure's one row comes with its execution).
+    const char typeItem = isc_info_sql_stmt_type;
+    char info[16] = {};
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_sql_info(status, &stmt, 1, &typeItem, sizeof info, info) != 0 || info[0] != isc_info_sql_stmt_type)
+        return nullptr;
+    const int typeLength = isc_vax_integer(info + 1, 2);
+    const int statementType = isc_vax_integer(info + 3, short(typeLength));
+    if (statementType != isc_info_sql_stmt_select && statementType != isc_info_sql_stmt_select_for_upd)
+        return nullptr;
+
     // The engine's description of the columns (asked again when more than first room for).
     std::unique_ptr<XSQLDA, decltype(&std::free)> da(nullptr, &std::free);
-    ISC_STATUS_ARRAY status{};
     for (short room = 32;;) {
         da.reset(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(room))));
         if (!da)
@@ -313,6 +323,10 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
         case SQL_TEXT:
         case SQL_VARYING: col.field = FieldType::WideString; break;
         case SQL_BLOB:
+            if (!transaction)
+                transaction = pv_fb_connection_transaction(database);
+            if (!transaction || !*transaction)
+                return nullptr;
             col.field = v.sqlsubtype == 1 ? FieldType::WideMemo : FieldType::Blob;
             break;
         default: return nullptr;
@@ -388,10 +402,6 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
                 row.emplace_back(QString::fromUtf8(data + sizeof(short), *reinterpret_cast<const short*>(data)));
                 break;
             case SQL_BLOB: {
-                if (!transaction || !*transaction) {
-                    restarted = true;
-                    return nullptr;
-                }
                 QByteArray content = readBlob(database, *transaction, *reinterpret_cast<const ISC_QUAD*>(data));
                 if (col.field == FieldType::WideMemo)
                     row.emplace_back(QString::fromUtf8(content));
@@ -460,9 +470,9 @@ void SqlQuery::open()
     q.setForwardOnly(true);
     // The driver starts a transaction of the query's own while preparing unless one is open on
     // the connection; its handle lets the rows' blobs be read.
-    pv_fb_exchange_started(nullptr);
+    pv_fb_watch_starts(1);
     const bool prepared = q.prepare(text);
-    isc_tr_handle* transaction = pv_fb_exchange_started(nullptr);
+    isc_tr_handle* transaction = pv_fb_watch_starts(0);
     if (!prepared)
         raise(q.lastError());
     for (int i = 0; i < names.size(); ++i)
@@ -470,13 +480,9 @@ void SqlQuery::open()
     if (!q.exec())
         raise(q.lastError());
 
-    bool restarted = false;
-    std::shared_ptr<DataTable> table = fetchDirect(q, transaction, restarted);
-    if (!table) {
-        if (restarted && !q.exec())
-            raise(q.lastError());
+    std::shared_ptr<DataTable> table = fetchDirect(q, transaction);
+    if (!table)
         table = fetchThroughDriver(q);
-    }
     table->setLogChanges(true);
     m_table = std::move(table);
     m_cursor = std::make_unique<DataCursor>(m_table);
