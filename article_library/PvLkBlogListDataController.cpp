@@ -2,11 +2,16 @@
 
 #include "article_library/dmMyArticle.h"
 #include "core/db/dmQessikDB.h"
+#include "core/db/PvQjDataClasses.h"
+#include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "platform/Exception.h"
+#include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QHash>
 #include <array>
 
@@ -439,4 +444,214 @@ bool TPvLkBlogListDataController::GetAccountSecrets(int accountId, TPvLkBlogAcco
         return false;
     TPvQjExecResultRec result;
     return task->BlogAccount()->GetAccountSecrets(accountId, dmQessikDB->Passkey, secrets, result) && !result.Failed;
+}
+
+namespace {
+
+const QString& selectionColumn(int kind)
+{
+    static const QString selected = QStringLiteral("Selected");
+    static const QString templateSelection = QStringLiteral("GetTemplateSelection");
+    return kind == 0 ? selected : templateSelection;
+}
+
+// The system's short date and long time.
+QString scheduleText(double value)
+{
+    const QDateTime at = pv::toQDateTime(value);
+    const QLocale locale = QLocale::system();
+    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::LongFormat);
+}
+
+} // namespace
+
+bool TPvLkBlogListDataController::GetSelectionFlag(int kind) const
+{
+    if ((kind != 0 && kind != 1) || m_view->isEmpty())
+        return false;
+    return m_view->asBoolean(selectionColumn(kind));
+}
+
+void TPvLkBlogListDataController::ToggleSelected()
+{
+    if (!IsFocusedBlogList())
+        return;
+    const bool on = m_view->asBoolean(selectionColumn(0));
+    m_view->edit();
+    m_view->setValue(selectionColumn(0), !on);
+    m_view->post();
+}
+
+void TPvLkBlogListDataController::ClearSelections(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    pv::DataTable& table = m_view->table();
+    const int column = table.fieldIndexOrThrow(selectionColumn(kind));
+    const std::vector<pv::RowId> rows = m_view->viewRows();
+    const int focused = GetFocusedId();
+    m_lookup->setFiltered(false);
+    for (const pv::RowId row : rows) {
+        if (!table.value(row, column).toBool() || !m_lookup->gotoRow(row))
+            continue;
+        m_lookup->edit();
+        m_lookup->setValue(selectionColumn(kind), false);
+        m_lookup->post();
+    }
+    if (focused != 0)
+        LocateId(focused);
+}
+
+int TPvLkBlogListDataController::GetSelectedBlogListCount(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return 0;
+    const pv::DataTable& table = m_view->table();
+    const int column = table.fieldIndexOrThrow(selectionColumn(kind));
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    int count = 0;
+    for (const pv::RowId row : m_view->viewRows())
+        if (PvBlogListKind::IsBlogList(int(table.value(row, kindColumn).toInt())) && table.value(row, column).toBool())
+            ++count;
+    return count;
+}
+
+double TPvLkBlogListDataController::GetScheduleTime() const
+{
+    if (m_view->isEmpty() || m_view->isNull(QStringLiteral("ScheduleTime")))
+        return kNoScheduleTime;
+    return m_view->asFloat(QStringLiteral("ScheduleTime"));
+}
+
+bool TPvLkBlogListDataController::HasScheduleTime() const
+{
+    return !m_view->isEmpty() && !m_view->isNull(QStringLiteral("ScheduleTime"));
+}
+
+void TPvLkBlogListDataController::writeScheduleTime(double value)
+{
+    m_view->edit();
+    if (value == kNoScheduleTime) {
+        m_view->setNull(QStringLiteral("ScheduleTime"));
+        m_view->setValue(QStringLiteral("DisplayScheduleInfo"), QStringLiteral("Publish Now"));
+    } else {
+        m_view->setValue(QStringLiteral("ScheduleTime"), value);
+        m_view->setValue(QStringLiteral("DisplayScheduleInfo"), scheduleText(value));
+    }
+    m_view->post();
+}
+
+void TPvLkBlogListDataController::SetScheduleTime(double value)
+{
+    if (!m_view->isEmpty())
+        writeScheduleTime(value);
+}
+
+void TPvLkBlogListDataController::SetScheduleTimes(int mode, int interval, double time)
+{
+    if (mode == 0) {
+        SetScheduleTime(time);
+        return;
+    }
+    if (mode != 1 && mode != 2)
+        return;
+    pv::HourglassCursor hourglass;
+    const int focused = GetFocusedId();
+    const pv::DataTable& table = m_view->table();
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    const int idColumn = table.fieldIndexOrThrow(kId);
+    const int timeColumn = table.fieldIndexOrThrow(QStringLiteral("ScheduleTime"));
+    bool first = true;
+    double next = time;
+    // Rows are visited in view order; writing a time does not move them.
+    for (const pv::RowId row : m_view->viewRows()) {
+        if (!PvBlogListKind::IsBlogList(int(table.value(row, kindColumn).toInt())))
+            continue;
+        if (mode == 1 && int(table.value(row, idColumn).toInt()) != focused && !table.value(row, timeColumn).isNull())
+            continue;
+        if (!m_view->gotoRow(row))
+            continue;
+        if (!first)
+            next = interval < 1 ? time : next + interval / 1440.0;
+        first = false;
+        writeScheduleTime(next);
+    }
+    if (focused == 0 || !LocateId(focused))
+        m_view->first();
+}
+
+namespace {
+
+// Column prefix of a media kind; empty for an unknown kind.
+QString mediaPrefix(int mediaKind)
+{
+    static const char* const kMedia[] = {"Photo", "Music", "Video", "Misc"};
+    return mediaKind >= 0 && mediaKind < 4 ? QString::fromLatin1(kMedia[mediaKind]) : QString();
+}
+
+TPvLkSelectedAlbumRec storageOf(const pv::DataRecord& r, const QString& prefix)
+{
+    TPvLkSelectedAlbumRec t;
+    t.Id = std::int32_t(r.asInteger(prefix + QStringLiteral("StorageId")));
+    t.Name = r.asString(prefix + QStringLiteral("StorageName"));
+    t.Type = std::uint8_t(r.asInteger(prefix + QStringLiteral("StorageType")));
+    return t;
+}
+
+} // namespace
+
+void TPvLkBlogListDataController::GetUploadTarget(int blogId, TPvLkSelectedAlbumRec& target)
+{
+    target = {};
+    m_lookup->setFiltered(false);
+    if (!locateLookup(blogId))
+        return;
+    const pv::DataRecord r = m_lookup->table().record(m_lookup->bookmark());
+    target = storageOf(r, mediaPrefix(0));
+    if (target.Id == 0)
+        target = storageOf(r, mediaPrefix(3));
+}
+
+void TPvLkBlogListDataController::GetFocusedStorage(int mediaKind, TPvLkSelectedAlbumRec& target) const
+{
+    target = {};
+    const QString prefix = mediaPrefix(mediaKind);
+    if (prefix.isEmpty() || m_view->isEmpty())
+        return;
+    target = storageOf(m_view->table().record(m_view->bookmark()), prefix);
+}
+
+void TPvLkBlogListDataController::SetStorage(int mediaKind, const TPvLkSelectedAlbumRec& target)
+{
+    const QString prefix = mediaPrefix(mediaKind);
+    if (prefix.isEmpty() || m_view->isEmpty())
+        return;
+    m_view->edit();
+    m_view->setValue(prefix + QStringLiteral("StorageId"), target.Id);
+    m_view->setValue(prefix + QStringLiteral("StorageName"), target.Name);
+    m_view->setValue(prefix + QStringLiteral("StorageType"), int(target.Type));
+    m_view->post();
+}
+
+void TPvLkBlogListDataController::ClearStorage(int mediaKind)
+{
+    const QString prefix = mediaPrefix(mediaKind);
+    if (prefix.isEmpty() || m_view->isEmpty())
+        return;
+    m_view->edit();
+    for (const char* column : {"StorageId", "StorageName", "StorageType"})
+        m_view->setNull(prefix + QString::fromLatin1(column));
+    m_view->post();
+}
+
+bool TPvLkBlogListDataController::AllSelectedHaveUploadTarget() const
+{
+    const pv::DataTable& table = m_view->table();
+    for (const pv::RowId row : m_view->viewRows()) {
+        const pv::DataRecord r = table.record(row);
+        if (r.asBoolean(QStringLiteral("Selected")) && r.asInteger(QStringLiteral("PhotoStorageId")) == 0
+            && r.asInteger(QStringLiteral("MiscStorageId")) == 0)
+            return false;
+    }
+    return true;
 }

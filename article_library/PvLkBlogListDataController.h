@@ -14,6 +14,7 @@ class DataCursor;
 } // namespace pv
 
 class TdmMyArticle;
+struct TPvLkSelectedAlbumRec;
 
 // Node kinds of the tree (BlogListType).
 namespace PvBlogListKind {
@@ -75,6 +76,35 @@ public:
     // callers that sign in with them. False when the account or the database is missing.
     bool GetAccountSecrets(int accountId, TPvLkBlogAccountSecretsRec& secrets);
 
+    // Publish targets of the focused view: selection flags (kind 0 Selected, 1 GetTemplateSelection)
+    // and schedule times (date-time doubles; -70000 means publish now).
+    static constexpr double kNoScheduleTime = -70000;
+    bool GetSelectionFlag(int kind) const;
+    void ToggleSelected();
+    void ClearSelections(int kind);
+    int GetSelectedBlogListCount(int kind);
+    double GetScheduleTime() const;
+    bool HasScheduleTime() const;
+    void SetScheduleTime(double value);
+    void ClearScheduleTime() { SetScheduleTime(kNoScheduleTime); }
+    // Mode 0 the focused node; 1 every blog list without a time and the focused one; 2 every blog
+    // list: the first gets time, each further one the previous plus interval minutes (time again
+    // when the interval is below 1).
+    void SetScheduleTimes(int mode, int interval, double time);
+
+    // Upload targets by media kind (0 photo, 1 music, 2 video, 3 other files).
+    // The photo target of a blog list, else its other-files target; empty when not found.
+    void GetUploadTarget(int blogId, TPvLkSelectedAlbumRec& target);
+    void GetFocusedStorage(int mediaKind, TPvLkSelectedAlbumRec& target) const;
+    void GetFocusedPhotoStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(0, target); }
+    void GetFocusedMusicStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(1, target); }
+    void GetFocusedVideoStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(2, target); }
+    void GetFocusedMiscStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(3, target); }
+    void SetStorage(int mediaKind, const TPvLkSelectedAlbumRec& target);
+    void ClearStorage(int mediaKind);
+    // False when a selected row of the view has neither a photo nor an other-files target.
+    bool AllSelectedHaveUploadTarget() const;
+
     std::function<void(int accountId)> OnTreeChanged;
     std::function<void(int accountId, const QString& name)> OnAccountRenamed;
 
@@ -82,6 +112,7 @@ private:
     void addSubNode(const TPvLkAccountBlogListTreeRec& blog, int kind, const QString& name);
     bool locateLookup(int id);
     void removeChildren(int parentId, int depth);
+    void writeScheduleTime(double value);
 
     TdmMyArticle& m_module;
     std::unique_ptr<pv::DataCursor> m_view;

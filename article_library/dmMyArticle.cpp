@@ -71,6 +71,11 @@ TdmMyArticle::TdmMyArticle()
     : m_tree(pv::DataTable::create(treeFields())), m_cursor(std::make_unique<pv::DataCursor>(m_tree))
 {
     m_cursor->setIndexFieldNames(QStringLiteral("SortIndex;Name"));
+    std::vector<pv::DataField> statistic{{QStringLiteral("DBBlogListId"), pv::FieldType::Integer}};
+    for (const char* kind : {"ApprovedComment", "PendingComment", "SpamComment"})
+        for (const char* state : {"Unread", "Read"})
+            statistic.push_back({QString::fromLatin1(state) + QString::fromLatin1(kind), pv::FieldType::Integer});
+    m_statistic = std::make_unique<pv::DataCursor>(pv::DataTable::create(std::move(statistic)));
     m_master = std::make_unique<TPvLkMasterBlogListDataController>(*this, m_tree);
 }
 
@@ -196,4 +201,122 @@ void TdmMyArticle::SetTemplateExist(int blogId, bool flag)
     m_cursor->setValue(QStringLiteral("TemplateExist"), flag);
     m_cursor->post();
     m_cursor->gotoBookmark(keep);
+}
+
+namespace {
+
+// Statistic columns of the kinds 1 approved, 2 pending, 3 spam.
+QString unreadColumn(int kind)
+{
+    static const char* const kNames[] = {"UnreadApprovedComment", "UnreadPendingComment", "UnreadSpamComment"};
+    return QString::fromLatin1(kNames[kind - 1]);
+}
+
+QString readColumn(int kind)
+{
+    static const char* const kNames[] = {"ReadApprovedComment", "ReadPendingComment", "ReadSpamComment"};
+    return QString::fromLatin1(kNames[kind - 1]);
+}
+
+} // namespace
+
+bool TdmMyArticle::locateStatistic(int blogId)
+{
+    return m_statistic->locate(QStringLiteral("DBBlogListId"), blogId);
+}
+
+void TdmMyArticle::appendStatistic(int blogId, const int (&unread)[3], const int (&read)[3])
+{
+    m_statistic->append();
+    m_statistic->setValue(QStringLiteral("DBBlogListId"), blogId);
+    for (int kind = 1; kind <= 3; ++kind) {
+        m_statistic->setValue(unreadColumn(kind), unread[kind - 1]);
+        m_statistic->setValue(readColumn(kind), read[kind - 1]);
+    }
+    m_statistic->post();
+}
+
+int TdmMyArticle::unreadSum() const
+{
+    int sum = 0;
+    for (int kind = 1; kind <= 3; ++kind)
+        sum += int(m_statistic->asInteger(unreadColumn(kind)));
+    return sum;
+}
+
+void TdmMyArticle::CommentStatisticSet(int blogId, int approved, int pending, int spam)
+{
+    changeStatistic(blogId, {approved, pending, spam}, true);
+}
+
+void TdmMyArticle::CommentCountsAdded(int blogId, int approved, int pending, int spam)
+{
+    changeStatistic(blogId, {approved, pending, spam}, false);
+}
+
+void TdmMyArticle::changeStatistic(int blogId, const int (&numbers)[3], bool totals)
+{
+    if (m_tree->isEmpty())
+        return;
+    if (!locateStatistic(blogId)) {
+        appendStatistic(blogId, numbers, {0, 0, 0});
+    } else {
+        m_statistic->edit();
+        for (int kind = 1; kind <= 3; ++kind) {
+            const int read = int(m_statistic->asInteger(readColumn(kind)));
+            const int unread = int(m_statistic->asInteger(unreadColumn(kind)));
+            const int n = numbers[kind - 1];
+            if (!totals) {
+                m_statistic->setValue(unreadColumn(kind), unread + n);
+                continue;
+            }
+            // Fewer comments than were read: some were deleted on the server.
+            m_statistic->setValue(readColumn(kind), n < read ? n : read);
+            m_statistic->setValue(unreadColumn(kind), n < read ? 0 : n - read);
+        }
+        m_statistic->post();
+    }
+    updateCommentCount(blogId, 0, unreadSum());
+}
+
+int TdmMyArticle::GetCommentCount(int blogId, int kind)
+{
+    if (kind < 1 || kind > 3 || !locateStatistic(blogId))
+        return 0;
+    return int(m_statistic->asInteger(unreadColumn(kind)) + m_statistic->asInteger(readColumn(kind)));
+}
+
+void TdmMyArticle::MarkCommentsRead(int blogId, int kind)
+{
+    if (kind < 0 || kind > 3 || !locateStatistic(blogId))
+        return;
+    m_statistic->edit();
+    for (int k = 1; k <= 3; ++k) {
+        if (kind != 0 && k != kind)
+            continue;
+        m_statistic->setValue(readColumn(k), m_statistic->asInteger(readColumn(k)) + m_statistic->asInteger(unreadColumn(k)));
+        m_statistic->setValue(unreadColumn(k), 0);
+    }
+    m_statistic->post();
+    updateCommentCount(blogId, kind, kind == 0 ? unreadSum() : int(m_statistic->asInteger(unreadColumn(kind))));
+}
+
+void TdmMyArticle::updateCommentCount(int blogId, int kind, int count)
+{
+    // The "Comments" node for all kinds, then its approved, pending and spam children.
+    static const int kNodeKinds[] = {17, 19, 18, 20};
+    if (kind < 0 || kind > 3)
+        return;
+    m_cursor->disableControls();
+    const pv::RowId mark = m_cursor->bookmark();
+    if (m_cursor->locate(QStringLiteral("Extra;BlogListType"), {blogId, kNodeKinds[kind]})) {
+        const QString name = m_cursor->asString(QStringLiteral("Name"));
+        m_cursor->edit();
+        m_cursor->setValue(QStringLiteral("CommentCount"), count);
+        m_cursor->setValue(QStringLiteral("NameWithCount"), count != 0 ? QStringLiteral("%1 (%2)").arg(name).arg(count) : name);
+        m_cursor->post();
+    }
+    if (mark != pv::kNoRow)
+        m_cursor->gotoBookmark(mark);
+    m_cursor->enableControls();
 }

@@ -51,11 +51,28 @@ public:
 
     const std::shared_ptr<pv::DataTable>& cdsCompleteBlogList() const { return m_tree; }
 
+    // Comment statistic per blog (kinds 1 approved, 2 pending, 3 spam; 0 all). The blog-post
+    // notifications give new totals (set) or numbers of new comments (added); unread counts show
+    // on the blog's "Comments" nodes.
+    void CommentStatisticSet(int blogId, int approved, int pending, int spam);
+    void CommentCountsAdded(int blogId, int approved, int pending, int spam);
+    int GetCommentCount(int blogId, int kind);
+    void MarkCommentsRead(int blogId, int kind);
+    pv::DataCursor& cdsPostCommentStatistic() { return *m_statistic; }
+
     // How often the data was loaded.
     int LoadCount = 0;
 
 private:
+    bool locateStatistic(int blogId);
+    void appendStatistic(int blogId, const int (&unread)[3], const int (&read)[3]);
+    // New totals (set) or numbers of new comments per kind (added).
+    void changeStatistic(int blogId, const int (&numbers)[3], bool totals);
+    int unreadSum() const;
+    void updateCommentCount(int blogId, int kind, int count);
+
     std::shared_ptr<pv::DataTable> m_tree;
+    std::unique_ptr<pv::DataCursor> m_statistic;
     std::unique_ptr<pv::DataCursor> m_cursor; // the module's own current row over the tree
     std::unique_ptr<TPvLkMasterBlogListDataController> m_master;
     std::vector<std::unique_ptr<TPvLkBlogListDataController>> m_controllers;

@@ -152,8 +152,13 @@ TPvQjRecentArticleArray loadRecentArticles(QSqlDatabase& db, int count)
     TPvQjRecentArticleArray list;
     if (count <= 0)
         return list;
-    QSqlQuery q = run(db, QStringLiteral("select first (?) PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED "
-                                         "from PV_QZJ_ARTICLE order by PQZJAR_DATE_MODIFIED desc nulls last, PQZJAR_TIME_MODIFIED desc nulls last"),
+    // The engine sorts whole rows: only the id and the two sort keys go through the sort, the
+    // titles of the few rows found are read afterwards.
+    QSqlQuery q = run(db, QStringLiteral("select A.PQZJAR_ID, A.PQZJAR_ARTICLE_TITLE, R.PQZJAR_DATE_MODIFIED, R.PQZJAR_TIME_MODIFIED from "
+                                         "(select first (?) PQZJAR_ID, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED from PV_QZJ_ARTICLE "
+                                         "order by PQZJAR_DATE_MODIFIED desc nulls last, PQZJAR_TIME_MODIFIED desc nulls last, PQZJAR_ID) R "
+                                         "join PV_QZJ_ARTICLE A on A.PQZJAR_ID = R.PQZJAR_ID "
+                                         "order by R.PQZJAR_DATE_MODIFIED desc nulls last, R.PQZJAR_TIME_MODIFIED desc nulls last, R.PQZJAR_ID"),
                       {count});
     while (q.next())
         list.append({q.value(0).toLongLong(), q.value(1).toString(), dayNumber(q.value(2)), timeFraction(q.value(3))});

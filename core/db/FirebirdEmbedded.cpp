@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -28,6 +29,8 @@
 extern "C" {
 PV_FB_EXPORTED void pv_fb_set_handle_mode(unsigned int handle, int readCommitted);
 PV_FB_EXPORTED int pv_fb_handle_mode(unsigned int handle);
+PV_FB_EXPORTED isc_tr_handle* pv_fb_watch_starts(int on);
+PV_FB_EXPORTED isc_tr_handle* pv_fb_connection_transaction(unsigned int database);
 }
 
 namespace {
@@ -52,6 +55,35 @@ extern "C" int pv_fb_handle_mode(unsigned int handle)
 {
     std::lock_guard guard(g_handleLock);
     return readCommittedHandles().count(handle) ? 1 : 0;
+}
+
+// Where the handles of started transactions live, so that a query can read the blobs of its
+// transaction: a start while this thread watches belongs to the watcher (the driver's query's own
+// transaction); any other start is the newest one of its connection, which is the connection's
+// own transaction whenever a query finds one open.
+namespace {
+thread_local bool t_watching = false;
+thread_local isc_tr_handle* t_watched = nullptr;
+std::map<unsigned int, isc_tr_handle*>& connectionStarts()
+{
+    static std::map<unsigned int, isc_tr_handle*> starts;
+    return starts;
+}
+} // namespace
+
+extern "C" isc_tr_handle* pv_fb_watch_starts(int on)
+{
+    isc_tr_handle* watched = t_watched;
+    t_watching = on != 0;
+    t_watched = nullptr;
+    return watched;
+}
+
+extern "C" isc_tr_handle* pv_fb_connection_transaction(unsigned int database)
+{
+    std::lock_guard guard(g_handleLock);
+    const auto it = connectionStarts().find(database);
+    return it == connectionStarts().end() ? nullptr : it->second;
 }
 
 // The driver starts every transaction here without a parameter block. This definition takes the
@@ -79,7 +111,16 @@ PV_FB_EXPORTED ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* st
         }
     }
     va_end(args);
-    return isc_start_multiple(status, transaction, count, tebs.empty() ? nullptr : tebs.data());
+    const ISC_STATUS result = isc_start_multiple(status, transaction, count, tebs.empty() ? nullptr : tebs.data());
+    if (result == 0 && count == 1 && tebs[0].database) {
+        if (t_watching) {
+            t_watched = transaction;
+        } else {
+            std::lock_guard guard(g_handleLock);
+            connectionStarts()[*tebs[0].database] = transaction;
+        }
+    }
+    return result;
 }
 
 namespace pv::fb {
@@ -92,6 +133,8 @@ Login& loginStore()
     static Login login;
     return login;
 }
+
+} // namespace
 
 Error errorFromStatus(const ISC_STATUS* status)
 {
@@ -108,6 +151,8 @@ Error errorFromStatus(const ISC_STATUS* status)
         e.message = QStringLiteral("Firebird error %1").arg(e.code);
     return e;
 }
+
+namespace {
 
 // Builds a database parameter block with the login and the UTF8 character set.
 std::string makeDpb(const Login& login, bool pageSize, int forcedWrites = -1)

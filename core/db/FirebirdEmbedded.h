@@ -37,6 +37,9 @@ struct Error {
     bool failed() const { return code != 0 || !message.isEmpty(); }
 };
 
+// The first error code and the engine's text of a client library status vector.
+Error errorFromStatus(const std::intptr_t* status);
+
 // Login of the embedded connection. The engine does not check it; it stays a setting.
 struct Login {
     QString user = QStringLiteral("SYSDBA");

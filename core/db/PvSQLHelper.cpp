@@ -11,10 +11,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include <ibase.h>
+
+// Handles of started transactions (see FirebirdEmbedded.cpp).
+extern "C" isc_tr_handle* pv_fb_watch_starts(int on);
+extern "C" isc_tr_handle* pv_fb_connection_transaction(unsigned int database);
 
 namespace pv {
 
@@ -86,6 +91,15 @@ QVariant paramValue(const QVariantMap& params, const QString& name)
     return QVariant();
 }
 
+QString trimmedRight(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    s.truncate(n);
+    return s;
+}
+
 [[noreturn]] void raise(const QSqlError& e)
 {
     throw fb::EDatabaseError(e.text(), e.nativeErrorCode().toLongLong());
@@ -144,6 +158,263 @@ FieldType fieldTypeOf(const QSqlField& f, short blobSubType)
     }
 }
 
+
+// Every row through the driver's own values (kinds the direct path does not read).
+std::shared_ptr<DataTable> fetchThroughDriver(QSqlQuery& q)
+{
+    const QSqlRecord rec = q.record();
+    const int columns = rec.count();
+    std::vector<short> subTypes;
+    for (int c = 0; c < columns; ++c)
+        if ((rec.field(c).typeID() & ~1) == kSqlBlob) {
+            subTypes = blobSubTypes(q, columns);
+            break;
+        }
+    std::vector<std::vector<QVariant>> values(static_cast<size_t>(columns));
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            values[size_t(c)].push_back(q.value(c));
+    if (q.lastError().isValid())
+        raise(q.lastError());
+
+    std::vector<DataField> fields;
+    std::vector<bool> trimRight;
+    fields.reserve(size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        const QSqlField f = rec.field(c);
+        fields.emplace_back(f.name(), fieldTypeOf(f, subTypes.empty() ? short(0) : subTypes[size_t(c)]));
+        trimRight.push_back((f.typeID() & ~1) == kSqlText);
+    }
+    std::vector<bool> memo;
+    for (const DataField& f : fields)
+        memo.push_back(f.type == FieldType::WideMemo);
+    auto table = DataTable::create(std::move(fields));
+    const size_t rows = columns ? values[0].size() : 0;
+    table->setLogChanges(false);
+    table->reserve(int(rows));
+    for (size_t r = 0; r < rows; ++r) {
+        std::vector<DataValue> row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const QVariant& v = values[size_t(c)][r];
+            if (memo[size_t(c)] && !v.isNull() && v.typeId() == QMetaType::QByteArray) {
+                row.push_back(DataValue(QString::fromUtf8(v.toByteArray())));
+            } else if (trimRight[size_t(c)] && !v.isNull()) {
+                row.push_back(DataValue(trimmedRight(v.toString())));
+            } else {
+                row.push_back(DataValue::fromVariant(v));
+            }
+        }
+        table->appendRow(std::move(row));
+    }
+    return table;
+}
+
+// One output column of the direct path: where the engine writes it and what it becomes.
+struct DirectColumn {
+    short type = 0;  // the engine's type without the nullable bit
+    short scale = 0;
+    short length = 0;
+    FieldType field = FieldType::WideString;
+};
+
+[[noreturn]] void raiseStatus(const ISC_STATUS* status)
+{
+    throw fb::EDatabaseError(fb::errorFromStatus(status).message, isc_sqlcode(status));
+}
+
+QByteArray readBlob(isc_db_handle database, isc_tr_handle transaction, ISC_QUAD id)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_blob_handle blob = 0;
+    if (isc_open_blob2(status, &database, &transaction, &blob, &id, 0, nullptr))
+        raiseStatus(status);
+    QByteArray out;
+    char buffer[32768];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buffer, buffer);
+        if (rc == 0 || rc == isc_segment) {
+            out.append(buffer, got);
+            continue;
+        }
+        if (rc == isc_segstr_eof)
+            break;
+        ISC_STATUS_ARRAY ignored{};
+        isc_close_blob(ignored, &blob);
+        raiseStatus(status);
+    }
+    isc_close_blob(status, &blob);
+    return out;
+}
+
+// Date-time double of the engine's day number (days since 1858-11-17) and time of day (units of
+// 1/10000 s, kept to the millisecond as the driver keeps it).
+constexpr int kEngineDayOfEpoch = 15018; // 1899-12-30
+double dateTimeValue(ISC_DATE day, ISC_TIME time)
+{
+    const double days = double(day - kEngineDayOfEpoch);
+    const double fraction = double(time / 10) / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+// Reads the rows of an executed select statement straight from the engine's buffers into the
+// table, without a value object per cell. Null (before reading any row) for other statements, a
+// column of a kind it does not read, or blob columns while the statement's transaction is unknown.
+// transaction: the query's own transaction, null when it runs in the connection's.
+std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction)
+{
+    const QVariant statementHandle = q.result() ? q.result()->handle() : QVariant();
+    const QVariant databaseHandle = q.driver() ? q.driver()->handle() : QVariant();
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::Interbase || statementHandle.metaType() != QMetaType::fromType<isc_stmt_handle>()
+        || databaseHandle.metaType() != QMetaType::fromType<isc_db_handle>())
+        return nullptr;
+    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle*>(statementHandle.constData());
+    const isc_db_handle database = *static_cast<const isc_db_handle*>(databaseHandle.constData());
+    // Only a select has a cursor to fetch from (a procedure's one row comes with its execution).
+    const char typeItem = isc_info_sql_stmt_type;
+    char info[16] = {};
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_sql_info(status, &stmt, 1, &typeItem, sizeof info, info) != 0 || info[0] != isc_info_sql_stmt_type)
+        return nullptr;
+    const int typeLength = isc_vax_integer(info + 1, 2);
+    const int statementType = isc_vax_integer(info + 3, short(typeLength));
+    if (statementType != isc_info_sql_stmt_select && statementType != isc_info_sql_stmt_select_for_upd)
+        return nullptr;
+
+    // The engine's description of the columns (asked again when more than first room for).
+    std::unique_ptr<XSQLDA, decltype(&std::free)> da(nullptr, &std::free);
+    for (short room = 32;;) {
+        da.reset(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(room))));
+        if (!da)
+            return nullptr;
+        da->version = SQLDA_VERSION1;
+        da->sqln = room;
+        if (isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, da.get()) != 0)
+            return nullptr;
+        if (da->sqld <= room)
+            break;
+        room = da->sqld;
+    }
+    const int columns = da->sqld;
+    if (columns == 0)
+        return nullptr;
+
+    std::vector<DirectColumn> cols(static_cast<size_t>(columns));
+    std::vector<DataField> fields;
+    fields.reserve(size_t(columns));
+    size_t bytes = 0;
+    for (int c = 0; c < columns; ++c) {
+        const XSQLVAR& v = da->sqlvar[c];
+        DirectColumn& col = cols[size_t(c)];
+        col.type = short(v.sqltype & ~1);
+        col.scale = v.sqlscale;
+        col.length = v.sqllen;
+        switch (col.type) {
+        case SQL_SHORT:
+        case SQL_LONG: col.field = v.sqlscale < 0 ? FieldType::Float : FieldType::Integer; break;
+        case SQL_INT64: col.field = v.sqlscale < 0 ? FieldType::Float : FieldType::LargeInt; break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE: col.field = FieldType::Float; break;
+        case SQL_BOOLEAN: col.field = FieldType::Boolean; break;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME: col.field = FieldType::DateTime; break;
+        case SQL_TEXT:
+        case SQL_VARYING: col.field = FieldType::WideString; break;
+        case SQL_BLOB:
+            if (!transaction)
+                transaction = pv_fb_connection_transaction(database);
+            if (!transaction || !*transaction)
+                return nullptr;
+            col.field = v.sqlsubtype == 1 ? FieldType::WideMemo : FieldType::Blob;
+            break;
+        default: return nullptr;
+        }
+        fields.emplace_back(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(), col.field);
+        bytes += (size_t(v.sqllen) + sizeof(short) + 7) & ~size_t(7);
+    }
+
+    // One buffer for every column's value and null flag.
+    std::vector<char> buffer(bytes + size_t(columns) * sizeof(short) + 8);
+    char* at = buffer.data();
+    auto* nulls = reinterpret_cast<short*>(buffer.data() + bytes);
+    for (int c = 0; c < columns; ++c) {
+        XSQLVAR& v = da->sqlvar[c];
+        v.sqldata = at;
+        v.sqlind = &nulls[c];
+        nulls[c] = 0;
+        at += (size_t(v.sqllen) + sizeof(short) + 7) & ~size_t(7);
+    }
+
+    auto table = DataTable::create(std::move(fields));
+    table->setLogChanges(false);
+    for (;;) {
+        const ISC_STATUS rc = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, da.get());
+        if (rc == 100)
+            break;
+        if (rc != 0)
+            raiseStatus(status);
+        std::vector<DataValue> row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const XSQLVAR& v = da->sqlvar[c];
+            const DirectColumn& col = cols[size_t(c)];
+            if ((v.sqltype & 1) && *v.sqlind) {
+                row.emplace_back();
+                continue;
+            }
+            const char* data = v.sqldata;
+            switch (col.type) {
+            case SQL_SHORT: {
+                const short value = *reinterpret_cast<const short*>(data);
+                row.emplace_back(col.scale < 0 ? DataValue(double(value) * std::pow(10.0, col.scale)) : DataValue(int(value)));
+                break;
+            }
+            case SQL_LONG: {
+                const ISC_LONG value = *reinterpret_cast<const ISC_LONG*>(data);
+                row.emplace_back(col.scale < 0 ? DataValue(double(value) * std::pow(10.0, col.scale)) : DataValue(qint64(value)));
+                break;
+            }
+            case SQL_INT64: {
+                const ISC_INT64 value = *reinterpret_cast<const ISC_INT64*>(data);
+                row.emplace_back(col.scale < 0 ? DataValue(double(value) * std::pow(10.0, col.scale)) : DataValue(qint64(value)));
+                break;
+            }
+            case SQL_FLOAT: row.emplace_back(double(*reinterpret_cast<const float*>(data))); break;
+            case SQL_DOUBLE: row.emplace_back(*reinterpret_cast<const double*>(data)); break;
+            case SQL_BOOLEAN: row.emplace_back(*reinterpret_cast<const FB_BOOLEAN*>(data) != 0); break;
+            case SQL_TIMESTAMP: {
+                const auto* ts = reinterpret_cast<const ISC_TIMESTAMP*>(data);
+                row.emplace_back(dateTimeValue(ts->timestamp_date, ts->timestamp_time));
+                break;
+            }
+            case SQL_TYPE_DATE: row.emplace_back(dateTimeValue(*reinterpret_cast<const ISC_DATE*>(data), 0)); break;
+            case SQL_TYPE_TIME: row.emplace_back(dateTimeValue(kEngineDayOfEpoch, *reinterpret_cast<const ISC_TIME*>(data))); break;
+            case SQL_TEXT: {
+                int n = col.length;
+                while (n > 0 && data[n - 1] == ' ')
+                    --n;
+                row.emplace_back(QString::fromUtf8(data, n));
+                break;
+            }
+            case SQL_VARYING:
+                row.emplace_back(QString::fromUtf8(data + sizeof(short), *reinterpret_cast<const short*>(data)));
+                break;
+            case SQL_BLOB: {
+                QByteArray content = readBlob(database, *transaction, *reinterpret_cast<const ISC_QUAD*>(data));
+                if (col.field == FieldType::WideMemo)
+                    row.emplace_back(QString::fromUtf8(content));
+                else
+                    row.emplace_back(std::move(content));
+                break;
+            }
+            }
+        }
+        table->appendRow(std::move(row));
+    }
+    return table;
+}
 } // namespace
 
 SqlQuery::SqlQuery(QString connectionName) : m_connection(std::move(connectionName)) {}
@@ -197,61 +468,21 @@ void SqlQuery::open()
     const QString text = positionalText(m_sql, names);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(text))
+    // The driver starts a transaction of the query's own while preparing unless one is open on
+    // the connection; its handle lets the rows' blobs be read.
+    pv_fb_watch_starts(1);
+    const bool prepared = q.prepare(text);
+    isc_tr_handle* transaction = pv_fb_watch_starts(0);
+    if (!prepared)
         raise(q.lastError());
     for (int i = 0; i < names.size(); ++i)
         q.bindValue(i, paramValue(m_params, names[i]));
     if (!q.exec())
         raise(q.lastError());
 
-    const QSqlRecord rec = q.record();
-    const int columns = rec.count();
-    std::vector<short> subTypes;
-    for (int c = 0; c < columns; ++c)
-        if ((rec.field(c).typeID() & ~1) == kSqlBlob) {
-            subTypes = blobSubTypes(q, columns);
-            break;
-        }
-    std::vector<std::vector<QVariant>> values(static_cast<size_t>(columns));
-    while (q.next())
-        for (int c = 0; c < columns; ++c)
-            values[size_t(c)].push_back(q.value(c));
-    if (q.lastError().isValid())
-        raise(q.lastError());
-
-    std::vector<DataField> fields;
-    std::vector<bool> trimRight;
-    fields.reserve(size_t(columns));
-    for (int c = 0; c < columns; ++c) {
-        const QSqlField f = rec.field(c);
-        fields.emplace_back(f.name(), fieldTypeOf(f, subTypes.empty() ? short(0) : subTypes[size_t(c)]));
-        trimRight.push_back((f.typeID() & ~1) == kSqlText);
-    }
-    std::vector<bool> memo;
-    for (const DataField& f : fields)
-        memo.push_back(f.type == FieldType::WideMemo);
-    auto table = DataTable::create(std::move(fields));
-    const size_t rows = columns ? values[0].size() : 0;
-    table->setLogChanges(false);
-    table->reserve(int(rows));
-    for (size_t r = 0; r < rows; ++r) {
-        std::vector<DataValue> row;
-        row.reserve(size_t(columns));
-        for (int c = 0; c < columns; ++c) {
-            const QVariant& v = values[size_t(c)][r];
-            if (memo[size_t(c)] && !v.isNull() && v.typeId() == QMetaType::QByteArray) {
-                row.push_back(DataValue(QString::fromUtf8(v.toByteArray())));
-            } else if (trimRight[size_t(c)] && !v.isNull()) {
-                QString s = v.toString();
-                while (s.endsWith(QLatin1Char(' ')))
-                    s.chop(1);
-                row.push_back(DataValue(s));
-            } else {
-                row.push_back(DataValue::fromVariant(v));
-            }
-        }
-        table->appendRow(std::move(row));
-    }
+    std::shared_ptr<DataTable> table = fetchDirect(q, transaction);
+    if (!table)
+        table = fetchThroughDriver(q);
     table->setLogChanges(true);
     m_table = std::move(table);
     m_cursor = std::make_unique<DataCursor>(m_table);

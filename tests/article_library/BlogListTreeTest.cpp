@@ -4,6 +4,7 @@
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmMyArticle.h"
 #include "core/db/DBCrypto.h"
+#include "core/db/PvQjDataClasses.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
@@ -207,3 +208,174 @@ TEST_F(BlogListTree, AFailedTreeQueryKeepsTheOldTree)
 }
 
 } // namespace
+
+TEST_F(BlogListTree, ScheduleTimesAndSelectionsFollowTheViewOrder)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(0);
+    // Blog lists in view order, the five of the filled tree.
+    auto blogTimes = [&] {
+        QList<double> out;
+        pv::DataCursor& v = c->ViewCursor();
+        for (const pv::RowId row : v.viewRows()) {
+            const pv::DataRecord r = v.table().record(row);
+            if (PvBlogListKind::IsBlogList(int(r.asInteger(QStringLiteral("BlogListType")))))
+                out << (r.isNull(QStringLiteral("ScheduleTime")) ? -1.0 : r.asFloat(QStringLiteral("ScheduleTime")));
+        }
+        return out;
+    };
+    const double t = 45351.5; // 2024-02-29 12:00
+    const double quarter = 15 / 1440.0;
+    struct Case {
+        int interval;
+        QList<double> times;
+    };
+    const Case cases[] = {
+        {15, {t, t + quarter, t + 2 * quarter, t + 3 * quarter, t + 4 * quarter}},
+        {0, {t, t, t, t, t}},
+    };
+    ASSERT_TRUE(c->LocateId(702));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.interval);
+        c->SetScheduleTimes(2, k.interval, t);
+        const QList<double> got = blogTimes();
+        ASSERT_EQ(got.size(), k.times.size());
+        for (int i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], k.times[i], 1e-9) << i;
+        EXPECT_EQ(c->GetFocusedId(), 702); // focus stays
+    }
+    EXPECT_TRUE(c->HasScheduleTime());
+    EXPECT_NE(c->ViewCursor().asString(QStringLiteral("DisplayScheduleInfo")), QStringLiteral("Publish Now"));
+    c->ClearScheduleTime();
+    EXPECT_FALSE(c->HasScheduleTime());
+    EXPECT_EQ(c->GetScheduleTime(), TPvLkBlogListDataController::kNoScheduleTime);
+    EXPECT_EQ(c->ViewCursor().asString(QStringLiteral("DisplayScheduleInfo")), QStringLiteral("Publish Now"));
+    // Mode 1 fills only the blog lists without a time (and the focused one).
+    c->SetScheduleTimes(1, 0, t + 1);
+    for (const double v : blogTimes())
+        EXPECT_TRUE(v == t || v == t + 1) << v;
+    EXPECT_EQ(c->GetScheduleTime(), t + 1);
+
+    // Selections: only blog lists toggle; counting and clearing keep the focus.
+    ASSERT_TRUE(c->LocateId(601));
+    c->ToggleSelected();
+    EXPECT_FALSE(c->GetSelectionFlag(0));
+    for (const int id : {701, 801}) {
+        ASSERT_TRUE(c->LocateId(id));
+        c->ToggleSelected();
+        EXPECT_TRUE(c->GetSelectionFlag(0));
+    }
+    EXPECT_EQ(c->GetSelectedBlogListCount(0), 2);
+    EXPECT_EQ(c->GetSelectedBlogListCount(1), 0);
+    EXPECT_EQ(c->GetFocusedId(), 801);
+    c->ClearSelections(0);
+    EXPECT_EQ(c->GetSelectedBlogListCount(0), 0);
+    EXPECT_EQ(c->GetFocusedId(), 801);
+    module->FreeBlogListDataController(c);
+}
+
+TEST_F(BlogListTree, UploadTargetsFallBackToOtherFilesAndGateSelectedBlogs)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(0);
+    TPvLkSelectedAlbumRec album;
+    album.Id = 31;
+    album.Name = QStringLiteral("Shots");
+    album.Type = 2;
+    TPvLkSelectedAlbumRec files;
+    files.Id = 44;
+    files.Name = QStringLiteral("Files");
+    files.Type = 1;
+    ASSERT_TRUE(c->LocateId(701));
+    c->ToggleSelected();
+    EXPECT_FALSE(c->AllSelectedHaveUploadTarget()); // selected without any target
+    c->SetStorage(3, files);
+    EXPECT_TRUE(c->AllSelectedHaveUploadTarget());
+    c->SetStorage(9, album); // unknown media kind: nothing
+    TPvLkSelectedAlbumRec got;
+    struct Case {
+        bool photo;
+        int id;
+        const char* name;
+    };
+    // The photo target wins; without it the other-files target serves.
+    const Case cases[] = {{false, 44, "Files"}, {true, 31, "Shots"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.photo);
+        if (k.photo)
+            c->SetStorage(0, album);
+        c->GetUploadTarget(701, got);
+        EXPECT_EQ(got.Id, k.id);
+        EXPECT_EQ(got.Name, QString::fromLatin1(k.name));
+    }
+    c->GetFocusedPhotoStorage(got);
+    EXPECT_EQ(got.Type, 2);
+    c->ClearStorage(0);
+    c->ClearStorage(3);
+    c->GetFocusedMiscStorage(got);
+    EXPECT_EQ(got.Id, 0);
+    EXPECT_TRUE(got.Name.isEmpty());
+    EXPECT_FALSE(c->AllSelectedHaveUploadTarget());
+    c->GetUploadTarget(999, got); // unknown id: empty
+    EXPECT_EQ(got.Id, 0);
+    module->FreeBlogListDataController(c);
+}
+
+TEST_F(BlogListTree, CommentStatisticDrivesTheUnreadCountsOfCommentsNodes)
+{
+    fill();
+    TPvLkAccountBlogListTreeRec node;
+    node.Id = 5000;
+    node.Pid = 701;
+    node.Name = QStringLiteral("Comments");
+    node.BlogListType = 17;
+    node.Extra = 701;
+    module->MasterController().AddNode(node);
+    node.Id = 5001;
+    node.Pid = 5000;
+    node.Name = QStringLiteral("Pending");
+    node.BlogListType = 18;
+    module->MasterController().AddNode(node);
+    auto nodeText = [&](int id) {
+        const pv::DataValue v = module->MasterController().ViewCursor().lookup(QStringLiteral("Id"), {id}, QStringLiteral("NameWithCount"));
+        return v.toString();
+    };
+    // Totals arrive as unread; counts stay read + unread of a kind.
+    module->CommentStatisticSet(701, 3, 2, 1);
+    EXPECT_EQ(nodeText(5000), QStringLiteral("Comments (6)"));
+    EXPECT_EQ(module->GetCommentCount(701, 2), 2);
+    EXPECT_EQ(module->GetCommentCount(701, 0), 0); // not a kind of its own
+    EXPECT_EQ(module->GetCommentCount(999, 1), 0);
+    module->MarkCommentsRead(701, 2);
+    EXPECT_EQ(nodeText(5001), QStringLiteral("Pending"));
+    module->MarkCommentsRead(701, 0);
+    EXPECT_EQ(nodeText(5000), QStringLiteral("Comments"));
+    EXPECT_EQ(module->GetCommentCount(701, 1), 3);
+    struct Case {
+        const char* what;
+        int approved, pending, spam;
+        bool added;
+        const char* caption;
+        int approvedCount;
+    };
+    const Case cases[] = {
+        {"two new approved", 2, 0, 0, true, "Comments (2)", 5},
+        // A new total below what was read: read becomes the total, nothing unread of that kind.
+        {"one approved deleted on the server", 1, 2, 1, false, "Comments", 1},
+        {"totals grow", 4, 2, 1, false, "Comments (3)", 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.added)
+            module->CommentCountsAdded(701, k.approved, k.pending, k.spam);
+        else
+            module->CommentStatisticSet(701, k.approved, k.pending, k.spam);
+        EXPECT_EQ(nodeText(5000), QString::fromLatin1(k.caption));
+        EXPECT_EQ(module->GetCommentCount(701, 1), k.approvedCount);
+    }
+    // A blog without a node still keeps its statistic.
+    module->CommentCountsAdded(702, 0, 1, 0);
+    EXPECT_EQ(module->GetCommentCount(702, 2), 1);
+}

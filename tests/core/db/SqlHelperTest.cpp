@@ -175,3 +175,58 @@ TEST(SqlHelper, ReadsTheSessionTransaction)
     ASSERT_EQ(OpenSQLQuery(f.query, QStringLiteral("select K_INT from T_KINDS")), 1);
     EXPECT_TRUE(f.query.cursor().isEmpty());
 }
+
+TEST(SqlHelper, ValuesReadTheSameWithAndWithoutTheSessionTransaction)
+{
+    // Rows are read from the engine's buffers; blobs need the statement's transaction, which is
+    // the session's own while it is open. Both ways must give the same values.
+    QueryFixture f;
+    QString longMemo;
+    for (int i = 0; i < 9000; ++i) // several blob segments
+        longMemo += QStringLiteral("%1 ü;").arg(i % 10);
+    const QByteArray longBytes(70000, '\xab');
+    struct Case {
+        QVariantList row;        // K_INT, K_NUM, K_MEMO, K_BIN, K_TS, K_DATE, K_TIME, K_CHAR
+        double num, ts, date, time;
+    };
+    // Before 1899-12-30 the time of day counts away from zero (-1.75 is 1899-12-29 18:00).
+    const Case cases[] = {
+        {{1, -12.25, longMemo, longBytes, QDateTime(QDate(1899, 12, 29), QTime(18, 0)), QDate(1800, 1, 1), QTime(12, 0, 0, 123), QStringLiteral("é ")},
+         -12.25, -1.75, -36522.0, 0.5 + 123 / 86400000.0},
+        {{2, 0.01, QString(), QByteArray(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)), QDate(9999, 12, 31), QTime(0, 0), QStringLiteral("x")},
+         0.01, 45351 + 86399999 / 86400000.0, 2958465.0, 0.0},
+    };
+    const auto insertCase = [&](const Case& k) {
+        f.db->Execute(QStringLiteral("insert into T_KINDS (K_INT, K_NUM, K_MEMO, K_BIN, K_TS, K_DATE, K_TIME, K_CHAR, K_FLAG) "
+                                     "values (?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
+                      k.row);
+    };
+    const auto check = [&](int rows) {
+        pv::SqlQuery q(f.db->connectionName());
+        ASSERT_EQ(OpenSQLQuery(q, QStringLiteral("select K_INT, K_NUM, K_MEMO, K_BIN, K_TS, K_DATE, K_TIME, K_CHAR from T_KINDS order by K_INT")), 1);
+        pv::DataCursor& c = q.cursor();
+        ASSERT_EQ(c.recordCount(), rows);
+        for (int i = 0; i < rows; ++i, c.next()) {
+            const Case& k = cases[i];
+            SCOPED_TRACE(i);
+            EXPECT_DOUBLE_EQ(c.asFloat(QStringLiteral("K_NUM")), k.num);
+            EXPECT_EQ(c.value(QStringLiteral("K_MEMO")).isNull(), k.row[2].toString().isNull());
+            EXPECT_EQ(c.asString(QStringLiteral("K_MEMO")), k.row[2].toString());
+            EXPECT_EQ(c.asBytes(QStringLiteral("K_BIN")), k.row[3].toByteArray());
+            EXPECT_DOUBLE_EQ(c.asFloat(QStringLiteral("K_TS")), k.ts);
+            EXPECT_DOUBLE_EQ(c.asFloat(QStringLiteral("K_DATE")), k.date);
+            EXPECT_DOUBLE_EQ(c.asFloat(QStringLiteral("K_TIME")), k.time);
+            EXPECT_EQ(c.asString(QStringLiteral("K_CHAR")), k.row[7].toString().trimmed());
+        }
+    };
+    insertCase(cases[0]);
+    f.db->Commit();
+    ASSERT_FALSE(f.db->InTransaction());
+    check(1);
+    // The second row is not committed: only the session's transaction sees it, blobs included.
+    insertCase(cases[1]);
+    ASSERT_TRUE(f.db->InTransaction());
+    check(2);
+    f.db->Rollback();
+    check(1);
+}
