@@ -1,5 +1,6 @@
 #include "editor/dmArticleManagerUtils.h"
 
+#include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmQessikDB.h"
@@ -54,7 +55,86 @@ TdmArticleManagerUtils::BrowserShower& browserShower()
     return b;
 }
 
+TdmArticleManagerUtils::PickerFactory& pickerFactory()
+{
+    static TdmArticleManagerUtils::PickerFactory f;
+    return f;
+}
+
 } // namespace
+
+void TdmArticleManagerUtils::SetPickerFactory(PickerFactory f) { pickerFactory() = std::move(f); }
+
+QWidget* TdmArticleManagerUtils::EmoticonGrid(std::uint8_t set)
+{
+    if (set > 1)
+        return nullptr;
+    std::unique_ptr<QWidget>& frame = set == 0 ? FEmoticonGrid0 : FEmoticonGrid1;
+    if (!frame && pickerFactory().EmoticonGrid) {
+        TPvQjEmoticonInfoArray emoticons;
+        Manager().GetEmoticons(set, emoticons);
+        // The frame keeps its own copies of the pictures; these buffers only carry them over.
+        std::vector<std::unique_ptr<QBuffer>> streams;
+        TPvIGVImagesArray images;
+        images.reserve(emoticons.size());
+        for (const auto& e : emoticons) {
+            if (!e)
+                continue;
+            TPvIGVImagesRec rec;
+            rec.Info.Id = e->GetId();
+            const QStringList names = e->GetNames();
+            rec.Info.Caption = names.isEmpty() ? QString() : QString(names.first()).replace(QLatin1Char('_'), QLatin1Char(' '));
+            rec.Info.HintText = e->GetShortcut();
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->open(QIODevice::ReadWrite);
+            if (QIODevice* image = e->GetImage()) {
+                const qint64 at = image->pos();
+                image->seek(0);
+                buffer->write(image->readAll());
+                image->seek(at);
+            }
+            buffer->seek(0);
+            rec.Stream = buffer.get();
+            streams.push_back(std::move(buffer));
+            images.append(rec);
+        }
+        frame.reset(pickerFactory().EmoticonGrid(set, images));
+    }
+    return frame.get();
+}
+
+QWidget* TdmArticleManagerUtils::Symbols()
+{
+    if (!FSymbols && pickerFactory().Symbols)
+        FSymbols.reset(pickerFactory().Symbols());
+    return FSymbols.get();
+}
+
+QByteArray TdmArticleManagerUtils::WindowIcon(int index)
+{
+    if (index < 0 || index > 2)
+        return {};
+    TdmResourceManager* resources = PvAmbrel ? PvAmbrel->ResourceManager() : nullptr;
+    if (!FIconsLoaded && resources) {
+        FIconsLoaded = true;
+        for (int i = 0; i < 3; ++i) {
+            QBuffer buffer;
+            buffer.open(QIODevice::ReadWrite);
+            try {
+                if (i == 0)
+                    resources->LoadImageResIcon0(&buffer);
+                else if (i == 1)
+                    resources->LoadImageResIcon1(&buffer);
+                else
+                    resources->LoadImageResIcon2(&buffer);
+                FWindowIcons[size_t(i)] = buffer.data();
+            } catch (const std::exception&) {
+                // A missing picture library leaves the window with the program's icon.
+            }
+        }
+    }
+    return FWindowIcons[size_t(index)];
+}
 
 void TdmArticleManagerUtils::SetWindowOpener(WindowOpener o) { opener() = std::move(o); }
 void TdmArticleManagerUtils::SetPrintServices(PrintServices p) { printServices() = std::move(p); }

@@ -4,12 +4,13 @@
 // article manager comes into being on first use, so start-up pays nothing for it.
 #include "core/dmResourceManager.h"
 #include "core/ui/PvJArticleTitleInfo.h"
+#include "editor/PvImageGridView.h"
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjArticleManager.h"
 
 #include <QBuffer>
-
-class QWidget;
+#include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,12 @@ public:
     using BrowserShower = std::function<void(const TPvJArticleTitleInfoArray& list, std::int32_t articleId,
                                              const QString& text, const pv::IntfPtr<IPvQjArticleTaskUI>& task)>;
     static void SetArticleBrowserShower(BrowserShower shower);
+    // The picker frames every editor window shares (the editor window registers how they are made).
+    struct PickerFactory {
+        std::function<QWidget*(std::uint8_t set, const TPvIGVImagesArray& images)> EmoticonGrid;
+        std::function<QWidget*()> Symbols;
+    };
+    static void SetPickerFactory(PickerFactory factory);
 
     void GetArticleManager(pv::IntfPtr<IPvQjArticleManager>& manager);
     void ReadDefaultFont();
@@ -67,6 +74,12 @@ public:
     void SetShowBookmarks(bool value);
     void ReloadBlogPostsOfOpenArticles();
     const TPvQjDefaultFontRec& DefaultFont() const { return FDefaultFont; }
+    // The shared picker of emoticon set 0 or 1 and the symbol picker, made on first use (null without
+    // a registered factory or for another set); owned here.
+    QWidget* EmoticonGrid(std::uint8_t set);
+    QWidget* Symbols();
+    // The editor window's icons 0 to 2 as picture bytes (empty for another index or without pictures).
+    QByteArray WindowIcon(int index);
 
 private:
     IPvQjArticleManager& Manager();
@@ -76,6 +89,11 @@ private:
     TPvQjDefaultFontRec FDefaultFont;
     TPvQjDBAuthenticateToken FToken;
     bool FHasToken = false;
+    std::unique_ptr<QWidget> FEmoticonGrid0;
+    std::unique_ptr<QWidget> FEmoticonGrid1;
+    std::unique_ptr<QWidget> FSymbols;
+    std::array<QByteArray, 3> FWindowIcons;
+    bool FIconsLoaded = false;
 };
 
 // Set while the object exists.

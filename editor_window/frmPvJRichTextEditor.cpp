@@ -5,6 +5,8 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJThreadPrint.h"
+#include "editor_window/framEmoticonGrid.h"
+#include "editor_window/framSymbols.h"
 #include "editor_window/frmPvJDlgFindReplace.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
 #include "editor_window/frmPvJDlgInsertBookmark.h"
@@ -1243,5 +1245,11 @@ void TfrmPvJRichTextEditor::Register()
         form->BindTask(task, value); // an entry that cannot be shown opens no window
         form.release()->show();
     });
+    TdmArticleManagerUtils::SetPickerFactory({[](std::uint8_t set, const TPvIGVImagesArray& images) -> QWidget* {
+                                                  auto* grid = new TframEmoticonGrid();
+                                                  grid->SetEmoticons(set, images);
+                                                  return grid;
+                                              },
+                                              []() -> QWidget* { return new TframSymbols(); }});
     TdmArticleManagerUtils::SetPrintServices({&TfrmPvJWizardPrintSetup::GetDefaultPrintOptions, &TfrmPvJWizardPrintSetup::ShowPrintSetup, [](const TPvJArticleTitleInfoArray& t, const TPvJPrintOptionRec& o) { return PvJThreadPrint && (PvJThreadPrint->AddBatch(t, o), true); }});
 }

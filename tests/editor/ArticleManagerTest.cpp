@@ -287,6 +287,47 @@ TEST_F(ArticleManager, EmoticonPickerPicturesComeFromTheSets)
     EXPECT_EQ(untouched.size(), 1) << "another set leaves the caller's list as it was";
 }
 
+TEST_F(ArticleManager, SharedPickersAreMadeOnceThroughTheRegisteredFactory)
+{
+    EXPECT_EQ(utils->EmoticonGrid(0), nullptr) << "no factory, no picker";
+    EXPECT_EQ(utils->Symbols(), nullptr);
+
+    QList<std::pair<std::uint8_t, TPvIGVImagesArray>> made;
+    QList<QByteArray> pictures;
+    int symbols = 0;
+    TdmArticleManagerUtils::SetPickerFactory({[&](std::uint8_t set, const TPvIGVImagesArray& images) -> QWidget* {
+                                                  made.append({set, images});
+                                                  for (const auto& rec : images)
+                                                      pictures.append(rec.Stream ? rec.Stream->readAll() : QByteArray());
+                                                  return new QWidget();
+                                              },
+                                              [&]() -> QWidget* {
+                                                  ++symbols;
+                                                  return new QWidget();
+                                              }});
+    QWidget* grid1 = utils->EmoticonGrid(1);
+    ASSERT_NE(grid1, nullptr);
+    EXPECT_EQ(utils->EmoticonGrid(1), grid1) << "one shared picker per set";
+    EXPECT_EQ(utils->EmoticonGrid(2), nullptr);
+    EXPECT_NE(utils->Symbols(), nullptr);
+    EXPECT_EQ(utils->Symbols(), utils->Symbols());
+    EXPECT_EQ(symbols, 1);
+
+    TPvQjEmoticonInfoArray second;
+    Manager()->GetEmoticons(1, second);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made[0].first, 1);
+    ASSERT_EQ(made[0].second.size(), second.size());
+    for (int i = 0; i < second.size(); ++i) {
+        EXPECT_EQ(made[0].second[i].Info.Id, second[i]->GetId());
+        EXPECT_EQ(made[0].second[i].Info.Caption, second[i]->GetNames().value(0).replace(QLatin1Char('_'), QLatin1Char(' ')));
+        EXPECT_EQ(made[0].second[i].Info.HintText, second[i]->GetShortcut());
+        EXPECT_FALSE(QImage::fromData(pictures[i]).isNull()) << i;
+    }
+    TdmArticleManagerUtils::SetPickerFactory({});
+    EXPECT_TRUE(utils->WindowIcon(3).isEmpty());
+}
+
 TEST_F(ArticleManager, TokenChangesWhenEitherTextChanges)
 {
     auto* manager = TPvQjArticleManager::GetInstance(1);
