@@ -9,6 +9,23 @@
 #include <functional>
 #include <memory>
 
+// The outcome of a version check as the update wizard reads it.
+struct TPvJVersionInfoQueryMsgRec {
+    QString DialogMessage;
+    QString ActionYes; // address for Yes
+    QString ActionNo;  // address for No
+};
+struct TPvLkVersionUpdateResultRec {
+    std::uint8_t Status = 1; // 0 answer received, 1 failed, 2 aborted
+    bool NewVersion = false;
+    QString VersionText;
+    QString NewVersionMessage;
+    QString OldVersionMessage;
+    QString DownloadAddress;
+    TPvJVersionInfoQueryMsgRec Query;
+    QString ErrorMessage;
+};
+
 class TdmQeTaskManager {
 public:
     TdmQeTaskManager();
@@ -20,8 +37,13 @@ public:
     // Once per process: a second call does nothing until StopServices.
     void StartServices() { ServicesStarted = true; }
     void StopServices() { ServicesStarted = false; }
-    // The regular (false) or forced (true) check for a new program version.
-    void CheckForNewVersion(bool forced) { ++VersionChecks; }
+    // The regular (false) or forced (true) check for a new program version. The forced check reads
+    // the version text from VersionCheckAddress through the system service's version process and
+    // reports to OnVersionChecked on the main thread; without an address it reports a failure.
+    void CheckForNewVersion(bool forced);
+    QString VersionCheckAddress;
+    double CurrentVersion = 1.0;
+    std::function<void(const TPvLkVersionUpdateResultRec&)> OnVersionChecked;
 
     TdmQeTaskTaskMaintenance& TaskMaintenance() { return m_taskMaintenance; }
 

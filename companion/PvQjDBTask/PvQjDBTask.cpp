@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
@@ -254,7 +255,7 @@ private:
     std::shared_ptr<Session> m_s;
 };
 
-class TPvQjDBTaskArticle final : public pv::InterfacedObject<IPvQjDBTaskArticle> {
+class TPvQjDBTaskArticle final : public pv::InterfacedObject<IPvQjDBTaskArticle, IPvQjDBTaskArticleSearch> {
 public:
     explicit TPvQjDBTaskArticle(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
 
@@ -439,6 +440,10 @@ public:
     bool GetCollection(std::int64_t id, QString& name, TPvQjExecResultRec& r) override
     {
         return guarded(r, [&] { return getCollection(runner(), id, name); });
+    }
+    int Search(const TPvJArticleSearchInfoRec& info, TPvJArticleSearchResultArray& rows, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return search::searchArticles(db, info.Keyword, rows); }); });
     }
 
 private:

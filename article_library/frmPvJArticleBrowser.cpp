@@ -1,0 +1,474 @@
+#include "article_library/frmPvJArticleBrowser.h"
+
+#include "article_library/dmArticleList.h"
+#include "article_library/framArticleList.h"
+#include "core/ui/HourglassCursor.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor/PvQjArticleTaskIntf.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "platform/DateTime.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
+#include "platform/widgets/CommandBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCaptionTitleLength = 30;
+
+TfrmPvJArticleBrowser::PrintHandler& printHandler()
+{
+    static TfrmPvJArticleBrowser::PrintHandler handler;
+    return handler;
+}
+
+QString windowCaption(const QString& title)
+{
+    const QString shown = title.size() > kCaptionTitleLength ? title.left(kCaptionTitleLength) + QStringLiteral("...") : title;
+    return QStringLiteral("%1 - %2").arg(shown, QStringLiteral("Parvane Jotara"));
+}
+
+QAction* makeAction(QObject* owner, const char* name, const QString& caption, const QString& hint)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    return a;
+}
+
+QVariant dateOrNull(double value)
+{
+    return pv::isDateTimeSet(value) ? QVariant(value) : QVariant();
+}
+
+pv::DataValue dv(const QVariant& v)
+{
+    return v.isValid() ? pv::DataValue(v.toDouble()) : pv::DataValue();
+}
+
+} // namespace
+
+void TfrmPvJArticleBrowser::SetPrintHandler(PrintHandler Handler)
+{
+    printHandler() = std::move(Handler);
+}
+
+TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
+{
+    setObjectName(QStringLiteral("frmPvJArticleBrowser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 640);
+
+    acFirstArticle = makeAction(this, "acFirstArticle", tr("First Entry"), tr("First Entry"));
+    acPreviousArticle = makeAction(this, "acPreviousArticle", tr("Previous Entry"), tr("Previous Entry"));
+    acNextArticle = makeAction(this, "acNextArticle", tr("Next Entry"), tr("Next Entry"));
+    acLastArticle = makeAction(this, "acLastArticle", tr("Last Entry"), tr("Last Entry"));
+    acFind = makeAction(this, "acFind", tr("Find Text"), tr("Find Text"));
+    acEditArticle = makeAction(this, "dxblbEditArticle", tr("Edit"), tr("Edit Entry"));
+    acCopyContent = makeAction(this, "acCopyContent", tr("Copy"), tr("Copy"));
+    acPrintDefault = makeAction(this, "acPrintDefault", tr("Print"), tr("Print"));
+    acPrintSelected = makeAction(this, "dxblbPrintSelected", tr("Print Selected"), tr("Print Selected"));
+    acPrintAll = makeAction(this, "dxblbPrintAll", tr("Print All"), tr("Print All"));
+    acPublish = makeAction(this, "dxblbPublish", tr("Share"), tr("Share A Jotara Entry"));
+    acOptions = makeAction(this, "dxblbArticleBrowseOption", tr("Options"), tr("Options"));
+    acShowHideInfoBar = makeAction(this, "dxblbShowHideInfoBar", tr("Hide Information Pane"), tr("Hide Information Pane"));
+    acShowHideRibbon = makeAction(this, "dxblbShowHideRibbon", tr("Minimize the Ribbon"), tr("Minimize the Ribbon"));
+    // Publishing reaches the browser once the publish controller can take an entry.
+    acPublish->setEnabled(false);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    dxribArticleBrowser = new pv::CommandBar(this);
+    pv::CommandBarTab* home = dxribArticleBrowser->addTab(tr("Home"));
+    pv::CommandBarGroup* entry = home->addGroup(tr("Entry"));
+    entry->addLargeButton(acEditArticle);
+    entry->addLargeButton(acCopyContent);
+    entry->addLargeButton(acFind);
+    auto* printMenu = new QMenu(this);
+    printMenu->addAction(acPrintSelected);
+    printMenu->addAction(acPrintAll);
+    entry->addSplitButton(acPrintDefault, printMenu);
+    home->addGroup(tr("Web Jotara"))->addLargeButton(acPublish);
+    dxribArticleBrowser->addQuickAccess(acShowHideInfoBar);
+    dxribArticleBrowser->addQuickAccess(acShowHideRibbon);
+    dxribArticleBrowser->addQuickAccess(acOptions);
+    dxribArticleBrowser->backstage()->addCommand(acClose);
+    root->addWidget(dxribArticleBrowser);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    dxnbArticleList = new QWidget(splitter);
+    auto* navLayout = new QVBoxLayout(dxnbArticleList);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->addWidget(new QLabel(tr("Entry List"), dxnbArticleList));
+    NavigationList = new TframArticleList(dxnbArticleList);
+    NavigationList->SetViewMode(0);
+    navLayout->addWidget(NavigationList);
+
+    auto* right = new QWidget(splitter);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    pnEditorPageHeaderContainer = new QWidget(right);
+    auto* headerLayout = new QHBoxLayout(pnEditorPageHeaderContainer);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    cxpcEditorPageHeader = new QTabBar(pnEditorPageHeaderContainer);
+    cxpcEditorPageHeader->addTab(tr("Entry"));
+    cxpcEditorPageHeader->addTab(tr("Print Preview"));
+    headerLayout->addWidget(cxpcEditorPageHeader);
+    headerLayout->addStretch();
+    pnEditorPageHeaderContainer->hide();
+    rightLayout->addWidget(pnEditorPageHeaderContainer);
+
+    lmdpnfBrowseArticle = new QWidget(right);
+    auto* navButtons = new QHBoxLayout(lmdpnfBrowseArticle);
+    for (QAction* a : {acFirstArticle, acPreviousArticle, acNextArticle, acLastArticle}) {
+        auto* b = new QToolButton(lmdpnfBrowseArticle);
+        b->setDefaultAction(a);
+        navButtons->addWidget(b);
+    }
+    navButtons->addStretch();
+    rightLayout->addWidget(lmdpnfBrowseArticle);
+
+    cxpcArticleEditor = new QStackedWidget(right);
+    FlatList = new TframArticleList(cxpcArticleEditor);
+    FlatList->SetViewMode(1);
+    cxpcArticleEditor->addWidget(FlatList);
+    pnHTMLBrowser = new QWidget(cxpcArticleEditor);
+    cxpcArticleEditor->addWidget(pnHTMLBrowser);
+    auto* editorPage = new QWidget(cxpcArticleEditor);
+    auto* editorLayout = new QVBoxLayout(editorPage);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    edTitle = new QLineEdit(editorPage);
+    edTitle->setReadOnly(true);
+    editorLayout->addWidget(edTitle);
+    pnEditor = new QWidget(editorPage);
+    pnEditor->setLayout(new QVBoxLayout);
+    pnEditor->layout()->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(pnEditor, 1);
+    cxpcArticleEditor->addWidget(editorPage);
+    pnPrintPreview = new QWidget(cxpcArticleEditor);
+    cxpcArticleEditor->addWidget(pnPrintPreview);
+    rightLayout->addWidget(cxpcArticleEditor, 1);
+    splitter->addWidget(dxnbArticleList);
+    splitter->addWidget(right);
+    splitter->setSizes({220, 680});
+    root->addWidget(splitter, 1);
+
+    dxribsbArticleBrowser = new QStatusBar(this);
+    lblTotal = new QLabel(dxribsbArticleBrowser);
+    dxribsbArticleBrowser->addWidget(lblTotal);
+    root->addWidget(dxribsbArticleBrowser);
+
+    dxribpmenuRightClickMenu = new QMenu(this);
+    dxribpmenuRightClickMenu->addAction(acCopyContent);
+    dxbpmenuArticleRecord = new QMenu(this);
+    dxbpmenuArticleRecord->addAction(acEditArticle);
+
+    m_listTable = pv::DataTable::create(TdmArticleList::ListFields());
+    cdsArticleList = std::make_unique<pv::DataCursor>(m_listTable);
+
+    NavigationList->OnFocusedArticleChanged = [this](std::int32_t id, std::uint8_t kind) { navigationFocusChanged(id, kind); };
+    FlatList->OnOpenArticle = [this](std::int32_t, std::uint8_t) {
+        TPvJArticleTitleInfoRec info;
+        FlatList->GetFocusedArticle(info);
+        NavigationList->FocusArticle(info.ArticleId);
+    };
+    FlatList->OnContextMenu = [this](std::int32_t, std::uint8_t) { dxbpmenuArticleRecord->popup(QCursor::pos()); };
+
+    connect(acFirstArticle, &QAction::triggered, this, [this] { NavigationList->Navigate(0); updateActions(); });
+    connect(acPreviousArticle, &QAction::triggered, this, [this] { NavigationList->Navigate(1); updateActions(); });
+    connect(acNextArticle, &QAction::triggered, this, [this] { NavigationList->Navigate(2); updateActions(); });
+    connect(acLastArticle, &QAction::triggered, this, [this] { NavigationList->Navigate(3); updateActions(); });
+    connect(acFind, &QAction::triggered, this, [this] { find(); });
+    connect(acEditArticle, &QAction::triggered, this, [this] { editCurrent(); });
+    connect(acCopyContent, &QAction::triggered, this, [this] {
+        if (m_task && m_copyEnabled)
+            m_task->Copy();
+    });
+    connect(acPrintDefault, &QAction::triggered, this, [this] {
+        TPvJArticleTitleInfoRec info;
+        if (GetCurrentArticle(info))
+            printEntries({info});
+    });
+    connect(acPrintSelected, &QAction::triggered, acPrintDefault, &QAction::trigger);
+    connect(acPrintAll, &QAction::triggered, this, [this] { printEntries(m_entries); });
+    connect(acShowHideInfoBar, &QAction::triggered, this, [this] { setInfoPaneShown(!dxnbArticleList->isVisible()); });
+    connect(acShowHideRibbon, &QAction::triggered, this, [this] {
+        const bool minimize = !dxribArticleBrowser->isMinimized();
+        dxribArticleBrowser->setMinimized(minimize);
+        const QString text = minimize ? tr("Maximize the Ribbon") : tr("Minimize the Ribbon");
+        acShowHideRibbon->setText(text);
+        acShowHideRibbon->setToolTip(text);
+    });
+    connect(cxpcEditorPageHeader, &QTabBar::currentChanged, this, [this](int index) { SwitchHeaderTab(index); });
+
+    acFind->setVisible(false);
+    acPrintDefault->setVisible(false);
+    acPrintSelected->setVisible(false);
+    acPrintAll->setVisible(false);
+    updateActions();
+    InitThemeClient();
+}
+
+TfrmPvJArticleBrowser::~TfrmPvJArticleBrowser()
+{
+    if (m_task) {
+        m_task->SetOnContextMenuRequest({});
+        m_task->SetOnTextStyleChange({});
+        m_task->SetOnTitleFontChange({});
+        m_task->SetOnSearchResult({});
+        m_task->Finish();
+        m_task = nullptr;
+    }
+}
+
+TfrmPvJArticleBrowser* TfrmPvJArticleBrowser::ShowArticleBrowser(const pv::IntfPtr<IPvQjArticleTaskUI>& Task,
+                                                                 const TPvJArticleTitleInfoArray& Entries, std::int32_t FirstId)
+{
+    auto* browser = new TfrmPvJArticleBrowser;
+    browser->SetArticleTask(Task);
+    if (!browser->ShowArticles(Entries, FirstId)) {
+        browser->deleteLater(); // closed before it was ever shown
+        return nullptr;
+    }
+    return browser;
+}
+
+void TfrmPvJArticleBrowser::SetArticleTask(const pv::IntfPtr<IPvQjArticleTaskUI>& Task)
+{
+    m_task = Task;
+    if (!m_task)
+        return;
+    m_task->SetOnContextMenuRequest([this](std::uint8_t, std::int32_t, std::int32_t) { dxribpmenuRightClickMenu->popup(QCursor::pos()); });
+    m_task->SetOnTextStyleChange([this](bool canCopy, const TPvQjFontInfoRec&) {
+        m_copyEnabled = canCopy;
+        updateActions();
+    });
+    m_task->SetOnTitleFontChange([this](const TPvQjDefaultFontRec& font) {
+        QFont f = edTitle->font();
+        f.setFamily(font.Font1.Name);
+        edTitle->setFont(f);
+    });
+    m_task->SetOnSearchResult([this](std::int32_t code) {
+        if (code == 1)
+            ShowInfoMessage(tr("The text \"%1\" was not found.").arg(m_findText), this);
+        else if (code != 0)
+            ShowInfoMessage(tr("The end of the entry was reached."), this);
+    });
+    if (dmArticleManagerUtils) {
+        QFont f = edTitle->font();
+        f.setFamily(dmArticleManagerUtils->DefaultFont().Font1.Name);
+        edTitle->setFont(f);
+    }
+}
+
+bool TfrmPvJArticleBrowser::fillList(const TPvJArticleTitleInfoArray& Entries)
+{
+    if (Entries.isEmpty())
+        return false;
+    m_entries = Entries;
+    m_count = 0;
+    m_listTable->emptyTable();
+    const double now = pv::Now();
+    m_listTable->appendRow({-1, 0, QStringLiteral("Entries"), kArticleListGroupRow, 4, false, false, now, now, nullptr, 0});
+    for (const TPvJArticleTitleInfoRec& e : Entries) {
+        if (e.SourceType != 0)
+            continue;
+        m_listTable->appendRow({e.ArticleId, e.ParentArticleId == 0 ? -1 : e.ParentArticleId, e.Title, kArticleListRichText, 117,
+                                e.Draft, e.Locked, dv(dateOrNull(e.LastModified)), dv(dateOrNull(e.LastShared)),
+                                dv(dateOrNull(e.ArticleDateTime)), e.PublishState});
+        ++m_count;
+    }
+    NavigationList->SetArticles(*cdsArticleList);
+    FlatList->SetArticles(*cdsArticleList);
+    lblTotal->setText(tr("Total: %1").arg(m_count));
+    return m_count > 0;
+}
+
+bool TfrmPvJArticleBrowser::ShowArticles(const TPvJArticleTitleInfoArray& Entries, std::int32_t FirstId, std::int32_t)
+{
+    cxpcArticleEditor->setCurrentIndex(PageHTMLEditor);
+    if (!fillList(Entries)) {
+        close();
+        return false;
+    }
+    if (m_task)
+        m_task->SetContainers({{pnHTMLBrowser, 3}, {pnEditor, 1}});
+    acFind->setVisible(true);
+    acPrintDefault->setVisible(true);
+    acPrintSelected->setVisible(true);
+    acPrintAll->setVisible(true);
+    pnEditorPageHeaderContainer->show();
+    if (FirstId != 0)
+        NavigationList->FocusArticle(FirstId);
+    else
+        NavigationList->Navigate(0);
+    updateActions();
+    show();
+    return true;
+}
+
+void TfrmPvJArticleBrowser::navigationFocusChanged(std::int32_t ArticleId, std::uint8_t Kind)
+{
+    m_rootPageShown = Kind == 0;
+    if (Kind == 0) {
+        setWindowTitle(QStringLiteral("%1 - %2").arg(tr("Entries"), QStringLiteral("Parvane Jotara")));
+        cxpcArticleEditor->setCurrentIndex(PageArticleListRoot);
+        lmdpnfBrowseArticle->hide();
+        pnEditorPageHeaderContainer->hide();
+    } else {
+        QString title;
+        if (m_task) {
+            pv::HourglassCursor hourglass;
+            if (ArticleId != 0)
+                m_task->Load(ArticleId);
+            pv::IntfPtr<IPvQjArticleTaskProperties> properties;
+            m_task->GetProperties(properties);
+            if (properties)
+                title = properties->GetTitle();
+            m_task->LoadContentIntoEditor(false);
+            m_task->SetReadOnly(true);
+        }
+        edTitle->setText(title);
+        const QSignalBlocker block(cxpcEditorPageHeader);
+        cxpcEditorPageHeader->setCurrentIndex(0);
+        cxpcArticleEditor->setCurrentIndex(PageRVEditor);
+        setWindowTitle(windowCaption(title));
+        lmdpnfBrowseArticle->show();
+        pnEditorPageHeaderContainer->show();
+    }
+    acPrintSelected->setEnabled(true);
+    updateActions();
+}
+
+void TfrmPvJArticleBrowser::updateActions()
+{
+    const int position = NavigationList->Position();
+    const bool several = m_count >= 2;
+    acFirstArticle->setEnabled(several && position != kListPositionFirstChild);
+    acPreviousArticle->setEnabled(several && position != kListPositionFirstChild);
+    acNextArticle->setEnabled(several && position != kListPositionLastRow);
+    acLastArticle->setEnabled(several && position != kListPositionLastRow);
+    const int page = cxpcArticleEditor->currentIndex();
+    acFind->setEnabled(page == PageHTMLEditor || page == PageRVEditor);
+    acCopyContent->setEnabled(m_copyEnabled);
+    TPvJArticleTitleInfoRec info;
+    acEditArticle->setEnabled(GetCurrentArticle(info));
+}
+
+bool TfrmPvJArticleBrowser::GetCurrentArticle(TPvJArticleTitleInfoRec& Info) const
+{
+    TframArticleList* list = NavigationList->IsGroupRowFocused() ? FlatList : NavigationList;
+    TPvJArticleTitleInfoRec found;
+    list->GetFocusedArticle(found);
+    if (found.ArticleId <= 0)
+        return false;
+    Info = found;
+    return true;
+}
+
+void TfrmPvJArticleBrowser::printEntries(const TPvJArticleTitleInfoArray& Entries)
+{
+    if (Entries.isEmpty())
+        return;
+    if (printHandler()) {
+        printHandler()(Entries, this);
+        return;
+    }
+    ShowErrorMessage(tr("Printing is not available."), this);
+}
+
+void TfrmPvJArticleBrowser::editCurrent()
+{
+    TPvJArticleTitleInfoRec info;
+    if (!GetCurrentArticle(info))
+        return;
+    if (!dmArticleManagerUtils) {
+        ShowErrorMessage(tr("The entry cannot be opened."), this);
+        return;
+    }
+    pv::HourglassCursor hourglass;
+    dmArticleManagerUtils->OpenArticle(info.ArticleId);
+}
+
+void TfrmPvJArticleBrowser::find()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, tr("Find Text"), tr("Find what:"), QLineEdit::Normal, m_findText, &ok);
+    if (ok && !text.isEmpty())
+        FindText(text, text != m_findText, false, false);
+}
+
+void TfrmPvJArticleBrowser::FindText(const QString& Text, bool NewSearch, bool WholeWord, bool MatchCase)
+{
+    if (!m_task || Text.isEmpty())
+        return;
+    m_findText = Text;
+    TPvQjSearchOptionsRec options;
+    options.Down = true;
+    // A new search starts at the top; the same text again continues after the current match.
+    options.FromEdge = NewSearch;
+    options.Continued = !NewSearch;
+    options.WholeWords = WholeWord;
+    options.MatchCase = MatchCase;
+    m_task->FindText(Text, options);
+}
+
+void TfrmPvJArticleBrowser::SwitchHeaderTab(int Index)
+{
+    if (Index == 0) {
+        if (m_task)
+            m_task->SwitchView(1);
+        cxpcArticleEditor->setCurrentIndex(PageRVEditor);
+    } else if (Index == 1) {
+        if (m_task)
+            m_task->SwitchView(2);
+        cxpcArticleEditor->setCurrentIndex(PagePrintPreview);
+    }
+    updateActions();
+}
+
+void TfrmPvJArticleBrowser::setInfoPaneShown(bool Shown)
+{
+    dxnbArticleList->setVisible(Shown);
+    const QString text = Shown ? tr("Hide Information Pane") : tr("Show Information Pane");
+    acShowHideInfoBar->setText(text);
+    acShowHideInfoBar->setToolTip(text);
+}
+
+int TfrmPvJArticleBrowser::CurrentPage() const
+{
+    return cxpcArticleEditor->currentIndex();
+}
+
+QString TfrmPvJArticleBrowser::StatusText() const
+{
+    return lblTotal->text();
+}
+
+QString TfrmPvJArticleBrowser::TitleText() const
+{
+    return edTitle->text();
+}
+
+bool TfrmPvJArticleBrowser::NavigationPanelShown() const
+{
+    return !lmdpnfBrowseArticle->isHidden();
+}

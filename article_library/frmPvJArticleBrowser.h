@@ -1,0 +1,116 @@
+#pragma once
+// The read-only article browser: a given list of entries shown one at a time beside a navigation
+// list, with first/previous/next/last, entry and print-preview views, find, print and copy.
+#include "core/ui/PvJArticleTitleInfo.h"
+#include "core/ui/frmTask.h"
+#include "editor/PvQjArticleTaskIntf.h"
+#include "platform/Interfaces.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QWidget;
+class TframArticleList;
+namespace pv {
+class CommandBar;
+class DataCursor;
+class DataTable;
+} // namespace pv
+
+class TfrmPvJArticleBrowser : public TfrmTask {
+    Q_OBJECT
+public:
+    explicit TfrmPvJArticleBrowser(QWidget* parent = nullptr);
+    ~TfrmPvJArticleBrowser() override;
+
+    // Opens a browser window on the task (which shows the first entry) for the entries; the window
+    // frees itself when closed. Returns the window, or none when no rich-text entry was listed (the
+    // task is finished then).
+    static TfrmPvJArticleBrowser* ShowArticleBrowser(const pv::IntfPtr<IPvQjArticleTaskUI>& Task,
+                                                     const TPvJArticleTitleInfoArray& Entries, std::int32_t FirstId);
+
+    // Printing of entries (the print set-up and queue); tests and the program put theirs here.
+    using PrintHandler = std::function<void(const TPvJArticleTitleInfoArray& Entries, QWidget* Owner)>;
+    static void SetPrintHandler(PrintHandler Handler);
+
+    void SetArticleTask(const pv::IntfPtr<IPvQjArticleTaskUI>& Task);
+    // False (and the window closed) when the list holds no rich-text entry.
+    bool ShowArticles(const TPvJArticleTitleInfoArray& Entries, std::int32_t FirstId, std::int32_t BlogListId = 0);
+
+    // The entry printed by "Print" and "Print Selected".
+    bool GetCurrentArticle(TPvJArticleTitleInfoRec& Info) const;
+    int CurrentPage() const;
+    bool CopyEnabled() const { return m_copyEnabled; }
+    QString StatusText() const;
+    QString TitleText() const;
+    bool NavigationPanelShown() const;
+
+    QAction* acFirstArticle = nullptr;
+    QAction* acPreviousArticle = nullptr;
+    QAction* acNextArticle = nullptr;
+    QAction* acLastArticle = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acEditArticle = nullptr;
+    QAction* acCopyContent = nullptr;
+    QAction* acPrintDefault = nullptr;
+    QAction* acPrintSelected = nullptr;
+    QAction* acPrintAll = nullptr;
+    QAction* acPublish = nullptr;
+    QAction* acOptions = nullptr;
+    QAction* acShowHideInfoBar = nullptr;
+    QAction* acShowHideRibbon = nullptr;
+
+    TframArticleList* NavigationList = nullptr; // grouped
+    TframArticleList* FlatList = nullptr;
+
+    // Page indexes of the entry area.
+    enum { PageArticleListRoot = 0, PageHTMLEditor = 1, PageRVEditor = 2, PagePrintPreview = 3 };
+
+    // Runs the find dialog's search: a new search from the top, or the next match.
+    void FindText(const QString& Text, bool NewSearch, bool WholeWord, bool MatchCase);
+    // Switches between the entry (0) and its print preview (1).
+    void SwitchHeaderTab(int Index);
+
+protected:
+    void GetFormSettingsName(QString& Name) override { Name = QStringLiteral("Article Browser"); }
+
+private:
+    bool fillList(const TPvJArticleTitleInfoArray& Entries);
+    void navigationFocusChanged(std::int32_t ArticleId, std::uint8_t Kind);
+    void updateActions();
+    void printEntries(const TPvJArticleTitleInfoArray& Entries);
+    void editCurrent();
+    void find();
+    void setInfoPaneShown(bool Shown);
+
+    pv::IntfPtr<IPvQjArticleTaskUI> m_task;
+    TPvJArticleTitleInfoArray m_entries;
+    int m_count = 0;
+    bool m_copyEnabled = false;
+    bool m_rootPageShown = false;
+    std::shared_ptr<pv::DataTable> m_listTable;
+    std::unique_ptr<pv::DataCursor> cdsArticleList;
+
+    pv::CommandBar* dxribArticleBrowser = nullptr;
+    QWidget* dxnbArticleList = nullptr;
+    QStackedWidget* cxpcArticleEditor = nullptr;
+    QWidget* pnHTMLBrowser = nullptr;
+    QWidget* pnEditor = nullptr;
+    QWidget* pnPrintPreview = nullptr;
+    QLineEdit* edTitle = nullptr;
+    QWidget* pnEditorPageHeaderContainer = nullptr;
+    QTabBar* cxpcEditorPageHeader = nullptr;
+    QWidget* lmdpnfBrowseArticle = nullptr;
+    QStatusBar* dxribsbArticleBrowser = nullptr;
+    QLabel* lblTotal = nullptr;
+    QMenu* dxribpmenuRightClickMenu = nullptr;
+    QMenu* dxbpmenuArticleRecord = nullptr;
+    QString m_findText;
+};

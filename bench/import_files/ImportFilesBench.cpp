@@ -1,0 +1,83 @@
+// Figures of the import-files wizard: 1,000 text files of 10 KB imported as entries, with the
+// progress per file and the longest pause of the main thread's event loop. Prints its figures.
+#include "../DbBenchSupport.h"
+
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/PvQjSchemaEngine.h"
+#include "core/db/dmQessikDB.h"
+#include "editor/PvQjArticleTask.h"
+#include "main_window/frmPvJWizardImportFile.h"
+#include "platform/DateTime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    pvbench::useEngineFolders(dir);
+    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+
+    const QString path = dir.filePath(QStringLiteral("import.PVQJ"));
+    TdmQessikDB db(pvbench::newTask());
+    const auto made = TPvQjSchemaEngine::RunSchemaScript(db, path, 0);
+    if (!made.Success)
+        qFatal("create failed: %s", qPrintable(made.Message));
+    QSqlQuery(QSqlDatabase::database(db.connectionName(), false))
+        .exec(QStringLiteral("update or insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1) matching (PQZJAG_ID)"));
+    QSqlDatabase::database(db.connectionName(), false).commit();
+    db.CloseDatabase();
+    auto dbTask = pvbench::newTask();
+    TPvQjDBAuthenticateToken token;
+    if (dbTask->SignIn(path, kNoPasswordMarker, token, 1) != 0)
+        qFatal("sign-in failed");
+
+    constexpr int kFiles = 1000;
+    QByteArray text;
+    while (text.size() < 10 * 1024)
+        text += "A quiet day by the sea; the boats came in early and the market was full of fish.\n";
+    QStringList files;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString f = dir.filePath(QStringLiteral("day %1.txt").arg(i));
+        QFile out(f);
+        if (!out.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(f));
+        out.write(text);
+        files << f;
+    }
+
+    QWidget panel;
+    auto task = pv::makeIntf<TPvQjArticleTask>();
+    task->Initialize(token);
+    task->SetContainers({{&panel, 1}});
+    TfrmPvJWizardImportFile wizard(nullptr, pv::IntfPtr<IPvQjArticleTaskUI>(task.get()));
+    wizard.PrepareImportFiles(false);
+    wizard.AddFiles(files);
+    int progress = 0;
+    wizard.OnFileImported = [&](const TPvQjImportFileCompleteRec&) { ++progress; };
+    QElapsedTimer timer;
+    timer.start();
+    wizard.acNext->trigger();
+    wizard.acNext->trigger();
+    qint64 longestPause = 0;
+    qint64 last = timer.nsecsElapsed();
+    while (wizard.Importing()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = timer.nsecsElapsed();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+    }
+    std::printf("%d text files of 10 KB: %d successful, %d failed, %d progress reports  %8.1f ms  longest event-loop pause %6.1f ms\n", kFiles,
+                wizard.Counts().Successful, wizard.Counts().Failed, progress, timer.nsecsElapsed() / 1e6, longestPause / 1e6);
+    return 0;
+}

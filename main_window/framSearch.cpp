@@ -1,0 +1,454 @@
+#include "main_window/framSearch.h"
+
+#include "article_library/framSpecialHint.h"
+#include "core/ui/HourglassCursor.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/framSearchBrowser.h"
+#include "platform/Exception.h"
+#include "platform/DateTime.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
+#include "platform/data/DataTableModel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWebCaptionLength = 17;
+
+TframSearch::WebPageFactory& webPageFactory()
+{
+    static TframSearch::WebPageFactory factory;
+    return factory;
+}
+
+// The entry grid: dates shown as dates.
+class EntryResultModel : public pv::DataTableModel {
+public:
+    using pv::DataTableModel::DataTableModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid()) {
+            const int field = fieldOfColumn(index.column());
+            if (cursor().table().field(field).type == pv::FieldType::DateTime) {
+                const pv::DataValue v = cursor().table().value(rowId(index.row()), field);
+                if (v.isNull() || v.toFloat() == -70000.0)
+                    return QString();
+                return pv::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), v.toFloat());
+            }
+        }
+        return pv::DataTableModel::data(index, role);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const QStringList captions = {QStringLiteral("Title"), QStringLiteral("Last Modified"), QStringLiteral("Date"),
+                                             QStringLiteral("Collection"), QStringLiteral("Last Shared")};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < captions.size())
+            return captions[section];
+        return pv::DataTableModel::headerData(section, orientation, role);
+    }
+};
+
+QString webCaption(const QString& keyword)
+{
+    return keyword.size() >= 21 ? keyword.left(kWebCaptionLength) + QStringLiteral("...") : keyword;
+}
+
+} // namespace
+
+void TframSearch::SetWebPageFactory(WebPageFactory Factory)
+{
+    webPageFactory() = std::move(Factory);
+}
+
+TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Factory)
+    : pv::Frame(Owner), m_thread(std::make_unique<TPvJDataSearchThread>(std::move(Factory)))
+{
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(splitter);
+
+    auto* conditions = new QWidget(splitter);
+    conditions->setObjectName(QStringLiteral("nbgSearchConditions"));
+    auto* c = new QVBoxLayout(conditions);
+    c->addWidget(new QLabel(tr("Search Conditions"), conditions));
+    c->addWidget(new QLabel(tr("Search from:"), conditions));
+    cbEntry = new QCheckBox(tr("Entry"), conditions);
+    cbNote = new QCheckBox(tr("Note"), conditions);
+    cbPhoto = new QCheckBox(tr("Photo"), conditions);
+    cbWeb = new QCheckBox(tr("Web"), conditions);
+    cbEntry->setChecked(true);
+    // Notes are searched only when the criteria ask; photos once a found photo can be opened.
+    cbNote->hide();
+    cbPhoto->hide();
+    cbSearchEngine = new QComboBox(conditions);
+    cbSearchEngine->addItems({tr("Google"), tr("Wikipedia")});
+    cbSearchEngine->setEnabled(false);
+    edKeyword = new QLineEdit(conditions);
+    edKeyword->setObjectName(QStringLiteral("edKeyword"));
+    cbNewWindow = new QCheckBox(tr("Show result in new window"), conditions);
+    acStartSearch = new QAction(tr("Go"), this);
+    acStartSearch->setObjectName(QStringLiteral("acStartSearch"));
+    acStartSearch->setToolTip(tr("Start Search"));
+    auto* go = new QToolButton(conditions);
+    go->setDefaultAction(acStartSearch);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbEntry, cbNote, cbPhoto, cbWeb, cbSearchEngine})
+        c->addWidget(w);
+    c->addWidget(new QLabel(tr("Keyword:"), conditions));
+    c->addWidget(edKeyword);
+    c->addWidget(cbNewWindow);
+    c->addWidget(go);
+    c->addStretch();
+
+    auto* results = new QWidget(splitter);
+    auto* r = new QVBoxLayout(results);
+    r->setContentsMargins(0, 0, 0, 0);
+    m_hint = new TframSpecialHint(results);
+    m_hint->hide();
+    r->addWidget(m_hint);
+    pcResults = new QTabWidget(results);
+    r->addWidget(pcResults, 1);
+    m_tipsPage = new QLabel(tr("No search result."), pcResults);
+    static_cast<QLabel*>(m_tipsPage)->setAlignment(Qt::AlignCenter);
+    pcResults->addTab(m_tipsPage, tr("Info"));
+    const QString names[3] = {tr("Entry"), tr("Note"), tr("Photo")};
+    for (int i = 0; i < 3; ++i) {
+        m_moduleStacks[i] = new QStackedWidget(pcResults);
+        m_modulePages[i] = m_moduleStacks[i];
+        QWidget* grid = nullptr;
+        if (i == 0) {
+            m_entryGrid = new QTableView(m_moduleStacks[i]);
+            m_entryGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+            m_entryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            m_entryGrid->verticalHeader()->hide();
+            m_entryGrid->horizontalHeader()->setStretchLastSection(true);
+            connect(m_entryGrid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenSelectedRecords(); });
+            grid = m_entryGrid;
+        } else {
+            grid = new QWidget(m_moduleStacks[i]);
+        }
+        m_moduleStacks[i]->addWidget(grid);
+        m_emptyLabels[i] = new QLabel(tr("No search result."), m_moduleStacks[i]);
+        m_emptyLabels[i]->setAlignment(Qt::AlignCenter);
+        m_moduleStacks[i]->addWidget(m_emptyLabels[i]);
+        auto* busy = new QLabel(tr("Searching..."), m_moduleStacks[i]);
+        busy->setAlignment(Qt::AlignCenter);
+        m_moduleStacks[i]->addWidget(busy);
+        pcResults->addTab(m_modulePages[i], names[i]);
+    }
+    // At creation the result area shows only "No search result.".
+    pcResults->tabBar()->hide();
+    for (int i = 1; i <= 3; ++i)
+        pcResults->setTabVisible(i, false);
+    pcResults->setTabsClosable(false);
+    splitter->addWidget(conditions);
+    splitter->addWidget(results);
+    splitter->setSizes({220, 600});
+
+    connect(cbWeb, &QCheckBox::toggled, cbSearchEngine, &QWidget::setEnabled);
+    connect(acStartSearch, &QAction::triggered, this, [this] { StartSearch(); });
+    connect(edKeyword, &QLineEdit::returnPressed, this, [this] { StartSearch(); });
+    connect(pcResults, &QTabWidget::currentChanged, this, [this](int) { pageChanged(); });
+    connect(pcResults, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (index < 4)
+            return;
+        QWidget* page = pcResults->widget(index);
+        pcResults->removeTab(index);
+        delete page;
+        if (pcResults->count() == 4) {
+            for (int i = 1; i <= 3; ++i)
+                if (pcResults->isTabVisible(i)) {
+                    pcResults->setCurrentIndex(i);
+                    return;
+                }
+            pcResults->setCurrentIndex(0);
+        }
+    });
+}
+
+TframSearch::~TframSearch()
+{
+    CancelSearch();
+}
+
+void TframSearch::CancelSearch()
+{
+    m_thread->CancelAndJoin();
+    m_searching = false;
+}
+
+TPvJSearchInfoRec TframSearch::ReadCriteria() const
+{
+    TPvJSearchInfoRec c;
+    if (cbEntry->isChecked())
+        c.Modules |= kSearchEntries;
+    if (cbNote->isChecked())
+        c.Modules |= kSearchNotes;
+    if (cbPhoto->isChecked())
+        c.Modules |= kSearchPhotos;
+    if (cbWeb->isChecked()) {
+        c.Modules |= kSearchWeb;
+        c.Engine = static_cast<std::int16_t>(cbSearchEngine->currentIndex());
+    }
+    c.Keyword = edKeyword->text().trimmed();
+    return c;
+}
+
+void TframSearch::SetCriteria(const TPvJSearchInfoRec& Criteria)
+{
+    cbEntry->setChecked(Criteria.Modules & kSearchEntries);
+    cbNote->setChecked(Criteria.Modules & kSearchNotes);
+    cbPhoto->setChecked(Criteria.Modules & kSearchPhotos);
+    cbWeb->setChecked(Criteria.Modules & kSearchWeb);
+    if (Criteria.Modules & kSearchWeb)
+        cbSearchEngine->setCurrentIndex(Criteria.Engine == 1 ? 1 : 0);
+    edKeyword->setText(Criteria.Keyword);
+}
+
+void TframSearch::StartSearch()
+{
+    const bool newWindow = cbNewWindow->isChecked();
+    if (!newWindow && m_searching)
+        return;
+    const TPvJSearchInfoRec criteria = ReadCriteria();
+    if (criteria.Modules == 0) {
+        ShowInfoMessage(tr("Please specify if you want to search in Entry, Photo or Web."), this);
+        cbEntry->setFocus();
+        return;
+    }
+    if (criteria.Keyword.isEmpty()) {
+        ShowInfoMessage(tr("Please enter a keyword for your search."), this);
+        edKeyword->setFocus();
+        return;
+    }
+    if (newWindow) {
+        if (OnOpenInNewWindow)
+            OnOpenInNewWindow(criteria);
+        return;
+    }
+    RunSearch(criteria);
+}
+
+void TframSearch::RunSearch(const TPvJSearchInfoRec& Criteria)
+{
+    if (m_searching)
+        return;
+    m_criteria = Criteria;
+    m_hint->hide();
+    pcResults->tabBar()->show();
+    const QSignalBlocker block(pcResults);
+    if (Criteria.Modules & (kSearchEntries | kSearchNotes | kSearchPhotos)) {
+        m_searching = true;
+        acStartSearch->setEnabled(false);
+        m_entryGrid->setModel(nullptr);
+        m_entryModel.reset();
+        m_entryCursor.reset();
+        const QString names[3] = {tr("Entry"), tr("Note"), tr("Photo")};
+        const std::uint8_t bits[3] = {kSearchEntries, kSearchNotes, kSearchPhotos};
+        int first = -1;
+        for (int i = 0; i < 3; ++i) {
+            const bool shown = Criteria.Modules & bits[i];
+            pcResults->setTabText(i + 1, names[i]);
+            pcResults->setTabVisible(i + 1, shown);
+            m_moduleStacks[i]->setCurrentIndex(2);
+            if (shown && first < 0)
+                first = i + 1;
+        }
+        pcResults->setCurrentIndex(first);
+        if (OnSearchStarted)
+            OnSearchStarted(Criteria.Keyword);
+        m_thread->Start(Criteria, this, [this](const TPvJSearchSummaryRec& summary) {
+            m_searching = false;
+            ShowResults(summary);
+            if (OnSearchDone)
+                OnSearchDone(summary);
+        });
+    }
+    if (Criteria.Modules & kSearchWeb)
+        addWebPage(Criteria.Keyword, Criteria.Engine, Criteria.Modules == kSearchWeb);
+    pageChanged();
+}
+
+void TframSearch::addWebPage(const QString& Keyword, std::int16_t Engine, bool Activate)
+{
+    QWidget* page = nullptr;
+    if (webPageFactory()) {
+        page = webPageFactory()(pcResults, Keyword, Engine);
+    } else {
+        try {
+            auto* browser = new TframSearchBrowser(pcResults);
+            browser->InitializeBrowser(pcResults->count());
+            browser->Search(Keyword, Engine);
+            browser->OnClose = [this, browser](int) {
+                const int index = pcResults->indexOf(browser);
+                if (index >= 0)
+                    emit pcResults->tabCloseRequested(index);
+            };
+            page = browser;
+        } catch (const pv::Exception&) {
+            page = nullptr;
+        }
+    }
+    if (!page) {
+        ShowErrorMessage(tr("The web search cannot be shown."), this);
+        return;
+    }
+    const int index = pcResults->addTab(page, webCaption(Keyword));
+    if (Activate)
+        pcResults->setCurrentIndex(index);
+}
+
+void TframSearch::ShowResults(const TPvJSearchSummaryRec& Summary)
+{
+    m_summary = Summary;
+    m_entryGrid->setModel(nullptr);
+    m_entryModel.reset();
+    m_entryCursor.reset();
+    if (Summary.Entries) {
+        m_entryCursor = std::make_unique<pv::DataCursor>(Summary.Entries);
+        m_entryModel = std::make_unique<EntryResultModel>(
+            *m_entryCursor, QStringList{QStringLiteral("PQZJAR_ARTICLE_TITLE"), QStringLiteral("LastModified"), QStringLiteral("ArticleDateTime"),
+                                        QStringLiteral("PQZJAG_NAME"), QStringLiteral("PQZJAR_LAST_PUB_DATETIME")});
+        m_entryGrid->setModel(m_entryModel.get());
+        if (m_entryModel->rowCount() > 0)
+            m_entryGrid->selectRow(0);
+    }
+    const QString names[3] = {tr("Entry (%1)"), tr("Note (%1)"), tr("Photo (%1)")};
+    for (int i = 0; i < 3; ++i) {
+        if (!pcResults->isTabVisible(i + 1))
+            continue;
+        const int count = countOf(i + 1);
+        pcResults->setTabText(i + 1, names[i].arg(count));
+        m_moduleStacks[i]->setCurrentIndex(count > 0 ? 0 : 1);
+    }
+    updateEmptyPanel();
+    if (Summary.Failed) {
+        m_hint->SetHintStyle(2);
+        m_hint->SetHintText(tr("The search failed: %1").arg(Summary.ErrorMessage));
+    } else {
+        m_hint->SetHintStyle(1);
+        m_hint->SetHintText(Summary.Total == 0 ? tr("No record found in Jotara database.")
+                                               : tr("%1 records found in Jotara database.").arg(Summary.Total));
+    }
+    m_hint->show();
+    acStartSearch->setEnabled(true);
+    pageChanged();
+}
+
+void TframSearch::updateEmptyPanel()
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_moduleStacks[i]->currentIndex() != 2)
+            m_moduleStacks[i]->setCurrentIndex(countOf(i + 1) >= 1 ? 0 : 1);
+}
+
+int TframSearch::kindOf(QWidget* page) const
+{
+    if (page == m_tipsPage)
+        return kSearchPageTips;
+    for (int i = 0; i < 3; ++i)
+        if (page == m_modulePages[i])
+            return i + 1;
+    return kSearchPageWeb;
+}
+
+int TframSearch::countOf(int kind) const
+{
+    for (const TPvJSearchModuleResultRec& r : m_summary.Results)
+        if (r.Module == kind - 1)
+            return r.Count;
+    return 0;
+}
+
+void TframSearch::pageChanged()
+{
+    pcResults->setTabsClosable(false);
+    const int kind = ActivePageKind();
+    // Only web pages carry a close button.
+    if (kind == kSearchPageWeb)
+        pcResults->setTabsClosable(true);
+    if (OnActivePageChanged)
+        OnActivePageChanged(kind, ActivePageCount());
+}
+
+int TframSearch::ActivePageKind() const
+{
+    return kindOf(pcResults->currentWidget());
+}
+
+int TframSearch::ActivePageCount() const
+{
+    const int kind = ActivePageKind();
+    return kind >= 1 && kind <= 3 ? countOf(kind) : 0;
+}
+
+QString TframSearch::HintText() const
+{
+    return m_hint->GetHintText();
+}
+
+bool TframSearch::HintShown() const
+{
+    return !m_hint->isHidden();
+}
+
+QString TframSearch::PageCaption(int Kind) const
+{
+    return pcResults->tabText(Kind);
+}
+
+bool TframSearch::PageVisible(int Kind) const
+{
+    return pcResults->isTabVisible(Kind);
+}
+
+bool TframSearch::EmptyPanelShown() const
+{
+    const int kind = ActivePageKind();
+    if (kind < 1 || kind > 3)
+        return kind == kSearchPageTips;
+    return m_moduleStacks[kind - 1]->currentIndex() == 1;
+}
+
+QList<std::int64_t> TframSearch::SelectedEntryIds() const
+{
+    QList<std::int64_t> ids;
+    if (!m_entryModel || !m_entryGrid->selectionModel())
+        return ids;
+    const int field = m_entryCursor->fieldIndex(QStringLiteral("PQZJAR_ID"));
+    for (const QModelIndex& row : m_entryGrid->selectionModel()->selectedRows())
+        ids << m_entryCursor->table().value(m_entryModel->rowId(row.row()), field).toInt();
+    return ids;
+}
+
+void TframSearch::OpenSelectedRecords()
+{
+    if (ActivePageKind() != kSearchPageEntries)
+        return;
+    const QList<std::int64_t> ids = SelectedEntryIds();
+    if (ids.isEmpty())
+        return;
+    if (!dmArticleManagerUtils) {
+        ShowErrorMessage(tr("The entry cannot be opened."), this);
+        return;
+    }
+    pv::HourglassCursor hourglass;
+    for (const std::int64_t id : ids)
+        dmArticleManagerUtils->OpenArticle(static_cast<std::int32_t>(id));
+}

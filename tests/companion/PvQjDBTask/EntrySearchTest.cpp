@@ -1,0 +1,144 @@
+// The keyword search of the article store: title or plain text, letter case aside (non-ASCII too),
+// the keyword taken literally (quotes, % and _ are plain characters), failures reported.
+#include "core/db/DbTestSupport.h"
+
+#include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
+#include "core/db/FirebirdEmbedded.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace pvtest;
+
+namespace {
+
+class EntrySearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
+        QSqlQuery(QSqlDatabase::database(c, false))
+            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
+        pv::fb::closeConnection(c);
+    }
+
+    std::int64_t Add(const QString& title, const QString& text, double date, bool draft = false)
+    {
+        TPvQjDBEntryRec e;
+        e.CollectionId = -2;
+        e.ArticleType = 0;
+        e.EntryDate = date;
+        e.EntryTime = 0.25;
+        e.Title = title;
+        e.PlainText = text;
+        e.Draft = draft;
+        TPvQjExecResultRec r;
+        task->Article()->SaveEntry(e, r);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        return e.Id;
+    }
+
+    QList<std::int64_t> Find(const QString& keyword, TPvQjExecResultRec* failure = nullptr)
+    {
+        TPvJArticleSearchInfoRec info;
+        info.Keyword = keyword;
+        TPvJArticleSearchResultArray rows;
+        TPvQjExecResultRec r;
+        const int count = Store()->Search(info, rows, r);
+        if (failure)
+            *failure = r;
+        else
+            EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        EXPECT_EQ(count, rows.size());
+        QList<std::int64_t> ids;
+        for (const auto& row : rows)
+            ids << row.Id;
+        return ids;
+    }
+
+    pv::IntfPtr<IPvQjDBTaskArticleSearch> Store()
+    {
+        auto store = pv::queryInterface<IPvQjDBTaskArticleSearch>(task->Article());
+        EXPECT_TRUE(store);
+        return store;
+    }
+
+    TempDatabase file;
+    pv::IntfPtr<IPvQjDBTask> task = newDBTask();
+    TPvQjDBAuthenticateToken token;
+};
+
+TEST_F(EntrySearch, MatchesTitleOrTextLiterallyAndIgnoringCase)
+{
+    const auto river = Add(QStringLiteral("River walk"), QStringLiteral("Cold morning by the water."), 45001);
+    const auto sale = Add(QStringLiteral("Shopping"), QStringLiteral("Everything was 50% off, even item_7."), 45002);
+    const auto quote = Add(QStringLiteral("O'Brien's visit"), QStringLiteral("He said \"hello\"."), 45003);
+    const auto anger = Add(QStringLiteral("Ärger im Büro"), QStringLiteral("Schöne Grüße aus Zürich"), 45004);
+    const auto cyrillic = Add(QStringLiteral("Письмо"), QStringLiteral("Привет из Москвы"), 45005);
+
+    const struct {
+        const char* keyword;
+        QList<std::int64_t> ids; // newest entry date first
+    } cases[] = {
+        {"river", {river}},                 // title, other case
+        {"WATER", {river}},                 // text only
+        {"%", {sale}},                      // no wildcard: only the text with a percent sign
+        {"50%", {sale}},
+        {"_", {sale}},
+        {"it_m", {}},                       // "_" is no single-character wildcard ("item")
+        {"'", {quote}},
+        {"\"hello\"", {quote}},
+        {"ärger", {anger}},                 // non-ASCII letters ignore case too
+        {"grüße", {anger}},
+        {"ZÜRICH", {anger}},
+        {"москвы", {cyrillic}},
+        {"ПИСЬМО", {cyrillic}},
+        {"o", {anger, quote, sale, river}}, // the Cyrillic "о" is another letter
+        {"nothing like this", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Find(QString::fromUtf8(c.keyword)), c.ids) << c.keyword;
+    // Blanks around the keyword do not count.
+    EXPECT_EQ(Find(QStringLiteral("  river  ")), QList<std::int64_t>{river});
+}
+
+TEST_F(EntrySearch, RowsCarryTheListFields)
+{
+    const auto id = Add(QStringLiteral("Draft note"), QStringLiteral("body"), 45010, true);
+    TPvJArticleSearchInfoRec info;
+    info.Keyword = QStringLiteral("draft");
+    TPvJArticleSearchResultArray rows;
+    TPvQjExecResultRec r;
+    ASSERT_EQ(Store()->Search(info, rows, r), 1);
+    const TPvJArticleSearchResultRec& row = rows.first();
+    EXPECT_EQ(row.Id, id);
+    EXPECT_EQ(row.Title, QStringLiteral("Draft note"));
+    EXPECT_TRUE(row.Draft);
+    EXPECT_FALSE(row.Locked);
+    EXPECT_EQ(row.ArticleDate, 45010.0);
+    EXPECT_DOUBLE_EQ(row.ArticleTime, 0.25);
+    EXPECT_EQ(row.LastPublishDateTime, -70000.0);
+    EXPECT_EQ(row.CollectionName, QStringLiteral("Unfiled"));
+}
+
+TEST_F(EntrySearch, BlankKeywordAndLostSessionFail)
+{
+    Add(QStringLiteral("Anything"), QStringLiteral("text"), 45001);
+    for (const QString& keyword : {QString(), QStringLiteral("   "), QStringLiteral("x").repeated(4001)}) {
+        TPvQjExecResultRec r;
+        EXPECT_TRUE(Find(keyword, &r).isEmpty());
+        EXPECT_TRUE(r.Failed) << keyword.size();
+    }
+    task->SignOut(file.path());
+    TPvQjExecResultRec r;
+    Find(QStringLiteral("Anything"), &r);
+    EXPECT_TRUE(r.Failed);
+    EXPECT_FALSE(r.Message.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The search window on a real database: validation, results and their summary line, two windows at
+// once, close refused while searching, a store failure shown, and a search cancelled at close.
+#include "article_library/EntryTaskFixture.h"
+
+#include "core/ui/PvJLibDlg.h"
+#include "main_window/framSearch.h"
+#include "main_window/frmPvJSearch.h"
+#include "platform/data/DataCursor.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace pvtest;
+
+namespace {
+
+// Holds the workers that ask for a database instance until released.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+    void Pass()
+    {
+        std::unique_lock l(lock);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(l, [this] { return open; });
+    }
+    void Open()
+    {
+        std::lock_guard l(lock);
+        open = true;
+        changed.notify_all();
+    }
+    int Waiting()
+    {
+        std::lock_guard l(lock);
+        return waiting;
+    }
+};
+
+class SearchWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
+        });
+        TfrmPvJSearch::SetDBTaskFactory(SessionFactory());
+        Add(QStringLiteral("River walk"), QStringLiteral("cold water"));
+        Add(QStringLiteral("Market"), QStringLiteral("bread by the river"));
+        Add(QStringLiteral("Garden"), QStringLiteral("roses"));
+    }
+    void TearDown() override
+    {
+        gate.Open();
+        TfrmPvJSearch::CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TfrmPvJSearch::SetDBTaskFactory({});
+        pv::setMessageService(previous);
+    }
+
+    TPvJDataSearchThread::DBTaskFactory SessionFactory(Gate* hold = nullptr)
+    {
+        return [this, hold](QString&) {
+            if (hold)
+                hold->Pass();
+            auto task = newDBTask();
+            EXPECT_TRUE(task->Authenticate(db.token));
+            return task;
+        };
+    }
+
+    void Add(const QString& title, const QString& text)
+    {
+        TPvQjDBEntryRec e;
+        e.CollectionId = -2;
+        e.EntryDate = 45000;
+        e.Title = title;
+        e.PlainText = text;
+        TPvQjExecResultRec r;
+        db.dbTask->Article()->SaveEntry(e, r);
+        ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    }
+
+    static TPvJSearchInfoRec Criteria(const QString& keyword, std::uint8_t modules = kSearchEntries)
+    {
+        TPvJSearchInfoRec c;
+        c.Modules = modules;
+        c.Keyword = keyword;
+        return c;
+    }
+
+    EntryTaskFixture db;
+    Gate gate;
+    QStringList messages;
+    pv::MessageService previous;
+};
+
+TEST_F(SearchWindow, GoValidatesTheBoxesAndTheKeyword)
+{
+    QPointer<TfrmPvJSearch> w = new TfrmPvJSearch;
+    TframSearch* f = w->Frame();
+    const struct {
+        bool entry;
+        const char* keyword;
+        const char* message;
+    } cases[] = {{false, "river", "Please specify if you want to search in Entry, Photo or Web."},
+                 {true, "", "Please enter a keyword for your search."},
+                 {true, "   ", "Please enter a keyword for your search."}};
+    for (const auto& c : cases) {
+        messages.clear();
+        f->cbEntry->setChecked(c.entry);
+        f->edKeyword->setText(QString::fromLatin1(c.keyword));
+        f->acStartSearch->trigger();
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.message)}) << c.keyword;
+        EXPECT_FALSE(f->Searching());
+    }
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Search - Parvane Jotara"));
+    w->close();
+}
+
+TEST_F(SearchWindow, ShowsCountsCaptionsAndTheSummaryLine)
+{
+    const struct {
+        const char* keyword;
+        int count;
+        const char* hint;
+        const char* title;
+    } cases[] = {
+        {"RIVER", 2, "2 records found in Jotara database.", "\"RIVER\" Search Results"},
+        {"no such words anywhere", 0, "No record found in Jotara database.", "\"no such words anywhe...\" Search Results"},
+        {"50% off_", 0, "No record found in Jotara database.", "\"50% off_\" Search Results"},
+    };
+    for (const auto& c : cases) {
+        QPointer<TfrmPvJSearch> w = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QString::fromLatin1(c.keyword)));
+        TframSearch* f = w->Frame();
+        ASSERT_TRUE(WaitFor([&] { return !f->Searching(); }));
+        ASSERT_TRUE(WaitFor([&] { return f->HintShown(); }));
+        EXPECT_EQ(f->HintText(), QString::fromLatin1(c.hint));
+        EXPECT_EQ(w->windowTitle(), QString::fromLatin1(c.title));
+        EXPECT_EQ(f->ActivePageKind(), kSearchPageEntries);
+        EXPECT_EQ(f->PageCaption(kSearchPageEntries), QStringLiteral("Entry (%1)").arg(c.count));
+        EXPECT_EQ(f->EmptyPanelShown(), c.count == 0) << c.keyword;
+        EXPECT_EQ(w->acEdit->isEnabled(), c.count > 0);
+        EXPECT_FALSE(f->PageVisible(kSearchPageNotes));
+        EXPECT_TRUE(f->acStartSearch->isEnabled());
+        if (c.count)
+            EXPECT_EQ(f->SelectedEntryIds().size(), 1); // the first record is selected
+        w->close();
+    }
+}
+
+TEST_F(SearchWindow, TwoWindowsSearchAtOnceAndCloseIsRefusedWhileSearching)
+{
+    TfrmPvJSearch::SetDBTaskFactory(SessionFactory(&gate));
+    QPointer<TfrmPvJSearch> a = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("river")));
+    QPointer<TfrmPvJSearch> b = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("roses")));
+    ASSERT_TRUE(WaitFor([&] { return gate.Waiting() == 2; }));
+    EXPECT_TRUE(a->Frame()->Searching());
+    EXPECT_TRUE(b->Frame()->Searching());
+
+    // Go (here Enter in the keyword) in a searching window does nothing; with "Show result in new
+    // window" it opens another.
+    EXPECT_FALSE(a->Frame()->acStartSearch->isEnabled());
+    a->Frame()->edKeyword->setText(QStringLiteral("garden"));
+    emit a->Frame()->edKeyword->returnPressed();
+    EXPECT_EQ(a->windowTitle(), QStringLiteral("\"river\" Search Results"));
+    a->Frame()->cbNewWindow->setChecked(true);
+    emit a->Frame()->edKeyword->returnPressed();
+    ASSERT_TRUE(WaitFor([&] { return gate.Waiting() == 3; }));
+
+    messages.clear();
+    EXPECT_FALSE(a->close());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Searching...")});
+    EXPECT_TRUE(a->isVisible());
+
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return !a->Frame()->Searching() && !b->Frame()->Searching(); }));
+    EXPECT_EQ(a->Frame()->HintText(), QStringLiteral("2 records found in Jotara database."));
+    EXPECT_EQ(b->Frame()->HintText(), QStringLiteral("1 records found in Jotara database."));
+    EXPECT_EQ(a->Frame()->EntryResults()->recordCount(), 2);
+    EXPECT_EQ(b->Frame()->EntryResults()->recordCount(), 1);
+    EXPECT_TRUE(a->close());
+}
+
+TEST_F(SearchWindow, AStoreFailureIsShownAndEndsTheSearch)
+{
+    // An instance that never signed in: the store refuses every call.
+    TfrmPvJSearch::SetDBTaskFactory([](QString&) { return newDBTask(); });
+    QPointer<TfrmPvJSearch> w = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("river")));
+    ASSERT_TRUE(WaitFor([&] { return !w->Frame()->Searching(); }));
+    EXPECT_TRUE(w->Frame()->HintText().startsWith(QStringLiteral("The search failed: "))) << w->Frame()->HintText().toStdString();
+    EXPECT_NE(w->Frame()->HintText(), QStringLiteral("No record found in Jotara database."));
+    EXPECT_TRUE(w->Frame()->acStartSearch->isEnabled());
+
+    // No instance at all ends the same way.
+    TfrmPvJSearch::SetDBTaskFactory([](QString& error) {
+        error = QStringLiteral("No database is open.");
+        return pv::IntfPtr<IPvQjDBTask>();
+    });
+    QPointer<TfrmPvJSearch> v = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("river")));
+    ASSERT_TRUE(WaitFor([&] { return !v->Frame()->Searching(); }));
+    EXPECT_EQ(v->Frame()->HintText(), QStringLiteral("The search failed: No database is open."));
+}
+
+TEST_F(SearchWindow, ClosingByTheProgramCancelsTheSearchAndDropsItsResult)
+{
+    TfrmPvJSearch::SetDBTaskFactory(SessionFactory(&gate));
+    QPointer<TfrmPvJSearch> w = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("river")));
+    int done = 0;
+    w->Frame()->OnSearchDone = [&](const TPvJSearchSummaryRec&) { ++done; };
+    ASSERT_TRUE(WaitFor([&] { return gate.Waiting() == 1; }));
+    gate.Open();
+    TfrmPvJSearch::CloseAll(); // joins the worker
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(done, 0);
+}
+
+TEST_F(SearchWindow, WebPagesOpenBesideOrInsteadOfTheLocalSearch)
+{
+    QStringList asked;
+    TframSearch::SetWebPageFactory([&](QWidget* parent, const QString& keyword, std::int16_t engine) -> QWidget* {
+        asked << QStringLiteral("%1|%2").arg(keyword).arg(engine);
+        return new QWidget(parent);
+    });
+    // Web alone: the page is active and no search runs.
+    QPointer<TfrmPvJSearch> w = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("a keyword of many letters"), kSearchWeb));
+    EXPECT_FALSE(w->Frame()->Searching());
+    EXPECT_EQ(w->Frame()->ActivePageKind(), kSearchPageWeb);
+    EXPECT_EQ(w->Frame()->pcResults->tabText(4), QStringLiteral("a keyword of many..."));
+    // Entries and web: the entries page is active, the web page only added.
+    TPvJSearchInfoRec both = Criteria(QStringLiteral("river"), kSearchEntries | kSearchWeb);
+    both.Engine = 1;
+    QPointer<TfrmPvJSearch> v = TfrmPvJSearch::OpenSearchWithCriteria(both);
+    EXPECT_EQ(v->Frame()->ActivePageKind(), kSearchPageEntries);
+    EXPECT_EQ(v->Frame()->pcResults->tabText(4), QStringLiteral("river"));
+    ASSERT_TRUE(WaitFor([&] { return !v->Frame()->Searching(); }));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("a keyword of many letters|0"), QStringLiteral("river|1")}));
+    TframSearch::SetWebPageFactory({});
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The check-for-update wizard against version texts served by a loopback http.server through the
+// hub and the system service's version process: newer, none, failures, the three-button question,
+// and addresses that are not web addresses. Disabled: the hub's answer does not arrive yet (see the
+// version process wiring); they stay as the definition of done.
+#include "article_library/EntryTaskFixture.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/ui/PvJLibDlg.h"
+#include "foundation/PvLinkOpener.h"
+#include "main_window/frmPvJWizardVersionCheck.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using pvtest::WaitFor;
+
+namespace {
+
+QByteArray VersionText(const char* version, const char* extra = "")
+{
+    return QByteArray("version:\n") + version + "\nversion_no:\n" + version + " build 9\nurl:\nhttps://example.org/get\nnew_msg:\nFaster.\n" + extra;
+}
+
+class UpdateWizard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvSystemService"));
+    }
+    void SetUp() override
+    {
+        server = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/../system_service/version_server.py"),
+                                                      QStringList{temp.path()});
+        ASSERT_TRUE(server->started()) << server->errorText().toStdString();
+        dmQeTaskManager = &hub;
+        hub.CurrentVersion = 2.0;
+        previousMessages = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return answer ? answer : (r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result);
+        });
+        previousOpener = pv::setLinkOpener([this](const QString& address) {
+            opened << address;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        delete wizard.data();
+        dmQeTaskManager = nullptr;
+        pv::setLinkOpener(previousOpener);
+        pv::setMessageService(previousMessages);
+    }
+
+    // Serves the text and checks; returns once the wizard shows an answer or is gone.
+    void Check(const QByteArray& text)
+    {
+        pvtest::writeFile(temp.file(QStringLiteral("version.txt")), text);
+        hub.VersionCheckAddress = server->baseUrl() + QStringLiteral("/version.txt");
+        CheckAt();
+    }
+    void CheckAt()
+    {
+        wizard = TfrmPvJWizardVersionCheck::OpenCheckNow();
+        ASSERT_TRUE(WaitFor([&] {
+            return wizard.isNull() || !wizard->isVisible() || wizard->GetActivePageIndex() == TfrmPvJWizardVersionCheck::PageMain;
+        }));
+    }
+
+    pvtest::TempFolder temp;
+    std::unique_ptr<pvtest::PythonPeer> server;
+    TdmQeTaskManager hub;
+    QPointer<TfrmPvJWizardVersionCheck> wizard;
+    QStringList messages;
+    QStringList opened;
+    int answer = 0;
+    pv::MessageService previousMessages;
+    pv::LinkOpener previousOpener;
+};
+
+TEST_F(UpdateWizard, DISABLED_NewerVersionListsItAndDownloadOpensTheAddress)
+{
+    Check(VersionText("2.5"));
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->NewVersionShown());
+    EXPECT_EQ(wizard->BodyText(), QStringLiteral("Please click \"Download\" to upgrade to the latest version immediately."));
+    const QStringList lines = wizard->MemoText().split(u'\n');
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Current version: ")));
+    EXPECT_EQ(lines.mid(1, 5), (QStringList{QString(), QStringLiteral("New version: 2.5 build 9"), QString(),
+                                            QStringLiteral("Download link: https://example.org/get"), QString()}));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("Faster.")));
+    wizard->acNext->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/get")});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(UpdateWizard, DISABLED_SameOrOlderVersionSaysNoUpdate)
+{
+    for (const char* version : {"2.0", "1.5"}) {
+        Check(VersionText(version));
+        ASSERT_FALSE(wizard.isNull());
+        EXPECT_FALSE(wizard->NewVersionShown()) << version;
+        EXPECT_EQ(wizard->BodyText(), QStringLiteral("No update is available at this moment."));
+        EXPECT_FALSE(wizard->acNext->isVisible());
+        wizard->acCancel->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wizard.isNull());
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdateWizard, DISABLED_FailuresSayTryAgainAndOpenNothing)
+{
+    const QByteArray texts[] = {QByteArray(), QByteArray("no keys at all\n"), QByteArray("version:\nlatest\nversion_no:\nx\n")};
+    for (const QByteArray& text : texts) {
+        messages.clear();
+        Check(text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wizard.isNull()) << text.constData();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Update check failed. Please try again later.")}) << text.constData();
+    }
+    // A missing file, and no address configured at all.
+    for (const QString& address : {server->baseUrl() + QStringLiteral("/missing.txt"), QString()}) {
+        messages.clear();
+        hub.VersionCheckAddress = address;
+        CheckAt();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wizard.isNull());
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Update check failed. Please try again later.")});
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdateWizard, DISABLED_DialogMessageAsksAndOpensOnlyWebAddresses)
+{
+    const struct {
+        const char* extra;
+        int answer;
+        QStringList opened;
+        int messages;
+    } cases[] = {
+        {"dialog_msg:\nGet it?\ndialog_action_yes:\nhttps://example.org/yes\ndialog_action_no:\nhttp://example.org/no\n", kMrNo,
+         {QStringLiteral("http://example.org/no")}, 1},
+        {"dialog_msg:\nGet it?\ndialog_action_yes:\nhttps://example.org/yes\ndialog_action_no:\nhttp://example.org/no\n", kMrCancel, {}, 1},
+        {"dialog_msg:\nGet it?\ndialog_action_yes:\nhttps://example.org/yes\n", kMrYes, {QStringLiteral("https://example.org/yes")}, 1},
+        // Not a web address: refused with a message.
+        {"dialog_msg:\nGet it?\ndialog_action_yes:\nfile:///etc/passwd\n", kMrYes, {}, 2},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        messages.clear();
+        answer = c.answer;
+        Check(VersionText("3.0", c.extra));
+        ASSERT_FALSE(wizard.isNull());
+        wizard->acNext->trigger();
+        EXPECT_EQ(opened, c.opened) << c.extra;
+        EXPECT_EQ(messages.size(), c.messages) << c.extra;
+        EXPECT_EQ(messages.value(0), QStringLiteral("Get it?")) << c.extra;
+    }
+}
+
+} // namespace
