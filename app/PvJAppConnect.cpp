@@ -1,6 +1,8 @@
 #include "app/PvJAppConnect.h"
 
+#include "article_library/dmArticle.h"
 #include "article_library/framCalendarSettings.h"
+#include "article_library/frmPvJArticleBrowser.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppHosts.h"
 #include "core/PvJOptionPages.h"
@@ -13,7 +15,9 @@
 #include "editor_window/PvQjPrinterProvider.h"
 #include "editor_window/framArticle.h"
 #include "editor_window/framArticleEditorOptions.h"
+#include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJDlgRequestPassword.h"
+#include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/PvJMainWindowHost.h"
 #include "main_window/framPluginOptions.h"
 
@@ -102,6 +106,46 @@ void registerOptionPages()
     TframPluginOptions::RegisterOptionPage();
 }
 
+// Saved entries reach the lists; the article browser and its printing go through the article utilities.
+void connectArticles()
+{
+    TfrmPvJRichTextEditor::ArticleSavedHandler() = [](const TPvQjArticleInfoRec& info) {
+        if (!dmArticle)
+            return;
+        TPvQjDBArticleRowRec row;
+        row.ArticleId = info.ArticleId;
+        row.ArticleType = info.ArticleType;
+        row.Draft = info.Draft != 0;
+        row.Locked = info.Locked != 0;
+        row.Title = info.Title;
+        row.ArticleDate = info.EntryDate;
+        row.ArticleTime = info.EntryTime;
+        row.ModifiedDate = info.SaveDate;
+        row.ModifiedTime = info.SaveTime;
+        row.CollectionId = info.CollectionInfo.Id;
+        row.Mood = info.Mood;
+        row.Weather = info.Weather;
+        row.Temperature = info.Temperature;
+        row.TemperatureUnit = info.TemperatureUnit;
+        dmArticle->ArticleSaved(row);
+    };
+    TdmArticleManagerUtils::SetArticleBrowserShower(
+        [](const TPvJArticleTitleInfoArray& list, std::int32_t articleId, const QString&, const pv::IntfPtr<IPvQjArticleTaskUI>& task) {
+            TfrmPvJArticleBrowser::ShowArticleBrowser(task, list, articleId);
+        });
+    TfrmPvJArticleBrowser::SetPrintHandler([](const TPvJArticleTitleInfoArray& entries, QWidget*) {
+        if (dmArticleManagerUtils)
+            dmArticleManagerUtils->PrintArticles(entries, false);
+    });
+}
+
+void disconnectArticles()
+{
+    TfrmPvJRichTextEditor::ArticleSavedHandler() = {};
+    TdmArticleManagerUtils::SetArticleBrowserShower({});
+    TfrmPvJArticleBrowser::SetPrintHandler({});
+}
+
 } // namespace
 
 void PvJConnectSubsystems()
@@ -110,6 +154,7 @@ void PvJConnectSubsystems()
     PvJSetPrintHost(&g_printHost);
     PvJClearOptionPages();
     registerOptionPages();
+    connectArticles();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -122,6 +167,7 @@ void PvJConnectSubsystems()
 
 void PvJDisconnectSubsystems()
 {
+    disconnectArticles();
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};
     PvJClearOptionPages();

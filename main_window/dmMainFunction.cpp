@@ -4,6 +4,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvJWizardProxySetup.h"
+#include "main_window/frmPvJWizardVersionCheck.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
 
@@ -88,12 +89,13 @@ TdmMainFunction::TdmMainFunction()
         if (dmApplicationMain)
             dmApplicationMain->ShowMainWindow();
     });
-    // The wizards of accounts, backups, updates and the about box belong to windows not built yet:
+    // The wizards of accounts, backups and updates belong to windows not finished yet:
     // their commands stay off rather than pretend.
     for (QAction* waiting : {acImportBlog, acNewBlogAccount, acNewMicroBlogAccount, acImageUploadMethod, acImportPhoto,
                              acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup, acWriteMicroBlog,
-                             acCheckForUpdate, acAbout})
+                             acCheckForUpdate})
         waiting->setEnabled(false);
+    connect(acAbout, &QAction::triggered, this, [] { TfrmPvJDlgAbout::ShowAbout(activeForm()); });
 }
 
 TdmMainFunction::~TdmMainFunction() = default;
