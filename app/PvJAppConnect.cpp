@@ -20,6 +20,7 @@
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/PvJMainWindowHost.h"
 #include "main_window/framPluginOptions.h"
+#include "main_window/frmPvJWizardImportFile.h"
 
 #include <QPointer>
 #include <memory>
@@ -133,6 +134,9 @@ void connectArticles()
         [](const TPvJArticleTitleInfoArray& list, std::int32_t articleId, const QString&, const pv::IntfPtr<IPvQjArticleTaskUI>& task) {
             TfrmPvJArticleBrowser::ShowArticleBrowser(task, list, articleId);
         });
+    TdmArticleManagerUtils::SetImportWizardShower([](const pv::IntfPtr<IPvQjArticleTaskUI>& task, int mode) {
+        TfrmPvJWizardImportFile::ShowImportWizard(task, mode != 0);
+    });
     TfrmPvJArticleBrowser::SetPrintHandler([](const TPvJArticleTitleInfoArray& entries, QWidget*) {
         if (dmArticleManagerUtils)
             dmArticleManagerUtils->PrintArticles(entries, false);
@@ -143,6 +147,7 @@ void disconnectArticles()
 {
     TfrmPvJRichTextEditor::ArticleSavedHandler() = {};
     TdmArticleManagerUtils::SetArticleBrowserShower({});
+    TdmArticleManagerUtils::SetImportWizardShower({});
     TfrmPvJArticleBrowser::SetPrintHandler({});
 }
 

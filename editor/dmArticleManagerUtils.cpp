@@ -55,6 +55,12 @@ TdmArticleManagerUtils::BrowserShower& browserShower()
     return b;
 }
 
+TdmArticleManagerUtils::ImportWizardShower& importWizardShower()
+{
+    static TdmArticleManagerUtils::ImportWizardShower w;
+    return w;
+}
+
 TdmArticleManagerUtils::PickerFactory& pickerFactory()
 {
     static TdmArticleManagerUtils::PickerFactory f;
@@ -64,6 +70,16 @@ TdmArticleManagerUtils::PickerFactory& pickerFactory()
 } // namespace
 
 void TdmArticleManagerUtils::SetPickerFactory(PickerFactory f) { pickerFactory() = std::move(f); }
+void TdmArticleManagerUtils::SetImportWizardShower(ImportWizardShower w) { importWizardShower() = std::move(w); }
+
+void TdmArticleManagerUtils::ShowImportWizard(int mode)
+{
+    if (!importWizardShower())
+        throw pv::Exception(QStringLiteral("The import wizard is not available."));
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    Manager().NewImportTask(task);
+    importWizardShower()(task, mode);
+}
 
 QWidget* TdmArticleManagerUtils::EmoticonGrid(std::uint8_t set)
 {

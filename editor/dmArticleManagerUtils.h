@@ -46,6 +46,9 @@ public:
     using BrowserShower = std::function<void(const TPvJArticleTitleInfoArray& list, std::int32_t articleId,
                                              const QString& text, const pv::IntfPtr<IPvQjArticleTaskUI>& task)>;
     static void SetArticleBrowserShower(BrowserShower shower);
+    // The import-files wizard (the main window's folder registers it): runs on an import task.
+    using ImportWizardShower = std::function<void(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int mode)>;
+    static void SetImportWizardShower(ImportWizardShower shower);
     // The picker frames every editor window shares (the editor window registers how they are made).
     struct PickerFactory {
         std::function<QWidget*(std::uint8_t set, const TPvIGVImagesArray& images)> EmoticonGrid;
@@ -66,6 +69,8 @@ public:
     // The open flag is the browser's; the print thread loads every entry itself.
     void PrintArticle(std::int32_t articleId, const QString& title, bool useDefaults, bool open);
     void PrintArticles(const TPvJArticleTitleInfoArray& titles, bool useDefaults);
+    // Runs the import-files wizard on a new import task; says so when no wizard is registered.
+    void ShowImportWizard(int mode);
     void SetAuthenticateToken(const TPvQjDBAuthenticateToken& token);
     std::uint8_t GetDefaultEditor();
     void ApplyEditorFontOptions();

@@ -328,6 +328,25 @@ TEST_F(ArticleManager, SharedPickersAreMadeOnceThroughTheRegisteredFactory)
     EXPECT_TRUE(utils->WindowIcon(3).isEmpty());
 }
 
+TEST_F(ArticleManager, ImportWizardRunsOnANewImportTaskOrSaysItIsMissing)
+{
+    EXPECT_THROW(utils->ShowImportWizard(0), pv::Exception);
+    int runs = 0;
+    TdmArticleManagerUtils::SetImportWizardShower([&](const pv::IntfPtr<IPvQjArticleTaskUI>& task, int mode) {
+        ++runs;
+        ASSERT_TRUE(task);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->GetTaskMode(), 3) << "an import task";
+        EXPECT_EQ(mode, 1);
+        task->Finish();
+    });
+    utils->ShowImportWizard(1);
+    TdmArticleManagerUtils::SetImportWizardShower({});
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(ArticleManager, TokenChangesWhenEitherTextChanges)
 {
     auto* manager = TPvQjArticleManager::GetInstance(1);
