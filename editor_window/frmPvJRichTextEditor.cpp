@@ -825,6 +825,10 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
     });
     m_task->SetOnEditHyperlink([this](std::uint8_t& action, TPvQjHyperlinkInfoRec& link) {
         TfrmPvJDlgHyperlinkEditor dialog(this);
+        dialog.BookmarkProvider = [this](QStringList& names) {
+            if (m_task)
+                m_task->GetBookmarks(names);
+        };
         action = dialog.Execute(link) == kMrOk ? (dialog.LinkRemoved ? 1 : 0) : 2;
     });
 }

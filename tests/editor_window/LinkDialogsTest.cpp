@@ -1,17 +1,26 @@
 // The hyperlink and HTML attribute dialogs driven offscreen, alone and from the picture properties
 // dialog; message boxes answered through the message service.
 #include "core/ui/PvJLibDlg.h"
+#include "common/TestSupport.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/frmPvJDlgPictureProperties.h"
 #include "editor_window/frmPvJDlgHTMLPropertyEditor.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
+#include "editor_window/frmPvJDlgInsertBookmark.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QUrl>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -194,4 +203,198 @@ TEST_F(LinkDialogs, PictureDialogRunsTheLinkDialogs)
     EXPECT_EQ(picture.Info.Link.LinkKind, 0);
     EXPECT_EQ(attr(picture.Info.Link.Properties, "href"), "http://third.example/");
     EXPECT_EQ(attr(picture.Info.Link.Properties, "rel"), "nofollow");
+}
+
+TEST(HyperlinkRules, EmailTargetsKeepTheirSubjectWhole)
+{
+    struct Case {
+        QString recipient, subject, target;
+    };
+    const Case cases[] = {
+        {"a@example.org", "Q&A", "mailto:a@example.org?subject=Q%26A"},
+        {"a@example.org", "", "mailto:a@example.org?subject="},
+        {"MAILTO:a@example.org", "Hi there", "MAILTO:a@example.org?subject=Hi%20there"},
+        {"a@example.org", "50% ?=#", "mailto:a@example.org?subject=50%25%20%3F%3D%23"},
+        {"a@example.org", "Grüße", "mailto:a@example.org?subject=Gr%C3%BC%C3%9Fe"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PvJHyperlinkRules::BuildEmailTarget(c.recipient, c.subject), c.target) << c.subject.toStdString();
+        QString recipient, subject;
+        PvJHyperlinkRules::SplitEmailTarget(c.target, recipient, subject);
+        EXPECT_EQ(subject, c.subject) << c.target.toStdString();
+        EXPECT_EQ(PvJHyperlinkRules::BuildEmailTarget(recipient, subject), c.target);
+    }
+    // Links written before subjects were encoded: the rest after "?subject=" is still one subject.
+    QString recipient, subject;
+    PvJHyperlinkRules::SplitEmailTarget("mailto:b@example.org?subject=Q&A", recipient, subject);
+    EXPECT_EQ(recipient, "b@example.org");
+    EXPECT_EQ(subject, "Q&A");
+    PvJHyperlinkRules::SplitEmailTarget("mailto:b@example.org", recipient, subject);
+    EXPECT_EQ(recipient, "mailto:b@example.org") << "without a subject the whole text is the recipient";
+    EXPECT_EQ(subject, "");
+}
+
+TEST(HyperlinkRules, WebFilesAndClipboard)
+{
+    for (const char* bare : {"", " ", "http://", "https://", "ftp://", "gopher://", "mms://", "news://", "wais://",
+                             " telnet:// "})
+        EXPECT_TRUE(PvJHyperlinkRules::IsBareWebLink(bare)) << bare;
+    for (const char* good : {"example.org", "http://x", "HTTP://", "mailto:"})
+        EXPECT_FALSE(PvJHyperlinkRules::IsBareWebLink(good)) << good;
+
+    const struct {
+        const char* clipboard;
+        const char* candidate;
+    } clips[] = {{"  http://a.example/x  ", "http://a.example/x"},
+                 {"https://b.example/\r\nsecond line", "https://b.example/"},
+                 {"first\nhttp://c.example/", ""},
+                 {"example.org", ""}};
+    for (const auto& c : clips)
+        EXPECT_EQ(PvJHyperlinkRules::ClipboardCandidate(c.clipboard), c.candidate) << c.clipboard;
+
+    const int navigation[][2] = {{0, 0}, {1, 3}, {2, 2}, {3, 1}, {4, 0}, {255, 0}};
+    for (const auto& n : navigation) {
+        EXPECT_EQ(PvJHyperlinkRules::NavigationIndexOf(n[0]), n[1]) << n[0];
+        if (n[0] < 4)
+            EXPECT_EQ(PvJHyperlinkRules::PageOfNavigationIndex(n[1]), n[0]);
+    }
+
+    // File links are real file URLs: spaces and "#" encoded, and back to the same path.
+    pvtest::TempFolder folder;
+    const QString path = folder.file("my notes #1.txt");
+    ASSERT_TRUE(pvtest::writeFile(path, "x"));
+    const QString url = PvJHyperlinkRules::FileTarget(path);
+    EXPECT_TRUE(url.startsWith("file:///")) << url.toStdString();
+    EXPECT_FALSE(url.contains(' '));
+    EXPECT_FALSE(url.contains('#'));
+    EXPECT_EQ(QUrl(url).toLocalFile(), path);
+    EXPECT_EQ(PvJHyperlinkRules::LocalPathOf(url), path);
+    EXPECT_EQ(PvJHyperlinkRules::LocalPathOf(path), path);
+    EXPECT_EQ(PvJHyperlinkRules::FileTarget(url), url);
+    EXPECT_EQ(PvJHyperlinkRules::LocalPathOf(folder.file("missing.txt")), "");
+    EXPECT_EQ(PvJHyperlinkRules::LocalPathOf(QUrl::fromLocalFile(folder.file("missing.txt")).toString()), "");
+    EXPECT_EQ(PvJHyperlinkRules::LocalPathOf(folder.path()), "") << "a folder is no file";
+    EXPECT_EQ(PvJHyperlinkRules::LocalPathOf("http://example.org/a.txt"), "");
+    EXPECT_EQ(PvJHyperlinkRules::BookmarkTarget("#top"), "#top");
+    EXPECT_EQ(PvJHyperlinkRules::BookmarkTarget("top"), "#top");
+}
+
+TEST_F(LinkDialogs, ExistingLinksOpenOnTheirPageAndWriteBackTheSameTarget)
+{
+    pvtest::TempFolder folder;
+    const QString file = folder.file("a b.txt");
+    ASSERT_TRUE(pvtest::writeFile(file, "x"));
+    const QString fileUrl = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    struct Case {
+        QString href;
+        int page, navigation;
+        QString header;
+        bool openNewShown;
+    };
+    const Case cases[] = {
+        {"http://example.org/", 0, 0, "Web", true},
+        {fileUrl, 1, 3, "File", false},
+        {"#chapter", 2, 2, "Bookmark", true},
+        {"mailto:a@example.org?subject=Q%26A", 3, 1, "Email", false},
+    };
+    for (const Case& c : cases) {
+        TPvQjHyperlinkInfoRec link;
+        link.SelectionKind = 2;
+        link.Text = "shown";
+        link.LinkKind = 255;
+        link.Properties = {{"href", c.href}, {"target", "_top"}};
+        auto* dialog = new TfrmPvJDlgHyperlinkEditor();
+        uitest::whenModal([&](QWidget*) {
+            EXPECT_EQ(dialog->windowTitle(), "Edit Hyperlink");
+            EXPECT_EQ(dialog->cxpcLinkType->currentIndex(), c.page);
+            EXPECT_EQ(dialog->dxnbLinkType->currentRow(), c.navigation);
+            EXPECT_EQ(dialog->dxnbLinkType->item(c.navigation)->data(Qt::UserRole).toInt(), 1);
+            EXPECT_EQ(dialog->lblHyperlinkHeader->text(), c.header);
+            EXPECT_EQ(dialog->cxchkOpenNew->isHidden(), !c.openNewShown);
+            if (c.page == 3) {
+                EXPECT_EQ(dialog->cxedEmailAddress->text(), "a@example.org");
+                EXPECT_EQ(dialog->cxtedSubject->text(), "Q&A");
+                EXPECT_EQ(QApplication::focusWidget(), dialog->cxedEmailAddress);
+            }
+            if (c.page == 2)
+                EXPECT_EQ(dialog->cxbedBookmark->text(), "#chapter");
+            clickOk(dialog);
+        });
+        ASSERT_EQ(dialog->Execute(link), mrOk) << c.href.toStdString();
+        EXPECT_EQ(link.LinkKind, c.page);
+        EXPECT_EQ(link.Target, c.href);
+        EXPECT_EQ(attr(link.Properties, "href"), c.href);
+        EXPECT_EQ(attr(link.Properties, "target"), c.openNewShown ? "_top" : "") << "a hidden check box drops it";
+        EXPECT_EQ(link.Text, "shown");
+        uitest::flushDeletes();
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LinkDialogs, EachKindRefusesItsBadValueAndBuildsItsTarget)
+{
+    pvtest::TempFolder folder;
+    const QString file = folder.file("report.txt");
+    ASSERT_TRUE(pvtest::writeFile(file, "x"));
+    QApplication::clipboard()->setText("http://clip.example/page\nmore");
+    struct Case {
+        int navigation;
+        std::function<void(TfrmPvJDlgHyperlinkEditor*)> bad, good;
+        QString message, target;
+    };
+    const Case cases[] = {
+        {3, [&](auto* d) { typeInto(d->cxbedLocalFile, folder.file("missing.txt")); },
+         [&](auto* d) { typeInto(d->cxbedLocalFile, file); }, "Please specify a valid file path.",
+         QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)},
+        {2, [](auto* d) { typeInto(d->cxbedBookmark, "  "); },
+         [](auto* d) {
+             // The list button offers the entry's bookmarks; the second is picked.
+             uitest::whenModal(
+                 [](QWidget* w) {
+                     auto* list = qobject_cast<TfrmPvJDlgListBookmark*>(w);
+                     ASSERT_NE(list, nullptr);
+                     ASSERT_EQ(list->lbBookmarks->count(), 2);
+                     list->lbBookmarks->setCurrentRow(1);
+                     list->acOk->trigger();
+                 },
+                 d);
+             QTest::mouseClick(d->btnListBookmarks, Qt::LeftButton);
+         },
+         "Please specify a valid bookmark.", "#second"},
+        {1, [](auto* d) { typeInto(d->cxedEmailAddress, "mailto://"); },
+         [](auto* d) {
+             typeInto(d->cxedEmailAddress, "c@example.org");
+             typeInto(d->cxtedSubject, "Q&A");
+         },
+         "Please specify a valid email address.", "mailto:c@example.org?subject=Q%26A"},
+        {0, [](auto* d) { typeInto(d->cxtedURL, "https://"); }, [](auto* d) { typeInto(d->cxtedURL, "example.org"); },
+         "Please specify a valid hyperlink.", "example.org"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        TPvQjHyperlinkInfoRec link;
+        link.SelectionKind = 0;
+        link.LinkKind = 255;
+        auto* dialog = new TfrmPvJDlgHyperlinkEditor();
+        dialog->BookmarkProvider = [](QStringList& names) { names = {"first", "second"}; };
+        uitest::whenModal([&](QWidget*) {
+            EXPECT_EQ(dialog->windowTitle(), "Insert Hyperlink");
+            EXPECT_EQ(dialog->cxtedURL->text(), "http://clip.example/page") << "the clipboard's address";
+            QTest::mouseClick(dialog->dxnbLinkType->viewport(), Qt::LeftButton, {},
+                              dialog->dxnbLinkType->visualItemRect(dialog->dxnbLinkType->item(c.navigation)).center());
+            EXPECT_EQ(dialog->cxpcLinkType->currentIndex(), PvJHyperlinkRules::PageOfNavigationIndex(c.navigation));
+            c.bad(dialog);
+            clickOk(dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(messages, QStringList{c.message});
+            c.good(dialog);
+            clickOk(dialog);
+        });
+        ASSERT_EQ(dialog->Execute(link), mrOk) << c.message.toStdString();
+        EXPECT_EQ(link.LinkKind, PvJHyperlinkRules::PageOfNavigationIndex(c.navigation));
+        EXPECT_EQ(attr(link.Properties, "href"), c.target);
+        EXPECT_EQ(link.Text, c.target) << "an empty display text shows the target";
+        uitest::flushDeletes();
+    }
+    QApplication::clipboard()->clear();
 }
