@@ -268,3 +268,23 @@ void TPvLkCovertMicroBlogApi::DestroyStatus(const TPvLkMBMMicroBlogInfoRec& info
     if (m_status.Success)
         result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
 }
+
+void TPvLkCovertMicroBlogApi::ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowStatusRec& request,
+                                         TPvLkMBMShowStatusResultRec& result)
+{
+    const Running running(m_running);
+    IPvMicroBlogApi& api = Connect(info);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::ShowStatus, request.Id);
+    TPvMBMicroBlogShowStatusRec r;
+    r.Url = address.Url;
+    r.StatusId = address.Value;
+    if (unsupported(r.Url, m_status))
+        return;
+    TPvMBMicroBlogShowStatusResultRec answer;
+    api.ShowStatus(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}

@@ -27,6 +27,8 @@ public:
                            TPvLkMBMVerifyCredentialsResultRec& result);
     void DestroyStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDestroyStatusRec& request,
                        TPvLkMBMDestroyStatusResultRec& result);
+    void ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowStatusRec& request,
+                    TPvLkMBMShowStatusResultRec& result);
     void ShowUser(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowUserRec& request,
                   TPvLkMBMShowUserResultRec& result);
 

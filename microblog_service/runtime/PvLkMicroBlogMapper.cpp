@@ -56,6 +56,11 @@ public:
         if (Supported(PvMicroBlogEndpoint::DestroyStatus))
             m_converter.DestroyStatus(m_info, request, result);
     }
+    void ShowStatus(const TPvLkMBMShowStatusRec& request, TPvLkMBMShowStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::ShowStatus))
+            m_converter.ShowStatus(m_info, request, result);
+    }
     void ShowUser(const TPvLkMBMShowUserRec& request, TPvLkMBMShowUserResultRec& result) override
     {
         if (Supported(PvMicroBlogEndpoint::ShowUser))

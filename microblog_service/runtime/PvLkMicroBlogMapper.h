@@ -19,6 +19,7 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void VerifyCredentials(const TPvLkMBMVerifyCredentialsRec& request,
                                    TPvLkMBMVerifyCredentialsResultRec& result) = 0;
     virtual void DestroyStatus(const TPvLkMBMDestroyStatusRec& request, TPvLkMBMDestroyStatusResultRec& result) = 0;
+    virtual void ShowStatus(const TPvLkMBMShowStatusRec& request, TPvLkMBMShowStatusResultRec& result) = 0;
     virtual void ShowUser(const TPvLkMBMShowUserRec& request, TPvLkMBMShowUserResultRec& result) = 0;
 };
 

@@ -92,3 +92,11 @@ struct TPvLkMBMShowUserRec {
 struct TPvLkMBMShowUserResultRec {
     TPvLkMBMUserProfileRec Profile;
 };
+
+struct TPvLkMBMShowStatusRec {
+    QString Extra;
+    QString Id;
+};
+struct TPvLkMBMShowStatusResultRec {
+    TPvLkMBMStatusRec Status;
+};

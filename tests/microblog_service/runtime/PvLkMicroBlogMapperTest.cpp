@@ -83,7 +83,12 @@ TEST_F(Mapper, AnOperationTheServiceLacksEndsWithCode128AndSendsNothing)
         TPvLkMBMShowUserResultRec result;
         m.ShowUser({{}, {QStringLiteral("7"), QStringLiteral("u"), {}}}, result);
     };
+    const auto showStatus = [](IPvLkMicroBlogMapper& m) {
+        TPvLkMBMShowStatusResultRec result;
+        m.ShowStatus({{}, QStringLiteral("5")}, result);
+    };
     const Case cases[] = {
+        {"no service 14 to show a status", 14, showStatus},
         {"Renren cannot delete", 15, destroy(0)},
         {"Jiwai deletes no comments", 2, destroy(2)},
         {"no service 14", 14, update},
@@ -165,6 +170,16 @@ TEST_F(Mapper, RequestsComeFromTheTableWithTheAccountsCredentials)
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].toObject()["path"].toString(), QStringLiteral("/statuses/destroy.xml"));
     EXPECT_EQ(log[0].toObject()["query"].toObject()["id"].toString(), id);
+
+    SCOPED_TRACE("Jiwai shows a status by its encoded id");
+    peer.reset();
+    script("jiwai", "GET", QStringLiteral("/statuses/show/a%2Fb%20%E4%B8%AD%26x%3D1.xml"),
+           QStringLiteral("<?xml version=\"1.0\"?><status><id>s5</id><text>y</text></status>"));
+    TPvLkMBMShowStatusResultRec shown;
+    jiwai->ShowStatus({{}, id}, shown);
+    EXPECT_FALSE(jiwai->HasFailed()) << status(*jiwai).ErrorMessage.toStdString();
+    EXPECT_EQ(shown.Status.Id, QStringLiteral("s5"));
+    ASSERT_EQ(requests().size(), 1);
 
     SCOPED_TRACE("Jiwai verifies, then reads the profile of the account's login name");
     peer.reset();
