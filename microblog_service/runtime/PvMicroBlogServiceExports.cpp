@@ -2,6 +2,7 @@
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 
 #include "microblog_service/api/PvMicroBlogApi.h"
+#include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 
 #include "platform/LibraryExport.h"
 
@@ -24,4 +25,10 @@ PV_EXPORT void GetMicroBlogManager(IInterface** intf)
 PV_EXPORT void GetMicroBlogApi(IInterface** intf)
 {
     pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(NewMicroBlogApi()); });
+}
+
+// A new mapper per call: the caller tells it the account before its first operation.
+PV_EXPORT void GetMicroBlogMapper(IInterface** intf)
+{
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(NewMicroBlogMapper()); });
 }

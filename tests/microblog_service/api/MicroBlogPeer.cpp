@@ -11,6 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// Other test folders that talk to the peer name the folder of its script.
+#ifndef PV_MICROBLOG_PEER_DIR
+#define PV_MICROBLOG_PEER_DIR PV_TEST_SOURCE_DIR
+#endif
+
 namespace pvtest {
 
 namespace {
@@ -57,7 +62,7 @@ MicroBlogPeer& MicroBlogPeer::instance()
 }
 
 MicroBlogPeer::MicroBlogPeer()
-    : m_peer(std::make_unique<PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/microblog_peer.py")))
+    : m_peer(std::make_unique<PythonPeer>(QStringLiteral(PV_MICROBLOG_PEER_DIR "/microblog_peer.py")))
 {
     if (!m_peer->started())
         return;

@@ -3,6 +3,7 @@
 
 #include "core/binder/PvJDLLBinder.h"
 #include "microblog_service/api/PvMicroBlogApi.h"
+#include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 
 namespace {
 
@@ -27,6 +28,30 @@ TEST(MicroBlogExports, EachCallOfGetMicroBlogApiGivesANewFacade)
     EXPECT_EQ(status.ErrorCode, 128);
     EXPECT_EQ(status.ErrorClass, QStringLiteral("PvUnSupportedMethod"));
     EXPECT_FALSE(first->GetCancelled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MicroBlogExports, GetMicroBlogMapperGivesANewMapperThatHasRunNothing)
+{
+    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    ASSERT_TRUE(LoadServiceLibrary(QStringLiteral("PvMicroBlogService")));
+    const auto first = pv::bindExport<IPvLkMicroBlogMapper>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogMapper"));
+    const auto second = pv::bindExport<IPvLkMicroBlogMapper>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogMapper"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_TRUE(first->HasFailed());
+    EXPECT_FALSE(first->IsActive());
+    TPvLkMBMMicroBlogInfoRec info;
+    info.MicroBlogType = 8;
+    first->SetMicroBlogInfo(info);
+    EXPECT_TRUE(first->IsPictureUploadSupported());
+    info.MicroBlogType = 2;
+    first->SetMicroBlogInfo(info);
+    EXPECT_FALSE(first->IsPictureUploadSupported());
 }
 
 } // namespace

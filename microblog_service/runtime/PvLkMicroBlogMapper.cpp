@@ -1,0 +1,88 @@
+#include "microblog_service/runtime/PvLkMicroBlogMapper.h"
+
+#include "microblog_service/runtime/PvLkCovertMicroBlogApi.h"
+
+using namespace PvMicroBlogEndpoint;
+
+namespace {
+
+class TPvLkMicroBlogMapperClass final : public pv::InterfacedObject<IPvLkMicroBlogMapper> {
+public:
+    bool HasFailed() override
+    {
+        TPvLkExecutionStatusRec status;
+        GetExecutionStatus(status);
+        return !status.Success;
+    }
+    void GetExecutionStatus(TPvLkExecutionStatusRec& status) override
+    {
+        // Each call reports its own outcome: an unsupported call does not stick to later ones.
+        if (m_lastUnsupported)
+            status = {false, 128, {}, {}};
+        else
+            m_converter.GetExecutionStatus(status);
+    }
+    TPvLkProgressEvent GetOnProgress() override { return m_onProgress; }
+    void SetMicroBlogInfo(const TPvLkMBMMicroBlogInfoRec& info) override { m_info = info; }
+    void SetOnProgress(const TPvLkProgressEvent& handler) override
+    {
+        m_onProgress = handler;
+        m_converter.SetOnProgress(handler);
+    }
+    bool IsActive() override { return m_converter.IsActive(); }
+    void Cancel() override
+    {
+        if (m_converter.IsActive())
+            m_converter.Cancel();
+    }
+    void DownloadFile(const QString& url, const QString& fileName, TPvLkExecutionStatusRec& status) override
+    {
+        m_converter.DownloadFile(url, fileName, status);
+    }
+    bool IsPictureUploadSupported() override { return MicroBlogSupportsPicture(m_info.MicroBlogType); }
+
+    void UpdateStatus(const TPvLkMBMUpdateStatusRec& request, TPvLkMBMUpdateStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::UpdateStatus))
+            m_converter.UpdateStatus(m_info, request, result);
+    }
+    void VerifyCredentials(const TPvLkMBMVerifyCredentialsRec& request, TPvLkMBMVerifyCredentialsResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::VerifyCredentials))
+            m_converter.VerifyCredentials(m_info, request, result);
+    }
+    void DestroyStatus(const TPvLkMBMDestroyStatusRec& request, TPvLkMBMDestroyStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::DestroyStatus))
+            m_converter.DestroyStatus(m_info, request, result);
+    }
+    void ShowStatus(const TPvLkMBMShowStatusRec& request, TPvLkMBMShowStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::ShowStatus))
+            m_converter.ShowStatus(m_info, request, result);
+    }
+    void ShowUser(const TPvLkMBMShowUserRec& request, TPvLkMBMShowUserResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::ShowUser))
+            m_converter.ShowUser(m_info, request, result);
+    }
+
+private:
+    bool Supported(int column)
+    {
+        m_lastUnsupported = !MicroBlogSupports(m_info.MicroBlogType, column);
+        return !m_lastUnsupported;
+    }
+
+    TPvLkCovertMicroBlogApi m_converter;
+    TPvLkMBMMicroBlogInfoRec m_info;
+    TPvLkProgressEvent m_onProgress;
+    bool m_lastUnsupported = false;
+};
+
+} // namespace
+
+pv::IntfPtr<IPvLkMicroBlogMapper> NewMicroBlogMapper()
+{
+    return pv::IntfPtr<IPvLkMicroBlogMapper>(new TPvLkMicroBlogMapperClass);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The task thread's one door to the microblog services: it answers an operation the account's
+// service lacks with code 128 and sends nothing, and hands every other one to its converter.
+#include "microblog_service/runtime/PvLkMicroBlogMapperTypes.h"
+#include "web_service_base/PvLkGeneral.h"
+
+struct IPvLkMicroBlogMapper : IInterface {
+    PV_INTERFACE(IPvLkMicroBlogMapper, IInterface, "{2EC5CD00-1E2C-4E17-9D9C-519CD2E9D715}")
+    virtual bool HasFailed() = 0;
+    virtual void GetExecutionStatus(TPvLkExecutionStatusRec& status) = 0;
+    virtual TPvLkProgressEvent GetOnProgress() = 0;
+    virtual void SetMicroBlogInfo(const TPvLkMBMMicroBlogInfoRec& info) = 0;
+    virtual void SetOnProgress(const TPvLkProgressEvent& handler) = 0;
+    virtual bool IsActive() = 0;
+    virtual void Cancel() = 0;
+    virtual void DownloadFile(const QString& url, const QString& fileName, TPvLkExecutionStatusRec& status) = 0;
+    virtual bool IsPictureUploadSupported() = 0;
+    virtual void UpdateStatus(const TPvLkMBMUpdateStatusRec& request, TPvLkMBMUpdateStatusResultRec& result) = 0;
+    virtual void VerifyCredentials(const TPvLkMBMVerifyCredentialsRec& request,
+                                   TPvLkMBMVerifyCredentialsResultRec& result) = 0;
+    virtual void DestroyStatus(const TPvLkMBMDestroyStatusRec& request, TPvLkMBMDestroyStatusResultRec& result) = 0;
+    virtual void ShowStatus(const TPvLkMBMShowStatusRec& request, TPvLkMBMShowStatusResultRec& result) = 0;
+    virtual void ShowUser(const TPvLkMBMShowUserRec& request, TPvLkMBMShowUserResultRec& result) = 0;
+};
+
+pv::IntfPtr<IPvLkMicroBlogMapper> NewMicroBlogMapper();
