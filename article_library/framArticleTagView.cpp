@@ -162,8 +162,10 @@ void TframArticleTagView::ShowTagsOnly()
 
 void TframArticleTagView::ShowFixedNodesOnly()
 {
+    // The fixed nodes together with "My Tags" and its tags: the view's tag lists, drops on a tag and
+    // "Delete Tag" all need the tags in the tree.
     if (m_controller)
-        m_controller->SetExcludedTypes((1u << PvTagKind::Group) | (1u << PvTagKind::Tag));
+        m_controller->SetExcludedTypes(0);
 }
 
 int TframArticleTagView::AddTag(const QString& Name)

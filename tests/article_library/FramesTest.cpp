@@ -119,6 +119,22 @@ TEST(ArticleFrames, TagViewAddsDeletesAndTakesDrops)
     EXPECT_TRUE(frame.NoTagPanel()->isVisible());
 }
 
+TEST(ArticleFrames, TagViewOfFixedNodesShowsTheTagsToo)
+{
+    FrameFixture f;
+    f.tags->LoadTagTree();
+    int id = 0;
+    f.tags->AddTag(QStringLiteral("Travel"), 15, id, false);
+    TframArticleTagView frame(nullptr, false);
+    frame.ShowFixedNodesOnly();
+    frame.BindTagTree();
+    for (const QString& name : {QStringLiteral("All Entries"), QStringLiteral("Private"), QStringLiteral("My Tags"), QStringLiteral("Travel")})
+        EXPECT_TRUE(indexOfName(frame, name).isValid()) << name.toStdString();
+    frame.FocusTagId(id);
+    EXPECT_EQ(frame.GetFocusedName(), QStringLiteral("Travel"));
+    EXPECT_EQ(frame.GetFocusedType(), 15);
+}
+
 TEST(ArticleFrames, RenameDialogRefusesBlanksAndDuplicates)
 {
     FrameFixture f;
