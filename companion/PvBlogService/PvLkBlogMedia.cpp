@@ -1,0 +1,206 @@
+// Blog-media uploads: one thread per request, one metaWeblog.newMediaObject call per photo.
+#include "companion/PvBlogService/PvLkBlogMediaIntf.h"
+#include "photo_service/clients/PvRpcCaller.h"
+
+#include "platform/LibraryExport.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <atomic>
+#include <list>
+#include <memory>
+#include <thread>
+
+namespace {
+
+QString mimeTypeOf(const QString& extension)
+{
+    const QString ext = extension.toLower().remove(QLatin1Char('.'));
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (ext == QLatin1String("png") || ext == QLatin1String("gif") || ext == QLatin1String("bmp"))
+        return QStringLiteral("image/") + ext;
+    return QStringLiteral("application/octet-stream");
+}
+
+void setFailed(TPvLkExecutionStatusRec& status, const QString& errorClass, const QString& message)
+{
+    status.Success = false;
+    status.ErrorCode = 1;
+    status.ErrorClass = errorClass;
+    status.ErrorMessage = message;
+}
+
+class TPvLkBlogMedia final : public pv::InterfacedObject<IPvLkBlogMedia> {
+public:
+    ~TPvLkBlogMedia() override
+    {
+        m_stopping = true;
+        std::list<std::unique_ptr<Job>> jobs;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            for (auto& job : m_jobs)
+                job->caller.Cancel();
+            jobs.swap(m_jobs);
+        }
+        for (auto& job : jobs)
+            job->thread.join();
+    }
+
+    void SetOnUploadProgress(const TPvLkBlogMediaProgressEvent& handler) override
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_onProgress = handler;
+    }
+    void SetOnUploadComplete(const TPvLkBlogMediaCompleteEvent& handler) override
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_onComplete = handler;
+    }
+
+    void UploadMediaFiles(const TPvLkUploadMediaFileRec& request) override
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        // finished uploads are joined here, the running ones by the destructor
+        for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+            if ((*it)->finished) {
+                (*it)->thread.join();
+                it = m_jobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto job = std::make_unique<Job>();
+        Job* raw = job.get();
+        m_jobs.push_back(std::move(job));
+        raw->thread = std::thread([this, raw, request] { run(*raw, request); });
+    }
+
+private:
+    struct Job {
+        TPvRpcCaller caller;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    void run(Job& job, const TPvLkUploadMediaFileRec& request)
+    {
+        for (const TPvLkBlogPhotoRec& photo : request.Photos) {
+            TPvLkUploadMediaFileCompleteRec done;
+            done.TaskAction = request.TaskAction;
+            done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+            done.Value1 = request.Value1;
+            done.Value2 = request.Value2;
+            done.SkipDuplicateCheck = request.SkipDuplicateCheck;
+            done.Photo = photo;
+            if (m_stopping)
+                SetAbortedStatus(done.TaskAction.ExecutionStatus);
+            else
+                try {
+                    upload(job, request, photo, done);
+                } catch (const std::exception& e) {
+                    setFailed(done.TaskAction.ExecutionStatus, kEPvServerError, QString::fromUtf8(e.what()));
+                }
+            TPvLkBlogMediaCompleteEvent handler;
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                handler = m_onComplete;
+            }
+            if (handler)
+                handler(done);
+        }
+        job.finished = true;
+    }
+
+    void upload(Job& job, const TPvLkUploadMediaFileRec& request, const TPvLkBlogPhotoRec& photo,
+                TPvLkUploadMediaFileCompleteRec& done)
+    {
+        TPvLkExecutionStatusRec& status = done.TaskAction.ExecutionStatus;
+        const QUrl url(photo.Blog.ApiUrl);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            setFailed(status, kEPvServerError, QStringLiteral("The blog address %1 is not an http or https address.")
+                                                   .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+            return;
+        }
+        const QFileInfo file(photo.TempFile);
+        if (!file.isFile() || !file.isReadable()) {
+            setFailed(status, kEPvServerError, QStringLiteral("The file %1 cannot be read.").arg(photo.TempFile));
+            return;
+        }
+        TPvRpcCaller& caller = job.caller;
+        caller.Https = scheme == QLatin1String("https");
+        caller.Host = url.host(QUrl::FullyEncoded);
+        if (caller.Https && url.port() > 0)
+            caller.Host += QLatin1Char(':') + QString::number(url.port());
+        caller.Port = url.port(80);
+        caller.Path = url.path(QUrl::FullyEncoded);
+        if (caller.Path.isEmpty())
+            caller.Path = QStringLiteral("/");
+        if (url.hasQuery())
+            caller.Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        caller.SetOnProgress([this, &request, &photo, name = file.fileName()](int& percent) {
+            TPvLkBlogMediaProgressEvent handler;
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                handler = m_onProgress;
+            }
+            if (handler) {
+                TPvLkUploadMediaFileProgressRec progress{name, request.Value1, percent, request.Value2, photo.PhotoId};
+                handler(progress);
+            }
+            return !m_stopping.load();
+        });
+
+        pv::IntfPtr<IPvRpcFunction> function = PvXmlRpc::NewFunction();
+        function->SetMethodName(QStringLiteral("metaWeblog.newMediaObject"));
+        function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.BlogText));
+        function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.UserName));
+        function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.Password));
+        pv::IntfPtr<IPvRpcStruct> media = PvXmlRpc::NewStruct();
+        media->AddItem(QStringLiteral("name"), file.fileName());
+        media->AddItem(QStringLiteral("type"), mimeTypeOf(photo.FileExt.isEmpty() ? file.suffix() : photo.FileExt));
+        media->AddItemBase64FromFile(QStringLiteral("bits"), photo.TempFile);
+        function->AddItemStruct(media.get());
+
+        pv::IntfPtr<IPvRpcResult> result;
+        try {
+            caller.Execute(function, result);
+        } catch (const std::exception&) {
+            caller.GetExecutionStatus(status);
+            if (m_stopping)
+                SetAbortedStatus(status);
+            else if (status.Success)
+                setFailed(status, kEPvServerError, QStringLiteral("The blog server cannot be reached."));
+            return;
+        }
+        if (!result || result->IsError()) {
+            setFailed(status, kEPvServerError, result ? result->GetErrorMessage() : QStringLiteral("The blog server gave no answer."));
+            return;
+        }
+        IPvRpcStruct* answer = result->IsStruct() ? result->GetStruct() : nullptr;
+        if (!answer || !answer->HasKey(QStringLiteral("url"))) {
+            setFailed(status, kEPvServerError, QStringLiteral("The blog server did not return the address of the photo."));
+            return;
+        }
+        done.PublicUrl = answer->GetKey(QStringLiteral("url"))->GetText();
+        if (answer->HasKey(QStringLiteral("id")))
+            done.WebPhotoId = answer->GetKey(QStringLiteral("id"))->GetText();
+        else if (answer->HasKey(QStringLiteral("file")))
+            done.WebPhotoId = answer->GetKey(QStringLiteral("file"))->GetText();
+    }
+
+    std::mutex m_lock; // guards the handlers and the job list
+    TPvLkBlogMediaCompleteEvent m_onComplete;
+    TPvLkBlogMediaProgressEvent m_onProgress;
+    std::list<std::unique_ptr<Job>> m_jobs;
+    std::atomic<bool> m_stopping{false};
+};
+
+} // namespace
+
+// A new object on every call.
+PV_EXPORT void GetBlogMedia(IInterface** intf)
+{
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvLkBlogMedia>()); });
+}
