@@ -416,8 +416,8 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.example/pv_go.php?t=help"),
                                    QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body=")}));
     EXPECT_TRUE(messages.isEmpty());
-    // The wizards not built yet are off, not pretending.
-    EXPECT_FALSE(functions.acAbout->isEnabled());
+    // The update wizard is not finished: its command is off, not pretending; the about box is there.
+    EXPECT_TRUE(functions.acAbout->isEnabled());
     EXPECT_FALSE(functions.acCheckForUpdate->isEnabled());
     pv::setMessageService(previous);
     pv::setLinkOpener(previousOpener);
