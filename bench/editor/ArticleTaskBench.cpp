@@ -39,6 +39,7 @@ struct Entry {
             if (!result.Success)
                 qFatal("create failed: %s", qPrintable(result.Message));
             db.Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'U', 1)"));
+            db.Commit();
             db.CloseDatabase();
         }
         task = pvbench::newTask();
