@@ -368,6 +368,11 @@ void TPvQjArticleManager::GetEmoticons(std::uint8_t set, TPvQjEmoticonInfoArray&
         emoticons = FEmoticonUtils->SecondSet();
 }
 
+void TPvQjArticleManager::GetEmoticonImages(std::uint8_t set, TPvIGVImagesArray& images)
+{
+    OnMain([&] { EmoticonImages(*FEmoticonUtils, set, images); });
+}
+
 void TPvQjArticleManager::PreloadEditors()
 {
     CreateTask(true)->NotifyHTMLEditorLibrary();

@@ -36,6 +36,8 @@ struct IPvQjArticleManager : IInterface {
     virtual void SetDefaultFont(const TPvQjDefaultFontRec& font) = 0;
     virtual void SetEditorFont(const TPvQjFontInfoRec& font) = 0;
     virtual void GetEmoticons(std::uint8_t set, TPvQjEmoticonInfoArray& emoticons) = 0;
+    // The picker pictures of a set, each in a new stream that the caller frees.
+    virtual void GetEmoticonImages(std::uint8_t set, TPvIGVImagesArray& images) = 0;
     virtual void PreloadEditors() = 0;
     virtual void OpenArticleInSharedTask(std::int32_t articleId, std::uint8_t editorKind, const QString& fileName, bool flag,
                                          TPvJSaveContentToImageResultRec& result) = 0;
@@ -77,6 +79,7 @@ public:
     void SetDefaultFont(const TPvQjDefaultFontRec& font) override;
     void SetEditorFont(const TPvQjFontInfoRec& font) override;
     void GetEmoticons(std::uint8_t set, TPvQjEmoticonInfoArray& emoticons) override;
+    void GetEmoticonImages(std::uint8_t set, TPvIGVImagesArray& images) override;
     void PreloadEditors() override;
     void OpenArticleInSharedTask(std::int32_t articleId, std::uint8_t editorKind, const QString& fileName, bool flag,
                                  TPvJSaveContentToImageResultRec& result) override;

@@ -87,32 +87,13 @@ QWidget* TdmArticleManagerUtils::EmoticonGrid(std::uint8_t set)
         return nullptr;
     std::unique_ptr<QWidget>& frame = set == 0 ? FEmoticonGrid0 : FEmoticonGrid1;
     if (!frame && pickerFactory().EmoticonGrid) {
-        TPvQjEmoticonInfoArray emoticons;
-        Manager().GetEmoticons(set, emoticons);
-        // The frame keeps its own copies of the pictures; these buffers only carry them over.
-        std::vector<std::unique_ptr<QBuffer>> streams;
         TPvIGVImagesArray images;
-        images.reserve(emoticons.size());
-        for (const auto& e : emoticons) {
-            if (!e)
-                continue;
-            TPvIGVImagesRec rec;
-            rec.Info.Id = e->GetId();
-            const QStringList names = e->GetNames();
-            rec.Info.Caption = names.isEmpty() ? QString() : QString(names.first()).replace(QLatin1Char('_'), QLatin1Char(' '));
-            rec.Info.HintText = e->GetShortcut();
-            auto buffer = std::make_unique<QBuffer>();
-            buffer->open(QIODevice::ReadWrite);
-            if (QIODevice* image = e->GetImage()) {
-                const qint64 at = image->pos();
-                image->seek(0);
-                buffer->write(image->readAll());
-                image->seek(at);
-            }
-            buffer->seek(0);
-            rec.Stream = buffer.get();
-            streams.push_back(std::move(buffer));
-            images.append(rec);
+        Manager().GetEmoticonImages(set, images);
+        // The frame keeps its own copies of the pictures; the streams only carry them over.
+        std::vector<std::unique_ptr<QIODevice>> streams;
+        for (auto& rec : images) {
+            streams.emplace_back(rec.Stream);
+            rec.Info.Caption.replace(QLatin1Char('_'), QLatin1Char(' '));
         }
         frame.reset(pickerFactory().EmoticonGrid(set, images));
     }
