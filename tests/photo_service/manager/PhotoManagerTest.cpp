@@ -23,7 +23,7 @@ using namespace pvtest;
 
 namespace {
 
-const QString kFTPScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
+const QString kManagerFtpScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
 
 // The hub's side: every event, from whichever thread raised it.
 struct Hub {
@@ -151,8 +151,8 @@ protected:
     }
 
     QString password = QStringLiteral("secret");
-    FTPTestPeer plain{false, kFTPScript};
-    FTPTestPeer secure{true, kFTPScript};
+    FTPTestPeer plain{false, kManagerFtpScript};
+    FTPTestPeer secure{true, kManagerFtpScript};
     TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> task = newDBTask();
     TPvQjDBAuthenticateToken token;
