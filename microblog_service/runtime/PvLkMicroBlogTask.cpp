@@ -268,10 +268,9 @@ public:
         if (all) {
             // The job reports nothing more.
             std::lock_guard lock(m_handlerLock);
-            const Handlers cleared;
-            Handlers kept = cleared;
-            kept.HostKind = m_handlers.HostKind;
-            m_handlers = kept;
+            const std::uint8_t hostKind = m_handlers.HostKind;
+            m_handlers = {};
+            m_handlers.HostKind = hostKind;
         }
         return ok;
     }
