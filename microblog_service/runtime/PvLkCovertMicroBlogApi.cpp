@@ -4,6 +4,9 @@
 #include "microblog_service/api/PvMicroBlogApi.h"
 #include "microblog_service/api/PvMicroBlogApiSettings.h"
 
+#include <QDateTime>
+#include <QUrl>
+
 using namespace PvMicroBlogEndpoint;
 
 namespace {
@@ -37,6 +40,36 @@ void copyBase(std::int32_t service, const TPvMBMicroBlogRetweetStatusRec& from, 
     to.InReplyToUserName = from.InReplyToUserName;
     to.InReplyToNickName = from.InReplyToNickName;
     to.User = TPvLkCovertMicroBlogApi::ConvertUser(service, from.User);
+}
+
+// Twitter's page of a status: the poster's login handle (not the display name) and the id.
+QString covertPermalink(const QString& webHost, const QString& userName, const QString& id)
+{
+    return QStringLiteral("http://") + webHost + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(userName))
+           + QStringLiteral("/status/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+void covertAddPermalinks(const QString& webHost, const TPvMBMicroBlogRetweetStatusRec& from, TPvLkMBMRetweetStatusRec& to)
+{
+    if (webHost.isEmpty())
+        return;
+    if (!from.User.UserName.isEmpty() && !from.Id.isEmpty())
+        to.Permalink = covertPermalink(webHost, from.User.UserName, from.Id);
+    if (!from.InReplyToStatusId.isEmpty() && !from.InReplyToUserName.isEmpty())
+        to.InReplyToPermalink = covertPermalink(webHost, from.InReplyToUserName, from.InReplyToStatusId);
+}
+
+TPvLkMBMBasicCommentRec covertBasicComment(std::int32_t service, const TPvMBMicroBlogBasicCommentRec& from)
+{
+    TPvLkMBMBasicCommentRec r;
+    r.CreatedAt = from.CreatedAt;
+    r.Id = from.Id;
+    r.Text = TPvLkCovertMicroBlogApi::ServiceText(service, from.Text);
+    r.Source = from.Source;
+    r.Favorited = from.Favorited;
+    r.Truncated = from.Truncated;
+    r.User = TPvLkCovertMicroBlogApi::ConvertUser(service, from.User);
+    return r;
 }
 
 TPvJMicroBlogUserInfoRec userInfo(const TPvJMBMUserNameInfoRec& names)
@@ -94,9 +127,59 @@ TPvLkMBMUserRec TPvLkCovertMicroBlogApi::ConvertUser(std::int32_t service, const
 
 TPvLkMBMStatusRec TPvLkCovertMicroBlogApi::ConvertStatus(std::int32_t service, const TPvMBMicroBlogStatusRec& status)
 {
+    return ConvertStatus(service, status, PermalinkHost(service));
+}
+
+QString TPvLkCovertMicroBlogApi::PermalinkHost(std::int32_t service)
+{
+    return service == 1 ? TPvMicroBlogApiSettings().Value(QStringLiteral("TwitterWebHost")) : QString();
+}
+
+TPvLkMBMStatusRec TPvLkCovertMicroBlogApi::ConvertStatus(std::int32_t service, const TPvMBMicroBlogStatusRec& status,
+                                                         const QString& permalinkHost)
+{
     TPvLkMBMStatusRec r;
     copyBase(service, status, r);
     copyBase(service, status.RetweetedStatus, r.RetweetedStatus);
+    covertAddPermalinks(permalinkHost, status, r);
+    covertAddPermalinks(permalinkHost, status.RetweetedStatus, r.RetweetedStatus);
+    return r;
+}
+
+TPvLkMBMBasicUserRec TPvLkCovertMicroBlogApi::ConvertBasicUser(std::int32_t service,
+                                                              const TPvMBMicroBlogBasicUserProfileRec& user)
+{
+    TPvLkMBMBasicUserRec r;
+    r.User = ConvertUser(service, user.User);
+    r.Status = user.Status;
+    r.Status.Text = ServiceText(service, user.Status.Text);
+    return r;
+}
+
+TPvLkMBMDirectMessageInfoRec TPvLkCovertMicroBlogApi::ConvertMessage(std::int32_t service,
+                                                                    const TPvMBMicroBlogDirectMessageInfoRec& message)
+{
+    TPvLkMBMDirectMessageInfoRec r;
+    r.Id = message.Id;
+    r.SenderId = message.SenderId;
+    r.Text = ServiceText(service, message.Text);
+    r.RecipientId = message.RecipientId;
+    r.CreatedAt = message.CreatedAt;
+    r.SenderUserName = ServiceText(service, message.SenderUserName);
+    r.SenderNickName = ServiceText(service, message.SenderNickName);
+    r.RecipientUserName = ServiceText(service, message.RecipientUserName);
+    r.RecipientNickName = ServiceText(service, message.RecipientNickName);
+    r.Sender = ConvertUser(service, message.Sender);
+    r.Recipient = ConvertUser(service, message.Recipient);
+    return r;
+}
+
+TPvLkMBMCommentInfoRec TPvLkCovertMicroBlogApi::ConvertComment(std::int32_t service, const TPvMBMicroBlogCommentInfoRec& comment)
+{
+    TPvLkMBMCommentInfoRec r;
+    r.Status = ConvertStatus(service, comment.Status);
+    r.ReplyComment = covertBasicComment(service, comment.ReplyComment);
+    r.Comment = covertBasicComment(service, comment.Comment);
     return r;
 }
 
@@ -143,7 +226,13 @@ IPvMicroBlogApi& TPvLkCovertMicroBlogApi::Connect(const TPvLkMBMMicroBlogInfoRec
     pv::IntfPtr<IPvMicroBlogApi> api = NewMicroBlogApi();
     api->SetMicroBlogType(info.MicroBlogType);
     api->SetCharset(0);
-    api->SetOnProgress([this](int& percent) {
+    const bool halves = info.MicroBlogType == 1 || info.MicroBlogType == 2;
+    api->SetOnProgress([this, halves](int& percent) {
+        const int phase = m_progressPhase;
+        if (halves && phase == 1)
+            percent = percent / 2;
+        else if (halves && phase == 50)
+            percent = percent / 2 + 50;
         if (m_onProgress)
             m_onProgress(percent);
     });
@@ -287,4 +376,251 @@ void TPvLkCovertMicroBlogApi::ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, c
     TakeStatus();
     if (m_status.Success)
         result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
+// ---- Timelines and status reads ----
+
+void TPvLkCovertMicroBlogApi::FailArgument(const QString& message)
+{
+    m_status = {false, 0, QStringLiteral("EPvArgumentError"), message};
+}
+
+TPvMBListRequestInput TPvLkCovertMicroBlogApi::ListInput(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                                         const TPvLkMBMListRequestRec& request) const
+{
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = column;
+    in.SinceId = request.SinceId;
+    in.Count = request.Count;
+    in.Account = info.UserNames;
+    in.NowMs = QDateTime::currentMSecsSinceEpoch();
+    return in;
+}
+
+template <class ApiReq, class ApiRes, class Call>
+bool TPvLkCovertMicroBlogApi::ReadStatusList(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
+                                             const TPvLkMBMListRequestRec& request, bool credentials, Call call,
+                                             bool further, TPvLkMBMStatusListResultRec& result)
+{
+    if (!further && unsupported(address.Url, m_status))
+        return false;
+    IPvMicroBlogApi& api = Connect(info);
+    ApiReq r;
+    if constexpr (requires { r.LoginName; }) {
+        if (credentials) {
+            r.LoginName = info.UserNames.UserName;
+            r.Password = info.Password;
+        }
+    }
+    if (address.SinceIdInRequest)
+        r.SinceId = request.SinceId;
+    r.SinceDate = request.SinceDate;
+    if constexpr (requires { r.Count; })
+        r.Count = request.Count;
+    r.Url = address.Url;
+    ApiRes answer;
+    call(api, r, answer);
+    TakeStatus();
+    const std::int32_t service = info.MicroBlogType;
+    const QString host = PermalinkHost(service);
+    if (!further) {
+        // Items read before a failure are kept; the status still tells the failure.
+        for (const auto& status : answer.Statuses)
+            result.Statuses.append(ConvertStatus(service, status, host));
+        return m_status.Success;
+    }
+    if (!m_status.Success || answer.Statuses.isEmpty())
+        return m_status.Success;
+    const TPvMBMicroBlogStatusRec& first = answer.Statuses.first();
+    if (first.CreatedAt > result.NewestCreatedAt) {
+        result.NewestId = first.Id;
+        result.NewestCreatedAt = first.CreatedAt;
+        if (request.Count == 1)
+            result.Statuses.clear();
+    }
+    for (const auto& status : answer.Statuses)
+        result.Statuses.append(ConvertStatus(service, status, host));
+    return true;
+}
+
+void TPvLkCovertMicroBlogApi::FinishSingleList(std::int32_t service, TPvLkMBMStatusListResultRec& result) const
+{
+    result.NewestId.clear();
+    result.NewestCreatedAt = 0;
+    if (result.Statuses.isEmpty())
+        return;
+    // Tencent Weibo lists its newest status last.
+    const TPvLkMBMStatusRec& newest = service == 10 ? result.Statuses.last() : result.Statuses.first();
+    result.NewestId = newest.Id;
+    result.NewestCreatedAt = newest.CreatedAt;
+}
+
+void TPvLkCovertMicroBlogApi::GetPublicStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetPublicStatusRec& request,
+                                              TPvLkMBMGetPublicStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBListAddressRec address =
+        PvMicroBlogRules::PublicTimelineAddress(settings, ListInput(info, PublicTimeline, request));
+    ReadStatusList<TPvMBMicroBlogGetPublicStatusRec, TPvMBMicroBlogGetPublicStatusResultRec>(
+        info, address, request, false, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetPublicStatus(r, a); }, false,
+        result);
+    // The public timeline's newest is its first item for every service.
+    FinishSingleList(0, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetUserStatusRec& request,
+                                            TPvLkMBMGetUserStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    m_progressPhase = 1;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
+    const bool read = ReadStatusList<TPvMBMicroBlogGetUserStatusRec, TPvMBMicroBlogGetUserStatusResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetUserStatus(r, a); }, false,
+        result);
+    FinishSingleList(service, result);
+    // Twitter: the retweets by the user fill a timeline that came back short.
+    const qsizetype received = result.Statuses.size();
+    if (read && service == 1 && received < request.Count && FurtherCallAllowed()) {
+        TPvLkMBMListRequestRec rest = request;
+        rest.Count = request.Count - std::int32_t(received);
+        const TPvMBListAddressRec retweets = PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, RetweetedByMe, rest));
+        if (!retweets.Url.isEmpty()) {
+            m_progressPhase = 50;
+            ReadStatusList<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
+                info, retweets, rest, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); },
+                true, result);
+        }
+    }
+    m_progressPhase = 0;
+}
+
+void TPvLkCovertMicroBlogApi::GetFriendsStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMGetFriendsStatusRec& request,
+                                               TPvLkMBMGetFriendsStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    m_progressPhase = 1;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, FriendsTimeline, request));
+    const bool read = ReadStatusList<TPvMBMicroBlogGetFriendsStatusRec, TPvMBMicroBlogGetFriendsStatusResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFriendsStatus(r, a); }, false,
+        result);
+    FinishSingleList(service, result);
+    // Jiwai's friends timeline leaves out the user's own statuses.
+    if (read && service == 2 && FurtherCallAllowed()) {
+        const TPvMBListAddressRec own = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
+        if (!own.Url.isEmpty()) {
+            m_progressPhase = 50;
+            ReadStatusList<TPvMBMicroBlogGetUserStatusRec, TPvMBMicroBlogGetUserStatusResultRec>(
+                info, own, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetUserStatus(r, a); }, true,
+                result);
+        }
+    }
+    m_progressPhase = 0;
+}
+
+void TPvLkCovertMicroBlogApi::GetRepliesStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMGetRepliesStatusRec& request,
+                                               TPvLkMBMGetRepliesStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, Mentions, request));
+    ReadStatusList<TPvMBMicroBlogGetRepliesRec, TPvMBMicroBlogGetRepliesResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetReplies(r, a); }, false, result);
+    FinishSingleList(info.MicroBlogType, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetSpecUserStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMGetSpecUserStatusRec& request,
+                                                TPvLkMBMGetSpecUserStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in = ListInput(info, SpecUserTimeline, request);
+    in.Target = request.Target;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, in);
+    const bool renren = info.MicroBlogType == 15;
+    const QString target = request.Target.UserId;
+    ReadStatusList<TPvMBMicroBlogGetSpecUserStatusRec, TPvMBMicroBlogGetSpecUserStatusResultRec>(
+        info, address, request, false,
+        [renren, target](IPvMicroBlogApi& api, auto& r, auto& a) {
+            if (renren)
+                r.UserId = target;
+            api.GetSpecUserStatus(r, a);
+        },
+        false, result);
+    FinishSingleList(info.MicroBlogType, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetFavoritesStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                 const TPvLkMBMGetFavoritesStatusRec& request,
+                                                 TPvLkMBMGetFavoritesStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBListAddressRec address = PvMicroBlogRules::FavoritesAddress(settings, ListInput(info, Favorites, request));
+    ReadStatusList<TPvMBMicroBlogGetFavoritesRec, TPvMBMicroBlogGetFavoritesResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFavorites(r, a); }, false, result);
+    FinishSingleList(info.MicroBlogType, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                 const TPvLkMBMGetRetweetedStatusRec& request,
+                                                 TPvLkMBMGetRetweetedStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    bool first = true;
+    for (const int column : {RetweetsOfMe, RetweetedByMe, RetweetedToMe}) {
+        const TPvMBListAddressRec address = PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, column, request));
+        if (address.Url.isEmpty())
+            continue;
+        if (!first && !FurtherCallAllowed())
+            break;
+        const bool read = ReadStatusList<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
+            info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); },
+            !first, result);
+        if (first)
+            FinishSingleList(0, result);
+        first = false;
+        if (!read)
+            break;
+    }
+    if (first)
+        m_status = {false, 128, {}, {}};
+}
+
+void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                         const TPvLkMBMGetSpecUserRetweetedStatusRec& request,
+                                                         TPvLkMBMGetSpecUserRetweetedStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    bool first = true;
+    for (const int column : {RetweetedByUser, RetweetedToUser}) {
+        TPvMBListRequestInput in = ListInput(info, column, request);
+        in.Target = request.Target;
+        const TPvMBListAddressRec address = PvMicroBlogRules::RetweetListAddress(settings, in);
+        if (address.Url.isEmpty())
+            continue;
+        if (!first && !FurtherCallAllowed())
+            break;
+        const bool read =
+            ReadStatusList<TPvMBMicroBlogGetSpecUserRetweetedStatusRec, TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec>(
+                info, address, request, false,
+                [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetSpecUserRetweetedStatus(r, a); }, !first, result);
+        if (first)
+            FinishSingleList(0, result);
+        first = false;
+        if (!read)
+            break;
+    }
+    if (first)
+        m_status = {false, 128, {}, {}};
 }

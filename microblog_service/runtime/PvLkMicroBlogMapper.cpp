@@ -67,6 +67,48 @@ public:
             m_converter.ShowUser(m_info, request, result);
     }
 
+    void GetPublicStatus(const TPvLkMBMGetPublicStatusRec& request, TPvLkMBMGetPublicStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::PublicTimeline))
+            m_converter.GetPublicStatus(m_info, request, result);
+    }
+    void GetUserStatus(const TPvLkMBMGetUserStatusRec& request, TPvLkMBMGetUserStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::UserTimeline))
+            m_converter.GetUserStatus(m_info, request, result);
+    }
+    void GetFriendsStatus(const TPvLkMBMGetFriendsStatusRec& request, TPvLkMBMGetFriendsStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::FriendsTimeline))
+            m_converter.GetFriendsStatus(m_info, request, result);
+    }
+    void GetFavoritesStatus(const TPvLkMBMGetFavoritesStatusRec& request, TPvLkMBMGetFavoritesStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::Favorites))
+            m_converter.GetFavoritesStatus(m_info, request, result);
+    }
+    void GetRepliesStatus(const TPvLkMBMGetRepliesStatusRec& request, TPvLkMBMGetRepliesStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::Mentions))
+            m_converter.GetRepliesStatus(m_info, request, result);
+    }
+    void GetSpecUserStatus(const TPvLkMBMGetSpecUserStatusRec& request, TPvLkMBMGetSpecUserStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::SpecUserTimeline))
+            m_converter.GetSpecUserStatus(m_info, request, result);
+    }
+    void GetRetweetedStatus(const TPvLkMBMGetRetweetedStatusRec& request, TPvLkMBMGetRetweetedStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::RetweetsOfMe))
+            m_converter.GetRetweetedStatus(m_info, request, result);
+    }
+    void GetSpecUserRetweetedStatus(const TPvLkMBMGetSpecUserRetweetedStatusRec& request, TPvLkMBMGetSpecUserRetweetedStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::RetweetedByUser))
+            m_converter.GetSpecUserRetweetedStatus(m_info, request, result);
+    }
+    // @@next
+
 private:
     bool Supported(int column)
     {

@@ -21,6 +21,16 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void DestroyStatus(const TPvLkMBMDestroyStatusRec& request, TPvLkMBMDestroyStatusResultRec& result) = 0;
     virtual void ShowStatus(const TPvLkMBMShowStatusRec& request, TPvLkMBMShowStatusResultRec& result) = 0;
     virtual void ShowUser(const TPvLkMBMShowUserRec& request, TPvLkMBMShowUserResultRec& result) = 0;
+    // Timelines and status reads.
+    virtual void GetPublicStatus(const TPvLkMBMGetPublicStatusRec& request, TPvLkMBMGetPublicStatusResultRec& result) = 0;
+    virtual void GetUserStatus(const TPvLkMBMGetUserStatusRec& request, TPvLkMBMGetUserStatusResultRec& result) = 0;
+    virtual void GetFriendsStatus(const TPvLkMBMGetFriendsStatusRec& request, TPvLkMBMGetFriendsStatusResultRec& result) = 0;
+    virtual void GetFavoritesStatus(const TPvLkMBMGetFavoritesStatusRec& request, TPvLkMBMGetFavoritesStatusResultRec& result) = 0;
+    virtual void GetRepliesStatus(const TPvLkMBMGetRepliesStatusRec& request, TPvLkMBMGetRepliesStatusResultRec& result) = 0;
+    virtual void GetSpecUserStatus(const TPvLkMBMGetSpecUserStatusRec& request, TPvLkMBMGetSpecUserStatusResultRec& result) = 0;
+    virtual void GetRetweetedStatus(const TPvLkMBMGetRetweetedStatusRec& request, TPvLkMBMGetRetweetedStatusResultRec& result) = 0;
+    virtual void GetSpecUserRetweetedStatus(const TPvLkMBMGetSpecUserRetweetedStatusRec& request, TPvLkMBMGetSpecUserRetweetedStatusResultRec& result) = 0;
+    // @@next
 };
 
 pv::IntfPtr<IPvLkMicroBlogMapper> NewMicroBlogMapper();
