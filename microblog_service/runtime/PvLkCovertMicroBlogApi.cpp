@@ -624,3 +624,206 @@ void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlog
     if (first)
         m_status = {false, 128, {}, {}};
 }
+
+// ---- Users and friendships ----
+
+namespace {
+
+template <class ApiReq>
+ApiReq covertUserListRequest(const TPvLkMBMMicroBlogInfoRec& info, const QString& url, std::int32_t count)
+{
+    ApiReq r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = url;
+    r.Count = count;
+    return r;
+}
+
+} // namespace
+
+void TPvLkCovertMicroBlogApi::GetFriends(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsRec& request,
+                                         TPvLkMBMGetFriendsResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = Friends;
+    in.Count = request.Count;
+    in.Target = request.Target;
+    in.Account = info.UserNames;
+    const QString url = PvMicroBlogRules::UserListAddress(settings, in).Url;
+    if (unsupported(url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogGetFriendsResultRec answer;
+    api.GetFriends(covertUserListRequest<TPvMBMicroBlogGetFriendsRec>(info, url, request.Count), answer);
+    TakeStatus();
+    // Users read before a failure are kept; the status still tells the failure.
+    result.Users.clear();
+    for (const auto& user : answer.Users)
+        result.Users.append(ConvertBasicUser(info.MicroBlogType, user));
+}
+
+void TPvLkCovertMicroBlogApi::GetFollowers(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFollowersRec& request,
+                                           TPvLkMBMGetFollowersResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = Followers;
+    in.Count = request.Count;
+    in.Target = request.Target;
+    in.Account = info.UserNames;
+    const QString url = PvMicroBlogRules::UserListAddress(settings, in).Url;
+    if (unsupported(url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogGetFollowersResultRec answer;
+    api.GetFollowers(covertUserListRequest<TPvMBMicroBlogGetFollowersRec>(info, url, request.Count), answer);
+    TakeStatus();
+    result.Users.clear();
+    for (const auto& user : answer.Users)
+        result.Users.append(ConvertBasicUser(info.MicroBlogType, user));
+}
+
+void TPvLkCovertMicroBlogApi::FriendShipCreate(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMFriendShipCreateRec& request,
+                                               TPvLkMBMFriendShipCreateResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    const TPvJMBMUserNameInfoRec& target = request.Target;
+    constexpr std::uint8_t kNowFollowed = 4;
+    constexpr std::uint8_t kAlreadyFollowed = 5;
+    std::uint8_t state = 0;
+    bool fetch = false;
+    bool tried = false;
+    // One try per kind of identifier the target is known by. A kind the target lacks is passed
+    // over before a facade is connected, so the last call's outcome stays the operation's.
+    for (int kind = 1; kind <= 3 && !m_cancelled; ++kind) {
+        const TPvMBItemAddressRec address = PvMicroBlogRules::FriendShipCreateAddress(settings, service, target, kind);
+        if (address.Url.isEmpty())
+            continue;
+        tried = true;
+        IPvMicroBlogApi& api = Connect(info);
+        TPvMBMicroBlogFriendShipCreateRec r;
+        r.LoginName = info.UserNames.UserName;
+        r.Password = info.Password;
+        r.Target = address.Value;
+        r.Url = address.Url;
+        r.UserId = target.UserId;
+        r.ScreenName = target.ScreenName;
+        TPvMBMicroBlogFriendShipCreateResultRec answer;
+        api.FriendShipCreate(r, answer);
+        TakeStatus();
+        state = answer.Relation;
+        const bool ok = m_status.Success;
+        fetch = false;
+        switch (service) {
+        case 2:
+            // Jiwai answers a user already followed with an empty reply, which the client reads
+            // as a failure with that state.
+            if (!ok && state == kAlreadyFollowed) {
+                m_status.Success = true;
+                fetch = true;
+            } else if (ok) {
+                result.User = ConvertBasicUser(service, answer.User);
+            }
+            break;
+        case 1:
+        case 4:
+            // "Already followed" only as the client read it from the service's answer, never
+            // from a refused login.
+            if (ok && state == kAlreadyFollowed)
+                fetch = true;
+            else if (ok)
+                result.User = ConvertBasicUser(service, answer.User);
+            break;
+        case 5:
+        case 6:
+        case 10:
+            fetch = ok && (state == kNowFollowed || state == kAlreadyFollowed);
+            break;
+        case 3:
+        case 8:
+        case 9:
+        case 12:
+            if (ok && state == kAlreadyFollowed)
+                fetch = true;
+            else if (ok)
+                result.User = ConvertBasicUser(service, answer.User);
+            break;
+        default: // 7, 11, 13
+            if (ok && state == kNowFollowed)
+                result.User = ConvertBasicUser(service, answer.User);
+            break;
+        }
+        if (state == kNowFollowed || state == kAlreadyFollowed)
+            break;
+    }
+    result.Relation = state;
+    if (!tried) {
+        FailArgument(QStringLiteral("No user to follow was given."));
+        return;
+    }
+    if (fetch && !m_cancelled) {
+        TPvLkMBMUserProfileRec profile;
+        ShowUserInto(info, target, profile);
+        if (m_status.Success) {
+            result.User.User = profile.User;
+            result.User.Status = profile.Status;
+        }
+    }
+}
+
+void TPvLkCovertMicroBlogApi::FriendShipDestroy(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMFriendShipDestroyRec& request,
+                                                TPvLkMBMFriendShipDestroyResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::FriendShipDestroyAddress(settings, info.MicroBlogType, request.Target);
+    if (unsupported(address.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogFriendShipDestroyRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Target = address.Value;
+    r.Url = address.Url;
+    TPvMBMicroBlogFriendShipDestroyResultRec answer;
+    api.FriendShipDestroy(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.User = ConvertBasicUser(info.MicroBlogType, answer.User);
+}
+
+void TPvLkCovertMicroBlogApi::FriendShipExists(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMFriendShipExistsRec& request,
+                                               TPvLkMBMFriendShipExistsResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    result.Exists = 0;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::FriendShipExistsAddress(settings, info.MicroBlogType, request.UserA, request.UserB);
+    if (unsupported(address.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogFriendShipExistsRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = address.Url;
+    r.UserIdA = address.Value;
+    r.UserIdB = address.Value2;
+    TPvMBMicroBlogFriendShipExistsResultRec answer;
+    api.FriendShipExists(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Exists = answer.Exists;
+}

@@ -107,6 +107,31 @@ public:
         if (Supported(PvMicroBlogEndpoint::RetweetedByUser))
             m_converter.GetSpecUserRetweetedStatus(m_info, request, result);
     }
+    void GetFriends(const TPvLkMBMGetFriendsRec& request, TPvLkMBMGetFriendsResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::Friends))
+            m_converter.GetFriends(m_info, request, result);
+    }
+    void GetFollowers(const TPvLkMBMGetFollowersRec& request, TPvLkMBMGetFollowersResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::Followers))
+            m_converter.GetFollowers(m_info, request, result);
+    }
+    void FriendShipCreate(const TPvLkMBMFriendShipCreateRec& request, TPvLkMBMFriendShipCreateResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::FriendshipCreate))
+            m_converter.FriendShipCreate(m_info, request, result);
+    }
+    void FriendShipDestroy(const TPvLkMBMFriendShipDestroyRec& request, TPvLkMBMFriendShipDestroyResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::FriendshipDestroy))
+            m_converter.FriendShipDestroy(m_info, request, result);
+    }
+    void FriendShipExists(const TPvLkMBMFriendShipExistsRec& request, TPvLkMBMFriendShipExistsResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::FriendshipExists))
+            m_converter.FriendShipExists(m_info, request, result);
+    }
     // @@next
 
 private:

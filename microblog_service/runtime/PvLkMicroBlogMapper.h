@@ -30,6 +30,12 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void GetSpecUserStatus(const TPvLkMBMGetSpecUserStatusRec& request, TPvLkMBMGetSpecUserStatusResultRec& result) = 0;
     virtual void GetRetweetedStatus(const TPvLkMBMGetRetweetedStatusRec& request, TPvLkMBMGetRetweetedStatusResultRec& result) = 0;
     virtual void GetSpecUserRetweetedStatus(const TPvLkMBMGetSpecUserRetweetedStatusRec& request, TPvLkMBMGetSpecUserRetweetedStatusResultRec& result) = 0;
+    // Users and friendships.
+    virtual void GetFriends(const TPvLkMBMGetFriendsRec& request, TPvLkMBMGetFriendsResultRec& result) = 0;
+    virtual void GetFollowers(const TPvLkMBMGetFollowersRec& request, TPvLkMBMGetFollowersResultRec& result) = 0;
+    virtual void FriendShipCreate(const TPvLkMBMFriendShipCreateRec& request, TPvLkMBMFriendShipCreateResultRec& result) = 0;
+    virtual void FriendShipDestroy(const TPvLkMBMFriendShipDestroyRec& request, TPvLkMBMFriendShipDestroyResultRec& result) = 0;
+    virtual void FriendShipExists(const TPvLkMBMFriendShipExistsRec& request, TPvLkMBMFriendShipExistsResultRec& result) = 0;
     // @@next
 };
 
