@@ -385,6 +385,14 @@ void TPvLkCovertMicroBlogApi::FailArgument(const QString& message)
     m_status = {false, 0, QStringLiteral("EPvArgumentError"), message};
 }
 
+bool TPvLkCovertMicroBlogApi::MissingId(const QString& id, const QString& message)
+{
+    if (!id.trimmed().isEmpty())
+        return false;
+    FailArgument(message);
+    return true;
+}
+
 TPvMBListRequestInput TPvLkCovertMicroBlogApi::ListInput(const TPvLkMBMMicroBlogInfoRec& info, int column,
                                                          const TPvLkMBMListRequestRec& request) const
 {
@@ -826,4 +834,95 @@ void TPvLkCovertMicroBlogApi::FriendShipExists(const TPvLkMBMMicroBlogInfoRec& i
     TakeStatus();
     if (m_status.Success)
         result.Exists = answer.Exists;
+}
+
+// ---- Favourites and blocks ----
+
+namespace {
+
+template <class ApiReq>
+ApiReq covertItemRequest(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBItemAddressRec& address)
+{
+    ApiReq r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = address.Url;
+    if constexpr (requires { r.StatusId; })
+        r.StatusId = address.Value;
+    else
+        r.UserId = address.Value;
+    return r;
+}
+
+} // namespace
+
+void TPvLkCovertMicroBlogApi::FavoritesCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesCreateRec& request,
+                                              TPvLkMBMFavoritesCreateResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::FavoritesCreate, request.Id);
+    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No status was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogFavoritesCreateResultRec answer;
+    api.FavoritesCreate(covertItemRequest<TPvMBMicroBlogFavoritesCreateRec>(info, address), answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::FavoritesDestroy(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMFavoritesDestroyRec& request,
+                                               TPvLkMBMFavoritesDestroyResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::FavoritesDestroy, request.Id);
+    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No status was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogFavoritesDestroyResultRec answer;
+    api.FavoritesDestroy(covertItemRequest<TPvMBMicroBlogFavoritesDestroyRec>(info, address), answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::BlocksCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksCreateRec& request,
+                                           TPvLkMBMBlocksCreateResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::BlocksCreate, request.Id);
+    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No user was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogBlocksCreateResultRec answer;
+    api.BlocksCreate(covertItemRequest<TPvMBMicroBlogBlocksCreateRec>(info, address), answer);
+    TakeStatus();
+    result.Success = m_status.Success ? 1 : 0;
+    if (m_status.Success)
+        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
+}
+
+void TPvLkCovertMicroBlogApi::BlocksDestroy(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksDestroyRec& request,
+                                            TPvLkMBMBlocksDestroyResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::BlocksDestroy, request.Id);
+    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No user was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogBlocksDestroyResultRec answer;
+    api.BlocksDestroy(covertItemRequest<TPvMBMicroBlogBlocksDestroyRec>(info, address), answer);
+    TakeStatus();
+    result.Success = m_status.Success ? 1 : 0;
+    if (m_status.Success)
+        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
 }

@@ -123,7 +123,9 @@ private:
     TPvMBListRequestInput ListInput(const TPvLkMBMMicroBlogInfoRec& info, int column,
                                     const TPvLkMBMListRequestRec& request) const;
     bool FurtherCallAllowed() const { return m_status.Success && !m_cancelled; }
+    // Bad input fails the call before anything is sent.
     void FailArgument(const QString& message);
+    bool MissingId(const QString& id, const QString& message);
     void ShowUserInto(const TPvLkMBMMicroBlogInfoRec& info, const TPvJMBMUserNameInfoRec& target,
                       TPvLkMBMUserProfileRec& profile);
 

@@ -132,6 +132,26 @@ public:
         if (Supported(PvMicroBlogEndpoint::FriendshipExists))
             m_converter.FriendShipExists(m_info, request, result);
     }
+    void FavoritesCreate(const TPvLkMBMFavoritesCreateRec& request, TPvLkMBMFavoritesCreateResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::FavoritesCreate))
+            m_converter.FavoritesCreate(m_info, request, result);
+    }
+    void FavoritesDestroy(const TPvLkMBMFavoritesDestroyRec& request, TPvLkMBMFavoritesDestroyResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::FavoritesDestroy))
+            m_converter.FavoritesDestroy(m_info, request, result);
+    }
+    void BlocksCreate(const TPvLkMBMBlocksCreateRec& request, TPvLkMBMBlocksCreateResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::BlocksCreate))
+            m_converter.BlocksCreate(m_info, request, result);
+    }
+    void BlocksDestroy(const TPvLkMBMBlocksDestroyRec& request, TPvLkMBMBlocksDestroyResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::BlocksDestroy))
+            m_converter.BlocksDestroy(m_info, request, result);
+    }
     // @@next
 
 private:

@@ -36,6 +36,11 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void FriendShipCreate(const TPvLkMBMFriendShipCreateRec& request, TPvLkMBMFriendShipCreateResultRec& result) = 0;
     virtual void FriendShipDestroy(const TPvLkMBMFriendShipDestroyRec& request, TPvLkMBMFriendShipDestroyResultRec& result) = 0;
     virtual void FriendShipExists(const TPvLkMBMFriendShipExistsRec& request, TPvLkMBMFriendShipExistsResultRec& result) = 0;
+    // Favourites and blocks.
+    virtual void FavoritesCreate(const TPvLkMBMFavoritesCreateRec& request, TPvLkMBMFavoritesCreateResultRec& result) = 0;
+    virtual void FavoritesDestroy(const TPvLkMBMFavoritesDestroyRec& request, TPvLkMBMFavoritesDestroyResultRec& result) = 0;
+    virtual void BlocksCreate(const TPvLkMBMBlocksCreateRec& request, TPvLkMBMBlocksCreateResultRec& result) = 0;
+    virtual void BlocksDestroy(const TPvLkMBMBlocksDestroyRec& request, TPvLkMBMBlocksDestroyResultRec& result) = 0;
     // @@next
 };
 
