@@ -926,3 +926,189 @@ void TPvLkCovertMicroBlogApi::BlocksDestroy(const TPvLkMBMMicroBlogInfoRec& info
     if (m_status.Success)
         result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
 }
+
+// ---- Direct messages and comments ----
+
+void TPvLkCovertMicroBlogApi::SendDirectMessage(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMSendDirectMessageRec& request,
+                                                TPvLkMBMSendDirectMessageResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    TPvMBMicroBlogDirectMessagessRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = MicroBlogEndpointUrl(settings, service, NewDirectMessage);
+    r.Recipient = PvMicroBlogRules::Recipient(service, request.Recipient);
+    r.InReplyToId = request.InReplyToId;
+    r.Text = request.Text;
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    if (unsupported(r.Url, m_status))
+        return;
+    // A message without its recipient would go nowhere or to everyone: it is not sent.
+    if (MissingId(r.Recipient, QStringLiteral("No recipient was given for the direct message.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogDirectMessagesResultRec answer;
+    api.SendDirectMessage(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Message = ConvertMessage(service, answer.Message);
+}
+
+void TPvLkCovertMicroBlogApi::GetDirectMessages(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMGetDirectMessagesRec& request,
+                                                TPvLkMBMGetDirectMessagesResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    bool first = true;
+    for (const int column : {DirectMessagesReceived, DirectMessagesSent}) {
+        const TPvMBListAddressRec address = PvMicroBlogRules::DirectMessagesAddress(settings, ListInput(info, column, request));
+        if (address.Url.isEmpty()) {
+            if (first)
+                m_status = {false, 128, {}, {}};
+            break;
+        }
+        if (!first && !FurtherCallAllowed())
+            break;
+        IPvMicroBlogApi& api = Connect(info);
+        TPvMBMicroBlogGetDirectMessagesRec r;
+        r.LoginName = info.UserNames.UserName;
+        r.Password = info.Password;
+        if (address.SinceIdInRequest)
+            r.SinceId = request.SinceId;
+        r.SinceDate = request.SinceDate;
+        r.Count = request.Count;
+        r.Url = address.Url;
+        TPvMBMicroBlogGetDirectMessagesResultRec answer;
+        api.GetDirectMessages(r, answer);
+        TakeStatus();
+        if (first) {
+            // Messages read before a failure are kept; the status still tells the failure.
+            for (const auto& message : answer.Messages)
+                result.Messages.append(ConvertMessage(service, message));
+            result.NewestId = result.Messages.isEmpty() ? QString() : result.Messages.first().Id;
+            result.NewestCreatedAt = result.Messages.isEmpty() ? 0 : result.Messages.first().CreatedAt;
+            first = false;
+            if (!m_status.Success)
+                break;
+            continue;
+        }
+        if (!m_status.Success || answer.Messages.isEmpty())
+            break;
+        if (answer.Messages.first().CreatedAt > result.NewestCreatedAt) {
+            result.NewestId = answer.Messages.first().Id;
+            result.NewestCreatedAt = answer.Messages.first().CreatedAt;
+            if (request.Count == 1)
+                result.Messages.clear();
+        }
+        for (const auto& message : answer.Messages)
+            result.Messages.append(ConvertMessage(service, message));
+    }
+}
+
+void TPvLkCovertMicroBlogApi::DestroyDirectMessasge(const TPvLkMBMMicroBlogInfoRec& info,
+                                                    const TPvLkMBMDestroyDirectMessasgeRec& request,
+                                                    TPvLkMBMDestroyDirectMessasgeResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, DestroyDirectMessage, request.Id);
+    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No message was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogDestroyDirectMessasgeRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = address.Url;
+    r.MessageId = address.Value;
+    TPvMBMicroBlogDestroyDirectMessasgeResultRec answer;
+    api.DestroyDirectMessasge(r, answer);
+    TakeStatus();
+    result.Deleted = answer.Deleted;
+    if (m_status.Success)
+        result.Message = ConvertMessage(info.MicroBlogType, answer.Message);
+}
+
+void TPvLkCovertMicroBlogApi::GetComments(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetCommentsRec& request,
+                                          TPvLkMBMGetCommentsResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = CommentsTimeline;
+    in.SinceId = request.SinceId;
+    in.Count = request.Count;
+    in.Account = info.UserNames;
+    in.StatusId = request.StatusId;
+    const TPvMBListAddressRec address = PvMicroBlogRules::CommentsAddress(settings, in);
+    if (unsupported(address.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogGetCommentsRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    if (address.SinceIdInRequest)
+        r.SinceId = request.SinceId;
+    r.SinceDate = request.SinceDate;
+    r.Count = request.Count;
+    r.Url = address.Url;
+    TPvMBMicroBlogGetCommentsResultRec answer;
+    api.GetComments(r, answer);
+    TakeStatus();
+    // Comments read before a failure are kept; the status still tells the failure.
+    result.Comments.clear();
+    for (const auto& comment : answer.Comments)
+        result.Comments.append(ConvertComment(info.MicroBlogType, comment));
+    result.NewestId = result.Comments.isEmpty() ? QString() : result.Comments.first().Comment.Id;
+    result.NewestCreatedAt = result.Comments.isEmpty() ? 0 : result.Comments.first().Comment.CreatedAt;
+}
+
+void TPvLkCovertMicroBlogApi::ReplyComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMReplyCommentRec& request,
+                                           TPvLkMBMReplyCommentResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBMicroBlogReplyCommentRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.StatusId = request.StatusId;
+    r.CommentId = request.CommentId;
+    r.Text = request.Text;
+    r.Url = MicroBlogEndpointUrl(settings, info.MicroBlogType, PvMicroBlogEndpoint::ReplyComment);
+    r.SourcePart = PvMicroBlogRules::SourcePart(info.MicroBlogType, info.Source, info.CustomConsumerKey);
+    if (unsupported(r.Url, m_status) || MissingId(request.StatusId, QStringLiteral("No status was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogReplyCommentResultRec answer;
+    api.ReplyComment(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
+}
+
+void TPvLkCovertMicroBlogApi::DeleteComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDeleteCommentRec& request,
+                                            TPvLkMBMDeleteCommentResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address = PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, DestroyComment, request.Id);
+    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No comment was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogDeleteCommentRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = address.Url;
+    TPvMBMicroBlogDeleteCommentResultRec answer;
+    api.DeleteComment(r, answer);
+    TakeStatus();
+    result.Deleted = answer.Deleted;
+    if (m_status.Success)
+        result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
+}

@@ -152,6 +152,36 @@ public:
         if (Supported(PvMicroBlogEndpoint::BlocksDestroy))
             m_converter.BlocksDestroy(m_info, request, result);
     }
+    void SendDirectMessage(const TPvLkMBMSendDirectMessageRec& request, TPvLkMBMSendDirectMessageResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::NewDirectMessage))
+            m_converter.SendDirectMessage(m_info, request, result);
+    }
+    void GetDirectMessages(const TPvLkMBMGetDirectMessagesRec& request, TPvLkMBMGetDirectMessagesResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::DirectMessagesReceived))
+            m_converter.GetDirectMessages(m_info, request, result);
+    }
+    void DestroyDirectMessasge(const TPvLkMBMDestroyDirectMessasgeRec& request, TPvLkMBMDestroyDirectMessasgeResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::DestroyDirectMessage))
+            m_converter.DestroyDirectMessasge(m_info, request, result);
+    }
+    void GetComments(const TPvLkMBMGetCommentsRec& request, TPvLkMBMGetCommentsResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::CommentsTimeline))
+            m_converter.GetComments(m_info, request, result);
+    }
+    void ReplyComment(const TPvLkMBMReplyCommentRec& request, TPvLkMBMReplyCommentResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::ReplyComment))
+            m_converter.ReplyComment(m_info, request, result);
+    }
+    void DeleteComment(const TPvLkMBMDeleteCommentRec& request, TPvLkMBMDeleteCommentResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::DestroyComment))
+            m_converter.DeleteComment(m_info, request, result);
+    }
     // @@next
 
 private:

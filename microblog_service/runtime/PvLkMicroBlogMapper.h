@@ -41,6 +41,13 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void FavoritesDestroy(const TPvLkMBMFavoritesDestroyRec& request, TPvLkMBMFavoritesDestroyResultRec& result) = 0;
     virtual void BlocksCreate(const TPvLkMBMBlocksCreateRec& request, TPvLkMBMBlocksCreateResultRec& result) = 0;
     virtual void BlocksDestroy(const TPvLkMBMBlocksDestroyRec& request, TPvLkMBMBlocksDestroyResultRec& result) = 0;
+    // Direct messages and comments.
+    virtual void SendDirectMessage(const TPvLkMBMSendDirectMessageRec& request, TPvLkMBMSendDirectMessageResultRec& result) = 0;
+    virtual void GetDirectMessages(const TPvLkMBMGetDirectMessagesRec& request, TPvLkMBMGetDirectMessagesResultRec& result) = 0;
+    virtual void DestroyDirectMessasge(const TPvLkMBMDestroyDirectMessasgeRec& request, TPvLkMBMDestroyDirectMessasgeResultRec& result) = 0;
+    virtual void GetComments(const TPvLkMBMGetCommentsRec& request, TPvLkMBMGetCommentsResultRec& result) = 0;
+    virtual void ReplyComment(const TPvLkMBMReplyCommentRec& request, TPvLkMBMReplyCommentResultRec& result) = 0;
+    virtual void DeleteComment(const TPvLkMBMDeleteCommentRec& request, TPvLkMBMDeleteCommentResultRec& result) = 0;
     // @@next
 };
 
