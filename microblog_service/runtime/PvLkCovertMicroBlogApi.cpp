@@ -1112,3 +1112,122 @@ void TPvLkCovertMicroBlogApi::DeleteComment(const TPvLkMBMMicroBlogInfoRec& info
     if (m_status.Success)
         result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
 }
+
+// ---- The other writes and the sign-in ----
+
+void TPvLkCovertMicroBlogApi::UpdateReplierStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                  const TPvLkMBMUpdateReplierStatusRec& request,
+                                                  TPvLkMBMUpdateReplierStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    const int column = PvMicroBlogRules::ReplyColumn(service, request.InReplyToStatusId);
+    TPvMBMicroBlogUpdateStatusRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = MicroBlogEndpointUrl(settings, service, column);
+    r.InReplyToStatusId = request.InReplyToStatusId;
+    r.CommentId = request.CommentId;
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Text = PvMicroBlogRules::ReplyText(service, request.CommentId, request.RepliedUser.ScreenName, request.Text);
+    if (unsupported(r.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogUpdateStatusResultRec answer;
+    api.UpdateStatus(r, answer);
+    TakeStatus();
+    if (!m_status.Success)
+        return;
+    result.Status = ConvertStatus(service, answer.Status);
+    // These services post a reply to a status as a comment on it; a reply to no status went out
+    // as a plain status.
+    const bool asComment = service == 8 || service == 9 || service == 12 || service == 15;
+    result.Kind = asComment && column == ReplyStatus ? 2 : 0;
+    if (service == 12) {
+        // Sohu Weibo's answer does not name what it replied to.
+        result.Status.InReplyToStatusId = request.InReplyToStatusId;
+        result.Status.InReplyToUserId = request.RepliedUser.UserId;
+        result.Status.InReplyToUserName = request.RepliedUser.UserName;
+        result.Status.InReplyToNickName = request.RepliedUser.ScreenName;
+    }
+}
+
+void TPvLkCovertMicroBlogApi::UpdateRetweetStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                  const TPvLkMBMUpdateRetweetStatusRec& request,
+                                                  TPvLkMBMUpdateRetweetStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    TPvMBMicroBlogUpdateStatusRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = PvMicroBlogRules::RetweetAddress(settings, service, request.RetweetedStatusId);
+    r.RetweetedStatusId = request.RetweetedStatusId;
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Text = request.Text;
+    if (unsupported(r.Url, m_status) || MissingId(request.RetweetedStatusId, QStringLiteral("No status was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogUpdateStatusResultRec answer;
+    api.UpdateStatus(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(service, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::UpdateStatusWithPic(const TPvLkMBMMicroBlogInfoRec& info,
+                                                  const TPvLkMBMUpdateStatusWithPicRec& request,
+                                                  TPvLkMBMUpdateStatusWithPicResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    TPvMBMicroBlogUpdateStatusWithPicRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = MicroBlogEndpointUrl(settings, service, UploadWithPicture);
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Text = request.Text;
+    r.InReplyToStatusId = request.InReplyToStatusId;
+    r.PicturePath = request.PicturePath;
+    r.PictureFileName = request.PictureFileName;
+    r.ContentType = request.ContentType;
+    if (unsupported(r.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogUpdateStatusWithPicResultRec answer;
+    api.UpdateStatusWithPic(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(service, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, TPvLkMBMPrepareLoginResultRec& result)
+{
+    const Running running(m_running);
+    IPvMicroBlogApi& api = Connect(info);
+    TPvJMicroBlogPrepareLoginResultRec answer;
+    api.PrepareLogin(answer);
+    TakeStatus();
+    if (!m_status.Success)
+        return;
+    result.RequestToken = answer.RequestToken;
+    result.RequestTokenSecret = answer.RequestTokenSecret;
+    result.AuthorizeUrl = answer.AuthorizeUrl;
+}
+
+void TPvLkCovertMicroBlogApi::Login(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMLoginRec& request,
+                                    TPvLkMBMLoginResultRec& result)
+{
+    const Running running(m_running);
+    IPvMicroBlogApi& api = Connect(info);
+    TPvJMicroBlogLoginResultRec answer;
+    api.Login({request.RequestToken, request.RequestTokenSecret, {}, request.Verifier}, answer);
+    TakeStatus();
+    if (!m_status.Success)
+        return;
+    result.AccessToken = answer.AccessToken;
+    result.AccessTokenSecret = answer.AccessTokenSecret;
+}

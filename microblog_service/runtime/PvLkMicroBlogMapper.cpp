@@ -182,7 +182,31 @@ public:
         if (Supported(PvMicroBlogEndpoint::DestroyComment))
             m_converter.DeleteComment(m_info, request, result);
     }
-    // @@next
+    void UpdateReplierStatus(const TPvLkMBMUpdateReplierStatusRec& request, TPvLkMBMUpdateReplierStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::ReplyStatus))
+            m_converter.UpdateReplierStatus(m_info, request, result);
+    }
+    void UpdateRetweetStatus(const TPvLkMBMUpdateRetweetStatusRec& request, TPvLkMBMUpdateRetweetStatusResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::RetweetStatus))
+            m_converter.UpdateRetweetStatus(m_info, request, result);
+    }
+    void UpdateStatusWithPic(const TPvLkMBMUpdateStatusWithPicRec& request, TPvLkMBMUpdateStatusWithPicResultRec& result) override
+    {
+        if (Supported(PvMicroBlogEndpoint::UploadWithPicture))
+            m_converter.UpdateStatusWithPic(m_info, request, result);
+    }
+    void PrepareLogin(TPvLkMBMPrepareLoginResultRec& result) override
+    {
+        m_lastUnsupported = false;
+        m_converter.PrepareLogin(m_info, result);
+    }
+    void Login(const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result) override
+    {
+        m_lastUnsupported = false;
+        m_converter.Login(m_info, request, result);
+    }
 
 private:
     bool Supported(int column)

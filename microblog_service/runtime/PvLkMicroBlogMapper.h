@@ -48,7 +48,12 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void GetComments(const TPvLkMBMGetCommentsRec& request, TPvLkMBMGetCommentsResultRec& result) = 0;
     virtual void ReplyComment(const TPvLkMBMReplyCommentRec& request, TPvLkMBMReplyCommentResultRec& result) = 0;
     virtual void DeleteComment(const TPvLkMBMDeleteCommentRec& request, TPvLkMBMDeleteCommentResultRec& result) = 0;
-    // @@next
+    // The other writes and the sign-in (no capability test for the sign-in).
+    virtual void UpdateReplierStatus(const TPvLkMBMUpdateReplierStatusRec& request, TPvLkMBMUpdateReplierStatusResultRec& result) = 0;
+    virtual void UpdateRetweetStatus(const TPvLkMBMUpdateRetweetStatusRec& request, TPvLkMBMUpdateRetweetStatusResultRec& result) = 0;
+    virtual void UpdateStatusWithPic(const TPvLkMBMUpdateStatusWithPicRec& request, TPvLkMBMUpdateStatusWithPicResultRec& result) = 0;
+    virtual void PrepareLogin(TPvLkMBMPrepareLoginResultRec& result) = 0;
+    virtual void Login(const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result) = 0;
 };
 
 pv::IntfPtr<IPvLkMicroBlogMapper> NewMicroBlogMapper();
