@@ -3,6 +3,9 @@
 // Twitter and Jiwai, and keeps a failure visible with the items read before it.
 #include "MapperFixture.h"
 
+#include <QThread>
+#include <thread>
+
 using namespace pvtest::mapper;
 
 namespace {
@@ -226,6 +229,74 @@ TEST_F(MapperTimelines, MergedListingsKeepTheNewestAndACountOfOneKeepsOnlyIt)
         asked << entry.toObject()["path"].toString();
     asked.removeDuplicates();
     EXPECT_EQ(asked, (QStringList{paths[0], paths[1], paths[2]}));
+}
+
+TEST_F(MapperTimelines, TwitterAndJiwaiReportTheirTwoListingsAsHalvesOfOneProgress)
+{
+    struct Case {
+        const char* name;
+        int code;
+        int count;
+        bool retweets;
+        int last; // the last value reported
+    };
+    const Case cases[] = {
+        {"Twitter with its second listing: both halves", 1, 20, true, 100},
+        {"Twitter without one: the first half only", 1, 2, false, 50},
+        {"Sina Weibo: one listing, the whole range", 8, 2, false, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicroBlogPeer::instance().reset();
+        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
+                                              QJsonObject{{kToken, kTokenSecret}});
+        const QString kind = peerKind(c.code);
+        const QString timeline = c.code == 1 ? QStringLiteral("/1/statuses/user_timeline.xml") : QStringLiteral("/statuses/user_timeline.xml");
+        script(kind, "GET", timeline, xmlStatuses({"9", "8"}, {kTwitterDate2, kTwitterDate1}));
+        script(kind, "GET", timeline, xmlStatuses({}));
+        if (c.retweets) {
+            script(kind, "GET", QStringLiteral("/1/statuses/retweeted_by_me.xml"), xmlStatuses({"r1"}, {kTwitterDate3}));
+            script(kind, "GET", QStringLiteral("/1/statuses/retweeted_by_me.xml"), xmlStatuses({}));
+        }
+        auto m = mapper(c.code);
+        QList<int> values;
+        m->SetOnProgress([&values](int& percent) { values << percent; });
+        TPvLkMBMGetUserStatusRec request;
+        request.Count = c.count;
+        TPvLkMBMGetUserStatusResultRec result;
+        m->GetUserStatus(request, result);
+        ASSERT_FALSE(m->HasFailed()) << status(*m).ErrorMessage.toStdString();
+        ASSERT_FALSE(values.isEmpty());
+        EXPECT_EQ(values.last(), c.last);
+        for (qsizetype i = 1; i < values.size(); ++i)
+            EXPECT_LE(values[i - 1], values[i]);
+        if (c.retweets)
+            EXPECT_TRUE(values.contains(50));
+    }
+}
+
+TEST_F(MapperTimelines, ACancelledListingEndsAbortedAndAsksNoSecondListing)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/1/statuses/user_timeline.xml"),
+               xmlStatuses({"9"}), QJsonObject{{"delay", 30}});
+    script(QStringLiteral("twitter"), "GET", QStringLiteral("/1/statuses/retweeted_by_me.xml"), xmlStatuses({"r1"}));
+    auto m = mapper(1);
+    TPvLkMBMGetUserStatusRec request;
+    request.Count = 20;
+    TPvLkMBMGetUserStatusResultRec result;
+    std::thread worker([&] { m->GetUserStatus(request, result); });
+    for (int i = 0; i < 1000 && requests().isEmpty(); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(m->IsActive());
+    m->Cancel();
+    worker.join();
+    EXPECT_TRUE(m->HasFailed());
+    EXPECT_EQ(status(*m).ErrorCode, 4);
+    EXPECT_FALSE(m->IsActive());
+    EXPECT_TRUE(result.Statuses.isEmpty());
+    for (const auto& entry : requests())
+        EXPECT_EQ(entry.toObject()["path"].toString(), QStringLiteral("/1/statuses/user_timeline.xml"));
 }
 
 TEST_F(MapperTimelines, AListingThatFailsPartWayReportsTheFailureWithTheItemsRead)
