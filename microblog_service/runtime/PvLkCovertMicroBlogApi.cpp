@@ -578,22 +578,22 @@ void TPvLkCovertMicroBlogApi::GetFavoritesStatus(const TPvLkMBMMicroBlogInfoRec&
     FinishSingleList(info.MicroBlogType, result);
 }
 
-void TPvLkCovertMicroBlogApi::GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
-                                                 const TPvLkMBMGetRetweetedStatusRec& request,
-                                                 TPvLkMBMGetRetweetedStatusResultRec& result)
+template <class ApiReq, class ApiRes, class Call>
+void TPvLkCovertMicroBlogApi::ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& info, std::initializer_list<int> columns,
+                                               const TPvLkMBMListRequestRec& request, const TPvJMBMUserNameInfoRec& target,
+                                               bool credentials, Call call, TPvLkMBMStatusListResultRec& result)
 {
-    const Running running(m_running);
     const TPvMicroBlogApiSettings settings;
     bool first = true;
-    for (const int column : {RetweetsOfMe, RetweetedByMe, RetweetedToMe}) {
-        const TPvMBListAddressRec address = PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, column, request));
+    for (const int column : columns) {
+        TPvMBListRequestInput in = ListInput(info, column, request);
+        in.Target = target;
+        const TPvMBListAddressRec address = PvMicroBlogRules::RetweetListAddress(settings, in);
         if (address.Url.isEmpty())
             continue;
         if (!first && !FurtherCallAllowed())
             break;
-        const bool read = ReadStatusList<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
-            info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); },
-            !first, result);
+        const bool read = ReadStatusList<ApiReq, ApiRes>(info, address, request, credentials, call, !first, result);
         if (first)
             FinishSingleList(0, result);
         first = false;
@@ -602,6 +602,16 @@ void TPvLkCovertMicroBlogApi::GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec&
     }
     if (first)
         m_status = {false, 128, {}, {}};
+}
+
+void TPvLkCovertMicroBlogApi::GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                 const TPvLkMBMGetRetweetedStatusRec& request,
+                                                 TPvLkMBMGetRetweetedStatusResultRec& result)
+{
+    const Running running(m_running);
+    ReadRetweetLists<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
+        info, {RetweetsOfMe, RetweetedByMe, RetweetedToMe}, request, {}, true,
+        [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); }, result);
 }
 
 void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
@@ -609,55 +619,23 @@ void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlog
                                                          TPvLkMBMGetSpecUserRetweetedStatusResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    bool first = true;
-    for (const int column : {RetweetedByUser, RetweetedToUser}) {
-        TPvMBListRequestInput in = ListInput(info, column, request);
-        in.Target = request.Target;
-        const TPvMBListAddressRec address = PvMicroBlogRules::RetweetListAddress(settings, in);
-        if (address.Url.isEmpty())
-            continue;
-        if (!first && !FurtherCallAllowed())
-            break;
-        const bool read =
-            ReadStatusList<TPvMBMicroBlogGetSpecUserRetweetedStatusRec, TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec>(
-                info, address, request, false,
-                [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetSpecUserRetweetedStatus(r, a); }, !first, result);
-        if (first)
-            FinishSingleList(0, result);
-        first = false;
-        if (!read)
-            break;
-    }
-    if (first)
-        m_status = {false, 128, {}, {}};
+    ReadRetweetLists<TPvMBMicroBlogGetSpecUserRetweetedStatusRec, TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec>(
+        info, {RetweetedByUser, RetweetedToUser}, request, request.Target, false,
+        [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetSpecUserRetweetedStatus(r, a); }, result);
 }
 
 // ---- Users and friendships ----
 
-namespace {
-
-template <class ApiReq>
-ApiReq covertUserListRequest(const TPvLkMBMMicroBlogInfoRec& info, const QString& url, std::int32_t count)
-{
-    ApiReq r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = url;
-    r.Count = count;
-    return r;
-}
-
-} // namespace
-
-void TPvLkCovertMicroBlogApi::GetFriends(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsRec& request,
-                                         TPvLkMBMGetFriendsResultRec& result)
+template <class ApiReq, class ApiRes, class Call>
+void TPvLkCovertMicroBlogApi::ReadUserList(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                           const TPvLkMBMUserListRequestRec& request, Call call,
+                                           TPvLkMBMBasicUserArray& users)
 {
     const Running running(m_running);
     const TPvMicroBlogApiSettings settings;
     TPvMBListRequestInput in;
     in.Service = info.MicroBlogType;
-    in.Column = Friends;
+    in.Column = column;
     in.Count = request.Count;
     in.Target = request.Target;
     in.Account = info.UserNames;
@@ -665,36 +643,32 @@ void TPvLkCovertMicroBlogApi::GetFriends(const TPvLkMBMMicroBlogInfoRec& info, c
     if (unsupported(url, m_status))
         return;
     IPvMicroBlogApi& api = Connect(info);
-    TPvMBMicroBlogGetFriendsResultRec answer;
-    api.GetFriends(covertUserListRequest<TPvMBMicroBlogGetFriendsRec>(info, url, request.Count), answer);
+    ApiReq r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = url;
+    r.Count = request.Count;
+    ApiRes answer;
+    call(api, r, answer);
     TakeStatus();
     // Users read before a failure are kept; the status still tells the failure.
-    result.Users.clear();
+    users.clear();
     for (const auto& user : answer.Users)
-        result.Users.append(ConvertBasicUser(info.MicroBlogType, user));
+        users.append(ConvertBasicUser(info.MicroBlogType, user));
+}
+
+void TPvLkCovertMicroBlogApi::GetFriends(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsRec& request,
+                                         TPvLkMBMGetFriendsResultRec& result)
+{
+    ReadUserList<TPvMBMicroBlogGetFriendsRec, TPvMBMicroBlogGetFriendsResultRec>(
+        info, Friends, request, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFriends(r, a); }, result.Users);
 }
 
 void TPvLkCovertMicroBlogApi::GetFollowers(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFollowersRec& request,
                                            TPvLkMBMGetFollowersResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    TPvMBListRequestInput in;
-    in.Service = info.MicroBlogType;
-    in.Column = Followers;
-    in.Count = request.Count;
-    in.Target = request.Target;
-    in.Account = info.UserNames;
-    const QString url = PvMicroBlogRules::UserListAddress(settings, in).Url;
-    if (unsupported(url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
-    TPvMBMicroBlogGetFollowersResultRec answer;
-    api.GetFollowers(covertUserListRequest<TPvMBMicroBlogGetFollowersRec>(info, url, request.Count), answer);
-    TakeStatus();
-    result.Users.clear();
-    for (const auto& user : answer.Users)
-        result.Users.append(ConvertBasicUser(info.MicroBlogType, user));
+    ReadUserList<TPvMBMicroBlogGetFollowersRec, TPvMBMicroBlogGetFollowersResultRec>(
+        info, Followers, request, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFollowers(r, a); }, result.Users);
 }
 
 void TPvLkCovertMicroBlogApi::FriendShipCreate(const TPvLkMBMMicroBlogInfoRec& info,
@@ -840,6 +814,7 @@ void TPvLkCovertMicroBlogApi::FriendShipExists(const TPvLkMBMMicroBlogInfoRec& i
 
 namespace {
 
+// The single-item request of an address: the id travels in the field the record has for it.
 template <class ApiReq>
 ApiReq covertItemRequest(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBItemAddressRec& address)
 {
@@ -849,27 +824,38 @@ ApiReq covertItemRequest(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBItemAd
     r.Url = address.Url;
     if constexpr (requires { r.StatusId; })
         r.StatusId = address.Value;
-    else
+    else if constexpr (requires { r.UserId; })
         r.UserId = address.Value;
+    else if constexpr (requires { r.MessageId; })
+        r.MessageId = address.Value;
     return r;
 }
 
 } // namespace
 
+template <class ApiReq, class ApiRes, class Call>
+bool TPvLkCovertMicroBlogApi::ItemCall(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id,
+                                       const QString& missing, Call call, ApiRes& answer)
+{
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address = PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, column, id);
+    if (unsupported(address.Url, m_status) || MissingId(id, missing))
+        return false;
+    IPvMicroBlogApi& api = Connect(info);
+    call(api, covertItemRequest<ApiReq>(info, address), answer);
+    TakeStatus();
+    return true;
+}
+
 void TPvLkCovertMicroBlogApi::FavoritesCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesCreateRec& request,
                                               TPvLkMBMFavoritesCreateResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::FavoritesCreate, request.Id);
-    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No status was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
     TPvMBMicroBlogFavoritesCreateResultRec answer;
-    api.FavoritesCreate(covertItemRequest<TPvMBMicroBlogFavoritesCreateRec>(info, address), answer);
-    TakeStatus();
-    if (m_status.Success)
+    if (ItemCall<TPvMBMicroBlogFavoritesCreateRec>(
+            info, PvMicroBlogEndpoint::FavoritesCreate, request.Id, QStringLiteral("No status was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.FavoritesCreate(r, a); }, answer)
+        && m_status.Success)
         result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
 }
 
@@ -878,16 +864,11 @@ void TPvLkCovertMicroBlogApi::FavoritesDestroy(const TPvLkMBMMicroBlogInfoRec& i
                                                TPvLkMBMFavoritesDestroyResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::FavoritesDestroy, request.Id);
-    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No status was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
     TPvMBMicroBlogFavoritesDestroyResultRec answer;
-    api.FavoritesDestroy(covertItemRequest<TPvMBMicroBlogFavoritesDestroyRec>(info, address), answer);
-    TakeStatus();
-    if (m_status.Success)
+    if (ItemCall<TPvMBMicroBlogFavoritesDestroyRec>(
+            info, PvMicroBlogEndpoint::FavoritesDestroy, request.Id, QStringLiteral("No status was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.FavoritesDestroy(r, a); }, answer)
+        && m_status.Success)
         result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
 }
 
@@ -895,15 +876,11 @@ void TPvLkCovertMicroBlogApi::BlocksCreate(const TPvLkMBMMicroBlogInfoRec& info,
                                            TPvLkMBMBlocksCreateResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::BlocksCreate, request.Id);
-    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No user was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
     TPvMBMicroBlogBlocksCreateResultRec answer;
-    api.BlocksCreate(covertItemRequest<TPvMBMicroBlogBlocksCreateRec>(info, address), answer);
-    TakeStatus();
+    if (!ItemCall<TPvMBMicroBlogBlocksCreateRec>(
+            info, PvMicroBlogEndpoint::BlocksCreate, request.Id, QStringLiteral("No user was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.BlocksCreate(r, a); }, answer))
+        return;
     result.Success = m_status.Success ? 1 : 0;
     if (m_status.Success)
         result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
@@ -913,15 +890,11 @@ void TPvLkCovertMicroBlogApi::BlocksDestroy(const TPvLkMBMMicroBlogInfoRec& info
                                             TPvLkMBMBlocksDestroyResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::BlocksDestroy, request.Id);
-    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No user was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
     TPvMBMicroBlogBlocksDestroyResultRec answer;
-    api.BlocksDestroy(covertItemRequest<TPvMBMicroBlogBlocksDestroyRec>(info, address), answer);
-    TakeStatus();
+    if (!ItemCall<TPvMBMicroBlogBlocksDestroyRec>(
+            info, PvMicroBlogEndpoint::BlocksDestroy, request.Id, QStringLiteral("No user was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.BlocksDestroy(r, a); }, answer))
+        return;
     result.Success = m_status.Success ? 1 : 0;
     if (m_status.Success)
         result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
@@ -1015,20 +988,11 @@ void TPvLkCovertMicroBlogApi::DestroyDirectMessasge(const TPvLkMBMMicroBlogInfoR
                                                     TPvLkMBMDestroyDirectMessasgeResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, DestroyDirectMessage, request.Id);
-    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No message was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
-    TPvMBMicroBlogDestroyDirectMessasgeRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = address.Url;
-    r.MessageId = address.Value;
     TPvMBMicroBlogDestroyDirectMessasgeResultRec answer;
-    api.DestroyDirectMessasge(r, answer);
-    TakeStatus();
+    if (!ItemCall<TPvMBMicroBlogDestroyDirectMessasgeRec>(
+            info, DestroyDirectMessage, request.Id, QStringLiteral("No message was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.DestroyDirectMessasge(r, a); }, answer))
+        return;
     result.Deleted = answer.Deleted;
     if (m_status.Success)
         result.Message = ConvertMessage(info.MicroBlogType, answer.Message);
@@ -1096,18 +1060,11 @@ void TPvLkCovertMicroBlogApi::DeleteComment(const TPvLkMBMMicroBlogInfoRec& info
                                             TPvLkMBMDeleteCommentResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address = PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, DestroyComment, request.Id);
-    if (unsupported(address.Url, m_status) || MissingId(request.Id, QStringLiteral("No comment was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
-    TPvMBMicroBlogDeleteCommentRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = address.Url;
     TPvMBMicroBlogDeleteCommentResultRec answer;
-    api.DeleteComment(r, answer);
-    TakeStatus();
+    if (!ItemCall<TPvMBMicroBlogDeleteCommentRec>(
+            info, DestroyComment, request.Id, QStringLiteral("No comment was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.DeleteComment(r, a); }, answer))
+        return;
     result.Deleted = answer.Deleted;
     if (m_status.Success)
         result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);

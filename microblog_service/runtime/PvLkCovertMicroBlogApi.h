@@ -5,6 +5,7 @@
 #include "microblog_service/api/PvMicroBlogApi.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 
 class TPvLkCovertMicroBlogApi {
@@ -119,6 +120,19 @@ private:
     bool ReadStatusList(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
                         const TPvLkMBMListRequestRec& request, bool credentials, Call call, bool further,
                         TPvLkMBMStatusListResultRec& result);
+    // The retweet listings of the columns in turn, each further one merged.
+    template <class ApiReq, class ApiRes, class Call>
+    void ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& info, std::initializer_list<int> columns,
+                          const TPvLkMBMListRequestRec& request, const TPvJMBMUserNameInfoRec& target, bool credentials,
+                          Call call, TPvLkMBMStatusListResultRec& result);
+    template <class ApiReq, class ApiRes, class Call>
+    void ReadUserList(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMUserListRequestRec& request,
+                      Call call, TPvLkMBMBasicUserArray& users);
+    // A request naming one status, message, comment or user by the table's column; false when
+    // nothing was sent (the service lacks it, or no id was given).
+    template <class ApiReq, class ApiRes, class Call>
+    bool ItemCall(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id, const QString& missing, Call call,
+                  ApiRes& answer);
     void FinishSingleList(std::int32_t service, TPvLkMBMStatusListResultRec& result) const;
     TPvMBListRequestInput ListInput(const TPvLkMBMMicroBlogInfoRec& info, int column,
                                     const TPvLkMBMListRequestRec& request) const;

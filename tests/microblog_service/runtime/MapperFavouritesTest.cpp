@@ -81,9 +81,7 @@ TEST_F(MapperFavourites, TheStatusOrUserGoesWhereTheServiceWantsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), c.method, QString::fromLatin1(c.path), c.reply);
         auto m = mapper(c.code);
         const Outcome o = run(*m, c.op, odd);
@@ -121,7 +119,7 @@ TEST_F(MapperFavourites, AMissingIdOrAServiceWithoutTheOperationSendsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         auto m = mapper(c.code);
         const Outcome o = run(*m, c.op, QString::fromLatin1(c.id));
         EXPECT_TRUE(o.failed);

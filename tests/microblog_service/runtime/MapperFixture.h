@@ -34,6 +34,7 @@ protected:
             settings.insert(QStringLiteral("ConsumerKey%1").arg(code), consumerKey(code));
             settings.insert(QStringLiteral("ConsumerSecret%1").arg(code), kConsumerSecret);
         }
+        resetPeer();
         settings.insert(QStringLiteral("JiwaiApiHost"), peer.address(QStringLiteral("jiwai")));
         settings.insert(QStringLiteral("ZuosaApiHost"), peer.address(QStringLiteral("zuosa")));
         settings.insert(QStringLiteral("DiguApiHost"), peer.address(QStringLiteral("digu")));
@@ -41,6 +42,16 @@ protected:
         settings.insert(QStringLiteral("RenrenApiHost"), peer.address(QStringLiteral("renren")));
         settings.insert(QStringLiteral("TwitterWebHost"), QStringLiteral("web.example"));
         pvtest::writeMicroBlogSettings(m_folder.file(QStringLiteral("Registry.ini")), settings);
+    }
+    // Forgets replies and log; the peer knows every OAuth service's pairs again.
+    static void resetPeer()
+    {
+        MicroBlogPeer& peer = MicroBlogPeer::instance();
+        peer.reset();
+        QJsonObject consumers;
+        for (int code : {1, 3, 8, 10, 11, 12, 13})
+            consumers[consumerKey(code)] = kConsumerSecret;
+        peer.credentials(consumers, QJsonObject{{kToken, kTokenSecret}, {"rt", "rts"}});
     }
     static TPvLkMBMMicroBlogInfoRec account(int code)
     {

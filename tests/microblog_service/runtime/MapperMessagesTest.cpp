@@ -35,14 +35,6 @@ QString xmlComment(const QString& id)
 
 class MapperMessages : public MapperPeer {
 protected:
-    void SetUp() override
-    {
-        MapperPeer::SetUp();
-        QJsonObject consumers;
-        for (int code : {1, 3, 8, 10, 11, 12, 13})
-            consumers[consumerKey(code)] = kConsumerSecret;
-        MicroBlogPeer::instance().credentials(consumers, QJsonObject{{kToken, kTokenSecret}});
-    }
 };
 
 TEST_F(MapperMessages, ADirectMessageGoesToItsRecipientAsTheServiceNamesIt)
@@ -66,9 +58,7 @@ TEST_F(MapperMessages, ADirectMessageGoesToItsRecipientAsTheServiceNamesIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "POST", QString::fromLatin1(c.path), c.reply);
         auto m = mapper(c.code);
         TPvLkMBMSendDirectMessageResultRec result;
@@ -97,7 +87,7 @@ TEST_F(MapperMessages, ADirectMessageGoesToItsRecipientAsTheServiceNamesIt)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         auto m = mapper(c.code);
         TPvLkMBMSendDirectMessageResultRec result;
         m->SendDirectMessage({{}, c.to, QStringLiteral("hi"), {}}, result);
@@ -125,9 +115,7 @@ TEST_F(MapperMessages, ReceivedAndSentMessagesMergeWithTheNewestFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         const QString kind = peerKind(c.code);
         script(kind, "GET", QString::fromLatin1(c.received), xmlMessages({QStringLiteral("r1")}, kDate1));
         script(kind, "GET", QString::fromLatin1(c.received), xmlMessages({}));
@@ -149,7 +137,7 @@ TEST_F(MapperMessages, ReceivedAndSentMessagesMergeWithTheNewestFirst)
     }
 
     SCOPED_TRACE("a failed inbox is reported and the outbox is not asked");
-    MicroBlogPeer::instance().reset();
+    resetPeer();
     script(QStringLiteral("jiwai"), "GET", QStringLiteral("/direct_messages.xml"), QStringLiteral("no"), 401);
     script(QStringLiteral("jiwai"), "GET", QStringLiteral("/direct_messages/sent.xml"), xmlMessages({QStringLiteral("s1")}));
     auto m = mapper(2);
@@ -178,8 +166,7 @@ TEST_F(MapperMessages, MessagesAndCommentsAreRemovedByTheirIds)
     expectAuthorised(4, log[0].toObject());
 
     SCOPED_TRACE("Sina Weibo removes a comment by the encoded id in its path");
-    MicroBlogPeer::instance().reset();
-    MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(8), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+    resetPeer();
     script(QStringLiteral("sina"), "POST", QStringLiteral("/statuses/comment_destroy/c%2F1.xml"),
            QStringLiteral("<?xml version=\"1.0\"?>") + xmlComment(QStringLiteral("c1")));
     auto sina = mapper(8);
@@ -206,7 +193,7 @@ TEST_F(MapperMessages, MessagesAndCommentsAreRemovedByTheirIds)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         auto m = mapper(c.code);
         if (c.comment) {
             TPvLkMBMDeleteCommentResultRec r;
@@ -249,8 +236,7 @@ TEST_F(MapperMessages, CommentsAreListedAndAnswered)
     expectAuthorised(8, log[0].toObject());
 
     SCOPED_TRACE("Sina Weibo answers a comment");
-    peer.reset();
-    peer.credentials(QJsonObject{{consumerKey(8), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+    resetPeer();
     script(QStringLiteral("sina"), "POST", QStringLiteral("/statuses/reply.xml"),
            QStringLiteral("<?xml version=\"1.0\"?>") + xmlComment(QStringLiteral("c9")));
     TPvLkMBMReplyCommentResultRec replied;
@@ -278,7 +264,7 @@ TEST_F(MapperMessages, CommentsAreListedAndAnswered)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        peer.reset();
+        resetPeer();
         auto m = mapper(c.code);
         TPvLkMBMReplyCommentResultRec r;
         m->ReplyComment({{}, QString::fromLatin1(c.statusId), QStringLiteral("c1"), QStringLiteral("x")}, r);

@@ -75,9 +75,7 @@ TEST_F(MapperTimelines, ListingsAskTheTablesCellAndConvertTheStatuses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         for (const QString& page : c.pages)
             script(peerKind(c.code), "GET", QString::fromUtf8(c.path), page);
         auto m = mapper(c.code);
@@ -142,8 +140,7 @@ TEST_F(MapperTimelines, TwitterFillsAShortTimelineWithTheUsersRetweets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(1), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(QStringLiteral("twitter"), "GET", QStringLiteral("/1/statuses/user_timeline.xml"),
                xmlStatuses(c.timeline, {kTwitterDate2, kTwitterDate1}));
         script(QStringLiteral("twitter"), "GET", QStringLiteral("/1/statuses/user_timeline.xml"), xmlStatuses({}));
@@ -188,7 +185,7 @@ TEST_F(MapperTimelines, MergedListingsKeepTheNewestAndACountOfOneKeepsOnlyIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         // Jiwai's friends timeline, then its own timeline merged in.
         script(QStringLiteral("jiwai"), "GET", QStringLiteral("/statuses/friends_timeline.xml"),
                xmlStatuses({"f1"}, {kTwitterDate1}));
@@ -208,8 +205,7 @@ TEST_F(MapperTimelines, MergedListingsKeepTheNewestAndACountOfOneKeepsOnlyIt)
     }
 
     SCOPED_TRACE("Twitter's retweet listings in their order: of me, by me, to me");
-    MicroBlogPeer::instance().reset();
-    MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(1), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+    resetPeer();
     const char* const paths[] = {"/1/statuses/retweets_of_me.xml", "/1/statuses/retweeted_by_me.xml",
                                  "/1/statuses/retweeted_to_me.xml"};
     const QStringList dates = {kTwitterDate1, kTwitterDate3, kTwitterDate2};
@@ -247,9 +243,7 @@ TEST_F(MapperTimelines, TwitterAndJiwaiReportTheirTwoListingsAsHalvesOfOneProgre
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         const QString kind = peerKind(c.code);
         const QString timeline = c.code == 1 ? QStringLiteral("/1/statuses/user_timeline.xml") : QStringLiteral("/statuses/user_timeline.xml");
         script(kind, "GET", timeline, xmlStatuses({"9", "8"}, {kTwitterDate2, kTwitterDate1}));
@@ -315,9 +309,7 @@ TEST_F(MapperTimelines, AListingThatFailsPartWayReportsTheFailureWithTheItemsRea
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "GET", QString::fromLatin1(c.path), xmlStatuses({"9", "8"}));
         script(peerKind(c.code), "GET", QString::fromLatin1(c.path), QStringLiteral("down"), 500);
         script(peerKind(c.code), "GET", QStringLiteral("/statuses/user_timeline.xml"), xmlStatuses({"o1"}));
@@ -349,7 +341,7 @@ TEST_F(MapperTimelines, AListingTheServiceLacksEndsWithCode128AndSendsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         auto m = mapper(c.code);
         const TPvLkMBMStatusListResultRec result = c.call(*m, {});
         EXPECT_TRUE(m->HasFailed());

@@ -37,14 +37,6 @@ UserListCall userListCall(void (IPvLkMicroBlogMapper::*op)(const Req&, Res&))
 
 class MapperUsers : public MapperPeer {
 protected:
-    void SetUp() override
-    {
-        MapperPeer::SetUp();
-        QJsonObject consumers;
-        for (int code : {1, 3, 8, 10, 11, 12, 13})
-            consumers[consumerKey(code)] = kConsumerSecret;
-        MicroBlogPeer::instance().credentials(consumers, QJsonObject{{kToken, kTokenSecret}});
-    }
     static QStringList paths()
     {
         QStringList list;
@@ -81,9 +73,7 @@ TEST_F(MapperUsers, FriendAndFollowerListsNameTheirUserAsTheServiceWants)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "GET", QString::fromLatin1(c.path), c.reply);
         auto m = mapper(c.code);
         TPvLkMBMUserListRequestRec request;
@@ -152,9 +142,7 @@ TEST_F(MapperUsers, FollowingTriesEachIdentifierOnceAndTakesAlreadyFollowedOnlyF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         for (const Reply& r : c.replies)
             script(peerKind(c.code), r.method, QString::fromLatin1(r.path), r.body, r.status);
         auto m = mapper(c.code);
@@ -171,7 +159,7 @@ TEST_F(MapperUsers, FollowingTriesEachIdentifierOnceAndTakesAlreadyFollowedOnlyF
     }
 
     SCOPED_TRACE("no user to follow: a clear failure, nothing sent");
-    MicroBlogPeer::instance().reset();
+    resetPeer();
     auto m = mapper(8);
     TPvLkMBMFriendShipCreateResultRec result;
     m->FriendShipCreate({}, result);
@@ -215,9 +203,7 @@ TEST_F(MapperUsers, UnfollowingAndFriendshipTestsSendTheirUsers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "GET", QString::fromLatin1(c.path), c.reply);
         auto m = mapper(c.code);
         TPvLkMBMFriendShipExistsRec request;
@@ -266,7 +252,7 @@ TEST_F(MapperUsers, AUserOperationTheServiceLacksEndsWithCode128AndSendsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         auto m = mapper(c.code);
         c.run(*m);
         EXPECT_TRUE(m->HasFailed());

@@ -11,14 +11,6 @@ namespace {
 
 class MapperWrites : public MapperPeer {
 protected:
-    void SetUp() override
-    {
-        MapperPeer::SetUp();
-        QJsonObject consumers;
-        for (int code : {1, 3, 8, 10, 11, 12, 13})
-            consumers[consumerKey(code)] = kConsumerSecret;
-        MicroBlogPeer::instance().credentials(consumers, QJsonObject{{kToken, kTokenSecret}, {"rt", "rts"}});
-    }
     // Whether some value of the request's form (or of its multipart parts) equals text.
     static bool sent(const QJsonObject& entry, const QString& text)
     {
@@ -57,9 +49,7 @@ TEST_F(MapperWrites, RepliesGoToTheirCellAndTellHowTheyWentOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "POST", QString::fromLatin1(c.path), c.reply);
         auto m = mapper(c.code);
         TPvLkMBMUpdateReplierStatusRec request{{}, bob, QString::fromLatin1(c.statusId), QString::fromLatin1(c.commentId),
@@ -98,9 +88,7 @@ TEST_F(MapperWrites, RetweetsNameTheForwardedStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "POST", QString::fromLatin1(c.path), xmlStatus(QStringLiteral("rt1")));
         auto m = mapper(c.code);
         TPvLkMBMUpdateRetweetStatusResultRec result;
@@ -128,7 +116,7 @@ TEST_F(MapperWrites, RetweetsNameTheForwardedStatus)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         auto m = mapper(c.code);
         TPvLkMBMUpdateRetweetStatusResultRec result;
         m->UpdateRetweetStatus({{}, {}, QString::fromLatin1(c.id), QStringLiteral("look")}, result);
@@ -155,9 +143,7 @@ TEST_F(MapperWrites, APictureGoesOutAsAMultipartBody)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(peerKind(c.code), "POST", QString::fromLatin1(c.path), xmlStatus(QStringLiteral("p1")));
         auto m = mapper(c.code);
         ASSERT_TRUE(m->IsPictureUploadSupported());
@@ -179,7 +165,7 @@ TEST_F(MapperWrites, APictureGoesOutAsAMultipartBody)
     }
 
     SCOPED_TRACE("a service without picture uploads sends nothing");
-    MicroBlogPeer::instance().reset();
+    resetPeer();
     auto jiwai = mapper(2);
     EXPECT_FALSE(jiwai->IsPictureUploadSupported());
     TPvLkMBMUpdateStatusWithPicResultRec result;
@@ -227,7 +213,7 @@ TEST_F(MapperWrites, TheSignInHandsTheTokenPairsThrough)
         EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
 
     SCOPED_TRACE("a service without OAuth has no sign-in: nothing is sent");
-    peer.reset();
+    resetPeer();
     auto jiwai = mapper(2);
     TPvLkMBMPrepareLoginResultRec none;
     jiwai->PrepareLogin(none);
