@@ -178,6 +178,53 @@ TPvLkMBTaskUserRec inReplyToUser(const TPvLkMBTaskRetweetStatusRec& status)
     return user;
 }
 
+// A direct message as a status: its creation time, id and text.
+TPvLkMBTaskStatusRec messageStatus(const TPvLkMBMDirectMessageInfoRec& message)
+{
+    TPvLkMBTaskStatusRec status;
+    status.CreatedAt = message.CreatedAt;
+    status.Id = message.Id;
+    status.Text = message.Text;
+    return status;
+}
+
+TPvLkMBTBasicCommentRec basicComment(const TPvLkMBMBasicCommentRec& from)
+{
+    TPvLkMBTBasicCommentRec to;
+    to.CreatedAt = from.CreatedAt;
+    to.Id = from.Id;
+    to.Text = from.Text;
+    to.Source = from.Source;
+    to.Favorited = from.Favorited;
+    to.Truncated = from.Truncated;
+    to.User = from.User;
+    return to;
+}
+
+// The commented status keeps neither its retweet part nor its HTML text and picture addresses.
+TPvLkMBTCommentInfoRec taskComment(const TPvLkMBMCommentInfoRec& from)
+{
+    TPvLkMBTCommentInfoRec to;
+    static_cast<TPvLkMBTaskRetweetStatusRec&>(to.Status) = statusPart(from.Status);
+    to.Status.HtmlText.clear();
+    to.Status.ThumbnailPic.clear();
+    to.Status.MiddlePic.clear();
+    to.Status.OriginalPic.clear();
+    to.User = from.Status.User;
+    to.ReplyComment = basicComment(from.ReplyComment);
+    to.Comment = basicComment(from.Comment);
+    return to;
+}
+
+TPvLkMBTaskUserRec namesUser(const TPvJMBTUserNameInfoRec& names)
+{
+    TPvLkMBTaskUserRec user;
+    user.Id = names.UserId;
+    user.UserName = names.UserName;
+    user.NickName = names.ScreenName;
+    return user;
+}
+
 TPvLkMBMMicroBlogInfoRec serviceInfo(const TPvLkMicroBlogInfoRec& service)
 {
     TPvLkMBMMicroBlogInfoRec info;
@@ -554,11 +601,6 @@ private:
         if (m_action.ExecutionStatus.Success)
             m_action.ExecutionStatus = status;
     }
-    void notAvailable(const char* operation)
-    {
-        fail({false, 128, {},
-              QStringLiteral("The microblog operation %1 is not available.").arg(QString::fromLatin1(operation))});
-    }
     void refuse(const QString& message) { fail({false, 0, QStringLiteral("EPvMicroBlogRequestError"), message}); }
 
     // After a mapper call: false (the mapper's status recorded) when it failed.
@@ -631,8 +673,8 @@ private:
             m_mapper->SetOnProgress([this](int& percent) { progressed(percent); });
         }
         switch (m_kind) {
-        case kGetPublicStatus: runStatusList(m_publicComplete, "GetPublicStatus", &Handlers::OnGetPublicStatusComplete); break;
-        case kGetUserStatus: runStatusList(m_userStatusComplete, "GetUserStatus", &Handlers::OnGetUserStatusComplete); break;
+        case kGetPublicStatus: runPublicStatus(); break;
+        case kGetUserStatus: runUserStatus(); break;
         case kUpdateStatus: runUpdateStatus(); break;
         case kVerifyCredentials: runVerifyCredentials(); break;
         case kVerifyAccount: runVerifyAccount(); break;
@@ -668,12 +710,49 @@ private:
     // ---- the job kinds
 
     template <class Rec, class Member>
-    void runStatusList(Rec& done, const char* operation, Member member)
+    void completeSimpleList(Rec& done, const TPvLkMBMStatusListResultRec& result, bool ok, Member member)
     {
-        done = {};
-        guarded([&] { notAvailable(operation); });
+        if (ok)
+            for (const auto& status : result.Statuses)
+                done.Statuses.append(simpleStatus(status));
         done.Success = noFailure() ? 1 : 0;
         complete(done, member);
+    }
+
+    void runPublicStatus()
+    {
+        TPvLkMBTGetPublicStatusCompleteRec& done = m_publicComplete;
+        done = {};
+        TPvLkMBMGetPublicStatusResultRec result;
+        bool ok = false;
+        guarded([&] {
+            if (stopped())
+                return;
+            TPvLkMBMGetPublicStatusRec request;
+            request.Extra = m_publicReq.Text;
+            request.Count = m_publicReq.Value1;
+            request.Param1 = m_publicReq.Value2;
+            m_mapper->GetPublicStatus(request, result);
+            ok = succeeded();
+        });
+        completeSimpleList(done, result, ok, &Handlers::OnGetPublicStatusComplete);
+    }
+
+    void runUserStatus()
+    {
+        TPvLkMBTGetUserStatusCompleteRec& done = m_userStatusComplete;
+        done = {};
+        TPvLkMBMGetUserStatusResultRec result;
+        bool ok = false;
+        guarded([&] {
+            if (stopped())
+                return;
+            TPvLkMBMGetUserStatusRec request;
+            request.Extra = m_userStatusReq.UserId;
+            m_mapper->GetUserStatus(request, result);
+            ok = succeeded();
+        });
+        completeSimpleList(done, result, ok, &Handlers::OnGetUserStatusComplete);
     }
 
     void runUpdateStatus()
@@ -777,8 +856,26 @@ private:
                     done.Users.Users.append(result.Profile.User);
                 break;
             }
-            case 2: notAvailable("GetFriends"); break;
-            case 3: notAvailable("GetFollowers"); break;
+            case 2:
+            case 3: {
+                TPvLkMBMUserListRequestRec request;
+                request.Target = targetOrAccount(r.Target);
+                request.Count = r.Value;
+                TPvLkMBMUserListResultRec result;
+                if (r.Mode == 2) {
+                    TPvLkMBMGetFriendsResultRec friends;
+                    m_mapper->GetFriends({request}, friends);
+                    result = friends;
+                } else {
+                    TPvLkMBMGetFollowersResultRec followers;
+                    m_mapper->GetFollowers({request}, followers);
+                    result = followers;
+                }
+                if (succeeded())
+                    for (const auto& user : result.Users)
+                        done.Users.Users.append(user.User);
+                break;
+            }
             default: break;
             }
         });
@@ -794,14 +891,98 @@ private:
         done.Group = r.Group;
         done.Account = r.Account;
         done.ServiceCode = r.Service.ServiceCode;
-        static const char* const operations[] = {nullptr,          "GetUserStatus",     "GetFriendsStatus",
-                                                 "GetRepliesStatus", "GetDirectMessages", "GetSpecUserStatus",
-                                                 "GetFavoritesStatus", "GetComments"};
+        TPvLkMBMListRequestRec list;
+        list.SinceId = r.SinceId;
+        list.SinceDate = r.SinceDate;
+        list.Count = r.Count;
+        list.Param1 = r.Value1;
+        list.Param2 = r.Value2;
+        list.Flag = r.Flag;
+        // A listing that failed part-way still hands over what it read, with its failure; its
+        // newest id is kept back so that no later backup starts past the pages it missed.
+        const auto takeStatuses = [&](const TPvLkMBMStatusListResultRec& result) {
+            const bool ok = succeeded();
+            for (const auto& status : result.Statuses) {
+                done.Statuses.append(taskStatus(status));
+                done.Posters.append(status.User);
+            }
+            if (ok) {
+                done.NewestId = result.NewestId;
+                done.NewestCreatedAt = result.NewestCreatedAt;
+            }
+        };
         // Any other group asks nothing and succeeds empty. A paging loop stopped by its request
         // guard ("Circle Count") ends here as this job's failure like any other.
         guarded([&] {
-            if (r.Group >= 1 && r.Group <= 7 && !stopped())
-                notAvailable(operations[r.Group]);
+            if (stopped())
+                return;
+            switch (r.Group) {
+            case 1: {
+                TPvLkMBMGetUserStatusResultRec result;
+                m_mapper->GetUserStatus({list}, result);
+                takeStatuses(result);
+                break;
+            }
+            case 2: {
+                TPvLkMBMGetFriendsStatusResultRec result;
+                m_mapper->GetFriendsStatus({list}, result);
+                takeStatuses(result);
+                break;
+            }
+            case 3: {
+                TPvLkMBMGetRepliesStatusResultRec result;
+                m_mapper->GetRepliesStatus({list}, result);
+                takeStatuses(result);
+                break;
+            }
+            case 4: {
+                TPvLkMBMGetDirectMessagesResultRec result;
+                m_mapper->GetDirectMessages({list}, result);
+                const bool ok = succeeded();
+                for (const auto& message : result.Messages) {
+                    done.Statuses.append(messageStatus(message));
+                    done.Posters.append(message.Sender);
+                    done.Recipients.append(message.Recipient);
+                }
+                if (ok) {
+                    done.NewestId = result.NewestId;
+                    done.NewestCreatedAt = result.NewestCreatedAt;
+                }
+                break;
+            }
+            case 5: {
+                TPvLkMBMGetSpecUserStatusRec request;
+                static_cast<TPvLkMBMListRequestRec&>(request) = list;
+                request.Target = targetOrAccount(r.Target);
+                TPvLkMBMGetSpecUserStatusResultRec result;
+                m_mapper->GetSpecUserStatus(request, result);
+                takeStatuses(result);
+                break;
+            }
+            case 6: {
+                TPvLkMBMGetFavoritesStatusResultRec result;
+                m_mapper->GetFavoritesStatus({list}, result);
+                takeStatuses(result);
+                break;
+            }
+            case 7: {
+                TPvLkMBMGetCommentsRec request;
+                request.SinceId = r.SinceId;
+                request.SinceDate = r.SinceDate;
+                request.Count = r.Count;
+                TPvLkMBMGetCommentsResultRec result;
+                m_mapper->GetComments(request, result);
+                const bool ok = succeeded();
+                for (const auto& comment : result.Comments)
+                    done.Comments.append(taskComment(comment));
+                if (ok) {
+                    done.NewestId = result.NewestId;
+                    done.NewestCreatedAt = result.NewestCreatedAt;
+                }
+                break;
+            }
+            default: break;
+            }
         });
         m_mapper->SetOnProgress({});
         complete(done, &Handlers::OnBackupStatusGroupComplete);
@@ -822,6 +1003,12 @@ private:
                 mode = 2;
         }
         done.Mode = mode;
+        const std::int32_t service = r.Service.ServiceCode;
+        const auto takeStatus = [&](const TPvLkMBMStatusRec& status) {
+            done.Status = taskStatus(status);
+            done.Poster = status.User;
+            done.OtherUser = inReplyToUser(done.Status);
+        };
         guarded([&] {
             if (stopped())
                 return;
@@ -831,12 +1018,32 @@ private:
                     return refuse(QStringLiteral("A direct message needs a recipient."));
                 if (!r.PictureFile.isEmpty())
                     return refuse(QStringLiteral("A direct message cannot carry a picture."));
-                return notAvailable("SendDirectMessage");
+                TPvLkMBMSendDirectMessageRec request;
+                request.Recipient = r.OtherUser;
+                request.Text = r.Text;
+                request.InReplyToId = r.ReplyToStatusId;
+                TPvLkMBMSendDirectMessageResultRec result;
+                m_mapper->SendDirectMessage(request, result);
+                if (succeeded()) {
+                    done.Status = messageStatus(result.Message);
+                    done.Poster = result.Message.Sender;
+                    done.OtherUser = namesUser(r.OtherUser);
+                }
+                return;
             }
             if (!r.PictureFile.isEmpty() && m_mapper->IsPictureUploadSupported()) {
                 if (!QFileInfo(r.PictureFile).isFile())
                     return refuse(QStringLiteral("The picture %1 cannot be read.").arg(r.PictureFile));
-                return notAvailable("UpdateStatusWithPic");
+                TPvLkMBMUpdateStatusWithPicRec request;
+                request.Text = r.Text;
+                request.PicturePath = r.PictureFile;
+                request.PictureFileName = QFileInfo(r.PictureFile).fileName();
+                request.ContentType = PictureContentType(r.PictureFile);
+                TPvLkMBMUpdateStatusWithPicResultRec result;
+                m_mapper->UpdateStatusWithPic(request, result);
+                if (succeeded())
+                    takeStatus(result.Status);
+                return;
             }
             switch (mode) {
             case 1: {
@@ -844,19 +1051,57 @@ private:
                 request.Text = r.Text;
                 TPvLkMBMUpdateStatusResultRec result;
                 m_mapper->UpdateStatus(request, result);
-                if (succeeded()) {
-                    done.Status = taskStatus(result.Status);
-                    done.Poster = result.Status.User;
-                    done.OtherUser = inReplyToUser(done.Status);
-                }
+                if (succeeded())
+                    takeStatus(result.Status);
                 break;
             }
-            case 2: notAvailable("UpdateReplierStatus"); break;
-            case 4: notAvailable("UpdateRetweetStatus"); break;
-            case 5:
-                done.Result = 2;
-                notAvailable("ReplyComment");
+            case 2: {
+                TPvLkMBMUpdateReplierStatusRec request;
+                request.RepliedUser = r.OtherUser;
+                request.InReplyToStatusId = r.ReplyToStatusId;
+                request.CommentId = r.SecondId;
+                request.Text = r.Text;
+                TPvLkMBMUpdateReplierStatusResultRec result;
+                m_mapper->UpdateReplierStatus(request, result);
+                if (!succeeded())
+                    break;
+                done.Result = result.Kind;
+                TPvLkMBMStatusRec status = result.Status;
+                if (status.InReplyToStatusId.isEmpty()) {
+                    const bool byStatus = service == 8 || service == 9 || service == 12;
+                    status.InReplyToStatusId = byStatus && !r.SecondId.isEmpty() ? r.SecondId : r.ReplyToStatusId;
+                    status.InReplyToUserId = r.OtherUser.UserId;
+                    status.InReplyToUserName = r.OtherUser.UserName;
+                    status.InReplyToNickName = r.OtherUser.ScreenName;
+                }
+                takeStatus(status);
+                if (done.OtherUser.Id.isEmpty() || done.OtherUser.UserName.isEmpty())
+                    done.OtherUser = namesUser(r.OtherUser);
                 break;
+            }
+            case 4: {
+                TPvLkMBMUpdateRetweetStatusRec request;
+                request.User = r.OtherUser;
+                request.RetweetedStatusId = r.ReplyToStatusId;
+                request.Text = r.Text;
+                TPvLkMBMUpdateRetweetStatusResultRec result;
+                m_mapper->UpdateRetweetStatus(request, result);
+                if (succeeded())
+                    takeStatus(result.Status);
+                break;
+            }
+            case 5: {
+                done.Result = 2;
+                TPvLkMBMReplyCommentRec request;
+                request.StatusId = r.CommentedStatusId;
+                request.CommentId = r.SecondId;
+                request.Text = r.Text;
+                TPvLkMBMReplyCommentResultRec result;
+                m_mapper->ReplyComment(request, result);
+                if (succeeded())
+                    done.Comment = taskComment(result.Comment);
+                break;
+            }
             default: refuse(QStringLiteral("Unknown publishing mode %1.").arg(mode)); break;
             }
         });
@@ -893,8 +1138,31 @@ private:
                 }
                 break;
             }
-            case 2: notAvailable("DestroyDirectMessasge"); break;
-            case 3: notAvailable("DeleteComment"); break;
+            case 2: {
+                TPvLkMBMDestroyDirectMessasgeRec request;
+                request.Id = r.Id;
+                TPvLkMBMDestroyDirectMessasgeResultRec result;
+                m_mapper->DestroyDirectMessasge(request, result);
+                if (succeeded()) {
+                    done.Status = messageStatus(result.Message);
+                    done.Status.InReplyToUserName = result.Message.RecipientUserName;
+                    done.Status.InReplyToNickName = result.Message.RecipientNickName;
+                    done.User = result.Message.Sender;
+                    done.Deleted = result.Deleted;
+                }
+                break;
+            }
+            case 3: {
+                TPvLkMBMDeleteCommentRec request;
+                request.Id = r.Id;
+                TPvLkMBMDeleteCommentResultRec result;
+                m_mapper->DeleteComment(request, result);
+                if (succeeded()) {
+                    done.Comment = taskComment(result.Comment);
+                    done.Deleted = result.Deleted;
+                }
+                break;
+            }
             default: refuse(QStringLiteral("Unknown delete mode %1.").arg(r.Mode)); break;
             }
         });
@@ -914,12 +1182,41 @@ private:
         guarded([&] {
             if (stopped())
                 return;
-            static const char* const operations[] = {nullptr, "FriendShipCreate", "FriendShipDestroy",
-                                                     "FriendShipExists"};
-            if (r.Mode >= 1 && r.Mode <= 3)
-                notAvailable(operations[r.Mode]);
-            else
-                refuse(QStringLiteral("Unknown friendship mode %1.").arg(r.Mode));
+            if (!hasNames(r.Target) && r.Target.ScreenName.isEmpty())
+                return refuse(QStringLiteral("The friendship request names no user."));
+            switch (r.Mode) {
+            case 1: {
+                TPvLkMBMFriendShipCreateRec request;
+                request.Target = r.Target;
+                request.Option = r.Option;
+                TPvLkMBMFriendShipCreateResultRec result;
+                m_mapper->FriendShipCreate(request, result);
+                done.Result = result.Relation; // also after a failure
+                if (succeeded())
+                    done.User = result.User.User;
+                break;
+            }
+            case 2: {
+                TPvLkMBMFriendShipDestroyRec request;
+                request.Target = r.Target;
+                TPvLkMBMFriendShipDestroyResultRec result;
+                m_mapper->FriendShipDestroy(request, result);
+                if (succeeded())
+                    done.User = result.User.User;
+                break;
+            }
+            case 3: {
+                TPvLkMBMFriendShipExistsRec request;
+                request.UserA = r.Account.UserNames;
+                request.UserB = r.Target;
+                TPvLkMBMFriendShipExistsResultRec result;
+                m_mapper->FriendShipExists(request, result);
+                if (succeeded())
+                    done.Exists = result.Exists;
+                break;
+            }
+            default: refuse(QStringLiteral("Unknown friendship mode %1.").arg(r.Mode)); break;
+            }
         });
         complete(done, &Handlers::OnFriendShipMaintainanceComplete);
     }
@@ -956,10 +1253,24 @@ private:
         guarded([&] {
             if (stopped())
                 return;
-            if (done.Mode == 1 || done.Mode == 2)
-                notAvailable(done.Mode == 1 ? "FavoritesCreate" : "FavoritesDestroy");
-            else
-                refuse(QStringLiteral("Unknown favourite mode %1.").arg(done.Mode));
+            TPvLkMBMItemIdRequestRec request;
+            request.Id = m_favouriteReq.StatusId;
+            TPvLkMBMStatusRec status;
+            if (done.Mode == 1) {
+                TPvLkMBMFavoritesCreateResultRec result;
+                m_mapper->FavoritesCreate({request}, result);
+                status = result.Status;
+            } else if (done.Mode == 2) {
+                TPvLkMBMFavoritesDestroyResultRec result;
+                m_mapper->FavoritesDestroy({request}, result);
+                status = result.Status;
+            } else {
+                return refuse(QStringLiteral("Unknown favourite mode %1.").arg(done.Mode));
+            }
+            if (succeeded()) {
+                done.Status = taskStatus(status);
+                done.User = status.User;
+            }
         });
         complete(done, &Handlers::OnOrganizeFavouriteComplete);
     }
@@ -970,20 +1281,45 @@ private:
         done = {};
         done.AccountID = m_latestReq.Account.AccountID;
         done.ServiceCode = m_latestReq.Service.ServiceCode;
-        struct GroupCall {
-            std::uint8_t bit;
-            const char* operation;
+        TPvLkMBMListRequestRec newest;
+        newest.Count = 1;
+        const auto add = [&](std::uint8_t group, const TPvLkMBMStatusListResultRec& result) {
+            if (succeeded() && !result.Statuses.isEmpty() && !result.Statuses.first().Id.isEmpty())
+                done.Entries.append({group, taskStatus(result.Statuses.first())});
         };
-        static const GroupCall calls[] = {{4, "GetFriendsStatus"},
-                                          {2, "GetUserStatus"},
-                                          {8, "GetRepliesStatus"},
-                                          {16, "GetDirectMessages"},
-                                          {64, "GetFavoritesStatus"}};
-        for (const auto& call : calls) {
-            // A failed group does not stop the next.
-            if ((m_latestReq.Groups & call.bit) != 0 && !stopped())
-                guarded([&] { notAvailable(call.operation); });
-        }
+        const std::uint8_t groups = m_latestReq.Groups;
+        // In this order; a failed group does not stop the next.
+        if ((groups & 4) != 0 && !stopped())
+            guarded([&] {
+                TPvLkMBMGetFriendsStatusResultRec result;
+                m_mapper->GetFriendsStatus({newest}, result);
+                add(2, result);
+            });
+        if ((groups & 2) != 0 && !stopped())
+            guarded([&] {
+                TPvLkMBMGetUserStatusResultRec result;
+                m_mapper->GetUserStatus({newest}, result);
+                add(1, result);
+            });
+        if ((groups & 8) != 0 && !stopped())
+            guarded([&] {
+                TPvLkMBMGetRepliesStatusResultRec result;
+                m_mapper->GetRepliesStatus({newest}, result);
+                add(3, result);
+            });
+        if ((groups & 16) != 0 && !stopped())
+            guarded([&] {
+                TPvLkMBMGetDirectMessagesResultRec result;
+                m_mapper->GetDirectMessages({newest}, result);
+                if (succeeded() && !result.Messages.isEmpty() && !result.Messages.first().Id.isEmpty())
+                    done.Entries.append({4, messageStatus(result.Messages.first())});
+            });
+        if ((groups & 64) != 0 && !stopped())
+            guarded([&] {
+                TPvLkMBMGetFavoritesStatusResultRec result;
+                m_mapper->GetFavoritesStatus({newest}, result);
+                add(6, result);
+            });
         complete(done, &Handlers::OnGetStatusGroupLatestIDComplete);
     }
 
@@ -997,10 +1333,24 @@ private:
         guarded([&] {
             if (stopped())
                 return;
-            if (done.Mode == 1 || done.Mode == 2)
-                notAvailable(done.Mode == 1 ? "BlocksCreate" : "BlocksDestroy");
-            else
-                refuse(QStringLiteral("Unknown block mode %1.").arg(done.Mode));
+            TPvLkMBMItemIdRequestRec request;
+            request.Id = m_blocksReq.UserId;
+            TPvLkMBMBlocksResultRec answer;
+            if (done.Mode == 1) {
+                TPvLkMBMBlocksCreateResultRec result;
+                m_mapper->BlocksCreate({request}, result);
+                answer = result;
+            } else if (done.Mode == 2) {
+                TPvLkMBMBlocksDestroyResultRec result;
+                m_mapper->BlocksDestroy({request}, result);
+                answer = result;
+            } else {
+                return refuse(QStringLiteral("Unknown block mode %1.").arg(done.Mode));
+            }
+            if (succeeded()) {
+                done.Result = answer.Success;
+                done.User = answer.Profile.User;
+            }
         });
         complete(done, &Handlers::OnBlocksMaintainanceComplete);
     }
@@ -1012,8 +1362,20 @@ private:
         done.Tag = m_commentsReq.Tag;
         done.AccountID = m_commentsReq.Account.AccountID;
         guarded([&] {
-            if (!stopped())
-                notAvailable("GetComments");
+            if (stopped())
+                return;
+            TPvLkMBMGetCommentsRec request;
+            request.SinceId = m_commentsReq.SinceId;
+            request.SinceDate = m_commentsReq.SinceDate;
+            request.Count = m_commentsReq.Count;
+            TPvLkMBMGetCommentsResultRec result;
+            m_mapper->GetComments(request, result);
+            if (!succeeded())
+                return;
+            done.NewestId = result.NewestId;
+            done.NewestCreatedAt = result.NewestCreatedAt;
+            for (const auto& comment : result.Comments)
+                done.Comments.append(taskComment(comment));
         });
         complete(done, &Handlers::OnGetCommentsComplete);
     }
@@ -1025,8 +1387,16 @@ private:
         done.AccountID = m_replyReq.Account.AccountID;
         done.Tag = m_replyReq.Tag;
         guarded([&] {
-            if (!stopped())
-                notAvailable("ReplyComment");
+            if (stopped())
+                return;
+            TPvLkMBMReplyCommentRec request;
+            request.StatusId = m_replyReq.StatusId;
+            request.CommentId = m_replyReq.CommentId;
+            request.Text = m_replyReq.Text;
+            TPvLkMBMReplyCommentResultRec result;
+            m_mapper->ReplyComment(request, result);
+            if (succeeded())
+                done.Comment = taskComment(result.Comment);
         });
         complete(done, &Handlers::OnReplyCommentComplete);
     }
@@ -1037,8 +1407,16 @@ private:
         done = {};
         done.AccountID = m_deleteCommentReq.Account.AccountID;
         guarded([&] {
-            if (!stopped())
-                notAvailable("DeleteComment");
+            if (stopped())
+                return;
+            TPvLkMBMDeleteCommentRec request;
+            request.Id = m_deleteCommentReq.CommentId;
+            TPvLkMBMDeleteCommentResultRec result;
+            m_mapper->DeleteComment(request, result);
+            if (succeeded()) {
+                done.Comment = taskComment(result.Comment);
+                done.Deleted = result.Deleted;
+            }
         });
         complete(done, &Handlers::OnDeleteCommentComplete);
     }
@@ -1050,8 +1428,15 @@ private:
         done.AccountID = m_prepareLoginReq.Account.AccountID;
         done.ServiceCode = m_prepareLoginReq.Service.ServiceCode;
         guarded([&] {
-            if (!stopped())
-                notAvailable("PrepareLogin");
+            if (stopped())
+                return;
+            TPvLkMBMPrepareLoginResultRec result;
+            m_mapper->PrepareLogin(result);
+            if (!succeeded())
+                return;
+            done.RequestToken = result.RequestToken;
+            done.RequestTokenSecret = result.RequestTokenSecret;
+            done.SignInUrl = result.AuthorizeUrl;
         });
         complete(done, &Handlers::OnPrepareLoginComplete);
     }
@@ -1063,8 +1448,18 @@ private:
         done.AccountID = m_loginReq.Account.AccountID;
         done.ServiceCode = m_loginReq.Service.ServiceCode;
         guarded([&] {
-            if (!stopped())
-                notAvailable("Login");
+            if (stopped())
+                return;
+            TPvLkMBMLoginRec request;
+            request.RequestToken = m_loginReq.RequestToken;
+            request.RequestTokenSecret = m_loginReq.RequestTokenSecret;
+            request.Verifier = m_loginReq.Verifier;
+            TPvLkMBMLoginResultRec result;
+            m_mapper->Login(request, result);
+            if (!succeeded())
+                return;
+            done.OAuthToken = result.AccessToken;
+            done.OAuthTokenSecret = result.AccessTokenSecret;
         });
         complete(done, &Handlers::OnLoginComplete);
     }

@@ -405,10 +405,10 @@ TEST_F(MicroBlogTask, PublishingThatCannotGoOutAsAskedSendsNothing)
         {"a direct message with a picture", 8, 3, "u2", "", picture, 3, 0, "cannot carry a picture"},
         {"a direct message with a picture where none can go", 2, 3, "u2", "", picture, 3, 0, "cannot carry a picture"},
         {"a missing picture", 8, 1, "", "", folder.file(QStringLiteral("gone.png")), 1, 0, "cannot be read"},
-        {"a reply: decided by the reply-to id", 8, 1, "u2", "s9", QString(), 2, 128, "UpdateReplierStatus"},
-        {"a retweet keeps its mode", 11, 4, "u2", "s9", QString(), 4, 128, "UpdateRetweetStatus"},
-        {"a picture where one can go", 8, 1, "", "", picture, 1, 128, "UpdateStatusWithPic"},
-        {"a direct message", 2, 3, "u2", "", QString(), 3, 128, "SendDirectMessage"},
+        // Service 14 offers nothing: the mode decided shows without a request.
+        {"a reply: decided by the reply-to id", 14, 1, "u2", "s9", QString(), 2, 128, ""},
+        {"a retweet keeps its mode", 14, 4, "u2", "s9", QString(), 4, 128, ""},
+        {"a direct message stays one", 14, 3, "u2", "", QString(), 3, 128, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,7 +436,7 @@ TEST_F(MicroBlogTask, PublishingThatCannotGoOutAsAskedSendsNothing)
     }
 }
 
-TEST_F(MicroBlogTask, KindsWhoseOperationsAreNotOfferedEndWithCode128)
+TEST_F(MicroBlogTask, AnOperationTheServiceLacksEndsWithCode128AndSendsNothing)
 {
     struct Case {
         const char* name;
@@ -449,30 +449,45 @@ TEST_F(MicroBlogTask, KindsWhoseOperationsAreNotOfferedEndWithCode128)
             (t.*prepare)(rec);
         };
     };
-    auto friends = request<TPvLkMBTaskFriendShipMaintainanceRec>(8);
-    friends.Mode = 1;
-    auto favourite = request<TPvLkMBTaskOrganizeFavouriteRec>(11);
+    const TPvJMBTUserNameInfoRec bob{QStringLiteral("9"), QStringLiteral("bob"), {}};
+    // Jiwai (2) keeps no favourites, blocks, comments or friendship tests; service 14 offers nothing.
+    auto follow = request<TPvLkMBTaskFriendShipMaintainanceRec>(14);
+    follow.Mode = 1;
+    follow.Target = bob;
+    auto test = request<TPvLkMBTaskFriendShipMaintainanceRec>(2);
+    test.Mode = 3;
+    test.Target = bob;
+    auto favourite = request<TPvLkMBTaskOrganizeFavouriteRec>(2);
     favourite.Mode = 2;
+    favourite.StatusId = QStringLiteral("s1");
     auto blocks = request<TPvLkMBTaskBlocksMaintainanceRec>(2);
     blocks.Mode = 1;
-    auto latest = request<TPvLkMBTaskGetStatusGroupLatestIDRec>(8);
+    blocks.UserId = QStringLiteral("9");
+    auto latest = request<TPvLkMBTaskGetStatusGroupLatestIDRec>(14);
     latest.Groups = 4 | 16;
     auto noGroups = request<TPvLkMBTaskGetStatusGroupLatestIDRec>(8);
     noGroups.Groups = 1 | 32 | 128; // bits no group answers to
-    auto group1 = request<TPvLkMBTaskBackupStatusGroupRec>(11);
+    auto group1 = request<TPvLkMBTaskBackupStatusGroupRec>(14);
     group1.Group = 1;
+    auto group7 = request<TPvLkMBTaskBackupStatusGroupRec>(2);
+    group7.Group = 7;
     auto group0 = request<TPvLkMBTaskBackupStatusGroupRec>(11);
     group0.Group = 0;
     auto group8 = request<TPvLkMBTaskBackupStatusGroupRec>(11);
     group8.Group = 8;
-    auto followers = request<TPvLkMBTaskBackupUserGroupRec>(2);
+    auto followers = request<TPvLkMBTaskBackupUserGroupRec>(14);
     followers.Mode = 3;
-    auto deleteMessage = request<TPvLkMBTaskDeleteStatusRec>(2);
+    auto deleteMessage = request<TPvLkMBTaskDeleteStatusRec>(14);
     deleteMessage.Mode = 2;
     deleteMessage.Id = QStringLiteral("m1");
+    auto deleteAsComment = request<TPvLkMBTaskDeleteStatusRec>(2);
+    deleteAsComment.Mode = 3;
+    deleteAsComment.Id = QStringLiteral("c1");
     const Case cases[] = {
-        {"follow", kindCase(friends, &IPvLkMicroBlogTask::SetOnFriendShipMaintainanceComplete,
+        {"follow", kindCase(follow, &IPvLkMicroBlogTask::SetOnFriendShipMaintainanceComplete,
                             &IPvLkMicroBlogTask::FriendShipMaintainance), false},
+        {"friendship test", kindCase(test, &IPvLkMicroBlogTask::SetOnFriendShipMaintainanceComplete,
+                                     &IPvLkMicroBlogTask::FriendShipMaintainance), false},
         {"favourite", kindCase(favourite, &IPvLkMicroBlogTask::SetOnOrganizeFavouriteComplete,
                                &IPvLkMicroBlogTask::OrganizeFavourite), false},
         {"block", kindCase(blocks, &IPvLkMicroBlogTask::SetOnBlocksMaintainanceComplete,
@@ -483,6 +498,8 @@ TEST_F(MicroBlogTask, KindsWhoseOperationsAreNotOfferedEndWithCode128)
                                             &IPvLkMicroBlogTask::GetStatusGroupLatestID), true},
         {"status group 1", kindCase(group1, &IPvLkMicroBlogTask::SetOnBackupStatusGroupComplete,
                                     &IPvLkMicroBlogTask::BackupStatusGroup), false},
+        {"status group 7", kindCase(group7, &IPvLkMicroBlogTask::SetOnBackupStatusGroupComplete,
+                                    &IPvLkMicroBlogTask::BackupStatusGroup), false},
         {"status group 0", kindCase(group0, &IPvLkMicroBlogTask::SetOnBackupStatusGroupComplete,
                                     &IPvLkMicroBlogTask::BackupStatusGroup), true},
         {"status group 8", kindCase(group8, &IPvLkMicroBlogTask::SetOnBackupStatusGroupComplete,
@@ -491,16 +508,16 @@ TEST_F(MicroBlogTask, KindsWhoseOperationsAreNotOfferedEndWithCode128)
                                &IPvLkMicroBlogTask::BackupUserGroup), false},
         {"delete a message", kindCase(deleteMessage, &IPvLkMicroBlogTask::SetOnDeleteStatusComplete,
                                       &IPvLkMicroBlogTask::DeleteStatus), false},
-        {"comments", kindCase(request<TPvLkMBTaskGetCommentsRec>(8), &IPvLkMicroBlogTask::SetOnGetCommentsComplete,
+        {"delete a comment as a status", kindCase(deleteAsComment, &IPvLkMicroBlogTask::SetOnDeleteStatusComplete,
+                                                  &IPvLkMicroBlogTask::DeleteStatus), false},
+        {"comments", kindCase(request<TPvLkMBTaskGetCommentsRec>(2), &IPvLkMicroBlogTask::SetOnGetCommentsComplete,
                               &IPvLkMicroBlogTask::GetComments), false},
-        {"reply to a comment", kindCase(request<TPvLkMBTaskReplyCommentRec>(8), &IPvLkMicroBlogTask::SetOnReplyCommentComplete,
+        {"reply to a comment", kindCase(request<TPvLkMBTaskReplyCommentRec>(2), &IPvLkMicroBlogTask::SetOnReplyCommentComplete,
                                         &IPvLkMicroBlogTask::ReplyComment), false},
-        {"delete a comment", kindCase(request<TPvLkMBTaskDeleteCommentRec>(8), &IPvLkMicroBlogTask::SetOnDeleteCommentComplete,
+        {"delete a comment", kindCase(request<TPvLkMBTaskDeleteCommentRec>(2), &IPvLkMicroBlogTask::SetOnDeleteCommentComplete,
                                       &IPvLkMicroBlogTask::DeleteComment), false},
-        {"prepare a sign-in", kindCase(request<TPvLkMBTaskPrepareLoginRec>(1), &IPvLkMicroBlogTask::SetOnPrepareLoginComplete,
-                                       &IPvLkMicroBlogTask::PrepareLogin), false},
-        {"sign in", kindCase(request<TPvLkMBTaskLoginRec>(1), &IPvLkMicroBlogTask::SetOnLoginComplete,
-                             &IPvLkMicroBlogTask::Login), false},
+        {"prepare a sign-in without OAuth", kindCase(request<TPvLkMBTaskPrepareLoginRec>(5), &IPvLkMicroBlogTask::SetOnPrepareLoginComplete,
+                                                     &IPvLkMicroBlogTask::PrepareLogin), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,12 +531,135 @@ TEST_F(MicroBlogTask, KindsWhoseOperationsAreNotOfferedEndWithCode128)
         EXPECT_EQ(events.names(), (QStringList{"finished", "complete", "finished"}));
         const TPvLkExecutionStatusRec status = events.finished().ExecutionStatus;
         EXPECT_EQ(status.Success, c.success) << status.ErrorMessage.toStdString();
-        if (!c.success) {
+        if (!c.success)
             EXPECT_EQ(status.ErrorCode, 128);
-            EXPECT_FALSE(status.ErrorMessage.isEmpty());
-        }
         EXPECT_TRUE(requests().isEmpty());
     }
+}
+
+TEST_F(MicroBlogTask, FriendshipsFavouritesBlocksBackupsAndLatestIdsReachThePeer)
+{
+    const auto xmlStatus = [](const char* id) {
+        return QStringLiteral("<status><id>%1</id><text>t</text><user><id>u%1</id><screen_name>p</screen_name></user></status>")
+            .arg(QString::fromLatin1(id));
+    };
+    const auto xmlStatuses = [&](std::initializer_list<const char*> ids) {
+        QString body = QStringLiteral("<?xml version=\"1.0\"?><statuses>");
+        for (const char* id : ids)
+            body += xmlStatus(id);
+        return body + QStringLiteral("</statuses>");
+    };
+    const QString xmlUser = QStringLiteral("<?xml version=\"1.0\"?><user><id>77</id><screen_name>bob</screen_name></user>");
+    const TPvJMBTUserNameInfoRec bob{QStringLiteral("77"), QStringLiteral("bob"), {}};
+    struct Reply {
+        const char* method;
+        const char* path;
+        QString body;
+        int status;
+    };
+    struct Case {
+        const char* name;
+        int code;
+        const char* kind;
+        QList<Reply> replies;
+        std::function<void(IPvLkMicroBlogTask&, Events&)> run;
+        bool success;
+        QStringList paths;
+    };
+    TPvLkMBTaskFriendShipMaintainanceCompleteRec followed;
+    TPvLkMBTaskOrganizeFavouriteCompleteRec favoured;
+    TPvLkMBTaskBlocksMaintainanceCompleteRec blocked;
+    TPvLkMBTaskBackupStatusGroupCompleteRec backedUp;
+    TPvLkMBTaskGetStatusGroupLatestIDCompleteRec latest;
+    const Case cases[] = {
+        {"Sina Weibo follows", 8, "sina", {{"POST", "/friendships/create.xml", xmlUser, 200}},
+         [&](IPvLkMicroBlogTask& t, Events& e) {
+             t.SetOnFriendShipMaintainanceComplete(e.completion(followed));
+             auto r = request<TPvLkMBTaskFriendShipMaintainanceRec>(8);
+             r.Mode = 1;
+             r.Target = bob;
+             t.FriendShipMaintainance(r);
+         },
+         true, {"/friendships/create.xml"}},
+        {"Sina Weibo adds a favourite", 8, "sina", {{"POST", "/favorites/create/s1.xml", QStringLiteral("<?xml version=\"1.0\"?>") + xmlStatus("s1"), 200}},
+         [&](IPvLkMicroBlogTask& t, Events& e) {
+             t.SetOnOrganizeFavouriteComplete(e.completion(favoured));
+             auto r = request<TPvLkMBTaskOrganizeFavouriteRec>(8);
+             r.Mode = 1;
+             r.StatusId = QStringLiteral("s1");
+             t.OrganizeFavourite(r);
+         },
+         true, {"/favorites/create/s1.xml"}},
+        {"NetEase Weibo blocks", 11, "netease",
+         {{"POST", "/blocks/create.json", QStringLiteral(R"({"id": "77", "screen_name": "bob"})"), 200}},
+         [&](IPvLkMicroBlogTask& t, Events& e) {
+             t.SetOnBlocksMaintainanceComplete(e.completion(blocked));
+             auto r = request<TPvLkMBTaskBlocksMaintainanceRec>(11);
+             r.Mode = 1;
+             r.UserId = QStringLiteral("77");
+             t.BlocksMaintainance(r);
+         },
+         true, {"/blocks/create.json"}},
+        {"Sina Weibo backs up the friends timeline", 8, "sina",
+         {{"GET", "/statuses/friends_timeline.xml", xmlStatuses({"3", "2"}), 200},
+          {"GET", "/statuses/friends_timeline.xml", xmlStatuses({}), 200}},
+         [&](IPvLkMicroBlogTask& t, Events& e) {
+             t.SetOnBackupStatusGroupComplete(e.completion(backedUp));
+             auto r = request<TPvLkMBTaskBackupStatusGroupRec>(8);
+             r.Group = 2;
+             t.BackupStatusGroup(r);
+         },
+         true, {}},
+        {"Sina Weibo's latest ids: friends, then the message group it lacks fails without a request", 8, "sina",
+         {{"GET", "/statuses/friends_timeline.xml", xmlStatuses({"5"}), 200}},
+         [&](IPvLkMicroBlogTask& t, Events& e) {
+             t.SetOnGetStatusGroupLatestIDComplete(e.completion(latest));
+             auto r = request<TPvLkMBTaskGetStatusGroupLatestIDRec>(8);
+             r.Groups = 16 | 4;
+             t.GetStatusGroupLatestID(r);
+         },
+         false, {"/statuses/friends_timeline.xml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicroBlogPeer& peer = MicroBlogPeer::instance();
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        for (const auto& r : c.replies)
+            peer.reply(QString::fromLatin1(c.kind), QString::fromLatin1(r.method), QString::fromLatin1(r.path), r.body,
+                       QJsonObject{{"status", r.status}});
+        Events events;
+        auto task = NewMicroBlogTask();
+        task->SetOnTaskFinished(events.onFinished());
+        c.run(*task, events);
+        ASSERT_TRUE(events.waitFinished());
+        task->WaitForFinish();
+        EXPECT_EQ(events.names(), (QStringList{"finished", "complete", "finished"}));
+        const TPvLkExecutionStatusRec status = events.finished().ExecutionStatus;
+        EXPECT_EQ(status.Success, c.success) << status.ErrorMessage.toStdString();
+        const QJsonArray log = requests();
+        QStringList paths;
+        for (const auto& entry : log)
+            paths.append(entry.toObject()["path"].toString());
+        if (!c.paths.isEmpty())
+            EXPECT_EQ(paths, c.paths) << paths.join(u' ').toStdString();
+        for (const auto& entry : log)
+            EXPECT_TRUE(entry.toObject()["oauth"].toObject()["valid"].toBool());
+    }
+    EXPECT_EQ(followed.Mode, 1);
+    EXPECT_EQ(followed.User.Id, QStringLiteral("77"));
+    EXPECT_EQ(favoured.Status.Id, QStringLiteral("s1"));
+    EXPECT_EQ(favoured.User.Id, QStringLiteral("us1"));
+    EXPECT_EQ(blocked.User.Id, QStringLiteral("77"));
+    ASSERT_EQ(backedUp.Statuses.size(), 2);
+    ASSERT_EQ(backedUp.Posters.size(), 2);
+    EXPECT_EQ(backedUp.Statuses[0].Id, QStringLiteral("3"));
+    EXPECT_EQ(backedUp.Posters[1].Id, QStringLiteral("u2"));
+    EXPECT_EQ(backedUp.NewestId, QStringLiteral("3"));
+    EXPECT_EQ(latest.TaskAction.ExecutionStatus.ErrorCode, 128);
+    ASSERT_EQ(latest.Entries.size(), 1);
+    EXPECT_EQ(latest.Entries[0].Group, 2);
+    EXPECT_EQ(latest.Entries[0].Status.Id, QStringLiteral("5"));
 }
 
 TEST_F(MicroBlogTask, CancelBeforeTheThreadRunsReportsOnlyTheAbort)
