@@ -1,7 +1,7 @@
 // The microblog task thread against the loopback peer: its event order, the jobs on a Basic XML,
 // an OAuth XML and an OAuth JSON service, refused publishing, operations not offered yet,
 // cancellation, and handlers that throw.
-#include "../api/OAuthClientFixture.h"
+#include "MapperFixture.h"
 
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
@@ -436,6 +436,110 @@ TEST_F(MicroBlogTask, PublishingThatCannotGoOutAsAskedSendsNothing)
     }
 }
 
+TEST_F(MicroBlogTask, EachPublishingModeGoesOutAsItsOwnRequest)
+{
+    pvtest::TempFolder folder;
+    const QString picture = folder.file(QStringLiteral("p.PNG"));
+    ASSERT_TRUE(pvtest::writeFile(picture, "png"));
+    const QString xml = QStringLiteral("<?xml version=\"1.0\"?>");
+    struct Case {
+        const char* name;
+        int code;
+        const char* path;
+        QString reply;
+        std::uint8_t mode;
+        TPvJMBTUserNameInfoRec other;
+        const char* replyTo;
+        const char* secondId;
+        QString picture;
+        std::function<void(const TPvLkMBTaskPublishStatusCompleteRec&)> check;
+    };
+    const TPvJMBTUserNameInfoRec bob{QStringLiteral("u2"), QStringLiteral("bob"), QStringLiteral("Bob")};
+    const Case cases[] = {
+        {"Sina Weibo replies as a comment; the status it answers is the second id", 8, "/statuses/comment.xml",
+         pvtest::mapper::xmlStatus(QStringLiteral("c1")), 2, bob, "s9", "c3", QString(),
+         [](const TPvLkMBTaskPublishStatusCompleteRec& d) {
+             EXPECT_EQ(d.Mode, 2);
+             EXPECT_EQ(d.Result, 2);
+             EXPECT_EQ(d.Status.Id, QStringLiteral("c1"));
+             EXPECT_EQ(d.Status.InReplyToStatusId, QStringLiteral("c3"));
+             EXPECT_EQ(d.OtherUser.UserName, QStringLiteral("bob"));
+             // The reply names its poster without a login handle: the account stands in.
+             EXPECT_EQ(d.Poster.Id, QStringLiteral("1"));
+             EXPECT_EQ(d.Poster.UserName, kLogin);
+         }},
+        {"Jiwai sends a direct message", 2, "/direct_messages/new.xml",
+         xml + QStringLiteral("<direct_message><id>m1</id><text>x</text><sender><id>s1</id><screen_name>me</screen_name>"
+                              "</sender></direct_message>"),
+         3, {{}, QStringLiteral("bob"), {}}, "", "", QString(),
+         [](const TPvLkMBTaskPublishStatusCompleteRec& d) {
+             EXPECT_EQ(d.Mode, 3);
+             EXPECT_EQ(d.Result, 1);
+             EXPECT_EQ(d.Status.Id, QStringLiteral("m1"));
+             EXPECT_EQ(d.Poster.UserName, kLogin);
+             EXPECT_EQ(d.OtherUser.UserName, QStringLiteral("bob"));
+         }},
+        {"Sina Weibo retweets", 8, "/statuses/repost.xml", pvtest::mapper::xmlStatus(QStringLiteral("r1")), 4, bob, "s9", "",
+         QString(),
+         [](const TPvLkMBTaskPublishStatusCompleteRec& d) {
+             EXPECT_EQ(d.Mode, 4);
+             EXPECT_EQ(d.Result, 0);
+             EXPECT_EQ(d.Status.Id, QStringLiteral("r1"));
+         }},
+        {"Sina Weibo answers a comment", 8, "/statuses/reply.xml",
+         xml + QStringLiteral("<comment><id>c9</id><text>c</text><user><id>u1</id><screen_name>n</screen_name></user>"
+                              "<status><id>s1</id><text>t</text></status></comment>"),
+         5, bob, "", "c1", QString(),
+         [](const TPvLkMBTaskPublishStatusCompleteRec& d) {
+             EXPECT_EQ(d.Mode, 5);
+             EXPECT_EQ(d.Result, 2);
+             EXPECT_EQ(d.Comment.Comment.Id, QStringLiteral("c9"));
+             EXPECT_EQ(d.Comment.Status.Id, QStringLiteral("s1"));
+         }},
+        {"Sina Weibo sends a picture with its type whatever the extension's case", 8, "/statuses/upload.xml",
+         pvtest::mapper::xmlStatus(QStringLiteral("p1")), 1, {}, "", "", picture,
+         [](const TPvLkMBTaskPublishStatusCompleteRec& d) {
+             EXPECT_EQ(d.Mode, 1);
+             EXPECT_EQ(d.Status.Id, QStringLiteral("p1"));
+             const QJsonArray log = MicroBlogPeer::instance().log();
+             ASSERT_EQ(log.size(), 1);
+             bool file = false;
+             for (const auto& part : log[0].toObject()["parts"].toArray()) {
+                 if (part.toObject()["filename"].toString() == QLatin1String("p.PNG")) {
+                     file = true;
+                     EXPECT_EQ(part.toObject()["type"].toString(), QStringLiteral("image/png"));
+                 }
+             }
+             EXPECT_TRUE(file);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicroBlogPeer& peer = MicroBlogPeer::instance();
+        peer.reset();
+        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        script(kServices[c.code == 2 ? 0 : 1], "POST", QString::fromLatin1(c.path), c.reply);
+        Events events;
+        TPvLkMBTaskPublishStatusCompleteRec done;
+        TPvLkMBTaskEventRec handlers;
+        handlers.OnPublishStatusComplete = events.completion(done);
+        auto publish = request<TPvLkMBTaskPublishStatusRec>(c.code);
+        publish.Mode = c.mode;
+        publish.OtherUser = c.other;
+        publish.ReplyToStatusId = QString::fromLatin1(c.replyTo);
+        publish.CommentedStatusId = QStringLiteral("s1");
+        publish.SecondId = QString::fromLatin1(c.secondId);
+        publish.PictureFile = c.picture;
+        publish.Text = QStringLiteral("x & 中");
+        run(events, handlers, [&](IPvLkMicroBlogTask& t) { t.PublishStatus(publish); });
+        EXPECT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        const QJsonArray log = requests();
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log[0].toObject()["path"].toString(), QString::fromLatin1(c.path));
+        c.check(done);
+    }
+}
+
 TEST_F(MicroBlogTask, AnOperationTheServiceLacksEndsWithCode128AndSendsNothing)
 {
     struct Case {
@@ -539,16 +643,8 @@ TEST_F(MicroBlogTask, AnOperationTheServiceLacksEndsWithCode128AndSendsNothing)
 
 TEST_F(MicroBlogTask, FriendshipsFavouritesBlocksBackupsAndLatestIdsReachThePeer)
 {
-    const auto xmlStatus = [](const char* id) {
-        return QStringLiteral("<status><id>%1</id><text>t</text><user><id>u%1</id><screen_name>p</screen_name></user></status>")
-            .arg(QString::fromLatin1(id));
-    };
-    const auto xmlStatuses = [&](std::initializer_list<const char*> ids) {
-        QString body = QStringLiteral("<?xml version=\"1.0\"?><statuses>");
-        for (const char* id : ids)
-            body += xmlStatus(id);
-        return body + QStringLiteral("</statuses>");
-    };
+    const auto xmlStatus = [](const char* id) { return pvtest::mapper::xmlStatus(QString::fromLatin1(id)); };
+    const auto xmlStatuses = [](const QStringList& ids) { return pvtest::mapper::xmlStatuses(ids); };
     const QString xmlUser = QStringLiteral("<?xml version=\"1.0\"?><user><id>77</id><screen_name>bob</screen_name></user>");
     const TPvJMBTUserNameInfoRec bob{QStringLiteral("77"), QStringLiteral("bob"), {}};
     struct Reply {
@@ -581,7 +677,7 @@ TEST_F(MicroBlogTask, FriendshipsFavouritesBlocksBackupsAndLatestIdsReachThePeer
              t.FriendShipMaintainance(r);
          },
          true, {"/friendships/create.xml"}},
-        {"Sina Weibo adds a favourite", 8, "sina", {{"POST", "/favorites/create/s1.xml", QStringLiteral("<?xml version=\"1.0\"?>") + xmlStatus("s1"), 200}},
+        {"Sina Weibo adds a favourite", 8, "sina", {{"POST", "/favorites/create/s1.xml", xmlStatus("s1"), 200}},
          [&](IPvLkMicroBlogTask& t, Events& e) {
              t.SetOnOrganizeFavouriteComplete(e.completion(favoured));
              auto r = request<TPvLkMBTaskOrganizeFavouriteRec>(8);
