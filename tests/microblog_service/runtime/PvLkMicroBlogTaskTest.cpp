@@ -89,22 +89,21 @@ private:
 
 const QString kLogin = QStringLiteral("用户a");
 
-class MicroBlogTask : public OAuthClient {
+// The mapper's peer fixture, with the site icons of the three services served by the peer.
+class MicroBlogTask : public pvtest::mapper::MapperPeer {
 protected:
     void SetUp() override
     {
-        OAuthClient::SetUp();
-        MicroBlogPeer& peer = MicroBlogPeer::instance();
-        QMap<QString, QString> settings;
-        for (int code : {1, 3, 8, 10, 11, 12, 13}) {
-            settings.insert(QStringLiteral("ConsumerKey%1").arg(code), consumerKey(code));
-            settings.insert(QStringLiteral("ConsumerSecret%1").arg(code), kConsumerSecret);
-        }
-        settings.insert(QStringLiteral("JiwaiApiHost"), peer.address(QStringLiteral("jiwai")));
+        MapperPeer::SetUp();
+        QByteArray icons;
         for (const auto& s : kServices)
-            settings.insert(QStringLiteral("SiteIcon%1").arg(s.code),
-                            peer.address(QString::fromLatin1(s.kind)) + QStringLiteral("/favicon.ico"));
-        pvtest::writeMicroBlogSettings(m_folder.file(QStringLiteral("Registry.ini")), settings);
+            icons += QStringLiteral("SiteIcon%1=%2/favicon.ico\n")
+                         .arg(s.code)
+                         .arg(MicroBlogPeer::instance().address(QString::fromLatin1(s.kind)))
+                         .toUtf8();
+        QFile store(m_folder.file(QStringLiteral("Registry.ini")));
+        ASSERT_TRUE(store.open(QIODevice::Append));
+        store.write(icons);
     }
 
     static TPvLkMBAccountInfoRec account()
@@ -189,9 +188,7 @@ TEST_F(MicroBlogTask, AManagersTaskStartsByItselfAndReportsPreparedCompletedFini
 {
     for (const auto& s : kServices) {
         SCOPED_TRACE(s.name);
-        MicroBlogPeer::instance().reset();
-        MicroBlogPeer::instance().credentials(QJsonObject{{consumerKey(s.code), kConsumerSecret}},
-                                              QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         scriptVerify(s);
         script(s, "GET", QStringLiteral("/favicon.ico"), QStringLiteral("ICON"));
         Events events;
@@ -246,7 +243,7 @@ TEST_F(MicroBlogTask, AFailedSiteIconOrARefusedLoginChangeWhatTheyShould)
     EXPECT_TRUE(done.SiteIconFile.isEmpty());
 
     SCOPED_TRACE("a refused login: not verified, no icon asked for");
-    MicroBlogPeer::instance().reset();
+    resetPeer();
     script(jiwai, "GET", QStringLiteral("/account/verify_credentials.xml"), QStringLiteral("no"), 401);
     Events refused;
     TPvLkMBTaskVerifyAccountCompleteRec refusedDone;
@@ -300,8 +297,7 @@ TEST_F(MicroBlogTask, PublishDeleteShowAndBackupOnEachFamily)
     for (const auto& s : kServices) {
         SCOPED_TRACE(s.name);
         MicroBlogPeer& peer = MicroBlogPeer::instance();
-        peer.reset();
-        peer.credentials(QJsonObject{{consumerKey(s.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         const QString text = QStringLiteral("a&b=c%d+e 中文");
 
         SCOPED_TRACE("publish: an update with no other user, the picture ignored where none can go");
@@ -326,8 +322,7 @@ TEST_F(MicroBlogTask, PublishDeleteShowAndBackupOnEachFamily)
         EXPECT_EQ(log[0].toObject()["form"].toObject()["status"].toString(), text);
 
         SCOPED_TRACE("delete a status");
-        peer.reset();
-        peer.credentials(QJsonObject{{consumerKey(s.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         // The XML services name no id (the requested one stands in); NetEase Weibo reads a status
         // without an id as its retweeted part, so its reply names one.
         script(s, "POST", QStringLiteral("/statuses/destroy/s1") + ext(s),
@@ -348,8 +343,7 @@ TEST_F(MicroBlogTask, PublishDeleteShowAndBackupOnEachFamily)
 
         SCOPED_TRACE("show a user and back up the account's profile");
         for (int pass = 0; pass < 2; ++pass) {
-            peer.reset();
-            peer.credentials(QJsonObject{{consumerKey(s.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+            resetPeer();
             const QString path = s.code == 2 ? QStringLiteral("/users/show/x%2Fy.xml") : QStringLiteral("/users/show") + ext(s);
             script(s, "GET", path, userReply(s));
             Events events;
@@ -412,7 +406,7 @@ TEST_F(MicroBlogTask, PublishingThatCannotGoOutAsAskedSendsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         Events events;
         TPvLkMBTaskPublishStatusCompleteRec done;
         TPvLkMBTaskEventRec handlers;
@@ -516,8 +510,7 @@ TEST_F(MicroBlogTask, EachPublishingModeGoesOutAsItsOwnRequest)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MicroBlogPeer& peer = MicroBlogPeer::instance();
-        peer.reset();
-        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         script(kServices[c.code == 2 ? 0 : 1], "POST", QString::fromLatin1(c.path), c.reply);
         Events events;
         TPvLkMBTaskPublishStatusCompleteRec done;
@@ -625,7 +618,7 @@ TEST_F(MicroBlogTask, AnOperationTheServiceLacksEndsWithCode128AndSendsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MicroBlogPeer::instance().reset();
+        resetPeer();
         Events events;
         auto task = NewMicroBlogTask();
         task->SetOnTaskFinished(events.onFinished());
@@ -719,8 +712,7 @@ TEST_F(MicroBlogTask, FriendshipsFavouritesBlocksBackupsAndLatestIdsReachThePeer
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MicroBlogPeer& peer = MicroBlogPeer::instance();
-        peer.reset();
-        peer.credentials(QJsonObject{{consumerKey(c.code), kConsumerSecret}}, QJsonObject{{kToken, kTokenSecret}});
+        resetPeer();
         for (const auto& r : c.replies)
             peer.reply(QString::fromLatin1(c.kind), QString::fromLatin1(r.method), QString::fromLatin1(r.path), r.body,
                        QJsonObject{{"status", r.status}});
