@@ -247,16 +247,19 @@ bool TPvLkPhotoBucketApi::call(Send verb, const QString& path, const TPvLkPBApiU
         }
         TraceResponse(reply);
         return !readReply || checkReply(reply);
-    } catch (const pv::Exception& e) {
-        TPvLkExecutionStatusRec inner;
-        m_http.GetExecutionStatus(inner);
-        SetErrorFromStatus(inner, e.className(), e.message());
     } catch (const std::exception& e) {
-        TPvLkExecutionStatusRec inner;
-        m_http.GetExecutionStatus(inner);
-        SetErrorFromStatus(inner, pv::exceptionClassName(e), QString::fromUtf8(e.what()));
+        transportFailed(e);
     }
     return false;
+}
+
+void TPvLkPhotoBucketApi::transportFailed(const std::exception& e)
+{
+    TPvLkExecutionStatusRec inner;
+    m_http.GetExecutionStatus(inner);
+    const auto* own = dynamic_cast<const pv::Exception*>(&e);
+    SetErrorFromStatus(inner, own ? own->className() : pv::exceptionClassName(e),
+                       own ? own->message() : QString::fromUtf8(e.what()));
 }
 
 bool TPvLkPhotoBucketApi::plainGet(const QString& url, QByteArray& reply)
@@ -272,14 +275,8 @@ bool TPvLkPhotoBucketApi::plainGet(const QString& url, QByteArray& reply)
         }
         TraceResponse(reply);
         return true;
-    } catch (const pv::Exception& e) {
-        TPvLkExecutionStatusRec inner;
-        m_http.GetExecutionStatus(inner);
-        SetErrorFromStatus(inner, e.className(), e.message());
     } catch (const std::exception& e) {
-        TPvLkExecutionStatusRec inner;
-        m_http.GetExecutionStatus(inner);
-        SetErrorFromStatus(inner, pv::exceptionClassName(e), QString::fromUtf8(e.what()));
+        transportFailed(e);
     }
     return false;
 }
@@ -632,10 +629,8 @@ void TPvLkPhotoBucketApi::GetAlbumPhoto(const TPvLkPBApiGetAlbumPhotoInfoRec& in
                 r.Photos.append(p);
             }
         }
-    } catch (const pv::Exception& e) {
-        TPvLkExecutionStatusRec inner;
-        m_http.GetExecutionStatus(inner);
-        SetErrorFromStatus(inner, e.className(), e.message());
+    } catch (const std::exception& e) {
+        transportFailed(e);
     }
 }
 

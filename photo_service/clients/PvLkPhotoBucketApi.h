@@ -263,6 +263,8 @@ private:
               const FilePart* file = nullptr, const QString& silo = QString());
     // A plain GET (no signing); false when it failed (recorded).
     bool plainGet(const QString& url, QByteArray& reply);
+    // A transport failure or a reply that does not convert, with the wrapper's status.
+    void transportFailed(const std::exception& e);
     bool checkReply(const QByteArray& reply);
     // scheme://host of the API host setting with another host.
     QString onHost(const QString& host) const;

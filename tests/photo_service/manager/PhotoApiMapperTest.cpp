@@ -263,6 +263,27 @@ struct PhotoBucketPeerTable {
     TPvPhotoServiceTable saved;
 };
 
+// Points the data host of the table at a loopback peer while it lives.
+struct PicasaPeerTable {
+    explicit PicasaPeerTable(const pvtest::PythonPeer& pc) : saved(TPvPhotoServiceTable::Current())
+    {
+        TPvPhotoServiceTable t = saved;
+        t.PicasaDataHost = pc.baseUrl();
+        TPvPhotoServiceTable::SetCurrent(t);
+    }
+    ~PicasaPeerTable() { TPvPhotoServiceTable::SetCurrent(saved); }
+    TPvPhotoServiceTable saved;
+};
+
+pv::IntfPtr<IPvLkPhotoMapperIntf> serviceMapper(std::int32_t service)
+{
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = service;
+    m->SetHostInfo(host);
+    return m;
+}
+
 pv::IntfPtr<IPvLkPhotoMapperIntf> photoBucketMapper(const QString& password)
 {
     pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
@@ -341,15 +362,9 @@ TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
     pvtest::loadInetService();
     pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
     ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
-    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
-    TPvPhotoServiceTable t = saved;
-    t.PicasaDataHost = pc.baseUrl();
-    TPvPhotoServiceTable::SetCurrent(t);
+    PicasaPeerTable table(pc);
 
-    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
-    TPvLkPhotoHostInfoRec host;
-    host.ServiceId = 3;
-    m->SetHostInfo(host);
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = serviceMapper(3);
     TPvLkPAMGetPhotosResultArray photos;
     m->GetPhotos({QStringLiteral("100"), QStringLiteral("TOK")}, photos);
     TPvLkExecutionStatusRec s;
@@ -370,7 +385,6 @@ TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
     m->GetPhotos({QStringLiteral("denied"), QStringLiteral("TOK")}, none);
     EXPECT_TRUE(m->Failed());
     EXPECT_TRUE(none.isEmpty());
-    TPvPhotoServiceTable::SetCurrent(saved);
 }
 
 // Albums, photos, uploads and new albums of a photo bucket account through the mapper; a tag the
@@ -451,14 +465,8 @@ TEST(PhotoApiMapperPicasa, AlbumsUploadsPhotosAndDeletions)
     pvtest::loadInetService();
     pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
     ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
-    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
-    TPvPhotoServiceTable t = saved;
-    t.PicasaDataHost = pc.baseUrl();
-    TPvPhotoServiceTable::SetCurrent(t);
-    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
-    TPvLkPhotoHostInfoRec host;
-    host.ServiceId = 3;
-    m->SetHostInfo(host);
+    PicasaPeerTable table(pc);
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = serviceMapper(3);
     auto log = [&] { return pvtest::peerLog(pc.baseUrl()); };
     auto entryOf = [](const QJsonValue& v) { return v.toObject()[QStringLiteral("entry")].toObject(); };
 
@@ -557,5 +565,38 @@ TEST(PhotoApiMapperPicasa, AlbumsUploadsPhotosAndDeletions)
         EXPECT_TRUE(m->Failed()) << c.album;
         EXPECT_EQ(log().size() - before, 1) << c.album << ": only the lookup";
     }
-    TPvPhotoServiceTable::SetCurrent(saved);
+}
+
+// A cancelled mapper uploads nothing to Picasa or the photo bucket and keeps the abort (code 4).
+TEST(PhotoApiMapperCancel, CancelledUploadsStayAborted)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    ASSERT_TRUE(pb.started() && pc.started());
+    PhotoBucketPeerTable bucketTable(pb);
+    PicasaPeerTable picasaTable(pc);
+    for (const std::int32_t service : {3, 5}) {
+        SCOPED_TRACE(service);
+        pv::IntfPtr<IPvLkPhotoMapperIntf> m = service == 5 ? photoBucketMapper(QStringLiteral("p&w ü=1"))
+                                                           : serviceMapper(service);
+        QByteArray bytes(100, 'c');
+        QBuffer data(&bytes);
+        data.open(QIODevice::ReadOnly);
+        TPvLkPAMUploadPhotoInfoRec up;
+        up.AlbumId = QStringLiteral("100");
+        up.Tags = {QStringLiteral("t")};
+        up.Token = QStringLiteral("TOK");
+        up.Data = &data;
+        m->Cancel();
+        TPvLkPAMUploadPhotoResultRec uploaded;
+        m->UploadPhoto(up, uploaded);
+        TPvLkExecutionStatusRec s;
+        m->GetExecutionStatus(s);
+        EXPECT_EQ(s.ErrorCode, 4);
+        EXPECT_TRUE(uploaded.PhotoId.isEmpty());
+        EXPECT_FALSE(m->IsActive());
+    }
+    EXPECT_TRUE(pvtest::peerLog(pb.baseUrl()).isEmpty());
+    EXPECT_TRUE(pvtest::peerLog(pc.baseUrl()).isEmpty());
 }
