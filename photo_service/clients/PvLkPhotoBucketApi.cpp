@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QIODevice>
@@ -519,7 +520,13 @@ void TPvLkPhotoBucketApi::GetAlbumList(const TPvLkPBApiGetAlbumListInfoRec& info
     GetAlbumURL({info.AlbumName, info.AlbumNameParts}, where);
     if (!m_status.Success)
         return;
-    const QString base = onHost(where.AlbumHost) + QLatin1Char('/') + where.Path;
+    QString base;
+    try {
+        base = onHost(where.AlbumHost) + QLatin1Char('/') + where.Path;
+    } catch (const std::exception& e) {
+        transportFailed(e);
+        return;
+    }
     if (!call(Send::Get, QStringLiteral("/album/") + AlbumPath(info.AlbumName, info.AlbumNameParts), &info.User,
               Target::APIHost,
               {{QStringLiteral("format"), QStringLiteral("xml")}, {QStringLiteral("recurse"), QStringLiteral("true")},
@@ -568,8 +575,8 @@ void TPvLkPhotoBucketApi::GetAlbumPhoto(const TPvLkPBApiGetAlbumPhotoInfoRec& in
             return;
         try {
             url = onHost(where.FeedHost) + QLatin1Char('/') + where.Path + QStringLiteral("/feed.rss");
-        } catch (const pv::Exception& e) {
-            SetError(e.className(), e.message());
+        } catch (const std::exception& e) {
+            transportFailed(e);
             return;
         }
     } else {
@@ -653,8 +660,8 @@ void TPvLkPhotoBucketApi::AddAlbum(const TPvLkPBApiAddAlbumInfoRec& info, TPvLkP
     try {
         r.AlbumURL = onHost(where.AlbumHost) + QLatin1Char('/') + where.Path;
         r.Success = true;
-    } catch (const pv::Exception& e) {
-        SetError(e.className(), e.message());
+    } catch (const std::exception& e) {
+        transportFailed(e);
     }
 }
 
@@ -707,7 +714,9 @@ void TPvLkPhotoBucketApi::UploadPhoto(const TPvLkPBApiUploadPhotoInfoRec& info, 
         ext = info.FileName.mid(dot);
     if (ext.isEmpty())
         ext = QStringLiteral(".jpg");
-    const FilePart file{info.FileName, TPvLibUtils::GetContentTypeByExt(ext), info.Stream};
+    // The part names the file, not the folder it lies in on this computer.
+    const FilePart file{TPvLibUtils::GetTextAfterLast(QDir::fromNativeSeparators(info.FileName), QStringLiteral("/")),
+                        TPvLibUtils::GetContentTypeByExt(ext), info.Stream};
     if (!call(Send::Post, QStringLiteral("/album/") + AlbumPath(info.AlbumName, info.AlbumNameParts)
                   + QStringLiteral("/upload"),
               &info.User, Target::UserHost,

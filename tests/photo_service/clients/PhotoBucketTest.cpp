@@ -349,7 +349,7 @@ TEST_F(PhotoBucket, UploadSendsSignedFieldsAndThePhoto)
     EXPECT_EQ(req[QStringLiteral("params")].toObject()[QStringLiteral("description")].toString(),
               QStringLiteral("caf\u00e9"));
     const QJsonObject file = req[QStringLiteral("upload")].toObject();
-    EXPECT_EQ(file[QStringLiteral("filename")].toString(), QStringLiteral("/no/such/dir/pic.png"));
+    EXPECT_EQ(file[QStringLiteral("filename")].toString(), QStringLiteral("pic.png")) << "no local folder leaves";
     EXPECT_EQ(file[QStringLiteral("type")].toString(), QStringLiteral("image/png"));
     EXPECT_EQ(file[QStringLiteral("bytes")].toString().toLatin1(), bytes.toHex());
 
