@@ -5,12 +5,15 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/PvQjSystemTrayManager.h"
+#include "editor/dmArticleManagerUtils.h"
 #include "editor/dmTemplate.h"
 #include "editor/frmPvJDlgSelectTemplate.h"
 #include "main_window/PvJEntryActions.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFunction.h"
+#include "main_window/frmPvJSearch.h"
 #include "notes/framScheduler.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
 #include "core/ui/PvJLibDlg.h"
@@ -88,9 +91,33 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     });
     acExitApplication = newAction(this, "acExitApplication", QStringLiteral("Exit"));
     connect(acExitApplication, &QAction::triggered, this, [this] { close(); });
+    acSearchArticle = newAction(this, "acSearchArticle", QStringLiteral("Search"));
+    acSearchNote = newAction(this, "acSearchNote", QStringLiteral("Search"));
+    acSearchPhoto = newAction(this, "acSearchPhoto", QStringLiteral("Search"));
+    acSearchArticle->setToolTip(QStringLiteral("Search Entry"));
+    acSearchNote->setToolTip(QStringLiteral("Search Note"));
+    acSearchPhoto->setToolTip(QStringLiteral("Search Photo"));
+    connect(acSearchArticle, &QAction::triggered, this, [this] { TfrmPvJSearch::OpenSearchPage(SearchPageOfModule(GetRibbonModule())); });
+    connect(acSearchNote, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(1); });
+    connect(acSearchPhoto, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(2); });
+    // The search finds notes and photos once they can be opened from its results.
+    acSearchNote->setEnabled(false);
+    acSearchPhoto->setEnabled(false);
+    acImportFiles = newAction(this, "acImportFiles", QStringLiteral("Import"));
+    acImportFiles->setToolTip(QStringLiteral("Import"));
+    connect(acImportFiles, &QAction::triggered, this, [this] {
+        try {
+            if (!dmArticleManagerUtils)
+                throw pv::Exception(QStringLiteral("The import wizard is not available."));
+            dmArticleManagerUtils->ShowImportWizard(0);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        }
+    });
     // The commands of the "File" page of the command bar.
     m_fileMenu = new QMenu(this);
     PvJAddEntryActions(m_fileMenu, this);
+    m_fileMenu->addAction(acImportFiles);
     m_fileMenu->addAction(acTemplateSetup);
     m_fileMenu->addAction(acOptions);
     m_fileMenu->addAction(acExitApplication);
@@ -146,8 +173,7 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtShowHideModules = dxribMain->addTab(QString(QChar(0xFF0B)));
     dxribtHelp = dxribMain->addTab(QStringLiteral("Help"));
     pv::CommandBarGroup* helpGroup = dxribtHelp->addGroup(QString());
-    // The help commands are the global actions; the about box and the update check are not built yet
-    // and stay disabled there.
+    // The help commands are the global actions.
     if (dmMainFunction) {
         for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dmMainFunction->acBrowseLarkspanSpace,
                                 dmMainFunction->acCheckForUpdate, dmMainFunction->acAbout})
@@ -158,6 +184,12 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
     dxribtMyPhoto->addGroup(QStringLiteral("Photo"))->addLargeButton(acNewPhoto);
+    dxribtScheduler->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
+    pv::CommandBarGroup* entryTools = dxribtMyBlog->addGroup(QStringLiteral("Search"));
+    entryTools->addLargeButton(acSearchArticle);
+    entryTools->addLargeButton(acImportFiles);
+    dxribtMyNote->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchNote);
+    dxribtMyPhoto->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchPhoto);
     for (pv::CommandBarTab* tab : {dxribtScheduler, dxribtMyBlog, dxribtMyNote, dxribtMyPhoto})
         tab->addGroup(QStringLiteral("Jotara"))->addLargeButton(acOptions);
     for (QAction* action : m_fileMenu->actions())
@@ -304,6 +336,18 @@ pv::CommandBarTab* TfrmPvJMain::tabOfModule(int module) const
         return dxribtMyPhoto;
     default:
         return dxribtMyBlog;
+    }
+}
+
+int TfrmPvJMain::SearchPageOfModule(int module)
+{
+    switch (module) {
+    case kModuleNote:
+        return 1;
+    case kModulePhoto:
+        return 2;
+    default:
+        return 0;
     }
 }
 

@@ -118,6 +118,14 @@ public:
     QAction* acNewNote = nullptr;
     QAction* acNewPhoto = nullptr;
     QAction* acExitApplication = nullptr;
+    // "Search": a new search window on the page of the current module (entries, notes, photos).
+    QAction* acSearchArticle = nullptr;
+    QAction* acSearchNote = nullptr;
+    QAction* acSearchPhoto = nullptr;
+    // "Import": the import-files wizard on a new import task.
+    QAction* acImportFiles = nullptr;
+    // The search page of a module: 1 entries (0), 2 notes (1), 3 photos (2); entries otherwise.
+    static int SearchPageOfModule(int module);
 
     pv::CommandBar* dxribMain = nullptr;
     pv::CommandBarTab* dxribtScheduler = nullptr;

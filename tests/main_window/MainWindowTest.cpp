@@ -13,7 +13,9 @@
 #include "main_window/PvJMainWindowHost.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFunction.h"
+#include "main_window/framSearch.h"
 #include "main_window/frmPvJMain.h"
+#include "main_window/frmPvJSearch.h"
 #include "notes/framScheduler.h"
 #include "foundation/PvLinkOpener.h"
 #include "platform/IniFile.h"
@@ -21,6 +23,7 @@
 #include "platform/widgets/CommandBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -416,12 +419,61 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.example/pv_go.php?t=help"),
                                    QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body=")}));
     EXPECT_TRUE(messages.isEmpty());
-    // The update wizard is not finished: its command is off, not pretending; the about box is there.
     EXPECT_TRUE(functions.acAbout->isEnabled());
-    EXPECT_FALSE(functions.acCheckForUpdate->isEnabled());
+    EXPECT_TRUE(functions.acCheckForUpdate->isEnabled());
     pv::setMessageService(previous);
     pv::setLinkOpener(previousOpener);
     PvAmbrel = nullptr;
+}
+
+QList<TfrmPvJSearch*> OpenSearchWindows()
+{
+    QList<TfrmPvJSearch*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* search = qobject_cast<TfrmPvJSearch*>(w); search && search->isVisible())
+            found << search;
+    return found;
+}
+
+// "Search" opens a new search window on the current module's page each time; "Import" says so when
+// no import wizard can run (the wizard itself is driven by the import tests).
+TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
+{
+    const struct {
+        int module, page;
+    } pages[] = {{kModuleOrganizer, 0}, {kModuleArticle, 0}, {kModuleNote, 1}, {kModulePhoto, 2}, {7, 0}};
+    for (const auto& c : pages)
+        EXPECT_EQ(TfrmPvJMain::SearchPageOfModule(c.module), c.page) << c.module;
+
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.ShowModule(kModuleArticle, false);
+    ASSERT_TRUE(OpenSearchWindows().isEmpty());
+    ASSERT_TRUE(w.acSearchArticle->isEnabled());
+    EXPECT_EQ(w.acSearchArticle->toolTip(), QStringLiteral("Search Entry"));
+    w.acSearchArticle->trigger();
+    w.acSearchArticle->trigger();
+    const QList<TfrmPvJSearch*> windows = OpenSearchWindows();
+    ASSERT_EQ(windows.size(), 2) << "one new window per command";
+    for (TfrmPvJSearch* search : windows) {
+        EXPECT_EQ(search->Frame()->ReadCriteria().Modules, kSearchEntries);
+        EXPECT_FALSE(search->Frame()->Searching());
+    }
+    TfrmPvJSearch::CloseAll();
+    uitest::flushDeletes();
+    EXPECT_TRUE(OpenSearchWindows().isEmpty());
+    // Notes and photos cannot be opened from the results yet.
+    EXPECT_FALSE(w.acSearchNote->isEnabled());
+    EXPECT_FALSE(w.acSearchPhoto->isEnabled());
+
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return kMrOk;
+    });
+    w.acImportFiles->trigger();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The import wizard is not available.")});
+    pv::setMessageService(previous);
 }
 
 } // namespace
