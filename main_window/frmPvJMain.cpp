@@ -103,6 +103,29 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     // The search finds notes and photos once they can be opened from its results.
     acSearchNote->setEnabled(false);
     acSearchPhoto->setEnabled(false);
+    acNavPaneShowHide = newAction(this, "acNavPaneShowHide", QStringLiteral("Navigation Pane"));
+    connect(acNavPaneShowHide, &QAction::triggered, this, [this] {
+        if (QSplitter* pane = NavPaneOfModule(ActiveModule)) {
+            SetNavPane(pane, m_expandedWidth.value(pane, kDefaultNavBarWidth), !NavPaneCollapsed(pane));
+            UpdateNavPaneCommand(NavPaneCollapsed(pane));
+        }
+    });
+    acRibbonShowHide = newAction(this, "acRibbonShowHide", QStringLiteral("acRibbonShowHide"));
+    connect(acRibbonShowHide, &QAction::triggered, this, [this] {
+        dxribMain->setMinimized(!dxribMain->isMinimized());
+        UpdateRibbonCommand(dxribMain->isMinimized());
+    });
+    acFacebookFanPage = newAction(this, "acFacebookFanPage", QStringLiteral("Join Us at Facebook"));
+    acFacebookFanPage->setToolTip(QStringLiteral("Join Us at Facebook"));
+    acTellAFriend = newAction(this, "acTellAFriend", QStringLiteral("Tell A Friend"));
+    acTellAFriend->setToolTip(QStringLiteral("Tell A Friend"));
+    for (auto [action, key] : {std::pair{acFacebookFanPage, "FanPageAddress"}, std::pair{acTellAFriend, "TellAFriendAddress"}}) {
+        const QString setting = QString::fromLatin1(key);
+        connect(action, &QAction::triggered, this, [this, setting] {
+            TdmMainFunction own;
+            (dmMainFunction ? dmMainFunction : &own)->OpenServiceAddress(setting, this);
+        });
+    }
     acImportFiles = newAction(this, "acImportFiles", QStringLiteral("Import"));
     acImportFiles->setToolTip(QStringLiteral("Import"));
     connect(acImportFiles, &QAction::triggered, this, [this] {
@@ -185,13 +208,19 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
     dxribtMyPhoto->addGroup(QStringLiteral("Photo"))->addLargeButton(acNewPhoto);
     dxribtScheduler->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
-    pv::CommandBarGroup* entryTools = dxribtMyBlog->addGroup(QStringLiteral("Search"));
-    entryTools->addLargeButton(acSearchArticle);
-    entryTools->addLargeButton(acImportFiles);
+    dxribtMyBlog->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
+    dxribtMyBlog->addGroup(QStringLiteral("Import"))->addLargeButton(acImportFiles);
     dxribtMyNote->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchNote);
     dxribtMyPhoto->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchPhoto);
     for (pv::CommandBarTab* tab : {dxribtScheduler, dxribtMyBlog, dxribtMyNote, dxribtMyPhoto})
         tab->addGroup(QStringLiteral("Jotara"))->addLargeButton(acOptions);
+    pv::CommandBarGroup* likeGroup = dxribtHelp->addGroup(QStringLiteral("I Like"));
+    likeGroup->addLargeButton(acFacebookFanPage);
+    likeGroup->addLargeButton(acTellAFriend);
+    dxribMain->addQuickAccess(acNavPaneShowHide);
+    dxribMain->addQuickAccess(acRibbonShowHide);
+    UpdateRibbonCommand(false);
+    UpdateNavPaneCommand(false);
     for (QAction* action : m_fileMenu->actions())
         dxribMain->backstage()->addCommand(action);
     // The microblog module and the module switcher stay hidden.
@@ -270,6 +299,7 @@ QSplitter* TfrmPvJMain::CreateNavigationPage(QWidget* sheet, QToolBox*& navigati
         m_collapsed[splitter] = pos <= 0;
         if (pos > 0)
             m_expandedWidth[splitter] = pos;
+        UpdateNavPaneCommand(pos <= 0);
     });
     return splitter;
 }
@@ -285,6 +315,32 @@ void TfrmPvJMain::SetNavPane(QSplitter* splitter, int width, bool collapsed)
 bool TfrmPvJMain::NavPaneCollapsed(QSplitter* splitter) const
 {
     return m_collapsed.value(splitter, false);
+}
+
+QSplitter* TfrmPvJMain::NavPaneOfModule(int module) const
+{
+    switch (module) {
+    case kModuleArticle:
+        return m_articleSplitter;
+    case kModulePhoto:
+        return m_photoSplitter;
+    default:
+        return nullptr;
+    }
+}
+
+void TfrmPvJMain::UpdateNavPaneCommand(bool collapsed)
+{
+    const QString text = collapsed ? QStringLiteral("Show Navigation Pane") : QStringLiteral("Hide Navigation Pane");
+    acNavPaneShowHide->setText(text);
+    acNavPaneShowHide->setToolTip(text);
+}
+
+void TfrmPvJMain::UpdateRibbonCommand(bool minimized)
+{
+    const QString text = minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon");
+    acRibbonShowHide->setText(text);
+    acRibbonShowHide->setToolTip(text);
 }
 
 void TfrmPvJMain::InitializeAfterSignIn()
@@ -321,6 +377,9 @@ void TfrmPvJMain::InitializeAfterSignIn()
             SetNavPane(splitter, rec.NavBarWidth, rec.NavBarCollapsed);
         }
     }
+    UpdateRibbonCommand(dxribMain->isMinimized());
+    if (QSplitter* pane = NavPaneOfModule(ActiveModule))
+        UpdateNavPaneCommand(NavPaneCollapsed(pane));
     Initialized = true;
     LayoutReady = true;
 }
@@ -390,6 +449,8 @@ void TfrmPvJMain::ribbonTabChanged(int)
 void TfrmPvJMain::ActivatePage(int module)
 {
     ActiveModule = module;
+    if (QSplitter* pane = NavPaneOfModule(module); pane && acNavPaneShowHide)
+        UpdateNavPaneCommand(NavPaneCollapsed(pane));
     switch (module) {
     case kModuleArticle:
         cxpcModule->setCurrentWidget(cxtsMyArticle);

@@ -476,4 +476,90 @@ TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
     pv::setMessageService(previous);
 }
 
+// The pane and ribbon commands toggle and their texts follow the state; a module without a pane
+// leaves everything as it is.
+TEST_F(MainWindow, NavigationPaneAndRibbonCommandsToggleAndFollowTheState)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.resize(1000, 700);
+    w.show();
+    EXPECT_EQ(w.acRibbonShowHide->text(), QStringLiteral("Minimize the Ribbon"));
+    const struct {
+        int module;
+        QSplitter* pane;
+    } modules[] = {{kModuleArticle, w.ArticleSplitter()}, {kModulePhoto, w.PhotoSplitter()}};
+    for (const auto& m : modules) {
+        w.ShowModule(m.module, false);
+        ASSERT_FALSE(w.NavPaneCollapsed(m.pane));
+        EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Hide Navigation Pane"));
+        w.acNavPaneShowHide->trigger();
+        EXPECT_TRUE(w.NavPaneCollapsed(m.pane)) << m.module;
+        EXPECT_EQ(m.pane->sizes().value(0), 0) << m.module;
+        EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Show Navigation Pane"));
+        EXPECT_EQ(w.acNavPaneShowHide->toolTip(), QStringLiteral("Show Navigation Pane"));
+        w.acNavPaneShowHide->trigger();
+        EXPECT_FALSE(w.NavPaneCollapsed(m.pane)) << m.module;
+        EXPECT_GT(m.pane->sizes().value(0), 0) << m.module;
+        EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Hide Navigation Pane"));
+    }
+    // Switching to a module whose pane is collapsed shows its state.
+    w.ShowModule(kModuleArticle, false);
+    w.acNavPaneShowHide->trigger();
+    w.ShowModule(kModulePhoto, false);
+    EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Hide Navigation Pane"));
+    w.ShowModule(kModuleArticle, false);
+    EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Show Navigation Pane"));
+    // My Organizer has no pane: nothing changes.
+    w.ShowModule(kModuleOrganizer, false);
+    w.acNavPaneShowHide->trigger();
+    EXPECT_TRUE(w.NavPaneCollapsed(w.ArticleSplitter()));
+    EXPECT_FALSE(w.NavPaneCollapsed(w.PhotoSplitter()));
+
+    w.acRibbonShowHide->trigger();
+    EXPECT_TRUE(w.dxribMain->isMinimized());
+    EXPECT_EQ(w.acRibbonShowHide->text(), QStringLiteral("Maximize the Ribbon"));
+    w.acRibbonShowHide->trigger();
+    EXPECT_FALSE(w.dxribMain->isMinimized());
+    EXPECT_EQ(w.acRibbonShowHide->toolTip(), QStringLiteral("Minimize the Ribbon"));
+}
+
+// The fan page and tell-a-friend pages are settings, empty by default ("not configured").
+TEST_F(MainWindow, FanPageAndTellAFriendComeFromTheServicesSettings)
+{
+    const QString options = settings(1);
+    auto ambrel = std::make_unique<TPvAmbrel>(options);
+    PvAmbrel = ambrel.get();
+    TfrmPvJMain w;
+    QStringList opened;
+    auto previousOpener = pv::setLinkOpener([&](const QString& address) {
+        opened << address;
+        return true;
+    });
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return kMrOk;
+    });
+    w.acFacebookFanPage->trigger();
+    w.acTellAFriend->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("This address is not configured."), QStringLiteral("This address is not configured.")}));
+    messages.clear();
+    {
+        pv::IniFile ini(options);
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("FanPageAddress"), QStringLiteral("https://fans.example/jotara"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("TellAFriendAddress"), QStringLiteral("javascript:alert(1)"));
+    }
+    w.acFacebookFanPage->trigger();
+    w.acTellAFriend->trigger(); // not a web address: refused
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://fans.example/jotara")});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(w.acFacebookFanPage->text(), QStringLiteral("Join Us at Facebook"));
+    EXPECT_EQ(w.acTellAFriend->toolTip(), QStringLiteral("Tell A Friend"));
+    pv::setMessageService(previous);
+    pv::setLinkOpener(previousOpener);
+    PvAmbrel = nullptr;
+}
+
 } // namespace
