@@ -383,12 +383,15 @@ TEST(MainFunction, ContactAddressIsPercentEncodedPartByPart)
 }
 
 // The maker's addresses are settings, empty by default: an empty one says so and opens nothing.
+// The window's fan page and tell-a-friend commands read theirs the same way.
 TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
 {
     const QString options = settings(1);
     auto ambrel = std::make_unique<TPvAmbrel>(options);
     PvAmbrel = ambrel.get();
     TdmMainFunction functions;
+    dmMainFunction = &functions;
+    TfrmPvJMain w;
     QStringList opened;
     auto previousOpener = pv::setLinkOpener([&](const QString& address) {
         opened << address;
@@ -402,9 +405,12 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
     functions.acHelp->trigger();
     functions.acContactUs->trigger();
     functions.acBrowseLarkspanSpace->trigger();
+    w.acFacebookFanPage->trigger();
+    w.acTellAFriend->trigger();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages, (QStringList{QStringLiteral("This address is not configured."),
                                      QStringLiteral("The support mail address is not configured."),
+                                     QStringLiteral("This address is not configured."), QStringLiteral("This address is not configured."),
                                      QStringLiteral("This address is not configured.")}));
     messages.clear();
     {
@@ -412,17 +418,25 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
         ini.WriteString(QStringLiteral("Services"), QStringLiteral("HelpAddress"), QStringLiteral("https://help.example/pv_go.php?t=help"));
         ini.WriteString(QStringLiteral("Services"), QStringLiteral("SupportMailAddress"), QStringLiteral("support@example.org"));
         ini.WriteString(QStringLiteral("Services"), QStringLiteral("HomePageAddress"), QStringLiteral("file:///etc/passwd"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("FanPageAddress"), QStringLiteral("https://fans.example/jotara"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("TellAFriendAddress"), QStringLiteral("javascript:alert(1)"));
     }
     functions.acHelp->trigger();
     functions.acContactUs->trigger();
     functions.acBrowseLarkspanSpace->trigger(); // not a web address: refused
+    w.acFacebookFanPage->trigger();
+    w.acTellAFriend->trigger(); // not a web address: refused
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.example/pv_go.php?t=help"),
-                                   QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body=")}));
+                                   QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body="),
+                                   QStringLiteral("https://fans.example/jotara")}));
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(w.acFacebookFanPage->text(), QStringLiteral("Join Us at Facebook"));
+    EXPECT_EQ(w.acTellAFriend->toolTip(), QStringLiteral("Tell A Friend"));
     EXPECT_TRUE(functions.acAbout->isEnabled());
     EXPECT_TRUE(functions.acCheckForUpdate->isEnabled());
     pv::setMessageService(previous);
     pv::setLinkOpener(previousOpener);
+    dmMainFunction = nullptr;
     PvAmbrel = nullptr;
 }
 
@@ -522,44 +536,6 @@ TEST_F(MainWindow, NavigationPaneAndRibbonCommandsToggleAndFollowTheState)
     w.acRibbonShowHide->trigger();
     EXPECT_FALSE(w.dxribMain->isMinimized());
     EXPECT_EQ(w.acRibbonShowHide->toolTip(), QStringLiteral("Minimize the Ribbon"));
-}
-
-// The fan page and tell-a-friend pages are settings, empty by default ("not configured").
-TEST_F(MainWindow, FanPageAndTellAFriendComeFromTheServicesSettings)
-{
-    const QString options = settings(1);
-    auto ambrel = std::make_unique<TPvAmbrel>(options);
-    PvAmbrel = ambrel.get();
-    TfrmPvJMain w;
-    QStringList opened;
-    auto previousOpener = pv::setLinkOpener([&](const QString& address) {
-        opened << address;
-        return true;
-    });
-    QStringList messages;
-    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
-        messages << r.Text;
-        return kMrOk;
-    });
-    w.acFacebookFanPage->trigger();
-    w.acTellAFriend->trigger();
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("This address is not configured."), QStringLiteral("This address is not configured.")}));
-    messages.clear();
-    {
-        pv::IniFile ini(options);
-        ini.WriteString(QStringLiteral("Services"), QStringLiteral("FanPageAddress"), QStringLiteral("https://fans.example/jotara"));
-        ini.WriteString(QStringLiteral("Services"), QStringLiteral("TellAFriendAddress"), QStringLiteral("javascript:alert(1)"));
-    }
-    w.acFacebookFanPage->trigger();
-    w.acTellAFriend->trigger(); // not a web address: refused
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://fans.example/jotara")});
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(w.acFacebookFanPage->text(), QStringLiteral("Join Us at Facebook"));
-    EXPECT_EQ(w.acTellAFriend->toolTip(), QStringLiteral("Tell A Friend"));
-    pv::setMessageService(previous);
-    pv::setLinkOpener(previousOpener);
-    PvAmbrel = nullptr;
 }
 
 } // namespace
