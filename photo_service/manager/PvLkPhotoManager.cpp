@@ -1,11 +1,16 @@
 #include "photo_service/manager/PvLkPhotoManager.h"
 
+#include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJBinders.h"
+#include "photo_service/manager/PvLkPhotoApiMapper.h"
+#include "photo_service/manager/PvPhotoServiceTable.h"
+#include "platform/IniFile.h"
 #include "photo_service/manager/PvLkPMFTPTask.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
 #include "platform/ThreadPrimitives.h"
 #include "web_service_base/PvLkMutiInQueue.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -13,6 +18,8 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -37,8 +44,13 @@ QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTit
 namespace {
 
 constexpr int kKindUploadRequest = 3;
+constexpr int kKindServiceUpload = 4;
+constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
+constexpr std::uint8_t kActionUploadPhoto = 23;
+constexpr std::uint8_t kActionFTPDirectories = 20;
+const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 
 using PvFTPTask::FillAbortStatus;
 
@@ -70,6 +82,46 @@ struct FTPDirectoriesEntry : Entry {
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
 };
+// One photo to one album of a photo service; the bytes are shared with the photo read from the store.
+struct ServiceUploadEntry : Entry {
+    TPvLkTaskActionRec Action;
+    std::int32_t ServiceId = 0;
+    std::int32_t TargetId = 0;
+    QString WebAlbumId;
+    QString UserName;
+    QString Password;
+    QString Token;
+    std::int32_t PhotoId = 0;
+    QString FileName;
+    QString Description;
+    QByteArray Data;
+    std::uint8_t Permissions[4] = {0, 0, 0, 1};
+};
+// Every blog photo of one request, handed to the blog service library at once.
+struct BlogMediaEntry : Entry {
+    TPvLkUploadMediaFileRec Request;
+};
+
+// What the blog service library reports for one running hand-over, taken up by the upload thread.
+struct BlogMediaRun {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TPvLkUploadMediaFileCompleteRec> Done;
+    bool Cancel = false;
+    std::int32_t TaskId = 0;
+    std::int32_t SubTaskId = 0;
+};
+
+// A photo service's permission flags (contact, family, friend, public) as the store keeps them.
+std::int32_t storedPermissions(const std::uint8_t (&flags)[4])
+{
+    return (flags[3] ? 1 : 0) | (flags[0] ? 2 : 0) | (flags[2] ? 4 : 0) | (flags[1] ? 8 : 0);
+}
+
+QString addressHash(const QString& address)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
+}
 
 class StoreError : public pv::Exception {
 public:
@@ -98,6 +150,7 @@ public:
         }
         for (const Running& r : running)
             r.Thread->Cancel();
+        cancelUploadsRunning([](std::int32_t, std::int32_t) { return true; });
         for (const Running& r : running)
             r.Thread->WaitForFinish();
         // wake both loops, whether they wait for work or for a slot
@@ -109,8 +162,11 @@ public:
         m_manageThread.join();
         m_uploadThread.join();
         reapFinished();
-        std::lock_guard<std::mutex> lock(m_tasksLock);
-        m_running.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            m_running.clear();
+        }
+        ReleaseBlogMedia();
     }
 
     void SetOnTaskEnd(const TPvLkPMTaskEndEvent& h) override { setEvent(m_onTaskEnd, h); }
@@ -141,12 +197,18 @@ public:
         m_caFile = fileName;
     }
 
+    void SetServiceSettings(const QString& fileName) override
+    {
+        const pv::IniFile settings(fileName, pv::IniFile::Mode::Memory);
+        TPvPhotoServiceTable::SetCurrent(TPvPhotoServiceTable::FromSettings(settings));
+    }
+
     std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) override
     {
         auto entry = std::make_unique<UploadRequestEntry>();
         entry->Request = request;
         TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindUploadRequest, action);
+        return post(std::move(entry), kKindUploadRequest, action, kActionUploadPhoto);
     }
 
     std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) override
@@ -154,7 +216,7 @@ public:
         auto entry = std::make_unique<FTPDirectoriesEntry>();
         entry->Request = request;
         TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindFTPDirectories, action);
+        return post(std::move(entry), kKindFTPDirectories, action, kActionFTPDirectories);
     }
 
     bool CancelUploadPhoto(std::int32_t subTaskId) override
@@ -163,6 +225,7 @@ public:
         for (const Running& r : runningTasks())
             if (r.SubTaskId == subTaskId)
                 r.Thread->Cancel();
+        cancelUploadsRunning([&](std::int32_t, std::int32_t sub) { return sub == subTaskId; });
         return true;
     }
 
@@ -179,10 +242,19 @@ public:
         purge(m_upload, matches);
         for (const Running& r : runningTasks())
             r.Thread->CancelByTaskID(taskId, all);
+        cancelUploadsRunning([&](std::int32_t task, std::int32_t) { return all || task == taskId; });
         return true;
     }
 
-    void ReleaseBlogMedia() override {}
+    void ReleaseBlogMedia() override
+    {
+        pv::IntfPtr<IPvLkBlogMedia> held;
+        {
+            std::lock_guard<std::mutex> lock(m_blogLock);
+            held.swap(m_blogMedia);
+        }
+        // a running hand-over keeps its own reference until its photos are done
+    }
 
 private:
     struct Running {
@@ -210,10 +282,11 @@ private:
             h(errorClass, message);
     }
 
-    std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action)
+    std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action, std::uint8_t actionCode)
     {
         action = TPvLkTaskActionRec{};
         action.TaskID = newId();
+        action.ActionCode = actionCode;
         entry->Kind = kind;
         entry->TaskId = action.TaskID;
         entry->SubTaskId = newId();
@@ -270,6 +343,10 @@ private:
                 auto& entry = static_cast<Entry&>(*item);
                 if (manage)
                     runManaged(entry);
+                else if (entry.Kind == kKindServiceUpload)
+                    runServiceUpload(static_cast<ServiceUploadEntry&>(entry));
+                else if (entry.Kind == kKindBlogMediaUpload)
+                    runBlogMediaUpload(static_cast<BlogMediaEntry&>(entry));
                 else
                     runUpload(static_cast<FTPUploadEntry&>(entry));
             } catch (const pv::Exception& e) {
@@ -315,7 +392,29 @@ private:
             }
     }
 
-    // Expands photos x FTP targets into upload entries, one temporary copy each.
+    // Writes a photo's bytes into a fresh private folder; empty (with the reason) on failure.
+    static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, QString& error)
+    {
+        const QString folder = PvPhotoTempCopy::MakeFolder();
+        if (folder.isEmpty()) {
+            error = QStringLiteral("No private temporary folder could be made.");
+            return {};
+        }
+        const QString file = folder + QLatin1Char('/') + BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(photo.Image) != photo.Image.size() || !out.flush()) {
+            error = out.errorString();
+            out.close();
+            PvPhotoTempCopy::Remove(file);
+            QDir().rmdir(folder);
+            return {};
+        }
+        return file;
+    }
+
+    // Expands photos x targets into upload entries (service and FTP ones per photo and target, the
+    // blog photos of the whole request in one entry); every photo and target that cannot be queued
+    // ends with its own failed completion.
     void runUploadRequest(UploadRequestEntry& e)
     {
         struct SlotRelease {
@@ -333,69 +432,154 @@ private:
         }
         auto photos = store->Photo();
         auto targets = store->PhotoManager();
+        const QString passkey = setting(QStringLiteral("passkey"));
+        QHash<std::int32_t, TPvLkPhotoServiceAccountRec> accounts;
+        auto blog = std::make_unique<BlogMediaEntry>();
+        blog->Kind = kKindBlogMediaUpload;
+        blog->TaskId = e.TaskId;
+        blog->SubTaskId = newId();
+        blog->Request.TaskAction = r.TaskAction;
         for (std::int32_t photoId : r.PhotoIds) {
             TPvQjExecResultRec result;
             TPvQjPhotoInfoRec photo;
             const bool found = photos->GetPhoto(photoId, PvPhotoReadMode::Image, photo, result);
+            photo.Id = photoId;
+            const QString readFailure = result.Failed ? result.Message : QString();
             for (const TPvLkSelectedAlbumRec& target : r.Targets) {
                 TPvLkPMUploadPhotoCompleteRec fail;
                 fail.TaskAction = r.TaskAction;
                 fail.PhotoId = photoId;
                 fail.TargetId = target.Id;
-                if (result.Failed || !found || photo.Image.isEmpty() || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
-                    fillFailure(fail.TaskAction, 0, QStringLiteral("EPvException"),
-                                result.Failed ? result.Message : QStringLiteral("The photo %1 has no picture to upload.").arg(photoId));
+                const auto refuse = [&](std::uint8_t code, const QString& message) {
+                    fillFailure(fail.TaskAction, code, QStringLiteral("EPvException"), message);
                     completeUpload(fail);
+                };
+                if (!readFailure.isEmpty() || !found || photo.Image.isEmpty() || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
+                    refuse(0, readFailure.isEmpty() ? QStringLiteral("The photo %1 has no picture to upload.").arg(photoId) : readFailure);
                     continue;
                 }
-                if (target.Type < 7 || target.Type > 9) {
-                    fillFailure(fail.TaskAction, 128, QStringLiteral("EPvException"), QStringLiteral("UnSupport this service"));
-                    completeUpload(fail);
-                    continue;
+                result = TPvQjExecResultRec{};
+                if (target.Type == 6) {
+                    refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service")); // groups take no uploads here yet
+                } else if (target.Type >= 3 && target.Type <= 5) {
+                    QString why;
+                    if (!queueServiceUpload(*targets, accounts, r, photo, target, why))
+                        refuse(0, why);
+                } else if (target.Type >= 7 && target.Type <= 9) {
+                    TPvLkFTPServiceInfoRec ftp;
+                    if (!targets->GetFTPTarget(target.Id, passkey, ftp, result) || result.Failed) {
+                        refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
+                        continue;
+                    }
+                    QString why;
+                    const QString file = writeTempCopy(photo, why);
+                    if (file.isEmpty()) {
+                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+                        continue;
+                    }
+                    queueFTPUpload(e.TaskId, r.TaskAction, ftp, target.Id, photo, file);
+                } else if (target.Type == 10 || target.Type == 11) {
+                    TPvLkBlogMediaTargetRec to;
+                    if (!targets->GetBlogMediaTarget(target.Id, target.Type, passkey, to, result) || result.Failed) {
+                        refuse(0, result.Failed ? result.Message : QStringLiteral("No blog that takes photos has the id %1.").arg(target.Id));
+                        continue;
+                    }
+                    QString why;
+                    const QString file = writeTempCopy(photo, why);
+                    if (file.isEmpty()) {
+                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+                        continue;
+                    }
+                    TPvLkBlogPhotoRec item;
+                    item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
+                    item.Blog.Authentication.UserName = to.UserName;
+                    item.Blog.Authentication.Password = to.Password;
+                    item.BlogId = target.Id; // as requested; the copy is stored under the blog list (Blog.BlogId)
+                    item.TempFile = file;
+                    item.FileExt = photo.FileExt;
+                    item.PhotoId = photoId;
+                    item.PhotoHash = photo.Hash;
+                    blog->Request.Photos.append(item);
+                } else {
+                    refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service"));
                 }
-                TPvLkFTPServiceInfoRec ftp;
-                if (!targets->GetFTPTarget(target.Id, setting(QStringLiteral("passkey")), ftp, result) || result.Failed) {
-                    fillFailure(fail.TaskAction, 0, QStringLiteral("EPvException"),
-                                result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
-                    completeUpload(fail);
-                    continue;
-                }
-                const QString folder = PvPhotoTempCopy::MakeFolder();
-                const QString file = folder + QLatin1Char('/')
-                    + BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
-                QFile out(file);
-                if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(photo.Image) != photo.Image.size() || !out.flush()) {
-                    out.close();
-                    PvPhotoTempCopy::Remove(file);
-                    fillFailure(fail.TaskAction, 20, QStringLiteral("EPvException"),
-                                QStringLiteral("The photo could not be copied for the upload: %1").arg(out.errorString()));
-                    completeUpload(fail);
-                    continue;
-                }
-                out.close();
-                auto upload = std::make_unique<FTPUploadEntry>();
-                upload->Kind = kKindFTPUpload;
-                upload->TaskId = e.TaskId;
-                upload->SubTaskId = newId();
-                TPvLkPMFTPUploadPhotoRec& u = upload->Request;
-                u.TaskAction = r.TaskAction;
-                u.OriginalSize = 1;
-                u.Host = ftp.Host;
-                u.Port = ftp.Port;
-                u.UserName = ftp.UserName;
-                u.Password = ftp.Password;
-                u.LocalFile = file;
-                u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
-                u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
-                u.PhotoUpload = 1;
-                u.FTPTargetId = target.Id;
-                u.PhotoId = photoId;
-                u.PhotoHash = photo.Hash;
-                u.Passive = ftp.Passive ? 1 : 0;
-                u.CAFile = setting(QStringLiteral("ca"));
-                m_upload.AddFirst(std::move(upload));
             }
         }
+        if (!blog->Request.Photos.isEmpty())
+            m_upload.AddFirst(std::move(blog));
+    }
+
+    void queueFTPUpload(std::int32_t taskId, const TPvLkTaskActionRec& action, const TPvLkFTPServiceInfoRec& ftp, std::int32_t targetId,
+                        const TPvQjPhotoInfoRec& photo, const QString& file)
+    {
+        auto upload = std::make_unique<FTPUploadEntry>();
+        upload->Kind = kKindFTPUpload;
+        upload->TaskId = taskId;
+        upload->SubTaskId = newId();
+        TPvLkPMFTPUploadPhotoRec& u = upload->Request;
+        u.TaskAction = action;
+        u.OriginalSize = 1;
+        u.Host = ftp.Host;
+        u.Port = ftp.Port;
+        u.UserName = ftp.UserName;
+        u.Password = ftp.Password;
+        u.LocalFile = file;
+        u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
+        u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
+        u.PhotoUpload = 1;
+        u.FTPTargetId = targetId;
+        u.PhotoId = static_cast<std::int32_t>(photo.Id);
+        u.PhotoHash = photo.Hash;
+        u.Passive = ftp.Passive ? 1 : 0;
+        u.CAFile = setting(QStringLiteral("ca"));
+        m_upload.AddFirst(std::move(upload));
+    }
+
+    // A photo-service target: its account (read once per request), the album's id at the service
+    // and the account's sign-in; false with the reason when the target cannot be used.
+    bool queueServiceUpload(IPvQjDBTaskPhotoManager& targets, QHash<std::int32_t, TPvLkPhotoServiceAccountRec>& accounts,
+                            const TPvLkPMUploadPhotoRec& r, const TPvQjPhotoInfoRec& photo, const TPvLkSelectedAlbumRec& target,
+                            QString& why)
+    {
+        TPvQjExecResultRec result;
+        // an account target stands for its default album
+        const std::int32_t accountId = target.Type == 3 ? target.Id : targets.GetServiceAlbumAccount(target.Id, result);
+        if (result.Failed || accountId <= 0) {
+            why = result.Failed ? result.Message : QStringLiteral("No web album has the id %1.").arg(target.Id);
+            return false;
+        }
+        if (!accounts.contains(accountId)) {
+            TPvLkPhotoServiceAccountRec account;
+            if (!targets.GetServiceAccount(accountId, setting(QStringLiteral("passkey")), account, result) || result.Failed) {
+                why = result.Failed ? result.Message : QStringLiteral("No photo-service account has the id %1.").arg(accountId);
+                return false;
+            }
+            accounts.insert(accountId, account);
+        }
+        const TPvLkPhotoServiceAccountRec& account = accounts[accountId];
+        auto upload = std::make_unique<ServiceUploadEntry>();
+        upload->Kind = kKindServiceUpload;
+        upload->TaskId = r.TaskAction.TaskID;
+        upload->SubTaskId = newId();
+        upload->Action = r.TaskAction;
+        upload->ServiceId = account.ServiceId;
+        upload->TargetId = target.Id;
+        upload->WebAlbumId = kDefaultAlbum;
+        for (const TPvLkPhotoServiceAlbumRec& album : account.Albums)
+            if (target.Type != 3 && album.Id == target.Id)
+                upload->WebAlbumId = album.AlbumId;
+        const TPvLkPhotoServiceAuthenticateRec& auth = account.Authenticate;
+        upload->UserName = auth.UserName;
+        upload->Password = auth.Password;
+        if (auth.AuthKind == 1 || auth.AuthKind == 3)
+            upload->Token = auth.Token;
+        upload->PhotoId = static_cast<std::int32_t>(photo.Id);
+        upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        upload->Description = photo.Description;
+        upload->Data = photo.Image;
+        std::copy(std::begin(r.Permissions), std::end(r.Permissions), upload->Permissions);
+        m_upload.AddFirst(std::move(upload));
+        return true;
     }
 
     void runFTPDirectories(FTPDirectoriesEntry& e)
@@ -466,23 +650,250 @@ private:
         out.PhotoId = c.PhotoId;
         out.TargetId = c.FTPTargetId;
         if (c.Uploaded && out.TaskAction.ExecutionStatus.Success) {
-            try {
-                TPvLkPhotoPostRec post;
-                post.PhotoId = c.PhotoId;
-                post.WebAddress = c.PublicAddress;
-                post.WebAddressHash = QString::fromLatin1(
-                    QCryptographicHash::hash(c.PublicAddress.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
-                post.TargetId = c.FTPTargetId;
-                post.UploadMethod = PvPhotoUploadMethod::FTP;
-                TPvQjExecResultRec result;
-                out.NewId = uploadStore()->PhotoManager()->SavePhotoPost(post, result);
-                if (result.Failed)
-                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
-            } catch (const pv::Exception& ex) {
-                fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
-            }
+            TPvLkPhotoPostRec post;
+            post.PhotoId = c.PhotoId;
+            post.WebAddress = c.PublicAddress;
+            post.WebAddressHash = addressHash(c.PublicAddress);
+            post.TargetId = c.FTPTargetId;
+            post.UploadMethod = PvPhotoUploadMethod::FTP;
+            storeUpload(out, post);
         }
         completeUpload(out);
+        m_upload.ReleaseSlot({});
+    }
+
+    // Stores an uploaded copy with the upload thread's connection; a refusal fails the completion.
+    void storeUpload(TPvLkPMUploadPhotoCompleteRec& out, const TPvLkPhotoPostRec& post)
+    {
+        try {
+            TPvQjExecResultRec result;
+            out.NewId = uploadStore()->PhotoManager()->SavePhotoPost(post, result);
+            if (result.Failed) {
+                out.NewId = 0;
+                fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
+            }
+        } catch (const pv::Exception& ex) {
+            fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
+        }
+    }
+
+    // Cancels the running service upload and blog hand-over when they match (task id, sub-task id).
+    template <class Match>
+    void cancelUploadsRunning(Match&& match)
+    {
+        pv::IntfPtr<IPvLkPhotoMapperIntf> mapper;
+        std::shared_ptr<BlogMediaRun> blog;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            if (m_serviceMapper && match(m_serviceTaskId, m_serviceSubTaskId))
+                mapper = m_serviceMapper;
+            blog = m_blogRun;
+        }
+        if (mapper)
+            mapper->Cancel();
+        if (blog) {
+            std::lock_guard<std::mutex> lock(blog->Lock);
+            if (match(blog->TaskId, blog->SubTaskId)) {
+                blog->Cancel = true;
+                blog->Changed.notify_all();
+            }
+        }
+    }
+
+    // One photo to a photo service through the mapper, on the upload thread: the upload, then the
+    // photo's address when the service gave none, then its place in the album.
+    void runServiceUpload(ServiceUploadEntry& e)
+    {
+        TPvLkPMUploadPhotoCompleteRec out;
+        out.TaskAction = e.Action;
+        out.PhotoId = e.PhotoId;
+        out.TargetId = e.TargetId;
+        TPvLkPAMUploadPhotoResultRec uploaded;
+        if (isCancelled(e.TaskId)) {
+            FillAbortStatus(out.TaskAction);
+        } else {
+            pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = PvPhotoMapper::Create();
+            TPvLkPhotoHostInfoRec host;
+            host.ServiceId = e.ServiceId;
+            host.AccountName = e.UserName;
+            host.AccountPassword = e.Password;
+            mapper->SetHostInfo(host);
+            mapper->SetHostKind(1);
+            {
+                std::lock_guard<std::mutex> lock(m_tasksLock);
+                m_serviceMapper = mapper;
+                m_serviceTaskId = e.TaskId;
+                m_serviceSubTaskId = e.SubTaskId;
+            }
+            if (isCancelled(e.TaskId)) // a cancel that came before the mapper was known
+                mapper->Cancel();
+            int reported = -1;
+            mapper->SetOnProgress([&](int& percent) {
+                if (percent <= reported)
+                    return;
+                reported = percent;
+                TPvLkPMUploadPhotoProgressRec p{e.FileName, 0, percent, 0, 0};
+                if (auto h = eventOf(m_onUploadProgress))
+                    h(p);
+            });
+            QBuffer data(&e.Data);
+            data.open(QIODevice::ReadOnly);
+            TPvLkPAMUploadPhotoInfoRec info;
+            info.AlbumId = e.WebAlbumId;
+            std::copy(std::begin(e.Permissions), std::end(e.Permissions), info.Flags);
+            info.Title = e.FileName;
+            info.Description = e.Description;
+            info.Token = e.Token;
+            info.Data = &data;
+            mapper->UploadPhoto(info, uploaded);
+            mapper->SetOnProgress({});
+            bool failed = mapper->Failed();
+            if (!failed && uploaded.PhotoURL.isEmpty()) {
+                TPvLkPAMGetPhotoResultRec photo;
+                mapper->GetPhoto({QString(), e.WebAlbumId, uploaded.PhotoId, e.Token}, photo);
+                uploaded.PhotoURL = photo.PhotoURL;
+                // the default album needs no place: a photo whose details fail is still online there
+                if (e.WebAlbumId != kDefaultAlbum) {
+                    const bool placed = !mapper->Failed() && mapper->AddPhoto({e.Token, uploaded.PhotoId, e.WebAlbumId}) != 0;
+                    failed = !placed;
+                    if (failed && !mapper->Failed())
+                        fillFailure(out.TaskAction, 0, kEPvServerError,
+                                    QStringLiteral("The photo could not be put into the album %1.").arg(e.WebAlbumId));
+                }
+            }
+            if (failed && mapper->Failed())
+                mapper->GetExecutionStatus(out.TaskAction.ExecutionStatus);
+            {
+                std::lock_guard<std::mutex> lock(m_tasksLock);
+                m_serviceMapper = nullptr;
+            }
+        }
+        if (out.TaskAction.ExecutionStatus.Success) {
+            TPvLkPhotoPostRec post;
+            post.PhotoId = e.PhotoId;
+            post.WebPhotoId = uploaded.PhotoId;
+            post.WebAddress = uploaded.PhotoURL;
+            post.WebAddressHash = addressHash(uploaded.PhotoURL);
+            post.TargetId = e.TargetId;
+            post.UploadMethod = PvPhotoUploadMethod::Service;
+            post.Permissions = storedPermissions(e.Permissions);
+            storeUpload(out, post);
+        }
+        if (auto h = eventOf(m_onTaskEnd)) {
+            TPvLkTaskActionRec ended = out.TaskAction;
+            h(ended);
+        }
+        completeUpload(out);
+        m_upload.ReleaseSlot({});
+    }
+
+    // The blog photos of one request through the blog service library. Its completions are taken
+    // up here, on the upload thread, one per photo; the slot is given back after the last one.
+    void finishBlogPhoto(TPvLkUploadMediaFileCompleteRec& done)
+    {
+        PvPhotoTempCopy::Remove(done.Photo.TempFile);
+        TPvLkPMUploadPhotoCompleteRec out;
+        out.TaskAction = done.TaskAction;
+        out.TaskAction.TaskIntf = nullptr;
+        out.PhotoId = done.Photo.PhotoId;
+        out.TargetId = done.Photo.BlogId;
+        if (out.TaskAction.ExecutionStatus.Success) {
+            TPvLkPhotoPostRec post;
+            post.PhotoId = done.Photo.PhotoId;
+            post.WebPhotoId = done.WebPhotoId;
+            post.WebAddress = done.PublicUrl;
+            post.WebAddressHash = addressHash(done.PublicUrl);
+            post.TargetId = done.Photo.Blog.BlogId;
+            post.UploadMethod = PvPhotoUploadMethod::Blog;
+            storeUpload(out, post);
+        }
+        completeUpload(out);
+    }
+
+    void abortBlogPhotos(const TPvLkUploadMediaFileRec& request)
+    {
+        for (const TPvLkBlogPhotoRec& photo : request.Photos) {
+            TPvLkUploadMediaFileCompleteRec done;
+            done.TaskAction = request.TaskAction;
+            done.Photo = photo;
+            FillAbortStatus(done.TaskAction);
+            finishBlogPhoto(done);
+        }
+    }
+
+    void runBlogMediaUpload(BlogMediaEntry& e)
+    {
+        const TPvLkUploadMediaFileRec& request = e.Request;
+        const auto finish = [this](TPvLkUploadMediaFileCompleteRec& done) { finishBlogPhoto(done); };
+        if (isCancelled(e.TaskId)) {
+            abortBlogPhotos(request);
+            return m_upload.ReleaseSlot({});
+        }
+        auto run = std::make_shared<BlogMediaRun>();
+        run->TaskId = e.TaskId;
+        run->SubTaskId = e.SubTaskId;
+        pv::IntfPtr<IPvLkBlogMedia> media;
+        try {
+            media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
+            if (!media)
+                throw pv::Exception(QStringLiteral("The blog service library gave no media uploader."));
+        } catch (const pv::Exception& ex) {
+            for (const TPvLkBlogPhotoRec& photo : request.Photos) {
+                TPvLkUploadMediaFileCompleteRec done;
+                done.TaskAction = request.TaskAction;
+                done.Photo = photo;
+                fillFailure(done.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
+                finish(done);
+            }
+            return m_upload.ReleaseSlot({});
+        }
+        media->SetOnUploadComplete([run](TPvLkUploadMediaFileCompleteRec& done) {
+            std::lock_guard<std::mutex> lock(run->Lock);
+            run->Done.push_back(done);
+            run->Changed.notify_all();
+        });
+        media->SetOnUploadProgress([this](TPvLkUploadMediaFileProgressRec& p) {
+            TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, p.Percent, p.Value2, 0};
+            if (auto h = eventOf(m_onUploadProgress))
+                h(out);
+        });
+        {
+            std::lock_guard<std::mutex> lock(m_blogLock);
+            m_blogMedia = media; // the latest one is kept until it is released
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            m_blogRun = run;
+        }
+        if (isCancelled(e.TaskId))
+            run->Cancel = true;
+        media->UploadMediaFiles(request);
+        int finished = 0;
+        while (finished < request.Photos.size()) {
+            std::unique_lock<std::mutex> lock(run->Lock);
+            run->Changed.wait(lock, [&] { return !run->Done.empty() || run->Cancel; });
+            if (run->Done.empty()) {
+                // Letting the uploader go stops it: the photos not yet sent end aborted.
+                run->Cancel = false;
+                lock.unlock();
+                {
+                    std::lock_guard<std::mutex> blogLock(m_blogLock);
+                    if (m_blogMedia.get() == media.get())
+                        m_blogMedia = nullptr;
+                }
+                media = nullptr;
+                continue;
+            }
+            TPvLkUploadMediaFileCompleteRec done = run->Done.front();
+            run->Done.pop_front();
+            lock.unlock();
+            finish(done);
+            ++finished;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            m_blogRun = nullptr;
+        }
         m_upload.ReleaseSlot({});
     }
 
@@ -570,6 +981,19 @@ private:
 
     std::function<void()> abortReport(const Entry& entry)
     {
+        if (entry.Kind == kKindServiceUpload) {
+            const auto& u = static_cast<const ServiceUploadEntry&>(entry);
+            TPvLkPMUploadPhotoCompleteRec c;
+            c.TaskAction = u.Action;
+            c.PhotoId = u.PhotoId;
+            c.TargetId = u.TargetId;
+            FillAbortStatus(c.TaskAction);
+            return [this, c]() mutable { completeUpload(c); };
+        }
+        if (entry.Kind == kKindBlogMediaUpload) {
+            const TPvLkUploadMediaFileRec r = static_cast<const BlogMediaEntry&>(entry).Request;
+            return [this, r] { abortBlogPhotos(r); };
+        }
         if (entry.Kind == kKindFTPUpload) {
             const TPvLkPMFTPUploadPhotoRec r = static_cast<const FTPUploadEntry&>(entry).Request;
             return [this, r] {
@@ -616,9 +1040,16 @@ private:
     QSet<std::int32_t> m_cancelled;
     std::int32_t m_cancelBelow = 0;
 
-    std::mutex m_tasksLock;
+    std::mutex m_tasksLock; // also guards the running service upload and blog hand-over
     QList<Running> m_running;
     QList<pv::IntfPtr<IPvTaskThread>> m_finished;
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m_serviceMapper;
+    std::int32_t m_serviceTaskId = 0;
+    std::int32_t m_serviceSubTaskId = 0;
+    std::shared_ptr<BlogMediaRun> m_blogRun;
+
+    std::mutex m_blogLock;
+    pv::IntfPtr<IPvLkBlogMedia> m_blogMedia;
 
     std::mutex m_eventsLock;
     TPvLkPMTaskEndEvent m_onTaskEnd;

@@ -13,7 +13,8 @@
 
 struct TPvLkPMFTPUploadPhotoRec;
 
-// Photos of the photo store uploaded to upload targets (album types 7 to 9: FTP targets).
+// Photos of the photo store uploaded to upload targets (album types 3 to 6 photo services, 7 to 9
+// FTP folders, 10 and 11 blogs).
 struct TPvLkPMUploadPhotoRec {
     TPvLkTaskActionRec TaskAction;
     QList<std::int32_t> PhotoIds;
@@ -83,6 +84,9 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual void ConnectDB(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
     // Authorities trusted for FTPS servers besides the system's (a setting; empty: none).
     virtual void SetFTPCAFile(const QString& fileName) = 0;
+    // Where the photo services are reached and the keys they are signed with: the "PhotoServices"
+    // section of the settings file (missing values keep the built-in ones).
+    virtual void SetServiceSettings(const QString& fileName) = 0;
     // Queueing operations: each returns the new task id at once.
     virtual std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) = 0;
     virtual std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) = 0;

@@ -1,12 +1,15 @@
 // The exported photo manager driven as the task hub drives it: a database with upload targets,
-// loopback FTP and FTPS servers, events collected from the library's threads.
+// loopback FTP, FTPS, photo-service and blog servers, events collected from the library's threads.
+#include "common/TestSupport.h"
 #include "companion/PvInetService/FTPTestPeer.h"
 #include "companion/PvInetService/PvFTPClientIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "photo_service/manager/PvLkPhotoManager.h"
+#include "photo_service/clients/PhotoPeerLog.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
+#include "platform/IniFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,6 +27,9 @@ using namespace pvtest;
 namespace {
 
 const QString kFTPScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
+const QString kBlogScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvBlogService/blog_media_server.py");
+const QString kServiceScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py");
+const QString kServiceSecret = QStringLiteral("s3cr&t");
 
 // The hub's side: every event, from whichever thread raised it.
 struct Hub {
@@ -33,6 +39,7 @@ struct Hub {
     QList<TPvLkPMGetFTPDirectoriesCompleteRec> folders;
     QStringList errors;
     int taskEnds = 0;
+    int uploadProgress = 0;
     std::function<void(std::int32_t percent)> onProgress;
 
     void bind(IPvLkPhotoManagerIntf& m)
@@ -41,6 +48,7 @@ struct Hub {
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
         m.SetOnTaskEnd([this](TPvLkTaskActionRec&) { add([&] { ++taskEnds; }); });
+        m.SetOnUploadPhotoProgress([this](TPvLkPMUploadPhotoProgressRec&) { add([&] { ++uploadProgress; }); });
         m.SetOnFTPUploadPhotoProgress([this](TPvLkPMFTPUploadPhotoRec&, std::int32_t p) {
             if (onProgress)
                 onProgress(p);
@@ -73,6 +81,7 @@ protected:
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         LoadServiceLibrary(QStringLiteral("PvPhotoService"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
     }
 
     void SetUp() override
@@ -106,6 +115,7 @@ protected:
             return;
         // the manager outlives the test's hub
         manager->SetOnUploadPhotoComplete({});
+        manager->SetOnUploadPhotoProgress({});
         manager->SetOnFTPUploadPhotoProgress({});
         manager->SetOnGetFTPDirectoriesComplete({});
         manager->SetOnError({});
@@ -150,6 +160,37 @@ protected:
         return QDir(PvPhotoTempCopy::Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() - copiesBefore;
     }
 
+    // The photo service's peer as the library's settings name it.
+    void pointServicesAt(const pvtest::PythonPeer& peer)
+    {
+        const QString ini = settings.file(QStringLiteral("settings.ini"));
+        {
+            pv::IniFile file(ini);
+            const QString section = QStringLiteral("PhotoServices");
+            file.WriteInteger(section, QStringLiteral("FlickrHttps"), 0);
+            file.WriteString(section, QStringLiteral("FlickrHost"), QStringLiteral("127.0.0.1"));
+            file.WriteInteger(section, QStringLiteral("FlickrPort"), peer.port());
+            file.WriteString(section, QStringLiteral("FlickrSecretA"), kServiceSecret);
+        }
+        manager->SetServiceSettings(ini);
+    }
+
+    // The uploads of the hub by target, in the order they came.
+    QMap<std::int32_t, TPvLkPMUploadPhotoCompleteRec> uploadsByTarget()
+    {
+        std::lock_guard<std::mutex> g(hub.lock);
+        QMap<std::int32_t, TPvLkPMUploadPhotoCompleteRec> out;
+        for (const auto& u : hub.uploads)
+            out.insert(u.TargetId, u);
+        return out;
+    }
+
+    static QString keyOf(const QByteArray& bytes)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+    }
+
+    pvtest::TempFolder settings;
     QString password = QStringLiteral("secret");
     FTPTestPeer plain{false, kFTPScript};
     FTPTestPeer secure{true, kFTPScript};
@@ -210,7 +251,7 @@ TEST_F(PhotoManager, EveryFaultEndsWithItsOwnCompletionAndTheQueueGoesOn)
         std::uint8_t type;
         std::uint8_t code;
     };
-    const QList<Case> cases{{"service target not built", photo, 10011, 5, 128},
+    const QList<Case> cases{{"web group takes no uploads", photo, 10011, 6, 128},
                             {"unknown folder", photo, 99999, 9, 0},
                             {"unknown photo", photo + 500, 10022, 8, 0},
                             {"refused login", photo, 10011, 9, PvFTPErrorCode::LoginRefused},
@@ -299,6 +340,151 @@ TEST_F(PhotoManager, RefusedTokenIsReportedAndUploadsFailWithTheReason)
     ASSERT_TRUE(hub.waitFor([&] { return !hub.uploads.isEmpty(); }));
     EXPECT_FALSE(hub.uploads[0].TaskAction.ExecutionStatus.Success);
     EXPECT_EQ(hub.uploads[0].TaskAction.ExecutionStatus.ErrorMessage, QStringLiteral("Photo Manager can not connect DB!"));
+}
+
+TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_AUTH_METHOD, "
+                        "PQZJWPA_HOST_ID) values (10100, 'Pics', 'TOK', 'u1', 1, 1)"));
+    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, PQZJWPA_AUTH_METHOD, "
+                        "PQZJWPA_HOST_ID) values (10200, 'Albums', 'me', 'pw', 2, 3)"));
+    for (const auto& [id, account, album] : {std::tuple{10101, 10100, "11"}, std::tuple{10102, 10100, "PV_LK_DEFAULT_ALBUM"},
+                                             std::tuple{10201, 10200, "a1"}})
+        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                            "values (?, ?, 'Album', ?)"),
+             {id, QString::fromLatin1(album), account});
+    const QByteArray bytes(64 * 1024, 'q');
+    const std::int32_t photo = storePhoto(bytes);
+    struct Case {
+        const char* name;
+        std::int32_t target;
+        std::uint8_t type;
+        bool placed;        // put into the service's album after the upload
+        std::uint8_t code;  // 255: uploaded and stored
+    };
+    const QList<Case> cases{{"named album", 10101, 5, true, 255},
+                            {"default album", 10102, 4, false, 255},
+                            {"service without uploads", 10201, 5, false, 128},
+                            {"unknown album", 10999, 5, false, 0},
+                            {"web group", 10301, 6, false, 128},
+                            {"after the faults", 10101, 5, true, 255}};
+    for (const Case& c : cases)
+        manager->UploadPhoto(uploadOf({photo}, {{c.target, c.type}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= cases.size(); }));
+    const QJsonArray log = pvtest::peerLog(peer.baseUrl());
+    int uploadsSeen = 0;
+    QStringList placedIn;
+    for (const QJsonValue& v : log) {
+        const QJsonObject o = v.toObject();
+        if (o[QStringLiteral("path")].toString() == QLatin1String("/services/upload/")) {
+            ++uploadsSeen;
+            EXPECT_TRUE(o[QStringLiteral("sig_ok")].toBool());
+            EXPECT_EQ(o[QStringLiteral("photo_size")].toInt(), bytes.size());
+        }
+        if (o[QStringLiteral("method")].toString() == QLatin1String("flickr.photosets.addPhoto"))
+            placedIn << o[QStringLiteral("params")].toObject()[QStringLiteral("photoset_id")].toString();
+    }
+    EXPECT_EQ(uploadsSeen, 3);
+    QStringList wantPlaced;
+    for (const Case& c : cases)
+        if (c.placed)
+            wantPlaced << QStringLiteral("11");
+    EXPECT_EQ(placedIn, wantPlaced);
+    // failures found while the request is expanded come before the queued uploads end
+    QMap<std::int32_t, QList<TPvLkPMUploadPhotoCompleteRec>> byTarget;
+    for (const auto& u : hub.uploads)
+        byTarget[u.TargetId].append(u);
+    QSet<std::int64_t> stored;
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_FALSE(byTarget[cases[i].target].isEmpty());
+        const auto u = byTarget[cases[i].target].takeFirst();
+        const auto& status = u.TaskAction.ExecutionStatus;
+        EXPECT_EQ(u.TargetId, cases[i].target);
+        if (cases[i].code != 255) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_EQ(status.ErrorCode, cases[i].code);
+            EXPECT_FALSE(status.ErrorMessage.isEmpty());
+            EXPECT_EQ(u.NewId, 0);
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_GT(u.NewId, 0);
+        stored.insert(u.NewId);
+        QString address;
+        TPvQjExecResultRec r;
+        EXPECT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(bytes), cases[i].target, PvPhotoUploadMethod::Service, address, r));
+        EXPECT_TRUE(address.startsWith(QLatin1String("http"))) << address.toStdString();
+    }
+    EXPECT_EQ(stored.size(), 2) << "a second upload to the same album updates its stored copy";
+    EXPECT_GT(hub.uploadProgress, 0);
+}
+
+TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
+{
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    const QString api = blog.baseUrl() + QStringLiteral("/xmlrpc.php");
+    struct Account {
+        std::int32_t id;
+        const char* password;
+        const char* media;
+        std::int32_t list;
+    };
+    for (const Account& a : {Account{501, "s3cret&<pw>", "Y", 601}, Account{502, "wrong", "Y", 602}, Account{503, "s3cret&<pw>", "N", 603}}) {
+        exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                            "PQZJBA_NEW_MEDIA, PQZJBA_USERHASH) values (?, ?, 'writer', ?, 0, ?, ?)"),
+             {a.id, QStringLiteral("Blog %1").arg(a.id), QString::fromLatin1(a.password), QString::fromLatin1(a.media),
+              QStringLiteral("H%1").arg(a.id)});
+        exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                            "values (?, 'Diary', '7', ?, ?)"),
+             {a.list, a.id, api});
+    }
+    const QByteArray one(90 * 1024, '1');
+    const QByteArray two(30 * 1024, '2');
+    const std::int32_t p1 = storePhoto(one);
+    const std::int32_t p2 = storePhoto(two);
+    const std::int32_t id = manager->UploadPhoto(uploadOf({p1, p2}, {{601, 11}, {602, 11}, {603, 11}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 6; }));
+    const std::int32_t again = manager->UploadPhoto(uploadOf({p1}, {{501, 10}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 7; }));
+
+    QMap<std::pair<std::int32_t, std::int32_t>, TPvLkPMUploadPhotoCompleteRec> byPair;
+    for (const auto& u : hub.uploads) {
+        EXPECT_EQ(u.TaskAction.TaskID, u.TargetId == 501 ? again : id);
+        byPair.insert({u.PhotoId, u.TargetId}, u);
+    }
+    ASSERT_EQ(byPair.size(), 7);
+    const auto at = [&](std::int32_t photo, std::int32_t target) { return byPair.value(std::make_pair(photo, target)); };
+    for (const std::int32_t photo : {p1, p2}) {
+        SCOPED_TRACE(photo);
+        const auto ok = at(photo, 601);
+        EXPECT_TRUE(ok.TaskAction.ExecutionStatus.Success) << ok.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_GT(ok.NewId, 0);
+        const auto refused = at(photo, 602);
+        const QString why = refused.TaskAction.ExecutionStatus.ErrorMessage;
+        EXPECT_FALSE(refused.TaskAction.ExecutionStatus.Success);
+        EXPECT_TRUE(why.contains(QLatin1String("Incorrect username or password"))) << why.toStdString();
+        EXPECT_FALSE(why.contains(QLatin1String("wrong")));
+        EXPECT_EQ(refused.NewId, 0);
+        EXPECT_FALSE(at(photo, 603).TaskAction.ExecutionStatus.Success) << "its blog takes no media";
+    }
+    // the account stands for its blog list: the same stored copy, updated
+    EXPECT_TRUE(at(p1, 501).TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(at(p1, 501).NewId, at(p1, 601).NewId);
+    const QString name = keyOf(one) + QStringLiteral(".jpg");
+    EXPECT_EQ(readFile(received.file(name)), one);
+    EXPECT_EQ(readFile(received.file(name + QStringLiteral(".type"))), QByteArray("image/jpeg"));
+    QString address;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(two), 601, PvPhotoUploadMethod::Blog, address, r));
+    EXPECT_EQ(address, QStringLiteral("http://blog.example/media/") + keyOf(two) + QStringLiteral(".jpg"));
+    EXPECT_GT(hub.uploadProgress, 0);
+    EXPECT_EQ(leftoverCopies(), 0);
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
