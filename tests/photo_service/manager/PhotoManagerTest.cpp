@@ -48,7 +48,11 @@ struct Hub {
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
         m.SetOnTaskEnd([this](TPvLkTaskActionRec&) { add([&] { ++taskEnds; }); });
-        m.SetOnUploadPhotoProgress([this](TPvLkPMUploadPhotoProgressRec&) { add([&] { ++uploadProgress; }); });
+        m.SetOnUploadPhotoProgress([this](TPvLkPMUploadPhotoProgressRec& p) {
+            add([&] { ++uploadProgress; });
+            if (onProgress)
+                onProgress(p.Percent);
+        });
         m.SetOnFTPUploadPhotoProgress([this](TPvLkPMFTPUploadPhotoRec&, std::int32_t p) {
             if (onProgress)
                 onProgress(p);
@@ -188,6 +192,39 @@ protected:
     static QString keyOf(const QByteArray& bytes)
     {
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+    }
+
+    // Account 10100 of the photo service (a stored token) with album "11" (10101) and its default album (10102).
+    void addServiceAlbums()
+    {
+        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_AUTH_METHOD, "
+                            "PQZJWPA_HOST_ID) values (10100, 'Pics', 'TOK', 'u1', 1, 1)"));
+        for (const auto& [id, album] : {std::pair{10101, "11"}, std::pair{10102, "PV_LK_DEFAULT_ALBUM"}})
+            exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                                "values (?, ?, 'Album', 10100)"),
+                 {id, QString::fromLatin1(album)});
+    }
+
+    // Blog lists 601 (account 501, right password), 602 (account 502, wrong password) and 603
+    // (account 503, whose blog takes no media), all on the peer.
+    void addBlogs(const pvtest::PythonPeer& blog)
+    {
+        const QString api = blog.baseUrl() + QStringLiteral("/xmlrpc.php");
+        struct Account {
+            std::int32_t id;
+            const char* password;
+            const char* media;
+            std::int32_t list;
+        };
+        for (const Account& a : {Account{501, "s3cret&<pw>", "Y", 601}, Account{502, "wrong", "Y", 602}, Account{503, "s3cret&<pw>", "N", 603}}) {
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                                "PQZJBA_NEW_MEDIA, PQZJBA_USERHASH) values (?, ?, 'writer', ?, 0, ?, ?)"),
+                 {a.id, QStringLiteral("Blog %1").arg(a.id), QString::fromLatin1(a.password), QString::fromLatin1(a.media),
+                  QStringLiteral("H%1").arg(a.id)});
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                                "values (?, 'Diary', '7', ?, ?)"),
+                 {a.list, a.id, api});
+        }
     }
 
     pvtest::TempFolder settings;
@@ -347,15 +384,11 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
     pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
     pointServicesAt(peer);
-    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_AUTH_METHOD, "
-                        "PQZJWPA_HOST_ID) values (10100, 'Pics', 'TOK', 'u1', 1, 1)"));
+    addServiceAlbums();
     exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, PQZJWPA_AUTH_METHOD, "
                         "PQZJWPA_HOST_ID) values (10200, 'Albums', 'me', 'pw', 2, 3)"));
-    for (const auto& [id, account, album] : {std::tuple{10101, 10100, "11"}, std::tuple{10102, 10100, "PV_LK_DEFAULT_ALBUM"},
-                                             std::tuple{10201, 10200, "a1"}})
-        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
-                            "values (?, ?, 'Album', ?)"),
-             {id, QString::fromLatin1(album), account});
+    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                        "values (10201, 'a1', 'Album', 10200)"));
     const QByteArray bytes(64 * 1024, 'q');
     const std::int32_t photo = storePhoto(bytes);
     struct Case {
@@ -428,22 +461,7 @@ TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
     pvtest::TempFolder received;
     pvtest::PythonPeer blog(kBlogScript, {received.path()});
     ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
-    const QString api = blog.baseUrl() + QStringLiteral("/xmlrpc.php");
-    struct Account {
-        std::int32_t id;
-        const char* password;
-        const char* media;
-        std::int32_t list;
-    };
-    for (const Account& a : {Account{501, "s3cret&<pw>", "Y", 601}, Account{502, "wrong", "Y", 602}, Account{503, "s3cret&<pw>", "N", 603}}) {
-        exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
-                            "PQZJBA_NEW_MEDIA, PQZJBA_USERHASH) values (?, ?, 'writer', ?, 0, ?, ?)"),
-             {a.id, QStringLiteral("Blog %1").arg(a.id), QString::fromLatin1(a.password), QString::fromLatin1(a.media),
-              QStringLiteral("H%1").arg(a.id)});
-        exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
-                            "values (?, 'Diary', '7', ?, ?)"),
-             {a.list, a.id, api});
-    }
+    addBlogs(blog);
     const QByteArray one(90 * 1024, '1');
     const QByteArray two(30 * 1024, '2');
     const std::int32_t p1 = storePhoto(one);
@@ -484,6 +502,54 @@ TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
     ASSERT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(two), 601, PvPhotoUploadMethod::Blog, address, r));
     EXPECT_EQ(address, QStringLiteral("http://blog.example/media/") + keyOf(two) + QStringLiteral(".jpg"));
     EXPECT_GT(hub.uploadProgress, 0);
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, CancelEndsRunningAndQueuedServiceAndBlogUploads)
+{
+    pvtest::PythonPeer service(kServiceScript, {kServiceSecret});
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(service.started()) << service.errorText().toStdString();
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    pointServicesAt(service);
+    addServiceAlbums();
+    addBlogs(blog);
+    const std::int32_t big = storePhoto(QByteArray(40 * 1024 * 1024, 'B'));
+    const std::int32_t small = storePhoto(QByteArray(2000, 'S'));
+    struct Case {
+        const char* name;
+        std::int32_t target;
+        std::uint8_t type;
+    };
+    for (const Case& c : {Case{"photo service", 10101, 5}, Case{"blog", 601, 11}}) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> g(hub.lock);
+            hub.uploads.clear();
+        }
+        std::promise<void> running;
+        std::once_flag once;
+        hub.onProgress = [&](std::int32_t) { std::call_once(once, [&] { running.set_value(); }); };
+        const std::int32_t a = manager->UploadPhoto(uploadOf({big}, {{c.target, c.type}}));
+        const std::int32_t b = manager->UploadPhoto(uploadOf({small}, {{c.target, c.type}}));
+        running.get_future().wait(); // a is under way, b waits behind it
+        EXPECT_TRUE(manager->CancelTask(b, false));
+        EXPECT_TRUE(manager->CancelTask(a, false));
+        const std::int32_t later = manager->UploadPhoto(uploadOf({small}, {{c.target, c.type}}));
+        ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 3; }));
+        hub.onProgress = nullptr;
+        QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
+        for (const auto& u : hub.uploads)
+            byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
+        ASSERT_EQ(byTask.size(), 3);
+        for (const std::int32_t cancelled : {a, b}) {
+            EXPECT_FALSE(byTask[cancelled].Success);
+            EXPECT_EQ(byTask[cancelled].ErrorCode, 4);
+            EXPECT_EQ(byTask[cancelled].ErrorClass, QStringLiteral("EPvAbortException"));
+        }
+        EXPECT_TRUE(byTask[later].Success) << byTask[later].ErrorMessage.toStdString();
+    }
     EXPECT_EQ(leftoverCopies(), 0);
 }
 
