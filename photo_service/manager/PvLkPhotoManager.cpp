@@ -153,13 +153,19 @@ public:
         cancelUploadsRunning([](std::int32_t, std::int32_t) { return true; });
         for (const Running& r : running)
             r.Thread->WaitForFinish();
-        // wake both loops, whether they wait for work or for a slot
-        for (TPvLkMutiInQueue* q : {&m_manage, &m_upload}) {
-            q->SetNotEmpty();
-            for (int i = 0; i < q->MaxRunning(); ++i)
-                q->ReleaseSlot({});
-        }
+        // The manager loop ends first, so that no upload is queued behind the purge; what is still
+        // queued then ends with its abort completion (and its temporary copy goes).
+        const auto wake = [](TPvLkMutiInQueue& q) {
+            q.SetNotEmpty();
+            for (int i = 0; i < q.MaxRunning(); ++i)
+                q.ReleaseSlot({});
+        };
+        wake(m_manage);
         m_manageThread.join();
+        const auto everything = [](const Entry&) { return true; };
+        purge(m_manage, everything);
+        purge(m_upload, everything);
+        wake(m_upload);
         m_uploadThread.join();
         reapFinished();
         {
@@ -332,8 +338,11 @@ private:
             if (queue.CheckEmpty())
                 continue;
             std::unique_ptr<TPvQueueItem> item = queue.Take();
-            if (m_stop.load())
+            if (m_stop.load()) {
+                if (item)
+                    abortReport(static_cast<Entry&>(*item))();
                 break;
+            }
             if (!item) {
                 queue.ReleaseSlot({});
                 continue;
@@ -619,7 +628,7 @@ private:
     void runUpload(FTPUploadEntry& e)
     {
         TPvLkFTPUploadPhotoCompleteRec c;
-        if (isCancelled(e.TaskId)) {
+        if (isCancelled(e.TaskId) || m_stop.load()) {
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
             c.FTPTargetId = e.Request.FTPTargetId;
@@ -709,7 +718,7 @@ private:
         out.PhotoId = e.PhotoId;
         out.TargetId = e.TargetId;
         TPvLkPAMUploadPhotoResultRec uploaded;
-        if (isCancelled(e.TaskId)) {
+        if (isCancelled(e.TaskId) || m_stop.load()) {
             FillAbortStatus(out.TaskAction);
         } else {
             pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = PvPhotoMapper::Create();
@@ -725,7 +734,7 @@ private:
                 m_serviceTaskId = e.TaskId;
                 m_serviceSubTaskId = e.SubTaskId;
             }
-            if (isCancelled(e.TaskId)) // a cancel that came before the mapper was known
+            if (isCancelled(e.TaskId) || m_stop.load()) // a cancel that came before the mapper was known
                 mapper->Cancel();
             int reported = -1;
             mapper->SetOnProgress([&](int& percent) {
@@ -865,7 +874,7 @@ private:
             std::lock_guard<std::mutex> lock(m_tasksLock);
             m_blogRun = run;
         }
-        if (isCancelled(e.TaskId))
+        if (isCancelled(e.TaskId) || m_stop.load())
             run->Cancel = true;
         media->UploadMediaFiles(request);
         int finished = 0;

@@ -553,6 +553,31 @@ TEST_F(PhotoManager, CancelEndsRunningAndQueuedServiceAndBlogUploads)
     EXPECT_EQ(leftoverCopies(), 0);
 }
 
+TEST_F(PhotoManager, ReleasingAManagerEndsItsRunningAndQueuedUploads)
+{
+    const std::int32_t big = storePhoto(QByteArray(48 * 1024 * 1024, 'r'));
+    const std::int32_t small = storePhoto(QByteArray(1000, 'r'));
+    Hub own; // outlives the manager, whose last events come while it is released
+    pv::IntfPtr<IPvLkPhotoManagerIntf> released = PvPhotoManager::Create();
+    own.bind(*released);
+    released->SetFTPCAFile(secure.caFile());
+    released->ConnectDB(token, QString());
+    std::promise<void> running;
+    std::once_flag once;
+    own.onProgress = [&](std::int32_t) { std::call_once(once, [&] { running.set_value(); }); };
+    released->UploadPhoto(uploadOf({big}, {{10011, 9}}));
+    released->UploadPhoto(uploadOf({small, small}, {{10011, 9}, {10022, 8}}));
+    running.get_future().wait();
+    released = nullptr; // joins every thread of the manager
+    std::lock_guard<std::mutex> g(own.lock);
+    ASSERT_EQ(own.uploads.size(), 5);
+    for (const auto& u : own.uploads) {
+        EXPECT_FALSE(u.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(u.TaskAction.ExecutionStatus.ErrorCode, 4);
+    }
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
 TEST(PhotoFileName, PlainTitlesOnly)
 {
     struct Case {
