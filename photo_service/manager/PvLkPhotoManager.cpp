@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,12 +44,16 @@ QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTit
 
 namespace {
 
+constexpr int kKindLogin = 1;
+constexpr int kKindAlbumList = 2;
 constexpr int kKindUploadRequest = 3;
 constexpr int kKindServiceUpload = 4;
 constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
 constexpr std::uint8_t kActionUploadPhoto = 23;
+constexpr std::uint8_t kActionLogin = 21;
+constexpr std::uint8_t kActionAlbumList = 19;
 constexpr std::uint8_t kActionFTPDirectories = 20;
 const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 
@@ -78,6 +83,19 @@ struct UploadRequestEntry : Entry {
 };
 struct FTPDirectoriesEntry : Entry {
     TPvLkPMGetFTPDirectoriesRec Request;
+};
+struct LoginEntry : Entry {
+    TPvLkPMLoginRec Request;
+};
+struct AlbumListEntry : Entry {
+    TPvLkPMGetAlbumAndGroupListRec Request;
+};
+// One request's mapper calls on a thread of their own; the mapper is kept for cancelling.
+struct MapperJob {
+    pv::IntfPtr<IPvLkPhotoMapperIntf> Mapper;
+    std::int32_t TaskId = 0;
+    std::thread Thread;
+    std::atomic<bool> Done{false};
 };
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
@@ -151,6 +169,7 @@ public:
         for (const Running& r : running)
             r.Thread->Cancel();
         cancelUploadsRunning([](std::int32_t, std::int32_t) { return true; });
+        cancelMapperJobs([](std::int32_t) { return true; });
         for (const Running& r : running)
             r.Thread->WaitForFinish();
         // The manager loop ends first, so that no upload is queued behind the purge; what is still
@@ -162,6 +181,13 @@ public:
         };
         wake(m_manage);
         m_manageThread.join();
+        std::list<std::unique_ptr<MapperJob>> jobs;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            jobs.swap(m_jobs);
+        }
+        for (auto& job : jobs)
+            job->Thread.join();
         const auto everything = [](const Entry&) { return true; };
         purge(m_manage, everything);
         purge(m_upload, everything);
@@ -181,6 +207,8 @@ public:
     void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& h) override { setEvent(m_onUploadComplete, h); }
     void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& h) override { setEvent(m_onFTPProgress, h); }
     void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& h) override { setEvent(m_onFTPDirectories, h); }
+    void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& h) override { setEvent(m_onLogin, h); }
+    void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& h) override { setEvent(m_onAlbumList, h); }
     TPvLkPMUploadPhotoCompleteEvent GetOnUploadPhotoComplete() override { return eventOf(m_onUploadComplete); }
 
     void ConnectDB(const TPvQjDBAuthenticateToken& token, const QString& passkey) override
@@ -225,6 +253,22 @@ public:
         return post(std::move(entry), kKindFTPDirectories, action, kActionFTPDirectories);
     }
 
+    std::int32_t Login(const TPvLkPMLoginRec& request) override
+    {
+        auto entry = std::make_unique<LoginEntry>();
+        entry->Request = request;
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kKindLogin, action, kActionLogin);
+    }
+
+    std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) override
+    {
+        auto entry = std::make_unique<AlbumListEntry>();
+        entry->Request = request;
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kKindAlbumList, action, kActionAlbumList);
+    }
+
     bool CancelUploadPhoto(std::int32_t subTaskId) override
     {
         purge(m_upload, [&](const Entry& e) { return e.SubTaskId == subTaskId; });
@@ -249,6 +293,7 @@ public:
         for (const Running& r : runningTasks())
             r.Thread->CancelByTaskID(taskId, all);
         cancelUploadsRunning([&](std::int32_t task, std::int32_t) { return all || task == taskId; });
+        cancelMapperJobs([&](std::int32_t task) { return all || task == taskId; });
         return true;
     }
 
@@ -376,6 +421,10 @@ private:
             runUploadRequest(static_cast<UploadRequestEntry&>(entry));
         else if (entry.Kind == kKindFTPDirectories)
             runFTPDirectories(static_cast<FTPDirectoriesEntry&>(entry));
+        else if (entry.Kind == kKindLogin)
+            runLogin(static_cast<LoginEntry&>(entry).Request);
+        else if (entry.Kind == kKindAlbumList)
+            runAlbumList(static_cast<AlbumListEntry&>(entry).Request);
         else
             m_manage.ReleaseSlot({});
     }
@@ -590,6 +639,156 @@ private:
         m_upload.AddFirst(std::move(upload));
         return true;
     }
+
+    // Starts a request's mapper calls on a thread of their own; the work ends its request itself.
+    void startMapperJob(std::int32_t taskId, std::int32_t serviceId, const QString& user, const QString& password,
+                        std::function<void(IPvLkPhotoMapperIntf&)> work)
+    {
+        reapMapperJobs();
+        auto job = std::make_unique<MapperJob>();
+        job->Mapper = PvPhotoMapper::Create();
+        TPvLkPhotoHostInfoRec host;
+        host.ServiceId = serviceId;
+        host.AccountName = user;
+        host.AccountPassword = password;
+        job->Mapper->SetHostInfo(host);
+        job->Mapper->SetHostKind(1);
+        job->TaskId = taskId;
+        MapperJob* raw = job.get();
+        std::lock_guard<std::mutex> lock(m_tasksLock);
+        if (m_stop.load())
+            throw pv::Exception(QStringLiteral("The photo manager is shutting down."));
+        raw->Thread = std::thread([raw, work = std::move(work)] {
+            pv::setThreadName(QStringLiteral("PhotoManager Photo Task"));
+            work(*raw->Mapper);
+            raw->Done.store(true);
+        });
+        m_jobs.push_back(std::move(job));
+    }
+
+    // Finished jobs are joined here, never on their own threads.
+    void reapMapperJobs()
+    {
+        std::list<std::unique_ptr<MapperJob>> finished;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            for (auto it = m_jobs.begin(); it != m_jobs.end();)
+                if ((*it)->Done.load()) {
+                    finished.push_back(std::move(*it));
+                    it = m_jobs.erase(it);
+                } else {
+                    ++it;
+                }
+        }
+        for (auto& job : finished)
+            job->Thread.join();
+    }
+
+    template <class Match>
+    void cancelMapperJobs(Match&& match)
+    {
+        QList<pv::IntfPtr<IPvLkPhotoMapperIntf>> mappers;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            for (const auto& job : m_jobs)
+                if (!job->Done.load() && match(job->TaskId))
+                    mappers.append(job->Mapper);
+        }
+        for (const auto& mapper : mappers)
+            mapper->Cancel();
+    }
+
+    template <class Rec, class Event>
+    void completeRequest(Rec& complete, const Event& slot)
+    {
+        complete.TaskAction.TaskIntf = nullptr;
+        if (auto h = eventOf(slot))
+            h(complete);
+        m_manage.ReleaseSlot({});
+    }
+
+    void runLogin(const TPvLkPMLoginRec& r)
+    {
+        TPvLkPMLoginCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        if (isCancelled(r.TaskAction.TaskID)) {
+            FillAbortStatus(c.TaskAction);
+            return completeRequest(c, m_onLogin);
+        }
+        QString frob;
+        {
+            std::lock_guard<std::mutex> lock(m_settingsLock);
+            frob = m_prepareLoginToken;
+        }
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, r.UserName, r.Password, [this, r, frob](IPvLkPhotoMapperIntf& m) {
+            TPvLkPMLoginCompleteRec done;
+            done.TaskAction = r.TaskAction;
+            TPvLkPAMGetTokenResultRec token;
+            m.GetToken({r.UserName, r.Password, frob}, token);
+            if (!m.Failed()) {
+                done.Token = token.Token;
+                done.UserId = token.UserId;
+                done.UserName = r.UserName.isEmpty() ? token.UserName : r.UserName;
+                if (done.UserId.isEmpty()) {
+                    TPvLkPAMGetUploadStatusResultRec status;
+                    m.GetUploadStatus(token.Token, status);
+                    done.UserId = status.UserId;
+                    done.UserName = status.UserName;
+                    done.UploadLimit = status.UploadLimit;
+                    done.UploadUsed = status.UploadUsed;
+                }
+            }
+            if (m.Failed()) {
+                TPvLkPMLoginCompleteRec failed;
+                failed.TaskAction = r.TaskAction;
+                m.GetExecutionStatus(failed.TaskAction.ExecutionStatus);
+                done = failed;
+            }
+            completeRequest(done, m_onLogin);
+        });
+    }
+
+    void runAlbumList(const TPvLkPMGetAlbumAndGroupListRec& r)
+    {
+        TPvLkPMGetAlbumAndGroupListCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        if (isCancelled(r.TaskAction.TaskID)) {
+            FillAbortStatus(c.TaskAction);
+            return completeRequest(c, m_onAlbumList);
+        }
+        const TPvLkPhotoServiceAuthenticateRec& auth = r.Authenticate;
+        if (auth.AuthKind == 2) {
+            fillFailure(c.TaskAction, 136, QStringLiteral("EPvException"),
+                        QStringLiteral("Signing in with a Google account is not available in this version."));
+            return completeRequest(c, m_onAlbumList);
+        }
+        const QString token = auth.AuthKind == 1 || auth.AuthKind == 3 ? auth.Token : QString();
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, auth.UserName, auth.Password, [this, r, token](IPvLkPhotoMapperIntf& m) {
+            TPvLkPMGetAlbumAndGroupListCompleteRec done;
+            done.TaskAction = r.TaskAction;
+            TPvLkPAMGetListResultRec list;
+            m.GetList({r.UserId, token, r.Authenticate.UserName}, list);
+            if (m.Failed()) {
+                m.GetExecutionStatus(done.TaskAction.ExecutionStatus);
+                return completeRequest(done, m_onAlbumList);
+            }
+            for (const TPvLkPAMAlbumListItemRec& a : list.Albums) {
+                TPvLkPMAlbumInfoRec album{a.Owner, a.AlbumId, a.Title, a.Description, a.PhotoCount, a.URL, a.Flag, {}};
+                for (const TPvLkPAMGetPhotosResultRec& p : a.Photos)
+                    album.Photos.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL, p.Description});
+                done.Albums.append(album);
+            }
+            done.Tags = list.Tags;
+            // groups are a bonus: a service without them, or a failed call, leaves the list empty
+            TPvLkPAMGetPublicGroupsResultArray groups;
+            m.GetPublicGroups({r.UserId, token}, groups);
+            if (!m.Failed())
+                for (const TPvLkPAMGetPublicGroupsResultRec& g : groups)
+                    done.Groups.append({g.GroupId, g.Name, g.Description});
+            completeRequest(done, m_onAlbumList);
+        });
+    }
+
 
     void runFTPDirectories(FTPDirectoriesEntry& e)
     {
@@ -1019,6 +1218,24 @@ private:
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
+        if (entry.Kind == kKindLogin) {
+            TPvLkPMLoginCompleteRec c;
+            c.TaskAction = static_cast<const LoginEntry&>(entry).Request.TaskAction;
+            FillAbortStatus(c.TaskAction);
+            return [this, c]() mutable {
+                if (auto h = eventOf(m_onLogin))
+                    h(c);
+            };
+        }
+        if (entry.Kind == kKindAlbumList) {
+            TPvLkPMGetAlbumAndGroupListCompleteRec c;
+            c.TaskAction = static_cast<const AlbumListEntry&>(entry).Request.TaskAction;
+            FillAbortStatus(c.TaskAction);
+            return [this, c]() mutable {
+                if (auto h = eventOf(m_onAlbumList))
+                    h(c);
+            };
+        }
         const TPvLkTaskActionRec action = static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction;
         return [this, action] {
             TPvLkPMGetFTPDirectoriesCompleteRec c;
@@ -1041,6 +1258,7 @@ private:
     TPvQjDBAuthenticateToken m_token;
     QString m_passkey;
     QString m_caFile;
+    QString m_prepareLoginToken; // the frob of the last prepared sign-in
 
     pv::IntfPtr<IPvQjDBTask> m_uploadDb; // used on the upload thread only
     TPvQjDBAuthenticateToken m_uploadToken;
@@ -1056,6 +1274,7 @@ private:
     std::int32_t m_serviceTaskId = 0;
     std::int32_t m_serviceSubTaskId = 0;
     std::shared_ptr<BlogMediaRun> m_blogRun;
+    std::list<std::unique_ptr<MapperJob>> m_jobs;
 
     std::mutex m_blogLock;
     pv::IntfPtr<IPvLkBlogMedia> m_blogMedia;
@@ -1067,6 +1286,8 @@ private:
     TPvLkPMUploadPhotoCompleteEvent m_onUploadComplete;
     TPvLkPMFTPUploadPhotoProgressEvent m_onFTPProgress;
     TPvLkPMGetFTPDirectoriesCompleteEvent m_onFTPDirectories;
+    TPvLkPMLoginCompleteEvent m_onLogin;
+    TPvLkPMGetAlbumAndGroupListCompleteEvent m_onAlbumList;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // The photo service library: the photo manager as the program binds it. Events run on the
 // library's worker threads (the manager's, the upload thread, task threads): receivers marshal
 // them to their own thread.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/db/PvQjDataClasses.h"
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/Interfaces.h"
@@ -63,12 +64,60 @@ struct TPvLkPMGetFTPDirectoriesCompleteRec {
     QList<TPvLkPMFTPDirectoryInfoRec> Folders;
 };
 
+// Signing in to a photo service with a user name and password (services that sign in by a page
+// take the token of the last prepared sign-in as well).
+struct TPvLkPMLoginRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ServiceId = 0;
+    QString UserName;
+    QString Password;
+};
+struct TPvLkPMLoginCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QString UserId;
+    QString Token;
+    QString UserName;
+    QString UploadLimit;
+    QString UploadUsed;
+};
+
+// The albums, groups and tags of a photo-service account.
+struct TPvLkPMGetAlbumAndGroupListRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ServiceId = 0;
+    QString UserId;
+    std::int32_t AccountId = 0;
+    TPvLkPhotoServiceAuthenticateRec Authenticate;
+};
+struct TPvLkPMPhotoSimpleInfoRec {
+    QString PhotoId, Title, PhotoURL, ThumbnailURL, Description;
+};
+struct TPvLkPMAlbumInfoRec {
+    QString Owner, AlbumId, Title, Description;
+    std::int32_t PhotoCount = 0;
+    QString URL;
+    std::int32_t Flag = 0;
+    QList<TPvLkPMPhotoSimpleInfoRec> Photos;
+};
+struct TPvLkPMGroupInfoRec {
+    QString GroupId, Name, Description;
+};
+struct TPvLkPMGetAlbumAndGroupListCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QString ServiceIconFile;
+    QList<TPvLkPMAlbumInfoRec> Albums;
+    QList<TPvLkPMGroupInfoRec> Groups;
+    QStringList Tags;
+};
+
 using TPvLkPMTaskEndEvent = std::function<void(TPvLkTaskActionRec&)>;
 using TPvLkPMErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
 using TPvLkPMUploadPhotoCompleteEvent = std::function<void(TPvLkPMUploadPhotoCompleteRec&)>;
 using TPvLkPMUploadPhotoProgressEvent = std::function<void(TPvLkPMUploadPhotoProgressRec&)>;
 using TPvLkPMFTPUploadPhotoProgressEvent = std::function<void(TPvLkPMFTPUploadPhotoRec&, std::int32_t)>;
 using TPvLkPMGetFTPDirectoriesCompleteEvent = std::function<void(TPvLkPMGetFTPDirectoriesCompleteRec&)>;
+using TPvLkPMLoginCompleteEvent = std::function<void(TPvLkPMLoginCompleteRec&)>;
+using TPvLkPMGetAlbumAndGroupListCompleteEvent = std::function<void(TPvLkPMGetAlbumAndGroupListCompleteRec&)>;
 
 struct IPvLkPhotoManagerIntf : IInterface {
     PV_INTERFACE(IPvLkPhotoManagerIntf, IInterface, "{5EC8545D-010F-4C19-8362-1AF014C6C013}")
@@ -78,6 +127,8 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& handler) = 0;
     virtual void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& handler) = 0;
     virtual void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& handler) = 0;
+    virtual void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& handler) = 0;
+    virtual void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& handler) = 0;
     virtual TPvLkPMUploadPhotoCompleteEvent GetOnUploadPhotoComplete() = 0;
     // Keeps the token (and the passkey that opens stored passwords); raises "Photo Manager can not
     // connect DB!" when the database refuses the token.
@@ -90,6 +141,8 @@ struct IPvLkPhotoManagerIntf : IInterface {
     // Queueing operations: each returns the new task id at once.
     virtual std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) = 0;
     virtual std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) = 0;
+    virtual std::int32_t Login(const TPvLkPMLoginRec& request) = 0;
+    virtual std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) = 0;
     virtual bool CancelUploadPhoto(std::int32_t subTaskId) = 0;
     virtual bool CancelTask(std::int32_t taskId, bool all) = 0;
     virtual void ReleaseBlogMedia() = 0;

@@ -37,6 +37,8 @@ struct Hub {
     std::condition_variable changed;
     QList<TPvLkPMUploadPhotoCompleteRec> uploads;
     QList<TPvLkPMGetFTPDirectoriesCompleteRec> folders;
+    QList<TPvLkPMLoginCompleteRec> logins;
+    QList<TPvLkPMGetAlbumAndGroupListCompleteRec> lists;
     QStringList errors;
     int taskEnds = 0;
     int uploadProgress = 0;
@@ -47,6 +49,8 @@ struct Hub {
         m.SetOnUploadPhotoComplete([this](TPvLkPMUploadPhotoCompleteRec& c) { add([&] { uploads.append(c); }); });
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
+        m.SetOnLoginComplete([this](TPvLkPMLoginCompleteRec& c) { add([&] { logins.append(c); }); });
+        m.SetOnGetAlbumAndGroupListComplete([this](TPvLkPMGetAlbumAndGroupListCompleteRec& c) { add([&] { lists.append(c); }); });
         m.SetOnTaskEnd([this](TPvLkTaskActionRec&) { add([&] { ++taskEnds; }); });
         m.SetOnUploadPhotoProgress([this](TPvLkPMUploadPhotoProgressRec& p) {
             add([&] { ++uploadProgress; });
@@ -122,6 +126,8 @@ protected:
         manager->SetOnUploadPhotoProgress({});
         manager->SetOnFTPUploadPhotoProgress({});
         manager->SetOnGetFTPDirectoriesComplete({});
+        manager->SetOnLoginComplete({});
+        manager->SetOnGetAlbumAndGroupListComplete({});
         manager->SetOnError({});
         manager->SetOnTaskEnd({});
     }
@@ -175,6 +181,10 @@ protected:
             file.WriteString(section, QStringLiteral("FlickrHost"), QStringLiteral("127.0.0.1"));
             file.WriteInteger(section, QStringLiteral("FlickrPort"), peer.port());
             file.WriteString(section, QStringLiteral("FlickrSecretA"), kServiceSecret);
+            file.WriteInteger(section, QStringLiteral("BababianHttps"), 0);
+            file.WriteString(section, QStringLiteral("BababianHost"), QStringLiteral("127.0.0.1"));
+            file.WriteInteger(section, QStringLiteral("BababianPort"), peer.port());
+            file.WriteString(section, QStringLiteral("BababianPath"), QStringLiteral("/bababian/xmlrpc"));
         }
         manager->SetServiceSettings(ini);
     }
@@ -576,6 +586,83 @@ TEST_F(PhotoManager, ReleasingAManagerEndsItsRunningAndQueuedUploads)
         EXPECT_EQ(u.TaskAction.ExecutionStatus.ErrorCode, 4);
     }
     EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, SignInsAndAlbumListsEachEndWithTheirCompletion)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    struct Login {
+        const char* name;
+        std::int32_t service;
+        std::uint8_t code; // 255: signed in
+    };
+    const QList<Login> logins{{"by password", 4, 255}, {"service without it", 3, 128}};
+    QMap<std::int32_t, Login> loginOf;
+    for (int i = 0; i < 3; ++i) // with the lists below more requests than running slots
+        for (const Login& l : logins) {
+            TPvLkPMLoginRec r;
+            r.ServiceId = l.service;
+            r.UserName = QStringLiteral("me");
+            r.Password = QStringLiteral("pw");
+            loginOf.insert(manager->Login(r), l);
+        }
+    struct List {
+        const char* name;
+        std::uint8_t authKind;
+        QString userId;
+        std::uint8_t code;
+        QStringList albums;
+    };
+    const QString own = QStringLiteral("PV_LK_DEFAULT_ALBUM");
+    const QList<List> lists{{"stored token", 1, QStringLiteral("u1"), 255, {own, QStringLiteral("11"), QStringLiteral("12")}},
+                            {"no albums but the account's own", 3, QStringLiteral("empty"), 255, {own}},
+                            {"Google account", 2, QStringLiteral("u1"), 136, {}}};
+    QMap<std::int32_t, List> listOf;
+    for (const List& l : lists) {
+        TPvLkPMGetAlbumAndGroupListRec r;
+        r.ServiceId = 1;
+        r.UserId = l.userId;
+        r.Authenticate.AuthKind = l.authKind;
+        r.Authenticate.Token = QStringLiteral("TOK");
+        r.Authenticate.UserName = QStringLiteral("me");
+        r.Authenticate.Password = QStringLiteral("pw");
+        listOf.insert(manager->GetAlbumAndGroupList(r), l);
+    }
+    ASSERT_TRUE(hub.waitFor([&] { return hub.logins.size() >= loginOf.size() && hub.lists.size() >= listOf.size(); }));
+    for (const auto& c : hub.logins) {
+        ASSERT_TRUE(loginOf.contains(c.TaskAction.TaskID));
+        const Login l = loginOf.take(c.TaskAction.TaskID);
+        SCOPED_TRACE(l.name);
+        const auto& status = c.TaskAction.ExecutionStatus;
+        if (l.code != 255) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_EQ(status.ErrorCode, l.code);
+            EXPECT_TRUE(c.Token.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_EQ(c.Token, QStringLiteral("second"));
+        EXPECT_EQ(c.UserId, QStringLiteral("first"));
+        EXPECT_EQ(c.UserName, QStringLiteral("me"));
+    }
+    EXPECT_TRUE(loginOf.isEmpty()) << "each request ends once";
+    for (const auto& c : hub.lists) {
+        ASSERT_TRUE(listOf.contains(c.TaskAction.TaskID));
+        const List l = listOf.take(c.TaskAction.TaskID);
+        SCOPED_TRACE(l.name);
+        const auto& status = c.TaskAction.ExecutionStatus;
+        EXPECT_EQ(status.Success, l.code == 255) << status.ErrorMessage.toStdString();
+        if (l.code != 255)
+            EXPECT_EQ(status.ErrorCode, l.code);
+        QStringList albums;
+        for (const auto& a : c.Albums)
+            albums << a.AlbumId;
+        EXPECT_EQ(albums, l.albums);
+    }
+    EXPECT_TRUE(listOf.isEmpty()) << "each request ends once";
+    EXPECT_TRUE(hub.errors.isEmpty());
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
