@@ -4,6 +4,7 @@
 #include "core/binder/PvJBinders.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
 #include "photo_service/manager/PvPhotoServiceTable.h"
+#include "foundation/PvLinkOpener.h"
 #include "platform/IniFile.h"
 #include "photo_service/manager/PvLkPMFTPTask.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
@@ -44,6 +46,7 @@ QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTit
 
 namespace {
 
+constexpr int kKindPrepareLogin = 0;
 constexpr int kKindLogin = 1;
 constexpr int kKindAlbumList = 2;
 constexpr int kKindUploadRequest = 3;
@@ -52,6 +55,7 @@ constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
 constexpr std::uint8_t kActionUploadPhoto = 23;
+constexpr std::uint8_t kActionPrepareLogin = 22;
 constexpr std::uint8_t kActionLogin = 21;
 constexpr std::uint8_t kActionAlbumList = 19;
 constexpr std::uint8_t kActionFTPDirectories = 20;
@@ -83,6 +87,9 @@ struct UploadRequestEntry : Entry {
 };
 struct FTPDirectoriesEntry : Entry {
     TPvLkPMGetFTPDirectoriesRec Request;
+};
+struct PrepareLoginEntry : Entry {
+    TPvLkPMPrepareLoginRec Request;
 };
 struct LoginEntry : Entry {
     TPvLkPMLoginRec Request;
@@ -129,6 +136,19 @@ struct BlogMediaRun {
     std::int32_t TaskId = 0;
     std::int32_t SubTaskId = 0;
 };
+
+// A mapper for one service and account.
+pv::IntfPtr<IPvLkPhotoMapperIntf> newMapper(std::int32_t serviceId, const QString& user, const QString& password)
+{
+    pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = serviceId;
+    host.AccountName = user;
+    host.AccountPassword = password;
+    mapper->SetHostInfo(host);
+    mapper->SetHostKind(1);
+    return mapper;
+}
 
 // A photo service's permission flags (contact, family, friend, public) as the store keeps them.
 std::int32_t storedPermissions(const std::uint8_t (&flags)[4])
@@ -207,6 +227,7 @@ public:
     void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& h) override { setEvent(m_onUploadComplete, h); }
     void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& h) override { setEvent(m_onFTPProgress, h); }
     void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& h) override { setEvent(m_onFTPDirectories, h); }
+    void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& h) override { setEvent(m_onPrepareLogin, h); }
     void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& h) override { setEvent(m_onLogin, h); }
     void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& h) override { setEvent(m_onAlbumList, h); }
     TPvLkPMUploadPhotoCompleteEvent GetOnUploadPhotoComplete() override { return eventOf(m_onUploadComplete); }
@@ -239,34 +260,27 @@ public:
 
     std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) override
     {
-        auto entry = std::make_unique<UploadRequestEntry>();
-        entry->Request = request;
-        TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindUploadRequest, action, kActionUploadPhoto);
+        return queueRequest<UploadRequestEntry>(request, kKindUploadRequest, kActionUploadPhoto);
     }
 
     std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) override
     {
-        auto entry = std::make_unique<FTPDirectoriesEntry>();
-        entry->Request = request;
-        TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindFTPDirectories, action, kActionFTPDirectories);
+        return queueRequest<FTPDirectoriesEntry>(request, kKindFTPDirectories, kActionFTPDirectories);
+    }
+
+    std::int32_t PrepareLogin(const TPvLkPMPrepareLoginRec& request) override
+    {
+        return queueRequest<PrepareLoginEntry>(request, kKindPrepareLogin, kActionPrepareLogin);
     }
 
     std::int32_t Login(const TPvLkPMLoginRec& request) override
     {
-        auto entry = std::make_unique<LoginEntry>();
-        entry->Request = request;
-        TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindLogin, action, kActionLogin);
+        return queueRequest<LoginEntry>(request, kKindLogin, kActionLogin);
     }
 
     std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) override
     {
-        auto entry = std::make_unique<AlbumListEntry>();
-        entry->Request = request;
-        TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindAlbumList, action, kActionAlbumList);
+        return queueRequest<AlbumListEntry>(request, kKindAlbumList, kActionAlbumList);
     }
 
     bool CancelUploadPhoto(std::int32_t subTaskId) override
@@ -331,6 +345,15 @@ private:
     {
         if (auto h = eventOf(m_onError))
             h(errorClass, message);
+    }
+
+    template <class EntryType, class Request>
+    std::int32_t queueRequest(const Request& request, int kind, std::uint8_t actionCode)
+    {
+        auto entry = std::make_unique<EntryType>();
+        entry->Request = request;
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kind, action, actionCode);
     }
 
     std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action, std::uint8_t actionCode)
@@ -421,6 +444,8 @@ private:
             runUploadRequest(static_cast<UploadRequestEntry&>(entry));
         else if (entry.Kind == kKindFTPDirectories)
             runFTPDirectories(static_cast<FTPDirectoriesEntry&>(entry));
+        else if (entry.Kind == kKindPrepareLogin)
+            runPrepareLogin(static_cast<PrepareLoginEntry&>(entry).Request);
         else if (entry.Kind == kKindLogin)
             runLogin(static_cast<LoginEntry&>(entry).Request);
         else if (entry.Kind == kKindAlbumList)
@@ -646,13 +671,7 @@ private:
     {
         reapMapperJobs();
         auto job = std::make_unique<MapperJob>();
-        job->Mapper = PvPhotoMapper::Create();
-        TPvLkPhotoHostInfoRec host;
-        host.ServiceId = serviceId;
-        host.AccountName = user;
-        host.AccountPassword = password;
-        job->Mapper->SetHostInfo(host);
-        job->Mapper->SetHostKind(1);
+        job->Mapper = newMapper(serviceId, user, password);
         job->TaskId = taskId;
         MapperJob* raw = job.get();
         std::lock_guard<std::mutex> lock(m_tasksLock);
@@ -705,6 +724,43 @@ private:
         if (auto h = eventOf(slot))
             h(complete);
         m_manage.ReleaseSlot({});
+    }
+
+    // The frob, then the service's page where the user grants access, opened in the browser; the
+    // frob is kept for the next sign-in.
+    void runPrepareLogin(const TPvLkPMPrepareLoginRec& r)
+    {
+        TPvLkPMPrepareLoginCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        if (isCancelled(r.TaskAction.TaskID)) {
+            FillAbortStatus(c.TaskAction);
+            return completeRequest(c, m_onPrepareLogin);
+        }
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, QString(), QString(), [this, r](IPvLkPhotoMapperIntf& m) {
+            TPvLkPMPrepareLoginCompleteRec done;
+            done.TaskAction = r.TaskAction;
+            TPvLkPAMGetFrobResultRec frob;
+            m.GetFrob(frob);
+            QString page;
+            if (!m.Failed())
+                m.GetLoginURL(2, frob.Frob, page);
+            if (m.Failed()) {
+                m.GetExecutionStatus(done.TaskAction.ExecutionStatus);
+                return completeRequest(done, m_onPrepareLogin);
+            }
+            const QString scheme = QUrl(page).scheme().toLower();
+            const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+            if (!web || !pv::openOutsideLink(page)) {
+                fillFailure(done.TaskAction, 0, kEPvServerError, QStringLiteral("The sign-in page of the service could not be opened."));
+                return completeRequest(done, m_onPrepareLogin);
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_settingsLock);
+                m_prepareLoginToken = frob.Frob;
+            }
+            done.LoginPageOpened = 1;
+            completeRequest(done, m_onPrepareLogin);
+        });
     }
 
     void runLogin(const TPvLkPMLoginRec& r)
@@ -920,13 +976,7 @@ private:
         if (isCancelled(e.TaskId) || m_stop.load()) {
             FillAbortStatus(out.TaskAction);
         } else {
-            pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = PvPhotoMapper::Create();
-            TPvLkPhotoHostInfoRec host;
-            host.ServiceId = e.ServiceId;
-            host.AccountName = e.UserName;
-            host.AccountPassword = e.Password;
-            mapper->SetHostInfo(host);
-            mapper->SetHostKind(1);
+            pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = newMapper(e.ServiceId, e.UserName, e.Password);
             {
                 std::lock_guard<std::mutex> lock(m_tasksLock);
                 m_serviceMapper = mapper;
@@ -1218,30 +1268,26 @@ private:
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
-        if (entry.Kind == kKindLogin) {
-            TPvLkPMLoginCompleteRec c;
-            c.TaskAction = static_cast<const LoginEntry&>(entry).Request.TaskAction;
-            FillAbortStatus(c.TaskAction);
-            return [this, c]() mutable {
-                if (auto h = eventOf(m_onLogin))
-                    h(c);
-            };
-        }
-        if (entry.Kind == kKindAlbumList) {
-            TPvLkPMGetAlbumAndGroupListCompleteRec c;
-            c.TaskAction = static_cast<const AlbumListEntry&>(entry).Request.TaskAction;
-            FillAbortStatus(c.TaskAction);
-            return [this, c]() mutable {
-                if (auto h = eventOf(m_onAlbumList))
-                    h(c);
-            };
-        }
-        const TPvLkTaskActionRec action = static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction;
-        return [this, action] {
-            TPvLkPMGetFTPDirectoriesCompleteRec c;
-            c.TaskAction = action;
-            FillAbortStatus(c.TaskAction);
-            if (auto h = eventOf(m_onFTPDirectories))
+        if (entry.Kind == kKindPrepareLogin)
+            return abortEvent<TPvLkPMPrepareLoginCompleteRec>(static_cast<const PrepareLoginEntry&>(entry).Request.TaskAction, m_onPrepareLogin);
+        if (entry.Kind == kKindLogin)
+            return abortEvent<TPvLkPMLoginCompleteRec>(static_cast<const LoginEntry&>(entry).Request.TaskAction, m_onLogin);
+        if (entry.Kind == kKindAlbumList)
+            return abortEvent<TPvLkPMGetAlbumAndGroupListCompleteRec>(static_cast<const AlbumListEntry&>(entry).Request.TaskAction,
+                                                                      m_onAlbumList);
+        return abortEvent<TPvLkPMGetFTPDirectoriesCompleteRec>(static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction,
+                                                              m_onFTPDirectories);
+    }
+
+    // The abort completion of a request whose only report is its kind's event.
+    template <class Rec, class Event>
+    std::function<void()> abortEvent(const TPvLkTaskActionRec& action, const Event& slot)
+    {
+        Rec c;
+        c.TaskAction = action;
+        FillAbortStatus(c.TaskAction);
+        return [this, c, &slot]() mutable {
+            if (auto h = eventOf(slot))
                 h(c);
         };
     }
@@ -1286,6 +1332,7 @@ private:
     TPvLkPMUploadPhotoCompleteEvent m_onUploadComplete;
     TPvLkPMFTPUploadPhotoProgressEvent m_onFTPProgress;
     TPvLkPMGetFTPDirectoriesCompleteEvent m_onFTPDirectories;
+    TPvLkPMPrepareLoginCompleteEvent m_onPrepareLogin;
     TPvLkPMLoginCompleteEvent m_onLogin;
     TPvLkPMGetAlbumAndGroupListCompleteEvent m_onAlbumList;
 };

@@ -64,6 +64,16 @@ struct TPvLkPMGetFTPDirectoriesCompleteRec {
     QList<TPvLkPMFTPDirectoryInfoRec> Folders;
 };
 
+// Preparing a sign-in by the service's own page, opened in the browser (http and https pages only).
+struct TPvLkPMPrepareLoginRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ServiceId = 0;
+};
+struct TPvLkPMPrepareLoginCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t LoginPageOpened = 0; // 0: the sign-in was not started
+};
+
 // Signing in to a photo service with a user name and password (services that sign in by a page
 // take the token of the last prepared sign-in as well).
 struct TPvLkPMLoginRec {
@@ -116,6 +126,7 @@ using TPvLkPMUploadPhotoCompleteEvent = std::function<void(TPvLkPMUploadPhotoCom
 using TPvLkPMUploadPhotoProgressEvent = std::function<void(TPvLkPMUploadPhotoProgressRec&)>;
 using TPvLkPMFTPUploadPhotoProgressEvent = std::function<void(TPvLkPMFTPUploadPhotoRec&, std::int32_t)>;
 using TPvLkPMGetFTPDirectoriesCompleteEvent = std::function<void(TPvLkPMGetFTPDirectoriesCompleteRec&)>;
+using TPvLkPMPrepareLoginCompleteEvent = std::function<void(TPvLkPMPrepareLoginCompleteRec&)>;
 using TPvLkPMLoginCompleteEvent = std::function<void(TPvLkPMLoginCompleteRec&)>;
 using TPvLkPMGetAlbumAndGroupListCompleteEvent = std::function<void(TPvLkPMGetAlbumAndGroupListCompleteRec&)>;
 
@@ -127,6 +138,7 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& handler) = 0;
     virtual void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& handler) = 0;
     virtual void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& handler) = 0;
+    virtual void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& handler) = 0;
     virtual void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& handler) = 0;
     virtual void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& handler) = 0;
     virtual TPvLkPMUploadPhotoCompleteEvent GetOnUploadPhotoComplete() = 0;
@@ -141,6 +153,7 @@ struct IPvLkPhotoManagerIntf : IInterface {
     // Queueing operations: each returns the new task id at once.
     virtual std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) = 0;
     virtual std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) = 0;
+    virtual std::int32_t PrepareLogin(const TPvLkPMPrepareLoginRec& request) = 0;
     virtual std::int32_t Login(const TPvLkPMLoginRec& request) = 0;
     virtual std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) = 0;
     virtual bool CancelUploadPhoto(std::int32_t subTaskId) = 0;

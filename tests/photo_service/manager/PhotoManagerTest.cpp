@@ -9,8 +9,10 @@
 #include "photo_service/manager/PvLkPhotoManager.h"
 #include "photo_service/clients/PhotoPeerLog.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
+#include "foundation/PvLinkOpener.h"
 #include "platform/IniFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSqlDatabase>
@@ -37,6 +39,7 @@ struct Hub {
     std::condition_variable changed;
     QList<TPvLkPMUploadPhotoCompleteRec> uploads;
     QList<TPvLkPMGetFTPDirectoriesCompleteRec> folders;
+    QList<TPvLkPMPrepareLoginCompleteRec> prepared;
     QList<TPvLkPMLoginCompleteRec> logins;
     QList<TPvLkPMGetAlbumAndGroupListCompleteRec> lists;
     QStringList errors;
@@ -49,6 +52,7 @@ struct Hub {
         m.SetOnUploadPhotoComplete([this](TPvLkPMUploadPhotoCompleteRec& c) { add([&] { uploads.append(c); }); });
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
+        m.SetOnPrepareLoginComplete([this](TPvLkPMPrepareLoginCompleteRec& c) { add([&] { prepared.append(c); }); });
         m.SetOnLoginComplete([this](TPvLkPMLoginCompleteRec& c) { add([&] { logins.append(c); }); });
         m.SetOnGetAlbumAndGroupListComplete([this](TPvLkPMGetAlbumAndGroupListCompleteRec& c) { add([&] { lists.append(c); }); });
         m.SetOnTaskEnd([this](TPvLkTaskActionRec&) { add([&] { ++taskEnds; }); });
@@ -126,6 +130,7 @@ protected:
         manager->SetOnUploadPhotoProgress({});
         manager->SetOnFTPUploadPhotoProgress({});
         manager->SetOnGetFTPDirectoriesComplete({});
+        manager->SetOnPrepareLoginComplete({});
         manager->SetOnLoginComplete({});
         manager->SetOnGetAlbumAndGroupListComplete({});
         manager->SetOnError({});
@@ -171,7 +176,8 @@ protected:
     }
 
     // The photo service's peer as the library's settings name it.
-    void pointServicesAt(const pvtest::PythonPeer& peer)
+    void pointServicesAt(const pvtest::PythonPeer& peer) { pointServicesAt(peer, *manager); }
+    void pointServicesAt(const pvtest::PythonPeer& peer, IPvLkPhotoManagerIntf& m)
     {
         const QString ini = settings.file(QStringLiteral("settings.ini"));
         {
@@ -186,7 +192,7 @@ protected:
             file.WriteInteger(section, QStringLiteral("BababianPort"), peer.port());
             file.WriteString(section, QStringLiteral("BababianPath"), QStringLiteral("/bababian/xmlrpc"));
         }
-        manager->SetServiceSettings(ini);
+        m.SetServiceSettings(ini);
     }
 
     // The uploads of the hub by target, in the order they came.
@@ -197,6 +203,21 @@ protected:
         for (const auto& u : hub.uploads)
             out.insert(u.TargetId, u);
         return out;
+    }
+
+    // The cancelled requests ended aborted, one upload each, and the later one went through.
+    void expectAbortedAndLaterDone(const QList<std::int32_t>& cancelled, std::int32_t later)
+    {
+        QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
+        for (const auto& u : hub.uploads)
+            byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
+        ASSERT_EQ(byTask.size(), cancelled.size() + 1);
+        for (const std::int32_t id : cancelled) {
+            EXPECT_FALSE(byTask[id].Success);
+            EXPECT_EQ(byTask[id].ErrorCode, 4);
+            EXPECT_EQ(byTask[id].ErrorClass, QStringLiteral("EPvAbortException"));
+        }
+        EXPECT_TRUE(byTask[later].Success) << byTask[later].ErrorMessage.toStdString();
     }
 
     static QString keyOf(const QByteArray& bytes)
@@ -337,16 +358,7 @@ TEST_F(PhotoManager, CancelEndsQueuedAndRunningUploadsAndLaterOnesRun)
     EXPECT_TRUE(manager->CancelTask(a, false));
     const std::int32_t c = manager->UploadPhoto(uploadOf({small}, {{10022, 8}}));
     ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 3; }));
-    QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
-    for (const auto& u : hub.uploads)
-        byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
-    ASSERT_EQ(byTask.size(), 3);
-    for (const std::int32_t cancelled : {a, b}) {
-        EXPECT_FALSE(byTask[cancelled].Success);
-        EXPECT_EQ(byTask[cancelled].ErrorCode, 4);
-        EXPECT_EQ(byTask[cancelled].ErrorClass, QStringLiteral("EPvAbortException"));
-    }
-    EXPECT_TRUE(byTask[c].Success) << byTask[c].ErrorMessage.toStdString();
+    expectAbortedAndLaterDone({a, b}, c);
     hub.onProgress = nullptr;
     EXPECT_EQ(leftoverCopies(), 0);
 }
@@ -549,16 +561,7 @@ TEST_F(PhotoManager, CancelEndsRunningAndQueuedServiceAndBlogUploads)
         const std::int32_t later = manager->UploadPhoto(uploadOf({small}, {{c.target, c.type}}));
         ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 3; }));
         hub.onProgress = nullptr;
-        QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
-        for (const auto& u : hub.uploads)
-            byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
-        ASSERT_EQ(byTask.size(), 3);
-        for (const std::int32_t cancelled : {a, b}) {
-            EXPECT_FALSE(byTask[cancelled].Success);
-            EXPECT_EQ(byTask[cancelled].ErrorCode, 4);
-            EXPECT_EQ(byTask[cancelled].ErrorClass, QStringLiteral("EPvAbortException"));
-        }
-        EXPECT_TRUE(byTask[later].Success) << byTask[later].ErrorMessage.toStdString();
+        expectAbortedAndLaterDone({a, b}, later);
     }
     EXPECT_EQ(leftoverCopies(), 0);
 }
@@ -663,6 +666,67 @@ TEST_F(PhotoManager, SignInsAndAlbumListsEachEndWithTheirCompletion)
     }
     EXPECT_TRUE(listOf.isEmpty()) << "each request ends once";
     EXPECT_TRUE(hub.errors.isEmpty());
+}
+
+TEST_F(PhotoManager, APreparedSignInOpensTheServicePageAndItsFrobSignsIn)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    // a manager of this test's own, whose link opener the test holds
+    Hub own;
+    pv::IntfPtr<IPvLkPhotoManagerIntf> m = PvPhotoManager::Create();
+    own.bind(*m);
+    pointServicesAt(peer, *m);
+    QStringList opened;
+    std::mutex openedLock;
+    const pv::LinkOpener before = pv::setLinkOpener([&](const QString& address) {
+        std::lock_guard<std::mutex> g(openedLock);
+        opened << address;
+        return true;
+    });
+    TPvLkPMPrepareLoginRec lacking;
+    lacking.ServiceId = 4; // signs in by password only
+    const std::int32_t refused = m->PrepareLogin(lacking);
+    TPvLkPMPrepareLoginRec page;
+    page.ServiceId = 1;
+    const std::int32_t prepared = m->PrepareLogin(page);
+    ASSERT_TRUE(own.waitFor([&] { return own.prepared.size() >= 2; }));
+    TPvLkPMLoginRec login;
+    login.ServiceId = 1;
+    m->Login(login);
+    ASSERT_TRUE(own.waitFor([&] { return !own.logins.isEmpty(); }));
+    // the page is opened on the main thread: let its posted call run (the bound guards a hang only)
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard<std::mutex> g(openedLock);
+            if (!opened.isEmpty())
+                break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    m = nullptr;
+    pv::setLinkOpener(before);
+    for (const auto& c : own.prepared) {
+        if (c.TaskAction.TaskID == refused) {
+            EXPECT_FALSE(c.TaskAction.ExecutionStatus.Success);
+            EXPECT_EQ(c.TaskAction.ExecutionStatus.ErrorCode, 128);
+            EXPECT_EQ(c.LoginPageOpened, 0);
+        } else {
+            EXPECT_EQ(c.TaskAction.TaskID, prepared);
+            EXPECT_TRUE(c.TaskAction.ExecutionStatus.Success) << c.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+            EXPECT_EQ(c.LoginPageOpened, 1);
+        }
+    }
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(peer.baseUrl())) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].contains(QLatin1String("frob=F-1%262"))) << opened[0].toStdString();
+    // the sign-in asked for its token with the prepared frob
+    QStringList frobs;
+    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl()))
+        if (v.toObject()[QStringLiteral("method")].toString() == QLatin1String("flickr.auth.getToken"))
+            frobs << v.toObject()[QStringLiteral("params")].toObject()[QStringLiteral("frob")].toString();
+    EXPECT_EQ(frobs, QStringList{QStringLiteral("F-1&2")});
+    EXPECT_EQ(own.logins.size(), 1);
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
