@@ -2,6 +2,7 @@
 
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJBinders.h"
+#include "photo_service/clients/PvSMGoogleAuth.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
 #include "photo_service/manager/PvPhotoServiceTable.h"
 #include "foundation/PvLinkOpener.h"
@@ -58,6 +59,7 @@ constexpr std::uint8_t kActionUploadPhoto = 23;
 constexpr std::uint8_t kActionPrepareLogin = 22;
 constexpr std::uint8_t kActionLogin = 21;
 constexpr std::uint8_t kActionAlbumList = 19;
+constexpr std::uint8_t kActionVerifyCode = 93;
 constexpr std::uint8_t kActionFTPDirectories = 20;
 const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 
@@ -190,6 +192,7 @@ public:
             r.Thread->Cancel();
         cancelUploadsRunning([](std::int32_t, std::int32_t) { return true; });
         cancelMapperJobs([](std::int32_t) { return true; });
+        m_google->Cancel(); // a sign-in waiting for its verification code
         for (const Running& r : running)
             r.Thread->WaitForFinish();
         // The manager loop ends first, so that no upload is queued behind the purge; what is still
@@ -227,6 +230,7 @@ public:
     void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& h) override { setEvent(m_onUploadComplete, h); }
     void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& h) override { setEvent(m_onFTPProgress, h); }
     void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& h) override { setEvent(m_onFTPDirectories, h); }
+    void SetOnVerifyCodeRequest(const TPvLkPMVerifyCodeEvent& h) override { m_google->SetOnVerifyCodeRequest(h); }
     void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& h) override { setEvent(m_onPrepareLogin, h); }
     void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& h) override { setEvent(m_onLogin, h); }
     void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& h) override { setEvent(m_onAlbumList, h); }
@@ -256,6 +260,9 @@ public:
     {
         const pv::IniFile settings(fileName, pv::IniFile::Mode::Memory);
         TPvPhotoServiceTable::SetCurrent(TPvPhotoServiceTable::FromSettings(settings));
+        const QString google = settings.ReadString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), QString());
+        if (!google.isEmpty())
+            m_google->SetLoginURL(google);
     }
 
     std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) override
@@ -281,6 +288,11 @@ public:
     std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) override
     {
         return queueRequest<AlbumListEntry>(request, kKindAlbumList, kActionAlbumList);
+    }
+
+    bool ReturnVerifyCode(const TPvJVerifyCodeReturnInfoRec& answer) override
+    {
+        return answer.VerifyCodeInfo.TaskAction.ActionCode == kActionVerifyCode && m_google->ReturnVerifyCode(answer);
     }
 
     bool CancelUploadPhoto(std::int32_t subTaskId) override
@@ -763,6 +775,37 @@ private:
         });
     }
 
+    // The token an account signs in with: the stored one, or for a Google account one from the
+    // Google sign-in (which may ask the user for a verification code); false with the failure
+    // (141 when the user cancelled the code, else the sign-in's own code) in the action record.
+    bool checkSignIn(std::int32_t accountId, const TPvLkPhotoServiceAuthenticateRec& auth, TPvLkTaskActionRec& action, QString& token)
+    {
+        token.clear();
+        if (auth.AuthKind == 1 || auth.AuthKind == 3)
+            token = auth.Token;
+        if (auth.AuthKind != 2)
+            return true;
+        bool cancelled = false;
+        int code = 0;
+        {
+            // one sign-in at a time: the sign-in object waits for one answer
+            std::lock_guard<std::mutex> lock(m_googleLock);
+            m_google->SetCallerTag(accountId);
+            TPvLkTaskActionRec asking = action;
+            asking.ActionCode = kActionVerifyCode;
+            code = m_google->Login(1, asking, cancelled, token, auth.Password, auth.UserName);
+        }
+        if (code == PvGoogleLogin::TokenObtained)
+            return true;
+        token.clear();
+        TPvLkExecutionStatusRec status;
+        m_google->GetExecutionStatus(status);
+        fillFailure(action, cancelled ? 141 : std::uint8_t(code == PvGoogleLogin::Nothing ? PvGoogleLogin::Failed : code),
+                    status.ErrorClass.isEmpty() ? QStringLiteral("EPvException") : status.ErrorClass,
+                    status.ErrorMessage.isEmpty() ? QStringLiteral("The Google account could not sign in.") : status.ErrorMessage);
+        return false;
+    }
+
     void runLogin(const TPvLkPMLoginRec& r)
     {
         TPvLkPMLoginCompleteRec c;
@@ -813,15 +856,12 @@ private:
             return completeRequest(c, m_onAlbumList);
         }
         const TPvLkPhotoServiceAuthenticateRec& auth = r.Authenticate;
-        if (auth.AuthKind == 2) {
-            fillFailure(c.TaskAction, 136, QStringLiteral("EPvException"),
-                        QStringLiteral("Signing in with a Google account is not available in this version."));
-            return completeRequest(c, m_onAlbumList);
-        }
-        const QString token = auth.AuthKind == 1 || auth.AuthKind == 3 ? auth.Token : QString();
-        startMapperJob(r.TaskAction.TaskID, r.ServiceId, auth.UserName, auth.Password, [this, r, token](IPvLkPhotoMapperIntf& m) {
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, auth.UserName, auth.Password, [this, r](IPvLkPhotoMapperIntf& m) {
             TPvLkPMGetAlbumAndGroupListCompleteRec done;
             done.TaskAction = r.TaskAction;
+            QString token;
+            if (!checkSignIn(r.AccountId, r.Authenticate, done.TaskAction, token))
+                return completeRequest(done, m_onAlbumList);
             TPvLkPAMGetListResultRec list;
             m.GetList({r.UserId, token, r.Authenticate.UserName}, list);
             if (m.Failed()) {
@@ -1305,6 +1345,8 @@ private:
     QString m_passkey;
     QString m_caFile;
     QString m_prepareLoginToken; // the frob of the last prepared sign-in
+    pv::IntfPtr<IPvSMGoogleAuth> m_google = PvGoogleAuth::Create(); // keeps the Google tokens
+    std::mutex m_googleLock;
 
     pv::IntfPtr<IPvQjDBTask> m_uploadDb; // used on the upload thread only
     TPvQjDBAuthenticateToken m_uploadToken;

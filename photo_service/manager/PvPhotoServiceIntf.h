@@ -127,6 +127,9 @@ using TPvLkPMUploadPhotoProgressEvent = std::function<void(TPvLkPMUploadPhotoPro
 using TPvLkPMFTPUploadPhotoProgressEvent = std::function<void(TPvLkPMFTPUploadPhotoRec&, std::int32_t)>;
 using TPvLkPMGetFTPDirectoriesCompleteEvent = std::function<void(TPvLkPMGetFTPDirectoriesCompleteRec&)>;
 using TPvLkPMPrepareLoginCompleteEvent = std::function<void(TPvLkPMPrepareLoginCompleteRec&)>;
+// Asks the user for a verification code (a captcha) of a Google sign-in; code 4 means that the
+// answer comes later through ReturnVerifyCode.
+using TPvLkPMVerifyCodeEvent = std::function<void(TPvLkVerifyCodeInfoRec& info, std::uint8_t& code)>;
 using TPvLkPMLoginCompleteEvent = std::function<void(TPvLkPMLoginCompleteRec&)>;
 using TPvLkPMGetAlbumAndGroupListCompleteEvent = std::function<void(TPvLkPMGetAlbumAndGroupListCompleteRec&)>;
 
@@ -138,6 +141,7 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& handler) = 0;
     virtual void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& handler) = 0;
     virtual void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& handler) = 0;
+    virtual void SetOnVerifyCodeRequest(const TPvLkPMVerifyCodeEvent& handler) = 0;
     virtual void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& handler) = 0;
     virtual void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& handler) = 0;
     virtual void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& handler) = 0;
@@ -148,7 +152,8 @@ struct IPvLkPhotoManagerIntf : IInterface {
     // Authorities trusted for FTPS servers besides the system's (a setting; empty: none).
     virtual void SetFTPCAFile(const QString& fileName) = 0;
     // Where the photo services are reached and the keys they are signed with: the "PhotoServices"
-    // section of the settings file (missing values keep the built-in ones).
+    // section of the settings file (missing values keep the built-in ones), "GoogleLoginURL" there
+    // the address of the Google sign-in.
     virtual void SetServiceSettings(const QString& fileName) = 0;
     // Queueing operations: each returns the new task id at once.
     virtual std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) = 0;
@@ -156,6 +161,8 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual std::int32_t PrepareLogin(const TPvLkPMPrepareLoginRec& request) = 0;
     virtual std::int32_t Login(const TPvLkPMLoginRec& request) = 0;
     virtual std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) = 0;
+    // The user's verification code for a waiting Google sign-in (action code 93); false otherwise.
+    virtual bool ReturnVerifyCode(const TPvJVerifyCodeReturnInfoRec& answer) = 0;
     virtual bool CancelUploadPhoto(std::int32_t subTaskId) = 0;
     virtual bool CancelTask(std::int32_t taskId, bool all) = 0;
     virtual void ReleaseBlogMedia() = 0;

@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ const QString kFTPScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/P
 const QString kBlogScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvBlogService/blog_media_server.py");
 const QString kServiceScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py");
 const QString kServiceSecret = QStringLiteral("s3cr&t");
+const QString kGoogleScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/google_peer.py");
 
 // The hub's side: every event, from whichever thread raised it.
 struct Hub {
@@ -620,8 +622,7 @@ TEST_F(PhotoManager, SignInsAndAlbumListsEachEndWithTheirCompletion)
     };
     const QString own = QStringLiteral("PV_LK_DEFAULT_ALBUM");
     const QList<List> lists{{"stored token", 1, QStringLiteral("u1"), 255, {own, QStringLiteral("11"), QStringLiteral("12")}},
-                            {"no albums but the account's own", 3, QStringLiteral("empty"), 255, {own}},
-                            {"Google account", 2, QStringLiteral("u1"), 136, {}}};
+                            {"no albums but the account's own", 3, QStringLiteral("empty"), 255, {own}}};
     QMap<std::int32_t, List> listOf;
     for (const List& l : lists) {
         TPvLkPMGetAlbumAndGroupListRec r;
@@ -727,6 +728,77 @@ TEST_F(PhotoManager, APreparedSignInOpensTheServicePageAndItsFrobSignsIn)
             frobs << v.toObject()[QStringLiteral("params")].toObject()[QStringLiteral("frob")].toString();
     EXPECT_EQ(frobs, QStringList{QStringLiteral("F-1&2")});
     EXPECT_EQ(own.logins.size(), 1);
+}
+
+TEST_F(PhotoManager, GoogleAccountsSignInWithTheirVerificationCodeAnsweredLater)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    pvtest::PythonPeer google(kGoogleScript);
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    ASSERT_TRUE(google.started()) << google.errorText().toStdString();
+    {
+        pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
+        file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+    }
+    pointServicesAt(peer);
+    TPvJVerifyCodeReturnInfoRec foreign;
+    EXPECT_FALSE(manager->ReturnVerifyCode(foreign)) << "not an answer to a sign-in";
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        std::uint8_t choice; // the user's answer to the prompt: 1 the code, 0 cancel
+        std::uint8_t code;   // 255: signed in and listed
+    };
+    const Case cases[] = {{"code given", "captcha", "pw1", 1, 255},
+                          {"prompt cancelled", "captcha", "pw2", 0, 141},
+                          {"refused", "bad", "pw", 1, 109},
+                          {"not verified", "unverified", "pw", 1, 139}};
+    std::thread answering;
+    int asked = 0;
+    std::atomic<std::uint8_t> choice{1};
+    manager->SetOnVerifyCodeRequest([&](TPvLkVerifyCodeInfoRec& info, std::uint8_t& code) {
+        ++asked;
+        code = 4; // the answer comes later, as from a dialog on the main thread
+        TPvJVerifyCodeReturnInfoRec answer;
+        answer.VerifyCodeInfo = info;
+        answer.VerifyCodeInfo.Text3 = QStringLiteral("answer");
+        answer.Answer = choice.load();
+        if (answering.joinable())
+            answering.join();
+        answering = std::thread([this, answer] { EXPECT_TRUE(manager->ReturnVerifyCode(answer)); });
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choice = c.choice;
+        TPvLkPMGetAlbumAndGroupListRec r;
+        r.ServiceId = 1;
+        r.UserId = QStringLiteral("u1");
+        r.AccountId = 10100;
+        r.Authenticate.AuthKind = 2;
+        r.Authenticate.UserName = QString::fromLatin1(c.user) + QStringLiteral("@example.com");
+        r.Authenticate.Password = QString::fromLatin1(c.password);
+        const std::int32_t id = manager->GetAlbumAndGroupList(r);
+        ASSERT_TRUE(hub.waitFor([&] {
+            for (const auto& l : hub.lists)
+                if (l.TaskAction.TaskID == id)
+                    return true;
+            return false;
+        }));
+        const auto done = hub.lists.last(); // one request at a time
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.Success, c.code == 255) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        if (c.code != 255) {
+            EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, c.code);
+            EXPECT_FALSE(done.TaskAction.ExecutionStatus.ErrorMessage.contains(QString::fromLatin1(c.password)));
+        } else {
+            EXPECT_FALSE(done.Albums.isEmpty());
+        }
+    }
+    if (answering.joinable())
+        answering.join();
+    manager->SetOnVerifyCodeRequest({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(hub.errors.isEmpty());
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
