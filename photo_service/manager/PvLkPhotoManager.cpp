@@ -51,6 +51,7 @@ constexpr int kKindPrepareLogin = 0;
 constexpr int kKindLogin = 1;
 constexpr int kKindAlbumList = 2;
 constexpr int kKindUploadRequest = 3;
+constexpr int kKindVerifyGoogleAccount = 21;
 constexpr int kKindServiceUpload = 4;
 constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
@@ -60,6 +61,7 @@ constexpr std::uint8_t kActionPrepareLogin = 22;
 constexpr std::uint8_t kActionLogin = 21;
 constexpr std::uint8_t kActionAlbumList = 19;
 constexpr std::uint8_t kActionVerifyCode = 93;
+constexpr std::uint8_t kActionVerifyGoogleAccount = 48;
 constexpr std::uint8_t kActionFTPDirectories = 20;
 const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 
@@ -92,6 +94,13 @@ struct FTPDirectoriesEntry : Entry {
 };
 struct PrepareLoginEntry : Entry {
     TPvLkPMPrepareLoginRec Request;
+};
+struct VerifyGoogleAccountEntry : Entry {
+    struct {
+        TPvLkTaskActionRec TaskAction;
+        std::int32_t CallerTag = 0;
+        TPvLkPhotoServiceAuthenticateRec Authenticate;
+    } Request;
 };
 struct LoginEntry : Entry {
     TPvLkPMLoginRec Request;
@@ -231,6 +240,10 @@ public:
     void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& h) override { setEvent(m_onFTPProgress, h); }
     void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& h) override { setEvent(m_onFTPDirectories, h); }
     void SetOnVerifyCodeRequest(const TPvLkPMVerifyCodeEvent& h) override { m_google->SetOnVerifyCodeRequest(h); }
+    void SetOnVerifyPicasaAccountInfoComplete(const TPvLkPMVerifyPicasaAccountInfoCompleteEvent& h) override
+    {
+        setEvent(m_onVerifyGoogleAccount, h);
+    }
     void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& h) override { setEvent(m_onPrepareLogin, h); }
     void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& h) override { setEvent(m_onLogin, h); }
     void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& h) override { setEvent(m_onAlbumList, h); }
@@ -273,6 +286,15 @@ public:
     std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) override
     {
         return queueRequest<FTPDirectoriesEntry>(request, kKindFTPDirectories, kActionFTPDirectories);
+    }
+
+    std::int32_t VerifyPicasaAccountInfo(std::int32_t callerTag, const QString& userName, const QString& password) override
+    {
+        auto entry = std::make_unique<VerifyGoogleAccountEntry>();
+        entry->Request.CallerTag = callerTag;
+        entry->Request.Authenticate = {2, QString(), userName, password};
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kKindVerifyGoogleAccount, action, kActionVerifyGoogleAccount);
     }
 
     std::int32_t PrepareLogin(const TPvLkPMPrepareLoginRec& request) override
@@ -456,6 +478,8 @@ private:
             runUploadRequest(static_cast<UploadRequestEntry&>(entry));
         else if (entry.Kind == kKindFTPDirectories)
             runFTPDirectories(static_cast<FTPDirectoriesEntry&>(entry));
+        else if (entry.Kind == kKindVerifyGoogleAccount)
+            runVerifyGoogleAccount(static_cast<VerifyGoogleAccountEntry&>(entry));
         else if (entry.Kind == kKindPrepareLogin)
             runPrepareLogin(static_cast<PrepareLoginEntry&>(entry).Request);
         else if (entry.Kind == kKindLogin)
@@ -804,6 +828,24 @@ private:
                     status.ErrorClass.isEmpty() ? QStringLiteral("EPvException") : status.ErrorClass,
                     status.ErrorMessage.isEmpty() ? QStringLiteral("The Google account could not sign in.") : status.ErrorMessage);
         return false;
+    }
+
+    // The sign-in may wait for a verification code, so it runs beside the manager loop.
+    void runVerifyGoogleAccount(VerifyGoogleAccountEntry& e)
+    {
+        const auto r = e.Request;
+        const auto finish = [this](bool verified) {
+            if (auto h = eventOf(m_onVerifyGoogleAccount))
+                h(verified);
+            m_manage.ReleaseSlot({});
+        };
+        if (isCancelled(r.TaskAction.TaskID))
+            return finish(false);
+        startMapperJob(r.TaskAction.TaskID, 0, QString(), QString(), [this, r, finish](IPvLkPhotoMapperIntf&) {
+            TPvLkTaskActionRec action = r.TaskAction;
+            QString token;
+            finish(checkSignIn(r.CallerTag, r.Authenticate, action, token));
+        });
     }
 
     void runLogin(const TPvLkPMLoginRec& r)
@@ -1308,6 +1350,12 @@ private:
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
+        if (entry.Kind == kKindVerifyGoogleAccount)
+            return [this] {
+                bool verified = false;
+                if (auto h = eventOf(m_onVerifyGoogleAccount))
+                    h(verified);
+            };
         if (entry.Kind == kKindPrepareLogin)
             return abortEvent<TPvLkPMPrepareLoginCompleteRec>(static_cast<const PrepareLoginEntry&>(entry).Request.TaskAction, m_onPrepareLogin);
         if (entry.Kind == kKindLogin)
@@ -1375,6 +1423,7 @@ private:
     TPvLkPMFTPUploadPhotoProgressEvent m_onFTPProgress;
     TPvLkPMGetFTPDirectoriesCompleteEvent m_onFTPDirectories;
     TPvLkPMPrepareLoginCompleteEvent m_onPrepareLogin;
+    TPvLkPMVerifyPicasaAccountInfoCompleteEvent m_onVerifyGoogleAccount;
     TPvLkPMLoginCompleteEvent m_onLogin;
     TPvLkPMGetAlbumAndGroupListCompleteEvent m_onAlbumList;
 };

@@ -130,6 +130,8 @@ using TPvLkPMPrepareLoginCompleteEvent = std::function<void(TPvLkPMPrepareLoginC
 // Asks the user for a verification code (a captcha) of a Google sign-in; code 4 means that the
 // answer comes later through ReturnVerifyCode.
 using TPvLkPMVerifyCodeEvent = std::function<void(TPvLkVerifyCodeInfoRec& info, std::uint8_t& code)>;
+// True when a Google account's user name and password gave a token.
+using TPvLkPMVerifyPicasaAccountInfoCompleteEvent = std::function<void(bool& verified)>;
 using TPvLkPMLoginCompleteEvent = std::function<void(TPvLkPMLoginCompleteRec&)>;
 using TPvLkPMGetAlbumAndGroupListCompleteEvent = std::function<void(TPvLkPMGetAlbumAndGroupListCompleteRec&)>;
 
@@ -142,6 +144,7 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& handler) = 0;
     virtual void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& handler) = 0;
     virtual void SetOnVerifyCodeRequest(const TPvLkPMVerifyCodeEvent& handler) = 0;
+    virtual void SetOnVerifyPicasaAccountInfoComplete(const TPvLkPMVerifyPicasaAccountInfoCompleteEvent& handler) = 0;
     virtual void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& handler) = 0;
     virtual void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& handler) = 0;
     virtual void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& handler) = 0;
@@ -158,6 +161,7 @@ struct IPvLkPhotoManagerIntf : IInterface {
     // Queueing operations: each returns the new task id at once.
     virtual std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) = 0;
     virtual std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) = 0;
+    virtual std::int32_t VerifyPicasaAccountInfo(std::int32_t callerTag, const QString& userName, const QString& password) = 0;
     virtual std::int32_t PrepareLogin(const TPvLkPMPrepareLoginRec& request) = 0;
     virtual std::int32_t Login(const TPvLkPMLoginRec& request) = 0;
     virtual std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) = 0;

@@ -42,6 +42,7 @@ struct Hub {
     QList<TPvLkPMUploadPhotoCompleteRec> uploads;
     QList<TPvLkPMGetFTPDirectoriesCompleteRec> folders;
     QList<TPvLkPMPrepareLoginCompleteRec> prepared;
+    QList<bool> verified;
     QList<TPvLkPMLoginCompleteRec> logins;
     QList<TPvLkPMGetAlbumAndGroupListCompleteRec> lists;
     QStringList errors;
@@ -54,6 +55,7 @@ struct Hub {
         m.SetOnUploadPhotoComplete([this](TPvLkPMUploadPhotoCompleteRec& c) { add([&] { uploads.append(c); }); });
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
+        m.SetOnVerifyPicasaAccountInfoComplete([this](bool& ok) { add([&] { verified.append(ok); }); });
         m.SetOnPrepareLoginComplete([this](TPvLkPMPrepareLoginCompleteRec& c) { add([&] { prepared.append(c); }); });
         m.SetOnLoginComplete([this](TPvLkPMLoginCompleteRec& c) { add([&] { logins.append(c); }); });
         m.SetOnGetAlbumAndGroupListComplete([this](TPvLkPMGetAlbumAndGroupListCompleteRec& c) { add([&] { lists.append(c); }); });
@@ -133,6 +135,7 @@ protected:
         manager->SetOnFTPUploadPhotoProgress({});
         manager->SetOnGetFTPDirectoriesComplete({});
         manager->SetOnPrepareLoginComplete({});
+        manager->SetOnVerifyPicasaAccountInfoComplete({});
         manager->SetOnLoginComplete({});
         manager->SetOnGetAlbumAndGroupListComplete({});
         manager->SetOnError({});
@@ -794,6 +797,11 @@ TEST_F(PhotoManager, GoogleAccountsSignInWithTheirVerificationCodeAnsweredLater)
             EXPECT_FALSE(done.Albums.isEmpty());
         }
     }
+    // an account check answers whether the sign-in gave a token (the first one is cached by now)
+    for (const auto& [user, password] : {std::pair{"captcha", "pw1"}, std::pair{"bad", "pw"}})
+        manager->VerifyPicasaAccountInfo(7, QString::fromLatin1(user) + QStringLiteral("@example.com"), QString::fromLatin1(password));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.verified.size() >= 2; }));
+    EXPECT_EQ(QSet<bool>(hub.verified.begin(), hub.verified.end()), QSet<bool>({true, false}));
     if (answering.joinable())
         answering.join();
     manager->SetOnVerifyCodeRequest({});
