@@ -578,6 +578,14 @@ private:
                     continue;
                 }
                 result = TPvQjExecResultRec{};
+                // the photo's own temporary copy for an FTP or blog target; empty (reported) on failure
+                const auto copied = [&]() -> QString {
+                    QString why;
+                    const QString file = writeTempCopy(photo, why);
+                    if (file.isEmpty())
+                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+                    return file;
+                };
                 if (target.Type == 6) {
                     refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service")); // groups take no uploads here yet
                 } else if (target.Type >= 3 && target.Type <= 5) {
@@ -590,12 +598,9 @@ private:
                         refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
                         continue;
                     }
-                    QString why;
-                    const QString file = writeTempCopy(photo, why);
-                    if (file.isEmpty()) {
-                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+                    const QString file = copied();
+                    if (file.isEmpty())
                         continue;
-                    }
                     queueFTPUpload(e.TaskId, r.TaskAction, ftp, target.Id, photo, file);
                 } else if (target.Type == 10 || target.Type == 11) {
                     TPvLkBlogMediaTargetRec to;
@@ -603,12 +608,9 @@ private:
                         refuse(0, result.Failed ? result.Message : QStringLiteral("No blog that takes photos has the id %1.").arg(target.Id));
                         continue;
                     }
-                    QString why;
-                    const QString file = writeTempCopy(photo, why);
-                    if (file.isEmpty()) {
-                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+                    const QString file = copied();
+                    if (file.isEmpty())
                         continue;
-                    }
                     TPvLkBlogPhotoRec item;
                     item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
                     item.Blog.Authentication.UserName = to.UserName;
