@@ -118,7 +118,8 @@ struct MapperJob {
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
 };
-// One photo to one album of a photo service; the bytes are shared with the photo read from the store.
+// One photo to one album of a photo service; its bytes are read when it runs, so that queued
+// uploads hold no copies of their photos.
 struct ServiceUploadEntry : Entry {
     TPvLkTaskActionRec Action;
     std::int32_t ServiceId = 0;
@@ -130,7 +131,6 @@ struct ServiceUploadEntry : Entry {
     std::int32_t PhotoId = 0;
     QString FileName;
     QString Description;
-    QByteArray Data;
     std::uint8_t Permissions[4] = {0, 0, 0, 1};
 };
 // Every blog photo of one request, handed to the blog service library at once.
@@ -697,7 +697,6 @@ private:
         upload->PhotoId = static_cast<std::int32_t>(photo.Id);
         upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
         upload->Description = photo.Description;
-        upload->Data = photo.Image;
         std::copy(std::begin(r.Permissions), std::end(r.Permissions), upload->Permissions);
         m_upload.AddFirst(std::move(upload));
         return true;
@@ -1057,9 +1056,21 @@ private:
         out.PhotoId = e.PhotoId;
         out.TargetId = e.TargetId;
         TPvLkPAMUploadPhotoResultRec uploaded;
+        QByteArray bytes;
+        if (!isCancelled(e.TaskId) && !m_stop.load()) {
+            try {
+                TPvQjExecResultRec result;
+                bytes = uploadStore()->Photo()->GetPhotoImage(e.PhotoId, result);
+                if (result.Failed || bytes.isEmpty())
+                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"),
+                                result.Failed ? result.Message : QStringLiteral("The photo %1 has no picture to upload.").arg(e.PhotoId));
+            } catch (const pv::Exception& ex) {
+                fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
+            }
+        }
         if (isCancelled(e.TaskId) || m_stop.load()) {
             FillAbortStatus(out.TaskAction);
-        } else {
+        } else if (out.TaskAction.ExecutionStatus.Success) {
             pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = newMapper(e.ServiceId, e.UserName, e.Password);
             {
                 std::lock_guard<std::mutex> lock(m_tasksLock);
@@ -1078,7 +1089,7 @@ private:
                 if (auto h = eventOf(m_onUploadProgress))
                     h(p);
             });
-            QBuffer data(&e.Data);
+            QBuffer data(&bytes);
             data.open(QIODevice::ReadOnly);
             TPvLkPAMUploadPhotoInfoRec info;
             info.AlbumId = e.WebAlbumId;
