@@ -463,6 +463,17 @@ struct TPvLkFTPServiceInfoRec {
     QString WebAddress;
     bool Passive = true;
 };
+// One blog list that takes media uploads, with its account's sign-in (opened with the passkey).
+struct TPvLkBlogMediaTargetRec {
+    std::int32_t BlogListId = 0;
+    std::int32_t AccountId = 0;
+    QString ServerBlogId;
+    QString Name;
+    QString BlogUrl;
+    QString ApiUrl;
+    QString UserName;
+    QString Password;
+};
 // Upload methods of a stored web copy.
 namespace PvPhotoUploadMethod {
 inline constexpr std::uint8_t Service = 0;
@@ -503,6 +514,12 @@ struct IPvQjDBTaskPhotoManager : IInterface {
                                   QString& webAddress, TPvQjExecResultRec& result) = 0;
     // Stores a web copy (one per photo, target and method: a second save updates it); returns its id.
     virtual std::int64_t SavePhotoPost(const TPvLkPhotoPostRec& post, TPvQjExecResultRec& result) = 0;
+    // The account a web album (or web group) belongs to; 0 when no album has the id.
+    virtual std::int32_t GetServiceAlbumAccount(std::int32_t albumId, TPvQjExecResultRec& result) = 0;
+    // The blog list (target type 11), or the first blog list of the account (type 10), whose
+    // account takes media; false when there is none.
+    virtual bool GetBlogMediaTarget(std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
+                                    TPvLkBlogMediaTargetRec& target, TPvQjExecResultRec& result) = 0;
 };
 
 // One calendar of the organizer.

@@ -1038,6 +1038,21 @@ public:
             return photomanager::savePhotoPost(db, m_s->batch, post);
         });
     }
+    std::int32_t GetServiceAlbumAccount(std::int32_t albumId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getServiceAlbumAccount(db, albumId);
+        });
+    }
+    bool GetBlogMediaTarget(std::int32_t targetId, std::uint8_t targetType, const QString& passkey, TPvLkBlogMediaTargetRec& target,
+                            TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getBlogMediaTarget(db, targetId, targetType, passkey, target);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;
