@@ -5,7 +5,9 @@
 //   between requests and with the shipped pause (setting "RequestPause");
 // - convert_ms: inside the same job, from its last progress event (the listing has read and parsed
 //   its last page) to its completion event: the converter turning the API records into mapper
-//   records and the task turning those into task records, nothing else;
+//   records and the task turning those into task records, nothing else; convert_cpu_ms is the
+//   task thread's CPU time over the same stretch (both events come on that thread), which a
+//   loaded machine does not stretch;
 // - BM_ConvertApiStatuses1000: the converter's call alone on the same five pages, in-process.
 // The summary at the end gives the medians beside the goals (conversions 10 ms, job 1 s).
 #include "core/binder/PvJDLLBinder.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -44,6 +47,14 @@ const QString kBackupConsumerSecret = QStringLiteral("bench-cs8");
 double msSince(BackupClock::time_point from, BackupClock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The calling thread's CPU time in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // One page of the user's timeline as the service sends it: every second status with pictures,
@@ -162,15 +173,19 @@ class BackupJobClock {
 public:
     void progressed(int percent)
     {
+        const double cpu = threadCpuMs();
         std::lock_guard lock(m_lock);
         m_lastProgress = BackupClock::now();
+        m_lastProgressCpu = cpu;
         m_lastPercent = percent;
     }
     void completed(const TPvLkMBTaskBackupStatusGroupCompleteRec& rec)
     {
         const auto at = BackupClock::now();
+        const double cpu = threadCpuMs();
         std::lock_guard lock(m_lock);
         m_completed = at;
+        m_completedCpu = cpu;
         m_statuses = rec.Statuses.size();
         m_posters = rec.Posters.size();
         m_status = rec.TaskAction.ExecutionStatus;
@@ -198,6 +213,7 @@ public:
     std::condition_variable m_cv;
     bool m_done = false;
     BackupClock::time_point m_lastProgress{}, m_completed{}, m_finished{};
+    double m_lastProgressCpu = 0, m_completedCpu = 0;
     int m_lastPercent = -1;
     qsizetype m_statuses = 0, m_posters = 0;
     TPvLkExecutionStatusRec m_status;
@@ -206,6 +222,7 @@ public:
 struct BackupFigures {
     double jobMs = 0;
     double convertMs = 0;
+    double convertCpuMs = 0;
 };
 
 // Medians per figure name, for the summary.
@@ -250,6 +267,7 @@ bool runBackupJob(BackupFigures& figures, std::string& error)
     }
     figures.jobMs = msSince(start, clock.m_finished);
     figures.convertMs = msSince(clock.m_lastProgress, clock.m_completed);
+    figures.convertCpuMs = clock.m_completedCpu - clock.m_lastProgressCpu;
     return true;
 }
 
@@ -272,8 +290,10 @@ void BM_StatusGroupBackup1000(benchmark::State& state)
         }
         state.SetIterationTime(figures.jobMs / 1000.0);
         state.counters["convert_ms"] = figures.convertMs;
+        state.counters["convert_cpu_ms"] = figures.convertCpuMs;
         backupRuns()["job_ms, " + name].push_back(figures.jobMs);
         backupRuns()["convert_ms, " + name].push_back(figures.convertMs);
+        backupRuns()["convert_cpu_ms, " + name].push_back(figures.convertCpuMs);
     }
     state.counters["statuses"] = kBackupStatuses;
     state.SetLabel(name);
@@ -347,7 +367,7 @@ void printBackupSummary()
                 "job under 1000 ms\n",
                 kBackupStatuses, kBackupPages, kBackupPageSize, kBackupService);
     for (const auto& [name, values] : backupRuns()) {
-        std::printf("  %-28s median %8.2f  (runs:", name.c_str(), backupMedian(values));
+        std::printf("  %-32s median %8.2f  (runs:", name.c_str(), backupMedian(values));
         for (double v : values)
             std::printf(" %.2f", v);
         std::printf(")\n");
