@@ -433,7 +433,9 @@ bool TPvLkCovertMicroBlogApi::ReadStatusList(const TPvLkMBMMicroBlogInfoRec& inf
     const std::int32_t service = info.MicroBlogType;
     const QString host = PermalinkHost(service);
     if (!further) {
-        // Items read before a failure are kept; the status still tells the failure.
+        // Items read before a failure are kept; the status still tells the failure. Reserved
+        // first: growing a list of large records step by step copies and faults in pages anew.
+        result.Statuses.reserve(result.Statuses.size() + answer.Statuses.size());
         for (const auto& status : answer.Statuses)
             result.Statuses.append(ConvertStatus(service, status, host));
         return m_status.Success;
@@ -447,6 +449,7 @@ bool TPvLkCovertMicroBlogApi::ReadStatusList(const TPvLkMBMMicroBlogInfoRec& inf
         if (request.Count == 1)
             result.Statuses.clear();
     }
+    result.Statuses.reserve(result.Statuses.size() + answer.Statuses.size());
     for (const auto& status : answer.Statuses)
         result.Statuses.append(ConvertStatus(service, status, host));
     return true;

@@ -902,6 +902,8 @@ private:
         // newest id is kept back so that no later backup starts past the pages it missed.
         const auto takeStatuses = [&](const TPvLkMBMStatusListResultRec& result) {
             const bool ok = succeeded();
+            done.Statuses.reserve(done.Statuses.size() + result.Statuses.size());
+            done.Posters.reserve(done.Posters.size() + result.Statuses.size());
             for (const auto& status : result.Statuses) {
                 done.Statuses.append(taskStatus(status));
                 done.Posters.append(status.User);
