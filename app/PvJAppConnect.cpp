@@ -15,10 +15,12 @@
 #include "editor_window/PvQjPrinterProvider.h"
 #include "editor_window/framArticle.h"
 #include "editor_window/framArticleEditorOptions.h"
+#include "editor_window/framRecentArticle.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJDlgRequestPassword.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/PvJMainWindowHost.h"
+#include "main_window/frmPvJMain.h"
 #include "main_window/framPluginOptions.h"
 #include "main_window/frmPvJWizardImportFile.h"
 
@@ -141,6 +143,8 @@ void connectArticles()
         if (dmArticleManagerUtils)
             dmArticleManagerUtils->PrintArticles(entries, false);
     });
+    TframRecentArticle::SetSource([] { return dmArticle ? dmArticle->cdsMostRecentArticleUI.get() : nullptr; });
+    TframArticle::OptionsSavedHandler() = [](int editor) { TfrmPvJMain::HiddenWindow().send(kMsgNewArticleCommands, editor, 0); };
 }
 
 void disconnectArticles()
@@ -149,6 +153,8 @@ void disconnectArticles()
     TdmArticleManagerUtils::SetArticleBrowserShower({});
     TdmArticleManagerUtils::SetImportWizardShower({});
     TfrmPvJArticleBrowser::SetPrintHandler({});
+    TframRecentArticle::SetSource({});
+    TframArticle::OptionsSavedHandler() = {};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "article_library/PvLkBlogListDataController.h"
 
 #include "article_library/dmMyArticle.h"
+#include "core/PvJAppPathController.h"
 #include "core/db/dmQessikDB.h"
 #include "core/db/PvQjDataClasses.h"
 #include "core/ui/HourglassCursor.h"
@@ -11,8 +12,11 @@
 #include "platform/data/DataTable.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QHash>
+#include <algorithm>
 #include <array>
 
 namespace PvBlogListKind {
@@ -121,6 +125,8 @@ TPvLkBlogListDataController::TPvLkBlogListDataController(TdmMyArticle& module, c
     m_view->setIndexFieldNames(QStringLiteral("SortIndex;Name"));
     m_undoPoint = m_view->savePoint();
     m_lookup = std::make_unique<pv::DataCursor>(*m_view, true);
+    if (PvJAppPathController)
+        BlogTemplateFolder = PvJAppPathController->GetBlogTemplatePath();
 }
 
 TPvLkBlogListDataController::~TPvLkBlogListDataController() = default;
@@ -654,4 +660,413 @@ bool TPvLkBlogListDataController::AllSelectedHaveUploadTarget() const
             return false;
     }
     return true;
+}
+
+void TPvLkBlogListDataController::SaveStorageTargets()
+{
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return;
+    pv::IntfPtr<IPvQjDBTaskBlogList> store = task->BlogList();
+    const pv::DataTable& table = m_view->table();
+    for (const pv::RowId row : m_view->viewRows()) {
+        const pv::DataRecord r = table.record(row);
+        for (int kind = 0; kind < 4; ++kind) {
+            const TPvLkSelectedAlbumRec t = storageOf(r, mediaPrefix(kind));
+            TPvQjExecResultRec result; // the results are not examined
+            store->SaveStorageTarget(r.asInteger(kId), kind, {t.Id, t.Name, t.Type}, result);
+        }
+    }
+}
+
+// ---- selections, templates, profiles, counts
+
+namespace {
+
+// The blog-list rows a cursor shows, in its order.
+std::vector<pv::RowId> blogListRowsOf(const pv::DataCursor& cursor)
+{
+    const pv::DataTable& table = cursor.table();
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    std::vector<pv::RowId> rows;
+    for (const pv::RowId row : cursor.viewRows())
+        if (PvBlogListKind::IsBlogList(int(table.value(row, kindColumn).toInt())))
+            rows.push_back(row);
+    return rows;
+}
+
+} // namespace
+
+void TPvLkBlogListDataController::setFlagOnRows(const std::vector<pv::RowId>& rows, const QString& column, bool value)
+{
+    // Written through the lookup cursor, so the view keeps its focus.
+    m_lookup->setFiltered(false);
+    for (const pv::RowId row : rows) {
+        if (!m_lookup->gotoRow(row))
+            continue;
+        m_lookup->edit();
+        m_lookup->setValue(column, value);
+        m_lookup->post();
+    }
+}
+
+void TPvLkBlogListDataController::SetAllSelections(bool value, int kind)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    pv::HourglassCursor hourglass;
+    m_lookup->setFiltered(false);
+    setFlagOnRows(blogListRowsOf(*m_lookup), selectionColumn(kind), value);
+}
+
+void TPvLkBlogListDataController::SelectBlogLists(const TPvLkSelectedBlogListInfoArray& lists, int kind)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    const int focused = GetFocusedId();
+    ClearSelections(kind);
+    const pv::DataTable& table = m_view->table();
+    const int idColumn = table.fieldIndexOrThrow(kId);
+    std::vector<pv::RowId> rows;
+    for (const pv::RowId row : m_view->viewRows()) {
+        const int id = int(table.value(row, idColumn).toInt());
+        if (std::any_of(lists.begin(), lists.end(), [id](const TPvLkSelectedBlogListInfoRec& l) { return l.Id == id; }))
+            rows.push_back(row);
+    }
+    setFlagOnRows(rows, selectionColumn(kind), true);
+    if (focused == 0 || !LocateId(focused))
+        m_view->first();
+}
+
+void TPvLkBlogListDataController::SelectSingleBlogList()
+{
+    const std::vector<pv::RowId> rows = blogListRowsOf(*m_view);
+    if (rows.size() == 1)
+        setFlagOnRows(rows, selectionColumn(0), true);
+}
+
+void TPvLkBlogListDataController::fillInfo(pv::RowId row, TPvLkSelectedBlogListInfoRec& info)
+{
+    const pv::DataRecord r = m_view->table().record(row);
+    info.Id = int(r.asInteger(kId));
+    info.Kind = std::uint8_t(r.asInteger(kKind));
+    info.ServerBlogListId = r.asString(QStringLiteral("ServerBlogListId"));
+    info.Pid = int(r.asInteger(kPid));
+    info.Name = r.asString(QStringLiteral("Name"));
+    info.Permalink = r.asString(QStringLiteral("Permalink"));
+    info.HostId = int(r.asInteger(QStringLiteral("HostId")));
+    info.ScheduleTime = r.isNull(QStringLiteral("ScheduleTime")) ? kNoScheduleTime : r.asFloat(QStringLiteral("ScheduleTime"));
+    TPvLkSelectedAlbumRec target = storageOf(r, mediaPrefix(0));
+    if (target.Id == 0)
+        target = storageOf(r, mediaPrefix(3));
+    info.UploadTargetId = target.Id;
+    info.UploadTargetName = target.Name;
+    info.UploadTargetType = target.Type;
+}
+
+void TPvLkBlogListDataController::GetSelectedBlogLists(int kind, TPvLkSelectedBlogListInfoArray& lists)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    const pv::DataTable& table = m_view->table();
+    const int column = table.fieldIndexOrThrow(selectionColumn(kind));
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    for (const pv::RowId row : m_view->viewRows()) {
+        if (!PvBlogListKind::IsBlogList(int(table.value(row, kindColumn).toInt())) || !table.value(row, column).toBool())
+            continue;
+        TPvLkSelectedBlogListInfoRec info;
+        fillInfo(row, info);
+        lists.push_back(std::move(info));
+    }
+}
+
+void TPvLkBlogListDataController::GetBlogListInfo(int blogId, TPvLkSelectedBlogListInfoRec& info)
+{
+    m_lookup->setFiltered(false);
+    if (locateLookup(blogId))
+        fillInfo(m_lookup->bookmark(), info);
+}
+
+bool TPvLkBlogListDataController::AnyBlogListSelected() const
+{
+    const pv::DataTable& table = m_view->table();
+    const int column = table.fieldIndexOrThrow(selectionColumn(0));
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    for (const pv::RowId row : m_view->viewRows())
+        if (PvBlogListKind::IsBlogList(int(table.value(row, kindColumn).toInt())) && table.value(row, column).toBool())
+            return true;
+    return false;
+}
+
+bool TPvLkBlogListDataController::HasSelectedChild(int parentId, int kind)
+{
+    if (kind != 0 && kind != 1)
+        return false;
+    m_lookup->setFiltered(false);
+    const pv::DataTable& table = m_lookup->table();
+    const int column = table.fieldIndexOrThrow(selectionColumn(kind));
+    const int pidColumn = table.fieldIndexOrThrow(kPid);
+    for (const pv::RowId row : m_lookup->viewRows())
+        if (table.value(row, pidColumn).toInt() == parentId && table.value(row, column).toBool())
+            return true;
+    return false;
+}
+
+void TPvLkBlogListDataController::ResetSelections()
+{
+    m_module.BeginTreeUpdate();
+    m_lookup->setFiltered(false);
+    const std::vector<pv::RowId> rows = m_lookup->viewRows();
+    for (const pv::RowId row : rows) {
+        if (!m_lookup->gotoRow(row))
+            continue;
+        const bool blogList = PvBlogListKind::IsBlogList(int(m_lookup->asInteger(kKind)));
+        m_lookup->edit();
+        for (const char* column : {"Selected", "GetTemplateSelection", "BlogListSelectionVisible", "TemplateSelectionVisible"})
+            m_lookup->setValue(QLatin1String(column), false);
+        m_lookup->setNull(QStringLiteral("ScheduleTime"));
+        if (blogList)
+            m_lookup->setValue(QStringLiteral("DisplayScheduleInfo"), QStringLiteral("Publish Now"));
+        else
+            m_lookup->setNull(QStringLiteral("DisplayScheduleInfo"));
+        m_lookup->post();
+    }
+    m_module.EndTreeUpdate();
+}
+
+int TPvLkBlogListDataController::GetTemplateBlogListId() const
+{
+    const pv::DataTable& table = m_view->table();
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    const int templateColumn = table.fieldIndexOrThrow(QStringLiteral("TemplateExist"));
+    for (const pv::RowId row : m_view->viewRows())
+        if (PvBlogListKind::IsBlogList(int(table.value(row, kindColumn).toInt())) && table.value(row, templateColumn).toBool())
+            return int(table.value(row, table.fieldIndexOrThrow(kId)).toInt());
+    return -1;
+}
+
+bool TPvLkBlogListDataController::GetBlogTemplateFile(QString& Path, bool& IsDefault)
+{
+    pv::HourglassCursor hourglass;
+    Path.clear();
+    IsDefault = false;
+    if (m_view->isEmpty())
+        return false;
+    if (m_view->asInteger(kKind) == 5) {
+        IsDefault = true;
+        Path = QDir(BlogTemplateFolder).filePath(QStringLiteral("Default")) + QLatin1Char('/');
+        return true;
+    }
+    IPvQjDBTask* task = dbTask();
+    if (!task || BlogTemplateFolder.isEmpty())
+        return false;
+    QString folder;
+    TPvQjExecResultRec result;
+    if (!task->BlogList()->GetBlogTemplateFolder(GetFocusedId(), BlogTemplateFolder, folder, result) || result.Failed)
+        return false;
+    const QString file = QDir(folder).filePath(QStringLiteral("index.htm"));
+    if (!QFileInfo::exists(file))
+        return false;
+    Path = file;
+    return true;
+}
+
+void TPvLkBlogListDataController::ApplyProfileFilter(bool on)
+{
+    const QString current = m_view->filter();
+    if (on) {
+        m_view->setFilter(current.isEmpty() ? QStringLiteral("VisibleInProfile = True")
+                                            : QStringLiteral("(%1) and (VisibleInProfile = True)").arg(current));
+        m_view->setFiltered(true);
+    } else if (current.isEmpty()) {
+        m_view->setFiltered(false);
+    }
+}
+
+void TPvLkBlogListDataController::ApplyViewProfileFilter()
+{
+    bool hideEmpty = false;
+    bool wrap = false;
+    m_view->setFilter(viewFilter(m_viewType, hideEmpty, wrap));
+    ApplyProfileFilter(true);
+    m_view->setIndexFieldNames(QStringLiteral("SortIndex;Name"));
+}
+
+void TPvLkBlogListDataController::SetProfileVisibility(const std::vector<int>& blogIds, bool visible)
+{
+    m_view->disableControls();
+    m_view->setFiltered(false);
+    m_lookup->setFiltered(false);
+    const QString column = QStringLiteral("VisibleInProfile");
+    for (const pv::RowId row : m_lookup->viewRows()) {
+        if (!m_lookup->gotoRow(row))
+            continue;
+        const int kind = int(m_lookup->asInteger(kKind));
+        m_lookup->edit();
+        m_lookup->setValue(column, kind >= 6 && kind <= 20 ? !visible : true);
+        m_lookup->post();
+    }
+    const auto mark = [&](const QString& filter) {
+        m_lookup->setFilter(filter);
+        m_lookup->setFiltered(true);
+        const std::vector<pv::RowId> rows = m_lookup->viewRows();
+        m_lookup->setFiltered(false);
+        m_lookup->setFilter(QString());
+        setFlagOnRows(rows, column, visible);
+        return rows;
+    };
+    for (const int id : blogIds) {
+        m_lookup->setFiltered(false);
+        if (!locateLookup(id))
+            continue;
+        const int parent = int(m_lookup->asInteger(kPid));
+        mark(QStringLiteral("(Id = %1) or (Id = %2) or ((Pid = %1) and (BlogListType = 16))").arg(id).arg(parent));
+        for (const pv::RowId comments : mark(QStringLiteral("(Pid = %1) and (BlogListType = 17)").arg(id)))
+            mark(QStringLiteral("(Pid = %1) and (BlogListType in (18, 19, 20))").arg(m_lookup->table().value(comments, m_lookup->table().fieldIndexOrThrow(kId)).toInt()));
+    }
+    bool hideEmpty = false;
+    bool wrap = false;
+    const QString text = viewFilter(m_viewType, hideEmpty, wrap);
+    m_view->setFilter(text.isEmpty() ? QStringLiteral("VisibleInProfile = True") : QStringLiteral("(%1) and (VisibleInProfile = True)").arg(text));
+    m_view->setFiltered(true);
+    m_view->setIndexFieldNames(QStringLiteral("SortIndex;Name"));
+    m_view->enableControls();
+}
+
+void TPvLkBlogListDataController::RefreshAccountPostCounts(int taskCount)
+{
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return;
+    TPvQjExecResultRec result;
+    const TPvQjPostCountArray counts = task->BlogAccount()->GetAccountPostCounts(result);
+    m_lookup->setFiltered(false);
+    const auto write = [this](int id, int posts, int pages, int tasks) {
+        if (!locateLookup(id))
+            return;
+        m_lookup->edit();
+        m_lookup->setValue(QStringLiteral("PostCount"), posts);
+        m_lookup->setValue(QStringLiteral("PageCount"), pages);
+        m_lookup->setValue(QStringLiteral("TaskCount"), tasks);
+        m_lookup->post();
+    };
+    if (!result.Failed)
+        for (const TPvQjPostCountRec& c : counts)
+            write(int(c.Id), c.PostCount, c.PageCount, 0);
+    write(-2, 0, 0, taskCount);
+}
+
+void TPvLkBlogListDataController::RefreshBlogListPostCounts(int accountId)
+{
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return;
+    TPvQjExecResultRec result;
+    const TPvQjPostCountArray counts = task->BlogAccount()->GetBlogListPostCounts(accountId, result);
+    if (result.Failed)
+        return;
+    m_lookup->setFiltered(false);
+    for (const TPvQjPostCountRec& c : counts) {
+        if (!locateLookup(int(c.Id)))
+            continue;
+        m_lookup->edit();
+        m_lookup->setValue(QStringLiteral("PostCount"), c.PostCount);
+        m_lookup->setValue(QStringLiteral("PageCount"), c.PageCount);
+        m_lookup->post();
+    }
+}
+
+void TPvLkBlogListDataController::UpdateBlogAccountBasicInfo(int accountId, const QString& name, const QString& userName, const QString& password,
+                                                             const QString& token, const QString& tokenSecret)
+{
+    IPvQjDBTask* task = dbTask();
+    if (!task)
+        return;
+    m_lookup->setFiltered(false);
+    if (!locateLookup(accountId))
+        throw pv::Exception(QStringLiteral("TPvLkBlogListDataController.UpdateBlogAccountBasicInfo: Updating a non-existence blog account."));
+    TPvQjExecResultRec result;
+    const bool stored = task->BlogAccount()->UpdateAccountBasicInfo(accountId, name, {userName, password, token, tokenSecret},
+                                                                     dmQessikDB->Passkey, result);
+    if (result.Failed)
+        throw pv::Exception(result.Message);
+    if (!stored)
+        throw pv::Exception(QStringLiteral("TPvLkBlogListDataController.UpdateBlogAccountBasicInfo: Updating a non-existence blog account."));
+    m_lookup->disableControls();
+    if (locateLookup(accountId)) {
+        m_lookup->edit();
+        m_lookup->setValue(QStringLiteral("Name"), name);
+        m_lookup->setValue(QStringLiteral("NameWithCount"), name);
+        m_lookup->post();
+    }
+    m_lookup->enableControls();
+    m_module.NotifyAccountRenamed(accountId, name);
+}
+
+void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompleteInfoRec& info)
+{
+    const bool community = info.AccountId == kCommunityAccountId;
+    TPvLkAccountBlogListTreeRec account;
+    account.Id = info.AccountId;
+    account.Name = info.Name;
+    account.Features = info.Features;
+    account.SimpleHTML = info.SimpleHTML;
+    account.AccountPicture = info.AccountPicture;
+    account.AlertPicture = info.AlertPicture;
+    account.HostId = info.HostId;
+    account.BlogListType = std::uint8_t(community ? PvBlogListKind::CommunityAccount : PvBlogListKind::Account);
+    account.Permalink = info.Permalink;
+    AddNode(account);
+
+    // What the tree held of the account goes; the community journals hang under the group nodes.
+    m_lookup->setFiltered(false);
+    if (community)
+        for (const int group : {-6, -7, -8})
+            removeChildren(group, 3);
+    else
+        removeChildren(info.AccountId, 3);
+
+    for (const TPvLkCompleteBlogRec& b : info.Blogs) {
+        TPvLkAccountBlogListTreeRec blog;
+        blog.Id = b.Id;
+        blog.Pid = info.AccountId;
+        blog.Name = b.Name;
+        blog.ServerBlogListId = b.ServerBlogListId;
+        blog.Features = info.Features;
+        blog.HostId = info.HostId;
+        blog.BlogListType = std::uint8_t(!community ? PvBlogListKind::Blog
+                                             : b.Kind == 2 ? PvBlogListKind::PrivateJournal
+                                             : b.Kind == 3 ? PvBlogListKind::SharedJournal
+                                                           : PvBlogListKind::PublicJournal);
+        blog.Permalink = b.Permalink;
+        for (int i = 0; i < 4; ++i)
+            blog.Storage[i] = b.Storage[i];
+        AddNode(blog);
+    }
+
+    if (community) {
+        if (IPvQjDBTask* task = dbTask()) {
+            pv::IntfPtr<IPvQjDBTaskBlogList> store = task->BlogList();
+            TPvQjExecResultRec result;
+            QList<std::int64_t> ids = store->GetProfileBlogLists(kCommunityProfileId, result);
+            if (!result.Failed) {
+                for (const TPvLkCompleteBlogRec& b : info.Blogs)
+                    if (!b.Hidden && !ids.contains(b.Id))
+                        ids.append(b.Id);
+                store->SaveProfile(kCommunityProfileId, QStringLiteral("WebJotaraVisibility"), 3, ids, result);
+            }
+        }
+    }
+    const bool newMedia = (info.Features & 1) != 0;
+    if (newMedia && OnReloadUploadTargets)
+        OnReloadUploadTargets();
+    if ((info.HasCategories || info.HasLabels) && OnReloadCategories)
+        OnReloadCategories();
+    if (info.HasTags && OnReloadTags)
+        OnReloadTags();
+    if (newMedia && OnRefreshWebAlbums)
+        OnRefreshWebAlbums();
+    m_module.NotifyTreeChanged(info.AccountId);
+    if (OnShowAccount)
+        OnShowAccount(info.AccountId);
 }

@@ -3,7 +3,9 @@
 // lookup cursor for lookups by id; both read and write the rows every controller sees.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
+#include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,6 +42,48 @@ struct TPvLkAccountBlogListInfoRec {
 };
 using TPvLkAccountBlogListInfoArray = std::vector<TPvLkAccountBlogListInfoRec>;
 
+// One publish target as the selection calls hand it out.
+struct TPvLkSelectedBlogListInfoRec {
+    int Id = 0;
+    QString ServerBlogListId;
+    QString Name;
+    std::uint8_t Kind = 0;
+    QString Permalink;
+    int Pid = 0;
+    int HostId = 0;
+    double ScheduleTime = -70000;
+    int UploadTargetId = 0; // the photo target, else the other-files target
+    QString UploadTargetName;
+    std::uint8_t UploadTargetType = 0;
+};
+using TPvLkSelectedBlogListInfoArray = std::vector<TPvLkSelectedBlogListInfoRec>;
+
+// An account the account wizard or the community set-up has just saved, with its blogs (kind 1
+// public, 2 private, 3 shared for the community account). Secrets stay with the store.
+struct TPvLkCompleteBlogRec {
+    int Id = 0;
+    QString ServerBlogListId;
+    QString Name;
+    int Kind = 1;
+    QString Permalink;
+    TPvLkBlogListStorageRec Storage[4];
+    bool Hidden = false;
+};
+struct TPvLkBlogAccountCompleteInfoRec {
+    int AccountId = 0;
+    QString Name;
+    int HostId = 0;
+    std::uint8_t Features = 0; // 1 new media, 2 alerts, 4 pages, 8 comments
+    bool SimpleHTML = false;
+    QString Permalink;
+    QByteArray AccountPicture;
+    QByteArray AlertPicture;
+    std::vector<TPvLkCompleteBlogRec> Blogs;
+    bool HasCategories = false;
+    bool HasLabels = false;
+    bool HasTags = false;
+};
+
 class TPvLkBlogListDataController {
 public:
     TPvLkBlogListDataController(TdmMyArticle& module, const std::shared_ptr<pv::DataTable>& tree);
@@ -53,6 +97,16 @@ public:
     void Reload();
     void AddNode(TPvLkAccountBlogListTreeRec rec);
     bool DeleteAccount(int accountId);
+    // Puts a freshly saved account and its blogs into the tree in place of what it held of it;
+    // for the community account the visible blogs join the community profile. The neighbours
+    // below are told what to reload (each skipped when unset).
+    void AddCompleteAccount(const TPvLkBlogAccountCompleteInfoRec& info);
+    std::function<void()> OnReloadUploadTargets;
+    std::function<void()> OnReloadCategories;
+    std::function<void()> OnReloadTags;
+    std::function<void()> OnRefreshWebAlbums;          // main-window message 2321
+    std::function<void(int accountId)> OnShowAccount;  // main-window message 2246
+    static constexpr int kCommunityProfileId = -10001;
     bool DeleteFocusedAccount() { return DeleteAccount(GetFocusedId()); }
 
     // View.
@@ -91,6 +145,35 @@ public:
     // list: the first gets time, each further one the previous plus interval minutes (time again
     // when the interval is below 1).
     void SetScheduleTimes(int mode, int interval, double time);
+    // Selection calls (kind 0 Selected, 1 GetTemplateSelection; other kinds do nothing).
+    void SetAllSelections(bool value, int kind);
+    void SelectBlogLists(const TPvLkSelectedBlogListInfoArray& lists, int kind);
+    void SelectSingleBlogList();
+    void GetSelectedBlogLists(int kind, TPvLkSelectedBlogListInfoArray& lists);
+    bool AnyBlogListSelected() const;
+    bool HasSelectedChild(int parentId, int kind);
+    void GetBlogListInfo(int blogId, TPvLkSelectedBlogListInfoRec& info);
+    // Every row unselected, without schedule time (the target tree calls it when it closes).
+    void ResetSelections();
+    // Id of the first blog list of the view with a downloaded template; -1 when none.
+    int GetTemplateBlogListId() const;
+    // The focused node's template page: for "Select Blog Template" the default template folder
+    // (IsDefault set); else the blog list's stored template's "index.htm" when the file exists.
+    bool GetBlogTemplateFile(QString& Path, bool& IsDefault);
+    QString BlogTemplateFolder;
+
+    // Blog-list profiles: VisibleInProfile over the view filter.
+    void ApplyProfileFilter(bool on);
+    void ApplyViewProfileFilter();
+    void SetProfileVisibility(const std::vector<int>& blogIds, bool visible);
+
+    // Counts shown beside the nodes (from the store; nothing without a database).
+    void RefreshAccountPostCounts(int taskCount);
+    void RefreshBlogListPostCounts(int accountId);
+    // Stores an account's name and sign-in values (the store seals the secrets); the tree takes
+    // only the name. Raises when the store refuses or the tree has no such account.
+    void UpdateBlogAccountBasicInfo(int accountId, const QString& name, const QString& userName, const QString& password,
+                                    const QString& token, const QString& tokenSecret);
 
     // Upload targets by media kind (0 photo, 1 music, 2 video, 3 other files).
     // The photo target of a blog list, else its other-files target; empty when not found.
@@ -102,6 +185,8 @@ public:
     void GetFocusedMiscStorage(TPvLkSelectedAlbumRec& target) const { GetFocusedStorage(3, target); }
     void SetStorage(int mediaKind, const TPvLkSelectedAlbumRec& target);
     void ClearStorage(int mediaKind);
+    // The four targets of every row of the view, through the store (nothing without a database).
+    void SaveStorageTargets();
     // False when a selected row of the view has neither a photo nor an other-files target.
     bool AllSelectedHaveUploadTarget() const;
 
@@ -113,6 +198,8 @@ private:
     bool locateLookup(int id);
     void removeChildren(int parentId, int depth);
     void writeScheduleTime(double value);
+    void setFlagOnRows(const std::vector<std::uint32_t>& rows, const QString& column, bool value); // row ids
+    void fillInfo(std::uint32_t row, TPvLkSelectedBlogListInfoRec& info);
 
     TdmMyArticle& m_module;
     std::unique_ptr<pv::DataCursor> m_view;

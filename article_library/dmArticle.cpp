@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 TdmArticle* dmArticle = nullptr;
 
@@ -180,36 +182,6 @@ QString yn(bool on)
     return on ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
-// Copies the rows of an open query into target: the query's columns first, then the target's
-// own fields (calculated ones computed, stored ones null). The target keeps its cursors.
-void provide(const DataTable& source, DataTable& target, const std::vector<DataField>& extra)
-{
-    const int columns = source.fieldCount();
-    if (target.fieldCount() != columns + int(extra.size())) {
-        std::vector<DataField> fields = source.fields();
-        fields.insert(fields.end(), extra.begin(), extra.end());
-        target.setFields(std::move(fields));
-    }
-    int storedExtra = 0;
-    for (const DataField& f : extra)
-        storedExtra += f.isStored() ? 1 : 0;
-    target.beginUpdate();
-    target.setLogChanges(false);
-    target.emptyTable();
-    target.reserve(source.rowCount());
-    for (const pv::RowId id : source.rowIds()) {
-        const DataRecord rec = source.record(id);
-        std::vector<DataValue> row;
-        row.reserve(size_t(columns + storedExtra));
-        for (int c = 0; c < columns; ++c)
-            row.push_back(rec.value(c));
-        row.resize(size_t(columns + storedExtra));
-        target.appendRow(std::move(row));
-    }
-    target.setLogChanges(true);
-    target.endUpdate();
-}
-
 // Disables the controls of the cursors for the scope (enabled again in all cases).
 class ControlsOff {
 public:
@@ -273,6 +245,27 @@ int sortFieldOf(qint64 id)
     case -8: return 5;
     default: return 0;
     }
+}
+
+// The day of the count-th newest modification in the date index: any day is a sound lower
+// bound for the store (it reads every entry when fewer than count lie after it), a close one
+// lets it use the date index. kNoDateTime when the index holds fewer dates.
+double recentSinceDay(const DataTable& dates, int count)
+{
+    const int field = dates.fieldIndex(QStringLiteral("PQZJAR_DATE_MODIFIED"));
+    if (field < 0 || count <= 0 || dates.rowCount() < count)
+        return kNoDateTime;
+    std::vector<double> days;
+    days.reserve(size_t(dates.rowCount()));
+    for (const pv::RowId id : dates.rowIds()) {
+        const DataValue* row = dates.rowValues(id);
+        if (row && !row[field].isNull())
+            days.push_back(std::floor(row[field].toFloat()));
+    }
+    if (int(days.size()) < count)
+        return kNoDateTime;
+    std::nth_element(days.begin(), days.begin() + (count - 1), days.end(), std::greater<double>());
+    return days[size_t(count - 1)];
 }
 
 const QString kCollectionFilter = QStringLiteral("PQZJAG_TYPE <> %1 and PQZJAG_TYPE <> %2").arg(3).arg(5);
@@ -421,8 +414,10 @@ QString TdmArticle::GetDateFilterClause(int DateFilter, bool FirstCondition)
 
 void TdmArticle::fillArticles(pv::SqlQuery& query)
 {
+    // No list holds more rows than the date index has entries (bar a tag stored in two letter
+    // cases): room for them up front keeps the rows from being moved while the table grows.
+    query.setTarget(cdsArticleTable, articleExtraFields(cdsArticleCategoryFullData), cdsAllArticleByDateTable->rowCount());
     query.open();
-    provide(*query.table(), *cdsArticleTable, articleExtraFields(cdsArticleCategoryFullData));
     if (!cdsArticleTable->indexDef(QStringLiteral("DateTitleSort"))) {
         const QString fields = QStringLiteral("PQZJAR_ARTICLE_DATE;PQZJAR_ARTICLE_TITLE");
         cdsArticleTable->addIndexDef({QStringLiteral("DateTitleSort"), fields, QStringLiteral("PQZJAR_ARTICLE_DATE"), {},
@@ -434,13 +429,14 @@ void TdmArticle::fillArticles(pv::SqlQuery& query)
 void TdmArticle::openArticles(const QString& sql, const QVariantMap& params, const QString& indexName, const QString& cloneFilter)
 {
     ControlsOff off{cdsArticle.get(), cdsArticleClone.get()};
+    // The clone drops its index before the rows come, so they are sorted once, after its filter.
+    cdsArticleClone->cloneCursor(*cdsArticle, true);
     pv::SqlQuery query(db().connectionName());
     query.setSQL(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.setParam(it.key(), it.value());
     fillArticles(query);
     cdsArticle->first();
-    cdsArticleClone->cloneCursor(*cdsArticle, true);
     if (!cloneFilter.isEmpty()) {
         cdsArticleClone->setFilter(cloneFilter);
         cdsArticleClone->setFiltered(true);
@@ -871,20 +867,20 @@ void TdmArticle::LoadDateIndex()
 {
     ControlsOff off{cdsAllArticleByDate.get()};
     pv::SqlQuery q(db().connectionName());
-    if (OpenSQLQuery(q, QStringLiteral("select cast(PQZJAR_ID as Integer) as PQZJAR_ID, cast(PQZJAR_PQZJAG_ID as Integer) as PQZJAR_PQZJAG_ID, "
-                                       "PQZJAR_ARTICLE_DATE, PQZJAR_DATE_MODIFIED, cast(0 as Integer) as EventType, cast(0 as Integer) as EventOptions "
-                                       "from PV_QZJ_ARTICLE"))
-        != 1) {
-        cdsAllArticleByDateTable->emptyTable();
-        return;
-    }
-    provide(*q.table(), *cdsAllArticleByDateTable, {});
+    // A failed read leaves the index empty.
+    q.setTarget(cdsAllArticleByDateTable);
+    OpenSQLQuery(q, QStringLiteral("select cast(PQZJAR_ID as Integer) as PQZJAR_ID, cast(PQZJAR_PQZJAG_ID as Integer) as PQZJAR_PQZJAG_ID, "
+                                   "PQZJAR_ARTICLE_DATE, PQZJAR_DATE_MODIFIED, cast(0 as Integer) as EventType, cast(0 as Integer) as EventOptions "
+                                   "from PV_QZJ_ARTICLE"));
 }
 
 void TdmArticle::LoadCollections()
 {
     ControlsOff off{cdsArticleCategory.get(), cdsArticleCategoryChoose.get(), cdsArticleCategoryClone.get()};
     pv::SqlQuery q(db().connectionName());
+    q.setTarget(cdsArticleCategoryFullData,
+                {DataField::calculated(QStringLiteral("SortField"), FieldType::Integer,
+                                       [](const DataRecord& r) { return DataValue(sortFieldOf(r.asInteger(QStringLiteral("PQZJAG_ID")))); })});
     const int opened = OpenSQLQuery(q, QStringLiteral("select cast(PQZJAG_ID as Integer) as PQZJAG_ID, cast(PQZJAG_PID as Integer) as PQZJAG_PID, "
                                                       "PQZJAG_NAME, PQZJAG_TYPE, PQZJAG_DATE_CREATED, PQZJAG_TIME_CREATED, PQZJAG_DATE_MODIFIED, "
                                                       "PQZJAG_TIME_MODIFIED from PV_QZJ_ARTICLE_GROUP order by PQZJAG_NAME"));
@@ -892,9 +888,6 @@ void TdmArticle::LoadCollections()
         cdsArticleCategoryFullData->emptyTable();
         return;
     }
-    provide(*q.table(), *cdsArticleCategoryFullData,
-            {DataField::calculated(QStringLiteral("SortField"), FieldType::Integer,
-                                   [](const DataRecord& r) { return DataValue(sortFieldOf(r.asInteger(QStringLiteral("PQZJAG_ID")))); })});
     DataTable& t = *cdsArticleCategoryFullData;
     const int type = t.fieldIndex(QStringLiteral("PQZJAG_TYPE"));
     bool hasDrafts = false;
@@ -967,7 +960,7 @@ void TdmArticle::LoadRecentArticles()
     if (!store)
         return;
     TPvQjExecResultRec result;
-    const TPvQjRecentArticleArray recent = store->LoadRecentArticles(kRecentCount, result);
+    const TPvQjRecentArticleArray recent = store->LoadRecentArticlesSince(kRecentCount, recentSinceDay(*cdsAllArticleByDateTable, kRecentCount), result);
     m_recentLoaded = !result.Failed;
     for (const TPvQjRecentArticleRec& r : recent)
         cdsMostRecentArticleUI->appendRecord({DataValue(qint64(r.Id)), DataValue(r.Title), DataValue(r.ModifiedDate + r.ModifiedTime)});

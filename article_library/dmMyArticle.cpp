@@ -1,6 +1,7 @@
 #include "article_library/dmMyArticle.h"
 
 #include "article_library/PvLkBlogListDataController.h"
+#include "core/db/dmQessikDB.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
@@ -88,6 +89,24 @@ TdmMyArticle::~TdmMyArticle()
 void TdmMyArticle::Load()
 {
     m_master->Reload();
+    LoadCommentStatistics();
+}
+
+void TdmMyArticle::LoadCommentStatistics()
+{
+    IPvQjDBTask* task = dmQessikDB ? dmQessikDB->DBTask() : nullptr;
+    if (!task)
+        return;
+    TPvQjExecResultRec result;
+    const TPvQjCommentStatisticArray statistics = task->BlogPost()->GetCommentStatistics(result);
+    if (result.Failed)
+        return;
+    m_statistic->table().emptyTable();
+    // Comments stored before this run count as read.
+    for (const TPvQjCommentStatisticRec& s : statistics) {
+        appendStatistic(int(s.BlogListId), {0, 0, 0}, {s.Approved, s.Pending, s.Spam});
+        updateCommentCount(int(s.BlogListId), 0, 0);
+    }
 }
 
 TPvLkBlogListDataController& TdmMyArticle::MasterController()

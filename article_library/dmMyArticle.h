@@ -57,6 +57,8 @@ public:
     void CommentStatisticSet(int blogId, int approved, int pending, int spam);
     void CommentCountsAdded(int blogId, int approved, int pending, int spam);
     int GetCommentCount(int blogId, int kind);
+    // Every blog's stored comments as read counts (nothing without a database).
+    void LoadCommentStatistics();
     void MarkCommentsRead(int blogId, int kind);
     pv::DataCursor& cdsPostCommentStatistic() { return *m_statistic; }
 

@@ -1,7 +1,10 @@
 #include "article_library/framDataFilterPanel.h"
 
+#include "article_library/framSpecialHint.h"
+#include "core/ui/PvQjThemeInfo.h"
+#include "platform/ColorsGui.h"
+
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,6 +24,8 @@ TframDataFilterPanel::TframDataFilterPanel(QWidget* Owner)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     m_filterRow = new QWidget(this);
+    m_filterRow->setObjectName(QStringLiteral("pnlFilter"));
+    m_filterRow->setFixedHeight(kFilterRowHeight);
     auto* row = new QHBoxLayout(m_filterRow);
     m_filterLabel = new QLabel(tr("Filter:"), m_filterRow);
     cxcbLayout = new QComboBox(m_filterRow);
@@ -32,11 +37,19 @@ TframDataFilterPanel::TframDataFilterPanel(QWidget* Owner)
     row->addWidget(m_filterLabel);
     row->addWidget(cxcbLayout);
     root->addWidget(m_filterRow);
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("SpecialHint"));
-    m_hint->hide();
-    m_hint->installEventFilter(this);
-    root->addWidget(m_hint);
+    SpecialHint = new TframSpecialHint(this);
+    SpecialHint->setObjectName(QStringLiteral("SpecialHint"));
+    SpecialHint->SetClickable(true);
+    SpecialHint->hide();
+    // A click on the hint the owner leaves unhandled shows all entries again.
+    SpecialHint->OnClick = [this](QObject*) {
+        bool handled = false;
+        if (OnHintClick)
+            OnHintClick(handled);
+        if (!handled)
+            SetFilterIndex(kAll);
+    };
+    root->addWidget(SpecialHint);
     connect(cxcbLayout, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (OnFilterChange)
             OnFilterChange(index);
@@ -89,36 +102,43 @@ void TframDataFilterPanel::SetFilterLabel(const QString& Text)
 
 void TframDataFilterPanel::SetHintText(const QString& Text)
 {
-    m_hint->setText(Text);
-    m_hint->setVisible(!Text.trimmed().isEmpty());
+    SpecialHint->SetHintText(Text);
+    SpecialHint->setVisible(!Text.trimmed().isEmpty());
     layoutPanel();
 }
 
 QString TframDataFilterPanel::HintText() const
 {
-    return m_hint->text();
+    return SpecialHint->GetHintText();
 }
 
 bool TframDataFilterPanel::HintVisible() const
 {
-    return !m_hint->isHidden();
+    return !SpecialHint->isHidden();
 }
 
-bool TframDataFilterPanel::eventFilter(QObject* watched, QEvent* event)
+void TframDataFilterPanel::SetWarningStyle(bool Value)
 {
-    // A click on the hint the owner leaves unhandled shows all entries again.
-    if (watched == m_hint && event->type() == QEvent::MouseButtonRelease) {
-        bool handled = false;
-        if (OnHintClick)
-            OnHintClick(handled);
-        if (!handled)
-            SetFilterIndex(kAll);
-        return true;
-    }
-    return pv::Frame::eventFilter(watched, event);
+    SpecialHint->SetHintStyle(Value ? 2 : 1);
+}
+
+void TframDataFilterPanel::ApplyThemeColors(const TPvQjThemeInfoRec& Theme)
+{
+    QPalette p = m_filterRow->palette();
+    p.setColor(QPalette::Window, pv::toQColor(Theme.ThemeGradientStart));
+    m_filterRow->setAutoFillBackground(true);
+    m_filterRow->setPalette(p);
+    QPalette text = m_filterLabel->palette();
+    text.setColor(QPalette::WindowText, pv::toQColor(Theme.FontColor));
+    m_filterLabel->setPalette(text);
+    SpecialHint->ApplyThemeColors(Theme);
 }
 
 void TframDataFilterPanel::layoutPanel()
 {
-    setVisible(!m_filterRow->isHidden() || !m_hint->isHidden());
+    // Filter row and strip, or either alone; two pixels of lines below.
+    const bool row = !m_filterRow->isHidden();
+    const bool hint = !SpecialHint->isHidden();
+    setFixedHeight((row ? kFilterRowHeight : 0) + (hint ? TframSpecialHint::kHeight : 0) + 2);
+    setVisible(row || hint);
 }

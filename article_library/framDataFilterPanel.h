@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QLabel;
+class TframSpecialHint;
+struct TPvQjThemeInfoRec;
 
 class TframDataFilterPanel : public pv::Frame {
     Q_OBJECT
@@ -25,18 +27,20 @@ public:
     void SetHintText(const QString& Text);
     QString HintText() const;
     bool HintVisible() const;
+    // The hint strip's warning look when set, its info look otherwise.
+    void SetWarningStyle(bool Value);
+    void ApplyThemeColors(const TPvQjThemeInfoRec& Theme);
 
     std::function<void(int Index)> OnFilterChange;
     std::function<void(bool& Handled)> OnHintClick;
 
     QComboBox* cxcbLayout = nullptr;
+    TframSpecialHint* SpecialHint = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    static constexpr int kFilterRowHeight = 31;
 
 private:
     void layoutPanel();
     QWidget* m_filterRow = nullptr;
     QLabel* m_filterLabel = nullptr;
-    QLabel* m_hint = nullptr;
 };

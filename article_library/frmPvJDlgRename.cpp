@@ -14,10 +14,16 @@
 
 namespace {
 
-// Stored tags may be 200 characters long; every other name 50.
-constexpr int kTagKind = 3;
-constexpr int kTagNameLength = 200;
-constexpr int kNameLength = 50;
+// The widths of the columns the names are stored in: user categories 254, tags 200, the other
+// names (collections, albums, media and blog groups) 50, so a name is never cut into another.
+int renameLength(int kind)
+{
+    switch (kind) {
+    case 2: return 254;
+    case 3: return 200;
+    default: return 50;
+    }
+}
 
 QHash<int, TfrmPvJDlgRename::DuplicateTest>& tests()
 {
@@ -25,7 +31,7 @@ QHash<int, TfrmPvJDlgRename::DuplicateTest>& tests()
         {1,
          {[](std::int64_t parent, const QString& name) { return dmArticle && dmArticle->FindCollectionId(parent, name) != 0; },
           QStringLiteral("The collection name already exist. Please use another name.")}},
-        {kTagKind,
+        {3,
          {[](std::int64_t, const QString& name) { return dmArticleTag && dmArticleTag->FindTagId(name) > 0; },
           QStringLiteral("The tag name already exist. Please use another name.")}},
     };
@@ -47,7 +53,7 @@ TfrmPvJDlgRename::TfrmPvJDlgRename(QWidget* parent)
     lblName = new QLabel(tr("New Name:"), this);
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->setMaxLength(kNameLength);
+    edtName->setMaxLength(renameLength(0));
     lblName->setBuddy(edtName);
     chkDefaultProfile = new QCheckBox(tr("Set as default blog profile"), this);
     chkDefaultProfile->hide();
@@ -70,7 +76,7 @@ int TfrmPvJDlgRename::Execute(const QString& Caption, const QString& Label, std:
 {
     setWindowTitle(Caption);
     lblName->setText(Label);
-    edtName->setMaxLength(Kind_ == kTagKind ? kTagNameLength : kNameLength);
+    edtName->setMaxLength(renameLength(Kind_));
     edtName->setText(InitialText);
     Kind = Kind_;
     ParentId = ParentId_;

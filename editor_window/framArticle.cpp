@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TframArticle::TframArticle(QWidget* Owner)
@@ -47,6 +48,31 @@ TframArticle::TframArticle(QWidget* Owner)
     grid->addWidget(cxteJotaraName, 5, 1);
     grid->setColumnMinimumWidth(0, 16);
     root->addWidget(gbDefaultTitle);
+
+    gbPreview = new QGroupBox(tr("Jotara Preview"), this);
+    auto* preview = new QGridLayout(gbPreview);
+    cxsePreviewLine = new QSpinBox(gbPreview);
+    cxsePreviewLine->setObjectName(QStringLiteral("cxsePreviewLine"));
+    cxsePreviewLine->setRange(0, 1000);
+    cxsePreviewChar = new QSpinBox(gbPreview);
+    cxsePreviewChar->setObjectName(QStringLiteral("cxsePreviewChar"));
+    cxsePreviewChar->setRange(0, 100000);
+    preview->addWidget(new QLabel(tr("Maximum Preview Line:"), gbPreview), 0, 0);
+    preview->addWidget(cxsePreviewLine, 0, 1);
+    preview->addWidget(new QLabel(tr("No. of Character for Preview:"), gbPreview), 1, 0);
+    preview->addWidget(cxsePreviewChar, 1, 1);
+    root->addWidget(gbPreview);
+
+    gbDefaultEditor = new QGroupBox(this);
+    auto* editors = new QVBoxLayout(gbDefaultEditor);
+    rbWordProcessor = new QRadioButton(tr("Word Processor"), gbDefaultEditor);
+    rbWordProcessor->setObjectName(QStringLiteral("rbWordProcessor"));
+    rbHTMLEditor = new QRadioButton(tr("HTML Editor"), gbDefaultEditor);
+    rbHTMLEditor->setObjectName(QStringLiteral("rbHTMLEditor"));
+    editors->addWidget(rbWordProcessor);
+    editors->addWidget(rbHTMLEditor);
+    gbDefaultEditor->hide();
+    root->addWidget(gbDefaultEditor);
     root->addStretch(1);
 
     for (QRadioButton* rb : {rbNoTitle, rbUseDateTime, rbCustomTitle})
@@ -78,7 +104,20 @@ void TframArticle::LoadOptions()
     cxchkUseTimeInDate->setChecked(flag);
     dmOptions->GetBoolOption(QStringLiteral("SYNCTITLEWITHDATE"), flag, true);
     cxchkSyncTitleWithDate->setChecked(flag);
+    int value = 0;
+    dmOptions->GetIntOption(QStringLiteral("ARPREVLINE"), value, 3);
+    cxsePreviewLine->setValue(value);
+    dmOptions->GetIntOption(QStringLiteral("ARPREVCHAR"), value, 200);
+    cxsePreviewChar->setValue(value);
+    dmOptions->GetIntOption(QStringLiteral("DEFAULTEDITOR"), value, 0);
+    (value == 1 ? rbHTMLEditor : rbWordProcessor)->setChecked(true);
     titleChoiceChanged();
+}
+
+std::function<void(int)>& TframArticle::OptionsSavedHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
 }
 
 bool TframArticle::SaveOptions()
@@ -91,5 +130,12 @@ bool TframArticle::SaveOptions()
     dmOptions->SetIntOption(QStringLiteral("DEF_ARTICLE_TITLE"), kind);
     dmOptions->SetBoolOption(QStringLiteral("USE_TIME_IN_DATE"), cxchkUseTimeInDate->isChecked());
     dmOptions->SetBoolOption(QStringLiteral("SYNCTITLEWITHDATE"), cxchkSyncTitleWithDate->isChecked());
+    dmOptions->SetIntOption(QStringLiteral("ARPREVLINE"), cxsePreviewLine->value());
+    dmOptions->SetIntOption(QStringLiteral("ARPREVCHAR"), cxsePreviewChar->value());
+    const int editor = rbWordProcessor->isChecked() ? 0 : 1;
+    dmOptions->SetIntOption(QStringLiteral("DEFAULTEDITOR"), editor);
+    // Told on every save, changed or not.
+    if (OptionsSavedHandler())
+        OptionsSavedHandler()(editor);
     return true;
 }

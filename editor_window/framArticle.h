@@ -2,10 +2,13 @@
 // Option page "My Jotara": the default folder and entry names and how a new entry gets its title.
 #include "core/ui/PvWidgets.h"
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 
 class TframArticle : public pv::Frame {
     Q_OBJECT
@@ -16,6 +19,9 @@ public:
     void LoadOptions();
     // Writes the page back; true when the values were accepted.
     bool SaveOptions();
+    // Told after every save with the stored default editor (the program fills it: the main window
+    // updates its new-entry command and the open forms hear that the article options changed).
+    static std::function<void(int defaultEditor)>& OptionsSavedHandler();
 
     QGroupBox* gbDefaultFolderName = nullptr;
     QLineEdit* cxteFolderName = nullptr;
@@ -26,6 +32,12 @@ public:
     QLineEdit* cxteJotaraName = nullptr;
     QCheckBox* cxchkSyncTitleWithDate = nullptr;
     QCheckBox* cxchkUseTimeInDate = nullptr;
+    QGroupBox* gbPreview = nullptr;
+    QSpinBox* cxsePreviewLine = nullptr;
+    QSpinBox* cxsePreviewChar = nullptr;
+    QGroupBox* gbDefaultEditor = nullptr;
+    QRadioButton* rbWordProcessor = nullptr;
+    QRadioButton* rbHTMLEditor = nullptr;
 
 private:
     void titleChoiceChanged();

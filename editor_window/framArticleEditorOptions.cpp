@@ -1,6 +1,8 @@
 #include "editor_window/framArticleEditorOptions.h"
 
+#include "core/controls/PvJvOfficeColorButton.h"
 #include "core/db/dmOptions.h"
+#include "editor/dmArticleManagerUtils.h"
 #include "core/ui/PvJLibDlg.h"
 
 #include <QCheckBox>
@@ -24,7 +26,8 @@ TframArticleEditorOptions::TframArticleEditorOptions(QWidget* Owner)
     setObjectName(QStringLiteral("framArticleEditorOptions"));
     auto* root = new QVBoxLayout(this);
 
-    auto makeFontGroup = [this, root](const QString& caption, QFontComboBox*& name, QComboBox*& size, int font) {
+    auto makeFontGroup = [this, root](const QString& caption, QFontComboBox*& name, QComboBox*& size,
+                                      TPvJvOfficeColorButton*& colour, int font) {
         auto* group = new QGroupBox(caption, this);
         auto* grid = new QGridLayout(group);
         name = new QFontComboBox(group);
@@ -39,13 +42,16 @@ TframArticleEditorOptions::TframArticleEditorOptions(QWidget* Owner)
         grid->addWidget(name, 0, 1);
         grid->addWidget(new QLabel(tr("Size:"), group), 0, 2);
         grid->addWidget(size, 0, 3);
+        colour = new TPvJvOfficeColorButton(group);
+        grid->addWidget(colour, 0, 4);
         root->addWidget(group);
         return group;
     };
-    gbArticleFont = makeFontGroup(tr("Jotara Default Font"), cxcbArticleEditorFont, cxcbArticleEditorFontSize, 0);
+    gbArticleFont = makeFontGroup(tr("Jotara Default Font"), cxcbArticleEditorFont, cxcbArticleEditorFontSize,
+                                  ArticleFontColor, 0);
     cxcbArticleEditorFont->setObjectName(QStringLiteral("cxcbArticleEditorFont"));
     cxcbArticleEditorFontSize->setObjectName(QStringLiteral("cxcbArticleEditorFontSize"));
-    gbSourceFont = makeFontGroup(tr("HTML Source Default Font"), cxcbFontName, cxcbDefaultSize, 1);
+    gbSourceFont = makeFontGroup(tr("HTML Source Default Font"), cxcbFontName, cxcbDefaultSize, SourceFontColor, 1);
     cxcbFontName->setObjectName(QStringLiteral("cxcbFontName"));
     cxcbDefaultSize->setObjectName(QStringLiteral("cxcbDefaultSize"));
     gbSourceFont->hide();
@@ -69,6 +75,7 @@ void TframArticleEditorOptions::showFont(int font)
     name->setCurrentFont(QFont(m_fonts[font].Name));
     name->setEditText(m_fonts[font].Name);
     size->setEditText(QString::number(m_fonts[font].Size));
+    (font == 0 ? ArticleFontColor : SourceFontColor)->SetSelectedColor(m_fonts[font].Color);
 }
 
 void TframArticleEditorOptions::restoreEmptySize(int font)
@@ -121,16 +128,27 @@ bool TframArticleEditorOptions::SaveOptions()
         dmOptions->SetBoolOption(QStringLiteral("CTRLLINK"), !cxchkSingleClickLink->isChecked());
         dmOptions->SetBoolOption(QStringLiteral("EMO_AUTO_CHANGE"), cxchkEmoticonAutoChange->isChecked());
     }
+    bool fontsChanged = false;
     for (int font = 0; font < 2; ++font) {
         TPvQjDefaultFontInfoRec info = m_fonts[font];
         info.Name = (font == 0 ? cxcbArticleEditorFont : cxcbFontName)->currentText();
         info.Size = sizes[font];
+        info.Color = (font == 0 ? ArticleFontColor : SourceFontColor)->SelectedColor();
         const bool changed = info.Name != m_fonts[font].Name || info.Size != m_fonts[font].Size ||
                              info.Color != m_fonts[font].Color;
         if (changed && WriteFont) {
             WriteFont(font, info);
             m_fonts[font] = info;
+            fontsChanged = true;
         }
+    }
+    // Open entries take the new fonts and view options.
+    if (dmArticleManagerUtils) {
+        if (fontsChanged)
+            dmArticleManagerUtils->ApplyEditorFontOptions();
+        dmArticleManagerUtils->SetShowBookmarks(cxchkShowBookmark->isChecked());
+        dmArticleManagerUtils->SetCtrlClickLinks(!cxchkSingleClickLink->isChecked());
+        dmArticleManagerUtils->SetEmoticonAutoChange(cxchkEmoticonAutoChange->isChecked());
     }
     return true;
 }

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QFontComboBox;
 class QGroupBox;
+class TPvJvOfficeColorButton;
 
 class TframArticleEditorOptions : public pv::Frame {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     QGroupBox* gbSourceFont = nullptr;
     QFontComboBox* cxcbFontName = nullptr;
     QComboBox* cxcbDefaultSize = nullptr;
+    TPvJvOfficeColorButton* ArticleFontColor = nullptr;
+    TPvJvOfficeColorButton* SourceFontColor = nullptr;
 
 private:
     void showFont(int font);

@@ -1,82 +1,134 @@
 #include "editor_window/frmPvJDlgHTMLPropertyEditor.h"
 
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The Value cell of an attribute with allowed values edits through a drop-down of them.
+class AttributeValueDelegate final : public QStyledItemDelegate {
+public:
+    AttributeValueDelegate(const TdmHTMLProperty& data, QObject* parent) : QStyledItemDelegate(parent), m_data(data) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QStringList values = m_data.ValueList(index.siblingAtColumn(0).data().toString());
+        if (values.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("cbValueList"));
+        box->addItems(values);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            model->setData(index, box->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    const TdmHTMLProperty& m_data;
+};
+
+QTableWidget* MakePropertyGrid(QWidget* parent, const QString& name, const QString& first)
+{
+    auto* grid = new QTableWidget(0, 2, parent);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels({first, QStringLiteral("Value")});
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->hide();
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
+}
+
+} // namespace
 
 TfrmPvJDlgHTMLPropertyEditor::TfrmPvJDlgHTMLPropertyEditor(QWidget* parent) : TfrmPvQjDialog(parent)
 {
     auto* root = new QVBoxLayout(this);
     lblTagName = new QLabel(this);
+    lblTagName->setObjectName(QStringLiteral("lblTagName"));
+    lblTagName->setTextFormat(Qt::PlainText);
     SetBoldFont(lblTagName);
     lblCurrentTag = new QLabel(this);
+    lblCurrentTag->setObjectName(QStringLiteral("lblCurrentTag"));
+    lblCurrentTag->setTextFormat(Qt::PlainText);
     root->addWidget(lblTagName);
     root->addWidget(lblCurrentTag);
-    grdAttributes = new QTableWidget(0, 2, this);
-    grdAttributes->setObjectName(QStringLiteral("grdAttributes"));
-    grdAttributes->setHorizontalHeaderLabels({tr("Attribute"), tr("Value")});
-    grdAttributes->horizontalHeader()->setStretchLastSection(true);
-    grdAttributes->verticalHeader()->hide();
-    root->addWidget(grdAttributes, 1);
+    cxpcType = new QTabWidget(this);
+    cxpcType->setObjectName(QStringLiteral("cxpcType"));
+    grdAttributes = MakePropertyGrid(cxpcType, QStringLiteral("grdAttributes"), QStringLiteral("Attribute"));
+    grdAttributes->setItemDelegateForColumn(1, new AttributeValueDelegate(m_data, grdAttributes));
+    grdEvents = MakePropertyGrid(cxpcType, QStringLiteral("grdEvents"), QStringLiteral("Event"));
+    cxpcType->addTab(grdAttributes, QStringLiteral("Attibutes"));
+    cxpcType->addTab(grdEvents, QStringLiteral("Events"));
+    root->addWidget(cxpcType, 1);
     pv::ActionButton* ok = nullptr;
     pv::ActionButton* cancel = nullptr;
     AddOkCancelRow(root, ok, cancel);
     connect(acCancel, &QAction::triggered, this, [this] { SetModalResult(mrCancel); });
-    // A new row is always there to type a further attribute into.
-    connect(grdAttributes, &QTableWidget::cellChanged, this, [this](int row, int) {
-        if (row == grdAttributes->rowCount() - 1 && grdAttributes->item(row, 0) &&
-            !grdAttributes->item(row, 0)->text().trimmed().isEmpty())
-            grdAttributes->insertRow(grdAttributes->rowCount());
-    });
-    resize(420, 320);
+    resize(440, 360);
     InitThemeClient();
 }
 
-QString TfrmPvJDlgHTMLPropertyEditor::TagName(std::uint8_t Mode)
+void TfrmPvJDlgHTMLPropertyEditor::ShowRows(QTableWidget* grid, const QList<TPvJHTMLPropertyRow>& rows)
 {
-    switch (Mode) {
-    case 0: return QStringLiteral("a");
-    case 1: return QStringLiteral("img");
-    case 2: return QStringLiteral("table");
-    default: return QString();
+    grid->setRowCount(0);
+    grid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* name = new QTableWidgetItem(rows[i].Name);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(i, 0, name);
+        grid->setItem(i, 1, new QTableWidgetItem(rows[i].Value));
     }
+    if (!rows.isEmpty())
+        grid->setCurrentCell(0, 1);
+}
+
+void TfrmPvJDlgHTMLPropertyEditor::ReadRows(const QTableWidget* grid, QList<TPvJHTMLPropertyRow>& rows)
+{
+    for (int i = 0; i < rows.size() && i < grid->rowCount(); ++i)
+        if (const QTableWidgetItem* value = grid->item(i, 1))
+            rows[i].Value = value->text();
 }
 
 void TfrmPvJDlgHTMLPropertyEditor::Prepare(std::uint8_t Mode, const TPvQjHTMLPropertiesArray& Attributes)
 {
     const QString tag = TagName(Mode);
     lblTagName->setText(QStringLiteral("<%1>").arg(tag));
-    lblTagName->setTextFormat(Qt::PlainText);
-    lblCurrentTag->setTextFormat(Qt::PlainText);
-    lblCurrentTag->setText(tr("Configure attributes and JavaScript events for <%1> tag").arg(tag));
+    lblCurrentTag->setText(QStringLiteral("Configure attributes and JavaScript events for <%1> tag").arg(tag));
     setWindowTitle(lblCurrentTag->text());
-    const QSignalBlocker block(grdAttributes);
-    grdAttributes->setRowCount(0);
-    for (const auto& a : Attributes) {
-        const int row = grdAttributes->rowCount();
-        grdAttributes->insertRow(row);
-        grdAttributes->setItem(row, 0, new QTableWidgetItem(a.Name));
-        grdAttributes->setItem(row, 1, new QTableWidgetItem(a.Value));
-    }
-    grdAttributes->insertRow(grdAttributes->rowCount());
+    QString error;
+    if (!m_data.Load(Mode, Attributes, error))
+        ShowErrorMessage(error, this);
+    ShowRows(grdAttributes, m_data.Attributes);
+    ShowRows(grdEvents, m_data.Events);
+    cxpcType->setCurrentIndex(0);
 }
 
-TPvQjHTMLPropertiesArray TfrmPvJDlgHTMLPropertyEditor::Collect() const
+TPvQjHTMLPropertiesArray TfrmPvJDlgHTMLPropertyEditor::Collect()
 {
-    TPvQjHTMLPropertiesArray result;
-    for (int row = 0; row < grdAttributes->rowCount(); ++row) {
-        const auto* name = grdAttributes->item(row, 0);
-        const auto* value = grdAttributes->item(row, 1);
-        const QString n = name ? name->text().trimmed() : QString();
-        const QString v = value ? value->text() : QString();
-        if (!n.isEmpty() && !v.isEmpty())
-            result.append({n, v});
-    }
-    return result;
+    ReadRows(grdAttributes, m_data.Attributes);
+    ReadRows(grdEvents, m_data.Events);
+    return m_data.Collect();
 }
 
 int TfrmPvJDlgHTMLPropertyEditor::Execute(std::uint8_t Mode, TPvQjHTMLPropertiesArray& Attributes)

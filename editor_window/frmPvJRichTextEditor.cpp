@@ -1,15 +1,20 @@
 #include "editor_window/frmPvJRichTextEditor.h"
 
 #include "core/dmResourceManager.h"
+#include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
+#include "editor_window/PvdxColorPicker.h"
 #include "editor_window/framEmoticonGrid.h"
+#include "editor_window/framRecentArticle.h"
 #include "editor_window/framSymbols.h"
 #include "editor_window/frmPvJDlgFindReplace.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
 #include "editor_window/frmPvJDlgInsertBookmark.h"
+#include "editor_window/frmPvJWizardInsertVideo.h"
 #include "editor_window/frmPvJWizardPrintSetup.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -30,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -43,6 +49,7 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <memory>
 
 namespace {
@@ -158,6 +165,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
 
 TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
 {
+    ReleaseSharedPickers();
     m_destroying = true;
     if (m_task && !m_finished) {
         m_finished = true;
@@ -343,6 +351,13 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     connect(m_bar, &pv::CommandBar::minimizedChanged, this, [ribbon](bool minimized) {
         ribbon->setText(minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon"));
     });
+    QAction* options = MakeAction(QStringLiteral("acArticleOption"), QStringLiteral("Options"), 0);
+    connect(options, &QAction::triggered, this, [this] {
+        m_bar->hideBackstage();
+        // The "My Jotara" page, which holds the entry and editor pages.
+        TfrmPvQjOptions dialog(this);
+        dialog.ShowOptionsPage(2, 0);
+    });
     QAction* importAction = MakeAction(QStringLiteral("acImport"), QStringLiteral("Import"), 0);
     connect(importAction, &QAction::triggered, this, [this] {
         if (!m_task)
@@ -430,6 +445,46 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         if (!file.isEmpty())
             InsertPicture(file);
     });
+    QAction* fontColor = MakeAction(QStringLiteral("acChangeFontColor"), QStringLiteral("Font Color"), 8);
+    QAction* highlight = MakeAction(QStringLiteral("acChangeHighlight"), QStringLiteral("Highlight Text"), 9);
+    QAction* fill = MakeAction(QStringLiteral("acFillColor"), QStringLiteral("Fill Color"), 32);
+    connect(fontColor, &QAction::triggered, this, [this] { ApplyColor(0); });
+    connect(highlight, &QAction::triggered, this, [this] { ApplyColor(1); });
+    connect(fill, &QAction::triggered, this, [this] { ApplyColor(2); });
+    // These buttons only open their drop-downs.
+    QAction* tableGrid = MakeAction(QStringLiteral("acTable"), QStringLiteral("Table"), 27);
+    QAction* symbols = MakeAction(QStringLiteral("acSymbols"), QStringLiteral("Symbols"), 26);
+    QAction* emoticon = MakeAction(QStringLiteral("acEmoticon"), QStringLiteral("Emoticon"), 45);
+    QAction* video = MakeAction(QStringLiteral("acVideo"), QStringLiteral("Video"), 48);
+    connect(video, &QAction::triggered, this, [this] {
+        if (InsertVideo())
+            Run([&] { m_task->RefreshView(); });
+    });
+    QMenu* tableMenu = MakeDropDown(QStringLiteral("acTable"));
+    m_tableGrid = new TPvJTableSizeGrid(tableMenu);
+    pv::addGallery(tableMenu, m_tableGrid);
+    tableMenu->addAction(table);
+    connect(tableMenu, &QMenu::aboutToShow, m_tableGrid, &TPvJTableSizeGrid::Reset);
+    m_tableGrid->OnInsert = [this, tableMenu](int rows, int columns) {
+        tableMenu->close();
+        Run([&] {
+            m_task->InsertTable(rows, columns);
+            m_task->RefreshView();
+        });
+    };
+    QMenu* emoticonMenu = MakeDropDown(QStringLiteral("acEmoticon"));
+    m_emoticonHolder = new QWidget(emoticonMenu);
+    m_emoticonHolder->setLayout(new QVBoxLayout);
+    m_emoticonHolder->layout()->setContentsMargins(2, 2, 2, 2);
+    pv::addGallery(emoticonMenu, m_emoticonHolder);
+    connect(emoticonMenu, &QMenu::aboutToShow, this, [this] { PlaceEmoticonPickers(); });
+    QMenu* symbolMenu = MakeDropDown(QStringLiteral("acSymbols"));
+    m_symbolHolder = new QWidget(symbolMenu);
+    m_symbolHolder->setLayout(new QVBoxLayout);
+    m_symbolHolder->layout()->setContentsMargins(2, 2, 2, 2);
+    pv::addGallery(symbolMenu, m_symbolHolder);
+    connect(symbolMenu, &QMenu::aboutToShow, this, [this] { PlaceSymbolPicker(); });
+    BuildColorPickers();
     // Review
     QAction* spell = forward(QStringLiteral("acSpellCheck"), QStringLiteral("Spell Check"), 37, &IPvQjArticleTaskUI::SpellCheck);
     QAction* thesaurus = forward(QStringLiteral("acThesaurus"), QStringLiteral("Thesaurus"), 38, &IPvQjArticleTaskUI::Thesaurus);
@@ -517,12 +572,15 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     m_bar->fileButton()->setText(QStringLiteral("File"));
     pv::Backstage* backstage = m_bar->backstage();
     backstage->addCommand(newEntry);
+    m_recent = new TframRecentArticle(backstage);
+    backstage->addPane(QStringLiteral("Recent"), m_recent);
     backstage->addCommand(save);
     backstage->addCommand(exportAction);
     backstage->addCommand(importAction);
     backstage->addCommand(infoPane);
+    backstage->addCommand(options);
     backstage->addCommand(close);
-    for (QAction* a : {save, undo, redo, newEntry, infoPane, ribbon})
+    for (QAction* a : {save, undo, redo, newEntry, options, infoPane, ribbon})
         m_bar->addQuickAccess(a);
 
     pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
@@ -540,24 +598,35 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         format->addCheckButton(a);
     format->addSmallButton(indentLess, false);
     format->addSmallButton(indentMore, false);
-    for (QAction* a : {bold, italic, underline, strike, sub, super, alignLeft, alignCenter, alignRight, justify})
+    for (QAction* a : {bold, italic, underline, strike, sub, super})
+        format->addCheckButton(a);
+    format->addSplitButton(highlight, DropDown(QStringLiteral("acChangeHighlight")), false);
+    format->addSplitButton(fontColor, DropDown(QStringLiteral("acChangeFontColor")), false);
+    format->addSplitButton(fill, DropDown(QStringLiteral("acFillColor")), false);
+    for (QAction* a : {alignLeft, alignCenter, alignRight, justify})
         format->addCheckButton(a);
     pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
     homeInsert->addLargeButton(picture);
+    homeInsert->addDropDownButton(emoticon, emoticonMenu);
+    homeInsert->addLargeButton(video);
     homeInsert->addLargeButton(hyperlink);
 
     pv::CommandBarTab* insert = m_bar->addTab(QStringLiteral("Insert"));
     pv::CommandBarGroup* pagesGroup = insert->addGroup(QStringLiteral("Pages"));
     pagesGroup->addLargeButton(pageBreak);
     pagesGroup->addLargeButton(line);
-    insert->addGroup(QStringLiteral("Table"))->addLargeButton(table);
-    insert->addGroup(QStringLiteral("Picture and Video"))->addLargeButton(picture);
+    insert->addGroup(QStringLiteral("Table"))->addDropDownButton(tableGrid, tableMenu);
+    pv::CommandBarGroup* pictures = insert->addGroup(QStringLiteral("Picture and Video"));
+    pictures->addLargeButton(picture);
+    pictures->addDropDownButton(emoticon, emoticonMenu);
+    pictures->addLargeButton(video);
     pv::CommandBarGroup* links = insert->addGroup(QStringLiteral("Links"));
     links->addLargeButton(hyperlink);
     links->addLargeButton(bookmark);
     pv::CommandBarGroup* text = insert->addGroup(QStringLiteral("Text"));
     for (QAction* a : {date, dateTime, time})
         text->addSmallButton(a);
+    insert->addGroup(QStringLiteral("Symbols"))->addDropDownButton(symbols, symbolMenu);
 
     pv::CommandBarTab* review = m_bar->addTab(QStringLiteral("Review"));
     pv::CommandBarGroup* proofing = review->addGroup(QStringLiteral("Proofing"));
@@ -604,6 +673,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_task->GetProperties(p);
     const std::uint8_t type = p->GetArticleType();
     const bool html = type == 1 || type == 51;
+    SetWindowIconForTask(p->IsNew(), html);
     // Export and Import for rich-text entries only; HTML entries keep Import and get the plug-in tab.
     Action(QStringLiteral("acExport"))->setVisible(!html);
     Action(QStringLiteral("acPageBreak"))->setVisible(!html);
@@ -914,6 +984,135 @@ TfrmPvJDlgFindReplace* TfrmPvJRichTextEditor::FindDialog()
     return m_findDialog;
 }
 
+// ---- drop-downs ----
+
+QMenu* TfrmPvJRichTextEditor::MakeDropDown(const QString& actionName)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(actionName + QStringLiteral("Menu"));
+    m_dropDowns.insert(actionName, menu);
+    return menu;
+}
+
+void TfrmPvJRichTextEditor::BuildColorPickers()
+{
+    struct Spec {
+        const char* action;
+        const char* title;
+        const char* first;
+        bool firstIsNoColor;
+    };
+    static const Spec specs[3] = {{"acChangeFontColor", "Font Colors", "&Default Color", false},
+                                  {"acChangeHighlight", "Highlight Colors", "&No Color", true},
+                                  {"acFillColor", "Fill Colors", "&No Color", true}};
+    for (int kind = 0; kind < 3; ++kind) {
+        const Spec& spec = specs[kind];
+        QMenu* menu = MakeDropDown(QString::fromLatin1(spec.action));
+        auto* picker = new TColorPickerController(
+            {QString::fromLatin1(spec.title), QStringLiteral("Recently Used Colors"), QStringLiteral("&More Colors..."),
+             QString::fromLatin1(spec.first)},
+            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), QPixmap(), QPixmap(), Action(QString::fromLatin1(spec.action)),
+            this);
+        picker->SelectColor(m_colors[kind]);
+        m_colorPickers[kind] = picker;
+        connect(menu, &QMenu::aboutToShow, picker, &TColorPickerController::PrepareOnFirstPopup);
+        picker->OnColorChanged = [this, kind](TColorPickerController* c) {
+            if (c->CurrentColor() == m_colors[kind])
+                return; // redrawn only
+            m_colors[kind] = c->CurrentColor();
+            // Applied once the drop-down has closed.
+            QMetaObject::invokeMethod(this, [this, kind] { ApplyColor(kind); }, Qt::QueuedConnection);
+        };
+    }
+}
+
+void TfrmPvJRichTextEditor::ApplyColor(int kind)
+{
+    Run([&] {
+        if (kind == 0)
+            m_task->SetTextColor(m_colors[0]);
+        else if (kind == 1)
+            m_task->SetTextBackColor(m_colors[1]);
+        else
+            m_task->ApplyFillColor(m_colors[2]);
+        m_task->RefreshView();
+    });
+}
+
+void TfrmPvJRichTextEditor::PlaceEmoticonPickers()
+{
+    if (!dmArticleManagerUtils)
+        return;
+    QMenu* menu = DropDown(QStringLiteral("acEmoticon"));
+    for (std::uint8_t set : {std::uint8_t(0), std::uint8_t(1)}) {
+        auto* frame = qobject_cast<TframEmoticonGrid*>(dmArticleManagerUtils->EmoticonGrid(set));
+        if (!frame)
+            continue;
+        // The pickers are shared: the window that opens them last takes them and their clicks.
+        if (frame->parentWidget() != m_emoticonHolder) {
+            frame->setParent(m_emoticonHolder);
+            m_emoticonHolder->layout()->addWidget(frame);
+            frame->show();
+        }
+        frame->OnSymbolClick = [this, menu](TframEmoticonGrid*, std::uint8_t, std::int32_t id) {
+            menu->close();
+            Run([&] {
+                m_task->InsertEmoticon(id);
+                m_task->RefreshView();
+            });
+        };
+    }
+    m_emoticonHolder->adjustSize();
+}
+
+void TfrmPvJRichTextEditor::PlaceSymbolPicker()
+{
+    if (!dmArticleManagerUtils)
+        return;
+    auto* frame = qobject_cast<TframSymbols*>(dmArticleManagerUtils->Symbols());
+    if (!frame)
+        return;
+    if (frame->parentWidget() != m_symbolHolder) {
+        frame->setParent(m_symbolHolder);
+        m_symbolHolder->layout()->addWidget(frame);
+        frame->show();
+    }
+    QMenu* menu = DropDown(QStringLiteral("acSymbols"));
+    frame->OnSymbolClick = [this, menu](const QString& symbol) {
+        menu->close();
+        Run([&] { m_task->InsertText(symbol, false); });
+    };
+}
+
+void TfrmPvJRichTextEditor::ReleaseSharedPickers()
+{
+    // The utilities own the pickers: hand them back before this window's widgets go.
+    for (QWidget* holder : {m_emoticonHolder, m_symbolHolder}) {
+        if (!holder)
+            continue;
+        for (QWidget* frame : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (auto* grid = qobject_cast<TframEmoticonGrid*>(frame))
+                grid->OnSymbolClick = nullptr;
+            else if (auto* symbols = qobject_cast<TframSymbols*>(frame))
+                symbols->OnSymbolClick = nullptr;
+            else
+                continue;
+            frame->hide();
+            frame->setParent(nullptr);
+        }
+    }
+}
+
+void TfrmPvJRichTextEditor::SetWindowIconForTask(bool isNew, bool html)
+{
+    if (!dmArticleManagerUtils)
+        return;
+    const QByteArray bytes = dmArticleManagerUtils->WindowIcon(isNew ? (html ? 1 : 0) : 2);
+    QPixmap picture;
+    if (!bytes.isEmpty() && picture.loadFromData(bytes))
+        setWindowIcon(QIcon(picture));
+}
+
 // ---- title ----
 
 void TfrmPvJRichTextEditor::SetTitleState(pvew::TitleState state)
@@ -1170,6 +1369,36 @@ void TfrmPvJRichTextEditor::InsertPicture(const QString& fileName)
     selection.Files = {fileName};
     selection.Height = selection.Width = -1;
     Run([&] { m_task->InsertPictureSelection(selection, true); });
+}
+
+bool TfrmPvJRichTextEditor::InsertVideo()
+{
+    if (!m_task)
+        return false;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    // Embed HTML only goes into HTML entries.
+    const bool embedAllowed = p->GetArticleType() == 1;
+    TPvJValidateVideoResultRec result;
+    bool inserted = false;
+    {
+        TfrmPvJWizardInsertVideo wizard(this);
+        inserted = wizard.Execute(result, embedAllowed);
+    }
+    if (!inserted)
+        return false;
+    TPvJInsertVideoRec video;
+    video.Reserved = result.InputKind == 1 ? 1 : 0;
+    video.MovieURL = result.PlayerURL;
+    video.Text = result.EmbedHTML;
+    video.Height = result.Height;
+    video.Width = result.Width;
+    bool done = false;
+    Run([&] {
+        m_task->InsertVideo(video);
+        done = true;
+    });
+    return done;
 }
 
 // ---- events ----

@@ -10,6 +10,10 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
+class TColorPickerController;
+class TPvJTableSizeGrid;
+class TframRecentArticle;
 class TfrmPvJDlgFindReplace;
 class QCheckBox;
 class QComboBox;
@@ -51,6 +55,8 @@ public:
     bool ExportTo(const QString& fileName, int filterIndex);
     void ShowWordCount();
     void InsertPicture(const QString& fileName);
+    // Runs the insert-video wizard and inserts what it gives; true when a video was inserted.
+    bool InsertVideo();
 
     // The parts tests and the commands reach.
     QLineEdit* TitleEdit() const { return m_title; }
@@ -66,6 +72,14 @@ public:
     QString StatusText(const QString& item) const;
     // The find and replace window, made on first use and kept.
     TfrmPvJDlgFindReplace* FindDialog();
+    // The drop-downs of the Home and Insert tabs: colour galleries (0 font colour, 1 highlight, 2 fill
+    // colour), the table size grid, the emoticon and symbol pickers.
+    TColorPickerController* ColorPicker(int kind) const { return kind >= 0 && kind < 3 ? m_colorPickers[kind] : nullptr; }
+    std::uint32_t CurrentColor(int kind) const { return kind >= 0 && kind < 3 ? m_colors[kind] : 0; }
+    QMenu* DropDown(const QString& actionName) const { return m_dropDowns.value(actionName); }
+    TPvJTableSizeGrid* TableGrid() const { return m_tableGrid; }
+    // The "Recent" page of the File page.
+    TframRecentArticle* RecentArticles() const { return m_recent; }
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -97,6 +111,14 @@ private:
     // Runs a command of the task; a failure is shown and stops only this command.
     template <typename F> void Run(F&& f);
     void ApplyZoomText(const QString& text);
+    QMenu* MakeDropDown(const QString& actionName);
+    void BuildColorPickers();
+    void ApplyColor(int kind);
+    // Puts the shared pickers of the article utilities into their drop-downs, taking their clicks.
+    void PlaceEmoticonPickers();
+    void PlaceSymbolPicker();
+    void ReleaseSharedPickers();
+    void SetWindowIconForTask(bool isNew, bool html);
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
@@ -145,6 +167,14 @@ private:
     QSpinBox* m_pageBox = nullptr;
 
     TfrmPvJDlgFindReplace* m_findDialog = nullptr;
+    TColorPickerController* m_colorPickers[3] = {};
+    // Font colour, highlight and fill colour as Windows values.
+    std::uint32_t m_colors[3] = {0, 0xFFFF, 0x1FFFFFFF};
+    QHash<QString, QMenu*> m_dropDowns;
+    TPvJTableSizeGrid* m_tableGrid = nullptr;
+    QWidget* m_emoticonHolder = nullptr;
+    QWidget* m_symbolHolder = nullptr;
+    TframRecentArticle* m_recent = nullptr;
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;
     pvew::TPvJEditorCommandState m_commands;

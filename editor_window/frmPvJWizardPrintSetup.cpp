@@ -57,6 +57,8 @@ QPixmap CollatePicture(bool collated)
 
 TfrmPvJWizardPrintSetup::TfrmPvJWizardPrintSetup(QWidget* parent) : TfrmPvQjWizard(parent)
 {
+    // Its callers own it and read the options after it closed.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(tr("Print"));
     imgNewPost->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView, nullptr, this).pixmap(32, 32));
 

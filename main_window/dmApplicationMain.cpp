@@ -1,6 +1,9 @@
 #include "main_window/dmApplicationMain.h"
 
 #include "core/ui/HourglassCursor.h"
+#include "core/ui/frmPvQj.h"
+#include "core/ui/frmTask.h"
+#include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
 #include "main_window/frmPvJMain.h"
 
@@ -9,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
@@ -169,4 +173,61 @@ void TdmApplicationMain::CopyTextToClipboard(const QString& text)
 QString TdmApplicationMain::GetClipboardText()
 {
     return QApplication::clipboard()->text();
+}
+
+namespace {
+
+// The editor windows: the rich-text editor, and the note and photo editors by their class.
+bool isEditorWindow(QWidget* w)
+{
+    return dynamic_cast<TfrmPvJRichTextEditor*>(w) || w->inherits("TfrmPvJNoteEditor") || w->inherits("TfrmPvJPhotoEditor");
+}
+
+// Closes as the program closes it: no question asked.
+void closeFromProgram(QWidget* w)
+{
+    if (auto* editor = dynamic_cast<TfrmPvJRichTextEditor*>(w))
+        editor->CloseFromApplication();
+    else if (auto* task = qobject_cast<TfrmTask*>(w))
+        task->CloseFromApplication();
+    else
+        w->close();
+}
+
+} // namespace
+
+bool TdmApplicationMain::CloseAllEditors(bool askSave)
+{
+    QList<QPointer<QWidget>> editors;
+    QList<QPointer<TfrmPvQj>> others;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* w = *it;
+        if (w == frmPvJMain || !w->isVisible())
+            continue;
+        if (isEditorWindow(w))
+            editors << w;
+        else if (auto* form = qobject_cast<TfrmPvQj*>(w))
+            others << form;
+    }
+    for (const QPointer<TfrmPvQj>& form : others) {
+        if (!form)
+            continue;
+        if (form->isModal())
+            form->SetModalResult(mrCancel);
+        else
+            form->close();
+    }
+    for (const QPointer<QWidget>& editor : editors) {
+        if (!editor)
+            continue;
+        if (!askSave) {
+            closeFromProgram(editor);
+            continue;
+        }
+        // The window's own close asks its question; a refusal leaves it open.
+        if (!editor->close())
+            return false;
+    }
+    return true;
 }

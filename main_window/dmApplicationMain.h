@@ -26,8 +26,10 @@ public:
     void AttachApplication();
     // Shows the main window when hidden, restores it when minimised and brings it to the front.
     void ShowMainWindow();
-    // Asks every secondary window and editor to close; false as soon as one refuses.
-    bool CloseAllEditors(bool askSave) { return true; }
+    // Closes the program's secondary forms (a modal one ends with Cancel) and asks every open
+    // editor window its own close question (askSave false: closes them without asking), latest
+    // first; false as soon as one refuses, the ones after it stay open.
+    bool CloseAllEditors(bool askSave);
 
     // Opens an http, https or mailto address, or a file or folder the program itself wrote (see
     // AllowLocalPath); anything else is refused. With delay the opening waits up to two seconds

@@ -21,6 +21,7 @@ const QString kServicesSection = QStringLiteral("Services");
 const QString kSupportMailKey = QStringLiteral("SupportMailAddress");
 const QString kHelpKey = QStringLiteral("HelpAddress");
 const QString kHomePageKey = QStringLiteral("HomePageAddress");
+const QString kVersionCheckKey = QStringLiteral("VersionCheckAddress");
 
 QWidget* activeForm()
 {
@@ -89,11 +90,11 @@ TdmMainFunction::TdmMainFunction()
         if (dmApplicationMain)
             dmApplicationMain->ShowMainWindow();
     });
-    // The wizards of accounts, backups and updates belong to windows not finished yet:
-    // their commands stay off rather than pretend.
+    connect(acCheckForUpdate, &QAction::triggered, this, [this] { CheckForUpdate(); });
+    // The wizards of accounts and backups belong to windows not finished yet: their commands stay
+    // off rather than pretend.
     for (QAction* waiting : {acImportBlog, acNewBlogAccount, acNewMicroBlogAccount, acImageUploadMethod, acImportPhoto,
-                             acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup, acWriteMicroBlog,
-                             acCheckForUpdate})
+                             acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup, acWriteMicroBlog})
         waiting->setEnabled(false);
     connect(acAbout, &QAction::triggered, this, [] { TfrmPvJDlgAbout::ShowAbout(activeForm()); });
 }
@@ -134,6 +135,25 @@ void TdmMainFunction::OpenServiceAddress(const QString& key, QWidget* owner)
         return;
     }
     openAddress(address);
+}
+
+void TdmMainFunction::CheckForUpdate()
+{
+    if (m_versionWizard) {
+        m_versionWizard->show();
+        m_versionWizard->raise();
+        m_versionWizard->activateWindow();
+        return;
+    }
+    // Read at each check, so a changed address applies at once; empty says "not configured".
+    if (dmQeTaskManager)
+        dmQeTaskManager->VersionCheckAddress = ServiceAddress(kVersionCheckKey);
+    m_versionWizard = TfrmPvJWizardVersionCheck::OpenCheckNow();
+}
+
+TfrmPvJWizardVersionCheck* TdmMainFunction::VersionWizard() const
+{
+    return m_versionWizard.data();
 }
 
 void TdmMainFunction::OpenHomePage()

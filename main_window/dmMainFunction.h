@@ -3,10 +3,12 @@
 // links to the maker's pages. Windows bind their items to these actions.
 // Created by the start-up sequence without owner.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QAction;
 class QWidget;
+class TfrmPvJWizardVersionCheck;
 
 class TdmMainFunction : public QObject {
     Q_OBJECT
@@ -25,6 +27,10 @@ public:
     // Opens the setting's address, or says it is not configured.
     void OpenServiceAddress(const QString& key, QWidget* owner);
     void OpenHomePage();
+    // "Check For Update": one wizard at a time; a second command brings the open one forward. The
+    // version text's address is the setting [Services] VersionCheckAddress.
+    void CheckForUpdate();
+    TfrmPvJWizardVersionCheck* VersionWizard() const;
 
     QAction* acImportBlog = nullptr;
     QAction* acProxySetup = nullptr;
@@ -47,6 +53,7 @@ public:
     QAction* acGoMainForm = nullptr;
 
 private:
+    QPointer<TfrmPvJWizardVersionCheck> m_versionWizard;
     QAction* add(const char* name, const QString& caption, const QString& hint);
 };
 

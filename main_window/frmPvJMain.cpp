@@ -5,12 +5,15 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/PvQjSystemTrayManager.h"
+#include "editor/dmArticleManagerUtils.h"
 #include "editor/dmTemplate.h"
 #include "editor/frmPvJDlgSelectTemplate.h"
 #include "main_window/PvJEntryActions.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFunction.h"
+#include "main_window/frmPvJSearch.h"
 #include "notes/framScheduler.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
 #include "core/ui/PvJLibDlg.h"
@@ -88,9 +91,56 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     });
     acExitApplication = newAction(this, "acExitApplication", QStringLiteral("Exit"));
     connect(acExitApplication, &QAction::triggered, this, [this] { close(); });
+    acSearchArticle = newAction(this, "acSearchArticle", QStringLiteral("Search"));
+    acSearchNote = newAction(this, "acSearchNote", QStringLiteral("Search"));
+    acSearchPhoto = newAction(this, "acSearchPhoto", QStringLiteral("Search"));
+    acSearchArticle->setToolTip(QStringLiteral("Search Entry"));
+    acSearchNote->setToolTip(QStringLiteral("Search Note"));
+    acSearchPhoto->setToolTip(QStringLiteral("Search Photo"));
+    connect(acSearchArticle, &QAction::triggered, this, [this] { TfrmPvJSearch::OpenSearchPage(SearchPageOfModule(GetRibbonModule())); });
+    connect(acSearchNote, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(1); });
+    connect(acSearchPhoto, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(2); });
+    // The search finds notes and photos once they can be opened from its results.
+    acSearchNote->setEnabled(false);
+    acSearchPhoto->setEnabled(false);
+    acNavPaneShowHide = newAction(this, "acNavPaneShowHide", QStringLiteral("Navigation Pane"));
+    connect(acNavPaneShowHide, &QAction::triggered, this, [this] {
+        if (QSplitter* pane = NavPaneOfModule(ActiveModule)) {
+            SetNavPane(pane, m_expandedWidth.value(pane, kDefaultNavBarWidth), !NavPaneCollapsed(pane));
+            UpdateNavPaneCommand(NavPaneCollapsed(pane));
+        }
+    });
+    acRibbonShowHide = newAction(this, "acRibbonShowHide", QStringLiteral("acRibbonShowHide"));
+    connect(acRibbonShowHide, &QAction::triggered, this, [this] {
+        dxribMain->setMinimized(!dxribMain->isMinimized());
+        UpdateRibbonCommand(dxribMain->isMinimized());
+    });
+    acFacebookFanPage = newAction(this, "acFacebookFanPage", QStringLiteral("Join Us at Facebook"));
+    acFacebookFanPage->setToolTip(QStringLiteral("Join Us at Facebook"));
+    acTellAFriend = newAction(this, "acTellAFriend", QStringLiteral("Tell A Friend"));
+    acTellAFriend->setToolTip(QStringLiteral("Tell A Friend"));
+    for (auto [action, key] : {std::pair{acFacebookFanPage, "FanPageAddress"}, std::pair{acTellAFriend, "TellAFriendAddress"}}) {
+        const QString setting = QString::fromLatin1(key);
+        connect(action, &QAction::triggered, this, [this, setting] {
+            TdmMainFunction own;
+            (dmMainFunction ? dmMainFunction : &own)->OpenServiceAddress(setting, this);
+        });
+    }
+    acImportFiles = newAction(this, "acImportFiles", QStringLiteral("Import"));
+    acImportFiles->setToolTip(QStringLiteral("Import"));
+    connect(acImportFiles, &QAction::triggered, this, [this] {
+        try {
+            if (!dmArticleManagerUtils)
+                throw pv::Exception(QStringLiteral("The import wizard is not available."));
+            dmArticleManagerUtils->ShowImportWizard(0);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        }
+    });
     // The commands of the "File" page of the command bar.
     m_fileMenu = new QMenu(this);
     PvJAddEntryActions(m_fileMenu, this);
+    m_fileMenu->addAction(acImportFiles);
     m_fileMenu->addAction(acTemplateSetup);
     m_fileMenu->addAction(acOptions);
     m_fileMenu->addAction(acExitApplication);
@@ -146,8 +196,7 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtShowHideModules = dxribMain->addTab(QString(QChar(0xFF0B)));
     dxribtHelp = dxribMain->addTab(QStringLiteral("Help"));
     pv::CommandBarGroup* helpGroup = dxribtHelp->addGroup(QString());
-    // The help commands are the global actions; the about box and the update check are not built yet
-    // and stay disabled there.
+    // The help commands are the global actions.
     if (dmMainFunction) {
         for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dmMainFunction->acBrowseLarkspanSpace,
                                 dmMainFunction->acCheckForUpdate, dmMainFunction->acAbout})
@@ -158,8 +207,20 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
     dxribtMyPhoto->addGroup(QStringLiteral("Photo"))->addLargeButton(acNewPhoto);
+    dxribtScheduler->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
+    dxribtMyBlog->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
+    dxribtMyBlog->addGroup(QStringLiteral("Import"))->addLargeButton(acImportFiles);
+    dxribtMyNote->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchNote);
+    dxribtMyPhoto->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchPhoto);
     for (pv::CommandBarTab* tab : {dxribtScheduler, dxribtMyBlog, dxribtMyNote, dxribtMyPhoto})
         tab->addGroup(QStringLiteral("Jotara"))->addLargeButton(acOptions);
+    pv::CommandBarGroup* likeGroup = dxribtHelp->addGroup(QStringLiteral("I Like"));
+    likeGroup->addLargeButton(acFacebookFanPage);
+    likeGroup->addLargeButton(acTellAFriend);
+    dxribMain->addQuickAccess(acNavPaneShowHide);
+    dxribMain->addQuickAccess(acRibbonShowHide);
+    UpdateRibbonCommand(false);
+    UpdateNavPaneCommand(false);
     for (QAction* action : m_fileMenu->actions())
         dxribMain->backstage()->addCommand(action);
     // The microblog module and the module switcher stay hidden.
@@ -238,6 +299,7 @@ QSplitter* TfrmPvJMain::CreateNavigationPage(QWidget* sheet, QToolBox*& navigati
         m_collapsed[splitter] = pos <= 0;
         if (pos > 0)
             m_expandedWidth[splitter] = pos;
+        UpdateNavPaneCommand(pos <= 0);
     });
     return splitter;
 }
@@ -253,6 +315,32 @@ void TfrmPvJMain::SetNavPane(QSplitter* splitter, int width, bool collapsed)
 bool TfrmPvJMain::NavPaneCollapsed(QSplitter* splitter) const
 {
     return m_collapsed.value(splitter, false);
+}
+
+QSplitter* TfrmPvJMain::NavPaneOfModule(int module) const
+{
+    switch (module) {
+    case kModuleArticle:
+        return m_articleSplitter;
+    case kModulePhoto:
+        return m_photoSplitter;
+    default:
+        return nullptr;
+    }
+}
+
+void TfrmPvJMain::UpdateNavPaneCommand(bool collapsed)
+{
+    const QString text = collapsed ? QStringLiteral("Show Navigation Pane") : QStringLiteral("Hide Navigation Pane");
+    acNavPaneShowHide->setText(text);
+    acNavPaneShowHide->setToolTip(text);
+}
+
+void TfrmPvJMain::UpdateRibbonCommand(bool minimized)
+{
+    const QString text = minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon");
+    acRibbonShowHide->setText(text);
+    acRibbonShowHide->setToolTip(text);
 }
 
 void TfrmPvJMain::InitializeAfterSignIn()
@@ -289,6 +377,9 @@ void TfrmPvJMain::InitializeAfterSignIn()
             SetNavPane(splitter, rec.NavBarWidth, rec.NavBarCollapsed);
         }
     }
+    UpdateRibbonCommand(dxribMain->isMinimized());
+    if (QSplitter* pane = NavPaneOfModule(ActiveModule))
+        UpdateNavPaneCommand(NavPaneCollapsed(pane));
     Initialized = true;
     LayoutReady = true;
 }
@@ -304,6 +395,18 @@ pv::CommandBarTab* TfrmPvJMain::tabOfModule(int module) const
         return dxribtMyPhoto;
     default:
         return dxribtMyBlog;
+    }
+}
+
+int TfrmPvJMain::SearchPageOfModule(int module)
+{
+    switch (module) {
+    case kModuleNote:
+        return 1;
+    case kModulePhoto:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -346,6 +449,8 @@ void TfrmPvJMain::ribbonTabChanged(int)
 void TfrmPvJMain::ActivatePage(int module)
 {
     ActiveModule = module;
+    if (QSplitter* pane = NavPaneOfModule(module); pane && acNavPaneShowHide)
+        UpdateNavPaneCommand(NavPaneCollapsed(pane));
     switch (module) {
     case kModuleArticle:
         cxpcModule->setCurrentWidget(cxtsMyArticle);

@@ -118,6 +118,25 @@ public:
     QAction* acNewNote = nullptr;
     QAction* acNewPhoto = nullptr;
     QAction* acExitApplication = nullptr;
+    // "Search": a new search window on the page of the current module (entries, notes, photos).
+    QAction* acSearchArticle = nullptr;
+    QAction* acSearchNote = nullptr;
+    QAction* acSearchPhoto = nullptr;
+    // "Import": the import-files wizard on a new import task.
+    QAction* acImportFiles = nullptr;
+    // The search page of a module: 1 entries (0), 2 notes (1), 3 photos (2); entries otherwise.
+    static int SearchPageOfModule(int module);
+    // Collapses the active module's navigation pane when expanded, else expands it.
+    QAction* acNavPaneShowHide = nullptr;
+    // Hides the command bar's tab pages when shown, else shows them.
+    QAction* acRibbonShowHide = nullptr;
+    // The maker's fan page and tell-a-friend page ([Services] FanPageAddress, TellAFriendAddress).
+    QAction* acFacebookFanPage = nullptr;
+    QAction* acTellAFriend = nullptr;
+    void UpdateNavPaneCommand(bool collapsed);
+    void UpdateRibbonCommand(bool minimized);
+    // The navigation pane of the module (none for My Organizer and My Microblog).
+    QSplitter* NavPaneOfModule(int module) const;
 
     pv::CommandBar* dxribMain = nullptr;
     pv::CommandBarTab* dxribtScheduler = nullptr;

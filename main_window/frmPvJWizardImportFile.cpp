@@ -258,7 +258,9 @@ TfrmPvJWizardImportFile::~TfrmPvJWizardImportFile()
 
 void TfrmPvJWizardImportFile::ShowImportWizard(const pv::IntfPtr<IPvQjArticleTaskUI>& Task, bool ContinueMode)
 {
+    // Owned here: a form that freed itself on close would free this one twice.
     TfrmPvJWizardImportFile wizard(nullptr, Task);
+    wizard.setAttribute(Qt::WA_DeleteOnClose, false);
     wizard.ShowImportFiles(ContinueMode);
 }
 
@@ -272,7 +274,7 @@ void TfrmPvJWizardImportFile::PrepareImportFiles(bool ContinueMode)
 void TfrmPvJWizardImportFile::ShowImportFiles(bool ContinueMode)
 {
     PrepareImportFiles(ContinueMode);
-    exec();
+    ShowModal();
 }
 
 void TfrmPvJWizardImportFile::showPageOf(int Page)

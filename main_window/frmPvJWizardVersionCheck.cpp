@@ -27,6 +27,14 @@ void openWebAddress(const QString& address, QWidget* owner)
     pv::openOutsideLink(url.toString());
 }
 
+// The wizard whose handler the hub holds: a wizard freed after another one started its check must
+// not take that one's answer away.
+TfrmPvJWizardVersionCheck*& versionListener()
+{
+    static TfrmPvJWizardVersionCheck* listener = nullptr;
+    return listener;
+}
+
 QString programVersion()
 {
     const QString v = QCoreApplication::applicationVersion();
@@ -60,8 +68,11 @@ TfrmPvJWizardVersionCheck::TfrmPvJWizardVersionCheck(QWidget* parent) : TfrmPvQj
 
 TfrmPvJWizardVersionCheck::~TfrmPvJWizardVersionCheck()
 {
-    if (dmQeTaskManager)
-        dmQeTaskManager->OnVersionChecked = nullptr;
+    if (versionListener() == this) {
+        versionListener() = nullptr;
+        if (dmQeTaskManager)
+            dmQeTaskManager->OnVersionChecked = nullptr;
+    }
     if (OnClosed)
         OnClosed();
 }
@@ -88,6 +99,7 @@ void TfrmPvJWizardVersionCheck::CheckNow()
         VersionChecked(TPvLkVersionUpdateResultRec{});
         return;
     }
+    versionListener() = this;
     dmQeTaskManager->OnVersionChecked = [this](const TPvLkVersionUpdateResultRec& r) { VersionChecked(r); };
     dmQeTaskManager->CheckForNewVersion(true);
 }

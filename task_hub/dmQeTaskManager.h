@@ -78,10 +78,13 @@ public:
     int VersionChecks = 0;
 
     struct Community;
+    struct VersionCheck;
 
 private:
     TdmQeTaskTaskMaintenance m_taskMaintenance;
     std::unique_ptr<Community> m_community;
+    // The version process lives as long as the hub: a process let go stops its download unheard.
+    std::shared_ptr<VersionCheck> m_versionCheck;
 };
 
 // Set while the object exists.

@@ -30,7 +30,31 @@ TPvLkVersionUpdateResultRec failed(const QString& message)
     return r;
 }
 
+TPvLkVersionUpdateResultRec versionResultOf(const TPvQjVersioinUpdateInfoRec& info)
+{
+    if (!info.DownloadStatus.Success)
+        return failed(info.DownloadStatus.ErrorMessage);
+    // A text without its version number is no answer.
+    if (info.VersionNo.trimmed().isEmpty())
+        return failed(QStringLiteral("The version text is not readable."));
+    TPvLkVersionUpdateResultRec r;
+    r.Status = 0;
+    r.NewVersion = info.HasNewVersion;
+    r.VersionText = info.VersionNo.trimmed();
+    r.NewVersionMessage = info.NewMessage;
+    r.OldVersionMessage = info.OldMessage;
+    r.DownloadAddress = info.URL.trimmed();
+    r.Query.DialogMessage = info.DialogMessage.trimmed();
+    r.Query.ActionYes = info.DialogActionYes.trimmed();
+    r.Query.ActionNo = info.DialogActionNo.trimmed();
+    return r;
+}
+
 } // namespace
+
+struct TdmQeTaskManager::VersionCheck {
+    pv::IntfPtr<IPvSMVersionProcess> process;
+};
 
 void TdmQeTaskManager::CheckForNewVersion(bool forced)
 {
@@ -43,38 +67,21 @@ void TdmQeTaskManager::CheckForNewVersion(bool forced)
         return;
     }
     try {
-        pv::IntfPtr<IPvSystemManager> manager;
-        BindSystemManager(manager);
-        pv::IntfPtr<IPvSMVersionProcess> process;
-        if (manager)
-            manager->GetVersionProcess(process);
-        if (!process) {
-            deliver(failed(QStringLiteral("The update check is not available.")));
-            return;
+        if (!m_versionCheck || !m_versionCheck->process) {
+            pv::IntfPtr<IPvSystemManager> manager;
+            BindSystemManager(manager);
+            pv::IntfPtr<IPvSMVersionProcess> process;
+            if (manager)
+                manager->GetVersionProcess(process);
+            if (!process) {
+                deliver(failed(QStringLiteral("The update check is not available.")));
+                return;
+            }
+            process->SetOnVersionChecked([](const TPvQjVersioinUpdateInfoRec& info) { deliver(versionResultOf(info)); });
+            m_versionCheck = std::make_shared<VersionCheck>();
+            m_versionCheck->process = process;
         }
-        process->SetOnVersionChecked([](const TPvQjVersioinUpdateInfoRec& info) {
-            if (!info.DownloadStatus.Success) {
-                deliver(failed(info.DownloadStatus.ErrorMessage));
-                return;
-            }
-            // A text without its version number is no answer.
-            if (info.VersionNo.trimmed().isEmpty()) {
-                deliver(failed(QStringLiteral("The version text is not readable.")));
-                return;
-            }
-            TPvLkVersionUpdateResultRec r;
-            r.Status = 0;
-            r.NewVersion = info.HasNewVersion;
-            r.VersionText = info.VersionNo.trimmed();
-            r.NewVersionMessage = info.NewMessage;
-            r.OldVersionMessage = info.OldMessage;
-            r.DownloadAddress = info.URL.trimmed();
-            r.Query.DialogMessage = info.DialogMessage.trimmed();
-            r.Query.ActionYes = info.DialogActionYes.trimmed();
-            r.Query.ActionNo = info.DialogActionNo.trimmed();
-            deliver(r);
-        });
-        process->CheckNow(address, CurrentVersion);
+        m_versionCheck->process->CheckNow(address, CurrentVersion);
     } catch (const pv::Exception& e) {
         deliver(failed(e.message()));
     }

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -53,13 +54,22 @@ void fill(const QString& connection, int entries)
     db.commit();
 }
 
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall time, and the process's CPU time beside it (steadier on a busy machine).
 template <class F>
 void figure(int entries, const char* what, F&& f)
 {
     QElapsedTimer timer;
+    const double cpu = processCpuMs();
     timer.start();
     f();
-    std::printf("%7d entries  %-28s %8.1f ms\n", entries, what, timer.nsecsElapsed() / 1e6);
+    std::printf("%7d entries  %-28s %8.1f ms  (cpu %8.1f ms)\n", entries, what, timer.nsecsElapsed() / 1e6, processCpuMs() - cpu);
     std::fflush(stdout);
 }
 

@@ -1,11 +1,14 @@
-// Photos of 5 MB uploaded through the exported photo manager to a loopback FTP server, one at a time,
-// beside curl sending the same bodies one by one to the same server. Prints the figures and the
-// process's peak memory. PV_BENCH_PHOTOS sets the number of photos (100).
+// Photos of 5 MB uploaded through the exported photo manager to a loopback FTP server and to a
+// loopback photo service, one at a time, beside curl sending the same bodies one by one to the same
+// server. Prints the figures and the process's peak memory. PV_BENCH_PHOTOS sets the number of
+// photos (100).
+#include "common/TestSupport.h"
 #include "companion/PvInetService/FTPTestPeer.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "photo_service/manager/PvPhotoServiceIntf.h"
+#include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -96,40 +99,93 @@ int main(int argc, char** argv)
     LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
     LoadServiceLibrary(QStringLiteral("PvPhotoService"));
     auto manager = pv::bindExport<IPvLkPhotoManagerIntf>(QStringLiteral("PvPhotoService"), QStringLiteral("GetPhotoManager"));
-    std::mutex lock;
-    std::condition_variable done;
-    int completed = 0;
-    int failed = 0;
-    manager->SetOnUploadPhotoComplete([&](TPvLkPMUploadPhotoCompleteRec& c) {
-        std::lock_guard<std::mutex> g(lock);
-        ++completed;
-        failed += c.TaskAction.ExecutionStatus.Success ? 0 : 1;
-        done.notify_all();
-    });
     manager->ConnectDB(token, QString());
-    QElapsedTimer timer;
-    timer.start();
-    manager->UploadPhoto(request);
-    {
-        std::unique_lock<std::mutex> g(lock);
-        done.wait(g, [&] { return completed >= count; });
-    }
-    const double managerSeconds = timer.nsecsElapsed() / 1e9;
-    manager->SetOnUploadPhotoComplete({});
+    // One request to one target: the time until its last upload ended, and how many failed.
+    const auto timeUploads = [&](std::int32_t target, std::uint8_t type, int& failed) {
+        std::mutex lock;
+        std::condition_variable done;
+        int completed = 0;
+        failed = 0;
+        manager->SetOnUploadPhotoComplete([&](TPvLkPMUploadPhotoCompleteRec& c) {
+            std::lock_guard<std::mutex> g(lock);
+            ++completed;
+            failed += c.TaskAction.ExecutionStatus.Success ? 0 : 1;
+            done.notify_all();
+        });
+        request.Targets = {TPvLkSelectedAlbumRec{target, QString(), type}};
+        QElapsedTimer timer;
+        timer.start();
+        manager->UploadPhoto(request);
+        {
+            std::unique_lock<std::mutex> g(lock);
+            done.wait(g, [&] { return completed >= count; });
+        }
+        manager->SetOnUploadPhotoComplete({});
+        return timer.nsecsElapsed() / 1e9;
+    };
+    const auto timeCurl = [](const QStringList& args, int& exitCode) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), args);
+        curl.waitForFinished(-1);
+        exitCode = curl.exitCode();
+        return timer.nsecsElapsed() / 1e9;
+    };
+    const auto report = [&](const char* to, double manager, double curl, int failed, int exitCode) {
+        std::printf("photos: %d x 5 MB to %s, failed uploads: %d, curl exit: %d\n", count, to, failed, exitCode);
+        std::printf("  photo manager UploadPhoto:     %.2f s\n", manager);
+        std::printf("  curl, same bodies one by one:  %.2f s\n", curl);
+        std::printf("  ratio: %.2f (limit 1.5)\n", curl > 0 ? manager / curl : 0.0);
+    };
 
+    int failed = 0;
+    int exitCode = 0;
+    const double ftpSeconds = timeUploads(10011, 8, failed);
     QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-u"), QStringLiteral("user:secret")};
     for (const QString& f : files)
         args << QStringLiteral("-T") << f << QStringLiteral("ftp://127.0.0.1:%1/curl/").arg(peer.port());
-    timer.restart();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), args);
-    curl.waitForFinished(-1);
-    const double curlSeconds = timer.nsecsElapsed() / 1e9;
+    const double ftpCurl = timeCurl(args, exitCode);
+    report("FTP", ftpSeconds, ftpCurl, failed, exitCode);
 
-    std::printf("photos: %d x 5 MB, failed uploads: %d, curl exit: %d\n", count, failed, curl.exitCode());
-    std::printf("photo manager UploadPhoto to FTP: %.2f s\n", managerSeconds);
-    std::printf("curl, same bodies one by one:     %.2f s\n", curlSeconds);
-    std::printf("ratio: %.2f (limit 1.5)\n", curlSeconds > 0 ? managerSeconds / curlSeconds : 0.0);
+    // The photo service: its peer, an account with one album, the library pointed at the peer.
+    const QString secret = QStringLiteral("s3cr&t");
+    PythonPeer service(QStringLiteral(PV_SERVICE_PEER), {secret});
+    if (!service.started()) {
+        std::printf("service peer: %s\n", qPrintable(service.errorText()));
+        return 1;
+    }
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("bench"));
+        pv::fb::Error error;
+        pv::fb::openConnection(c, file.path(), &error);
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        q.exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_AUTH_METHOD, "
+                              "PQZJWPA_HOST_ID) values (10100, 'Bench', 'TOK', 'u1', 1, 1)"));
+        q.exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                              "values (10101, '11', 'Album', 10100)"));
+        q = QSqlQuery();
+        pv::fb::closeConnection(c);
+    }
+    const QString ini = bodies.file(QStringLiteral("settings.ini"));
+    {
+        pv::IniFile settings(ini);
+        const QString section = QStringLiteral("PhotoServices");
+        settings.WriteInteger(section, QStringLiteral("FlickrHttps"), 0);
+        settings.WriteString(section, QStringLiteral("FlickrHost"), QStringLiteral("127.0.0.1"));
+        settings.WriteInteger(section, QStringLiteral("FlickrPort"), service.port());
+        settings.WriteString(section, QStringLiteral("FlickrSecretA"), secret);
+    }
+    manager->SetServiceSettings(ini);
+    const double serviceSeconds = timeUploads(10101, 5, failed);
+    args = QStringList{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+    for (int i = 0; i < files.size(); ++i) {
+        if (i > 0)
+            args << QStringLiteral("--next") << QStringLiteral("-s") << QStringLiteral("-S") << QStringLiteral("-o") << QStringLiteral("/dev/null");
+        args << QStringLiteral("-F") << QStringLiteral("photo=@") + files[i] << service.baseUrl() + QStringLiteral("/services/upload/");
+    }
+    const double serviceCurl = timeCurl(args, exitCode);
+    report("a photo service", serviceSeconds, serviceCurl, failed, exitCode);
     std::printf("peak memory: %.1f MB (after storing the photos: %.1f MB; limit 300 MB)\n", peakKiB() / 1024.0, setupPeak / 1024.0);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct TPvLkPingServiceProviderRec {
@@ -33,10 +34,31 @@ struct TPvLkGetBlogCommentTemplateResultRec {
     QString Value2; // the comment item template file
 };
 
+// One attribute of a tag description: its name and the values it allows (empty: any text).
+struct TPvLkHTMLTagAttributeRec {
+    QString Name;
+    QStringList Values;
+};
+
+// What an HTML tag takes: its attributes and its script events, in a fixed order.
+struct TPvLkHTMLTagPropertiesRec {
+    QString TagName;
+    QList<TPvLkHTMLTagAttributeRec> Attributes;
+    QStringList Events;
+};
+
 struct IPvLkSystemRes : IInterface {
     PV_INTERFACE(IPvLkSystemRes, IInterface, "{C60B7D81-D8DD-4B01-B170-9A2C7E1A7C8E}")
     virtual bool GetPingServiceProviders(TPvLkPingServiceProviderArray& providers, QString& message) = 0;
     virtual bool GetTagLinkProviders(TPvLkTagLinkProviderArray& providers, QString& message) = 0;
     virtual bool GetBlogCommentTemplate(const TPvLkGetBlogCommentTemplateRec& request,
                                         TPvLkGetBlogCommentTemplateResultRec& result) = 0;
+    // The description of a tag by its lower-case name ("a", "img", "table"); false with a reason for
+    // a tag the library does not describe.
+    virtual bool GetHTMLTagProperties(const QString& tagName, TPvLkHTMLTagPropertiesRec& description, QString& errorText)
+    {
+        description = {};
+        errorText = QStringLiteral("Tag descriptions are not available.");
+        return false;
+    }
 };

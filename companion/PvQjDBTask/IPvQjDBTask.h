@@ -193,6 +193,10 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void SetPublishStatus(std::int64_t articleId, std::uint8_t status, TPvQjExecResultRec& result) = 0;
     // The count most recently modified articles, newest first.
     virtual TPvQjRecentArticleArray LoadRecentArticles(int count, TPvQjExecResultRec& result) = 0;
+    // The same, read through the modification-date index from the day sinceDay (a date-time
+    // double) on; a caller that knows the modification dates names the count-th newest one.
+    // Falls back to every entry when fewer than count are found from that day.
+    virtual TPvQjRecentArticleArray LoadRecentArticlesSince(int count, double sinceDay, TPvQjExecResultRec& result) = 0;
     // (month, count) of the months of year that hold articles; empty on failure.
     virtual TPvJArticleYearlyCountArray GetMonthCounts(int year, TPvQjExecResultRec& result) = 0;
 
@@ -280,6 +284,24 @@ struct TPvLkBlogAccountSecretsRec {
     QString TokenSecret;
 };
 
+// Published posts and pages of one account or blog list.
+struct TPvQjPostCountRec {
+    std::int64_t Id = 0;
+    int PostCount = 0;
+    int PageCount = 0;
+};
+using TPvQjPostCountArray = QList<TPvQjPostCountRec>;
+
+// Stored comments of one blog list by moderation state (Unused is kept for the record's layout).
+struct TPvQjCommentStatisticRec {
+    std::int64_t BlogListId = 0;
+    int Unused = 0;
+    int Approved = 0;
+    int Pending = 0;
+    int Spam = 0;
+};
+using TPvQjCommentStatisticArray = QList<TPvQjCommentStatisticRec>;
+
 struct IPvQjDBTaskBlogAccount : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogAccount, IInterface, "{B5FCB839-E02B-44DA-B416-1FA590EA343D}")
     // Versions 105, 4300, 4302 and 4400.
@@ -291,6 +313,15 @@ struct IPvQjDBTaskBlogAccount : IInterface {
     // values that do not open come back empty); false when no account has the id.
     virtual bool GetAccountSecrets(std::int64_t accountId, const QString& passkey, TPvLkBlogAccountSecretsRec& secrets,
                                    TPvQjExecResultRec& result) = 0;
+    // Published posts (PQZJPP_TYPE 0) and pages (1) per account, or per blog list of one account;
+    // only ids that have any.
+    virtual TPvQjPostCountArray GetAccountPostCounts(TPvQjExecResultRec& result) = 0;
+    virtual TPvQjPostCountArray GetBlogListPostCounts(std::int64_t accountId, TPvQjExecResultRec& result) = 0;
+    // Name, user name and sign-in secrets of an account; the password and the tokens are sealed
+    // with passkey. Tokens blank after trimming keep the stored ones. False when no account has
+    // the id; a value too long for its column fails the call and writes nothing.
+    virtual bool UpdateAccountBasicInfo(std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
+                                        const QString& passkey, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogPost : IInterface {
@@ -301,6 +332,8 @@ struct IPvQjDBTaskBlogPost : IInterface {
     virtual QList<TPvQjDBBlogPostRec> LoadPosts(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
     virtual bool LoadPost(std::int64_t id, TPvQjDBBlogPostRec& post, TPvQjExecResultRec& result) = 0;
     virtual void SavePost(TPvQjDBBlogPostRec& post, TPvQjExecResultRec& result) = 0;
+    // Stored comments per blog list: approved (state 1), pending (2) and spam (3).
+    virtual TPvQjCommentStatisticArray GetCommentStatistics(TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogList : IInterface {
@@ -322,6 +355,14 @@ struct IPvQjDBTaskBlogList : IInterface {
     // (kinds 11 to 13 for the community journals by their stored kind, else 15), by id.
     virtual TPvLkAccountBlogListTreeArray LoadAccountBlogListTree(const QString& communityUserText, int schemaVersion,
                                                                   TPvQjExecResultRec& result) = 0;
+    // One upload target of a blog list (media kind 0 photo, 1 music, 2 video, 3 other files);
+    // target id 0 clears it.
+    virtual void SaveStorageTarget(std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target,
+                                   TPvQjExecResultRec& result) = 0;
+    // The folder of the blog list's downloaded template below templateRoot (its id, ending in a
+    // separator); false when the blog list has no stored template.
+    virtual bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder,
+                                       TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskMicroBlogAccount : IInterface {
@@ -422,6 +463,17 @@ struct TPvLkFTPServiceInfoRec {
     QString WebAddress;
     bool Passive = true;
 };
+// One blog list that takes media uploads, with its account's sign-in (opened with the passkey).
+struct TPvLkBlogMediaTargetRec {
+    std::int32_t BlogListId = 0;
+    std::int32_t AccountId = 0;
+    QString ServerBlogId;
+    QString Name;
+    QString BlogUrl;
+    QString ApiUrl;
+    QString UserName;
+    QString Password;
+};
 // Upload methods of a stored web copy.
 namespace PvPhotoUploadMethod {
 inline constexpr std::uint8_t Service = 0;
@@ -462,6 +514,12 @@ struct IPvQjDBTaskPhotoManager : IInterface {
                                   QString& webAddress, TPvQjExecResultRec& result) = 0;
     // Stores a web copy (one per photo, target and method: a second save updates it); returns its id.
     virtual std::int64_t SavePhotoPost(const TPvLkPhotoPostRec& post, TPvQjExecResultRec& result) = 0;
+    // The account a web album (or web group) belongs to; 0 when no album has the id.
+    virtual std::int32_t GetServiceAlbumAccount(std::int32_t albumId, TPvQjExecResultRec& result) = 0;
+    // The blog list (target type 11), or the first blog list of the account (type 10), whose
+    // account takes media; false when there is none.
+    virtual bool GetBlogMediaTarget(std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
+                                    TPvLkBlogMediaTargetRec& target, TPvQjExecResultRec& result) = 0;
 };
 
 // One calendar of the organizer.

@@ -417,6 +417,10 @@ public:
     {
         return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::loadRecentArticles(db, count); }); });
     }
+    TPvQjRecentArticleArray LoadRecentArticlesSince(int count, double sinceDay, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::loadRecentArticles(db, count, sinceDay); }); });
+    }
     TPvJArticleYearlyCountArray GetMonthCounts(int year, TPvQjExecResultRec& r) override
     {
         return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::getMonthCounts(db, year); }); });
@@ -681,6 +685,28 @@ public:
             return blogdata::getAccountSecrets(db, accountId, passkey, secrets);
         });
     }
+    TPvQjPostCountArray GetAccountPostCounts(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getAccountPostCounts(db);
+        });
+    }
+    TPvQjPostCountArray GetBlogListPostCounts(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getBlogListPostCounts(db, accountId);
+        });
+    }
+    bool UpdateAccountBasicInfo(std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets, const QString& passkey,
+                                TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::updateAccountBasicInfo(db, m_s->batch, accountId, name, secrets, passkey);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;
@@ -801,6 +827,20 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return blogdata::loadAccountBlogListTree(db);
+        });
+    }
+    void SaveStorageTarget(std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogdata::saveStorageTarget(db, blogListId, mediaKind, target);
+        });
+    }
+    bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getBlogTemplateFolder(db, blogListId, templateRoot, folder);
         });
     }
 
@@ -996,6 +1036,21 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return photomanager::savePhotoPost(db, m_s->batch, post);
+        });
+    }
+    std::int32_t GetServiceAlbumAccount(std::int32_t albumId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getServiceAlbumAccount(db, albumId);
+        });
+    }
+    bool GetBlogMediaTarget(std::int32_t targetId, std::uint8_t targetType, const QString& passkey, TPvLkBlogMediaTargetRec& target,
+                            TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getBlogMediaTarget(db, targetId, targetType, passkey, target);
         });
     }
 
@@ -1215,6 +1270,13 @@ public:
     void SavePost(TPvQjDBBlogPostRec& post, TPvQjExecResultRec& r) override
     {
         released(m_s, r, [&] { savePost(runner(), post); });
+    }
+    TPvQjCommentStatisticArray GetCommentStatistics(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getCommentStatistics(db);
+        });
     }
 
 private:

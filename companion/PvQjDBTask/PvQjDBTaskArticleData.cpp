@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cmath>
 #include <QTime>
 
 namespace pv::dbtask::articledata {
@@ -147,21 +148,29 @@ void setPublishStatus(QSqlDatabase& db, std::int64_t articleId, std::uint8_t sta
         throw pv::fb::EDatabaseError(QStringLiteral("The entry %1 does not exist.").arg(articleId));
 }
 
-TPvQjRecentArticleArray loadRecentArticles(QSqlDatabase& db, int count)
+TPvQjRecentArticleArray loadRecentArticles(QSqlDatabase& db, int count, double sinceDay)
 {
     TPvQjRecentArticleArray list;
     if (count <= 0)
         return list;
     // The engine sorts whole rows: only the id and the two sort keys go through the sort, the
-    // titles of the few rows found are read afterwards.
-    QSqlQuery q = run(db, QStringLiteral("select A.PQZJAR_ID, A.PQZJAR_ARTICLE_TITLE, R.PQZJAR_DATE_MODIFIED, R.PQZJAR_TIME_MODIFIED from "
-                                         "(select first (?) PQZJAR_ID, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED from PV_QZJ_ARTICLE "
-                                         "order by PQZJAR_DATE_MODIFIED desc nulls last, PQZJAR_TIME_MODIFIED desc nulls last, PQZJAR_ID) R "
-                                         "join PV_QZJ_ARTICLE A on A.PQZJAR_ID = R.PQZJAR_ID "
-                                         "order by R.PQZJAR_DATE_MODIFIED desc nulls last, R.PQZJAR_TIME_MODIFIED desc nulls last, R.PQZJAR_ID"),
-                      {count});
+    // titles of the few rows found are read afterwards. From a known day on, the ascending
+    // modification-date index finds the candidates without reading every entry; the newest
+    // count rows all lie there unless fewer than count do, and then every entry is read.
+    const bool bounded = sinceDay > -69999.0 && std::isfinite(sinceDay);
+    const QString sql = QStringLiteral("select A.PQZJAR_ID, A.PQZJAR_ARTICLE_TITLE, R.PQZJAR_DATE_MODIFIED, R.PQZJAR_TIME_MODIFIED from "
+                                       "(select first (?) PQZJAR_ID, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED from PV_QZJ_ARTICLE %1"
+                                       "order by PQZJAR_DATE_MODIFIED desc nulls last, PQZJAR_TIME_MODIFIED desc nulls last, PQZJAR_ID) R "
+                                       "join PV_QZJ_ARTICLE A on A.PQZJAR_ID = R.PQZJAR_ID "
+                                       "order by R.PQZJAR_DATE_MODIFIED desc nulls last, R.PQZJAR_TIME_MODIFIED desc nulls last, R.PQZJAR_ID");
+    QVariantList params{count};
+    if (bounded)
+        params.append(QDate(1899, 12, 30).addDays(qint64(std::floor(sinceDay))));
+    QSqlQuery q = run(db, sql.arg(bounded ? QStringLiteral("where PQZJAR_DATE_MODIFIED >= ? ") : QString()), params);
     while (q.next())
         list.append({q.value(0).toLongLong(), q.value(1).toString(), dayNumber(q.value(2)), timeFraction(q.value(3))});
+    if (bounded && list.size() < count)
+        return loadRecentArticles(db, count);
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,6 +58,45 @@ QString opened(const QString& stored, const QString& passkey)
     if (stored.isEmpty() || !stored.startsWith(QLatin1String(kSealedPrefix)))
         return stored;
     return pv::DBCrypto::decrypt(stored, passkey);
+}
+
+TPvQjPostCountArray postCounts(QSqlQuery q)
+{
+    TPvQjPostCountArray out;
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toInt()});
+    return out;
+}
+
+// A sealed secret, refused (nothing written) when the column cannot hold it.
+QString sealedFor(const QString& value, const QString& passkey, int width, const char* what)
+{
+    if (value.isEmpty())
+        return {};
+    const QString sealed = pv::DBCrypto::encrypt(value, passkey, pv::DBCrypto::kRandomKeyIterations);
+    if (sealed.isEmpty())
+        throw pv::fb::EDatabaseError(QStringLiteral("The %1 could not be sealed.").arg(QLatin1String(what)));
+    if (sealed.size() > width)
+        throw pv::fb::EDatabaseError(QStringLiteral("The %1 is too long to be stored.").arg(QLatin1String(what)));
+    return sealed;
+}
+
+// Committed when the call owns the transaction; rolled back and raised on failure.
+template <class F>
+auto inTransaction(QSqlDatabase& db, bool inBatch, F&& work) -> decltype(work())
+{
+    if (!inBatch && !db.transaction())
+        pv::fb::throwDriverError(db.lastError());
+    try {
+        auto out = work();
+        if (!inBatch && !db.commit())
+            pv::fb::throwDriverError(db.lastError());
+        return out;
+    } catch (...) {
+        if (!inBatch)
+            db.rollback();
+        throw;
+    }
 }
 
 } // namespace
@@ -147,6 +187,85 @@ bool getAccountSecrets(QSqlDatabase& db, std::int64_t accountId, const QString& 
     secrets.Password = opened(text(q.value(1)), passkey);
     secrets.Token = opened(text(q.value(2)), passkey);
     secrets.TokenSecret = opened(text(q.value(3)), passkey);
+    return true;
+}
+
+TPvQjPostCountArray getAccountPostCounts(QSqlDatabase& db)
+{
+    return postCounts(run(db, QStringLiteral("select L.PQZJBL_PQZJBA_ID, sum(iif(coalesce(P.PQZJPP_TYPE, 0) = 1, 0, 1)), "
+                                             "sum(iif(P.PQZJPP_TYPE = 1, 1, 0)) from PV_QZJ_POST_PROPERTY P join PV_QZJ_BLOG_LIST L "
+                                             "on L.PQZJBL_ID = P.PQZJPP_PQZJBL_ID where P.PQZJPP_POST_ID is not null "
+                                             "group by L.PQZJBL_PQZJBA_ID order by 1")));
+}
+
+TPvQjPostCountArray getBlogListPostCounts(QSqlDatabase& db, std::int64_t accountId)
+{
+    return postCounts(run(db, QStringLiteral("select P.PQZJPP_PQZJBL_ID, sum(iif(coalesce(P.PQZJPP_TYPE, 0) = 1, 0, 1)), "
+                                             "sum(iif(P.PQZJPP_TYPE = 1, 1, 0)) from PV_QZJ_POST_PROPERTY P join PV_QZJ_BLOG_LIST L "
+                                             "on L.PQZJBL_ID = P.PQZJPP_PQZJBL_ID where L.PQZJBL_PQZJBA_ID = ? and P.PQZJPP_POST_ID is not null "
+                                             "group by P.PQZJPP_PQZJBL_ID order by 1"),
+                          {QVariant::fromValue<qlonglong>(accountId)}));
+}
+
+bool updateAccountBasicInfo(QSqlDatabase& db, bool inBatch, std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
+                            const QString& passkey)
+{
+    constexpr int kNameWidth = 50, kUserNameWidth = 100, kPasswordWidth = 250, kTokenWidth = 200, kTokenSecretWidth = 100;
+    if (name.trimmed().isEmpty())
+        throw pv::fb::EDatabaseError(QStringLiteral("The account has no name."));
+    if (name.size() > kNameWidth || secrets.UserName.size() > kUserNameWidth)
+        throw pv::fb::EDatabaseError(QStringLiteral("The account name or user name is too long to be stored."));
+    if (passkey.isEmpty())
+        throw pv::fb::EDatabaseError(QStringLiteral("No database is open."));
+    // Sealed before anything is written, so a refusal leaves the row as it was.
+    const QString password = sealedFor(secrets.Password, passkey, kPasswordWidth, "password");
+    const bool tokens = !secrets.Token.trimmed().isEmpty();
+    const QString token = tokens ? sealedFor(secrets.Token, passkey, kTokenWidth, "access token") : QString();
+    const QString tokenSecret = tokens ? sealedFor(secrets.TokenSecret, passkey, kTokenSecretWidth, "token secret") : QString();
+    const auto nullable = [](const QString& v) { return v.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v); };
+    return inTransaction(db, inBatch, [&] {
+        QVariantList params{name, nullable(secrets.UserName), nullable(password)};
+        QString sql = QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_NAME = ?, PQZJBA_USER_NAME = ?, PQZJBA_PASSWORD = ?");
+        if (tokens) {
+            sql += QStringLiteral(", PQZJBA_TOKEN = ?, PQZJBA_TOKEN_SECRET = ?");
+            params << nullable(token) << nullable(tokenSecret);
+        }
+        params << QVariant::fromValue<qlonglong>(accountId);
+        return run(db, sql + QStringLiteral(" where PQZJBA_ID = ?"), params).numRowsAffected() > 0;
+    });
+}
+
+TPvQjCommentStatisticArray getCommentStatistics(QSqlDatabase& db)
+{
+    TPvQjCommentStatisticArray out;
+    QSqlQuery q = run(db, QStringLiteral("select PQZJPCM_PQZJBL_ID, sum(iif(PQZJPCM_STATUS = 1, 1, 0)), sum(iif(PQZJPCM_STATUS = 2, 1, 0)), "
+                                         "sum(iif(PQZJPCM_STATUS = 3, 1, 0)) from PV_QZJ_POST_COMMENT group by PQZJPCM_PQZJBL_ID order by 1"));
+    while (q.next())
+        out.append({q.value(0).toLongLong(), 0, q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()});
+    return out;
+}
+
+void saveStorageTarget(QSqlDatabase& db, std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target)
+{
+    // The column pair is picked from a fixed list, never from outside text.
+    static const char* const kColumns[] = {"PHOTO", "MUSIC", "VIDEO", "MISC"};
+    if (mediaKind < 0 || mediaKind > 3)
+        throw pv::fb::EDatabaseError(QStringLiteral("Unknown media kind %1.").arg(mediaKind));
+    const QString kind = QLatin1String(kColumns[mediaKind]);
+    const bool clear = target.Id == 0;
+    run(db, QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_%1_STORAGE_ID = ?, PQZJBL_%1_STORAGE_TYPE = ? where PQZJBL_ID = ?").arg(kind),
+        {clear ? QVariant(QMetaType::fromType<int>()) : QVariant(target.Id), clear ? QVariant(QMetaType::fromType<int>()) : QVariant(int(target.Type)),
+         QVariant::fromValue<qlonglong>(blogListId)});
+}
+
+bool getBlogTemplateFolder(QSqlDatabase& db, std::int64_t blogListId, const QString& templateRoot, QString& folder)
+{
+    folder.clear();
+    QSqlQuery q = run(db, QStringLiteral("select PQZJBL_BLOG_TEMPLATE_HASH from PV_QZJ_BLOG_LIST where PQZJBL_ID = ?"),
+                      {QVariant::fromValue<qlonglong>(blogListId)});
+    if (!q.next() || text(q.value(0)).isEmpty() || templateRoot.isEmpty())
+        return false;
+    folder = QDir(templateRoot).filePath(QString::number(blogListId)) + QLatin1Char('/');
     return true;
 }
 

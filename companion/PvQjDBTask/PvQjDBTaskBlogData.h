@@ -10,5 +10,12 @@ namespace pv::dbtask::blogdata {
 TPvLkAccountBlogListTreeArray loadAccountBlogListTree(QSqlDatabase& db);
 bool deleteAccount(QSqlDatabase& db, bool inBatch, std::int64_t accountId);
 bool getAccountSecrets(QSqlDatabase& db, std::int64_t accountId, const QString& passkey, TPvLkBlogAccountSecretsRec& secrets);
+TPvQjPostCountArray getAccountPostCounts(QSqlDatabase& db);
+TPvQjPostCountArray getBlogListPostCounts(QSqlDatabase& db, std::int64_t accountId);
+bool updateAccountBasicInfo(QSqlDatabase& db, bool inBatch, std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
+                            const QString& passkey);
+TPvQjCommentStatisticArray getCommentStatistics(QSqlDatabase& db);
+void saveStorageTarget(QSqlDatabase& db, std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target);
+bool getBlogTemplateFolder(QSqlDatabase& db, std::int64_t blogListId, const QString& templateRoot, QString& folder);
 
 } // namespace pv::dbtask::blogdata

@@ -203,4 +203,46 @@ std::int64_t savePhotoPost(QSqlDatabase& db, bool inBatch, const TPvLkPhotoPostR
     return id;
 }
 
+std::int32_t getServiceAlbumAccount(QSqlDatabase& db, std::int32_t albumId)
+{
+    QSqlQuery q = run(db, QStringLiteral("select PQZJWPAB_PQZJWPA_ID from PV_QZJ_WEB_PHOTO_ALBUM where PQZJWPAB_ID = ?"), {albumId});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
+                        TPvLkBlogMediaTargetRec& target)
+{
+    target = {};
+    // an account stands for its first blog list
+    const QString which = targetType == 10 ? QStringLiteral("a.PQZJBA_ID = ? order by l.PQZJBL_ID") : QStringLiteral("l.PQZJBL_ID = ?");
+    QSqlQuery q = run(db, QStringLiteral("select first 1 l.PQZJBL_ID, a.PQZJBA_ID, l.PQZJBL_LIST_ID, l.PQZJBL_NAME, l.PQZJBL_URL, "
+                                         "l.PQZJBL_API_LINK, h.PQZJBH_HOST_NAME, h.PQZJBH_HOST_PORT, h.PQZJBH_END_POINT, "
+                                         "a.PQZJBA_USER_NAME, a.PQZJBA_PASSWORD from PV_QZJ_BLOG_LIST l "
+                                         "join PV_QZJ_BLOG_ACCOUNT a on a.PQZJBA_ID = l.PQZJBL_PQZJBA_ID "
+                                         "left join PV_QZJ_BLOG_HOST h on h.PQZJBH_ID = a.PQZJBA_PQZJBH_ID "
+                                         "where a.PQZJBA_NEW_MEDIA = 'Y' and ")
+                          + which,
+                      {targetId});
+    if (!q.next())
+        return false;
+    target.BlogListId = q.value(0).toInt();
+    target.AccountId = q.value(1).toInt();
+    target.ServerBlogId = text(q.value(2));
+    target.Name = text(q.value(3));
+    target.BlogUrl = text(q.value(4));
+    target.ApiUrl = text(q.value(5));
+    if (target.ApiUrl.isEmpty() && !text(q.value(6)).isEmpty()) {
+        // older lists keep no address of their own: the host's
+        const int port = q.value(7).toInt();
+        QString endPoint = text(q.value(8));
+        if (!endPoint.startsWith(QLatin1Char('/')))
+            endPoint.prepend(QLatin1Char('/'));
+        target.ApiUrl = (port == 443 ? QStringLiteral("https://") : QStringLiteral("http://")) + text(q.value(6))
+                        + (port > 0 && port != 80 && port != 443 ? QLatin1Char(':') + QString::number(port) : QString()) + endPoint;
+    }
+    target.UserName = openedSecret(text(q.value(9)), passkey);
+    target.Password = openedSecret(text(q.value(10)), passkey);
+    return true;
+}
+
 } // namespace pv::dbtask::photomanager

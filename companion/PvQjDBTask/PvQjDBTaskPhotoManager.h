@@ -12,5 +12,8 @@ bool getFTPTarget(QSqlDatabase& db, std::int32_t directoryId, const QString& pas
 bool findUploadedCopy(QSqlDatabase& db, const QString& photoKey, std::int32_t targetId, std::uint8_t uploadMethod,
                       QString& webAddress);
 std::int64_t savePhotoPost(QSqlDatabase& db, bool inBatch, const TPvLkPhotoPostRec& post);
+std::int32_t getServiceAlbumAccount(QSqlDatabase& db, std::int32_t albumId);
+bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
+                        TPvLkBlogMediaTargetRec& target);
 
 } // namespace pv::dbtask::photomanager

@@ -258,11 +258,74 @@ double dateTimeValue(ISC_DATE day, ISC_TIME time)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+// Filling a data module's table in place: its fields stay while the statement's columns match
+// them, its cursors rebuild once when the fill ends, and a failed fill leaves it empty.
+class TargetFill {
+public:
+    TargetFill(std::shared_ptr<DataTable> target, const std::vector<DataField>& extra, int expectedRows)
+        : m_target(std::move(target)), m_extra(extra), m_expectedRows(expectedRows)
+    {
+    }
+    ~TargetFill()
+    {
+        if (!m_started)
+            return;
+        if (!m_done)
+            m_target->emptyTable();
+        m_target->setLogChanges(true);
+        m_target->endUpdate();
+    }
+    TargetFill(const TargetFill&) = delete;
+    TargetFill& operator=(const TargetFill&) = delete;
+
+    // The target, emptied and laid out for the statement's columns.
+    const std::shared_ptr<DataTable>& begin(std::vector<DataField> columns)
+    {
+        DataTable& t = *m_target;
+        bool same = t.fieldCount() == int(columns.size() + m_extra.size());
+        for (size_t c = 0; same && c < columns.size(); ++c)
+            same = t.field(int(c)).name.compare(columns[c].name, Qt::CaseInsensitive) == 0 && t.field(int(c)).type == columns[c].type;
+        if (!m_started) {
+            t.beginUpdate();
+            m_started = true;
+        }
+        t.setLogChanges(false);
+        if (same) {
+            t.emptyTable();
+        } else {
+            columns.insert(columns.end(), m_extra.begin(), m_extra.end());
+            t.setFields(std::move(columns));
+        }
+        t.reserve(m_expectedRows);
+        return m_target;
+    }
+    // Rows of a table read through the driver, moved over.
+    void takeRows(const DataTable& source)
+    {
+        begin(source.fields());
+        DataTable& t = *m_target;
+        const int columns = source.fieldCount();
+        t.reserve(source.rowCount());
+        for (const RowId id : source.rowIds()) {
+            const DataValue* values = source.rowValues(id);
+            t.appendRow(std::vector<DataValue>(values, values + columns));
+        }
+    }
+    void done() { m_done = true; }
+
+private:
+    std::shared_ptr<DataTable> m_target;
+    const std::vector<DataField>& m_extra;
+    int m_expectedRows = 0;
+    bool m_started = false;
+    bool m_done = false;
+};
+
 // Reads the rows of an executed select statement straight from the engine's buffers into the
 // table, without a value object per cell. Null (before reading any row) for other statements, a
 // column of a kind it does not read, or blob columns while the statement's transaction is unknown.
 // transaction: the query's own transaction, null when it runs in the connection's.
-std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction)
+std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction, TargetFill* into)
 {
     const QVariant statementHandle = q.result() ? q.result()->handle() : QVariant();
     const QVariant databaseHandle = q.driver() ? q.driver()->handle() : QVariant();
@@ -347,7 +410,7 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction)
         at += (size_t(v.sqllen) + sizeof(short) + 7) & ~size_t(7);
     }
 
-    auto table = DataTable::create(std::move(fields));
+    std::shared_ptr<DataTable> table = into ? into->begin(std::move(fields)) : DataTable::create(std::move(fields));
     table->setLogChanges(false);
     for (;;) {
         const ISC_STATUS rc = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, da.get());
@@ -452,14 +515,41 @@ void SqlQuery::close()
 
 DataCursor& SqlQuery::cursor() const
 {
-    if (!m_active || !m_cursor)
+    if (!m_active || !m_table)
         throw fb::EDatabaseError(QStringLiteral("Dataset not in active state."));
+    if (!m_cursor) {
+        m_cursor = std::make_unique<DataCursor>(m_table);
+        m_cursor->first();
+    }
     return *m_cursor;
+}
+
+void SqlQuery::setTarget(std::shared_ptr<DataTable> target, std::vector<DataField> extra, int expectedRows)
+{
+    close();
+    m_target = std::move(target);
+    m_extra = std::move(extra);
+    m_expectedRows = expectedRows;
 }
 
 void SqlQuery::open()
 {
     close();
+    if (!m_target) {
+        openRows();
+        return;
+    }
+    // A list that failed to load shows nothing rather than the rows of the one before.
+    try {
+        openRows();
+    } catch (...) {
+        m_target->emptyTable();
+        throw;
+    }
+}
+
+void SqlQuery::openRows()
+{
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.isValid() || !db.isOpen())
         throw fb::EDatabaseError(QStringLiteral("Database not connected."));
@@ -480,13 +570,19 @@ void SqlQuery::open()
     if (!q.exec())
         raise(q.lastError());
 
-    std::shared_ptr<DataTable> table = fetchDirect(q, transaction);
-    if (!table)
-        table = fetchThroughDriver(q);
-    table->setLogChanges(true);
-    m_table = std::move(table);
-    m_cursor = std::make_unique<DataCursor>(m_table);
-    m_cursor->first();
+    if (m_target) {
+        TargetFill fill(m_target, m_extra, m_expectedRows);
+        if (!fetchDirect(q, transaction, &fill))
+            fill.takeRows(*fetchThroughDriver(q));
+        fill.done();
+        m_table = m_target;
+    } else {
+        std::shared_ptr<DataTable> table = fetchDirect(q, transaction, nullptr);
+        if (!table)
+            table = fetchThroughDriver(q);
+        table->setLogChanges(true);
+        m_table = std::move(table);
+    }
     m_active = true;
 }
 

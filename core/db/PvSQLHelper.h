@@ -1,9 +1,12 @@
 #pragma once
 // Queries whose rows are held in memory, and the routine with which the data modules open them.
+#include "platform/data/DataField.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <vector>
 
 namespace pv {
 class DataTable;
@@ -35,6 +38,14 @@ public:
     // the engine's SQL code (-204 for an object that does not exist); the query stays closed.
     void open();
     void close();
+
+    // Rows go into target instead of a table of the query's own, so a data module's table is
+    // filled once without a copy: the statement's columns first, then extra (calculated ones
+    // computed when read, stored ones null). Target keeps its cursors (rebuilt once) and its
+    // fields while the statement's columns match them. A failed open leaves target empty.
+    // expectedRows: room made for that many rows before the first one is read (a hint), so the
+    // rows are written once into memory that is not moved again.
+    void setTarget(std::shared_ptr<DataTable> target, std::vector<DataField> extra = {}, int expectedRows = 0);
     bool active() const { return m_active; }
 
     // Rows of the open query. Columns keep the statement's names and map to field types:
@@ -47,12 +58,17 @@ public:
     DataCursor& cursor() const;
 
 private:
+    void openRows();
+
     QString m_connection;
     QString m_sql;
     QVariantMap m_params;
     bool m_active = false;
     std::shared_ptr<DataTable> m_table;
-    std::unique_ptr<DataCursor> m_cursor;
+    std::shared_ptr<DataTable> m_target;
+    std::vector<DataField> m_extra;
+    int m_expectedRows = 0;
+    mutable std::unique_ptr<DataCursor> m_cursor; // made on first use
 };
 
 } // namespace pv

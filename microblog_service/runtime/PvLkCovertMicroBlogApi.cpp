@@ -4,6 +4,9 @@
 #include "microblog_service/api/PvMicroBlogApi.h"
 #include "microblog_service/api/PvMicroBlogApiSettings.h"
 
+#include <QDateTime>
+#include <QUrl>
+
 using namespace PvMicroBlogEndpoint;
 
 namespace {
@@ -37,6 +40,36 @@ void copyBase(std::int32_t service, const TPvMBMicroBlogRetweetStatusRec& from, 
     to.InReplyToUserName = from.InReplyToUserName;
     to.InReplyToNickName = from.InReplyToNickName;
     to.User = TPvLkCovertMicroBlogApi::ConvertUser(service, from.User);
+}
+
+// Twitter's page of a status: the poster's login handle (not the display name) and the id.
+QString covertPermalink(const QString& webHost, const QString& userName, const QString& id)
+{
+    return QStringLiteral("http://") + webHost + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(userName))
+           + QStringLiteral("/status/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+void covertAddPermalinks(const QString& webHost, const TPvMBMicroBlogRetweetStatusRec& from, TPvLkMBMRetweetStatusRec& to)
+{
+    if (webHost.isEmpty())
+        return;
+    if (!from.User.UserName.isEmpty() && !from.Id.isEmpty())
+        to.Permalink = covertPermalink(webHost, from.User.UserName, from.Id);
+    if (!from.InReplyToStatusId.isEmpty() && !from.InReplyToUserName.isEmpty())
+        to.InReplyToPermalink = covertPermalink(webHost, from.InReplyToUserName, from.InReplyToStatusId);
+}
+
+TPvLkMBMBasicCommentRec covertBasicComment(std::int32_t service, const TPvMBMicroBlogBasicCommentRec& from)
+{
+    TPvLkMBMBasicCommentRec r;
+    r.CreatedAt = from.CreatedAt;
+    r.Id = from.Id;
+    r.Text = TPvLkCovertMicroBlogApi::ServiceText(service, from.Text);
+    r.Source = from.Source;
+    r.Favorited = from.Favorited;
+    r.Truncated = from.Truncated;
+    r.User = TPvLkCovertMicroBlogApi::ConvertUser(service, from.User);
+    return r;
 }
 
 TPvJMicroBlogUserInfoRec userInfo(const TPvJMBMUserNameInfoRec& names)
@@ -94,9 +127,59 @@ TPvLkMBMUserRec TPvLkCovertMicroBlogApi::ConvertUser(std::int32_t service, const
 
 TPvLkMBMStatusRec TPvLkCovertMicroBlogApi::ConvertStatus(std::int32_t service, const TPvMBMicroBlogStatusRec& status)
 {
+    return ConvertStatus(service, status, PermalinkHost(service));
+}
+
+QString TPvLkCovertMicroBlogApi::PermalinkHost(std::int32_t service)
+{
+    return service == 1 ? TPvMicroBlogApiSettings().Value(QStringLiteral("TwitterWebHost")) : QString();
+}
+
+TPvLkMBMStatusRec TPvLkCovertMicroBlogApi::ConvertStatus(std::int32_t service, const TPvMBMicroBlogStatusRec& status,
+                                                         const QString& permalinkHost)
+{
     TPvLkMBMStatusRec r;
     copyBase(service, status, r);
     copyBase(service, status.RetweetedStatus, r.RetweetedStatus);
+    covertAddPermalinks(permalinkHost, status, r);
+    covertAddPermalinks(permalinkHost, status.RetweetedStatus, r.RetweetedStatus);
+    return r;
+}
+
+TPvLkMBMBasicUserRec TPvLkCovertMicroBlogApi::ConvertBasicUser(std::int32_t service,
+                                                              const TPvMBMicroBlogBasicUserProfileRec& user)
+{
+    TPvLkMBMBasicUserRec r;
+    r.User = ConvertUser(service, user.User);
+    r.Status = user.Status;
+    r.Status.Text = ServiceText(service, user.Status.Text);
+    return r;
+}
+
+TPvLkMBMDirectMessageInfoRec TPvLkCovertMicroBlogApi::ConvertMessage(std::int32_t service,
+                                                                    const TPvMBMicroBlogDirectMessageInfoRec& message)
+{
+    TPvLkMBMDirectMessageInfoRec r;
+    r.Id = message.Id;
+    r.SenderId = message.SenderId;
+    r.Text = ServiceText(service, message.Text);
+    r.RecipientId = message.RecipientId;
+    r.CreatedAt = message.CreatedAt;
+    r.SenderUserName = ServiceText(service, message.SenderUserName);
+    r.SenderNickName = ServiceText(service, message.SenderNickName);
+    r.RecipientUserName = ServiceText(service, message.RecipientUserName);
+    r.RecipientNickName = ServiceText(service, message.RecipientNickName);
+    r.Sender = ConvertUser(service, message.Sender);
+    r.Recipient = ConvertUser(service, message.Recipient);
+    return r;
+}
+
+TPvLkMBMCommentInfoRec TPvLkCovertMicroBlogApi::ConvertComment(std::int32_t service, const TPvMBMicroBlogCommentInfoRec& comment)
+{
+    TPvLkMBMCommentInfoRec r;
+    r.Status = ConvertStatus(service, comment.Status);
+    r.ReplyComment = covertBasicComment(service, comment.ReplyComment);
+    r.Comment = covertBasicComment(service, comment.Comment);
     return r;
 }
 
@@ -143,7 +226,13 @@ IPvMicroBlogApi& TPvLkCovertMicroBlogApi::Connect(const TPvLkMBMMicroBlogInfoRec
     pv::IntfPtr<IPvMicroBlogApi> api = NewMicroBlogApi();
     api->SetMicroBlogType(info.MicroBlogType);
     api->SetCharset(0);
-    api->SetOnProgress([this](int& percent) {
+    const bool halves = info.MicroBlogType == 1 || info.MicroBlogType == 2;
+    api->SetOnProgress([this, halves](int& percent) {
+        const int phase = m_progressPhase;
+        if (halves && phase == 1)
+            percent = percent / 2;
+        else if (halves && phase == 50)
+            percent = percent / 2 + 50;
         if (m_onProgress)
             m_onProgress(percent);
     });
@@ -287,4 +376,818 @@ void TPvLkCovertMicroBlogApi::ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, c
     TakeStatus();
     if (m_status.Success)
         result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
+// ---- Timelines and status reads ----
+
+void TPvLkCovertMicroBlogApi::FailArgument(const QString& message)
+{
+    m_status = {false, 0, QStringLiteral("EPvArgumentError"), message};
+}
+
+bool TPvLkCovertMicroBlogApi::MissingId(const QString& id, const QString& message)
+{
+    if (!id.trimmed().isEmpty())
+        return false;
+    FailArgument(message);
+    return true;
+}
+
+TPvMBListRequestInput TPvLkCovertMicroBlogApi::ListInput(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                                         const TPvLkMBMListRequestRec& request) const
+{
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = column;
+    in.SinceId = request.SinceId;
+    in.Count = request.Count;
+    in.Account = info.UserNames;
+    in.NowMs = QDateTime::currentMSecsSinceEpoch();
+    return in;
+}
+
+template <class ApiReq, class ApiRes, class Call>
+bool TPvLkCovertMicroBlogApi::ReadStatusList(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
+                                             const TPvLkMBMListRequestRec& request, bool credentials, Call call,
+                                             bool further, TPvLkMBMStatusListResultRec& result)
+{
+    if (!further && unsupported(address.Url, m_status))
+        return false;
+    IPvMicroBlogApi& api = Connect(info);
+    ApiReq r;
+    if constexpr (requires { r.LoginName; }) {
+        if (credentials) {
+            r.LoginName = info.UserNames.UserName;
+            r.Password = info.Password;
+        }
+    }
+    if (address.SinceIdInRequest)
+        r.SinceId = request.SinceId;
+    r.SinceDate = request.SinceDate;
+    if constexpr (requires { r.Count; })
+        r.Count = request.Count;
+    r.Url = address.Url;
+    ApiRes answer;
+    call(api, r, answer);
+    TakeStatus();
+    const std::int32_t service = info.MicroBlogType;
+    const QString host = PermalinkHost(service);
+    if (!further) {
+        // Items read before a failure are kept; the status still tells the failure. Reserved
+        // first: growing a list of large records step by step copies and faults in pages anew.
+        result.Statuses.reserve(result.Statuses.size() + answer.Statuses.size());
+        for (const auto& status : answer.Statuses)
+            result.Statuses.append(ConvertStatus(service, status, host));
+        return m_status.Success;
+    }
+    if (!m_status.Success || answer.Statuses.isEmpty())
+        return m_status.Success;
+    const TPvMBMicroBlogStatusRec& first = answer.Statuses.first();
+    if (first.CreatedAt > result.NewestCreatedAt) {
+        result.NewestId = first.Id;
+        result.NewestCreatedAt = first.CreatedAt;
+        if (request.Count == 1)
+            result.Statuses.clear();
+    }
+    result.Statuses.reserve(result.Statuses.size() + answer.Statuses.size());
+    for (const auto& status : answer.Statuses)
+        result.Statuses.append(ConvertStatus(service, status, host));
+    return true;
+}
+
+void TPvLkCovertMicroBlogApi::FinishSingleList(std::int32_t service, TPvLkMBMStatusListResultRec& result) const
+{
+    result.NewestId.clear();
+    result.NewestCreatedAt = 0;
+    if (result.Statuses.isEmpty())
+        return;
+    // Tencent Weibo lists its newest status last.
+    const TPvLkMBMStatusRec& newest = service == 10 ? result.Statuses.last() : result.Statuses.first();
+    result.NewestId = newest.Id;
+    result.NewestCreatedAt = newest.CreatedAt;
+}
+
+void TPvLkCovertMicroBlogApi::GetPublicStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetPublicStatusRec& request,
+                                              TPvLkMBMGetPublicStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBListAddressRec address =
+        PvMicroBlogRules::PublicTimelineAddress(settings, ListInput(info, PublicTimeline, request));
+    ReadStatusList<TPvMBMicroBlogGetPublicStatusRec, TPvMBMicroBlogGetPublicStatusResultRec>(
+        info, address, request, false, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetPublicStatus(r, a); }, false,
+        result);
+    // The public timeline's newest is its first item for every service.
+    FinishSingleList(0, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetUserStatusRec& request,
+                                            TPvLkMBMGetUserStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    m_progressPhase = 1;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
+    const bool read = ReadStatusList<TPvMBMicroBlogGetUserStatusRec, TPvMBMicroBlogGetUserStatusResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetUserStatus(r, a); }, false,
+        result);
+    FinishSingleList(service, result);
+    // Twitter: the retweets by the user fill a timeline that came back short.
+    const qsizetype received = result.Statuses.size();
+    if (read && service == 1 && received < request.Count && FurtherCallAllowed()) {
+        TPvLkMBMListRequestRec rest = request;
+        rest.Count = request.Count - std::int32_t(received);
+        const TPvMBListAddressRec retweets = PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, RetweetedByMe, rest));
+        if (!retweets.Url.isEmpty()) {
+            m_progressPhase = 50;
+            ReadStatusList<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
+                info, retweets, rest, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); },
+                true, result);
+        }
+    }
+    m_progressPhase = 0;
+}
+
+void TPvLkCovertMicroBlogApi::GetFriendsStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMGetFriendsStatusRec& request,
+                                               TPvLkMBMGetFriendsStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    m_progressPhase = 1;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, FriendsTimeline, request));
+    const bool read = ReadStatusList<TPvMBMicroBlogGetFriendsStatusRec, TPvMBMicroBlogGetFriendsStatusResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFriendsStatus(r, a); }, false,
+        result);
+    FinishSingleList(service, result);
+    // Jiwai's friends timeline leaves out the user's own statuses.
+    if (read && service == 2 && FurtherCallAllowed()) {
+        const TPvMBListAddressRec own = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
+        if (!own.Url.isEmpty()) {
+            m_progressPhase = 50;
+            ReadStatusList<TPvMBMicroBlogGetUserStatusRec, TPvMBMicroBlogGetUserStatusResultRec>(
+                info, own, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetUserStatus(r, a); }, true,
+                result);
+        }
+    }
+    m_progressPhase = 0;
+}
+
+void TPvLkCovertMicroBlogApi::GetRepliesStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMGetRepliesStatusRec& request,
+                                               TPvLkMBMGetRepliesStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, Mentions, request));
+    ReadStatusList<TPvMBMicroBlogGetRepliesRec, TPvMBMicroBlogGetRepliesResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetReplies(r, a); }, false, result);
+    FinishSingleList(info.MicroBlogType, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetSpecUserStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMGetSpecUserStatusRec& request,
+                                                TPvLkMBMGetSpecUserStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in = ListInput(info, SpecUserTimeline, request);
+    in.Target = request.Target;
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, in);
+    const bool renren = info.MicroBlogType == 15;
+    const QString target = request.Target.UserId;
+    ReadStatusList<TPvMBMicroBlogGetSpecUserStatusRec, TPvMBMicroBlogGetSpecUserStatusResultRec>(
+        info, address, request, false,
+        [renren, target](IPvMicroBlogApi& api, auto& r, auto& a) {
+            if (renren)
+                r.UserId = target;
+            api.GetSpecUserStatus(r, a);
+        },
+        false, result);
+    FinishSingleList(info.MicroBlogType, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetFavoritesStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                 const TPvLkMBMGetFavoritesStatusRec& request,
+                                                 TPvLkMBMGetFavoritesStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBListAddressRec address = PvMicroBlogRules::FavoritesAddress(settings, ListInput(info, Favorites, request));
+    ReadStatusList<TPvMBMicroBlogGetFavoritesRec, TPvMBMicroBlogGetFavoritesResultRec>(
+        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFavorites(r, a); }, false, result);
+    FinishSingleList(info.MicroBlogType, result);
+}
+
+template <class ApiReq, class ApiRes, class Call>
+void TPvLkCovertMicroBlogApi::ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& info, std::initializer_list<int> columns,
+                                               const TPvLkMBMListRequestRec& request, const TPvJMBMUserNameInfoRec& target,
+                                               bool credentials, Call call, TPvLkMBMStatusListResultRec& result)
+{
+    const TPvMicroBlogApiSettings settings;
+    bool first = true;
+    for (const int column : columns) {
+        TPvMBListRequestInput in = ListInput(info, column, request);
+        in.Target = target;
+        const TPvMBListAddressRec address = PvMicroBlogRules::RetweetListAddress(settings, in);
+        if (address.Url.isEmpty())
+            continue;
+        if (!first && !FurtherCallAllowed())
+            break;
+        const bool read = ReadStatusList<ApiReq, ApiRes>(info, address, request, credentials, call, !first, result);
+        if (first)
+            FinishSingleList(0, result);
+        first = false;
+        if (!read)
+            break;
+    }
+    if (first)
+        m_status = {false, 128, {}, {}};
+}
+
+void TPvLkCovertMicroBlogApi::GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                 const TPvLkMBMGetRetweetedStatusRec& request,
+                                                 TPvLkMBMGetRetweetedStatusResultRec& result)
+{
+    const Running running(m_running);
+    ReadRetweetLists<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
+        info, {RetweetsOfMe, RetweetedByMe, RetweetedToMe}, request, {}, true,
+        [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); }, result);
+}
+
+void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                         const TPvLkMBMGetSpecUserRetweetedStatusRec& request,
+                                                         TPvLkMBMGetSpecUserRetweetedStatusResultRec& result)
+{
+    const Running running(m_running);
+    ReadRetweetLists<TPvMBMicroBlogGetSpecUserRetweetedStatusRec, TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec>(
+        info, {RetweetedByUser, RetweetedToUser}, request, request.Target, false,
+        [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetSpecUserRetweetedStatus(r, a); }, result);
+}
+
+// ---- Users and friendships ----
+
+template <class ApiReq, class ApiRes, class Call>
+void TPvLkCovertMicroBlogApi::ReadUserList(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                           const TPvLkMBMUserListRequestRec& request, Call call,
+                                           TPvLkMBMBasicUserArray& users)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = column;
+    in.Count = request.Count;
+    in.Target = request.Target;
+    in.Account = info.UserNames;
+    const QString url = PvMicroBlogRules::UserListAddress(settings, in).Url;
+    if (unsupported(url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    ApiReq r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = url;
+    r.Count = request.Count;
+    ApiRes answer;
+    call(api, r, answer);
+    TakeStatus();
+    // Users read before a failure are kept; the status still tells the failure.
+    users.clear();
+    for (const auto& user : answer.Users)
+        users.append(ConvertBasicUser(info.MicroBlogType, user));
+}
+
+void TPvLkCovertMicroBlogApi::GetFriends(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsRec& request,
+                                         TPvLkMBMGetFriendsResultRec& result)
+{
+    ReadUserList<TPvMBMicroBlogGetFriendsRec, TPvMBMicroBlogGetFriendsResultRec>(
+        info, Friends, request, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFriends(r, a); }, result.Users);
+}
+
+void TPvLkCovertMicroBlogApi::GetFollowers(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFollowersRec& request,
+                                           TPvLkMBMGetFollowersResultRec& result)
+{
+    ReadUserList<TPvMBMicroBlogGetFollowersRec, TPvMBMicroBlogGetFollowersResultRec>(
+        info, Followers, request, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFollowers(r, a); }, result.Users);
+}
+
+void TPvLkCovertMicroBlogApi::FriendShipCreate(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMFriendShipCreateRec& request,
+                                               TPvLkMBMFriendShipCreateResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    const TPvJMBMUserNameInfoRec& target = request.Target;
+    constexpr std::uint8_t kNowFollowed = 4;
+    constexpr std::uint8_t kAlreadyFollowed = 5;
+    std::uint8_t state = 0;
+    bool fetch = false;
+    bool tried = false;
+    // One try per kind of identifier the target is known by. A kind the target lacks is passed
+    // over before a facade is connected, so the last call's outcome stays the operation's.
+    for (int kind = 1; kind <= 3 && !m_cancelled; ++kind) {
+        const TPvMBItemAddressRec address = PvMicroBlogRules::FriendShipCreateAddress(settings, service, target, kind);
+        if (address.Url.isEmpty())
+            continue;
+        tried = true;
+        IPvMicroBlogApi& api = Connect(info);
+        TPvMBMicroBlogFriendShipCreateRec r;
+        r.LoginName = info.UserNames.UserName;
+        r.Password = info.Password;
+        r.Target = address.Value;
+        r.Url = address.Url;
+        r.UserId = target.UserId;
+        r.ScreenName = target.ScreenName;
+        TPvMBMicroBlogFriendShipCreateResultRec answer;
+        api.FriendShipCreate(r, answer);
+        TakeStatus();
+        state = answer.Relation;
+        const bool ok = m_status.Success;
+        fetch = false;
+        switch (service) {
+        case 2:
+            // Jiwai answers a user already followed with an empty reply, which the client reads
+            // as a failure with that state.
+            if (!ok && state == kAlreadyFollowed) {
+                m_status.Success = true;
+                fetch = true;
+            } else if (ok) {
+                result.User = ConvertBasicUser(service, answer.User);
+            }
+            break;
+        case 1:
+        case 4:
+            // "Already followed" only as the client read it from the service's answer, never
+            // from a refused login.
+            if (ok && state == kAlreadyFollowed)
+                fetch = true;
+            else if (ok)
+                result.User = ConvertBasicUser(service, answer.User);
+            break;
+        case 5:
+        case 6:
+        case 10:
+            fetch = ok && (state == kNowFollowed || state == kAlreadyFollowed);
+            break;
+        case 3:
+        case 8:
+        case 9:
+        case 12:
+            if (ok && state == kAlreadyFollowed)
+                fetch = true;
+            else if (ok)
+                result.User = ConvertBasicUser(service, answer.User);
+            break;
+        default: // 7, 11, 13
+            if (ok && state == kNowFollowed)
+                result.User = ConvertBasicUser(service, answer.User);
+            break;
+        }
+        if (state == kNowFollowed || state == kAlreadyFollowed)
+            break;
+    }
+    result.Relation = state;
+    if (!tried) {
+        FailArgument(QStringLiteral("No user to follow was given."));
+        return;
+    }
+    if (fetch && !m_cancelled) {
+        TPvLkMBMUserProfileRec profile;
+        ShowUserInto(info, target, profile);
+        if (m_status.Success) {
+            result.User.User = profile.User;
+            result.User.Status = profile.Status;
+        }
+    }
+}
+
+void TPvLkCovertMicroBlogApi::FriendShipDestroy(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMFriendShipDestroyRec& request,
+                                                TPvLkMBMFriendShipDestroyResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::FriendShipDestroyAddress(settings, info.MicroBlogType, request.Target);
+    if (unsupported(address.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogFriendShipDestroyRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Target = address.Value;
+    r.Url = address.Url;
+    TPvMBMicroBlogFriendShipDestroyResultRec answer;
+    api.FriendShipDestroy(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.User = ConvertBasicUser(info.MicroBlogType, answer.User);
+}
+
+void TPvLkCovertMicroBlogApi::FriendShipExists(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMFriendShipExistsRec& request,
+                                               TPvLkMBMFriendShipExistsResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    result.Exists = 0;
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::FriendShipExistsAddress(settings, info.MicroBlogType, request.UserA, request.UserB);
+    if (unsupported(address.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogFriendShipExistsRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = address.Url;
+    r.UserIdA = address.Value;
+    r.UserIdB = address.Value2;
+    TPvMBMicroBlogFriendShipExistsResultRec answer;
+    api.FriendShipExists(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Exists = answer.Exists;
+}
+
+// ---- Favourites and blocks ----
+
+namespace {
+
+// The single-item request of an address: the id travels in the field the record has for it.
+template <class ApiReq>
+ApiReq covertItemRequest(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBItemAddressRec& address)
+{
+    ApiReq r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = address.Url;
+    if constexpr (requires { r.StatusId; })
+        r.StatusId = address.Value;
+    else if constexpr (requires { r.UserId; })
+        r.UserId = address.Value;
+    else if constexpr (requires { r.MessageId; })
+        r.MessageId = address.Value;
+    return r;
+}
+
+} // namespace
+
+template <class ApiReq, class ApiRes, class Call>
+bool TPvLkCovertMicroBlogApi::ItemCall(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id,
+                                       const QString& missing, Call call, ApiRes& answer)
+{
+    const TPvMicroBlogApiSettings settings;
+    const TPvMBItemAddressRec address = PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, column, id);
+    if (unsupported(address.Url, m_status) || MissingId(id, missing))
+        return false;
+    IPvMicroBlogApi& api = Connect(info);
+    call(api, covertItemRequest<ApiReq>(info, address), answer);
+    TakeStatus();
+    return true;
+}
+
+void TPvLkCovertMicroBlogApi::FavoritesCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesCreateRec& request,
+                                              TPvLkMBMFavoritesCreateResultRec& result)
+{
+    const Running running(m_running);
+    TPvMBMicroBlogFavoritesCreateResultRec answer;
+    if (ItemCall<TPvMBMicroBlogFavoritesCreateRec>(
+            info, PvMicroBlogEndpoint::FavoritesCreate, request.Id, QStringLiteral("No status was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.FavoritesCreate(r, a); }, answer)
+        && m_status.Success)
+        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::FavoritesDestroy(const TPvLkMBMMicroBlogInfoRec& info,
+                                               const TPvLkMBMFavoritesDestroyRec& request,
+                                               TPvLkMBMFavoritesDestroyResultRec& result)
+{
+    const Running running(m_running);
+    TPvMBMicroBlogFavoritesDestroyResultRec answer;
+    if (ItemCall<TPvMBMicroBlogFavoritesDestroyRec>(
+            info, PvMicroBlogEndpoint::FavoritesDestroy, request.Id, QStringLiteral("No status was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.FavoritesDestroy(r, a); }, answer)
+        && m_status.Success)
+        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::BlocksCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksCreateRec& request,
+                                           TPvLkMBMBlocksCreateResultRec& result)
+{
+    const Running running(m_running);
+    TPvMBMicroBlogBlocksCreateResultRec answer;
+    if (!ItemCall<TPvMBMicroBlogBlocksCreateRec>(
+            info, PvMicroBlogEndpoint::BlocksCreate, request.Id, QStringLiteral("No user was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.BlocksCreate(r, a); }, answer))
+        return;
+    result.Success = m_status.Success ? 1 : 0;
+    if (m_status.Success)
+        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
+}
+
+void TPvLkCovertMicroBlogApi::BlocksDestroy(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksDestroyRec& request,
+                                            TPvLkMBMBlocksDestroyResultRec& result)
+{
+    const Running running(m_running);
+    TPvMBMicroBlogBlocksDestroyResultRec answer;
+    if (!ItemCall<TPvMBMicroBlogBlocksDestroyRec>(
+            info, PvMicroBlogEndpoint::BlocksDestroy, request.Id, QStringLiteral("No user was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.BlocksDestroy(r, a); }, answer))
+        return;
+    result.Success = m_status.Success ? 1 : 0;
+    if (m_status.Success)
+        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
+}
+
+// ---- Direct messages and comments ----
+
+void TPvLkCovertMicroBlogApi::SendDirectMessage(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMSendDirectMessageRec& request,
+                                                TPvLkMBMSendDirectMessageResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    TPvMBMicroBlogDirectMessagessRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = MicroBlogEndpointUrl(settings, service, NewDirectMessage);
+    r.Recipient = PvMicroBlogRules::Recipient(service, request.Recipient);
+    r.InReplyToId = request.InReplyToId;
+    r.Text = request.Text;
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    if (unsupported(r.Url, m_status))
+        return;
+    // A message without its recipient would go nowhere or to everyone: it is not sent.
+    if (MissingId(r.Recipient, QStringLiteral("No recipient was given for the direct message.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogDirectMessagesResultRec answer;
+    api.SendDirectMessage(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Message = ConvertMessage(service, answer.Message);
+}
+
+void TPvLkCovertMicroBlogApi::GetDirectMessages(const TPvLkMBMMicroBlogInfoRec& info,
+                                                const TPvLkMBMGetDirectMessagesRec& request,
+                                                TPvLkMBMGetDirectMessagesResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    bool first = true;
+    for (const int column : {DirectMessagesReceived, DirectMessagesSent}) {
+        const TPvMBListAddressRec address = PvMicroBlogRules::DirectMessagesAddress(settings, ListInput(info, column, request));
+        if (address.Url.isEmpty()) {
+            if (first)
+                m_status = {false, 128, {}, {}};
+            break;
+        }
+        if (!first && !FurtherCallAllowed())
+            break;
+        IPvMicroBlogApi& api = Connect(info);
+        TPvMBMicroBlogGetDirectMessagesRec r;
+        r.LoginName = info.UserNames.UserName;
+        r.Password = info.Password;
+        if (address.SinceIdInRequest)
+            r.SinceId = request.SinceId;
+        r.SinceDate = request.SinceDate;
+        r.Count = request.Count;
+        r.Url = address.Url;
+        TPvMBMicroBlogGetDirectMessagesResultRec answer;
+        api.GetDirectMessages(r, answer);
+        TakeStatus();
+        if (first) {
+            // Messages read before a failure are kept; the status still tells the failure.
+            for (const auto& message : answer.Messages)
+                result.Messages.append(ConvertMessage(service, message));
+            result.NewestId = result.Messages.isEmpty() ? QString() : result.Messages.first().Id;
+            result.NewestCreatedAt = result.Messages.isEmpty() ? 0 : result.Messages.first().CreatedAt;
+            first = false;
+            if (!m_status.Success)
+                break;
+            continue;
+        }
+        if (!m_status.Success || answer.Messages.isEmpty())
+            break;
+        if (answer.Messages.first().CreatedAt > result.NewestCreatedAt) {
+            result.NewestId = answer.Messages.first().Id;
+            result.NewestCreatedAt = answer.Messages.first().CreatedAt;
+            if (request.Count == 1)
+                result.Messages.clear();
+        }
+        for (const auto& message : answer.Messages)
+            result.Messages.append(ConvertMessage(service, message));
+    }
+}
+
+void TPvLkCovertMicroBlogApi::DestroyDirectMessasge(const TPvLkMBMMicroBlogInfoRec& info,
+                                                    const TPvLkMBMDestroyDirectMessasgeRec& request,
+                                                    TPvLkMBMDestroyDirectMessasgeResultRec& result)
+{
+    const Running running(m_running);
+    TPvMBMicroBlogDestroyDirectMessasgeResultRec answer;
+    if (!ItemCall<TPvMBMicroBlogDestroyDirectMessasgeRec>(
+            info, DestroyDirectMessage, request.Id, QStringLiteral("No message was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.DestroyDirectMessasge(r, a); }, answer))
+        return;
+    result.Deleted = answer.Deleted;
+    if (m_status.Success)
+        result.Message = ConvertMessage(info.MicroBlogType, answer.Message);
+}
+
+void TPvLkCovertMicroBlogApi::GetComments(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetCommentsRec& request,
+                                          TPvLkMBMGetCommentsResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBListRequestInput in;
+    in.Service = info.MicroBlogType;
+    in.Column = CommentsTimeline;
+    in.SinceId = request.SinceId;
+    in.Count = request.Count;
+    in.Account = info.UserNames;
+    in.StatusId = request.StatusId;
+    const TPvMBListAddressRec address = PvMicroBlogRules::CommentsAddress(settings, in);
+    if (unsupported(address.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogGetCommentsRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    if (address.SinceIdInRequest)
+        r.SinceId = request.SinceId;
+    r.SinceDate = request.SinceDate;
+    r.Count = request.Count;
+    r.Url = address.Url;
+    TPvMBMicroBlogGetCommentsResultRec answer;
+    api.GetComments(r, answer);
+    TakeStatus();
+    // Comments read before a failure are kept; the status still tells the failure.
+    result.Comments.clear();
+    for (const auto& comment : answer.Comments)
+        result.Comments.append(ConvertComment(info.MicroBlogType, comment));
+    result.NewestId = result.Comments.isEmpty() ? QString() : result.Comments.first().Comment.Id;
+    result.NewestCreatedAt = result.Comments.isEmpty() ? 0 : result.Comments.first().Comment.CreatedAt;
+}
+
+void TPvLkCovertMicroBlogApi::ReplyComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMReplyCommentRec& request,
+                                           TPvLkMBMReplyCommentResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    TPvMBMicroBlogReplyCommentRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.StatusId = request.StatusId;
+    r.CommentId = request.CommentId;
+    r.Text = request.Text;
+    r.Url = MicroBlogEndpointUrl(settings, info.MicroBlogType, PvMicroBlogEndpoint::ReplyComment);
+    r.SourcePart = PvMicroBlogRules::SourcePart(info.MicroBlogType, info.Source, info.CustomConsumerKey);
+    if (unsupported(r.Url, m_status) || MissingId(request.StatusId, QStringLiteral("No status was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogReplyCommentResultRec answer;
+    api.ReplyComment(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
+}
+
+void TPvLkCovertMicroBlogApi::DeleteComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDeleteCommentRec& request,
+                                            TPvLkMBMDeleteCommentResultRec& result)
+{
+    const Running running(m_running);
+    TPvMBMicroBlogDeleteCommentResultRec answer;
+    if (!ItemCall<TPvMBMicroBlogDeleteCommentRec>(
+            info, DestroyComment, request.Id, QStringLiteral("No comment was given."),
+            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.DeleteComment(r, a); }, answer))
+        return;
+    result.Deleted = answer.Deleted;
+    if (m_status.Success)
+        result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
+}
+
+// ---- The other writes and the sign-in ----
+
+void TPvLkCovertMicroBlogApi::UpdateReplierStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                  const TPvLkMBMUpdateReplierStatusRec& request,
+                                                  TPvLkMBMUpdateReplierStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    const int column = PvMicroBlogRules::ReplyColumn(service, request.InReplyToStatusId);
+    TPvMBMicroBlogUpdateStatusRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = MicroBlogEndpointUrl(settings, service, column);
+    r.InReplyToStatusId = request.InReplyToStatusId;
+    r.CommentId = request.CommentId;
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Text = PvMicroBlogRules::ReplyText(service, request.CommentId, request.RepliedUser.ScreenName, request.Text);
+    if (unsupported(r.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogUpdateStatusResultRec answer;
+    api.UpdateStatus(r, answer);
+    TakeStatus();
+    if (!m_status.Success)
+        return;
+    result.Status = ConvertStatus(service, answer.Status);
+    // These services post a reply to a status as a comment on it; a reply to no status went out
+    // as a plain status.
+    const bool asComment = service == 8 || service == 9 || service == 12 || service == 15;
+    result.Kind = asComment && column == ReplyStatus ? 2 : 0;
+    if (service == 12) {
+        // Sohu Weibo's answer does not name what it replied to.
+        result.Status.InReplyToStatusId = request.InReplyToStatusId;
+        result.Status.InReplyToUserId = request.RepliedUser.UserId;
+        result.Status.InReplyToUserName = request.RepliedUser.UserName;
+        result.Status.InReplyToNickName = request.RepliedUser.ScreenName;
+    }
+}
+
+void TPvLkCovertMicroBlogApi::UpdateRetweetStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                                  const TPvLkMBMUpdateRetweetStatusRec& request,
+                                                  TPvLkMBMUpdateRetweetStatusResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    TPvMBMicroBlogUpdateStatusRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = PvMicroBlogRules::RetweetAddress(settings, service, request.RetweetedStatusId);
+    r.RetweetedStatusId = request.RetweetedStatusId;
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Text = request.Text;
+    if (unsupported(r.Url, m_status) || MissingId(request.RetweetedStatusId, QStringLiteral("No status was given.")))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogUpdateStatusResultRec answer;
+    api.UpdateStatus(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(service, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::UpdateStatusWithPic(const TPvLkMBMMicroBlogInfoRec& info,
+                                                  const TPvLkMBMUpdateStatusWithPicRec& request,
+                                                  TPvLkMBMUpdateStatusWithPicResultRec& result)
+{
+    const Running running(m_running);
+    const TPvMicroBlogApiSettings settings;
+    const std::int32_t service = info.MicroBlogType;
+    TPvMBMicroBlogUpdateStatusWithPicRec r;
+    r.LoginName = info.UserNames.UserName;
+    r.Password = info.Password;
+    r.Url = MicroBlogEndpointUrl(settings, service, UploadWithPicture);
+    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Text = request.Text;
+    r.InReplyToStatusId = request.InReplyToStatusId;
+    r.PicturePath = request.PicturePath;
+    r.PictureFileName = request.PictureFileName;
+    r.ContentType = request.ContentType;
+    if (unsupported(r.Url, m_status))
+        return;
+    IPvMicroBlogApi& api = Connect(info);
+    TPvMBMicroBlogUpdateStatusWithPicResultRec answer;
+    api.UpdateStatusWithPic(r, answer);
+    TakeStatus();
+    if (m_status.Success)
+        result.Status = ConvertStatus(service, answer.Status);
+}
+
+void TPvLkCovertMicroBlogApi::PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, TPvLkMBMPrepareLoginResultRec& result)
+{
+    const Running running(m_running);
+    IPvMicroBlogApi& api = Connect(info);
+    TPvJMicroBlogPrepareLoginResultRec answer;
+    api.PrepareLogin(answer);
+    TakeStatus();
+    if (!m_status.Success)
+        return;
+    result.RequestToken = answer.RequestToken;
+    result.RequestTokenSecret = answer.RequestTokenSecret;
+    result.AuthorizeUrl = answer.AuthorizeUrl;
+}
+
+void TPvLkCovertMicroBlogApi::Login(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMLoginRec& request,
+                                    TPvLkMBMLoginResultRec& result)
+{
+    const Running running(m_running);
+    IPvMicroBlogApi& api = Connect(info);
+    TPvJMicroBlogLoginResultRec answer;
+    api.Login({request.RequestToken, request.RequestTokenSecret, {}, request.Verifier}, answer);
+    TakeStatus();
+    if (!m_status.Success)
+        return;
+    result.AccessToken = answer.AccessToken;
+    result.AccessTokenSecret = answer.AccessTokenSecret;
 }

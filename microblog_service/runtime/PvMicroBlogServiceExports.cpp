@@ -3,6 +3,7 @@
 
 #include "microblog_service/api/PvMicroBlogApi.h"
 #include "microblog_service/runtime/PvLkMicroBlogMapper.h"
+#include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
 #include "platform/LibraryExport.h"
 
@@ -31,4 +32,10 @@ PV_EXPORT void GetMicroBlogApi(IInterface** intf)
 PV_EXPORT void GetMicroBlogMapper(IInterface** intf)
 {
     pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(NewMicroBlogMapper()); });
+}
+
+// A new, unstarted task per call: the caller sets its handlers and prepares one job, which starts it.
+PV_EXPORT void GetMicroBlogTask(IInterface** intf)
+{
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(NewMicroBlogTask()); });
 }

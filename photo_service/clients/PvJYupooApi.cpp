@@ -10,15 +10,6 @@
 
 namespace {
 
-const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
-const QString kExtras =
-    QStringLiteral("date_taken,date_upload,icon_server,license,owner_name,original_format,last_update,tags,geo");
-
-QString enc(const QString& v)
-{
-    return TPvLibUtils::URLEncode(v, true);
-}
-
 QDomElement first(const QDomElement& from, const QString& name)
 {
     return PvPhotoReply::First(from, name);
@@ -123,16 +114,16 @@ bool TPvJYupooApi::rest(const QString& method, Params params, Verb verb,
         header.ExtraHeaders = &m_headerLines;
         m_http.SetCustomHeader(header);
         if (verb == Verb::Get) {
-            QString url = endpoint + QStringLiteral("?method=") + enc(method);
+            QString url = endpoint + QStringLiteral("?method=") + PvPhotoReply::EncodeValue(method);
             for (const auto& p : params)
                 if (p.first != QLatin1String("method"))
-                    url += QLatin1Char('&') + p.first + QLatin1Char('=') + enc(p.second);
+                    url += QLatin1Char('&') + p.first + QLatin1Char('=') + PvPhotoReply::EncodeValue(p.second);
             m_http.SetURL(url + QStringLiteral("&api_sig=") + sig);
             m_http.Get(raw);
         } else {
             QStringList pairs;
             for (const auto& p : params)
-                pairs.append(p.first + QLatin1Char('=') + enc(p.second));
+                pairs.append(p.first + QLatin1Char('=') + PvPhotoReply::EncodeValue(p.second));
             m_http.SetURL(endpoint);
             m_http.PostRawData((pairs.join(QLatin1Char('&')) + QStringLiteral("&api_sig=") + sig).toUtf8(), raw);
         }
@@ -200,8 +191,8 @@ QString TPvJYupooApi::GetLoginURL(std::int32_t lvl, const QString& frob)
     const QString sig = Sign(m_host.SharedSecret, {{QStringLiteral("api_key"), m_host.APIKey},
                                                    {QStringLiteral("frob"), frob},
                                                    {QStringLiteral("perms"), perms}});
-    return site() + QStringLiteral("/services/auth/?api_key=") + enc(m_host.APIKey) + QStringLiteral("&perms=") + enc(perms)
-        + QStringLiteral("&frob=") + enc(frob) + QStringLiteral("&api_sig=") + sig;
+    return site() + QStringLiteral("/services/auth/?api_key=") + PvPhotoReply::EncodeValue(m_host.APIKey) + QStringLiteral("&perms=") + PvPhotoReply::EncodeValue(perms)
+        + QStringLiteral("&frob=") + PvPhotoReply::EncodeValue(frob) + QStringLiteral("&api_sig=") + sig;
 }
 
 QString TPvJYupooApi::GetToken(const QString& frob, QString* userId, QString* userName)
@@ -252,7 +243,7 @@ TPvLkPAFlickrGetListResultArray TPvJYupooApi::GetAlbumList(const QString& userId
                          {{QStringLiteral("auth_token"), token}, {QStringLiteral("user_id"), userId}}, Verb::Get,
                          [&](const QDomElement& r) {
                              TPvLkPAFlickrGetListResultRec def;
-                             def.AlbumId = def.Title = def.Description = kDefaultAlbum;
+                             def.AlbumId = def.Title = def.Description = PvPhotoReply::kDefaultAlbum;
                              list.append(def);
                              for (const QDomElement& a : all(r, QStringLiteral("album"))) {
                                  TPvLkPAFlickrGetListResultRec e;
@@ -286,7 +277,7 @@ TPvLkPAFlickrGetPhotosResultArray TPvJYupooApi::GetAlbumPhotos(const QString& al
 {
     TPvLkPAFlickrGetPhotosResultArray out;
     rest(QStringLiteral("yupoo.albums.getPhotos"),
-         {{QStringLiteral("album_id"), albumId}, {QStringLiteral("auth_token"), token}, {QStringLiteral("extras"), kExtras}},
+         {{QStringLiteral("album_id"), albumId}, {QStringLiteral("auth_token"), token}, {QStringLiteral("extras"), PvPhotoReply::kPhotoExtras}},
          Verb::Get, [&](const QDomElement& r) {
              for (const QDomElement& p : all(r, QStringLiteral("photo")))
                  out.append({p.attribute(QStringLiteral("id")), p.attribute(QStringLiteral("title")), QString(),
@@ -365,7 +356,7 @@ TPvLkPAFlickrSearchPhotoResultArray TPvJYupooApi::SearchPhoto(const QString& tok
     int total = -1;
     for (int page = 1; page <= pages && page <= PvPhotoApi::kMaxSearchPages; ++page) {
         Params params{{QStringLiteral("auth_token"), token},
-                      {QStringLiteral("extras"), kExtras},
+                      {QStringLiteral("extras"), PvPhotoReply::kPhotoExtras},
                       {QStringLiteral("tag_mode"), QStringLiteral("all")},
                       {QStringLiteral("page"), QString::number(page)},
                       {QStringLiteral("per_page"), QStringLiteral("500")}};

@@ -18,10 +18,6 @@
 
 namespace {
 
-const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
-const QString kExtras =
-    QStringLiteral("date_taken,date_upload,icon_server,license,owner_name,original_format,last_update,tags,geo");
-
 QString md5Lower(const QString& text)
 {
     return PvPhotoReply::MD5Lower(text);
@@ -51,16 +47,6 @@ std::int32_t decimal(const QString& text, const char* what)
     if (!ok)
         throw pv::EConvertError(QStringLiteral("'%1' is not a valid integer value (%2)").arg(text, QLatin1String(what)));
     return v;
-}
-
-void collect(const QDomElement& from, const QString& name, QList<QDomElement>& out)
-{
-    out += PvPhotoReply::All(from, name);
-}
-
-QDomElement findFirst(const QDomElement& from, const QString& name)
-{
-    return PvPhotoReply::First(from, name);
 }
 
 class TPvLkPhotoApi final : public TPvLkGeneralObject<IPvLkPhotoApi> {
@@ -161,17 +147,16 @@ public:
         call(m, withToken(m, info.Token, {{QStringLiteral("user_id"), info.UserId}}), [&](const QDomElement& root) {
             TPvLkPAFlickrGetListResultArray out;
             TPvLkPAFlickrGetListResultRec def;
-            def.AlbumId = def.Title = def.Description = kDefaultAlbum;
+            def.AlbumId = def.Title = def.Description = PvPhotoReply::kDefaultAlbum;
             def.URL = siteURL() + QStringLiteral("/photos/%1/").arg(info.UserId);
             out.append(def);
-            QList<QDomElement> sets;
-            collect(root, QStringLiteral("photoset"), sets);
+            const QList<QDomElement> sets = PvPhotoReply::All(root, QStringLiteral("photoset"));
             for (const QDomElement& s : sets) {
                 TPvLkPAFlickrGetListResultRec e;
                 e.AlbumId = s.attribute(QStringLiteral("id"));
                 e.PhotoCount = decimal(s.attribute(QStringLiteral("photos")), "photos");
-                e.Title = findFirst(s, QStringLiteral("title")).text();
-                e.Description = findFirst(s, QStringLiteral("description")).text();
+                e.Title = PvPhotoReply::First(s, QStringLiteral("title")).text();
+                e.Description = PvPhotoReply::First(s, QStringLiteral("description")).text();
                 e.URL = siteURL() + QStringLiteral("/photos/%1/sets/%2/").arg(info.UserId, e.AlbumId);
                 out.append(e);
             }
@@ -185,8 +170,8 @@ public:
         TPvLkStringArray tags;
         const QString m = QStringLiteral("flickr.tags.getListUser");
         call(m, withToken(m, info.Token, {{QStringLiteral("user_id"), info.UserId}}), [&](const QDomElement& root) {
-            const QDomElement who = findFirst(root, QStringLiteral("who"));
-            const QDomElement list = who.isNull() ? QDomElement() : findFirst(who, QStringLiteral("tags"));
+            const QDomElement who = PvPhotoReply::First(root, QStringLiteral("who"));
+            const QDomElement list = who.isNull() ? QDomElement() : PvPhotoReply::First(who, QStringLiteral("tags"));
             if (!list.isNull())
                 tags = texts(list, QStringLiteral("tag"));
         });
@@ -198,8 +183,7 @@ public:
         TPvLkPAFlickrGetPublicGroupsResultArray groups;
         const QString m = QStringLiteral("flickr.people.getPublicGroups");
         call(m, withToken(m, info.Token, {{QStringLiteral("user_id"), info.UserId}}), [&](const QDomElement& root) {
-            QList<QDomElement> all;
-            collect(root, QStringLiteral("group"), all);
+            const QList<QDomElement> all = PvPhotoReply::All(root, QStringLiteral("group"));
             for (const QDomElement& g : all)
                 groups.append({g.attribute(QStringLiteral("id")), g.attribute(QStringLiteral("name"))});
         });
@@ -266,7 +250,7 @@ public:
         const QString m = QStringLiteral("flickr.photos.getInfo");
         // The signing secret never travels: the signature proves it.
         call(m, withToken(m, info.Token, {{QStringLiteral("photo_id"), info.PhotoId}}), [&](const QDomElement& root) {
-            const QDomElement photo = findFirst(root, QStringLiteral("photo"));
+            const QDomElement photo = PvPhotoReply::First(root, QStringLiteral("photo"));
             if (photo.isNull())
                 return;
             r.Format = photo.attribute(QStringLiteral("originalformat"));
@@ -279,14 +263,14 @@ public:
                     + QStringLiteral("_o.") + r.Format;
             else
                 r.ImageURL = r.BaseURL + QLatin1Char('.') + r.Format;
-            r.Title = findFirst(root, QStringLiteral("title")).text();
-            r.Description = findFirst(root, QStringLiteral("description")).text();
-            const QDomElement vis = findFirst(root, QStringLiteral("visibility"));
+            r.Title = PvPhotoReply::First(root, QStringLiteral("title")).text();
+            r.Description = PvPhotoReply::First(root, QStringLiteral("description")).text();
+            const QDomElement vis = PvPhotoReply::First(root, QStringLiteral("visibility"));
             r.IsPublic = vis.attribute(QStringLiteral("ispublic")) != QLatin1String("0");
             r.IsFriend = vis.attribute(QStringLiteral("isfriend")) != QLatin1String("0");
             r.IsFamily = vis.attribute(QStringLiteral("isfamily")) != QLatin1String("0");
             r.Public = r.IsPublic;
-            const QDomElement tags = findFirst(root, QStringLiteral("tags"));
+            const QDomElement tags = PvPhotoReply::First(root, QStringLiteral("tags"));
             if (!tags.isNull())
                 r.Tags = texts(tags, QStringLiteral("tag"));
         });
@@ -298,8 +282,7 @@ public:
         TPvLkPAFlickrPhotoSizeInfoArray sizes;
         const QString m = QStringLiteral("flickr.photos.getSizes");
         call(m, withToken(m, info.Token, {{QStringLiteral("photo_id"), info.PhotoId}}), [&](const QDomElement& root) {
-            QList<QDomElement> all;
-            collect(root, QStringLiteral("size"), all);
+            const QList<QDomElement> all = PvPhotoReply::All(root, QStringLiteral("size"));
             TPvLkPAFlickrPhotoSizeInfoArray out;
             for (const QDomElement& s : all) {
                 TPvLkPAFlickrPhotoSizeInfoRec e;
@@ -319,7 +302,7 @@ public:
     {
         TPvLkPAFlickrGetPhotosResultArray photos;
         const QString m = QStringLiteral("flickr.photosets.getPhotos");
-        call(m, withToken(m, info.Token, {{QStringLiteral("extras"), kExtras}, {QStringLiteral("photoset_id"), info.AlbumId}}),
+        call(m, withToken(m, info.Token, {{QStringLiteral("extras"), PvPhotoReply::kPhotoExtras}, {QStringLiteral("photoset_id"), info.AlbumId}}),
              [&](const QDomElement& root) { photos = photoList(root); });
         return photos;
     }
@@ -329,8 +312,8 @@ public:
         TPvLkStringArray tags;
         const QString m = QStringLiteral("flickr.tags.getListPhoto");
         call(m, withToken(m, info.Token, {{QStringLiteral("photo_id"), info.PhotoId}}), [&](const QDomElement& root) {
-            const QDomElement photo = findFirst(root, QStringLiteral("photo"));
-            const QDomElement list = findFirst(root, QStringLiteral("tags"));
+            const QDomElement photo = PvPhotoReply::First(root, QStringLiteral("photo"));
+            const QDomElement list = PvPhotoReply::First(root, QStringLiteral("tags"));
             if (!photo.isNull() && !list.isNull())
                 tags = texts(list, QStringLiteral("tag"));
         });
@@ -357,7 +340,7 @@ public:
         TPvLkPAFlickrSearchPhotoResultArray result;
         const QString m = QStringLiteral("flickr.photos.search");
         Params params = withToken(m, info.Token,
-                                  {{QStringLiteral("extras"), kExtras},
+                                  {{QStringLiteral("extras"), PvPhotoReply::kPhotoExtras},
                                    {QStringLiteral("tag_mode"), QStringLiteral("all")},
                                    {QStringLiteral("page"), QStringLiteral("0")},
                                    {QStringLiteral("per_page"), QStringLiteral("500")}});
@@ -374,8 +357,7 @@ public:
                     p.second = QString::number(page);
             bool last = true;
             const bool ok = call(m, params, [&](const QDomElement& root) {
-                QList<QDomElement> sections;
-                collect(root, QStringLiteral("photos"), sections);
+                const QList<QDomElement> sections = PvPhotoReply::All(root, QStringLiteral("photos"));
                 int found = 0;
                 bool sawPaging = false;
                 last = false;
@@ -549,7 +531,7 @@ public:
                 readPaging(*a.GetItem(0)->GetStruct(), paging.Total, paging.PageCount, paging.CurrentPage);
             r.Paging = {paging};
             TPvLkPABababianSetInfoRec def;
-            def.SetId = def.Title = kDefaultAlbum;
+            def.SetId = def.Title = PvPhotoReply::kDefaultAlbum;
             def.URL = m_host.BababianSite + QStringLiteral("/photo/%1").arg(info.UserId);
             r.Sets.append(def);
             appendSets(a, r.Sets);
@@ -859,15 +841,14 @@ public:
     }
 
 private:
-    static QString text(const QDomElement& root, const QString& name) { return findFirst(root, name).text(); }
+    static QString text(const QDomElement& root, const QString& name) { return PvPhotoReply::First(root, name).text(); }
     static QString attribute(const QDomElement& root, const QString& element, const QString& name)
     {
-        return findFirst(root, element).attribute(name);
+        return PvPhotoReply::First(root, element).attribute(name);
     }
     static TPvLkStringArray texts(const QDomElement& from, const QString& name)
     {
-        QList<QDomElement> all;
-        collect(from, name, all);
+        const QList<QDomElement> all = PvPhotoReply::All(from, name);
         TPvLkStringArray out;
         for (const QDomElement& e : all)
             out.append(e.text());
@@ -1038,8 +1019,7 @@ private:
 
     TPvLkPAFlickrGetPhotosResultArray photoList(const QDomElement& from) const
     {
-        QList<QDomElement> all;
-        collect(from, QStringLiteral("photo"), all);
+        const QList<QDomElement> all = PvPhotoReply::All(from, QStringLiteral("photo"));
         TPvLkPAFlickrGetPhotosResultArray out;
         for (const QDomElement& p : all) {
             TPvLkPAFlickrGetPhotosResultRec e;

@@ -22,11 +22,6 @@ const char* const kAccessText[] = {"", "all", "public", "private", ""};
 const char* const kKindText[] = {"", "album", "photo", "comment", "tag"};
 const char* const kProjectionText[] = {"api", "api", "base", "api", "api"};
 
-QString enc(const QString& v)
-{
-    return TPvLibUtils::URLEncode(v, true);
-}
-
 std::uint8_t readAccess(const QString& text)
 {
     const QString t = text.toLower();
@@ -119,16 +114,16 @@ QString TPvLkPicasaAlbumApi::BuildURL(bool queryAllowed, int target, TPvLkPAURII
         + QLatin1String(kProjectionText[u.Projection > 4 ? 3 : u.Projection]);
     const int level = u.Level > 4 ? 3 : u.Level;
     if (level <= 2)
-        url += QStringLiteral("/user/") + enc(u.User);
+        url += QStringLiteral("/user/") + PvPhotoReply::EncodeValue(u.User);
     if (level == 1 || level == 2) {
-        url += u.AlbumId.isEmpty() ? QStringLiteral("/album/") + enc(u.AlbumName) : QStringLiteral("/albumid/") + enc(u.AlbumId);
+        url += u.AlbumId.isEmpty() ? QStringLiteral("/album/") + PvPhotoReply::EncodeValue(u.AlbumName) : QStringLiteral("/albumid/") + PvPhotoReply::EncodeValue(u.AlbumId);
         if (level == 1 && !u.AlbumVersion.isEmpty())
-            url += QLatin1Char('/') + enc(u.AlbumVersion);
+            url += QLatin1Char('/') + PvPhotoReply::EncodeValue(u.AlbumVersion);
     }
     if (level == 2) {
-        url += QStringLiteral("/photoid/") + enc(u.PhotoId);
+        url += QStringLiteral("/photoid/") + PvPhotoReply::EncodeValue(u.PhotoId);
         if (!u.PhotoVersion.isEmpty())
-            url += QLatin1Char('/') + enc(u.PhotoVersion);
+            url += QLatin1Char('/') + PvPhotoReply::EncodeValue(u.PhotoVersion);
     }
     if (u.Kind != 0)
         url += QStringLiteral("?kind=") + QLatin1String(u.Kind > 4 ? "" : kKindText[u.Kind]);
@@ -140,9 +135,9 @@ QString TPvLkPicasaAlbumApi::BuildURL(bool queryAllowed, int target, TPvLkPAURII
     else if (u.ImgMax != 0)
         url += QStringLiteral("&imgmax=") + QString::number(u.ImgMax);
     if (!u.Tag.isEmpty())
-        url += QStringLiteral("&tag=") + enc(u.Tag);
+        url += QStringLiteral("&tag=") + PvPhotoReply::EncodeValue(u.Tag);
     if (!u.Query.isEmpty())
-        url += QStringLiteral("&q=") + enc(u.Query);
+        url += QStringLiteral("&q=") + PvPhotoReply::EncodeValue(u.Query);
     if (u.StartIndex != 0)
         url += QStringLiteral("&start-index=") + QString::number(u.StartIndex);
     if (u.MaxResults != 0)
@@ -401,7 +396,7 @@ bool TPvLkPicasaAlbumApi::GetPhotoVersion(const QString& authLine, const QString
     TPvLkPAURIInfoRec uri;
     if (!begin(authLine, uri))
         return false;
-    const QString url = m_dataHost + QStringLiteral("/data/entry/api/user/default/albumid/%1/photoid/%2").arg(enc(albumId), enc(photoId));
+    const QString url = m_dataHost + QStringLiteral("/data/entry/api/user/default/albumid/%1/photoid/%2").arg(PvPhotoReply::EncodeValue(albumId), PvPhotoReply::EncodeValue(photoId));
     if (!request(Send::Get, url, nullptr, nullptr, nullptr))
         return false;
     version = m_doc->Value(QStringLiteral("gphoto:version"));
@@ -414,7 +409,7 @@ bool TPvLkPicasaAlbumApi::GetAlbumEditLink(const QString& authLine, const QStrin
     TPvLkPAURIInfoRec uri;
     if (!begin(authLine, uri))
         return false;
-    const QString url = m_dataHost + QStringLiteral("/data/entry/api/user/default/albumid/%1").arg(enc(albumId));
+    const QString url = m_dataHost + QStringLiteral("/data/entry/api/user/default/albumid/%1").arg(PvPhotoReply::EncodeValue(albumId));
     if (!request(Send::Get, url, nullptr, nullptr, nullptr))
         return false;
     link = m_doc->LinkHref(QStringLiteral("edit"));
@@ -428,7 +423,7 @@ bool TPvLkPicasaAlbumApi::GetPhotoEditLink(bool mediaLink, const QString& authLi
     TPvLkPAURIInfoRec uri;
     if (!begin(authLine, uri))
         return false;
-    const QString url = m_dataHost + QStringLiteral("/data/entry/api/user/default/albumid/%1/photoid/%2").arg(enc(albumId), enc(photoId));
+    const QString url = m_dataHost + QStringLiteral("/data/entry/api/user/default/albumid/%1/photoid/%2").arg(PvPhotoReply::EncodeValue(albumId), PvPhotoReply::EncodeValue(photoId));
     if (!request(Send::Get, url, nullptr, nullptr, nullptr))
         return false;
     link = m_doc->LinkHref(mediaLink ? QStringLiteral("media-edit") : QStringLiteral("edit"));

@@ -2,6 +2,7 @@
 
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvLibUtils.h"
 #include "foundation/PvMultiPartFormDataStream.h"
 #include "photo_service/clients/PvLkPhotoApi.h"
 
@@ -10,16 +11,21 @@
 
 namespace {
 
-void collect(const QDomElement& from, const QString& name, QList<QDomElement>& out)
+void collectReplyElements(const QDomElement& from, const QString& name, QList<QDomElement>& out)
 {
     for (QDomElement c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
         if (c.tagName() == name)
             out.append(c);
-        collect(c, name, out);
+        collectReplyElements(c, name, out);
     }
 }
 
 } // namespace
+
+QString PvPhotoReply::EncodeValue(const QString& value)
+{
+    return TPvLibUtils::URLEncode(value, true);
+}
 
 QDomElement PvPhotoReply::First(const QDomElement& from, const QString& name)
 {
@@ -36,7 +42,7 @@ QDomElement PvPhotoReply::First(const QDomElement& from, const QString& name)
 QList<QDomElement> PvPhotoReply::All(const QDomElement& from, const QString& name)
 {
     QList<QDomElement> out;
-    collect(from, name, out);
+    collectReplyElements(from, name, out);
     return out;
 }
 
@@ -130,6 +136,26 @@ private:
 
 } // namespace
 
+std::unique_ptr<QIODevice> PvPhotoReply::MultipartBody(const QList<QPair<QString, QString>>& fields,
+                                                      const QString& fileField, const QString& fileName,
+                                                      const QString& fileType, QIODevice* file, QString& contentType)
+{
+    auto parts = std::make_unique<TPvMultiPartFormDataStream>();
+    parts->SetUTF8(true);
+    for (const auto& f : fields)
+        parts->AddFormField(f.first, f.second);
+    contentType = parts->ContentType();
+    if (!file || file->isSequential()) {
+        parts->AddFile(fileField, fileName, fileType, file);
+        parts->CloseParts();
+        return parts;
+    }
+    // The part's header without content; the file follows from its own device.
+    parts->AddFile(fileField, fileName, fileType, nullptr);
+    const QByteArray tail = QStringLiteral("\r\n--%1--\r\n").arg(parts->Boundary()).toLatin1();
+    return std::make_unique<TPvChainedBody>(parts->buffer(), file, tail);
+}
+
 std::unique_ptr<QIODevice> PvPhotoReply::SignedUploadBody(const QString& secret,
                                                          const QList<QPair<QString, QString>>& fields,
                                                          QIODevice* photo, QString& contentType)
@@ -137,19 +163,8 @@ std::unique_ptr<QIODevice> PvPhotoReply::SignedUploadBody(const QString& secret,
     QString signText = secret;
     for (const auto& f : fields)
         signText += f.first + f.second;
-    auto parts = std::make_unique<TPvMultiPartFormDataStream>();
-    parts->SetUTF8(true);
-    for (const auto& f : fields)
-        parts->AddFormField(f.first, f.second);
-    parts->AddFormField(QStringLiteral("api_sig"), MD5Lower(signText));
-    contentType = parts->ContentType();
-    if (!photo || photo->isSequential()) {
-        parts->AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), photo);
-        parts->CloseParts();
-        return parts;
-    }
-    // The part's header without content; the photo follows from its own device.
-    parts->AddFile(QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), nullptr);
-    const QByteArray tail = QStringLiteral("\r\n--%1--\r\n").arg(parts->Boundary()).toLatin1();
-    return std::make_unique<TPvChainedBody>(parts->buffer(), photo, tail);
+    QList<QPair<QString, QString>> all = fields;
+    all.append({QStringLiteral("api_sig"), MD5Lower(signText)});
+    return MultipartBody(all, QStringLiteral("photo"), QStringLiteral("Sorivel"), QStringLiteral("image/jpeg"), photo,
+                         contentType);
 }

@@ -1,6 +1,7 @@
 #include "photo_service/clients/PvRSSParser.h"
 
 #include "photo_service/clients/PvAtomEntry.h"
+#include "photo_service/clients/PvPhotoReplyXml.h"
 
 #include <mutex>
 
@@ -48,7 +49,7 @@ namespace {
 
 // One view per direct child element named "item", in document order.
 template <class Item>
-void loadItems(const QDomElement& channel, std::vector<std::unique_ptr<Item>>& items)
+void loadRSSItems(const QDomElement& channel, std::vector<std::unique_ptr<Item>>& items)
 {
     items.clear();
     for (const QDomElement& e : PvAtom::Children(channel, QStringLiteral("item")))
@@ -65,7 +66,7 @@ TPvRSSChannel::TPvRSSChannel(const QDomElement& e) : TPvRSSCommon(e)
 
 void TPvRSSChannel::Load()
 {
-    loadItems(m_node, m_items);
+    loadRSSItems(m_node, m_items);
 }
 
 TPvRSS10Channel::TPvRSS10Channel(const QDomElement& e) : TPvRSSCommon(e)
@@ -76,24 +77,8 @@ TPvRSS10Channel::TPvRSS10Channel(const QDomElement& e) : TPvRSSCommon(e)
 
 void TPvRSS10Channel::Load()
 {
-    loadItems(m_node, m_items);
+    loadRSSItems(m_node, m_items);
 }
-
-namespace {
-
-// The first element of that name below root, depth first.
-QDomElement findFirst(const QDomElement& root, const QString& name)
-{
-    for (QDomElement c = root.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (c.tagName() == name)
-            return c;
-        if (const QDomElement below = findFirst(c, name); !below.isNull())
-            return below;
-    }
-    return {};
-}
-
-} // namespace
 
 TPvRSSParser::TPvRSSParser()
 {
@@ -127,7 +112,7 @@ bool TPvRSSParser::Parse(const QString& text)
         m_isRSS20 = false;
         m_rss10 = std::make_unique<TPvRSS10Parser>(root);
     } else {
-        m_rss20 = std::make_unique<TPvRSS20Parser>(findFirst(root, QStringLiteral("channel")));
+        m_rss20 = std::make_unique<TPvRSS20Parser>(PvPhotoReply::First(root, QStringLiteral("channel")));
     }
     return true;
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace PvPhotoServiceId;
-
 QString picasaAuthLine(const QString& token)
 {
     return token.isEmpty() ? QString() : QStringLiteral("Authorization: GoogleLogin auth=") + token;
@@ -25,9 +23,10 @@ QString imageSized(const QString& url)
 }
 
 // Which service has which operation in this library.
-bool served(std::int32_t service, int op)
+bool servedByConverter(std::int32_t service, int op)
 {
     using C = TPvConverPhotoApi;
+    namespace S = PvPhotoServiceId;
     switch (op) {
     case C::OpGetFrob:
     case C::OpGetLoginURL:
@@ -37,24 +36,42 @@ bool served(std::int32_t service, int op)
     case C::OpSetPhotoPerms:
     case C::OpRemovePhoto:
     case C::OpSetPhotoTags:
-        return service == Flickr || service == Yupoo;
+        return service == S::Flickr || service == S::Yupoo;
     case C::OpGetToken:
     case C::OpSearchPhoto:
-        return service == Flickr || service == Yupoo || service == Bababian;
+        return service == S::Flickr || service == S::Yupoo || service == S::Bababian;
     case C::OpGetList:
     case C::OpUploadPhoto:
-        return service == Flickr || service == Yupoo || service == Bababian;
     case C::OpGetPhoto:
-        return service == Flickr || service == Yupoo || service == Bababian || service == Photobucket;
     case C::OpGetPhotos:
-        return service == Flickr || service == Yupoo || service == Bababian || service == Picasa;
+        return service >= S::Flickr && service <= S::Photobucket;
     case C::OpDeletePhoto:
-    case C::OpDeleteAlbum:
-        return service == Flickr || service == Yupoo || service == Photobucket;
     case C::OpAddAlbum:
-        return service == Flickr || service == Yupoo;
+    case C::OpDeleteAlbum:
+        return service == S::Flickr || service == S::Yupoo || service == S::Picasa || service == S::Photobucket;
     default:
         return false;
+    }
+}
+
+// The size code of a thumbnail width.
+std::int32_t picasaSizeCode(std::int32_t width)
+{
+    switch (width) {
+    case 72:
+        return 1;
+    case 128:
+        return 4;
+    case 144:
+        return 5;
+    case 288:
+        return 7;
+    case 400:
+        return 8;
+    case 800:
+        return 10;
+    default:
+        return 0;
     }
 }
 
@@ -64,7 +81,7 @@ TPvConverPhotoApi::TPvConverPhotoApi() : m_table(TPvPhotoServiceTable::Current()
 
 bool TPvConverPhotoApi::Supports(std::int32_t serviceId, int operation) const
 {
-    return served(serviceId, operation);
+    return servedByConverter(serviceId, operation);
 }
 
 void TPvConverPhotoApi::GetExecutionStatus(TPvLkExecutionStatusRec& status)
@@ -120,11 +137,11 @@ IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
     api->SetOnProgress([this](int& v) { progress(v); });
     TPvLkPAHostInfoRec info;
     const TPvPhotoServiceEndpointRec* e = nullptr;
-    if (host.ServiceId == Flickr)
+    if (host.ServiceId == PvPhotoServiceId::Flickr)
         e = &m_table.Flickr;
-    else if (host.ServiceId == Yupoo)
+    else if (host.ServiceId == PvPhotoServiceId::Yupoo)
         e = &m_table.Yupoo;
-    else if (host.ServiceId == Bababian)
+    else if (host.ServiceId == PvPhotoServiceId::Bababian)
         e = &m_table.Bababian;
     if (e) {
         info.EndPoint = e->Host + e->Path;
@@ -133,14 +150,14 @@ IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
         info.APIKey = e->APIKey;
         info.SharedSecret = e->SharedSecret;
     }
-    if (host.ServiceId == Flickr) {
+    if (host.ServiceId == PvPhotoServiceId::Flickr) {
         const int k = m_hostKind;
         const bool a = (k >= 1 && k <= 2) || (k >= 5 && k <= 10);
         const bool b = k >= 3 && k <= 4;
         info.APIKey = a ? m_table.FlickrKeyA : b ? m_table.FlickrKeyB : QString();
         info.SharedSecret = a ? m_table.FlickrSecretA : b ? m_table.FlickrSecretB : QString();
     }
-    if (host.ServiceId == Photobucket) {
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
         info.UserName = host.AccountName;
         info.Password = host.AccountPassword;
     }
@@ -270,7 +287,7 @@ std::uint8_t TPvConverPhotoApi::CheckURLValid(TPvLkPAMURLValidRec& rec)
 void TPvConverPhotoApi::GetFrob(const TPvLkPhotoHostInfoRec& host, TPvLkPAMGetFrobResultRec& result)
 {
     IPvLkPhotoApi& api = prepare(host);
-    const QString frob = host.ServiceId == Flickr ? api.FlickrGetFrob() : api.YupooGetFrob();
+    const QString frob = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetFrob() : api.YupooGetFrob();
     if (adopt())
         result.Frob = frob;
 }
@@ -278,7 +295,7 @@ void TPvConverPhotoApi::GetFrob(const TPvLkPhotoHostInfoRec& host, TPvLkPAMGetFr
 void TPvConverPhotoApi::GetLoginURL(const TPvLkPhotoHostInfoRec& host, std::int32_t level, const QString& frob, QString& url)
 {
     IPvLkPhotoApi& api = prepare(host);
-    const QString u = host.ServiceId == Flickr ? api.FlickrGetLoginURL(level, frob) : api.YupooGetLoginURL(level, frob);
+    const QString u = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetLoginURL(level, frob) : api.YupooGetLoginURL(level, frob);
     if (adopt())
         url = u;
 }
@@ -287,7 +304,7 @@ void TPvConverPhotoApi::GetToken(const TPvLkPhotoHostInfoRec& host, const TPvLkP
                                  TPvLkPAMGetTokenResultRec& result)
 {
     IPvLkPhotoApi& api = prepare(host);
-    if (host.ServiceId == Bababian) {
+    if (host.ServiceId == PvPhotoServiceId::Bababian) {
         const auto bind = api.BababianUserBind({info.UserName, info.Password});
         if (adopt()) {
             result.Token = bind.Value2;
@@ -295,7 +312,7 @@ void TPvConverPhotoApi::GetToken(const TPvLkPhotoHostInfoRec& host, const TPvLkP
         }
         return;
     }
-    const QString token = host.ServiceId == Flickr ? api.FlickrGetToken(info.Frob) : api.YupooGetToken(info.Frob);
+    const QString token = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetToken(info.Frob) : api.YupooGetToken(info.Frob);
     if (adopt())
         result.Token = token;
 }
@@ -304,7 +321,7 @@ void TPvConverPhotoApi::GetUploadStatus(const TPvLkPhotoHostInfoRec& host, const
                                         TPvLkPAMGetUploadStatusResultRec& result)
 {
     IPvLkPhotoApi& api = prepare(host);
-    const auto s = host.ServiceId == Flickr ? api.FlickrGetUploadStatus(token) : api.YupooGetUploadStatus(token);
+    const auto s = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetUploadStatus(token) : api.YupooGetUploadStatus(token);
     if (adopt())
         result = {s.UserId, s.UserName, s.BandwidthMax, s.BandwidthUsed};
 }
@@ -312,7 +329,35 @@ void TPvConverPhotoApi::GetUploadStatus(const TPvLkPhotoHostInfoRec& host, const
 void TPvConverPhotoApi::GetList(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetListInfoRec& info,
                                 TPvLkPAMGetListResultRec& result)
 {
-    if (host.ServiceId == Bababian) {
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
+        picasaGetList(host, info, result);
+        return;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return;
+        const QString name = info.UserName.isEmpty() ? host.AccountName : info.UserName;
+        TPvLkPBApiGetAlbumListResultRec list;
+        pb->GetAlbumList({user, name, {}}, list);
+        if (!adoptClient())
+            return;
+        result.Albums.clear();
+        result.Tags.clear();
+        for (const TPvLkPBApiAlbumInfoRec& a : list.Albums) {
+            TPvLkPAMAlbumListItemRec item;
+            item.Owner = a.ParentPath;
+            item.AlbumId = a.FullName;
+            item.Title = a.Name;
+            item.PhotoCount = a.PhotoCount;
+            item.URL = a.AlbumURL;
+            item.Photos = photoBucketPhotos(a);
+            result.Albums.append(item);
+        }
+        return;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Bababian) {
         IPvLkPhotoApi& api = prepare(host);
         const auto sets = api.BababianGetSetList({info.UserId, 1, 20});
         if (!adopt())
@@ -334,7 +379,7 @@ void TPvConverPhotoApi::GetList(const TPvLkPhotoHostInfoRec& host, const TPvLkPA
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrGetListInfoRec request{info.UserId, info.Token};
-    const auto albums = host.ServiceId == Flickr ? api.FlickrGetAlbumList(request) : api.YupooGetAlbumList(request);
+    const auto albums = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetAlbumList(request) : api.YupooGetAlbumList(request);
     // The first failure is the outcome: a failed list is not followed by the tags.
     if (!adopt())
         return;
@@ -349,7 +394,7 @@ void TPvConverPhotoApi::GetList(const TPvLkPhotoHostInfoRec& host, const TPvLkPA
         result.Albums.append(item);
     }
     IPvLkPhotoApi& again = prepare(host);
-    const auto tags = host.ServiceId == Flickr ? again.FlickrGetTagList(request) : again.YupooGetTagList(request);
+    const auto tags = host.ServiceId == PvPhotoServiceId::Flickr ? again.FlickrGetTagList(request) : again.YupooGetTagList(request);
     if (adopt())
         result.Tags = tags;
 }
@@ -359,7 +404,7 @@ void TPvConverPhotoApi::GetPublicGroups(const TPvLkPhotoHostInfoRec& host, const
 {
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrGetPublicGroupsInfoRec request{info.UserId, info.Token};
-    const auto groups = host.ServiceId == Flickr ? api.FlickrGetPublicGroups(request) : api.YupooGetPublicGroups(request);
+    const auto groups = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetPublicGroups(request) : api.YupooGetPublicGroups(request);
     if (!adopt())
         return;
     result.clear();
@@ -370,8 +415,16 @@ void TPvConverPhotoApi::GetPublicGroups(const TPvLkPhotoHostInfoRec& host, const
 void TPvConverPhotoApi::UploadPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMUploadPhotoInfoRec& info,
                                     TPvLkPAMUploadPhotoResultRec& result)
 {
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
+        picasaUpload(host, info, result);
+        return;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
+        photoBucketUpload(host, info, result);
+        return;
+    }
     IPvLkPhotoApi& api = prepare(host);
-    if (host.ServiceId == Flickr) {
+    if (host.ServiceId == PvPhotoServiceId::Flickr) {
         TPvLkPAFlickrUploadPhotoInfoRec r;
         const bool contact = info.Flags[0] != 0;
         r.Flag = info.Flags[0];
@@ -388,7 +441,7 @@ void TPvConverPhotoApi::UploadPhoto(const TPvLkPhotoHostInfoRec& host, const TPv
             result.PhotoId = id;
         return;
     }
-    if (host.ServiceId == Yupoo) {
+    if (host.ServiceId == PvPhotoServiceId::Yupoo) {
         TPvLkPAYupooUploadPhotoInfoRec r;
         r.IsContact = info.Flags[0];
         r.IsFamily = info.Flags[1];
@@ -430,7 +483,7 @@ std::uint8_t TPvConverPhotoApi::AddPhoto(const TPvLkPhotoHostInfoRec& host, cons
 {
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrAddPhotoInfoRec r{info.Token, info.PhotoId, info.AlbumId};
-    const bool ok = host.ServiceId == Flickr ? api.FlickrAddPhotoToAlbum(r) : api.YupooAddPhotoToAlbum(r);
+    const bool ok = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrAddPhotoToAlbum(r) : api.YupooAddPhotoToAlbum(r);
     return adopt() && ok ? 1 : 0;
 }
 
@@ -446,14 +499,35 @@ std::uint8_t TPvConverPhotoApi::SetPhotoPerms(const TPvLkPhotoHostInfoRec& host,
     r.IsPublic = info.View[3];
     std::copy(std::begin(info.Comment), std::end(info.Comment), r.PermComment.Flags);
     std::copy(std::begin(info.AddMeta), std::end(info.AddMeta), r.PermAddMeta.Flags);
-    const bool ok = host.ServiceId == Flickr ? api.FlickrSetPhotoPerms(r) : api.YupooSetPhotoPerms(r);
+    const bool ok = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrSetPhotoPerms(r) : api.YupooSetPhotoPerms(r);
     return adopt() && ok ? 1 : 0;
 }
 
 void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotoInfoRec& info,
                                  TPvLkPAMGetPhotoResultRec& result)
 {
-    if (host.ServiceId == Photobucket) {
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
+        auto client = picasa(host);
+        TPvLkPAPicasaGetPhotoInfoRec r;
+        r.AuthLine = picasaAuthLine(info.Token);
+        r.URI.AlbumName = info.AlbumName;
+        r.URI.AlbumId = info.AlbumId;
+        r.URI.PhotoId = info.PhotoId;
+        TPvLkPAPicasaGetPhotoResultRec photo;
+        client->GetPhoto(r, photo);
+        if (!adoptClient())
+            return;
+        result.Title = photo.Photo.Title;
+        result.Description = photo.Photo.Summary;
+        result.PhotoURL = imageSized(photo.Photo.PhotoURL);
+        result.URL2 = photo.Photo.SmallPhotoURL;
+        result.Tags = photo.Photo.KeywordList;
+        result.Sizes.clear();
+        for (const TPvLkPAPhotoInfoRec& t : photo.Photo.Thumbnails)
+            result.Sizes.append({t.URL, picasaSizeCode(t.Width), t.Height, t.Width});
+        return;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
         TPvLkPBApiUserRec user;
         TPvLkPhotoBucketApi* pb = photoBucket(host, user);
         if (!pb)
@@ -474,7 +548,7 @@ void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkP
         return;
     }
     IPvLkPhotoApi& api = prepare(host);
-    if (host.ServiceId == Bababian) {
+    if (host.ServiceId == PvPhotoServiceId::Bababian) {
         const auto p = api.BababianGetPhotoInfo({info.PhotoId, 1, 10});
         if (!adopt())
             return;
@@ -497,7 +571,7 @@ void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkP
         return;
     }
     const TPvLkPAFlickrGetPhotoInfoRec request{info.Token, info.PhotoId};
-    const auto p = host.ServiceId == Flickr ? api.FlickrGetPhotoInfo(request) : api.YupooGetPhotoInfo(request);
+    const auto p = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetPhotoInfo(request) : api.YupooGetPhotoInfo(request);
     if (!adopt())
         return;
     result.Title = p.Title;
@@ -508,7 +582,7 @@ void TPvConverPhotoApi::GetPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkP
     result.Text6 = p.BaseURL;
     result.Attribute = p.Public;
     result.Tags = p.Tags;
-    if (host.ServiceId != Flickr)
+    if (host.ServiceId != PvPhotoServiceId::Flickr)
         return;
     // The size list only improves the address; its own outcome is not the operation's.
     TPvLkExecutionStatusRec kept;
@@ -580,7 +654,19 @@ void TPvConverPhotoApi::bababianPaged(const TPvLkPhotoHostInfoRec& host, int pag
 void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetPhotosInfoRec& info,
                                   TPvLkPAMGetPhotosResultArray& result)
 {
-    if (host.ServiceId == Picasa) {
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return;
+        TPvLkPBApiGetAlbumListResultRec list;
+        pb->GetAlbumList({user, info.AlbumId, {}}, list);
+        if (!adoptClient())
+            return;
+        result = list.Albums.isEmpty() ? TPvLkPAMGetPhotosResultArray() : photoBucketPhotos(list.Albums.first());
+        return;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
         auto client = picasa(host);
         TPvLkPAPicasaGetPhotoListInfoRec r;
         r.AuthLine = picasaAuthLine(info.Token);
@@ -594,13 +680,13 @@ void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLk
             result.append({p.PhotoId, p.Title, imageSized(p.PhotoURL), p.SmallPhotoURL, {}});
         return;
     }
-    if (host.ServiceId == Bababian) {
+    if (host.ServiceId == PvPhotoServiceId::Bababian) {
         bababianPaged(host, 100, false, info.AlbumId, result);
         return;
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrGetPhotosInfoRec request{info.AlbumId, info.Token};
-    const auto photos = host.ServiceId == Flickr ? api.FlickrGetAlbumPhotos(request) : api.YupooGetAlbumPhotos(request);
+    const auto photos = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrGetAlbumPhotos(request) : api.YupooGetAlbumPhotos(request);
     if (!adopt())
         return;
     result.clear();
@@ -610,7 +696,23 @@ void TPvConverPhotoApi::GetPhotos(const TPvLkPhotoHostInfoRec& host, const TPvLk
 
 std::uint8_t TPvConverPhotoApi::DeletePhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeletePhotoInfoRec& info)
 {
-    if (host.ServiceId == Photobucket) {
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
+        auto client = picasa(host);
+        const QString auth = picasaAuthLine(info.Token);
+        QString version;
+        client->GetPhotoVersion(auth, info.AlbumId, info.PhotoId, version);
+        if (!adoptClient())
+            return 0;
+        TPvLkPAPicasaDeletePhotoInfoRec r;
+        r.AuthLine = auth;
+        r.URI.Level = 2;
+        r.URI.AlbumId = info.AlbumId;
+        r.URI.PhotoId = info.PhotoId;
+        r.URI.PhotoVersion = version;
+        const bool ok = client->DeletePhoto(r);
+        return adoptClient() && ok ? 1 : 0;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
         TPvLkPBApiUserRec user;
         TPvLkPhotoBucketApi* pb = photoBucket(host, user);
         if (!pb)
@@ -621,7 +723,7 @@ std::uint8_t TPvConverPhotoApi::DeletePhoto(const TPvLkPhotoHostInfoRec& host, c
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeletePhotoInfoRec r{info.PhotoId, info.Token};
-    const bool ok = host.ServiceId == Flickr ? api.FlickrDeletePhoto(r) : api.YupooDeletePhoto(r);
+    const bool ok = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrDeletePhoto(r) : api.YupooDeletePhoto(r);
     return adopt() && ok ? 1 : 0;
 }
 
@@ -629,14 +731,14 @@ std::uint8_t TPvConverPhotoApi::RemovePhoto(const TPvLkPhotoHostInfoRec& host, c
 {
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrRemovePhotoInfoRec r{info.PhotoId, info.AlbumId, info.Token};
-    const bool ok = host.ServiceId == Flickr ? api.FlickrRemovePhotoFromAlbum(r) : api.YupooRemovePhotoFromAlbum(r);
+    const bool ok = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrRemovePhotoFromAlbum(r) : api.YupooRemovePhotoFromAlbum(r);
     return adopt() && ok ? 1 : 0;
 }
 
 void TPvConverPhotoApi::SearchPhoto(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMSearchPhotoInfoRec& info,
                                     TPvLkPAMSearchPhotoResultArray& result)
 {
-    if (host.ServiceId == Bababian) {
+    if (host.ServiceId == PvPhotoServiceId::Bababian) {
         TPvLkPAMGetPhotosResultArray photos;
         bababianPaged(host, 20, true, info.Token, photos);
         result.clear();
@@ -646,7 +748,7 @@ void TPvConverPhotoApi::SearchPhoto(const TPvLkPhotoHostInfoRec& host, const TPv
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrSearchPhotoInfoRec request{info.Token, info.UserId, info.Tags, info.Text};
-    const auto photos = host.ServiceId == Flickr ? api.FlickrSearchPhoto(request) : api.YupooSearchPhoto(request);
+    const auto photos = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrSearchPhoto(request) : api.YupooSearchPhoto(request);
     if (!adopt())
         return;
     result.clear();
@@ -657,16 +759,63 @@ void TPvConverPhotoApi::SearchPhoto(const TPvLkPhotoHostInfoRec& host, const TPv
 void TPvConverPhotoApi::AddAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMAddAlbumInfoRec& info,
                                  TPvLkPAMAddAlbumResultRec& result)
 {
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
+        TPvLkPAPicasaAlbumPropertyRec album;
+        album.Title = info.Title;
+        album.Summary = info.Description;
+        album.Location = info.Location;
+        album.CommentingEnabled = info.CommentingEnabled;
+        album.Timestamp = info.Timestamp;
+        album.Keywords = info.Keywords;
+        album.Published = info.Published;
+        album.Updated = info.Updated;
+        TPvLkPAPicasaAddAlbumResultRec added;
+        if (picasaAddAlbum(host, info.Token, album, added))
+            result = {added.Album.AlbumId, added.Album.Link};
+        return;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
+        TPvLkPBApiUserRec user;
+        TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+        if (!pb)
+            return;
+        TPvLkPBApiAddAlbumResultRec added;
+        pb->AddAlbum({user, info.UserName.isEmpty() ? host.AccountName : info.UserName, {}, info.Title}, added);
+        if (adoptClient() && added.Success)
+            result = {added.AlbumPath, added.AlbumURL};
+        return;
+    }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrAddAlbumInfoRec r{info.Token, info.Title, info.Description, info.CoverPhotoId};
-    const auto a = host.ServiceId == Flickr ? api.FlickrAddAlbum(r) : api.YupooAddAlbum(r);
+    const auto a = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrAddAlbum(r) : api.YupooAddAlbum(r);
     if (adopt())
         result = {a.AlbumId, a.URL};
 }
 
 std::uint8_t TPvConverPhotoApi::DeleteAlbum(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMDeleteAlbumInfoRec& info)
 {
-    if (host.ServiceId == Photobucket) {
+    if (host.ServiceId == PvPhotoServiceId::Picasa) {
+        auto client = picasa(host);
+        const QString auth = picasaAuthLine(info.Token);
+        QString link;
+        client->GetAlbumEditLink(auth, info.AlbumId, link);
+        if (!adoptClient())
+            return 0;
+        // The credential goes only to the data service: an edit address elsewhere, or none, is refused.
+        if (!link.startsWith(m_table.PicasaDataHost + QLatin1Char('/'), Qt::CaseInsensitive)) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_cancelled.load())
+                m_status = {false, 0, QStringLiteral("EPvFeedError"),
+                            QStringLiteral("The album has no edit address on the photo service.")};
+            return 0;
+        }
+        TPvLkPAPicasaDeleteAlbumInfoRec r;
+        r.AuthLine = auth;
+        r.URI.URL = link;
+        const bool ok = client->DeleteAlbum(r);
+        return adoptClient() && ok ? 1 : 0;
+    }
+    if (host.ServiceId == PvPhotoServiceId::Photobucket) {
         TPvLkPBApiUserRec user;
         TPvLkPhotoBucketApi* pb = photoBucket(host, user);
         if (!pb)
@@ -677,7 +826,7 @@ std::uint8_t TPvConverPhotoApi::DeleteAlbum(const TPvLkPhotoHostInfoRec& host, c
     }
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrDeleteAlbumInfoRec r{info.AlbumId, info.Token};
-    const bool ok = host.ServiceId == Flickr ? api.FlickrDeleteAlbum(r) : api.YupooDeleteAlbum(r);
+    const bool ok = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrDeleteAlbum(r) : api.YupooDeleteAlbum(r);
     return adopt() && ok ? 1 : 0;
 }
 
@@ -685,6 +834,166 @@ std::uint8_t TPvConverPhotoApi::SetPhotoTags(const TPvLkPhotoHostInfoRec& host, 
 {
     IPvLkPhotoApi& api = prepare(host);
     const TPvLkPAFlickrSetPhotoTagsInfoRec r{info.PhotoId, info.Token, info.Tags};
-    const bool ok = host.ServiceId == Flickr ? api.FlickrSetPhotoTags(r) : api.YupooSetPhotoTags(r);
+    const bool ok = host.ServiceId == PvPhotoServiceId::Flickr ? api.FlickrSetPhotoTags(r) : api.YupooSetPhotoTags(r);
     return adopt() && ok ? 1 : 0;
+}
+
+TPvLkPAMGetPhotosResultArray TPvConverPhotoApi::photoBucketPhotos(const TPvLkPBApiAlbumInfoRec& album)
+{
+    TPvLkPAMGetPhotosResultArray out;
+    for (const TPvLkPBApiPhotoInfoRec& p : album.Photos)
+        out.append({p.URL, p.Title, p.ImageURL, p.ThumbURL, p.Description});
+    return out;
+}
+
+bool TPvConverPhotoApi::picasaAddAlbum(const TPvLkPhotoHostInfoRec& host, const QString& token,
+                                       const TPvLkPAPicasaAlbumPropertyRec& album, TPvLkPAPicasaAddAlbumResultRec& added)
+{
+    auto client = picasa(host);
+    TPvLkPAPicasaAddAlbumInfoRec r;
+    r.AuthLine = picasaAuthLine(token);
+    r.Album = album;
+    client->AddAlbum(r, added);
+    return adoptClient();
+}
+
+void TPvConverPhotoApi::picasaGetList(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetListInfoRec& info,
+                                      TPvLkPAMGetListResultRec& result)
+{
+    auto client = picasa(host);
+    TPvLkPAPicasaGetAlbumListInfoRec r;
+    r.AuthLine = picasaAuthLine(info.Token);
+    r.URI.User = info.UserName.isEmpty() ? info.UserId : info.UserName;
+    TPvLkPAPicasaGetAlbumListResultRec list;
+    client->GetAlbumList(r, list);
+    if (!adoptClient())
+        return;
+    result.Albums.clear();
+    result.Tags.clear();
+    for (const TPvLkPAPicasaAlbumInfoRec& a : list.Albums) {
+        TPvLkPAMAlbumListItemRec item;
+        item.AlbumId = a.AlbumId;
+        item.Title = a.Title;
+        item.Description = a.Summary;
+        item.PhotoCount = a.NumPhotos;
+        item.URL = a.Link;
+        item.Flag = a.IsBlogger ? 1 : 0;
+        result.Albums.append(item);
+    }
+    if (!list.Albums.isEmpty()) {
+        result.Tags = list.Keywords;
+        return;
+    }
+    // Uploads need an album: an account without one gets one made for it.
+    TPvLkPAPicasaAlbumPropertyRec album;
+    album.Title = QStringLiteral("Larkspan's Album");
+    album.Summary = QStringLiteral("Your Picasa account requires at least one album in order to perform photo upload, "
+                                   "hence Larkspan has to create one for you.");
+    album.Keywords = QStringLiteral("Larkspan");
+    album.CommentingEnabled = false;
+    album.Published = pv::Now();
+    album.Updated = album.Published;
+    TPvLkPAPicasaAddAlbumResultRec added;
+    if (!picasaAddAlbum(host, info.Token, album, added))
+        return;
+    TPvLkPAMAlbumListItemRec item;
+    item.AlbumId = added.Album.AlbumId;
+    item.Title = added.Album.Title;
+    item.Description = added.Album.Summary;
+    item.PhotoCount = added.Album.NumPhotos;
+    item.URL = added.Album.Link;
+    result.Albums.append(item);
+}
+
+void TPvConverPhotoApi::keepUploadStatus(const TPvLkExecutionStatusRec& upload)
+{
+    // The upload decides: a failed tag does not undo a photo that is online; an abort stays.
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_cancelled.load())
+        m_status = upload;
+}
+
+void TPvConverPhotoApi::picasaUpload(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMUploadPhotoInfoRec& info,
+                                     TPvLkPAMUploadPhotoResultRec& result)
+{
+    auto client = picasa(host);
+    m_steps = static_cast<int>(info.Tags.size());
+    TPvLkPAPicasaUploadPhotoWithMetaInfoRec r;
+    r.AuthLine = picasaAuthLine(info.Token);
+    r.URI.Level = 1;
+    r.URI.AlbumId = info.AlbumId;
+    r.MimeType = QStringLiteral("image/jpeg");
+    r.Stream = info.Data;
+    r.Title = info.Title;
+    r.Summary = info.Description.isEmpty() ? info.Title : info.Description;
+    r.Published = pv::Now();
+    r.Updated = r.Published;
+    TPvLkPAPicasaUploadPhotoWithMetaResultRec uploaded;
+    client->UploadPhotoWithMeta(r, uploaded);
+    if (!adoptClient()) {
+        m_steps = 0;
+        int done = 100;
+        if (m_onProgress)
+            m_onProgress(done);
+        return;
+    }
+    result.PhotoId = uploaded.Photo.PhotoId;
+    result.PhotoURL = imageSized(uploaded.Photo.PhotoURL);
+    TPvLkExecutionStatusRec upload;
+    GetExecutionStatus(upload);
+    client->SetOnProgress(nullptr);
+    int value = 100 - m_steps * m_stepPercent;
+    for (const QString& tag : info.Tags) {
+        if (m_cancelled.load())
+            break;
+        if (tag.isEmpty())
+            continue;
+        TPvLkPAPicasaAddPhotoTagsInfoRec t;
+        t.AuthLine = r.AuthLine;
+        t.URI.Level = 2;
+        t.URI.AlbumId = info.AlbumId;
+        t.URI.PhotoId = result.PhotoId;
+        t.TagName = tag;
+        TPvLkPAPicasaAddPhotoTagsResultRec added;
+        client->AddPhotoTags(t, added);
+        value += m_stepPercent;
+        int reported = value;
+        if (m_onProgress)
+            m_onProgress(reported);
+    }
+    client->SetOnProgress([this](int& v) { progress(v); });
+    m_steps = 0;
+    keepUploadStatus(upload);
+}
+
+void TPvConverPhotoApi::photoBucketUpload(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMUploadPhotoInfoRec& info,
+                                          TPvLkPAMUploadPhotoResultRec& result)
+{
+    TPvLkPBApiUserRec user;
+    TPvLkPhotoBucketApi* pb = photoBucket(host, user);
+    if (!pb)
+        return;
+    // The client reads the photo from the caller's device while sending; no copy is made.
+    TPvLkPBApiUploadPhotoInfoRec r;
+    r.User = user;
+    r.AlbumName = info.AlbumId;
+    r.Stream = info.Data;
+    r.Title = info.Title;
+    r.Description = info.Description;
+    r.FileName = info.Source;
+    TPvLkPBApiUploadPhotoResultRec uploaded;
+    pb->UploadPhoto(r, uploaded);
+    if (!adoptClient())
+        return;
+    result.PhotoId = uploaded.Photo.URL;
+    result.PhotoURL = uploaded.Photo.ImageURL;
+    TPvLkExecutionStatusRec upload;
+    GetExecutionStatus(upload);
+    for (const QString& tag : info.Tags) {
+        if (m_cancelled.load())
+            break;
+        TPvLkPBApiAddPhotoTagResultRec added;
+        pb->AddPhotoTag({user, result.PhotoId, tag}, added);
+    }
+    keepUploadStatus(upload);
 }

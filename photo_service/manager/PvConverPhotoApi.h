@@ -69,6 +69,16 @@ private:
     bool adoptClient();
     pv::IntfPtr<TPvLkPicasaAlbumApi> picasa(const TPvLkPhotoHostInfoRec& host);
     void progress(int value);
+    static TPvLkPAMGetPhotosResultArray photoBucketPhotos(const TPvLkPBApiAlbumInfoRec& album);
+    bool picasaAddAlbum(const TPvLkPhotoHostInfoRec& host, const QString& token,
+                        const TPvLkPAPicasaAlbumPropertyRec& album, TPvLkPAPicasaAddAlbumResultRec& added);
+    void picasaGetList(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMGetListInfoRec& info,
+                       TPvLkPAMGetListResultRec& result);
+    void picasaUpload(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMUploadPhotoInfoRec& info,
+                      TPvLkPAMUploadPhotoResultRec& result);
+    void photoBucketUpload(const TPvLkPhotoHostInfoRec& host, const TPvLkPAMUploadPhotoInfoRec& info,
+                           TPvLkPAMUploadPhotoResultRec& result);
+    void keepUploadStatus(const TPvLkExecutionStatusRec& upload);
     void bababianPaged(const TPvLkPhotoHostInfoRec& host, int pageSize, bool search, const QString& key,
                        TPvLkPAMGetPhotosResultArray& out);
 

@@ -1,19 +1,30 @@
 #include "photo_service/manager/PvLkPhotoManager.h"
 
+#include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJBinders.h"
+#include "photo_service/clients/PvSMGoogleAuth.h"
+#include "photo_service/manager/PvLkPhotoApiMapper.h"
+#include "photo_service/manager/PvPhotoServiceTable.h"
+#include "foundation/PvLinkOpener.h"
+#include "platform/IniFile.h"
 #include "photo_service/manager/PvLkPMFTPTask.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
 #include "platform/ThreadPrimitives.h"
 #include "web_service_base/PvLkMutiInQueue.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,9 +47,23 @@ QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTit
 
 namespace {
 
+constexpr int kKindPrepareLogin = 0;
+constexpr int kKindLogin = 1;
+constexpr int kKindAlbumList = 2;
 constexpr int kKindUploadRequest = 3;
+constexpr int kKindVerifyGoogleAccount = 21;
+constexpr int kKindServiceUpload = 4;
+constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
+constexpr std::uint8_t kActionUploadPhoto = 23;
+constexpr std::uint8_t kActionPrepareLogin = 22;
+constexpr std::uint8_t kActionLogin = 21;
+constexpr std::uint8_t kActionAlbumList = 19;
+constexpr std::uint8_t kActionVerifyCode = 93;
+constexpr std::uint8_t kActionVerifyGoogleAccount = 48;
+constexpr std::uint8_t kActionFTPDirectories = 20;
+const QString kDefaultAlbum = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 
 using PvFTPTask::FillAbortStatus;
 
@@ -67,9 +92,85 @@ struct UploadRequestEntry : Entry {
 struct FTPDirectoriesEntry : Entry {
     TPvLkPMGetFTPDirectoriesRec Request;
 };
+struct PrepareLoginEntry : Entry {
+    TPvLkPMPrepareLoginRec Request;
+};
+struct VerifyGoogleAccountEntry : Entry {
+    struct {
+        TPvLkTaskActionRec TaskAction;
+        std::int32_t CallerTag = 0;
+        TPvLkPhotoServiceAuthenticateRec Authenticate;
+    } Request;
+};
+struct LoginEntry : Entry {
+    TPvLkPMLoginRec Request;
+};
+struct AlbumListEntry : Entry {
+    TPvLkPMGetAlbumAndGroupListRec Request;
+};
+// One request's mapper calls on a thread of their own; the mapper is kept for cancelling.
+struct MapperJob {
+    pv::IntfPtr<IPvLkPhotoMapperIntf> Mapper;
+    std::int32_t TaskId = 0;
+    std::thread Thread;
+    std::atomic<bool> Done{false};
+};
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
 };
+// One photo to one album of a photo service; its bytes are read when it runs, so that queued
+// uploads hold no copies of their photos.
+struct ServiceUploadEntry : Entry {
+    TPvLkTaskActionRec Action;
+    std::int32_t ServiceId = 0;
+    std::int32_t TargetId = 0;
+    QString WebAlbumId;
+    QString UserName;
+    QString Password;
+    QString Token;
+    std::int32_t PhotoId = 0;
+    QString FileName;
+    QString Description;
+    std::uint8_t Permissions[4] = {0, 0, 0, 1};
+};
+// Every blog photo of one request, handed to the blog service library at once.
+struct BlogMediaEntry : Entry {
+    TPvLkUploadMediaFileRec Request;
+};
+
+// What the blog service library reports for one running hand-over, taken up by the upload thread.
+struct BlogMediaRun {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TPvLkUploadMediaFileCompleteRec> Done;
+    bool Cancel = false;
+    std::int32_t TaskId = 0;
+    std::int32_t SubTaskId = 0;
+};
+
+// A mapper for one service and account.
+pv::IntfPtr<IPvLkPhotoMapperIntf> newMapper(std::int32_t serviceId, const QString& user, const QString& password)
+{
+    pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = serviceId;
+    host.AccountName = user;
+    host.AccountPassword = password;
+    mapper->SetHostInfo(host);
+    mapper->SetHostKind(1);
+    return mapper;
+}
+
+// A photo service's permission flags (contact, family, friend, public) as the store keeps them.
+std::int32_t storedPermissions(const std::uint8_t (&flags)[4])
+{
+    return (flags[3] ? 1 : 0) | (flags[0] ? 2 : 0) | (flags[2] ? 4 : 0) | (flags[1] ? 8 : 0);
+}
+
+QString addressHash(const QString& address)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
+}
 
 class StoreError : public pv::Exception {
 public:
@@ -98,19 +199,38 @@ public:
         }
         for (const Running& r : running)
             r.Thread->Cancel();
+        cancelUploadsRunning([](std::int32_t, std::int32_t) { return true; });
+        cancelMapperJobs([](std::int32_t) { return true; });
+        m_google->Cancel(); // a sign-in waiting for its verification code
         for (const Running& r : running)
             r.Thread->WaitForFinish();
-        // wake both loops, whether they wait for work or for a slot
-        for (TPvLkMutiInQueue* q : {&m_manage, &m_upload}) {
-            q->SetNotEmpty();
-            for (int i = 0; i < q->MaxRunning(); ++i)
-                q->ReleaseSlot({});
-        }
+        // The manager loop ends first, so that no upload is queued behind the purge; what is still
+        // queued then ends with its abort completion (and its temporary copy goes).
+        const auto wake = [](TPvLkMutiInQueue& q) {
+            q.SetNotEmpty();
+            for (int i = 0; i < q.MaxRunning(); ++i)
+                q.ReleaseSlot({});
+        };
+        wake(m_manage);
         m_manageThread.join();
+        std::list<std::unique_ptr<MapperJob>> jobs;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            jobs.swap(m_jobs);
+        }
+        for (auto& job : jobs)
+            job->Thread.join();
+        const auto everything = [](const Entry&) { return true; };
+        purge(m_manage, everything);
+        purge(m_upload, everything);
+        wake(m_upload);
         m_uploadThread.join();
         reapFinished();
-        std::lock_guard<std::mutex> lock(m_tasksLock);
-        m_running.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            m_running.clear();
+        }
+        ReleaseBlogMedia();
     }
 
     void SetOnTaskEnd(const TPvLkPMTaskEndEvent& h) override { setEvent(m_onTaskEnd, h); }
@@ -119,6 +239,14 @@ public:
     void SetOnUploadPhotoComplete(const TPvLkPMUploadPhotoCompleteEvent& h) override { setEvent(m_onUploadComplete, h); }
     void SetOnFTPUploadPhotoProgress(const TPvLkPMFTPUploadPhotoProgressEvent& h) override { setEvent(m_onFTPProgress, h); }
     void SetOnGetFTPDirectoriesComplete(const TPvLkPMGetFTPDirectoriesCompleteEvent& h) override { setEvent(m_onFTPDirectories, h); }
+    void SetOnVerifyCodeRequest(const TPvLkPMVerifyCodeEvent& h) override { m_google->SetOnVerifyCodeRequest(h); }
+    void SetOnVerifyPicasaAccountInfoComplete(const TPvLkPMVerifyPicasaAccountInfoCompleteEvent& h) override
+    {
+        setEvent(m_onVerifyGoogleAccount, h);
+    }
+    void SetOnPrepareLoginComplete(const TPvLkPMPrepareLoginCompleteEvent& h) override { setEvent(m_onPrepareLogin, h); }
+    void SetOnLoginComplete(const TPvLkPMLoginCompleteEvent& h) override { setEvent(m_onLogin, h); }
+    void SetOnGetAlbumAndGroupListComplete(const TPvLkPMGetAlbumAndGroupListCompleteEvent& h) override { setEvent(m_onAlbumList, h); }
     TPvLkPMUploadPhotoCompleteEvent GetOnUploadPhotoComplete() override { return eventOf(m_onUploadComplete); }
 
     void ConnectDB(const TPvQjDBAuthenticateToken& token, const QString& passkey) override
@@ -141,20 +269,52 @@ public:
         m_caFile = fileName;
     }
 
+    void SetServiceSettings(const QString& fileName) override
+    {
+        const pv::IniFile settings(fileName, pv::IniFile::Mode::Memory);
+        TPvPhotoServiceTable::SetCurrent(TPvPhotoServiceTable::FromSettings(settings));
+        const QString google = settings.ReadString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), QString());
+        if (!google.isEmpty())
+            m_google->SetLoginURL(google);
+    }
+
     std::int32_t UploadPhoto(const TPvLkPMUploadPhotoRec& request) override
     {
-        auto entry = std::make_unique<UploadRequestEntry>();
-        entry->Request = request;
-        TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindUploadRequest, action);
+        return queueRequest<UploadRequestEntry>(request, kKindUploadRequest, kActionUploadPhoto);
     }
 
     std::int32_t GetFTPDirectories(const TPvLkPMGetFTPDirectoriesRec& request) override
     {
-        auto entry = std::make_unique<FTPDirectoriesEntry>();
-        entry->Request = request;
+        return queueRequest<FTPDirectoriesEntry>(request, kKindFTPDirectories, kActionFTPDirectories);
+    }
+
+    std::int32_t VerifyPicasaAccountInfo(std::int32_t callerTag, const QString& userName, const QString& password) override
+    {
+        auto entry = std::make_unique<VerifyGoogleAccountEntry>();
+        entry->Request.CallerTag = callerTag;
+        entry->Request.Authenticate = {2, QString(), userName, password};
         TPvLkTaskActionRec& action = entry->Request.TaskAction;
-        return post(std::move(entry), kKindFTPDirectories, action);
+        return post(std::move(entry), kKindVerifyGoogleAccount, action, kActionVerifyGoogleAccount);
+    }
+
+    std::int32_t PrepareLogin(const TPvLkPMPrepareLoginRec& request) override
+    {
+        return queueRequest<PrepareLoginEntry>(request, kKindPrepareLogin, kActionPrepareLogin);
+    }
+
+    std::int32_t Login(const TPvLkPMLoginRec& request) override
+    {
+        return queueRequest<LoginEntry>(request, kKindLogin, kActionLogin);
+    }
+
+    std::int32_t GetAlbumAndGroupList(const TPvLkPMGetAlbumAndGroupListRec& request) override
+    {
+        return queueRequest<AlbumListEntry>(request, kKindAlbumList, kActionAlbumList);
+    }
+
+    bool ReturnVerifyCode(const TPvJVerifyCodeReturnInfoRec& answer) override
+    {
+        return answer.VerifyCodeInfo.TaskAction.ActionCode == kActionVerifyCode && m_google->ReturnVerifyCode(answer);
     }
 
     bool CancelUploadPhoto(std::int32_t subTaskId) override
@@ -163,6 +323,7 @@ public:
         for (const Running& r : runningTasks())
             if (r.SubTaskId == subTaskId)
                 r.Thread->Cancel();
+        cancelUploadsRunning([&](std::int32_t, std::int32_t sub) { return sub == subTaskId; });
         return true;
     }
 
@@ -179,10 +340,20 @@ public:
         purge(m_upload, matches);
         for (const Running& r : runningTasks())
             r.Thread->CancelByTaskID(taskId, all);
+        cancelUploadsRunning([&](std::int32_t task, std::int32_t) { return all || task == taskId; });
+        cancelMapperJobs([&](std::int32_t task) { return all || task == taskId; });
         return true;
     }
 
-    void ReleaseBlogMedia() override {}
+    void ReleaseBlogMedia() override
+    {
+        pv::IntfPtr<IPvLkBlogMedia> held;
+        {
+            std::lock_guard<std::mutex> lock(m_blogLock);
+            held.swap(m_blogMedia);
+        }
+        // a running hand-over keeps its own reference until its photos are done
+    }
 
 private:
     struct Running {
@@ -210,10 +381,20 @@ private:
             h(errorClass, message);
     }
 
-    std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action)
+    template <class EntryType, class Request>
+    std::int32_t queueRequest(const Request& request, int kind, std::uint8_t actionCode)
+    {
+        auto entry = std::make_unique<EntryType>();
+        entry->Request = request;
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kind, action, actionCode);
+    }
+
+    std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action, std::uint8_t actionCode)
     {
         action = TPvLkTaskActionRec{};
         action.TaskID = newId();
+        action.ActionCode = actionCode;
         entry->Kind = kind;
         entry->TaskId = action.TaskID;
         entry->SubTaskId = newId();
@@ -259,8 +440,11 @@ private:
             if (queue.CheckEmpty())
                 continue;
             std::unique_ptr<TPvQueueItem> item = queue.Take();
-            if (m_stop.load())
+            if (m_stop.load()) {
+                if (item)
+                    abortReport(static_cast<Entry&>(*item))();
                 break;
+            }
             if (!item) {
                 queue.ReleaseSlot({});
                 continue;
@@ -270,6 +454,10 @@ private:
                 auto& entry = static_cast<Entry&>(*item);
                 if (manage)
                     runManaged(entry);
+                else if (entry.Kind == kKindServiceUpload)
+                    runServiceUpload(static_cast<ServiceUploadEntry&>(entry));
+                else if (entry.Kind == kKindBlogMediaUpload)
+                    runBlogMediaUpload(static_cast<BlogMediaEntry&>(entry));
                 else
                     runUpload(static_cast<FTPUploadEntry&>(entry));
             } catch (const pv::Exception& e) {
@@ -290,6 +478,14 @@ private:
             runUploadRequest(static_cast<UploadRequestEntry&>(entry));
         else if (entry.Kind == kKindFTPDirectories)
             runFTPDirectories(static_cast<FTPDirectoriesEntry&>(entry));
+        else if (entry.Kind == kKindVerifyGoogleAccount)
+            runVerifyGoogleAccount(static_cast<VerifyGoogleAccountEntry&>(entry));
+        else if (entry.Kind == kKindPrepareLogin)
+            runPrepareLogin(static_cast<PrepareLoginEntry&>(entry).Request);
+        else if (entry.Kind == kKindLogin)
+            runLogin(static_cast<LoginEntry&>(entry).Request);
+        else if (entry.Kind == kKindAlbumList)
+            runAlbumList(static_cast<AlbumListEntry&>(entry).Request);
         else
             m_manage.ReleaseSlot({});
     }
@@ -315,7 +511,29 @@ private:
             }
     }
 
-    // Expands photos x FTP targets into upload entries, one temporary copy each.
+    // Writes a photo's bytes into a fresh private folder; empty (with the reason) on failure.
+    static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, QString& error)
+    {
+        const QString folder = PvPhotoTempCopy::MakeFolder();
+        if (folder.isEmpty()) {
+            error = QStringLiteral("No private temporary folder could be made.");
+            return {};
+        }
+        const QString file = folder + QLatin1Char('/') + BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(photo.Image) != photo.Image.size() || !out.flush()) {
+            error = out.errorString();
+            out.close();
+            PvPhotoTempCopy::Remove(file);
+            QDir().rmdir(folder);
+            return {};
+        }
+        return file;
+    }
+
+    // Expands photos x targets into upload entries (service and FTP ones per photo and target, the
+    // blog photos of the whole request in one entry); every photo and target that cannot be queued
+    // ends with its own failed completion.
     void runUploadRequest(UploadRequestEntry& e)
     {
         struct SlotRelease {
@@ -333,70 +551,383 @@ private:
         }
         auto photos = store->Photo();
         auto targets = store->PhotoManager();
+        const QString passkey = setting(QStringLiteral("passkey"));
+        QHash<std::int32_t, TPvLkPhotoServiceAccountRec> accounts;
+        auto blog = std::make_unique<BlogMediaEntry>();
+        blog->Kind = kKindBlogMediaUpload;
+        blog->TaskId = e.TaskId;
+        blog->SubTaskId = newId();
+        blog->Request.TaskAction = r.TaskAction;
         for (std::int32_t photoId : r.PhotoIds) {
             TPvQjExecResultRec result;
             TPvQjPhotoInfoRec photo;
             const bool found = photos->GetPhoto(photoId, PvPhotoReadMode::Image, photo, result);
+            photo.Id = photoId;
+            const QString readFailure = result.Failed ? result.Message : QString();
             for (const TPvLkSelectedAlbumRec& target : r.Targets) {
                 TPvLkPMUploadPhotoCompleteRec fail;
                 fail.TaskAction = r.TaskAction;
                 fail.PhotoId = photoId;
                 fail.TargetId = target.Id;
-                if (result.Failed || !found || photo.Image.isEmpty() || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
-                    fillFailure(fail.TaskAction, 0, QStringLiteral("EPvException"),
-                                result.Failed ? result.Message : QStringLiteral("The photo %1 has no picture to upload.").arg(photoId));
+                const auto refuse = [&](std::uint8_t code, const QString& message) {
+                    fillFailure(fail.TaskAction, code, QStringLiteral("EPvException"), message);
                     completeUpload(fail);
+                };
+                if (!readFailure.isEmpty() || !found || photo.Image.isEmpty() || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
+                    refuse(0, readFailure.isEmpty() ? QStringLiteral("The photo %1 has no picture to upload.").arg(photoId) : readFailure);
                     continue;
                 }
-                if (target.Type < 7 || target.Type > 9) {
-                    fillFailure(fail.TaskAction, 128, QStringLiteral("EPvException"), QStringLiteral("UnSupport this service"));
-                    completeUpload(fail);
-                    continue;
+                result = TPvQjExecResultRec{};
+                // the photo's own temporary copy for an FTP or blog target; empty (reported) on failure
+                const auto copied = [&]() -> QString {
+                    QString why;
+                    const QString file = writeTempCopy(photo, why);
+                    if (file.isEmpty())
+                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+                    return file;
+                };
+                if (target.Type == 6) {
+                    refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service")); // groups take no uploads here yet
+                } else if (target.Type >= 3 && target.Type <= 5) {
+                    QString why;
+                    if (!queueServiceUpload(*targets, accounts, r, photo, target, why))
+                        refuse(0, why);
+                } else if (target.Type >= 7 && target.Type <= 9) {
+                    TPvLkFTPServiceInfoRec ftp;
+                    if (!targets->GetFTPTarget(target.Id, passkey, ftp, result) || result.Failed) {
+                        refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
+                        continue;
+                    }
+                    const QString file = copied();
+                    if (file.isEmpty())
+                        continue;
+                    queueFTPUpload(e.TaskId, r.TaskAction, ftp, target.Id, photo, file);
+                } else if (target.Type == 10 || target.Type == 11) {
+                    TPvLkBlogMediaTargetRec to;
+                    if (!targets->GetBlogMediaTarget(target.Id, target.Type, passkey, to, result) || result.Failed) {
+                        refuse(0, result.Failed ? result.Message : QStringLiteral("No blog that takes photos has the id %1.").arg(target.Id));
+                        continue;
+                    }
+                    const QString file = copied();
+                    if (file.isEmpty())
+                        continue;
+                    TPvLkBlogPhotoRec item;
+                    item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
+                    item.Blog.Authentication.UserName = to.UserName;
+                    item.Blog.Authentication.Password = to.Password;
+                    item.BlogId = target.Id; // as requested; the copy is stored under the blog list (Blog.BlogId)
+                    item.TempFile = file;
+                    item.FileExt = photo.FileExt;
+                    item.PhotoId = photoId;
+                    item.PhotoHash = photo.Hash;
+                    blog->Request.Photos.append(item);
+                } else {
+                    refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service"));
                 }
-                TPvLkFTPServiceInfoRec ftp;
-                if (!targets->GetFTPTarget(target.Id, setting(QStringLiteral("passkey")), ftp, result) || result.Failed) {
-                    fillFailure(fail.TaskAction, 0, QStringLiteral("EPvException"),
-                                result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
-                    completeUpload(fail);
-                    continue;
-                }
-                const QString folder = PvPhotoTempCopy::MakeFolder();
-                const QString file = folder + QLatin1Char('/')
-                    + BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
-                QFile out(file);
-                if (folder.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(photo.Image) != photo.Image.size() || !out.flush()) {
-                    out.close();
-                    PvPhotoTempCopy::Remove(file);
-                    fillFailure(fail.TaskAction, 20, QStringLiteral("EPvException"),
-                                QStringLiteral("The photo could not be copied for the upload: %1").arg(out.errorString()));
-                    completeUpload(fail);
-                    continue;
-                }
-                out.close();
-                auto upload = std::make_unique<FTPUploadEntry>();
-                upload->Kind = kKindFTPUpload;
-                upload->TaskId = e.TaskId;
-                upload->SubTaskId = newId();
-                TPvLkPMFTPUploadPhotoRec& u = upload->Request;
-                u.TaskAction = r.TaskAction;
-                u.OriginalSize = 1;
-                u.Host = ftp.Host;
-                u.Port = ftp.Port;
-                u.UserName = ftp.UserName;
-                u.Password = ftp.Password;
-                u.LocalFile = file;
-                u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
-                u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
-                u.PhotoUpload = 1;
-                u.FTPTargetId = target.Id;
-                u.PhotoId = photoId;
-                u.PhotoHash = photo.Hash;
-                u.Passive = ftp.Passive ? 1 : 0;
-                u.CAFile = setting(QStringLiteral("ca"));
-                m_upload.AddFirst(std::move(upload));
             }
         }
+        if (!blog->Request.Photos.isEmpty())
+            m_upload.AddFirst(std::move(blog));
     }
+
+    void queueFTPUpload(std::int32_t taskId, const TPvLkTaskActionRec& action, const TPvLkFTPServiceInfoRec& ftp, std::int32_t targetId,
+                        const TPvQjPhotoInfoRec& photo, const QString& file)
+    {
+        auto upload = std::make_unique<FTPUploadEntry>();
+        upload->Kind = kKindFTPUpload;
+        upload->TaskId = taskId;
+        upload->SubTaskId = newId();
+        TPvLkPMFTPUploadPhotoRec& u = upload->Request;
+        u.TaskAction = action;
+        u.OriginalSize = 1;
+        u.Host = ftp.Host;
+        u.Port = ftp.Port;
+        u.UserName = ftp.UserName;
+        u.Password = ftp.Password;
+        u.LocalFile = file;
+        u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
+        u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
+        u.PhotoUpload = 1;
+        u.FTPTargetId = targetId;
+        u.PhotoId = static_cast<std::int32_t>(photo.Id);
+        u.PhotoHash = photo.Hash;
+        u.Passive = ftp.Passive ? 1 : 0;
+        u.CAFile = setting(QStringLiteral("ca"));
+        m_upload.AddFirst(std::move(upload));
+    }
+
+    // A photo-service target: its account (read once per request), the album's id at the service
+    // and the account's sign-in; false with the reason when the target cannot be used.
+    bool queueServiceUpload(IPvQjDBTaskPhotoManager& targets, QHash<std::int32_t, TPvLkPhotoServiceAccountRec>& accounts,
+                            const TPvLkPMUploadPhotoRec& r, const TPvQjPhotoInfoRec& photo, const TPvLkSelectedAlbumRec& target,
+                            QString& why)
+    {
+        TPvQjExecResultRec result;
+        // an account target stands for its default album
+        const std::int32_t accountId = target.Type == 3 ? target.Id : targets.GetServiceAlbumAccount(target.Id, result);
+        if (result.Failed || accountId <= 0) {
+            why = result.Failed ? result.Message : QStringLiteral("No web album has the id %1.").arg(target.Id);
+            return false;
+        }
+        if (!accounts.contains(accountId)) {
+            TPvLkPhotoServiceAccountRec account;
+            if (!targets.GetServiceAccount(accountId, setting(QStringLiteral("passkey")), account, result) || result.Failed) {
+                why = result.Failed ? result.Message : QStringLiteral("No photo-service account has the id %1.").arg(accountId);
+                return false;
+            }
+            accounts.insert(accountId, account);
+        }
+        const TPvLkPhotoServiceAccountRec& account = accounts[accountId];
+        auto upload = std::make_unique<ServiceUploadEntry>();
+        upload->Kind = kKindServiceUpload;
+        upload->TaskId = r.TaskAction.TaskID;
+        upload->SubTaskId = newId();
+        upload->Action = r.TaskAction;
+        upload->ServiceId = account.ServiceId;
+        upload->TargetId = target.Id;
+        upload->WebAlbumId = kDefaultAlbum;
+        for (const TPvLkPhotoServiceAlbumRec& album : account.Albums)
+            if (target.Type != 3 && album.Id == target.Id)
+                upload->WebAlbumId = album.AlbumId;
+        const TPvLkPhotoServiceAuthenticateRec& auth = account.Authenticate;
+        upload->UserName = auth.UserName;
+        upload->Password = auth.Password;
+        if (auth.AuthKind == 1 || auth.AuthKind == 3)
+            upload->Token = auth.Token;
+        upload->PhotoId = static_cast<std::int32_t>(photo.Id);
+        upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        upload->Description = photo.Description;
+        std::copy(std::begin(r.Permissions), std::end(r.Permissions), upload->Permissions);
+        m_upload.AddFirst(std::move(upload));
+        return true;
+    }
+
+    // Starts a request's mapper calls on a thread of their own; the work ends its request itself.
+    void startMapperJob(std::int32_t taskId, std::int32_t serviceId, const QString& user, const QString& password,
+                        std::function<void(IPvLkPhotoMapperIntf&)> work)
+    {
+        reapMapperJobs();
+        auto job = std::make_unique<MapperJob>();
+        job->Mapper = newMapper(serviceId, user, password);
+        job->TaskId = taskId;
+        MapperJob* raw = job.get();
+        std::lock_guard<std::mutex> lock(m_tasksLock);
+        if (m_stop.load())
+            throw pv::Exception(QStringLiteral("The photo manager is shutting down."));
+        raw->Thread = std::thread([raw, work = std::move(work)] {
+            pv::setThreadName(QStringLiteral("PhotoManager Photo Task"));
+            work(*raw->Mapper);
+            raw->Done.store(true);
+        });
+        m_jobs.push_back(std::move(job));
+    }
+
+    // Finished jobs are joined here, never on their own threads.
+    void reapMapperJobs()
+    {
+        std::list<std::unique_ptr<MapperJob>> finished;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            for (auto it = m_jobs.begin(); it != m_jobs.end();)
+                if ((*it)->Done.load()) {
+                    finished.push_back(std::move(*it));
+                    it = m_jobs.erase(it);
+                } else {
+                    ++it;
+                }
+        }
+        for (auto& job : finished)
+            job->Thread.join();
+    }
+
+    template <class Match>
+    void cancelMapperJobs(Match&& match)
+    {
+        QList<pv::IntfPtr<IPvLkPhotoMapperIntf>> mappers;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            for (const auto& job : m_jobs)
+                if (!job->Done.load() && match(job->TaskId))
+                    mappers.append(job->Mapper);
+        }
+        for (const auto& mapper : mappers)
+            mapper->Cancel();
+    }
+
+    template <class Rec, class Event>
+    void completeRequest(Rec& complete, const Event& slot)
+    {
+        complete.TaskAction.TaskIntf = nullptr;
+        if (auto h = eventOf(slot))
+            h(complete);
+        m_manage.ReleaseSlot({});
+    }
+
+    // The frob, then the service's page where the user grants access, opened in the browser; the
+    // frob is kept for the next sign-in.
+    void runPrepareLogin(const TPvLkPMPrepareLoginRec& r)
+    {
+        TPvLkPMPrepareLoginCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        if (isCancelled(r.TaskAction.TaskID)) {
+            FillAbortStatus(c.TaskAction);
+            return completeRequest(c, m_onPrepareLogin);
+        }
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, QString(), QString(), [this, r](IPvLkPhotoMapperIntf& m) {
+            TPvLkPMPrepareLoginCompleteRec done;
+            done.TaskAction = r.TaskAction;
+            TPvLkPAMGetFrobResultRec frob;
+            m.GetFrob(frob);
+            QString page;
+            if (!m.Failed())
+                m.GetLoginURL(2, frob.Frob, page);
+            if (m.Failed()) {
+                m.GetExecutionStatus(done.TaskAction.ExecutionStatus);
+                return completeRequest(done, m_onPrepareLogin);
+            }
+            const QString scheme = QUrl(page).scheme().toLower();
+            const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+            if (!web || !pv::openOutsideLink(page)) {
+                fillFailure(done.TaskAction, 0, kEPvServerError, QStringLiteral("The sign-in page of the service could not be opened."));
+                return completeRequest(done, m_onPrepareLogin);
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_settingsLock);
+                m_prepareLoginToken = frob.Frob;
+            }
+            done.LoginPageOpened = 1;
+            completeRequest(done, m_onPrepareLogin);
+        });
+    }
+
+    // The token an account signs in with: the stored one, or for a Google account one from the
+    // Google sign-in (which may ask the user for a verification code); false with the failure
+    // (141 when the user cancelled the code, else the sign-in's own code) in the action record.
+    bool checkSignIn(std::int32_t accountId, const TPvLkPhotoServiceAuthenticateRec& auth, TPvLkTaskActionRec& action, QString& token)
+    {
+        token.clear();
+        if (auth.AuthKind == 1 || auth.AuthKind == 3)
+            token = auth.Token;
+        if (auth.AuthKind != 2)
+            return true;
+        bool cancelled = false;
+        int code = 0;
+        {
+            // one sign-in at a time: the sign-in object waits for one answer
+            std::lock_guard<std::mutex> lock(m_googleLock);
+            m_google->SetCallerTag(accountId);
+            TPvLkTaskActionRec asking = action;
+            asking.ActionCode = kActionVerifyCode;
+            code = m_google->Login(1, asking, cancelled, token, auth.Password, auth.UserName);
+        }
+        if (code == PvGoogleLogin::TokenObtained)
+            return true;
+        token.clear();
+        TPvLkExecutionStatusRec status;
+        m_google->GetExecutionStatus(status);
+        fillFailure(action, cancelled ? 141 : std::uint8_t(code == PvGoogleLogin::Nothing ? PvGoogleLogin::Failed : code),
+                    status.ErrorClass.isEmpty() ? QStringLiteral("EPvException") : status.ErrorClass,
+                    status.ErrorMessage.isEmpty() ? QStringLiteral("The Google account could not sign in.") : status.ErrorMessage);
+        return false;
+    }
+
+    // The sign-in may wait for a verification code, so it runs beside the manager loop.
+    void runVerifyGoogleAccount(VerifyGoogleAccountEntry& e)
+    {
+        const auto r = e.Request;
+        const auto finish = [this](bool verified) {
+            if (auto h = eventOf(m_onVerifyGoogleAccount))
+                h(verified);
+            m_manage.ReleaseSlot({});
+        };
+        if (isCancelled(r.TaskAction.TaskID))
+            return finish(false);
+        startMapperJob(r.TaskAction.TaskID, 0, QString(), QString(), [this, r, finish](IPvLkPhotoMapperIntf&) {
+            TPvLkTaskActionRec action = r.TaskAction;
+            QString token;
+            finish(checkSignIn(r.CallerTag, r.Authenticate, action, token));
+        });
+    }
+
+    void runLogin(const TPvLkPMLoginRec& r)
+    {
+        TPvLkPMLoginCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        if (isCancelled(r.TaskAction.TaskID)) {
+            FillAbortStatus(c.TaskAction);
+            return completeRequest(c, m_onLogin);
+        }
+        QString frob;
+        {
+            std::lock_guard<std::mutex> lock(m_settingsLock);
+            frob = m_prepareLoginToken;
+        }
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, r.UserName, r.Password, [this, r, frob](IPvLkPhotoMapperIntf& m) {
+            TPvLkPMLoginCompleteRec done;
+            done.TaskAction = r.TaskAction;
+            TPvLkPAMGetTokenResultRec token;
+            m.GetToken({r.UserName, r.Password, frob}, token);
+            if (!m.Failed()) {
+                done.Token = token.Token;
+                done.UserId = token.UserId;
+                done.UserName = r.UserName.isEmpty() ? token.UserName : r.UserName;
+                if (done.UserId.isEmpty()) {
+                    TPvLkPAMGetUploadStatusResultRec status;
+                    m.GetUploadStatus(token.Token, status);
+                    done.UserId = status.UserId;
+                    done.UserName = status.UserName;
+                    done.UploadLimit = status.UploadLimit;
+                    done.UploadUsed = status.UploadUsed;
+                }
+            }
+            if (m.Failed()) {
+                TPvLkPMLoginCompleteRec failed;
+                failed.TaskAction = r.TaskAction;
+                m.GetExecutionStatus(failed.TaskAction.ExecutionStatus);
+                done = failed;
+            }
+            completeRequest(done, m_onLogin);
+        });
+    }
+
+    void runAlbumList(const TPvLkPMGetAlbumAndGroupListRec& r)
+    {
+        TPvLkPMGetAlbumAndGroupListCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        if (isCancelled(r.TaskAction.TaskID)) {
+            FillAbortStatus(c.TaskAction);
+            return completeRequest(c, m_onAlbumList);
+        }
+        const TPvLkPhotoServiceAuthenticateRec& auth = r.Authenticate;
+        startMapperJob(r.TaskAction.TaskID, r.ServiceId, auth.UserName, auth.Password, [this, r](IPvLkPhotoMapperIntf& m) {
+            TPvLkPMGetAlbumAndGroupListCompleteRec done;
+            done.TaskAction = r.TaskAction;
+            QString token;
+            if (!checkSignIn(r.AccountId, r.Authenticate, done.TaskAction, token))
+                return completeRequest(done, m_onAlbumList);
+            TPvLkPAMGetListResultRec list;
+            m.GetList({r.UserId, token, r.Authenticate.UserName}, list);
+            if (m.Failed()) {
+                m.GetExecutionStatus(done.TaskAction.ExecutionStatus);
+                return completeRequest(done, m_onAlbumList);
+            }
+            for (const TPvLkPAMAlbumListItemRec& a : list.Albums) {
+                TPvLkPMAlbumInfoRec album{a.Owner, a.AlbumId, a.Title, a.Description, a.PhotoCount, a.URL, a.Flag, {}};
+                for (const TPvLkPAMGetPhotosResultRec& p : a.Photos)
+                    album.Photos.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL, p.Description});
+                done.Albums.append(album);
+            }
+            done.Tags = list.Tags;
+            // groups are a bonus: a service without them, or a failed call, leaves the list empty
+            TPvLkPAMGetPublicGroupsResultArray groups;
+            m.GetPublicGroups({r.UserId, token}, groups);
+            if (!m.Failed())
+                for (const TPvLkPAMGetPublicGroupsResultRec& g : groups)
+                    done.Groups.append({g.GroupId, g.Name, g.Description});
+            completeRequest(done, m_onAlbumList);
+        });
+    }
+
 
     void runFTPDirectories(FTPDirectoriesEntry& e)
     {
@@ -435,7 +966,7 @@ private:
     void runUpload(FTPUploadEntry& e)
     {
         TPvLkFTPUploadPhotoCompleteRec c;
-        if (isCancelled(e.TaskId)) {
+        if (isCancelled(e.TaskId) || m_stop.load()) {
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
             c.FTPTargetId = e.Request.FTPTargetId;
@@ -466,23 +997,256 @@ private:
         out.PhotoId = c.PhotoId;
         out.TargetId = c.FTPTargetId;
         if (c.Uploaded && out.TaskAction.ExecutionStatus.Success) {
+            TPvLkPhotoPostRec post;
+            post.PhotoId = c.PhotoId;
+            post.WebAddress = c.PublicAddress;
+            post.WebAddressHash = addressHash(c.PublicAddress);
+            post.TargetId = c.FTPTargetId;
+            post.UploadMethod = PvPhotoUploadMethod::FTP;
+            storeUpload(out, post);
+        }
+        completeUpload(out);
+        m_upload.ReleaseSlot({});
+    }
+
+    // Stores an uploaded copy with the upload thread's connection; a refusal fails the completion.
+    void storeUpload(TPvLkPMUploadPhotoCompleteRec& out, const TPvLkPhotoPostRec& post)
+    {
+        try {
+            TPvQjExecResultRec result;
+            out.NewId = uploadStore()->PhotoManager()->SavePhotoPost(post, result);
+            if (result.Failed) {
+                out.NewId = 0;
+                fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
+            }
+        } catch (const pv::Exception& ex) {
+            fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
+        }
+    }
+
+    // Cancels the running service upload and blog hand-over when they match (task id, sub-task id).
+    template <class Match>
+    void cancelUploadsRunning(Match&& match)
+    {
+        pv::IntfPtr<IPvLkPhotoMapperIntf> mapper;
+        std::shared_ptr<BlogMediaRun> blog;
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            if (m_serviceMapper && match(m_serviceTaskId, m_serviceSubTaskId))
+                mapper = m_serviceMapper;
+            blog = m_blogRun;
+        }
+        if (mapper)
+            mapper->Cancel();
+        if (blog) {
+            std::lock_guard<std::mutex> lock(blog->Lock);
+            if (match(blog->TaskId, blog->SubTaskId)) {
+                blog->Cancel = true;
+                blog->Changed.notify_all();
+            }
+        }
+    }
+
+    // One photo to a photo service through the mapper, on the upload thread: the upload, then the
+    // photo's address when the service gave none, then its place in the album.
+    void runServiceUpload(ServiceUploadEntry& e)
+    {
+        TPvLkPMUploadPhotoCompleteRec out;
+        out.TaskAction = e.Action;
+        out.PhotoId = e.PhotoId;
+        out.TargetId = e.TargetId;
+        TPvLkPAMUploadPhotoResultRec uploaded;
+        QByteArray bytes;
+        if (!isCancelled(e.TaskId) && !m_stop.load()) {
             try {
-                TPvLkPhotoPostRec post;
-                post.PhotoId = c.PhotoId;
-                post.WebAddress = c.PublicAddress;
-                post.WebAddressHash = QString::fromLatin1(
-                    QCryptographicHash::hash(c.PublicAddress.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
-                post.TargetId = c.FTPTargetId;
-                post.UploadMethod = PvPhotoUploadMethod::FTP;
                 TPvQjExecResultRec result;
-                out.NewId = uploadStore()->PhotoManager()->SavePhotoPost(post, result);
-                if (result.Failed)
-                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
+                bytes = uploadStore()->Photo()->GetPhotoImage(e.PhotoId, result);
+                if (result.Failed || bytes.isEmpty())
+                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"),
+                                result.Failed ? result.Message : QStringLiteral("The photo %1 has no picture to upload.").arg(e.PhotoId));
             } catch (const pv::Exception& ex) {
                 fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
             }
         }
+        if (isCancelled(e.TaskId) || m_stop.load()) {
+            FillAbortStatus(out.TaskAction);
+        } else if (out.TaskAction.ExecutionStatus.Success) {
+            pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = newMapper(e.ServiceId, e.UserName, e.Password);
+            {
+                std::lock_guard<std::mutex> lock(m_tasksLock);
+                m_serviceMapper = mapper;
+                m_serviceTaskId = e.TaskId;
+                m_serviceSubTaskId = e.SubTaskId;
+            }
+            if (isCancelled(e.TaskId) || m_stop.load()) // a cancel that came before the mapper was known
+                mapper->Cancel();
+            int reported = -1;
+            mapper->SetOnProgress([&](int& percent) {
+                if (percent <= reported)
+                    return;
+                reported = percent;
+                TPvLkPMUploadPhotoProgressRec p{e.FileName, 0, percent, 0, 0};
+                if (auto h = eventOf(m_onUploadProgress))
+                    h(p);
+            });
+            QBuffer data(&bytes);
+            data.open(QIODevice::ReadOnly);
+            TPvLkPAMUploadPhotoInfoRec info;
+            info.AlbumId = e.WebAlbumId;
+            std::copy(std::begin(e.Permissions), std::end(e.Permissions), info.Flags);
+            info.Title = e.FileName;
+            info.Description = e.Description;
+            info.Token = e.Token;
+            info.Data = &data;
+            mapper->UploadPhoto(info, uploaded);
+            mapper->SetOnProgress({});
+            bool failed = mapper->Failed();
+            if (!failed && uploaded.PhotoURL.isEmpty()) {
+                TPvLkPAMGetPhotoResultRec photo;
+                mapper->GetPhoto({QString(), e.WebAlbumId, uploaded.PhotoId, e.Token}, photo);
+                uploaded.PhotoURL = photo.PhotoURL;
+                // the default album needs no place: a photo whose details fail is still online there
+                if (e.WebAlbumId != kDefaultAlbum) {
+                    const bool placed = !mapper->Failed() && mapper->AddPhoto({e.Token, uploaded.PhotoId, e.WebAlbumId}) != 0;
+                    failed = !placed;
+                    if (failed && !mapper->Failed())
+                        fillFailure(out.TaskAction, 0, kEPvServerError,
+                                    QStringLiteral("The photo could not be put into the album %1.").arg(e.WebAlbumId));
+                }
+            }
+            if (failed && mapper->Failed())
+                mapper->GetExecutionStatus(out.TaskAction.ExecutionStatus);
+            {
+                std::lock_guard<std::mutex> lock(m_tasksLock);
+                m_serviceMapper = nullptr;
+            }
+        }
+        if (out.TaskAction.ExecutionStatus.Success) {
+            TPvLkPhotoPostRec post;
+            post.PhotoId = e.PhotoId;
+            post.WebPhotoId = uploaded.PhotoId;
+            post.WebAddress = uploaded.PhotoURL;
+            post.WebAddressHash = addressHash(uploaded.PhotoURL);
+            post.TargetId = e.TargetId;
+            post.UploadMethod = PvPhotoUploadMethod::Service;
+            post.Permissions = storedPermissions(e.Permissions);
+            storeUpload(out, post);
+        }
+        if (auto h = eventOf(m_onTaskEnd)) {
+            TPvLkTaskActionRec ended = out.TaskAction;
+            h(ended);
+        }
         completeUpload(out);
+        m_upload.ReleaseSlot({});
+    }
+
+    // The blog photos of one request through the blog service library. Its completions are taken
+    // up here, on the upload thread, one per photo; the slot is given back after the last one.
+    void finishBlogPhoto(TPvLkUploadMediaFileCompleteRec& done)
+    {
+        PvPhotoTempCopy::Remove(done.Photo.TempFile);
+        TPvLkPMUploadPhotoCompleteRec out;
+        out.TaskAction = done.TaskAction;
+        out.TaskAction.TaskIntf = nullptr;
+        out.PhotoId = done.Photo.PhotoId;
+        out.TargetId = done.Photo.BlogId;
+        if (out.TaskAction.ExecutionStatus.Success) {
+            TPvLkPhotoPostRec post;
+            post.PhotoId = done.Photo.PhotoId;
+            post.WebPhotoId = done.WebPhotoId;
+            post.WebAddress = done.PublicUrl;
+            post.WebAddressHash = addressHash(done.PublicUrl);
+            post.TargetId = done.Photo.Blog.BlogId;
+            post.UploadMethod = PvPhotoUploadMethod::Blog;
+            storeUpload(out, post);
+        }
+        completeUpload(out);
+    }
+
+    void abortBlogPhotos(const TPvLkUploadMediaFileRec& request)
+    {
+        for (const TPvLkBlogPhotoRec& photo : request.Photos) {
+            TPvLkUploadMediaFileCompleteRec done;
+            done.TaskAction = request.TaskAction;
+            done.Photo = photo;
+            FillAbortStatus(done.TaskAction);
+            finishBlogPhoto(done);
+        }
+    }
+
+    void runBlogMediaUpload(BlogMediaEntry& e)
+    {
+        const TPvLkUploadMediaFileRec& request = e.Request;
+        const auto finish = [this](TPvLkUploadMediaFileCompleteRec& done) { finishBlogPhoto(done); };
+        if (isCancelled(e.TaskId)) {
+            abortBlogPhotos(request);
+            return m_upload.ReleaseSlot({});
+        }
+        auto run = std::make_shared<BlogMediaRun>();
+        run->TaskId = e.TaskId;
+        run->SubTaskId = e.SubTaskId;
+        pv::IntfPtr<IPvLkBlogMedia> media;
+        try {
+            media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
+            if (!media)
+                throw pv::Exception(QStringLiteral("The blog service library gave no media uploader."));
+        } catch (const pv::Exception& ex) {
+            for (const TPvLkBlogPhotoRec& photo : request.Photos) {
+                TPvLkUploadMediaFileCompleteRec done;
+                done.TaskAction = request.TaskAction;
+                done.Photo = photo;
+                fillFailure(done.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
+                finish(done);
+            }
+            return m_upload.ReleaseSlot({});
+        }
+        media->SetOnUploadComplete([run](TPvLkUploadMediaFileCompleteRec& done) {
+            std::lock_guard<std::mutex> lock(run->Lock);
+            run->Done.push_back(done);
+            run->Changed.notify_all();
+        });
+        media->SetOnUploadProgress([this](TPvLkUploadMediaFileProgressRec& p) {
+            TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, p.Percent, p.Value2, 0};
+            if (auto h = eventOf(m_onUploadProgress))
+                h(out);
+        });
+        {
+            std::lock_guard<std::mutex> lock(m_blogLock);
+            m_blogMedia = media; // the latest one is kept until it is released
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            m_blogRun = run;
+        }
+        if (isCancelled(e.TaskId) || m_stop.load())
+            run->Cancel = true;
+        media->UploadMediaFiles(request);
+        int finished = 0;
+        while (finished < request.Photos.size()) {
+            std::unique_lock<std::mutex> lock(run->Lock);
+            run->Changed.wait(lock, [&] { return !run->Done.empty() || run->Cancel; });
+            if (run->Done.empty()) {
+                // Letting the uploader go stops it: the photos not yet sent end aborted.
+                run->Cancel = false;
+                lock.unlock();
+                {
+                    std::lock_guard<std::mutex> blogLock(m_blogLock);
+                    if (m_blogMedia.get() == media.get())
+                        m_blogMedia = nullptr;
+                }
+                media = nullptr;
+                continue;
+            }
+            TPvLkUploadMediaFileCompleteRec done = run->Done.front();
+            run->Done.pop_front();
+            lock.unlock();
+            finish(done);
+            ++finished;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_tasksLock);
+            m_blogRun = nullptr;
+        }
         m_upload.ReleaseSlot({});
     }
 
@@ -570,6 +1334,19 @@ private:
 
     std::function<void()> abortReport(const Entry& entry)
     {
+        if (entry.Kind == kKindServiceUpload) {
+            const auto& u = static_cast<const ServiceUploadEntry&>(entry);
+            TPvLkPMUploadPhotoCompleteRec c;
+            c.TaskAction = u.Action;
+            c.PhotoId = u.PhotoId;
+            c.TargetId = u.TargetId;
+            FillAbortStatus(c.TaskAction);
+            return [this, c]() mutable { completeUpload(c); };
+        }
+        if (entry.Kind == kKindBlogMediaUpload) {
+            const TPvLkUploadMediaFileRec r = static_cast<const BlogMediaEntry&>(entry).Request;
+            return [this, r] { abortBlogPhotos(r); };
+        }
         if (entry.Kind == kKindFTPUpload) {
             const TPvLkPMFTPUploadPhotoRec r = static_cast<const FTPUploadEntry&>(entry).Request;
             return [this, r] {
@@ -586,12 +1363,32 @@ private:
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
-        const TPvLkTaskActionRec action = static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction;
-        return [this, action] {
-            TPvLkPMGetFTPDirectoriesCompleteRec c;
-            c.TaskAction = action;
-            FillAbortStatus(c.TaskAction);
-            if (auto h = eventOf(m_onFTPDirectories))
+        if (entry.Kind == kKindVerifyGoogleAccount)
+            return [this] {
+                bool verified = false;
+                if (auto h = eventOf(m_onVerifyGoogleAccount))
+                    h(verified);
+            };
+        if (entry.Kind == kKindPrepareLogin)
+            return abortEvent<TPvLkPMPrepareLoginCompleteRec>(static_cast<const PrepareLoginEntry&>(entry).Request.TaskAction, m_onPrepareLogin);
+        if (entry.Kind == kKindLogin)
+            return abortEvent<TPvLkPMLoginCompleteRec>(static_cast<const LoginEntry&>(entry).Request.TaskAction, m_onLogin);
+        if (entry.Kind == kKindAlbumList)
+            return abortEvent<TPvLkPMGetAlbumAndGroupListCompleteRec>(static_cast<const AlbumListEntry&>(entry).Request.TaskAction,
+                                                                      m_onAlbumList);
+        return abortEvent<TPvLkPMGetFTPDirectoriesCompleteRec>(static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction,
+                                                              m_onFTPDirectories);
+    }
+
+    // The abort completion of a request whose only report is its kind's event.
+    template <class Rec, class Event>
+    std::function<void()> abortEvent(const TPvLkTaskActionRec& action, const Event& slot)
+    {
+        Rec c;
+        c.TaskAction = action;
+        FillAbortStatus(c.TaskAction);
+        return [this, c, &slot]() mutable {
+            if (auto h = eventOf(slot))
                 h(c);
         };
     }
@@ -608,6 +1405,9 @@ private:
     TPvQjDBAuthenticateToken m_token;
     QString m_passkey;
     QString m_caFile;
+    QString m_prepareLoginToken; // the frob of the last prepared sign-in
+    pv::IntfPtr<IPvSMGoogleAuth> m_google = PvGoogleAuth::Create(); // keeps the Google tokens
+    std::mutex m_googleLock;
 
     pv::IntfPtr<IPvQjDBTask> m_uploadDb; // used on the upload thread only
     TPvQjDBAuthenticateToken m_uploadToken;
@@ -616,9 +1416,17 @@ private:
     QSet<std::int32_t> m_cancelled;
     std::int32_t m_cancelBelow = 0;
 
-    std::mutex m_tasksLock;
+    std::mutex m_tasksLock; // also guards the running service upload and blog hand-over
     QList<Running> m_running;
     QList<pv::IntfPtr<IPvTaskThread>> m_finished;
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m_serviceMapper;
+    std::int32_t m_serviceTaskId = 0;
+    std::int32_t m_serviceSubTaskId = 0;
+    std::shared_ptr<BlogMediaRun> m_blogRun;
+    std::list<std::unique_ptr<MapperJob>> m_jobs;
+
+    std::mutex m_blogLock;
+    pv::IntfPtr<IPvLkBlogMedia> m_blogMedia;
 
     std::mutex m_eventsLock;
     TPvLkPMTaskEndEvent m_onTaskEnd;
@@ -627,6 +1435,10 @@ private:
     TPvLkPMUploadPhotoCompleteEvent m_onUploadComplete;
     TPvLkPMFTPUploadPhotoProgressEvent m_onFTPProgress;
     TPvLkPMGetFTPDirectoriesCompleteEvent m_onFTPDirectories;
+    TPvLkPMPrepareLoginCompleteEvent m_onPrepareLogin;
+    TPvLkPMVerifyPicasaAccountInfoCompleteEvent m_onVerifyGoogleAccount;
+    TPvLkPMLoginCompleteEvent m_onLogin;
+    TPvLkPMGetAlbumAndGroupListCompleteEvent m_onAlbumList;
 };
 
 } // namespace

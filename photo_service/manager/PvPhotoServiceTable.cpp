@@ -7,19 +7,19 @@
 
 namespace {
 
-std::mutex& tableLock()
+std::mutex& serviceTableLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-TPvPhotoServiceTable& table()
+TPvPhotoServiceTable& serviceTable()
 {
     static TPvPhotoServiceTable t = TPvPhotoServiceTable::Defaults();
     return t;
 }
 
-TPvPhotoServiceEndpointRec endpoint(const QString& host, const QString& path, const QString& key, const QString& secret)
+TPvPhotoServiceEndpointRec serviceEndpoint(const QString& host, const QString& path, const QString& key, const QString& secret)
 {
     TPvPhotoServiceEndpointRec e;
     e.Host = host;
@@ -29,7 +29,7 @@ TPvPhotoServiceEndpointRec endpoint(const QString& host, const QString& path, co
     return e;
 }
 
-void read(const pv::IniFile& ini, const QString& name, TPvPhotoServiceEndpointRec& e)
+void readServiceEndpoint(const pv::IniFile& ini, const QString& name, TPvPhotoServiceEndpointRec& e)
 {
     const QString section = QStringLiteral("PhotoServices");
     e.Https = ini.ReadBool(section, name + QStringLiteral("Https"), e.Https);
@@ -45,10 +45,10 @@ void read(const pv::IniFile& ini, const QString& name, TPvPhotoServiceEndpointRe
 TPvPhotoServiceTable TPvPhotoServiceTable::Defaults()
 {
     TPvPhotoServiceTable t;
-    t.Flickr = endpoint(QStringLiteral("api.flickr.com"), QStringLiteral("/services/xmlrpc/"), {}, {});
-    t.Yupoo = endpoint(QStringLiteral("www.yupoo.com"), QStringLiteral("/api/xmlrpc/"),
+    t.Flickr = serviceEndpoint(QStringLiteral("api.flickr.com"), QStringLiteral("/services/xmlrpc/"), {}, {});
+    t.Yupoo = serviceEndpoint(QStringLiteral("www.yupoo.com"), QStringLiteral("/api/xmlrpc/"),
                        QStringLiteral("c8e2a6f0b4d19e73a5c7f1d3b9e0a462"), QStringLiteral("6e0c9f2b7a5d3e14"));
-    t.Bababian = endpoint(QStringLiteral("www.bababian.com"), QStringLiteral("/xmlrpc"),
+    t.Bababian = serviceEndpoint(QStringLiteral("www.bababian.com"), QStringLiteral("/xmlrpc"),
                           QStringLiteral("9C7E3A1F6D2B4E80D5A9C3F7B1E6A02DZR"), {});
     t.FlickrKeyA = QStringLiteral("4d2f8a0c6b1e9d37f5a2c8e04b6d1f9a");
     t.FlickrSecretA = QStringLiteral("1a7c3b9d0e4f6a82");
@@ -61,9 +61,9 @@ TPvPhotoServiceTable TPvPhotoServiceTable::Defaults()
 TPvPhotoServiceTable TPvPhotoServiceTable::FromSettings(const pv::IniFile& ini)
 {
     TPvPhotoServiceTable t = Defaults();
-    read(ini, QStringLiteral("Flickr"), t.Flickr);
-    read(ini, QStringLiteral("Yupoo"), t.Yupoo);
-    read(ini, QStringLiteral("Bababian"), t.Bababian);
+    readServiceEndpoint(ini, QStringLiteral("Flickr"), t.Flickr);
+    readServiceEndpoint(ini, QStringLiteral("Yupoo"), t.Yupoo);
+    readServiceEndpoint(ini, QStringLiteral("Bababian"), t.Bababian);
     const QString section = QStringLiteral("PhotoServices");
     t.FlickrKeyA = ini.ReadString(section, QStringLiteral("FlickrKeyA"), t.FlickrKeyA);
     t.FlickrSecretA = ini.ReadString(section, QStringLiteral("FlickrSecretA"), t.FlickrSecretA);
@@ -80,12 +80,12 @@ TPvPhotoServiceTable TPvPhotoServiceTable::FromSettings(const pv::IniFile& ini)
 
 TPvPhotoServiceTable TPvPhotoServiceTable::Current()
 {
-    std::lock_guard<std::mutex> lock(tableLock());
-    return table();
+    std::lock_guard<std::mutex> lock(serviceTableLock());
+    return serviceTable();
 }
 
 void TPvPhotoServiceTable::SetCurrent(const TPvPhotoServiceTable& t)
 {
-    std::lock_guard<std::mutex> lock(tableLock());
-    table() = t;
+    std::lock_guard<std::mutex> lock(serviceTableLock());
+    serviceTable() = t;
 }

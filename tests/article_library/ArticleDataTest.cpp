@@ -233,3 +233,47 @@ TEST(ArticleData, DeletionKeepsBusyAndFailedEntriesAndNamesThem)
     EXPECT_TRUE(f.messages[0].endsWith(QStringLiteral("\r\n\r\n") + QString(37, QLatin1Char('x')) + QStringLiteral("..."))) << f.messages[0].toStdString();
     EXPECT_TRUE(f.messages[1].endsWith(QStringLiteral("Gone already"))) << f.messages[1].toStdString();
 }
+
+TEST(ArticleData, RecentEntriesFromAnyLowerBoundAreTheNewest)
+{
+    // Twelve entries modified on eleven days (the two newest share a day).
+    ArticleFixture f;
+    for (int i = 1; i <= 12; ++i)
+        f.insert({i, QStringLiteral("E%1").arg(i), QDate(2021, 3, qMin(i, 11))});
+    pv::IntfPtr<IPvQjDBTaskArticle> store = f.db->DBTask()->Article();
+    const auto ids = [](const TPvQjRecentArticleArray& list) {
+        QStringList out;
+        for (const TPvQjRecentArticleRec& r : list)
+            out << QString::number(r.Id);
+        return out;
+    };
+    TPvQjExecResultRec result;
+    const QStringList newestTen = ids(store->LoadRecentArticles(10, result));
+    ASSERT_FALSE(result.Failed);
+    ASSERT_EQ(newestTen, (QStringList{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3"}));
+    const struct {
+        const char* what;
+        int count;
+        QDate since; // invalid: no bound
+    } cases[] = {
+        {"the tenth newest day", 10, QDate(2021, 3, 3)},
+        {"an earlier day", 10, QDate(2000, 1, 1)},
+        {"too late a day: every entry is read", 10, QDate(2021, 3, 9)},
+        {"after every entry", 10, QDate(2030, 1, 1)},
+        {"no bound", 10, QDate()},
+        {"more than there are", 14, QDate(2021, 3, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double since = c.since.isValid() ? dayOf(c.since) : -70000.0;
+        EXPECT_EQ(ids(store->LoadRecentArticlesSince(c.count, since, result)), ids(store->LoadRecentArticles(c.count, result)));
+        EXPECT_FALSE(result.Failed);
+    }
+    EXPECT_EQ(ids(store->LoadRecentArticles(14, result)).size(), 12);
+    // The module finds the same ten through its date index.
+    f.article->LoadData();
+    QStringList shown;
+    for (int i = 0; i < f.article->cdsMostRecentArticleUI->recordCount(); ++i)
+        shown << QString::number(f.article->GetRecentArticleId(i));
+    EXPECT_EQ(shown, newestTen);
+}

@@ -8,6 +8,12 @@
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <string>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace pvtest;
@@ -379,3 +385,269 @@ TEST_F(BlogListTree, CommentStatisticDrivesTheUnreadCountsOfCommentsNodes)
     module->CommentCountsAdded(702, 0, 1, 0);
     EXPECT_EQ(module->GetCommentCount(702, 2), 1);
 }
+
+namespace {
+
+// Store-backed calls of the tree: post and page counts, comment statistics, upload targets,
+// templates and the basic data of an account, each against rows of the real tables.
+class BlogListStore : public BlogListTree {
+protected:
+    void post(int articleId, int blogId, int type, bool published)
+    {
+        f.db->Execute(QStringLiteral("insert into PV_QZJ_POST_PROPERTY (PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_TYPE, PQZJPP_POST_ID, "
+                                     "PQZJPP_GUID) values (?, ?, ?, ?, ?)"),
+                      {articleId, blogId, type, published ? QVariant(QStringLiteral("p%1").arg(articleId)) : QVariant(QMetaType::fromType<QString>()),
+                       QString::number(articleId).rightJustified(32, QLatin1Char('0'))});
+        f.db->Commit();
+    }
+    void comment(int blogId, int n, int status)
+    {
+        f.db->Execute(QStringLiteral("insert into PV_QZJ_POST_COMMENT (PQZJPCM_PQZJBL_ID, PQZJPCM_COMMENT_ID_HASH, PQZJPCM_COMMENT_PID_HASH, "
+                                     "PQZJPCM_STATUS) values (?, ?, '', ?)"),
+                      {blogId, QStringLiteral("c%1").arg(n), status});
+        f.db->Commit();
+    }
+    int value(int id, const char* column)
+    {
+        return int(module->MasterController().ViewCursor().lookup(QStringLiteral("Id"), {id}, QString::fromLatin1(column)).toInt());
+    }
+};
+
+TEST_F(BlogListStore, PostPageAndTaskCountsComeFromPublishedPostProperties)
+{
+    for (int id = 1; id <= 5; ++id) {
+        f.insert({id, QStringLiteral("Entry %1").arg(id), QDate(2020, 1, id)});
+    }
+    fill();
+    post(1, 701, 0, true);
+    post(2, 701, 1, true);
+    post(3, 702, 0, true);
+    post(4, 702, 0, false); // never published: not counted
+    post(5, 801, 0, true);
+    TPvLkBlogListDataController& m = module->MasterController();
+    m.RefreshAccountPostCounts(4);
+    m.RefreshBlogListPostCounts(601);
+    const struct {
+        int id;
+        int posts, pages, tasks;
+    } cases[] = {{601, 2, 1, 0}, {1, 1, 0, 0}, {602, 0, 0, 0}, {701, 1, 1, 0}, {702, 1, 0, 0}, {-2, 0, 0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(value(c.id, "PostCount"), c.posts);
+        EXPECT_EQ(value(c.id, "PageCount"), c.pages);
+        EXPECT_EQ(value(c.id, "TaskCount"), c.tasks);
+    }
+}
+
+TEST_F(BlogListStore, StoredCommentsLoadAsRead)
+{
+    fill();
+    comment(701, 1, 1);
+    comment(701, 2, 1);
+    comment(701, 3, 2);
+    comment(701, 4, 3);
+    comment(701, 5, 4); // trash counts nowhere
+    comment(702, 6, 2);
+    module->CommentCountsAdded(702, 5, 5, 5); // a reload starts over from the store
+    module->LoadCommentStatistics();
+    const struct {
+        int blog, kind, count;
+    } cases[] = {{701, 1, 2}, {701, 2, 1}, {701, 3, 1}, {702, 2, 1}, {702, 1, 0}, {999, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blog * 10 + c.kind);
+        EXPECT_EQ(module->GetCommentCount(c.blog, c.kind), c.count);
+    }
+    // Nothing counts as unread after loading.
+    module->CommentCountsAdded(701, 1, 0, 0);
+    EXPECT_EQ(module->GetCommentCount(701, 1), 3);
+}
+
+TEST_F(BlogListStore, UploadTargetsAreSavedForEveryRowOfTheView)
+{
+    fill();
+    TPvLkBlogListDataController& m = module->MasterController();
+    ASSERT_TRUE(m.LocateId(701));
+    m.SetStorage(0, {11, QStringLiteral("Album"), 4});
+    m.SetStorage(3, {12, QStringLiteral("Files"), 5});
+    ASSERT_TRUE(m.LocateId(702));
+    m.SetStorage(1, {13, QStringLiteral("Songs"), 2});
+    m.SaveStorageTargets();
+    EXPECT_EQ(f.rows(QStringLiteral("select cast(PQZJBL_ID as integer) || ':' || coalesce(cast(PQZJBL_PHOTO_STORAGE_ID as varchar(12)), '-') || '/' "
+                                    "|| coalesce(cast(PQZJBL_PHOTO_STORAGE_TYPE as varchar(12)), '-') || ':' "
+                                    "|| coalesce(cast(PQZJBL_MUSIC_STORAGE_ID as varchar(12)), '-') || ':' "
+                                    "|| coalesce(cast(PQZJBL_MISC_STORAGE_ID as varchar(12)), '-') from PV_QZJ_BLOG_LIST "
+                                    "where PQZJBL_ID in (701, 702) order by 1")),
+              (QStringList{"701:11/4:-:12", "702:-/-:13:-"}));
+    // A cleared target is cleared in the store too.
+    ASSERT_TRUE(m.LocateId(701));
+    m.ClearStorage(0);
+    m.SaveStorageTargets();
+    EXPECT_EQ(f.rows(QStringLiteral("select coalesce(cast(PQZJBL_PHOTO_STORAGE_ID as varchar(12)), '-') from PV_QZJ_BLOG_LIST where PQZJBL_ID = 701")),
+              QStringList{"-"});
+}
+
+TEST_F(BlogListStore, SelectionsKeepTheFocusAndReset)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(10);
+    ASSERT_TRUE(c->LocateId(601));
+    c->SelectBlogLists({{702}, {999}}, 0);
+    EXPECT_EQ(c->GetFocusedId(), 601);
+    EXPECT_TRUE(c->AnyBlogListSelected());
+    EXPECT_TRUE(c->HasSelectedChild(601, 0));
+    EXPECT_FALSE(c->HasSelectedChild(1, 0));
+    EXPECT_FALSE(c->HasSelectedChild(601, 1));
+    TPvLkSelectedBlogListInfoArray selected;
+    c->GetSelectedBlogLists(0, selected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].Name, QStringLiteral("Rivers"));
+    EXPECT_EQ(selected[0].Pid, 601);
+    EXPECT_EQ(selected[0].ScheduleTime, TPvLkBlogListDataController::kNoScheduleTime);
+    c->SetAllSelections(true, 1);
+    EXPECT_EQ(c->GetSelectedBlogListCount(1), 5); // the five blog lists, no account
+    ASSERT_TRUE(c->LocateId(701));
+    c->SetScheduleTime(45000.5);
+    c->ResetSelections();
+    EXPECT_FALSE(c->AnyBlogListSelected());
+    EXPECT_EQ(c->GetSelectedBlogListCount(1), 0);
+    EXPECT_FALSE(c->HasScheduleTime());
+    EXPECT_EQ(c->ViewCursor().asString(QStringLiteral("DisplayScheduleInfo")), QStringLiteral("Publish Now"));
+    module->FreeBlogListDataController(c);
+}
+
+TEST_F(BlogListStore, ProfileVisibilityShowsTheChosenBlogsWithTheirAccountAndSubNodes)
+{
+    fill();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->SetViewType(9);
+    c->SetProfileVisibility({701}, true);
+    QStringList rows = shown(*c);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Roads/15/601")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Travel/14/-1")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Pages/16/701")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Rivers/15/601")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Empty/14/-1")));
+    c->ApplyProfileFilter(false); // the filter text stays on
+    EXPECT_EQ(shown(*c), rows);
+    module->FreeBlogListDataController(c);
+}
+
+TEST_F(BlogListStore, TemplateFileOnlyWhenStoredAndPresent)
+{
+    fill();
+    QTemporaryDir root;
+    f.db->Execute(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_BLOG_TEMPLATE_HASH = 'h' where PQZJBL_ID in (701, 702)"), {});
+    f.db->Commit();
+    QDir(root.path()).mkpath(QStringLiteral("701"));
+    QFile page(QDir(root.path()).filePath(QStringLiteral("701/index.htm")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    TPvLkBlogListDataController* c = module->NewBlogListDataController();
+    c->BlogTemplateFolder = root.path();
+    c->SetViewType(0);
+    const struct {
+        int id;
+        bool result, isDefault;
+        QString path;
+    } cases[] = {{701, true, false, page.fileName()},
+                 {702, false, false, {}}, // stored, but the file is missing
+                 {801, false, false, {}}, // no stored template
+                 {-5, true, true, QDir(root.path()).filePath(QStringLiteral("Default")) + QLatin1Char('/')}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.id);
+        ASSERT_TRUE(c->LocateId(k.id));
+        QString path = QStringLiteral("old");
+        bool isDefault = true;
+        EXPECT_EQ(c->GetBlogTemplateFile(path, isDefault), k.result);
+        EXPECT_EQ(isDefault, k.isDefault);
+        EXPECT_EQ(path, k.path);
+    }
+    module->FreeBlogListDataController(c);
+}
+
+TEST_F(BlogListStore, BasicInfoIsStoredSealedAndRenamesTheNode)
+{
+    fill();
+    TPvLkBlogListDataController& m = module->MasterController();
+    std::pair<int, QString> renamed;
+    TPvLkBlogListDataController* screen = module->NewBlogListDataController(); // the screens hear of renames
+    screen->OnAccountRenamed = [&](int id, const QString& name) { renamed = {id, name}; };
+    m.UpdateBlogAccountBasicInfo(601, QStringLiteral("Journeys"), QStringLiteral("me2"), QStringLiteral("new pass"), QStringLiteral(" "),
+                                 QString());
+    EXPECT_EQ(renamed.first, 601);
+    EXPECT_EQ(module->GetBlogListName(601), QStringLiteral("Journeys"));
+    TPvLkBlogAccountSecretsRec s;
+    ASSERT_TRUE(m.GetAccountSecrets(601, s));
+    EXPECT_EQ(s.UserName, QStringLiteral("me2"));
+    EXPECT_EQ(s.Password, QStringLiteral("new pass"));
+    EXPECT_EQ(s.Token, QStringLiteral("tok")); // a blank token keeps the stored tokens
+    const QStringList stored = f.rows(QStringLiteral("select PQZJBA_PASSWORD from PV_QZJ_BLOG_ACCOUNT where PQZJBA_ID = 601"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0].contains(QLatin1String("new pass")));
+
+    // Refusals write nothing: unknown account, a value too long for its column.
+    EXPECT_THROW(m.UpdateBlogAccountBasicInfo(999, QStringLiteral("X"), QString(), QString(), QString(), QString()), pv::Exception);
+    EXPECT_THROW(m.UpdateBlogAccountBasicInfo(601, QStringLiteral("Other"), QStringLiteral("me3"), QString(), QStringLiteral("t"),
+                                              QString(80, QLatin1Char('s'))),
+                 pv::Exception);
+    EXPECT_EQ(module->GetBlogListName(601), QStringLiteral("Journeys"));
+    ASSERT_TRUE(m.GetAccountSecrets(601, s));
+    EXPECT_EQ(s.UserName, QStringLiteral("me2"));
+}
+
+TEST_F(BlogListStore, ACompleteAccountReplacesWhatTheTreeHeldOfIt)
+{
+    fill();
+    TPvLkBlogListDataController& m = module->MasterController();
+    std::vector<std::string> told;
+    m.OnReloadUploadTargets = [&] { told.push_back("targets"); };
+    m.OnReloadCategories = [&] { told.push_back("categories"); };
+    m.OnReloadTags = [&] { told.push_back("tags"); };
+    m.OnRefreshWebAlbums = [&] { told.push_back("albums"); };
+    m.OnShowAccount = [&](int id) { told.push_back("show " + std::to_string(id)); };
+    int changed = 0;
+    m.OnTreeChanged = [&](int id) { changed = id; };
+
+    TPvLkBlogAccountCompleteInfoRec travel;
+    travel.AccountId = 601;
+    travel.Name = QStringLiteral("Travel again");
+    travel.HostId = 7;
+    travel.Features = 1;
+    travel.HasTags = true;
+    TPvLkCompleteBlogRec coast;
+    coast.Id = 703;
+    coast.Name = QStringLiteral("Coasts");
+    travel.Blogs = {coast};
+    m.AddCompleteAccount(travel);
+    QStringList rows = shown(m);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Travel again/14/-1")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Coasts/15/601")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Roads/15/601"))); // the old blogs went
+    EXPECT_EQ(told, (std::vector<std::string>{"targets", "tags", "albums", "show 601"}));
+    EXPECT_EQ(changed, 601);
+
+    // The community account: journals under their groups, visible ones join the profile.
+    TPvLkBlogAccountCompleteInfoRec community;
+    community.AccountId = 1;
+    community.Name = QStringLiteral("Community");
+    for (const auto& [id, kind, hidden] : {std::tuple{811, 1, false}, std::tuple{812, 2, true}, std::tuple{813, 3, false}}) {
+        TPvLkCompleteBlogRec j;
+        j.Id = id;
+        j.Name = QStringLiteral("J%1").arg(id);
+        j.Kind = kind;
+        j.Hidden = hidden;
+        community.Blogs.push_back(j);
+        blog(id, 1, j.Name, kind);
+    }
+    m.AddCompleteAccount(community);
+    rows = shown(m);
+    EXPECT_TRUE(rows.contains(QStringLiteral("J811/11/-6")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("J812/12/-7")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("J813/13/-8")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Open/11/-6")));
+    EXPECT_EQ(f.rows(QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = -10001 order by 1")),
+              (QStringList{"811", "813"}));
+}
+
+} // namespace

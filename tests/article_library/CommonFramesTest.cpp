@@ -3,6 +3,7 @@
 // from rendered images, the dialogs answered by the test.
 #include "article_library/PvJGradientPanel.h"
 #include "article_library/framCardPanel.h"
+#include "article_library/framDataFilterPanel.h"
 #include "article_library/framSpecialHint.h"
 #include "article_library/framViewPageControl.h"
 #include "article_library/frmPvJDlgCloseMainFormQuery.h"
@@ -508,4 +509,54 @@ TEST(CommonFrames, TargetNotAssignedChoices)
     EXPECT_EQ(TfrmPvJDlgTargetNotAssigned::Assign, 0);
     EXPECT_EQ(TfrmPvJDlgTargetNotAssigned::Custom, 1);
     EXPECT_EQ(TfrmPvJDlgTargetNotAssigned::Cancel, 2);
+}
+
+TEST(CommonFrames, FilterPanelHintStripLaysOutAndClicksThrough)
+{
+    TframDataFilterPanel panel;
+    ASSERT_NE(panel.SpecialHint, nullptr);
+    EXPECT_EQ(panel.SpecialHint->parentWidget(), &panel);
+    const struct {
+        bool row;
+        QString text;
+        int height;
+        bool hint;
+        bool visible;
+    } cases[] = {
+        {true, {}, TframDataFilterPanel::kFilterRowHeight + 2, false, true},
+        {true, QStringLiteral("3 entries hidden"), TframDataFilterPanel::kFilterRowHeight + TframSpecialHint::kHeight + 2, true, true},
+        {false, QStringLiteral("3 entries hidden"), TframSpecialHint::kHeight + 2, true, true},
+        {false, QStringLiteral("  "), 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.row ? " with row" : " without row"));
+        panel.SetFilterVisible(c.row);
+        panel.SetHintText(c.text);
+        EXPECT_EQ(panel.height(), c.height);
+        EXPECT_EQ(panel.HintVisible(), c.hint);
+        EXPECT_EQ(!panel.isHidden(), c.visible);
+        EXPECT_EQ(panel.HintText(), c.text);
+    }
+    panel.SetFilterVisible(true);
+    panel.SetHintText(QStringLiteral("Filtered"));
+    panel.SetWarningStyle(true);
+    EXPECT_EQ(panel.SpecialHint->HintStyle(), 2);
+    panel.SetWarningStyle(false);
+    EXPECT_EQ(panel.SpecialHint->HintStyle(), 1);
+
+    // A click on the strip the owner handles keeps the filter; one it leaves shows all again.
+    bool handle = true;
+    int clicks = 0;
+    panel.OnHintClick = [&](bool& handled) {
+        ++clicks;
+        handled = handle;
+    };
+    panel.SetFilterIndex(2);
+    click(panel.SpecialHint->lblHint);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(panel.GetFilterIndex(), 2);
+    handle = false;
+    click(panel.SpecialHint->lblHint);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(panel.GetFilterIndex(), 7);
 }

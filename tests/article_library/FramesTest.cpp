@@ -185,6 +185,23 @@ TEST(ArticleFrames, RenameDialogRefusesBlanksAndDuplicates)
     EXPECT_EQ(dlg.NewName, longName);
 }
 
+TEST(ArticleFrames, RenameDialogTakesNamesAsLongAsTheirColumns)
+{
+    // Kind, then the longest name its column stores: a longer one is cut by the edit, never saved cut.
+    const struct {
+        int kind;
+        int length;
+    } cases[] = {{1, 50}, {2, 254}, {3, 200}, {4, 50}, {5, 50}, {6, 50}, {7, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TfrmPvJDlgRename dlg;
+        const QString name(c.length + 10, QLatin1Char('n'));
+        EXPECT_EQ(runRename(dlg, c.kind, 0, name, [&] { dlg.acOk->trigger(); }), 1);
+        EXPECT_EQ(dlg.NewName.size(), c.length);
+        EXPECT_EQ(dlg.edtName->maxLength(), c.length);
+    }
+}
+
 TEST(ArticleFrames, CalendarPaintsDaysAfterTheOptions)
 {
     FrameFixture f;

@@ -2,6 +2,7 @@
 // dialog; message boxes answered through the message service.
 #include "core/ui/PvJLibDlg.h"
 #include "common/TestSupport.h"
+#include "core/binder/PvJDLLBinder.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/frmPvJDlgPictureProperties.h"
 #include "editor_window/frmPvJDlgHTMLPropertyEditor.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTest>
@@ -45,8 +48,22 @@ void clickOk(QWidget* dialog)
     QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
 }
 
+// The row of a property grid with that name, -1 when there is none.
+int rowNamed(QTableWidget* grid, const QString& name)
+{
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->item(row, 0) && grid->item(row, 0)->text() == name)
+            return row;
+    return -1;
+}
+
 class LinkDialogs : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvLkSystemRes"));
+    }
     void SetUp() override
     {
         pv::setMessageService([this](TPvJMessageRequest& r) {
@@ -114,29 +131,71 @@ TEST_F(LinkDialogs, HyperlinkValidationAndWritingBack)
 
 TEST_F(LinkDialogs, AttributeEditorHandsBackThePairsWithValues)
 {
-    TPvQjHTMLPropertiesArray attributes{{"class", "wide"}, {"id", "x"}};
+    // "width" is the picture dialog's own and "bogus" no attribute of img: both are dropped on OK.
+    TPvQjHTMLPropertiesArray attributes{{"class", "wide"}, {"id", "x"}, {"WIDTH", "5"}, {"bogus", "1"}, {"onclick", "go()"}};
     auto* dialog = new TfrmPvJDlgHTMLPropertyEditor();
     uitest::whenModal([&](QWidget*) {
         EXPECT_EQ(dialog->windowTitle(), "Configure attributes and JavaScript events for <img> tag");
         EXPECT_EQ(dialog->lblTagName->text(), "<img>");
+        EXPECT_EQ(dialog->cxpcType->tabText(0), "Attibutes");
+        EXPECT_EQ(dialog->cxpcType->tabText(1), "Events");
         auto* grid = dialog->grdAttributes;
-        ASSERT_EQ(grid->rowCount(), 3);
-        grid->item(1, 1)->setText("");
-        grid->setItem(2, 0, new QTableWidgetItem("onclick"));
-        grid->setItem(2, 1, new QTableWidgetItem("go()"));
-        EXPECT_EQ(grid->rowCount(), 4) << "a further empty row";
+        for (const char* gone : {"src", "width", "height", "alt", "align", "border", "hspace", "vspace", "title"})
+            EXPECT_EQ(rowNamed(grid, gone), -1) << gone;
+        ASSERT_GE(rowNamed(grid, "class"), 0);
+        EXPECT_EQ(grid->item(rowNamed(grid, "class"), 1)->text(), "wide");
+        EXPECT_EQ(grid->item(rowNamed(grid, "id"), 1)->text(), "x");
+        EXPECT_EQ(rowNamed(grid, "bogus"), -1);
+        EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable) << "names are fixed";
+        const int onclick = rowNamed(dialog->grdEvents, "onclick");
+        ASSERT_GE(onclick, 0);
+        EXPECT_EQ(dialog->grdEvents->item(onclick, 1)->text(), "go()");
+        grid->item(rowNamed(grid, "id"), 1)->setText("");
+        grid->item(rowNamed(grid, "style"), 1)->setText("margin: 0");
+        dialog->grdEvents->item(rowNamed(dialog->grdEvents, "onload"), 1)->setText("ready()");
         clickOk(dialog);
     });
     ASSERT_EQ(dialog->Execute(1, attributes), mrOk);
-    ASSERT_EQ(attributes.size(), 2);
-    EXPECT_EQ(attributes[0].Name, "class");
-    EXPECT_EQ(attributes[1].Name, "onclick");
-    EXPECT_EQ(attributes[1].Value, "go()");
+    // Attributes in table order, then events.
+    const TPvQjHTMLPropertiesArray expected{{"class", "wide"}, {"style", "margin: 0"}, {"onclick", "go()"}, {"onload", "ready()"}};
+    ASSERT_EQ(attributes.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(attributes[i].Name, expected[i].Name) << i;
+        EXPECT_EQ(attributes[i].Value, expected[i].Value) << i;
+    }
 
     dialog = new TfrmPvJDlgHTMLPropertyEditor();
     uitest::whenModal([&](QWidget*) { dialog->acCancel->trigger(); });
     EXPECT_EQ(dialog->Execute(0, attributes), mrCancel);
-    EXPECT_EQ(attributes.size(), 2) << "Cancel changes nothing";
+    EXPECT_EQ(attributes.size(), expected.size()) << "Cancel changes nothing";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(LinkDialogs, AttributeWithFixedValuesIsChosenFromAList)
+{
+    TPvQjHTMLPropertiesArray attributes{{"href", "http://example.org/"}};
+    auto* dialog = new TfrmPvJDlgHTMLPropertyEditor();
+    uitest::whenModal([&](QWidget*) {
+        auto* grid = dialog->grdAttributes;
+        EXPECT_EQ(rowNamed(grid, "href"), -1);
+        EXPECT_EQ(rowNamed(grid, "title"), -1);
+        const int target = rowNamed(grid, "target");
+        ASSERT_GE(target, 0);
+        EXPECT_EQ(dialog->Data().ValueList("target"), (QStringList{"", "_blank", "_parent", "_self", "_top"}));
+        EXPECT_TRUE(dialog->Data().ValueList("name").isEmpty());
+        grid->setCurrentCell(target, 1);
+        grid->editItem(grid->item(target, 1));
+        auto* box = grid->findChild<QComboBox*>("cbValueList");
+        ASSERT_NE(box, nullptr) << "a drop-down of the allowed values";
+        ASSERT_GE(box->findText("_blank"), 0);
+        box->setCurrentIndex(box->findText("_blank"));
+        grid->setCurrentCell(rowNamed(grid, "name"), 1); // leaving the cell commits it
+        clickOk(dialog);
+    });
+    ASSERT_EQ(dialog->Execute(0, attributes), mrOk);
+    ASSERT_EQ(attributes.size(), 1) << "href is the link dialog's own";
+    EXPECT_EQ(attributes[0].Name, "target");
+    EXPECT_EQ(attributes[0].Value, "_blank");
 }
 
 TEST_F(LinkDialogs, PictureDialogRunsTheLinkDialogs)
@@ -176,8 +235,8 @@ TEST_F(LinkDialogs, PictureDialogRunsTheLinkDialogs)
                 ASSERT_NE(editor, nullptr);
                 EXPECT_EQ(editor->lblTagName->text(), "<a>");
                 auto* grid = editor->grdAttributes;
-                grid->setItem(grid->rowCount() - 1, 0, new QTableWidgetItem("rel"));
-                grid->setItem(grid->rowCount() - 2, 1, new QTableWidgetItem("nofollow"));
+                ASSERT_GE(rowNamed(grid, "rel"), 0);
+                grid->item(rowNamed(grid, "rel"), 1)->setText("nofollow");
                 clickOk(editor);
             },
             dialog);

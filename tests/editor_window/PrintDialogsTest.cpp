@@ -1,4 +1,5 @@
 #include "PrintSupport.h"
+#include "core/ui/UiTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvQjPrinterProvider.h"
 #include "editor_window/dmPrintTask.h"
@@ -87,6 +88,30 @@ TEST(PrintSetupWizard, RangeCheckKeepsTheWizardOpen)
         w.cxsedToPage->setValue(6);
         w.acNext->trigger();
         EXPECT_EQ(w.ModalResult(), mrOk);
+    }
+}
+
+TEST(PrintSetupWizard, ShowPrintSetupReturnsTheChosenOptionsOrCancel)
+{
+    Messages messages;
+    struct Case {
+        bool print;
+        int copies;
+    } cases[] = {{true, 3}, {false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.print);
+        TPvJPrintOptionRec options;
+        options.Copies = 1;
+        uitest::whenModal([&](QWidget* w) {
+            auto* wizard = dynamic_cast<TfrmPvJWizardPrintSetup*>(w);
+            ASSERT_NE(wizard, nullptr);
+            wizard->cxsedNumberOfPage->setValue(c.copies);
+            (c.print ? wizard->acNext : wizard->acCancel)->trigger();
+        });
+        // The wizard lives until the options are read, and only once.
+        EXPECT_EQ(TfrmPvJWizardPrintSetup::ShowPrintSetup(options, nullptr), c.print);
+        uitest::flushDeletes();
+        EXPECT_EQ(options.Copies, c.print ? c.copies : 1);
     }
 }
 

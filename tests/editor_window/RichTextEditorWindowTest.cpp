@@ -2,14 +2,28 @@
 // save says why and keeps the window open and modified; closing asks to save changes.
 #include "../editor/ArticleTestSupport.h"
 #include "common/TestSupport.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJOptionPages.h"
+#include "core/frmPvQjOptions.h"
+#include "editor_window/framArticle.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 
 #include "editor_window/PvJEditorWindowRules.h"
+#include "editor_window/PvJTableSizeGrid.h"
+#include "editor_window/PvSymbolGridView.h"
+#include "editor_window/PvdxColorPicker.h"
+#include "editor_window/frmPvJWizardInsertVideo.h"
+#include "editor_window/framEmoticonGrid.h"
+#include "editor_window/framRecentArticle.h"
+#include "editor_window/framSymbols.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
 #include "editor_window/frmPvJDlgFindReplace.h"
 #include "editor_window/frmPvJDlgInsertBookmark.h"
 #include "platform/DateTime.h"
@@ -22,6 +36,13 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QMouseEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTextTable>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabBar>
@@ -450,3 +471,380 @@ TEST_F(RichTextEditorWindow, BookmarksAreAddedRenamedAndDeletedOnTheEntry)
 }
 
 } // namespace
+
+namespace {
+
+// Opens a drop-down as its button does and waits until it shows.
+void OpenDropDown(QMenu* menu)
+{
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, const QPoint& at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+    QApplication::sendEvent(w, &e);
+}
+
+// The visible editor window other than known (the list of top-level widgets has no order).
+TfrmPvJRichTextEditor* WindowBesides(const TfrmPvJRichTextEditor* known)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w); form && form != known && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+QTextEdit* FocusedView(TfrmPvJRichTextEditor* form)
+{
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    auto* view = form->Task()->GetHandle()->findChild<QTextEdit*>();
+    if (view)
+        view->setFocus();
+    QApplication::processEvents();
+    return view;
+}
+
+} // namespace
+
+TEST_F(RichTextEditorWindow, SymbolAndEmoticonDropDownsInsertThePickedItem)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = FocusedView(form);
+    ASSERT_NE(view, nullptr);
+
+    // The symbol drop-down holds the utilities' one symbol picker; a click inserts its symbol.
+    QMenu* symbols = form->DropDown("acSymbols");
+    OpenDropDown(symbols);
+    auto* symbolFrame = symbols->findChild<TframSymbols*>();
+    ASSERT_NE(symbolFrame, nullptr);
+    EXPECT_EQ(symbolFrame, utils->Symbols()) << "the shared picker, not a copy";
+    TPvSymbolGridView* grid = symbolFrame->Grid();
+    const QPoint second = grid->CellRects().at(1).center();
+    QTest::mouseMove(grid, second);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, second);
+    EXPECT_FALSE(symbols->isVisible()) << "a pick closes the drop-down";
+    EXPECT_TRUE(view->document()->toPlainText().contains(QChar(0x00A3))) << view->document()->toPlainText().toStdString();
+
+    // The emoticon drop-down holds the pickers of both sets; a click inserts that emoticon.
+    QMenu* emoticons = form->DropDown("acEmoticon");
+    OpenDropDown(emoticons);
+    const QList<TframEmoticonGrid*> frames = emoticons->findChildren<TframEmoticonGrid*>();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_TRUE(frames.contains(static_cast<TframEmoticonGrid*>(utils->EmoticonGrid(0))));
+    EXPECT_TRUE(frames.contains(static_cast<TframEmoticonGrid*>(utils->EmoticonGrid(1))));
+    auto* set1 = static_cast<TframEmoticonGrid*>(utils->EmoticonGrid(1));
+    ASSERT_FALSE(set1->Grid()->CellRects().isEmpty());
+    const QPoint first = set1->Grid()->CellRects().at(0).center();
+    QTest::mouseMove(set1->Grid(), first);
+    QTest::mouseClick(set1->Grid(), Qt::LeftButton, {}, first);
+    EXPECT_FALSE(emoticons->isVisible());
+    EXPECT_TRUE(view->document()->toPlainText().contains(QChar::ObjectReplacementCharacter));
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // A second window takes the shared pickers; closing it hands them back to the utilities.
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* other = WindowBesides(form);
+    ASSERT_NE(other, nullptr);
+    OpenDropDown(other->DropDown("acSymbols"));
+    EXPECT_EQ(other->DropDown("acSymbols")->findChild<TframSymbols*>(), utils->Symbols());
+    other->DropDown("acSymbols")->close();
+    answer = kMrNo;
+    other->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(utils->Symbols(), nullptr);
+    EXPECT_EQ(utils->Symbols()->parent(), nullptr);
+    OpenDropDown(form->DropDown("acSymbols"));
+    EXPECT_EQ(form->DropDown("acSymbols")->findChild<TframSymbols*>(), utils->Symbols());
+}
+
+TEST_F(RichTextEditorWindow, TableGridInsertsATableOfTheHoveredSize)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = FocusedView(form);
+    ASSERT_NE(view, nullptr);
+    auto tables = [view] {
+        QList<QTextTable*> found;
+        for (QTextFrame* f : view->document()->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(f))
+                found << t;
+        return found;
+    };
+    QMenu* menu = form->DropDown("acTable");
+    TPvJTableSizeGrid* grid = form->TableGrid();
+    ASSERT_NE(grid, nullptr);
+    OpenDropDown(menu);
+    EXPECT_EQ(grid->Caption(), "Insert Table");
+    // A click before the mouse moved over the grid inserts nothing.
+    SendMouse(grid, QEvent::MouseButtonPress, grid->CellCenter(2, 2));
+    SendMouse(grid, QEvent::MouseButtonRelease, grid->CellCenter(2, 2));
+    EXPECT_TRUE(tables().isEmpty());
+
+    struct Case {
+        int column, row;
+        const char* caption;
+    } cases[] = {{3, 2, "4 x 3 Table"}, {0, 0, "1 x 1 Table"}, {9, 7, "10 x 8 Table"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        OpenDropDown(menu);
+        EXPECT_EQ(grid->Caption(), "Insert Table") << "opening starts over";
+        SendMouse(grid, QEvent::MouseMove, grid->CellCenter(c.column, c.row));
+        EXPECT_EQ(grid->Caption(), c.caption);
+        // Leaving above or left of the grid stops tracking: a click then inserts nothing.
+        SendMouse(grid, QEvent::MouseMove, QPoint(-3, 5));
+        EXPECT_FALSE(grid->Tracking());
+        SendMouse(grid, QEvent::MouseButtonRelease, QPoint(-3, 5));
+        EXPECT_TRUE(menu->isVisible());
+        SendMouse(grid, QEvent::MouseMove, grid->CellCenter(c.column, c.row));
+        const int before = int(tables().size());
+        SendMouse(grid, QEvent::MouseButtonPress, grid->CellCenter(c.column, c.row));
+        SendMouse(grid, QEvent::MouseButtonRelease, grid->CellCenter(c.column, c.row));
+        EXPECT_FALSE(menu->isVisible());
+        const QList<QTextTable*> now = tables();
+        ASSERT_EQ(now.size(), before + 1);
+        EXPECT_EQ(now.last()->rows(), c.row + 1);
+        EXPECT_EQ(now.last()->columns(), c.column + 1);
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        view->setTextCursor(end);
+    }
+}
+
+TEST_F(RichTextEditorWindow, ColourGalleriesApplyThePickedColour)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = FocusedView(form);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(form->CurrentColor(0), 0u);
+    EXPECT_EQ(form->CurrentColor(1), 0xFFFFu);
+    EXPECT_EQ(form->CurrentColor(2), TColorPickerController::kNoColor);
+    QTest::keyClicks(view, "tint");
+    form->Action("acSelectAll")->trigger();
+    QApplication::processEvents();
+
+    struct Case {
+        const char* action;
+        int kind;
+        int item; // palette item
+        std::uint32_t color;
+    } cases[] = {{"acChangeFontColor", 0, 16, 0x0000FF}, {"acChangeHighlight", 1, 13, 0xFF0000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        QMenu* menu = form->DropDown(c.action);
+        OpenDropDown(menu);
+        TColorPickerController* picker = form->ColorPicker(c.kind);
+        ASSERT_NE(picker, nullptr);
+        ASSERT_GT(picker->PaletteItems().size(), c.item);
+        picker->PaletteItems()[c.item]->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(form->CurrentColor(c.kind), c.color);
+    }
+    QTextCursor at(view->document());
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(at.charFormat().background().color(), QColor(0, 0, 255));
+
+    // The button itself applies the current colour again: back to black, then red from the button.
+    form->Action("acSelectAll")->trigger();
+    form->Task()->SetTextColor(0);
+    QTextCursor again(view->document());
+    again.setPosition(2);
+    ASSERT_EQ(again.charFormat().foreground().color(), QColor(0, 0, 0));
+    ASSERT_TRUE(form->Action("acChangeFontColor")->isEnabled());
+    form->Action("acChangeFontColor")->trigger();
+    again.setPosition(2);
+    EXPECT_EQ(again.charFormat().foreground().color(), QColor(255, 0, 0));
+
+    // Fill colour colours the paragraph.
+    OpenDropDown(form->DropDown("acFillColor"));
+    form->ColorPicker(2)->PaletteItems()[16]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view->document()->firstBlock().blockFormat().background().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RichTextEditorWindow, WindowIconTellsNewFromStoredEntries)
+{
+    pvtest::TempFolder folder;
+    auto ambrel = std::make_unique<TPvAmbrel>(folder.file("AppOption.ini"));
+    PvAmbrel = ambrel.get();
+    const std::shared_ptr<void> unset(nullptr, [](void*) { PvAmbrel = nullptr; });
+    const QByteArray newIcon = utils->WindowIcon(0), storedIcon = utils->WindowIcon(2);
+    ASSERT_FALSE(newIcon.isEmpty());
+    ASSERT_NE(newIcon, storedIcon);
+    auto pictureOf = [](const QByteArray& bytes) {
+        QPixmap p;
+        p.loadFromData(bytes);
+        return p.toImage();
+    };
+    auto iconOf = [](QWidget* w, const QImage& like) {
+        return w->windowIcon().pixmap(like.size()).toImage().convertToFormat(like.format());
+    };
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    const QImage fresh = pictureOf(newIcon);
+    EXPECT_EQ(iconOf(form, fresh), fresh);
+    form->TitleEdit()->setText(QStringLiteral("Iconic"));
+    ASSERT_TRUE(form->SaveArticle());
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    form->Task()->GetProperties(p);
+    const std::int32_t id = p->GetArticleId();
+    p = {};
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    utils->OpenArticle(id);
+    form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    const QImage stored = pictureOf(storedIcon);
+    EXPECT_EQ(iconOf(form, stored), stored);
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(RichTextEditorWindow, RecentEntriesOpenOnADoubleClickOnARowOnly)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    form->TitleEdit()->setText(QStringLiteral("Recently"));
+    ASSERT_TRUE(form->SaveArticle());
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    form->Task()->GetProperties(p);
+    const std::int32_t id = p->GetArticleId();
+    p = {};
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The article data's recent list as the program hands it over.
+    auto table = pv::DataTable::create({pv::DataField(QStringLiteral("PQZJAR_ID"), pv::FieldType::LargeInt),
+                                        pv::DataField(QStringLiteral("PQZJAR_ARTICLE_TITLE"), pv::FieldType::WideString, 255),
+                                        pv::DataField(QStringLiteral("LastModifiedDateTime"), pv::FieldType::DateTime)});
+    table->appendRow({pv::DataValue(qint64(id)), pv::DataValue(QStringLiteral("Recently")), pv::DataValue(pv::Now())});
+    pv::DataCursor source(table);
+    TframRecentArticle::SetSource([&source] { return &source; });
+
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* host = LastWindow();
+    ASSERT_NE(host, nullptr);
+    TframRecentArticle* recent = host->RecentArticles();
+    ASSERT_NE(recent, nullptr);
+    QTableView* grid = recent->Grid();
+    ASSERT_NE(grid->model(), nullptr);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Title");
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Last Modified");
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "Recently");
+    host->Bar()->showBackstage();
+    host->Bar()->backstage()->showPane(recent);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    QApplication::processEvents();
+    auto windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<TfrmPvJRichTextEditor*>(w) && w->isVisible())
+                ++n;
+        return n;
+    };
+    ASSERT_EQ(windows(), 1);
+    // The header and the empty area below the rows open nothing.
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(20, header->height() / 2));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, grid->viewport()->height() - 5));
+    EXPECT_EQ(windows(), 1);
+    // A row opens its entry; a second time brings the same window to the front.
+    ASSERT_TRUE(grid->isVisible());
+    const QPoint row = grid->visualRect(grid->model()->index(0, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(windows(), 2);
+    TfrmPvJRichTextEditor* opened = WindowBesides(host);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->TitleEdit()->text(), "Recently");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(windows(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    host->Bar()->hideBackstage();
+    TframRecentArticle::SetSource({});
+}
+
+TEST_F(RichTextEditorWindow, VideoCommandInsertsTheRecognisedVideo)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = FocusedView(form);
+    ASSERT_NE(view, nullptr);
+    form->SetModified(false);
+    ASSERT_TRUE(form->CommandState().EditorActive());
+    ASSERT_TRUE(form->Action("acVideo")->isEnabled());
+    // Cancelled: nothing.
+    uitest::whenModal([](QWidget* w) {
+        auto* wizard = qobject_cast<TfrmPvJWizardInsertVideo*>(w);
+        ASSERT_NE(wizard, nullptr);
+        wizard->acCancel->trigger();
+    });
+    form->Action("acVideo")->trigger();
+    EXPECT_FALSE(view->document()->toPlainText().contains(QChar::ObjectReplacementCharacter));
+    EXPECT_FALSE(form->IsModified());
+    // The wizard took the focus: back into the entry.
+    ASSERT_EQ(FocusedView(form), view);
+    ASSERT_TRUE(form->Action("acVideo")->isEnabled());
+
+    uitest::whenModal([](QWidget* w) {
+        auto* wizard = qobject_cast<TfrmPvJWizardInsertVideo*>(w);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_TRUE(wizard->cxrbEmbedSource->isHidden()) << "a rich-text entry takes no embed HTML";
+        wizard->cxtedVideoURL->setText(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
+        wizard->cxsedWidth->setValue(320);
+        wizard->acNext->trigger();
+    });
+    form->Action("acVideo")->trigger();
+    QTextCursor at(view->document());
+    const int place = view->document()->toPlainText().indexOf(QChar::ObjectReplacementCharacter);
+    ASSERT_GE(place, 0) << messages.join('\n').toStdString();
+    at.setPosition(place + 1);
+    EXPECT_EQ(at.charFormat().toImageFormat().width(), 320);
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RichTextEditorWindow, OptionsCommandOpensTheEntryPage)
+{
+    TPvJOptionPageDef page;
+    page.PageId = 2;
+    page.Create = [](TfrmPvQjOptions&, QWidget* parent) -> QWidget* { return new TframArticle(parent); };
+    page.Load = [](QWidget* frame) { static_cast<TframArticle*>(frame)->LoadOptions(); };
+    page.Save = [](QWidget* frame) { return static_cast<TframArticle*>(frame)->SaveOptions(); };
+    PvJRegisterOptionPage(page);
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    int focused = -1;
+    bool shown = false;
+    uitest::whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TfrmPvQjOptions*>(w);
+        ASSERT_NE(dialog, nullptr);
+        focused = dialog->FocusedNodeId();
+        auto* frame = dialog->findChild<TframArticle*>();
+        shown = frame && frame->isVisibleTo(dialog);
+        dialog->acCancel->trigger();
+    });
+    form->Action("acArticleOption")->trigger();
+    EXPECT_EQ(focused, 2);
+    EXPECT_TRUE(shown);
+    PvJClearOptionPages();
+}

@@ -1,11 +1,16 @@
 // The application module's services: what may be opened, the embedded-window list and the helpers.
 #include "common/TestSupport.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/dmApplicationMain.h"
+#include "main_window/frmPvJWizardVersionCheck.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QObject>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
@@ -140,6 +145,56 @@ TEST(ApplicationMainHelpers, TextAndDates)
     EXPECT_EQ(TdmApplicationMain::TruncateToMinute(t), QDateTime(QDate(2024, 2, 29), QTime(12, 34)));
     TdmApplicationMain::CopyTextToClipboard(QStringLiteral("copied text"));
     EXPECT_EQ(TdmApplicationMain::GetClipboardText(), QStringLiteral("copied text"));
+}
+
+// Secondary forms close; each editor is asked its own question (the answer decides), and a refusal
+// stops the walk with the rest left open. Without asking, every editor closes.
+TEST_F(ApplicationMain, CloseAllEditorsAsksEachEditorAndStopsAtTheFirstRefusal)
+{
+    const struct {
+        const char* what;
+        bool askSave;
+        int answer;
+        bool result;
+        int questions;
+        int editorsLeft;
+    } cases[] = {
+        {"don't save", true, kMrNo, true, 2, 0},
+        {"cancel at the first", true, kMrCancel, false, 1, 2},
+        {"without asking", false, kMrCancel, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int questions = 0;
+        auto previous = pv::setMessageService([&](TPvJMessageRequest&) {
+            ++questions;
+            return c.answer;
+        });
+        QPointer<TfrmPvJDlgAbout> about = new TfrmPvJDlgAbout;
+        about->show();
+        QList<QPointer<TfrmPvJRichTextEditor>> editors;
+        for (int i = 0; i < 2; ++i) {
+            auto* editor = new TfrmPvJRichTextEditor;
+            editor->show();
+            editor->SetModified(true);
+            editors << editor;
+        }
+        EXPECT_EQ(module.CloseAllEditors(c.askSave), c.result) << c.what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(about.isNull() || !about->isVisible()) << c.what;
+        EXPECT_EQ(questions, c.questions) << c.what;
+        int left = 0;
+        for (const auto& e : editors)
+            left += e && e->isVisible() ? 1 : 0;
+        EXPECT_EQ(left, c.editorsLeft) << c.what;
+        for (const auto& e : editors)
+            if (e) {
+                e->CloseFromApplication();
+            }
+        pv::setMessageService(previous);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Nothing open: true at once.
+    EXPECT_TRUE(module.CloseAllEditors(true));
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 #include "article_library/EntryTaskFixture.h"
 
 #include "core/ui/PvJLibDlg.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "main_window/frmPvJMain.h"
 #include "main_window/frmPvJWizardImportFile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -188,6 +192,42 @@ TEST_F(ImportWizard, FileListChecksPathsTypesAndDuplicates)
     EXPECT_EQ(messages, QStringList{QStringLiteral("No file is selected yet.")});
     EXPECT_TRUE(w->IsActivePage(TfrmPvJWizardImportFile::PageFileList));
     EXPECT_EQ(w->FileCount(), 1);
+}
+
+// The main window's "Import" runs the wizard, modal, on a new import task of the article utilities.
+TEST_F(ImportWizard, MainWindowImportRunsTheWizardOnANewImportTask)
+{
+    // The article manager's resources, as the program loads them.
+    for (const char* lib : {"PvLkImageRes", "PvInetService", "PvLkSystemRes"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+    TdmArticleManagerUtils utils;
+    utils.SetAuthenticateToken(db.token);
+    dmArticleManagerUtils = &utils;
+    int modes = 0;
+    QString shownClass;
+    TdmArticleManagerUtils::SetImportWizardShower([&](const pv::IntfPtr<IPvQjArticleTaskUI>& task, int mode) {
+        modes += mode + 1;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* wizard = qobject_cast<TfrmPvJWizardImportFile*>(modal)) {
+                shownClass = QString::fromLatin1(wizard->metaObject()->className());
+                wizard->acCancel->trigger();
+            } else if (modal) {
+                modal->close();
+            }
+        });
+        TfrmPvJWizardImportFile::ShowImportWizard(task, mode != 0);
+    });
+    {
+        TfrmPvJMain w;
+        ASSERT_TRUE(w.acImportFiles->isEnabled());
+        w.acImportFiles->trigger();
+    }
+    TdmArticleManagerUtils::SetImportWizardShower({});
+    dmArticleManagerUtils = nullptr;
+    EXPECT_EQ(modes, 1) << "once, with mode 0";
+    EXPECT_EQ(shownClass, QStringLiteral("TfrmPvJWizardImportFile"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include "main_window/PvJMainWindowHost.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFunction.h"
+#include "main_window/framSearch.h"
 #include "main_window/frmPvJMain.h"
+#include "main_window/frmPvJSearch.h"
 #include "notes/framScheduler.h"
 #include "foundation/PvLinkOpener.h"
 #include "platform/IniFile.h"
@@ -21,6 +23,7 @@
 #include "platform/widgets/CommandBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -380,12 +383,15 @@ TEST(MainFunction, ContactAddressIsPercentEncodedPartByPart)
 }
 
 // The maker's addresses are settings, empty by default: an empty one says so and opens nothing.
+// The window's fan page and tell-a-friend commands read theirs the same way.
 TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
 {
     const QString options = settings(1);
     auto ambrel = std::make_unique<TPvAmbrel>(options);
     PvAmbrel = ambrel.get();
     TdmMainFunction functions;
+    dmMainFunction = &functions;
+    TfrmPvJMain w;
     QStringList opened;
     auto previousOpener = pv::setLinkOpener([&](const QString& address) {
         opened << address;
@@ -399,9 +405,12 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
     functions.acHelp->trigger();
     functions.acContactUs->trigger();
     functions.acBrowseLarkspanSpace->trigger();
+    w.acFacebookFanPage->trigger();
+    w.acTellAFriend->trigger();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(messages, (QStringList{QStringLiteral("This address is not configured."),
                                      QStringLiteral("The support mail address is not configured."),
+                                     QStringLiteral("This address is not configured."), QStringLiteral("This address is not configured."),
                                      QStringLiteral("This address is not configured.")}));
     messages.clear();
     {
@@ -409,19 +418,124 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
         ini.WriteString(QStringLiteral("Services"), QStringLiteral("HelpAddress"), QStringLiteral("https://help.example/pv_go.php?t=help"));
         ini.WriteString(QStringLiteral("Services"), QStringLiteral("SupportMailAddress"), QStringLiteral("support@example.org"));
         ini.WriteString(QStringLiteral("Services"), QStringLiteral("HomePageAddress"), QStringLiteral("file:///etc/passwd"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("FanPageAddress"), QStringLiteral("https://fans.example/jotara"));
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("TellAFriendAddress"), QStringLiteral("javascript:alert(1)"));
     }
     functions.acHelp->trigger();
     functions.acContactUs->trigger();
     functions.acBrowseLarkspanSpace->trigger(); // not a web address: refused
+    w.acFacebookFanPage->trigger();
+    w.acTellAFriend->trigger(); // not a web address: refused
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.example/pv_go.php?t=help"),
-                                   QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body=")}));
+                                   QStringLiteral("mailto:support@example.org?subject=Feedback%20for%20Jotara&Body="),
+                                   QStringLiteral("https://fans.example/jotara")}));
     EXPECT_TRUE(messages.isEmpty());
-    // The update wizard is not finished: its command is off, not pretending; the about box is there.
+    EXPECT_EQ(w.acFacebookFanPage->text(), QStringLiteral("Join Us at Facebook"));
+    EXPECT_EQ(w.acTellAFriend->toolTip(), QStringLiteral("Tell A Friend"));
     EXPECT_TRUE(functions.acAbout->isEnabled());
-    EXPECT_FALSE(functions.acCheckForUpdate->isEnabled());
+    EXPECT_TRUE(functions.acCheckForUpdate->isEnabled());
     pv::setMessageService(previous);
     pv::setLinkOpener(previousOpener);
+    dmMainFunction = nullptr;
     PvAmbrel = nullptr;
+}
+
+QList<TfrmPvJSearch*> OpenSearchWindows()
+{
+    QList<TfrmPvJSearch*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* search = qobject_cast<TfrmPvJSearch*>(w); search && search->isVisible())
+            found << search;
+    return found;
+}
+
+// "Search" opens a new search window on the current module's page each time; "Import" says so when
+// no import wizard can run (the wizard itself is driven by the import tests).
+TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
+{
+    const struct {
+        int module, page;
+    } pages[] = {{kModuleOrganizer, 0}, {kModuleArticle, 0}, {kModuleNote, 1}, {kModulePhoto, 2}, {7, 0}};
+    for (const auto& c : pages)
+        EXPECT_EQ(TfrmPvJMain::SearchPageOfModule(c.module), c.page) << c.module;
+
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.ShowModule(kModuleArticle, false);
+    ASSERT_TRUE(OpenSearchWindows().isEmpty());
+    ASSERT_TRUE(w.acSearchArticle->isEnabled());
+    EXPECT_EQ(w.acSearchArticle->toolTip(), QStringLiteral("Search Entry"));
+    w.acSearchArticle->trigger();
+    w.acSearchArticle->trigger();
+    const QList<TfrmPvJSearch*> windows = OpenSearchWindows();
+    ASSERT_EQ(windows.size(), 2) << "one new window per command";
+    for (TfrmPvJSearch* search : windows) {
+        EXPECT_EQ(search->Frame()->ReadCriteria().Modules, kSearchEntries);
+        EXPECT_FALSE(search->Frame()->Searching());
+    }
+    TfrmPvJSearch::CloseAll();
+    uitest::flushDeletes();
+    EXPECT_TRUE(OpenSearchWindows().isEmpty());
+    // Notes and photos cannot be opened from the results yet.
+    EXPECT_FALSE(w.acSearchNote->isEnabled());
+    EXPECT_FALSE(w.acSearchPhoto->isEnabled());
+
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return kMrOk;
+    });
+    w.acImportFiles->trigger();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The import wizard is not available.")});
+    pv::setMessageService(previous);
+}
+
+// The pane and ribbon commands toggle and their texts follow the state; a module without a pane
+// leaves everything as it is.
+TEST_F(MainWindow, NavigationPaneAndRibbonCommandsToggleAndFollowTheState)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.resize(1000, 700);
+    w.show();
+    EXPECT_EQ(w.acRibbonShowHide->text(), QStringLiteral("Minimize the Ribbon"));
+    const struct {
+        int module;
+        QSplitter* pane;
+    } modules[] = {{kModuleArticle, w.ArticleSplitter()}, {kModulePhoto, w.PhotoSplitter()}};
+    for (const auto& m : modules) {
+        w.ShowModule(m.module, false);
+        ASSERT_FALSE(w.NavPaneCollapsed(m.pane));
+        EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Hide Navigation Pane"));
+        w.acNavPaneShowHide->trigger();
+        EXPECT_TRUE(w.NavPaneCollapsed(m.pane)) << m.module;
+        EXPECT_EQ(m.pane->sizes().value(0), 0) << m.module;
+        EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Show Navigation Pane"));
+        EXPECT_EQ(w.acNavPaneShowHide->toolTip(), QStringLiteral("Show Navigation Pane"));
+        w.acNavPaneShowHide->trigger();
+        EXPECT_FALSE(w.NavPaneCollapsed(m.pane)) << m.module;
+        EXPECT_GT(m.pane->sizes().value(0), 0) << m.module;
+        EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Hide Navigation Pane"));
+    }
+    // Switching to a module whose pane is collapsed shows its state.
+    w.ShowModule(kModuleArticle, false);
+    w.acNavPaneShowHide->trigger();
+    w.ShowModule(kModulePhoto, false);
+    EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Hide Navigation Pane"));
+    w.ShowModule(kModuleArticle, false);
+    EXPECT_EQ(w.acNavPaneShowHide->text(), QStringLiteral("Show Navigation Pane"));
+    // My Organizer has no pane: nothing changes.
+    w.ShowModule(kModuleOrganizer, false);
+    w.acNavPaneShowHide->trigger();
+    EXPECT_TRUE(w.NavPaneCollapsed(w.ArticleSplitter()));
+    EXPECT_FALSE(w.NavPaneCollapsed(w.PhotoSplitter()));
+
+    w.acRibbonShowHide->trigger();
+    EXPECT_TRUE(w.dxribMain->isMinimized());
+    EXPECT_EQ(w.acRibbonShowHide->text(), QStringLiteral("Maximize the Ribbon"));
+    w.acRibbonShowHide->trigger();
+    EXPECT_FALSE(w.dxribMain->isMinimized());
+    EXPECT_EQ(w.acRibbonShowHide->toolTip(), QStringLiteral("Minimize the Ribbon"));
 }
 
 } // namespace

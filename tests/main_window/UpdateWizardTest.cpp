@@ -1,12 +1,14 @@
 // The check-for-update wizard against version texts served by a loopback http.server through the
 // hub and the system service's version process: newer, none, failures, the three-button question,
-// and addresses that are not web addresses. Disabled: the hub's answer does not arrive yet (see the
-// version process wiring); they stay as the definition of done.
+// and addresses that are not web addresses.
 #include "article_library/EntryTaskFixture.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/ui/PvJLibDlg.h"
 #include "foundation/PvLinkOpener.h"
+#include "core/PvAmbrel.h"
+#include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJWizardVersionCheck.h"
+#include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -79,7 +81,7 @@ protected:
     pv::LinkOpener previousOpener;
 };
 
-TEST_F(UpdateWizard, DISABLED_NewerVersionListsItAndDownloadOpensTheAddress)
+TEST_F(UpdateWizard, NewerVersionListsItAndDownloadOpensTheAddress)
 {
     Check(VersionText("2.5"));
     ASSERT_FALSE(wizard.isNull());
@@ -96,7 +98,7 @@ TEST_F(UpdateWizard, DISABLED_NewerVersionListsItAndDownloadOpensTheAddress)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(UpdateWizard, DISABLED_SameOrOlderVersionSaysNoUpdate)
+TEST_F(UpdateWizard, SameOrOlderVersionSaysNoUpdate)
 {
     for (const char* version : {"2.0", "1.5"}) {
         Check(VersionText(version));
@@ -111,7 +113,7 @@ TEST_F(UpdateWizard, DISABLED_SameOrOlderVersionSaysNoUpdate)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(UpdateWizard, DISABLED_FailuresSayTryAgainAndOpenNothing)
+TEST_F(UpdateWizard, FailuresSayTryAgainAndOpenNothing)
 {
     const QByteArray texts[] = {QByteArray(), QByteArray("no keys at all\n"), QByteArray("version:\nlatest\nversion_no:\nx\n")};
     for (const QByteArray& text : texts) {
@@ -133,7 +135,7 @@ TEST_F(UpdateWizard, DISABLED_FailuresSayTryAgainAndOpenNothing)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(UpdateWizard, DISABLED_DialogMessageAsksAndOpensOnlyWebAddresses)
+TEST_F(UpdateWizard, DialogMessageAsksAndOpensOnlyWebAddresses)
 {
     const struct {
         const char* extra;
@@ -159,6 +161,50 @@ TEST_F(UpdateWizard, DISABLED_DialogMessageAsksAndOpensOnlyWebAddresses)
         EXPECT_EQ(messages.size(), c.messages) << c.extra;
         EXPECT_EQ(messages.value(0), QStringLiteral("Get it?")) << c.extra;
     }
+}
+
+// The command reads the address from [Services] VersionCheckAddress at each check and keeps one
+// wizard: a second command while it is open brings that one forward.
+TEST_F(UpdateWizard, CommandUsesTheAddressSettingAndKeepsOneWizard)
+{
+    const QString options = temp.file(QStringLiteral("AppOption.ini"));
+    pvtest::writeFile(temp.file(QStringLiteral("version.txt")), VersionText("2.5"));
+    {
+        pv::IniFile ini(options);
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("VersionCheckAddress"), server->baseUrl() + QStringLiteral("/version.txt"));
+    }
+    for (const char* lib : {"PvLkImageRes", "PvLkSystemRes"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+    auto ambrel = std::make_unique<TPvAmbrel>(options);
+    PvAmbrel = ambrel.get();
+    TdmMainFunction functions;
+    ASSERT_TRUE(functions.acCheckForUpdate->isEnabled());
+    functions.acCheckForUpdate->trigger();
+    wizard = functions.VersionWizard();
+    ASSERT_FALSE(wizard.isNull());
+    ASSERT_TRUE(WaitFor([&] { return wizard.isNull() || wizard->GetActivePageIndex() == TfrmPvJWizardVersionCheck::PageMain; }));
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->NewVersionShown());
+    functions.acCheckForUpdate->trigger();
+    EXPECT_EQ(functions.VersionWizard(), wizard.data());
+    wizard->acCancel->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_EQ(functions.VersionWizard(), nullptr);
+
+    // No address configured: the check fails with the message, nothing is opened.
+    {
+        pv::IniFile ini(options);
+        ini.WriteString(QStringLiteral("Services"), QStringLiteral("VersionCheckAddress"), QString());
+    }
+    ambrel = std::make_unique<TPvAmbrel>(options);
+    PvAmbrel = ambrel.get();
+    functions.acCheckForUpdate->trigger();
+    wizard = functions.VersionWizard();
+    ASSERT_TRUE(WaitFor([&] { return wizard.isNull() || !wizard->isVisible(); }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Update check failed. Please try again later.")});
+    EXPECT_TRUE(opened.isEmpty());
+    PvAmbrel = nullptr;
 }
 
 } // namespace

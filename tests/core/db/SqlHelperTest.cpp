@@ -230,3 +230,52 @@ TEST(SqlHelper, ValuesReadTheSameWithAndWithoutTheSessionTransaction)
     f.db->Rollback();
     check(1);
 }
+
+TEST(SqlHelper, TargetTableIsFilledInPlaceKeepingItsCursorsAndFields)
+{
+    QueryFixture f;
+    for (int i = 1; i <= 4; ++i)
+        f.insert({i, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("row %1").arg(i), QVariant(), QVariant(),
+                  QVariant(), QStringLiteral("N"), QVariant(), QVariant(), QVariant(), QVariant()});
+    auto target = pv::DataTable::create();
+    const std::vector<pv::DataField> extra = {
+        pv::DataField(QStringLiteral("Note"), pv::FieldType::WideString, 20),
+        pv::DataField::calculated(QStringLiteral("Twice"), pv::FieldType::Integer,
+                                  [](const pv::DataRecord& r) { return pv::DataValue(2 * r.asInteger(QStringLiteral("K_INT"))); })};
+    pv::DataCursor view(target);
+    const auto rowsOf = [&](const char* sql, int expected) {
+        f.query.setTarget(target, extra, expected);
+        EXPECT_EQ(OpenSQLQuery(f.query, QString::fromLatin1(sql)), 1);
+        QStringList out;
+        for (view.first(); !view.eof(); view.next())
+            out << QStringLiteral("%1:%2:%3:%4").arg(view.asInteger(QStringLiteral("K_INT"))).arg(view.asString(QStringLiteral("K_VAR")))
+                       .arg(view.isNull(QStringLiteral("Note")) ? QStringLiteral("-") : view.asString(QStringLiteral("Note")))
+                       .arg(view.asInteger(QStringLiteral("Twice")));
+        return out;
+    };
+    // A hint below, at or above the real count gives the same rows.
+    const struct {
+        const char* sql;
+        int hint;
+        QStringList rows;
+    } cases[] = {
+        {"select K_INT, K_VAR from T_KINDS order by K_INT", 0, {"1:row 1:-:2", "2:row 2:-:4", "3:row 3:-:6", "4:row 4:-:8"}},
+        {"select K_INT, K_VAR from T_KINDS where K_INT > 2 order by K_INT", 100, {"3:row 3:-:6", "4:row 4:-:8"}},
+        {"select K_INT, K_VAR from T_KINDS where K_INT = 1", 1, {"1:row 1:-:2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(rowsOf(c.sql, c.hint), c.rows);
+        EXPECT_EQ(f.query.table(), target); // the query reads the target itself
+        EXPECT_EQ(target->fieldCount(), 4);
+        EXPECT_EQ(target->changeCount(), 0); // loaded rows are no changes
+    }
+    // Other columns lay the table out again; a failed statement leaves it empty, cursor and all.
+    EXPECT_EQ(rowsOf("select K_INT, cast('x' as varchar(5)) as K_VAR, cast('n' as varchar(20)) as K_NOTE from T_KINDS where K_INT = 4", 0).size(), 1);
+    EXPECT_EQ(target->fieldCount(), 5);
+    f.query.setTarget(target, extra);
+    EXPECT_EQ(OpenSQLQuery(f.query, QStringLiteral("select K_INT, cast(K_VAR as integer) as K_VAR from T_KINDS order by K_INT")), 0);
+    EXPECT_TRUE(target->isEmpty());
+    view.first();
+    EXPECT_TRUE(view.eof());
+}

@@ -3,7 +3,10 @@
 #include "common/TestSupport.h"
 #include "PhotoPeerLog.h"
 #include "photo_service/clients/PvLkPhotoBucketApi.h"
+#include "platform/DateTime.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
@@ -38,6 +41,7 @@ protected:
         s.DomainSuffix = QStringLiteral(".pb.example");
         s.ConsumerKey = QStringLiteral("peer-key");
         s.ConsumerSecret = QStringLiteral("peer-consumer-secret");
+        s.SiloHost = QStringLiteral("127.0.0.%1:") + QString::number(peer->port());
         return s;
     }
     QJsonArray requests() const
@@ -238,4 +242,240 @@ TEST_F(PhotoBucket, FailuresAreReportedNotRead)
     a->GetExecutionStatus(s);
     EXPECT_FALSE(s.Success);
     EXPECT_TRUE(r.Path.isEmpty());
+}
+
+// The three-legged login: a request token and the address where the user allows it, then the access
+// token; a request token the service does not know gives no token (code 107).
+TEST_F(PhotoBucket, ThreeLeggedLoginGivesTheAccessToken)
+{
+    TPvLkPBApiPrepareLoginResultRec prepared;
+    api->PrepareLogin(prepared);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(prepared.RequestToken, QStringLiteral("req-ann"));
+    EXPECT_EQ(prepared.RequestTokenSecret, QStringLiteral("req-sec"));
+    EXPECT_EQ(prepared.NextStep, QStringLiteral("http://pb.example/auth?a=1&b=2"));
+    EXPECT_EQ(prepared.LoginURL, QStringLiteral("http://pb.example/auth?a=1&b=2?oauth_token=req-ann"));
+
+    TPvLkPBApiLoginResultRec login;
+    api->Login({prepared.RequestToken, prepared.RequestTokenSecret}, login);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(login.Token, QStringLiteral("tok-ann"));
+    EXPECT_EQ(login.TokenSecret, QStringLiteral("sec-ann"));
+    EXPECT_EQ(login.Subdomain, QStringLiteral("127.0.0.2:%1").arg(peer->port()));
+    EXPECT_EQ(login.HomeURL, QStringLiteral("http://h/ann?x=1&y"));
+
+    TPvLkPBApiLoginResultRec refused;
+    api->Login({QStringLiteral("req-ann"), QStringLiteral("wrong secret")}, refused);
+    EXPECT_FALSE(status().Success);
+    EXPECT_EQ(status().ErrorCode, 107);
+    EXPECT_TRUE(refused.Token.isEmpty());
+
+    const QJsonArray seenNow = requests();
+    ASSERT_EQ(seenNow.size(), 3);
+    EXPECT_TRUE(seenNow[0].toObject()[QStringLiteral("verified")].toBool());
+    EXPECT_TRUE(seenNow[1].toObject()[QStringLiteral("verified")].toBool());
+    EXPECT_EQ(seenNow[1].toObject()[QStringLiteral("params")].toObject()[QStringLiteral("oauth_token")].toString(),
+              QStringLiteral("req-ann"));
+    EXPECT_FALSE(seenNow[2].toObject()[QStringLiteral("verified")].toBool());
+}
+
+// The album tree: the album's address first, then the nested list read depth first with counts.
+TEST_F(PhotoBucket, AlbumListIsReadDepthFirstWithItsMedia)
+{
+    const TPvLkPBApiUserRec user = login();
+    TPvLkPBApiGetAlbumListResultRec list;
+    api->GetAlbumList({user, QStringLiteral("me"), {}}, list);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    ASSERT_EQ(list.Albums.size(), 4);
+    const char* names[] = {"me", "me/trips", "me/trips/2009", "me/misc"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list.Albums[i].FullName.toStdString(), names[i]);
+    const TPvLkPBApiAlbumInfoRec& top = list.Albums[0];
+    EXPECT_EQ(top.AlbumURL, QStringLiteral("http://s1.pb.example/albums/ann/me"));
+    EXPECT_EQ(top.PhotoCount, 3);
+    ASSERT_EQ(top.Photos.size(), 3);
+    EXPECT_EQ(top.Photos[0].Title, QStringLiteral("Sea"));
+    EXPECT_EQ(top.Photos[1].Title, QStringLiteral("Sun"));
+    EXPECT_TRUE(top.Photos[2].URL.isEmpty()) << "counted but not sent: an empty entry";
+    ASSERT_EQ(top.Videos.size(), 1);
+    EXPECT_EQ(top.Videos[0].Title, QStringLiteral("Sea"));
+    EXPECT_EQ(list.Albums[1].PhotoCount, 0) << "a count that is no number";
+    EXPECT_EQ(list.Albums[2].Name, QStringLiteral("2009"));
+    EXPECT_EQ(list.Albums[2].ParentPath, QStringLiteral("me/trips"));
+    EXPECT_EQ(list.Albums[2].AlbumURL, QStringLiteral("http://s1.pb.example/albums/ann/me/trips/2009"));
+
+    const QJsonArray seenNow = requests();
+    ASSERT_EQ(seenNow.size(), 3);
+    const QJsonObject albums = seenNow[2].toObject();
+    EXPECT_TRUE(albums[QStringLiteral("verified")].toBool());
+    EXPECT_EQ(albums[QStringLiteral("params")].toObject()[QStringLiteral("recurse")].toString(), QStringLiteral("true"));
+    EXPECT_EQ(albums[QStringLiteral("params")].toObject()[QStringLiteral("oauth_token")].toString(), QStringLiteral("tok-ann"));
+
+    TPvLkPBApiAddAlbumResultRec added;
+    api->AddAlbum({user, QStringLiteral("me"), {}, QStringLiteral("new one")}, added);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_TRUE(added.Success);
+    EXPECT_EQ(added.AlbumPath, QStringLiteral("me/new one"));
+    EXPECT_EQ(added.AlbumURL, QStringLiteral("http://s1.pb.example/albums/ann/me%2Fnew%20one"));
+    TPvLkPBApiAddAlbumResultRec refused;
+    api->AddAlbum({user, QStringLiteral("me"), {}, QStringLiteral("refused")}, refused);
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(status().ErrorMessage, QStringLiteral("409: Album exists"));
+}
+
+// The upload is one multipart body: the signed pairs as fields, then the photo as "uploadfile";
+// the service verifies the signature over the fields.
+TEST_F(PhotoBucket, UploadSendsSignedFieldsAndThePhoto)
+{
+    const TPvLkPBApiUserRec user = login();
+    QByteArray bytes("\x89PNG\r\n\x00\x01", 8);
+    QBuffer photo(&bytes);
+    photo.open(QIODevice::ReadOnly);
+    TPvLkPBApiUploadPhotoInfoRec up;
+    up.User = user;
+    up.AlbumName = QStringLiteral("me/trips");
+    up.Stream = &photo;
+    up.Title = QStringLiteral("Tea & <cake>");
+    up.Description = QStringLiteral("caf\u00e9");
+    up.FileName = QStringLiteral("/no/such/dir/pic.png");
+    TPvLkPBApiUploadPhotoResultRec r;
+    api->UploadPhoto(up, r);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(r.Photo.Title, QStringLiteral("Tea & <cake>"));
+    const QJsonObject req = requests().last().toObject();
+    EXPECT_TRUE(req[QStringLiteral("verified")].toBool());
+    EXPECT_EQ(req[QStringLiteral("host")].toString(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(req[QStringLiteral("path")].toString(), QStringLiteral("/album/me%2Ftrips/upload"));
+    EXPECT_EQ(req[QStringLiteral("params")].toObject()[QStringLiteral("description")].toString(),
+              QStringLiteral("caf\u00e9"));
+    const QJsonObject file = req[QStringLiteral("upload")].toObject();
+    EXPECT_EQ(file[QStringLiteral("filename")].toString(), QStringLiteral("pic.png")) << "no local folder leaves";
+    EXPECT_EQ(file[QStringLiteral("type")].toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(file[QStringLiteral("bytes")].toString().toLatin1(), bytes.toHex());
+
+    // A file name that would break the part's header is refused before anything is sent.
+    const qsizetype before = requests().size();
+    up.FileName = QStringLiteral("a\"b.jpg");
+    TPvLkPBApiUploadPhotoResultRec refused;
+    api->UploadPhoto(up, refused);
+    EXPECT_FALSE(status().Success);
+    EXPECT_EQ(requests().size(), before);
+}
+
+// Search, tags, comments, meta and links against the service: each signed as the table says and
+// sent to the host it names; the search term and media ids stay one path segment each.
+TEST_F(PhotoBucket, MediaOperationsReachTheirHosts)
+{
+    const TPvLkPBApiUserRec user = login();
+    TPvLkPBApiSearchPhotoResultRec found;
+    api->SearchPhoto({QStringLiteral("sea/../x y")}, found);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    ASSERT_EQ(found.Photos.size(), 2) << "the primary results only";
+    EXPECT_EQ(found.Photos[1].Title, QStringLiteral("Sky"));
+
+    TPvLkPBApiAddPhotoTagResultRec updated;
+    api->UpdatePhotoTag({user, QStringLiteral("m1"), QStringLiteral("7"), QStringLiteral("new")}, updated);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(updated.Tag.TagId, QStringLiteral("7"));
+    EXPECT_EQ(updated.Tag.Tag, QStringLiteral("new"));
+    TPvLkPBApiDeletePhotoResultRec deleted;
+    api->DeletePhotoTag({user, QStringLiteral("m1"), QStringLiteral("7")}, deleted);
+    EXPECT_TRUE(deleted.Success);
+
+    TPvLkPBApiGetPhotoCommentResultRec comments;
+    api->GetPhotoComment({QStringLiteral("http://i42.pb.example/a.jpg")}, comments);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    ASSERT_EQ(comments.Comments.size(), 2);
+    EXPECT_EQ(comments.Comments[0].Content, QStringLiteral("Nice & warm"));
+    EXPECT_EQ(comments.Comments[0].UserName, QStringLiteral("bob"));
+    EXPECT_EQ(comments.Comments[0].AlbumURL, QStringLiteral("http://i42.pb.example/albums/bob"));
+    TPvLkPBApiAddPhotoCommentResultRec commented;
+    api->AddPhotoComment({user, QStringLiteral("http://i2.pb.example/a.jpg"), QStringLiteral("hi & <b>")}, commented);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(commented.Comment.Content, QStringLiteral("hi & <b>"));
+
+    TPvLkPBApiGetPhotoMetaResultRec meta;
+    api->GetPhotoMeta({user, QStringLiteral("m1")}, meta);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(meta.Width, 640);
+    EXPECT_EQ(meta.Height, 480);
+    EXPECT_EQ(meta.Exif.Resolution, QStringLiteral("72 dpi"));
+    TPvLkPBApiGetPhotoLinksResultRec links;
+    api->GetPhotoLinks({user, QStringLiteral("m1")}, links);
+    EXPECT_EQ(links.FullSizeURL, QStringLiteral("http://l/f"));
+    EXPECT_EQ(links.TagEmbedTag, QStringLiteral("e"));
+
+    const QJsonArray seenNow = requests();
+    ASSERT_EQ(seenNow.size(), 8);
+    const char* expected[] = {"POST 127.0.0.1 /login/direct/ann%20b", "GET 127.0.0.1 /search/sea%2F..%2Fx%20y/image",
+                              "PUT 127.0.0.2 /media/m1/tag/7", "DELETE 127.0.0.2 /media/m1/tag/7",
+                              "GET 127.0.0.1 /media/http%3A%2F%2Fi42.pb.example%2Fa.jpg/comment",
+                              "POST 127.0.0.2 /media/http%3A%2F%2Fi2.pb.example%2Fa.jpg/comment",
+                              "GET 127.0.0.2 /media/m1/meta", "GET 127.0.0.2 /media/m1/link"};
+    for (int i = 0; i < 8; ++i) {
+        const QJsonObject r = seenNow[i].toObject();
+        EXPECT_TRUE(r[QStringLiteral("verified")].toBool()) << i;
+        EXPECT_EQ((r[QStringLiteral("method")].toString() + QLatin1Char(' ') + r[QStringLiteral("host")].toString()
+                   + QLatin1Char(' ') + r[QStringLiteral("path")].toString())
+                      .toStdString(),
+                  expected[i]);
+    }
+
+    // Bad input: a height that is no number, a media address that names no image host.
+    TPvLkPBApiGetPhotoMetaResultRec bad;
+    api->GetPhotoMeta({user, QStringLiteral("bad")}, bad);
+    EXPECT_FALSE(status().Success);
+    TPvLkPBApiAddPhotoCommentResultRec nowhere;
+    api->AddPhotoComment({user, QStringLiteral("http://ievil.example@x/a.jpg"), QStringLiteral("c")}, nowhere);
+    EXPECT_FALSE(status().Success);
+    EXPECT_EQ(requests().size(), 9) << "the refused comment sends nothing";
+}
+
+// Recent photos follow the service's pages and stop at the last, at a page number that does not
+// advance, and at an account without pages.
+TEST_F(PhotoBucket, RecentPhotosPageUntilTheLastPage)
+{
+    const TPvLkPBApiUserRec user = login();
+    struct Case {
+        const char* user;
+        int requests, photos, videos;
+    } cases[] = {{"pages3", 3, 3, 3}, {"repeat", 2, 2, 2}, {"none", 1, 0, 0}};
+    for (const Case& c : cases) {
+        const qsizetype before = requests().size();
+        TPvLkPBApiGetRecentPhotosResultRec r;
+        api->GetRecentPhotos({user, QString::fromLatin1(c.user)}, r);
+        EXPECT_TRUE(status().Success) << c.user << ": " << status().ErrorMessage.toStdString();
+        EXPECT_EQ(requests().size() - before, c.requests) << c.user;
+        EXPECT_EQ(r.Photos.size(), c.photos) << c.user;
+        EXPECT_EQ(r.Videos.size(), c.videos) << c.user;
+    }
+    const QJsonArray seenNow = requests();
+    QStringList pages;
+    for (int i = 1; i <= 3; ++i)
+        pages.append(seenNow[i].toObject()[QStringLiteral("params")].toObject()[QStringLiteral("page")].toString());
+    EXPECT_EQ(pages, (QStringList{"1", "2", "3"}));
+}
+
+// Album feeds: RSS 2.0 with its media, and the older RDF form.
+TEST_F(PhotoBucket, AlbumFeedsInBothForms)
+{
+    TPvLkPBApiGetAlbumPhotoResultRec rss;
+    api->GetAlbumPhoto({{}, {}, peer->baseUrl() + QStringLiteral("/feed/me.rss")}, rss);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(rss.Title, QStringLiteral("Ann & trips"));
+    EXPECT_EQ(rss.TTL, 60);
+    EXPECT_EQ(rss.Language, QStringLiteral("en"));
+    ASSERT_EQ(rss.Photos.size(), 2);
+    EXPECT_EQ(rss.Photos[0].Name, QStringLiteral("one.jpg"));
+    EXPECT_EQ(rss.Photos[0].ThumbURL, QStringLiteral("http://t/one.jpg"));
+    EXPECT_EQ(rss.Photos[0].Description, QStringLiteral("First"));
+    EXPECT_EQ(rss.Photos[0].UserName, QStringLiteral("ann"));
+    EXPECT_EQ(pv::toQDateTime(rss.Photos[0].UploadDate).date(), QDate(2009, 5, 1));
+
+    TPvLkPBApiGetAlbumPhotoResultRec rdf;
+    api->GetAlbumPhoto({{}, {}, peer->baseUrl() + QStringLiteral("/feed/old.rdf")}, rdf);
+    ASSERT_TRUE(status().Success) << status().ErrorMessage.toStdString();
+    EXPECT_EQ(rdf.Title, QStringLiteral("Old"));
+    ASSERT_EQ(rdf.Photos.size(), 1);
+    EXPECT_EQ(rdf.Photos[0].ImageURL, QStringLiteral("http://i1.pb.example/r1.jpg"));
 }

@@ -60,7 +60,10 @@ ONE = """<?xml version='1.0' encoding='UTF-8'?>
 <id>http://h/entry/777</id><title>%s</title><gphoto:id>777</gphoto:id><gphoto:version>4</gphoto:version>
 <gphoto:width>640</gphoto:width><link rel='edit' href='http://h/edit/777/4'/>
 <link rel='media-edit' href='http://h/media/777/4'/>
-<media:group><media:content url='http://img/777.jpg' type='image/jpeg'/><media:keywords>k1,k2</media:keywords></media:group>
+<media:group><media:content url='http://img/777.jpg' type='image/jpeg'/><media:keywords>k1,k2</media:keywords>
+<media:thumbnail url='http://img/777_72.jpg' width='72' height='54'/>
+<media:thumbnail url='http://img/777_288.jpg' width='288' height='216'/>
+<media:thumbnail url='http://img/777_160.jpg' width='160' height='120'/></media:group>
 </entry>"""
 
 
@@ -123,7 +126,14 @@ class Handler(BaseHTTPRequestHandler):
         if "denied" in self.path:
             return self.reply(403, "<html>no</html>", "text/html")
         if self.path.startswith("/data/feed/api/user/") and "kind=album" in self.path:
+            if "EMPTY" in (self.headers.get("Authorization") or ""):
+                return self.reply(200, ALBUMS[:ALBUMS.index("<entry>")] + "</feed>")
             return self.reply(200, ALBUMS)
+        if "/albumid/here" in self.path or "/albumid/away" in self.path:
+            # An album whose edit address is on this service, or on another host.
+            host = self.headers.get("Host") if "/albumid/here" in self.path else "elsewhere.example"
+            return self.reply(200, ONE.replace("http://h/edit/777/4", "http://%s/data/entry/api/edit/here" % host)
+                              % "album")
         if "kind=photo" in self.path:
             return self.reply(200, BADWIDTH if "/albumid/bad" in self.path else PHOTOS)
         if "broken" in self.path:

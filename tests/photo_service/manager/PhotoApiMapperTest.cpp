@@ -245,6 +245,65 @@ TEST(PhotoServiceTable, SettingsOverrideTheDefaults)
     EXPECT_TRUE(d.Photobucket.APIHost.startsWith(QStringLiteral("https://"))) << "secure by default";
 }
 
+namespace {
+
+// Points the photo bucket entry of the table at a loopback peer while it lives.
+struct PhotoBucketPeerTable {
+    explicit PhotoBucketPeerTable(const pvtest::PythonPeer& pb) : saved(TPvPhotoServiceTable::Current())
+    {
+        TPvPhotoServiceTable t = saved;
+        t.Photobucket.APIHost = pb.baseUrl();
+        t.Photobucket.ConsumerKey = QStringLiteral("peer-key");
+        t.Photobucket.ConsumerSecret = QStringLiteral("peer-consumer-secret");
+        t.Photobucket.DomainSuffix = QStringLiteral(".pb.example");
+        TPvPhotoServiceTable::SetCurrent(t);
+        TPvLkPhotoBucketApi::ClearLoginCache();
+    }
+    ~PhotoBucketPeerTable() { TPvPhotoServiceTable::SetCurrent(saved); }
+    TPvPhotoServiceTable saved;
+};
+
+// Points the data host of the table at a loopback peer while it lives.
+struct PicasaPeerTable {
+    explicit PicasaPeerTable(const pvtest::PythonPeer& pc) : saved(TPvPhotoServiceTable::Current())
+    {
+        TPvPhotoServiceTable t = saved;
+        t.PicasaDataHost = pc.baseUrl();
+        TPvPhotoServiceTable::SetCurrent(t);
+    }
+    ~PicasaPeerTable() { TPvPhotoServiceTable::SetCurrent(saved); }
+    TPvPhotoServiceTable saved;
+};
+
+pv::IntfPtr<IPvLkPhotoMapperIntf> serviceMapper(std::int32_t service)
+{
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = service;
+    m->SetHostInfo(host);
+    return m;
+}
+
+pv::IntfPtr<IPvLkPhotoMapperIntf> photoBucketMapper(const QString& password)
+{
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
+    TPvLkPhotoHostInfoRec host;
+    host.ServiceId = 5;
+    host.AccountName = QStringLiteral("ann b");
+    host.AccountPassword = password;
+    m->SetHostInfo(host);
+    return m;
+}
+
+QString requestLine(const QJsonValue& v)
+{
+    const QJsonObject r = v.toObject();
+    return r[QStringLiteral("method")].toString() + QLatin1Char(' ') + r[QStringLiteral("host")].toString()
+        + QLatin1Char(' ') + r[QStringLiteral("path")].toString();
+}
+
+} // namespace
+
 // The photo bucket account of the host record signs in, then each operation goes to the user's API
 // host with signatures the service verifies; a login the service refuses stops the operation.
 TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
@@ -252,23 +311,8 @@ TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
     pvtest::loadInetService();
     pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
     ASSERT_TRUE(pb.started()) << pb.errorText().toStdString();
-    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
-    TPvPhotoServiceTable t = saved;
-    t.Photobucket.APIHost = pb.baseUrl();
-    t.Photobucket.ConsumerKey = QStringLiteral("peer-key");
-    t.Photobucket.ConsumerSecret = QStringLiteral("peer-consumer-secret");
-    TPvPhotoServiceTable::SetCurrent(t);
-    TPvLkPhotoBucketApi::ClearLoginCache();
-
-    auto make = [](const QString& password) {
-        pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
-        TPvLkPhotoHostInfoRec host;
-        host.ServiceId = 5;
-        host.AccountName = QStringLiteral("ann b");
-        host.AccountPassword = password;
-        m->SetHostInfo(host);
-        return m;
-    };
+    PhotoBucketPeerTable table(pb);
+    auto make = [](const QString& password) { return photoBucketMapper(password); };
     auto m = make(QStringLiteral("p&w ü=1"));
     TPvLkPAMGetPhotoResultRec photo;
     m->GetPhoto({{}, {}, QStringLiteral("http://i42.pb.example/a.jpg"), {}}, photo);
@@ -309,7 +353,6 @@ TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
     refused->GetFrob(frob);
     refused->GetExecutionStatus(s);
     EXPECT_EQ(s.ErrorCode, 128);
-    TPvPhotoServiceTable::SetCurrent(saved);
 }
 
 // Picasa photo lists go through the mapper to the data service with the token as credential; a
@@ -319,15 +362,9 @@ TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
     pvtest::loadInetService();
     pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
     ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
-    const TPvPhotoServiceTable saved = TPvPhotoServiceTable::Current();
-    TPvPhotoServiceTable t = saved;
-    t.PicasaDataHost = pc.baseUrl();
-    TPvPhotoServiceTable::SetCurrent(t);
+    PicasaPeerTable table(pc);
 
-    pv::IntfPtr<IPvLkPhotoMapperIntf> m = PvPhotoMapper::Create();
-    TPvLkPhotoHostInfoRec host;
-    host.ServiceId = 3;
-    m->SetHostInfo(host);
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = serviceMapper(3);
     TPvLkPAMGetPhotosResultArray photos;
     m->GetPhotos({QStringLiteral("100"), QStringLiteral("TOK")}, photos);
     TPvLkExecutionStatusRec s;
@@ -348,5 +385,218 @@ TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
     m->GetPhotos({QStringLiteral("denied"), QStringLiteral("TOK")}, none);
     EXPECT_TRUE(m->Failed());
     EXPECT_TRUE(none.isEmpty());
-    TPvPhotoServiceTable::SetCurrent(saved);
+}
+
+// Albums, photos, uploads and new albums of a photo bucket account through the mapper; a tag the
+// service refuses does not undo the uploaded photo.
+TEST(PhotoApiMapperPhotoBucket, ListsUploadsAndNewAlbums)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    ASSERT_TRUE(pb.started()) << pb.errorText().toStdString();
+    PhotoBucketPeerTable table(pb);
+    auto m = photoBucketMapper(QStringLiteral("p&w ü=1"));
+    TPvLkExecutionStatusRec s;
+
+    TPvLkPAMGetListResultRec list;
+    m->GetList({}, list);
+    m->GetExecutionStatus(s);
+    ASSERT_TRUE(s.Success) << s.ErrorMessage.toStdString();
+    ASSERT_EQ(list.Albums.size(), 4);
+    EXPECT_EQ(list.Albums[0].AlbumId, QStringLiteral("me"));
+    EXPECT_EQ(list.Albums[0].PhotoCount, 3);
+    EXPECT_EQ(list.Albums[2].Owner, QStringLiteral("me/trips"));
+    EXPECT_EQ(list.Albums[2].Title, QStringLiteral("2009"));
+    ASSERT_EQ(list.Albums[0].Photos.size(), 3);
+    EXPECT_EQ(list.Albums[0].Photos[0].PhotoId, QStringLiteral("http://i42.pb.example/a.jpg"));
+    EXPECT_EQ(list.Albums[0].Photos[0].Description, QStringLiteral("Caf\u00e9 <1>"));
+    EXPECT_TRUE(list.Tags.isEmpty());
+
+    TPvLkPAMGetPhotosResultArray photos;
+    m->GetPhotos({QStringLiteral("me/trips"), {}}, photos);
+    EXPECT_FALSE(m->Failed());
+    ASSERT_EQ(photos.size(), 3) << "the photos of the first album returned";
+    EXPECT_EQ(photos[1].Title, QStringLiteral("Sun"));
+
+    QByteArray bytes(3000, 'p');
+    QBuffer data(&bytes);
+    data.open(QIODevice::ReadOnly);
+    TPvLkPAMUploadPhotoInfoRec up;
+    up.AlbumId = QStringLiteral("me");
+    up.Title = QStringLiteral("Up");
+    up.Tags = {QStringLiteral("a"), QStringLiteral("refused"), QStringLiteral("b")};
+    up.Data = &data;
+    up.Source = QStringLiteral("up.jpg");
+    TPvLkPAMUploadPhotoResultRec uploaded;
+    m->UploadPhoto(up, uploaded);
+    m->GetExecutionStatus(s);
+    EXPECT_TRUE(s.Success) << s.ErrorMessage.toStdString();
+    EXPECT_EQ(uploaded.PhotoId, QStringLiteral("http://i42.pb.example/a.jpg"));
+    EXPECT_EQ(uploaded.PhotoURL, QStringLiteral("http://i42.pb.example/a.jpg"));
+
+    TPvLkPAMAddAlbumInfoRec album;
+    album.Title = QStringLiteral("Trip 2");
+    TPvLkPAMAddAlbumResultRec added;
+    m->AddAlbum(album, added);
+    EXPECT_FALSE(m->Failed());
+    EXPECT_EQ(added.AlbumId, QStringLiteral("ann b/Trip 2"));
+    EXPECT_EQ(added.URL, QStringLiteral("http://s1.pb.example/albums/ann/ann%20b%2FTrip%202"));
+
+    const QJsonArray log = pvtest::peerLog(pb.baseUrl());
+    QStringList seen;
+    for (const QJsonValue& v : log) {
+        EXPECT_TRUE(v.toObject()[QStringLiteral("verified")].toBool()) << requestLine(v).toStdString();
+        seen.append(requestLine(v));
+    }
+    EXPECT_EQ(seen, (QStringList{"POST 127.0.0.1 /login/direct/ann%20b", "GET 127.0.0.1 /album/ann%20b/url",
+                                 "GET 127.0.0.1 /album/ann%20b", "GET 127.0.0.1 /album/me%2Ftrips/url",
+                                 "GET 127.0.0.1 /album/me%2Ftrips", "POST 127.0.0.2 /album/me/upload",
+                                 "POST 127.0.0.2 /media/http%3A%2F%2Fi42.pb.example%2Fa.jpg/tag",
+                                 "POST 127.0.0.2 /media/http%3A%2F%2Fi42.pb.example%2Fa.jpg/tag",
+                                 "POST 127.0.0.2 /media/http%3A%2F%2Fi42.pb.example%2Fa.jpg/tag",
+                                 "POST 127.0.0.2 /album/ann%20b", "GET 127.0.0.1 /album/ann%20b%2FTrip%202/url"}));
+    EXPECT_EQ(log[5].toObject()[QStringLiteral("upload")].toObject()[QStringLiteral("bytes")].toString().toLatin1(),
+              bytes.toHex());
+}
+
+// Picasa albums, uploads with tags, photos and deletions through the mapper to the data service.
+TEST(PhotoApiMapperPicasa, AlbumsUploadsPhotosAndDeletions)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
+    PicasaPeerTable table(pc);
+    pv::IntfPtr<IPvLkPhotoMapperIntf> m = serviceMapper(3);
+    auto log = [&] { return pvtest::peerLog(pc.baseUrl()); };
+    auto entryOf = [](const QJsonValue& v) { return v.toObject()[QStringLiteral("entry")].toObject(); };
+
+    TPvLkPAMGetListResultRec list;
+    m->GetList({{}, QStringLiteral("TOK"), {}}, list);
+    ASSERT_FALSE(m->Failed());
+    ASSERT_EQ(list.Albums.size(), 2);
+    EXPECT_EQ(list.Albums[0].AlbumId, QStringLiteral("100"));
+    EXPECT_EQ(list.Albums[0].Description, QStringLiteral("Sea <&> sun"));
+    EXPECT_EQ(list.Albums[0].PhotoCount, 3);
+    EXPECT_EQ(list.Albums[0].URL, QStringLiteral("http://web.example/a1"));
+    EXPECT_EQ(list.Albums[0].Flag, 0);
+    EXPECT_EQ(list.Albums[1].Flag, 1) << "a Blogger album";
+    EXPECT_EQ(list.Tags, (TPvLkStringArray{"a", "b", "c", "x", "", "y"}));
+
+    // An account without albums gets one made for it.
+    TPvLkPAMGetListResultRec made;
+    m->GetList({{}, QStringLiteral("EMPTY"), {}}, made);
+    ASSERT_FALSE(m->Failed());
+    ASSERT_EQ(made.Albums.size(), 1);
+    EXPECT_EQ(made.Albums[0].AlbumId, QStringLiteral("777"));
+    const QJsonObject created = entryOf(log().last());
+    EXPECT_EQ(created[QStringLiteral("title")].toString(), QStringLiteral("Larkspan's Album"));
+    EXPECT_EQ(created[QStringLiteral("keywords")].toString(), QStringLiteral("Larkspan"));
+    EXPECT_EQ(created[QStringLiteral("gphoto:commentingEnabled")].toString(), QStringLiteral("false"));
+
+    QByteArray bytes(2000, 'j');
+    QBuffer data(&bytes);
+    data.open(QIODevice::ReadOnly);
+    TPvLkPAMUploadPhotoInfoRec up;
+    up.AlbumId = QStringLiteral("100");
+    up.Title = QStringLiteral("T");
+    up.Tags = {QStringLiteral("t1"), QString(), QStringLiteral("t2")};
+    up.Token = QStringLiteral("TOK");
+    up.Data = &data;
+    TPvLkPAMUploadPhotoResultRec uploaded;
+    qsizetype before = log().size();
+    m->UploadPhoto(up, uploaded);
+    ASSERT_FALSE(m->Failed());
+    EXPECT_EQ(uploaded.PhotoId, QStringLiteral("777"));
+    EXPECT_EQ(uploaded.PhotoURL, QStringLiteral("http://img/777.jpg?imgmax=640"));
+    QJsonArray seen = log();
+    ASSERT_EQ(seen.size() - before, 3) << "the upload, then one entry per tag that is not empty";
+    EXPECT_EQ(seen[before].toObject()[QStringLiteral("photo")].toString().toLatin1(), bytes.toHex());
+    EXPECT_EQ(entryOf(seen[before])[QStringLiteral("summary")].toString(), QStringLiteral("T")) << "the title stands in";
+    EXPECT_EQ(entryOf(seen[before + 2])[QStringLiteral("title")].toString(), QStringLiteral("t2"));
+    EXPECT_TRUE(seen[before + 2].toObject()[QStringLiteral("path")].toString().contains(
+        QStringLiteral("/albumid/100/photoid/777")));
+
+    TPvLkPAMGetPhotoResultRec photo;
+    m->GetPhoto({{}, QStringLiteral("100"), QStringLiteral("777"), QStringLiteral("TOK")}, photo);
+    ASSERT_FALSE(m->Failed());
+    EXPECT_EQ(photo.Title, QStringLiteral("one"));
+    EXPECT_EQ(photo.URL2, QStringLiteral("http://img/777.jpg?imgmax=144"));
+    EXPECT_EQ(photo.Tags, (TPvLkStringArray{"k1", "k2"}));
+    ASSERT_EQ(photo.Sizes.size(), 3);
+    EXPECT_EQ(photo.Sizes[0].SizeCode, 1);
+    EXPECT_EQ(photo.Sizes[1].SizeCode, 7);
+    EXPECT_EQ(photo.Sizes[2].SizeCode, 0) << "160 pixels has no code";
+
+    before = log().size();
+    EXPECT_EQ(m->DeletePhoto({QStringLiteral("777"), QStringLiteral("100"), QStringLiteral("TOK")}), 1);
+    seen = log();
+    ASSERT_EQ(seen.size() - before, 2);
+    EXPECT_EQ(seen[before + 1].toObject()[QStringLiteral("path")].toString(),
+              QStringLiteral("/data/entry/api/user/default/albumid/100/photoid/777/4")) << "the version from the entry";
+
+    TPvLkPAMAddAlbumInfoRec album;
+    album.Token = QStringLiteral("TOK");
+    album.Title = QStringLiteral("New");
+    album.CommentingEnabled = true;
+    TPvLkPAMAddAlbumResultRec added;
+    m->AddAlbum(album, added);
+    ASSERT_FALSE(m->Failed());
+    EXPECT_EQ(added.AlbumId, QStringLiteral("777"));
+    EXPECT_EQ(entryOf(log().last())[QStringLiteral("title")].toString(), QStringLiteral("New"));
+
+    EXPECT_EQ(m->DeleteAlbum({QStringLiteral("here"), QStringLiteral("TOK")}), 1);
+    EXPECT_FALSE(m->Failed());
+    EXPECT_EQ(log().last().toObject()[QStringLiteral("path")].toString(), QStringLiteral("/data/entry/api/edit/here"));
+
+    // The credential never follows an edit address to another host; a refused lookup deletes nothing.
+    struct Case {
+        const char* album;
+        std::uint8_t (*run)(IPvLkPhotoMapperIntf&, const QString&);
+    } cases[] = {
+        {"away", [](IPvLkPhotoMapperIntf& mm, const QString& id) { return mm.DeleteAlbum({id, QStringLiteral("TOK")}); }},
+        {"denied", [](IPvLkPhotoMapperIntf& mm, const QString& id) { return mm.DeleteAlbum({id, QStringLiteral("TOK")}); }},
+        {"denied", [](IPvLkPhotoMapperIntf& mm, const QString& id) {
+             return mm.DeletePhoto({QStringLiteral("777"), id, QStringLiteral("TOK")});
+         }},
+    };
+    for (const Case& c : cases) {
+        before = log().size();
+        EXPECT_EQ(c.run(*m, QString::fromLatin1(c.album)), 0) << c.album;
+        EXPECT_TRUE(m->Failed()) << c.album;
+        EXPECT_EQ(log().size() - before, 1) << c.album << ": only the lookup";
+    }
+}
+
+// A cancelled mapper uploads nothing to Picasa or the photo bucket and keeps the abort (code 4).
+TEST(PhotoApiMapperCancel, CancelledUploadsStayAborted)
+{
+    pvtest::loadInetService();
+    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    ASSERT_TRUE(pb.started() && pc.started());
+    PhotoBucketPeerTable bucketTable(pb);
+    PicasaPeerTable picasaTable(pc);
+    for (const std::int32_t service : {3, 5}) {
+        SCOPED_TRACE(service);
+        pv::IntfPtr<IPvLkPhotoMapperIntf> m = service == 5 ? photoBucketMapper(QStringLiteral("p&w ü=1"))
+                                                           : serviceMapper(service);
+        QByteArray bytes(100, 'c');
+        QBuffer data(&bytes);
+        data.open(QIODevice::ReadOnly);
+        TPvLkPAMUploadPhotoInfoRec up;
+        up.AlbumId = QStringLiteral("100");
+        up.Tags = {QStringLiteral("t")};
+        up.Token = QStringLiteral("TOK");
+        up.Data = &data;
+        m->Cancel();
+        TPvLkPAMUploadPhotoResultRec uploaded;
+        m->UploadPhoto(up, uploaded);
+        TPvLkExecutionStatusRec s;
+        m->GetExecutionStatus(s);
+        EXPECT_EQ(s.ErrorCode, 4);
+        EXPECT_TRUE(uploaded.PhotoId.isEmpty());
+        EXPECT_FALSE(m->IsActive());
+    }
+    EXPECT_TRUE(pvtest::peerLog(pb.baseUrl()).isEmpty());
+    EXPECT_TRUE(pvtest::peerLog(pc.baseUrl()).isEmpty());
 }

@@ -1,19 +1,25 @@
 // The exported photo manager driven as the task hub drives it: a database with upload targets,
-// loopback FTP and FTPS servers, events collected from the library's threads.
+// loopback FTP, FTPS, photo-service and blog servers, events collected from the library's threads.
+#include "common/TestSupport.h"
 #include "companion/PvInetService/FTPTestPeer.h"
 #include "companion/PvInetService/PvFTPClientIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "photo_service/manager/PvLkPhotoManager.h"
+#include "photo_service/clients/PhotoPeerLog.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
+#include "foundation/PvLinkOpener.h"
+#include "platform/IniFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
@@ -24,6 +30,10 @@ using namespace pvtest;
 namespace {
 
 const QString kManagerFtpScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
+const QString kBlogScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvBlogService/blog_media_server.py");
+const QString kServiceScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py");
+const QString kServiceSecret = QStringLiteral("s3cr&t");
+const QString kGoogleScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/google_peer.py");
 
 // The hub's side: every event, from whichever thread raised it.
 struct Hub {
@@ -31,8 +41,13 @@ struct Hub {
     std::condition_variable changed;
     QList<TPvLkPMUploadPhotoCompleteRec> uploads;
     QList<TPvLkPMGetFTPDirectoriesCompleteRec> folders;
+    QList<TPvLkPMPrepareLoginCompleteRec> prepared;
+    QList<bool> verified;
+    QList<TPvLkPMLoginCompleteRec> logins;
+    QList<TPvLkPMGetAlbumAndGroupListCompleteRec> lists;
     QStringList errors;
     int taskEnds = 0;
+    int uploadProgress = 0;
     std::function<void(std::int32_t percent)> onProgress;
 
     void bind(IPvLkPhotoManagerIntf& m)
@@ -40,7 +55,16 @@ struct Hub {
         m.SetOnUploadPhotoComplete([this](TPvLkPMUploadPhotoCompleteRec& c) { add([&] { uploads.append(c); }); });
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
+        m.SetOnVerifyPicasaAccountInfoComplete([this](bool& ok) { add([&] { verified.append(ok); }); });
+        m.SetOnPrepareLoginComplete([this](TPvLkPMPrepareLoginCompleteRec& c) { add([&] { prepared.append(c); }); });
+        m.SetOnLoginComplete([this](TPvLkPMLoginCompleteRec& c) { add([&] { logins.append(c); }); });
+        m.SetOnGetAlbumAndGroupListComplete([this](TPvLkPMGetAlbumAndGroupListCompleteRec& c) { add([&] { lists.append(c); }); });
         m.SetOnTaskEnd([this](TPvLkTaskActionRec&) { add([&] { ++taskEnds; }); });
+        m.SetOnUploadPhotoProgress([this](TPvLkPMUploadPhotoProgressRec& p) {
+            add([&] { ++uploadProgress; });
+            if (onProgress)
+                onProgress(p.Percent);
+        });
         m.SetOnFTPUploadPhotoProgress([this](TPvLkPMFTPUploadPhotoRec&, std::int32_t p) {
             if (onProgress)
                 onProgress(p);
@@ -73,6 +97,7 @@ protected:
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         LoadServiceLibrary(QStringLiteral("PvPhotoService"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
     }
 
     void SetUp() override
@@ -106,8 +131,13 @@ protected:
             return;
         // the manager outlives the test's hub
         manager->SetOnUploadPhotoComplete({});
+        manager->SetOnUploadPhotoProgress({});
         manager->SetOnFTPUploadPhotoProgress({});
         manager->SetOnGetFTPDirectoriesComplete({});
+        manager->SetOnPrepareLoginComplete({});
+        manager->SetOnVerifyPicasaAccountInfoComplete({});
+        manager->SetOnLoginComplete({});
+        manager->SetOnGetAlbumAndGroupListComplete({});
         manager->SetOnError({});
         manager->SetOnTaskEnd({});
     }
@@ -150,6 +180,90 @@ protected:
         return QDir(PvPhotoTempCopy::Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() - copiesBefore;
     }
 
+    // The photo service's peer as the library's settings name it.
+    void pointServicesAt(const pvtest::PythonPeer& peer) { pointServicesAt(peer, *manager); }
+    void pointServicesAt(const pvtest::PythonPeer& peer, IPvLkPhotoManagerIntf& m)
+    {
+        const QString ini = settings.file(QStringLiteral("settings.ini"));
+        {
+            pv::IniFile file(ini);
+            const QString section = QStringLiteral("PhotoServices");
+            file.WriteInteger(section, QStringLiteral("FlickrHttps"), 0);
+            file.WriteString(section, QStringLiteral("FlickrHost"), QStringLiteral("127.0.0.1"));
+            file.WriteInteger(section, QStringLiteral("FlickrPort"), peer.port());
+            file.WriteString(section, QStringLiteral("FlickrSecretA"), kServiceSecret);
+            file.WriteInteger(section, QStringLiteral("BababianHttps"), 0);
+            file.WriteString(section, QStringLiteral("BababianHost"), QStringLiteral("127.0.0.1"));
+            file.WriteInteger(section, QStringLiteral("BababianPort"), peer.port());
+            file.WriteString(section, QStringLiteral("BababianPath"), QStringLiteral("/bababian/xmlrpc"));
+        }
+        m.SetServiceSettings(ini);
+    }
+
+    // The uploads of the hub by target, in the order they came.
+    QMap<std::int32_t, TPvLkPMUploadPhotoCompleteRec> uploadsByTarget()
+    {
+        std::lock_guard<std::mutex> g(hub.lock);
+        QMap<std::int32_t, TPvLkPMUploadPhotoCompleteRec> out;
+        for (const auto& u : hub.uploads)
+            out.insert(u.TargetId, u);
+        return out;
+    }
+
+    // The cancelled requests ended aborted, one upload each, and the later one went through.
+    void expectAbortedAndLaterDone(const QList<std::int32_t>& cancelled, std::int32_t later)
+    {
+        QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
+        for (const auto& u : hub.uploads)
+            byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
+        ASSERT_EQ(byTask.size(), cancelled.size() + 1);
+        for (const std::int32_t id : cancelled) {
+            EXPECT_FALSE(byTask[id].Success);
+            EXPECT_EQ(byTask[id].ErrorCode, 4);
+            EXPECT_EQ(byTask[id].ErrorClass, QStringLiteral("EPvAbortException"));
+        }
+        EXPECT_TRUE(byTask[later].Success) << byTask[later].ErrorMessage.toStdString();
+    }
+
+    static QString keyOf(const QByteArray& bytes)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+    }
+
+    // Account 10100 of the photo service (a stored token) with album "11" (10101) and its default album (10102).
+    void addServiceAlbums()
+    {
+        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_AUTH_METHOD, "
+                            "PQZJWPA_HOST_ID) values (10100, 'Pics', 'TOK', 'u1', 1, 1)"));
+        for (const auto& [id, album] : {std::pair{10101, "11"}, std::pair{10102, "PV_LK_DEFAULT_ALBUM"}})
+            exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                                "values (?, ?, 'Album', 10100)"),
+                 {id, QString::fromLatin1(album)});
+    }
+
+    // Blog lists 601 (account 501, right password), 602 (account 502, wrong password) and 603
+    // (account 503, whose blog takes no media), all on the peer.
+    void addBlogs(const pvtest::PythonPeer& blog)
+    {
+        const QString api = blog.baseUrl() + QStringLiteral("/xmlrpc.php");
+        struct Account {
+            std::int32_t id;
+            const char* password;
+            const char* media;
+            std::int32_t list;
+        };
+        for (const Account& a : {Account{501, "s3cret&<pw>", "Y", 601}, Account{502, "wrong", "Y", 602}, Account{503, "s3cret&<pw>", "N", 603}}) {
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                                "PQZJBA_NEW_MEDIA, PQZJBA_USERHASH) values (?, ?, 'writer', ?, 0, ?, ?)"),
+                 {a.id, QStringLiteral("Blog %1").arg(a.id), QString::fromLatin1(a.password), QString::fromLatin1(a.media),
+                  QStringLiteral("H%1").arg(a.id)});
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                                "values (?, 'Diary', '7', ?, ?)"),
+                 {a.list, a.id, api});
+        }
+    }
+
+    pvtest::TempFolder settings;
     QString password = QStringLiteral("secret");
     FTPTestPeer plain{false, kManagerFtpScript};
     FTPTestPeer secure{true, kManagerFtpScript};
@@ -210,7 +324,7 @@ TEST_F(PhotoManager, EveryFaultEndsWithItsOwnCompletionAndTheQueueGoesOn)
         std::uint8_t type;
         std::uint8_t code;
     };
-    const QList<Case> cases{{"service target not built", photo, 10011, 5, 128},
+    const QList<Case> cases{{"web group takes no uploads", photo, 10011, 6, 128},
                             {"unknown folder", photo, 99999, 9, 0},
                             {"unknown photo", photo + 500, 10022, 8, 0},
                             {"refused login", photo, 10011, 9, PvFTPErrorCode::LoginRefused},
@@ -249,16 +363,7 @@ TEST_F(PhotoManager, CancelEndsQueuedAndRunningUploadsAndLaterOnesRun)
     EXPECT_TRUE(manager->CancelTask(a, false));
     const std::int32_t c = manager->UploadPhoto(uploadOf({small}, {{10022, 8}}));
     ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 3; }));
-    QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
-    for (const auto& u : hub.uploads)
-        byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
-    ASSERT_EQ(byTask.size(), 3);
-    for (const std::int32_t cancelled : {a, b}) {
-        EXPECT_FALSE(byTask[cancelled].Success);
-        EXPECT_EQ(byTask[cancelled].ErrorCode, 4);
-        EXPECT_EQ(byTask[cancelled].ErrorClass, QStringLiteral("EPvAbortException"));
-    }
-    EXPECT_TRUE(byTask[c].Success) << byTask[c].ErrorMessage.toStdString();
+    expectAbortedAndLaterDone({a, b}, c);
     hub.onProgress = nullptr;
     EXPECT_EQ(leftoverCopies(), 0);
 }
@@ -299,6 +404,409 @@ TEST_F(PhotoManager, RefusedTokenIsReportedAndUploadsFailWithTheReason)
     ASSERT_TRUE(hub.waitFor([&] { return !hub.uploads.isEmpty(); }));
     EXPECT_FALSE(hub.uploads[0].TaskAction.ExecutionStatus.Success);
     EXPECT_EQ(hub.uploads[0].TaskAction.ExecutionStatus.ErrorMessage, QStringLiteral("Photo Manager can not connect DB!"));
+}
+
+TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    addServiceAlbums();
+    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, PQZJWPA_AUTH_METHOD, "
+                        "PQZJWPA_HOST_ID) values (10200, 'Albums', 'me', 'pw', 2, 3)"));
+    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                        "values (10201, 'a1', 'Album', 10200)"));
+    const QByteArray bytes(64 * 1024, 'q');
+    const std::int32_t photo = storePhoto(bytes);
+    struct Case {
+        const char* name;
+        std::int32_t target;
+        std::uint8_t type;
+        bool placed;        // put into the service's album after the upload
+        std::uint8_t code;  // 255: uploaded and stored
+    };
+    const QList<Case> cases{{"named album", 10101, 5, true, 255},
+                            {"default album", 10102, 4, false, 255},
+                            {"service without uploads", 10201, 5, false, 128},
+                            {"unknown album", 10999, 5, false, 0},
+                            {"web group", 10301, 6, false, 128},
+                            {"after the faults", 10101, 5, true, 255}};
+    for (const Case& c : cases)
+        manager->UploadPhoto(uploadOf({photo}, {{c.target, c.type}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= cases.size(); }));
+    const QJsonArray log = pvtest::peerLog(peer.baseUrl());
+    int uploadsSeen = 0;
+    QStringList placedIn;
+    for (const QJsonValue& v : log) {
+        const QJsonObject o = v.toObject();
+        if (o[QStringLiteral("path")].toString() == QLatin1String("/services/upload/")) {
+            ++uploadsSeen;
+            EXPECT_TRUE(o[QStringLiteral("sig_ok")].toBool());
+            EXPECT_EQ(o[QStringLiteral("photo_size")].toInt(), bytes.size());
+        }
+        if (o[QStringLiteral("method")].toString() == QLatin1String("flickr.photosets.addPhoto"))
+            placedIn << o[QStringLiteral("params")].toObject()[QStringLiteral("photoset_id")].toString();
+    }
+    EXPECT_EQ(uploadsSeen, 3);
+    QStringList wantPlaced;
+    for (const Case& c : cases)
+        if (c.placed)
+            wantPlaced << QStringLiteral("11");
+    EXPECT_EQ(placedIn, wantPlaced);
+    // failures found while the request is expanded come before the queued uploads end
+    QMap<std::int32_t, QList<TPvLkPMUploadPhotoCompleteRec>> byTarget;
+    for (const auto& u : hub.uploads)
+        byTarget[u.TargetId].append(u);
+    QSet<std::int64_t> stored;
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_FALSE(byTarget[cases[i].target].isEmpty());
+        const auto u = byTarget[cases[i].target].takeFirst();
+        const auto& status = u.TaskAction.ExecutionStatus;
+        EXPECT_EQ(u.TargetId, cases[i].target);
+        if (cases[i].code != 255) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_EQ(status.ErrorCode, cases[i].code);
+            EXPECT_FALSE(status.ErrorMessage.isEmpty());
+            EXPECT_EQ(u.NewId, 0);
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_GT(u.NewId, 0);
+        stored.insert(u.NewId);
+        QString address;
+        TPvQjExecResultRec r;
+        EXPECT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(bytes), cases[i].target, PvPhotoUploadMethod::Service, address, r));
+        EXPECT_TRUE(address.startsWith(QLatin1String("http"))) << address.toStdString();
+    }
+    EXPECT_EQ(stored.size(), 2) << "a second upload to the same album updates its stored copy";
+    EXPECT_GT(hub.uploadProgress, 0);
+}
+
+TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
+{
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    addBlogs(blog);
+    const QByteArray one(90 * 1024, '1');
+    const QByteArray two(30 * 1024, '2');
+    const std::int32_t p1 = storePhoto(one);
+    const std::int32_t p2 = storePhoto(two);
+    const std::int32_t id = manager->UploadPhoto(uploadOf({p1, p2}, {{601, 11}, {602, 11}, {603, 11}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 6; }));
+    const std::int32_t again = manager->UploadPhoto(uploadOf({p1}, {{501, 10}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 7; }));
+
+    QMap<std::pair<std::int32_t, std::int32_t>, TPvLkPMUploadPhotoCompleteRec> byPair;
+    for (const auto& u : hub.uploads) {
+        EXPECT_EQ(u.TaskAction.TaskID, u.TargetId == 501 ? again : id);
+        byPair.insert({u.PhotoId, u.TargetId}, u);
+    }
+    ASSERT_EQ(byPair.size(), 7);
+    const auto at = [&](std::int32_t photo, std::int32_t target) { return byPair.value(std::make_pair(photo, target)); };
+    for (const std::int32_t photo : {p1, p2}) {
+        SCOPED_TRACE(photo);
+        const auto ok = at(photo, 601);
+        EXPECT_TRUE(ok.TaskAction.ExecutionStatus.Success) << ok.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_GT(ok.NewId, 0);
+        const auto refused = at(photo, 602);
+        const QString why = refused.TaskAction.ExecutionStatus.ErrorMessage;
+        EXPECT_FALSE(refused.TaskAction.ExecutionStatus.Success);
+        EXPECT_TRUE(why.contains(QLatin1String("Incorrect username or password"))) << why.toStdString();
+        EXPECT_FALSE(why.contains(QLatin1String("wrong")));
+        EXPECT_EQ(refused.NewId, 0);
+        EXPECT_FALSE(at(photo, 603).TaskAction.ExecutionStatus.Success) << "its blog takes no media";
+    }
+    // the account stands for its blog list: the same stored copy, updated
+    EXPECT_TRUE(at(p1, 501).TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(at(p1, 501).NewId, at(p1, 601).NewId);
+    const QString name = keyOf(one) + QStringLiteral(".jpg");
+    EXPECT_EQ(readFile(received.file(name)), one);
+    EXPECT_EQ(readFile(received.file(name + QStringLiteral(".type"))), QByteArray("image/jpeg"));
+    QString address;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(two), 601, PvPhotoUploadMethod::Blog, address, r));
+    EXPECT_EQ(address, QStringLiteral("http://blog.example/media/") + keyOf(two) + QStringLiteral(".jpg"));
+    EXPECT_GT(hub.uploadProgress, 0);
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, CancelEndsRunningAndQueuedServiceAndBlogUploads)
+{
+    pvtest::PythonPeer service(kServiceScript, {kServiceSecret});
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(service.started()) << service.errorText().toStdString();
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    pointServicesAt(service);
+    addServiceAlbums();
+    addBlogs(blog);
+    const std::int32_t big = storePhoto(QByteArray(40 * 1024 * 1024, 'B'));
+    const std::int32_t small = storePhoto(QByteArray(2000, 'S'));
+    struct Case {
+        const char* name;
+        std::int32_t target;
+        std::uint8_t type;
+    };
+    for (const Case& c : {Case{"photo service", 10101, 5}, Case{"blog", 601, 11}}) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> g(hub.lock);
+            hub.uploads.clear();
+        }
+        std::promise<void> running;
+        std::once_flag once;
+        hub.onProgress = [&](std::int32_t) { std::call_once(once, [&] { running.set_value(); }); };
+        const std::int32_t a = manager->UploadPhoto(uploadOf({big}, {{c.target, c.type}}));
+        const std::int32_t b = manager->UploadPhoto(uploadOf({small}, {{c.target, c.type}}));
+        running.get_future().wait(); // a is under way, b waits behind it
+        EXPECT_TRUE(manager->CancelTask(b, false));
+        EXPECT_TRUE(manager->CancelTask(a, false));
+        const std::int32_t later = manager->UploadPhoto(uploadOf({small}, {{c.target, c.type}}));
+        ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 3; }));
+        hub.onProgress = nullptr;
+        expectAbortedAndLaterDone({a, b}, later);
+    }
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, ReleasingAManagerEndsItsRunningAndQueuedUploads)
+{
+    const std::int32_t big = storePhoto(QByteArray(48 * 1024 * 1024, 'r'));
+    const std::int32_t small = storePhoto(QByteArray(1000, 'r'));
+    Hub own; // outlives the manager, whose last events come while it is released
+    pv::IntfPtr<IPvLkPhotoManagerIntf> released = PvPhotoManager::Create();
+    own.bind(*released);
+    released->SetFTPCAFile(secure.caFile());
+    released->ConnectDB(token, QString());
+    std::promise<void> running;
+    std::once_flag once;
+    own.onProgress = [&](std::int32_t) { std::call_once(once, [&] { running.set_value(); }); };
+    released->UploadPhoto(uploadOf({big}, {{10011, 9}}));
+    released->UploadPhoto(uploadOf({small, small}, {{10011, 9}, {10022, 8}}));
+    running.get_future().wait();
+    released = nullptr; // joins every thread of the manager
+    std::lock_guard<std::mutex> g(own.lock);
+    ASSERT_EQ(own.uploads.size(), 5);
+    for (const auto& u : own.uploads) {
+        EXPECT_FALSE(u.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(u.TaskAction.ExecutionStatus.ErrorCode, 4);
+    }
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, SignInsAndAlbumListsEachEndWithTheirCompletion)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    struct Login {
+        const char* name;
+        std::int32_t service;
+        std::uint8_t code; // 255: signed in
+    };
+    const QList<Login> logins{{"by password", 4, 255}, {"service without it", 3, 128}};
+    QMap<std::int32_t, Login> loginOf;
+    for (int i = 0; i < 3; ++i) // with the lists below more requests than running slots
+        for (const Login& l : logins) {
+            TPvLkPMLoginRec r;
+            r.ServiceId = l.service;
+            r.UserName = QStringLiteral("me");
+            r.Password = QStringLiteral("pw");
+            loginOf.insert(manager->Login(r), l);
+        }
+    struct List {
+        const char* name;
+        std::uint8_t authKind;
+        QString userId;
+        std::uint8_t code;
+        QStringList albums;
+    };
+    const QString own = QStringLiteral("PV_LK_DEFAULT_ALBUM");
+    const QList<List> lists{{"stored token", 1, QStringLiteral("u1"), 255, {own, QStringLiteral("11"), QStringLiteral("12")}},
+                            {"no albums but the account's own", 3, QStringLiteral("empty"), 255, {own}}};
+    QMap<std::int32_t, List> listOf;
+    for (const List& l : lists) {
+        TPvLkPMGetAlbumAndGroupListRec r;
+        r.ServiceId = 1;
+        r.UserId = l.userId;
+        r.Authenticate.AuthKind = l.authKind;
+        r.Authenticate.Token = QStringLiteral("TOK");
+        r.Authenticate.UserName = QStringLiteral("me");
+        r.Authenticate.Password = QStringLiteral("pw");
+        listOf.insert(manager->GetAlbumAndGroupList(r), l);
+    }
+    ASSERT_TRUE(hub.waitFor([&] { return hub.logins.size() >= loginOf.size() && hub.lists.size() >= listOf.size(); }));
+    for (const auto& c : hub.logins) {
+        ASSERT_TRUE(loginOf.contains(c.TaskAction.TaskID));
+        const Login l = loginOf.take(c.TaskAction.TaskID);
+        SCOPED_TRACE(l.name);
+        const auto& status = c.TaskAction.ExecutionStatus;
+        if (l.code != 255) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_EQ(status.ErrorCode, l.code);
+            EXPECT_TRUE(c.Token.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_EQ(c.Token, QStringLiteral("second"));
+        EXPECT_EQ(c.UserId, QStringLiteral("first"));
+        EXPECT_EQ(c.UserName, QStringLiteral("me"));
+    }
+    EXPECT_TRUE(loginOf.isEmpty()) << "each request ends once";
+    for (const auto& c : hub.lists) {
+        ASSERT_TRUE(listOf.contains(c.TaskAction.TaskID));
+        const List l = listOf.take(c.TaskAction.TaskID);
+        SCOPED_TRACE(l.name);
+        const auto& status = c.TaskAction.ExecutionStatus;
+        EXPECT_EQ(status.Success, l.code == 255) << status.ErrorMessage.toStdString();
+        if (l.code != 255)
+            EXPECT_EQ(status.ErrorCode, l.code);
+        QStringList albums;
+        for (const auto& a : c.Albums)
+            albums << a.AlbumId;
+        EXPECT_EQ(albums, l.albums);
+    }
+    EXPECT_TRUE(listOf.isEmpty()) << "each request ends once";
+    EXPECT_TRUE(hub.errors.isEmpty());
+}
+
+TEST_F(PhotoManager, APreparedSignInOpensTheServicePageAndItsFrobSignsIn)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    // a manager of this test's own, whose link opener the test holds
+    Hub own;
+    pv::IntfPtr<IPvLkPhotoManagerIntf> m = PvPhotoManager::Create();
+    own.bind(*m);
+    pointServicesAt(peer, *m);
+    QStringList opened;
+    std::mutex openedLock;
+    const pv::LinkOpener before = pv::setLinkOpener([&](const QString& address) {
+        std::lock_guard<std::mutex> g(openedLock);
+        opened << address;
+        return true;
+    });
+    TPvLkPMPrepareLoginRec lacking;
+    lacking.ServiceId = 4; // signs in by password only
+    const std::int32_t refused = m->PrepareLogin(lacking);
+    TPvLkPMPrepareLoginRec page;
+    page.ServiceId = 1;
+    const std::int32_t prepared = m->PrepareLogin(page);
+    ASSERT_TRUE(own.waitFor([&] { return own.prepared.size() >= 2; }));
+    TPvLkPMLoginRec login;
+    login.ServiceId = 1;
+    m->Login(login);
+    ASSERT_TRUE(own.waitFor([&] { return !own.logins.isEmpty(); }));
+    // the page is opened on the main thread: let its posted call run (the bound guards a hang only)
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard<std::mutex> g(openedLock);
+            if (!opened.isEmpty())
+                break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    m = nullptr;
+    pv::setLinkOpener(before);
+    for (const auto& c : own.prepared) {
+        if (c.TaskAction.TaskID == refused) {
+            EXPECT_FALSE(c.TaskAction.ExecutionStatus.Success);
+            EXPECT_EQ(c.TaskAction.ExecutionStatus.ErrorCode, 128);
+            EXPECT_EQ(c.LoginPageOpened, 0);
+        } else {
+            EXPECT_EQ(c.TaskAction.TaskID, prepared);
+            EXPECT_TRUE(c.TaskAction.ExecutionStatus.Success) << c.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+            EXPECT_EQ(c.LoginPageOpened, 1);
+        }
+    }
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(peer.baseUrl())) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].contains(QLatin1String("frob=F-1%262"))) << opened[0].toStdString();
+    // the sign-in asked for its token with the prepared frob
+    QStringList frobs;
+    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl()))
+        if (v.toObject()[QStringLiteral("method")].toString() == QLatin1String("flickr.auth.getToken"))
+            frobs << v.toObject()[QStringLiteral("params")].toObject()[QStringLiteral("frob")].toString();
+    EXPECT_EQ(frobs, QStringList{QStringLiteral("F-1&2")});
+    EXPECT_EQ(own.logins.size(), 1);
+}
+
+TEST_F(PhotoManager, GoogleAccountsSignInWithTheirVerificationCodeAnsweredLater)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    pvtest::PythonPeer google(kGoogleScript);
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    ASSERT_TRUE(google.started()) << google.errorText().toStdString();
+    {
+        pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
+        file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+    }
+    pointServicesAt(peer);
+    TPvJVerifyCodeReturnInfoRec foreign;
+    EXPECT_FALSE(manager->ReturnVerifyCode(foreign)) << "not an answer to a sign-in";
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        std::uint8_t choice; // the user's answer to the prompt: 1 the code, 0 cancel
+        std::uint8_t code;   // 255: signed in and listed
+    };
+    const Case cases[] = {{"code given", "captcha", "pw1", 1, 255},
+                          {"prompt cancelled", "captcha", "pw2", 0, 141},
+                          {"refused", "bad", "pw", 1, 109},
+                          {"not verified", "unverified", "pw", 1, 139}};
+    std::thread answering;
+    int asked = 0;
+    std::atomic<std::uint8_t> choice{1};
+    manager->SetOnVerifyCodeRequest([&](TPvLkVerifyCodeInfoRec& info, std::uint8_t& code) {
+        ++asked;
+        code = 4; // the answer comes later, as from a dialog on the main thread
+        TPvJVerifyCodeReturnInfoRec answer;
+        answer.VerifyCodeInfo = info;
+        answer.VerifyCodeInfo.Text3 = QStringLiteral("answer");
+        answer.Answer = choice.load();
+        if (answering.joinable())
+            answering.join();
+        answering = std::thread([this, answer] { EXPECT_TRUE(manager->ReturnVerifyCode(answer)); });
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choice = c.choice;
+        TPvLkPMGetAlbumAndGroupListRec r;
+        r.ServiceId = 1;
+        r.UserId = QStringLiteral("u1");
+        r.AccountId = 10100;
+        r.Authenticate.AuthKind = 2;
+        r.Authenticate.UserName = QString::fromLatin1(c.user) + QStringLiteral("@example.com");
+        r.Authenticate.Password = QString::fromLatin1(c.password);
+        const std::int32_t id = manager->GetAlbumAndGroupList(r);
+        ASSERT_TRUE(hub.waitFor([&] {
+            for (const auto& l : hub.lists)
+                if (l.TaskAction.TaskID == id)
+                    return true;
+            return false;
+        }));
+        const auto done = hub.lists.last(); // one request at a time
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.Success, c.code == 255) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        if (c.code != 255) {
+            EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, c.code);
+            EXPECT_FALSE(done.TaskAction.ExecutionStatus.ErrorMessage.contains(QString::fromLatin1(c.password)));
+        } else {
+            EXPECT_FALSE(done.Albums.isEmpty());
+        }
+    }
+    // an account check answers whether the sign-in gave a token (the first one is cached by now)
+    for (const auto& [user, password] : {std::pair{"captcha", "pw1"}, std::pair{"bad", "pw"}})
+        manager->VerifyPicasaAccountInfo(7, QString::fromLatin1(user) + QStringLiteral("@example.com"), QString::fromLatin1(password));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.verified.size() >= 2; }));
+    EXPECT_EQ(QSet<bool>(hub.verified.begin(), hub.verified.end()), QSet<bool>({true, false}));
+    if (answering.joinable())
+        answering.join();
+    manager->SetOnVerifyCodeRequest({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(hub.errors.isEmpty());
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
