@@ -1,6 +1,7 @@
 # Sources (paths from the top folder) that compile on their own in a unity build.
 set(PV_UNITY_SKIP
   microblog_service/api/
+  tests/microblog_service/
   companion/PvQjDBTask/PvQjDBTask.cpp
   companion/PvQjDBTask/PvQjDBTaskArticleStore.cpp
   core/PvJBackupRestore.cpp
