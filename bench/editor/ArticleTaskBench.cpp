@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -83,10 +84,15 @@ struct Entry {
     }
 };
 
+// Made on first use and dropped in main while the engine's lock folder still exists: a database left
+// attached until static destruction fails at exit.
+std::unique_ptr<Entry> g_entry;
+
 Entry& TheEntry()
 {
-    static Entry entry;
-    return entry;
+    if (!g_entry)
+        g_entry = std::make_unique<Entry>();
+    return *g_entry;
 }
 
 double ms(QElapsedTimer& t)
@@ -165,5 +171,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_entry.reset();
+    // Editors let go from workers are released through the main thread's queue.
+    QCoreApplication::processEvents();
     return 0;
 }
