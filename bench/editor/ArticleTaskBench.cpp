@@ -137,21 +137,30 @@ void BM_BackgroundSnapshot(benchmark::State& state)
 {
     Entry& e = TheEntry();
     const QString file = g_dir->filePath(QStringLiteral("snapshot.png"));
+    double load = 0, image = 0, release = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
+            QElapsedTimer t;
+            t.start();
             auto task = pv::makeIntf<TPvQjArticleTask>();
             task->Initialize(e.token);
             task->Load(e.id);
+            load += ms(t);
             TPvJSaveContentToImageResultRec result;
             task->SaveContentToImage(file, false, result);
+            image += ms(t);
             task = {};
+            release += ms(t);
             done = true;
         });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         worker.join();
     }
+    state.counters["load_ms"] = load / state.iterations();
+    state.counters["image_ms"] = image / state.iterations();
+    state.counters["release_ms"] = release / state.iterations();
 }
 BENCHMARK(BM_BackgroundSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
