@@ -68,6 +68,17 @@ protected:
         return p->GetArticleId();
     }
 
+    // A new rich-text entry with the file imported into it.
+    pv::IntfPtr<TPvQjArticleTask> ImportIntoNewEntry(const QString& file, QString& title)
+    {
+        auto task = NewTask();
+        task->New(1, 0, -2, pv::Today());
+        task->LoadContentIntoEditor(true);
+        double modified = 0;
+        EXPECT_TRUE(task->ImportFile(file, true, title, modified)) << file.toStdString();
+        return task;
+    }
+
     QString TextOf(TPvQjArticleTask& task)
     {
         QString text;
@@ -351,12 +362,8 @@ TEST_F(ArticleTask, ImportedFilesBecomeEntriesThatReopenAndExportInEveryFormat)
         ASSERT_TRUE(pvtest::writeFile(source, k.bytes));
         std::int32_t id = 0;
         {
-            auto task = NewTask();
-            task->New(1, 0, -2, pv::Today());
-            task->LoadContentIntoEditor(true);
             QString title;
-            double modified = 0;
-            ASSERT_TRUE(task->ImportFile(source, true, title, modified));
+            auto task = ImportIntoNewEntry(source, title);
             EXPECT_EQ(title, QString::fromLatin1(k.title));
             pv::IntfPtr<IPvQjArticleTaskProperties> p;
             task->GetProperties(p);
@@ -379,12 +386,8 @@ TEST_F(ArticleTask, ImportedFilesBecomeEntriesThatReopenAndExportInEveryFormat)
                 EXPECT_TRUE(pvtest::readFile(target).contains(x.contains));
                 continue;
             }
-            auto back = NewTask();
-            back->New(1, 0, -2, pv::Today());
-            back->LoadContentIntoEditor(true);
             QString title;
-            double modified = 0;
-            ASSERT_TRUE(back->ImportFile(target, true, title, modified));
+            auto back = ImportIntoNewEntry(target, title);
             EXPECT_EQ(TextOf(*back), QStringLiteral("Up the hill and down."));
         }
     }
