@@ -1,5 +1,6 @@
 #include "editor/PvQjEditorTextIO.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QtMath>
 
@@ -226,25 +228,16 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes)
     return ::link(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) == 0;
 }
 
-QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight)
+namespace {
+// Shrinks the pictures of block wider than available to that width, keeping their proportions.
+void ShrinkSnapshotPictures(QTextDocument* doc, const QTextBlock& block, int available)
 {
-    const int available = width - 2 * SnapshotMargin;
-    if (available <= 0)
-        return {};
-    QTextFrameFormat root = doc->rootFrame()->frameFormat();
-    root.setLeftMargin(SnapshotMargin);
-    root.setRightMargin(SnapshotMargin);
-    root.setTopMargin(SnapshotMargin);
-    root.setBottomMargin(0);
-    doc->rootFrame()->setFrameFormat(root);
-
     // Positions first: changing a format splits the walked runs.
     QList<int> positions;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat())
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    positions.append(it.fragment().position() + i);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            for (int i = 0; i < it.fragment().length(); ++i)
+                positions.append(it.fragment().position() + i);
     for (const int pos : positions) {
         QTextCursor c(doc);
         c.setPosition(pos);
@@ -262,9 +255,63 @@ QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight)
         f.setHeight(qRound(double(own.height()) * available / own.width()));
         c.setCharFormat(f);
     }
+}
+} // namespace
 
+QTextDocument* CopyDocumentTop(const QTextDocument* source, int reach)
+{
+    // The copy ends with a block of the root frame, so no table is cut.
+    const int last = source->characterCount() - 1;
+    QTextBlock block = source->findBlock(qBound(0, reach, last));
+    while (block.isValid() && block.next().isValid() && source->frameAt(block.position()) != source->rootFrame())
+        block = block.next();
+    const int end = block.isValid() ? qMin(block.position() + block.length() - 1, last) : last;
+    auto* copy = new QTextDocument;
+    copy->setDefaultFont(source->defaultFont());
+    copy->setDefaultTextOption(source->defaultTextOption());
+    copy->setIndentWidth(source->indentWidth());
+    copy->setDefaultStyleSheet(source->defaultStyleSheet());
+    copy->setResourceProvider(source->resourceProvider());
+    QTextCursor part(const_cast<QTextDocument*>(source));
+    part.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCursor(copy).insertFragment(part.selection());
+    copy->rootFrame()->setFrameFormat(source->rootFrame()->frameFormat());
+    for (const QTextFormat& f : copy->allFormats())
+        if (f.isImageFormat()) {
+            const QUrl name(f.toImageFormat().name());
+            copy->addResource(QTextDocument::ImageResource, name, source->resource(QTextDocument::ImageResource, name));
+        }
+    return copy;
+}
+
+QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight, bool* shownWhole)
+{
+    const int available = width - 2 * SnapshotMargin;
+    if (available <= 0)
+        return {};
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    root.setLeftMargin(SnapshotMargin);
+    root.setRightMargin(SnapshotMargin);
+    root.setTopMargin(SnapshotMargin);
+    root.setBottomMargin(0);
+    doc->rootFrame()->setFrameFormat(root);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        ShrinkSnapshotPictures(doc, b, available);
     doc->setTextWidth(width);
-    int height = qCeil(doc->size().height()) + 20;
+
+    // The layout is made lazily: a capped picture lays out only the blocks down to the cap.
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    bool capped = false;
+    for (QTextBlock b = doc->begin(); maxHeight > 0 && b.isValid() && !capped; b = b.next())
+        capped = layout->blockBoundingRect(b).bottom() + 20 > maxHeight;
+    if (shownWhole) {
+        // Whole when a laid-out block starts below the picture: nothing after it is drawn.
+        bool below = false;
+        for (QTextBlock b = doc->begin(); capped && b.isValid() && !below; b = b.next())
+            below = layout->blockBoundingRect(b).top() >= maxHeight;
+        *shownWhole = below;
+    }
+    int height = capped ? maxHeight : qCeil(doc->size().height()) + 20;
     if (maxHeight > 0 && height > maxHeight)
         height = maxHeight;
     QImage image(width, height, QImage::Format_RGB32);

@@ -39,11 +39,18 @@ bool WriteFileReplacing(const QString& fileName, const QByteArray& bytes);
 bool WriteNewFile(const QString& fileName, const QByteArray& bytes);
 
 constexpr int SnapshotMargin = 10;
+// The tallest snapshot: a whole 1 MB article would be a picture of half a gigabyte.
+constexpr int SnapshotMaxHeight = 8192;
 
 // Lays doc out at width with margins of SnapshotMargin left, right and top, shrinking wider pictures
 // to the width inside the margins, and draws it on white, 20 pixels taller than the text. doc is
 // changed; callers pass a copy. A null image when width does not exceed the margins. A maxHeight
 // above 0 keeps only the top of the document, so a long one never makes a huge picture.
-QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight = 0);
+// shownWhole, when given, tells whether the picture shows all it would show of a longer document
+// that doc is the top of.
+QImage DrawSnapshot(QTextDocument* doc, int width, int maxHeight = 0, bool* shownWhole = nullptr);
+// A copy of source up to the end of the first block of the root frame at or after position reach
+// (the whole document when reach lies beyond it), with its fonts, options, frame format and pictures.
+QTextDocument* CopyDocumentTop(const QTextDocument* source, int reach);
 
 } // namespace pvtextio

@@ -579,10 +579,14 @@ QByteArray PngBytes(const QImage& image)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    // Quality 80 is the fastest deflate level: a snapshot is mostly white and shrinks as well.
+    if (image.isNull() || !image.save(&buffer, "PNG", 80))
         png.clear();
     return png;
 }
+
+// Characters copied first for a capped snapshot: a few screens more than 8192 pixels usually hold.
+constexpr int kSnapshotFirstReach = 65536;
 
 [[noreturn]] void NotYet(const char* what)
 {
@@ -617,11 +621,20 @@ QImage TPvQjRVEditor::DrawSnapshot(std::int32_t width, int maxHeight)
     QImage image;
     OnMain([&] {
         CreateControl();
-        // A copy of the document, so the shrunk pictures and margins stay out of the article.
-        std::unique_ptr<QTextDocument> copy(Document()->clone(Document()));
-        copy->documentLayout()->registerHandler(PvObjBookmark, m_objects);
-        copy->documentLayout()->registerHandler(PvObjReadMore, m_objects);
-        image = pvtextio::DrawSnapshot(copy.get(), width, maxHeight);
+        // A copy of the document, so the shrunk pictures and margins stay out of the article. A capped
+        // picture copies only the top, reaching further until the copy shows all the picture holds.
+        const QTextDocument* source = Document();
+        const int last = source->characterCount() - 1;
+        for (int reach = maxHeight > 0 ? kSnapshotFirstReach : last;; reach *= 2) {
+            const bool whole = reach >= last;
+            std::unique_ptr<QTextDocument> copy(whole ? source->clone() : pvtextio::CopyDocumentTop(source, reach));
+            copy->documentLayout()->registerHandler(PvObjBookmark, m_objects);
+            copy->documentLayout()->registerHandler(PvObjReadMore, m_objects);
+            bool shownWhole = whole;
+            image = pvtextio::DrawSnapshot(copy.get(), width, maxHeight, whole ? nullptr : &shownWhole);
+            if (shownWhole)
+                break;
+        }
     });
     return image;
 }
@@ -632,15 +645,14 @@ void TPvQjRVEditor::SaveSnapshot(const QString& fileName, std::int32_t width, TP
     result.Code = 2;
     if (outputType != 0)
         throw EPvQjEditorError(QStringLiteral("Output type not supported!"));
-    const QByteArray png = PngBytes(DrawSnapshot(width));
+    const QByteArray png = PngBytes(DrawSnapshot(width, pvtextio::SnapshotMaxHeight));
     if (!png.isEmpty() && pvtextio::WriteFileReplacing(fileName, png) && QFileInfo::exists(fileName))
         result.Code = 0;
 }
 
 bool TPvQjRVEditor::SaveSnapshotBeside(const QString& target)
 {
-    // The top of a long article only: a whole 1 MB article would be a picture of a gigabyte.
-    const QByteArray png = PngBytes(DrawSnapshot(440, 8192));
+    const QByteArray png = PngBytes(DrawSnapshot(440, pvtextio::SnapshotMaxHeight));
     return !png.isEmpty()
            && pvtextio::WriteNewFile(QFileInfo(target).absoluteDir().filePath(QStringLiteral("TweetImage.png")), png);
 }

@@ -79,6 +79,7 @@ public:
     TPvQjArticlePictureArray SaveHTML(const QString& fileName, bool simplified) override;
     void SaveToStream(QIODevice* stream) override;
     void GetPlainText(QString& text) override;
+    // A PNG of the document, at most pvtextio::SnapshotMaxHeight pixels tall.
     void SaveSnapshot(const QString& fileName, std::int32_t width, TPvJSaveContentToImageResultRec& result,
                       std::uint8_t outputType) override;
     void SaveTextToStream(QIODevice* stream) override;
@@ -282,6 +283,7 @@ private:
     void RegisterImportedPictures(QTextDocument& aside);
     // An HTML page at the caret as one undo step; false when it cannot be read (nothing changes).
     bool InsertHTMLFile(const QString& fileName, bool clearFirst);
+    // The document drawn at width on white; a maxHeight above 0 keeps only its top.
     QImage DrawSnapshot(std::int32_t width, int maxHeight = 0);
     void HookDocument();
     template <class F>

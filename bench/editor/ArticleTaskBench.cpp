@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -83,10 +84,15 @@ struct Entry {
     }
 };
 
+// Made on first use and dropped in main while the engine's lock folder still exists: a database left
+// attached until static destruction fails at exit.
+std::unique_ptr<Entry> g_entry;
+
 Entry& TheEntry()
 {
-    static Entry entry;
-    return entry;
+    if (!g_entry)
+        g_entry = std::make_unique<Entry>();
+    return *g_entry;
 }
 
 double ms(QElapsedTimer& t)
@@ -131,21 +137,30 @@ void BM_BackgroundSnapshot(benchmark::State& state)
 {
     Entry& e = TheEntry();
     const QString file = g_dir->filePath(QStringLiteral("snapshot.png"));
+    double load = 0, image = 0, release = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
+            QElapsedTimer t;
+            t.start();
             auto task = pv::makeIntf<TPvQjArticleTask>();
             task->Initialize(e.token);
             task->Load(e.id);
+            load += ms(t);
             TPvJSaveContentToImageResultRec result;
             task->SaveContentToImage(file, false, result);
+            image += ms(t);
             task = {};
+            release += ms(t);
             done = true;
         });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         worker.join();
     }
+    state.counters["load_ms"] = load / state.iterations();
+    state.counters["image_ms"] = image / state.iterations();
+    state.counters["release_ms"] = release / state.iterations();
 }
 BENCHMARK(BM_BackgroundSnapshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -165,5 +180,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_entry.reset();
+    // Editors let go from workers are released through the main thread's queue.
+    QCoreApplication::processEvents();
     return 0;
 }

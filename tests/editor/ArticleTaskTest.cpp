@@ -6,6 +6,8 @@
 #include "editor/PvQjArticlePhoto.h"
 #include "editor/PvQjArticleTask.h"
 #include "editor/PvQjArticleTaskProperties.h"
+#include "editor/PvQjRVEditor.h"
+#include "core/db/PvQjDataClasses.h"
 #include "editor/frmPvQjDlgWordCount.h"
 
 #include "core/db/FirebirdEmbedded.h"
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <atomic>
@@ -63,6 +66,17 @@ protected:
         p->SetTitle(title);
         EXPECT_TRUE(task->Save());
         return p->GetArticleId();
+    }
+
+    // A new rich-text entry with the file imported into it.
+    pv::IntfPtr<TPvQjArticleTask> ImportIntoNewEntry(const QString& file, QString& title)
+    {
+        auto task = NewTask();
+        task->New(1, 0, -2, pv::Today());
+        task->LoadContentIntoEditor(true);
+        double modified = 0;
+        EXPECT_TRUE(task->ImportFile(file, true, title, modified)) << file.toStdString();
+        return task;
     }
 
     QString TextOf(TPvQjArticleTask& task)
@@ -139,6 +153,75 @@ TEST_F(ArticleTask, NewTypeSaveReopenKeepsTextTagsDateAndPictures)
     ASSERT_TRUE(task->Save());
     ASSERT_EQ(p->GetPictures().size(), 1);
     EXPECT_EQ(p->GetPictures()[0].Info.PhotoId, photoId);
+}
+
+TEST_F(ArticleTask, FormattingAndAnEmoticonSurviveSaveAndReopen)
+{
+    pvtest::TempFolder dir;
+    auto smile = pv::makeIntf<TPvQjEmoticonInfo>();
+    smile->SetId(1001);
+    smile->SetNames({QStringLiteral("smile"), QStringLiteral("happy")});
+    smile->SetFileName(QStringLiteral("smile.png"));
+    smile->SetPictureFile(MakePicture(dir, QStringLiteral("smile.png"), 24, 24, "PNG", Qt::yellow));
+    const auto wire = [&](TPvQjArticleTask& task) {
+        task.SetOnGetEmoticonById([&](std::int32_t id, pv::IntfPtr<IPvQjEmoticonInfo>& out) {
+            if (id == smile->GetId())
+                out = smile;
+        });
+        task.SetOnGetEmoticon([&](const QString& id, pv::IntfPtr<IPvQjEmoticonInfo>& out) {
+            if (id.toInt() == smile->GetId())
+                out = smile;
+        });
+    };
+    std::int32_t id = 0;
+    {
+        auto task = NewTask();
+        wire(*task);
+        task->New(1, 0, -2, pv::Today());
+        task->LoadContentIntoEditor(true);
+        task->InsertText(QStringLiteral("Plain "), false);
+        task->SetBold(true);
+        task->InsertText(QStringLiteral("bold"), false);
+        task->SetBold(false);
+        task->InsertEmoticon(1001);
+        // An id no set knows says so and changes nothing.
+        try {
+            task->InsertEmoticon(99);
+            ADD_FAILURE() << "no failure";
+        } catch (const pv::Exception& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("TPvQjArticleTask.InsertEmoticon: Can't find selected emoticon with ID: 99"));
+        }
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        p->SetTitle(QStringLiteral("Faces"));
+        ASSERT_TRUE(task->Save());
+        id = p->GetArticleId();
+    }
+    auto task = NewTask();
+    wire(*task);
+    task->Load(id);
+    task->LoadContentIntoEditor(true);
+    EXPECT_TRUE(TextOf(*task).startsWith(QStringLiteral("Plain bold")));
+    auto* engine = dynamic_cast<TPvQjRVEditor*>(task->GetActiveEditor().get());
+    ASSERT_NE(engine, nullptr);
+    QTextDocument* doc = engine->Document();
+    QString bold;
+    int pictures = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                ++pictures;
+                const QImage shown = doc->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+                EXPECT_EQ(shown.size(), QSize(24, 24)) << "the emoticon's own picture";
+            } else if (f.fontWeight() >= QFont::Bold) {
+                bold += it.fragment().text();
+            }
+        }
+    EXPECT_EQ(bold, QStringLiteral("bold"));
+    EXPECT_EQ(pictures, 1);
+    EXPECT_FALSE(task->IsModified());
 }
 
 TEST_F(ArticleTask, FailedSaveSaysWhyAndKeepsTheEntryNewAndModified)
@@ -248,6 +331,66 @@ TEST_F(ArticleTask, ImportTakesTitleAndDateExportReplacesOnlyWhole)
     EXPECT_TRUE(f.readAll().contains("We went north."));
     // An export into a folder that does not exist fails and creates nothing.
     EXPECT_FALSE(task->ExportToFile(dir.file(QStringLiteral("no/such/out.txt")), 4, false));
+}
+
+TEST_F(ArticleTask, ImportedFilesBecomeEntriesThatReopenAndExportInEveryFormat)
+{
+    pvtest::TempFolder dir;
+    struct Import {
+        const char* file;
+        QByteArray bytes;
+        const char* title;
+    };
+    const Import imports[] = {
+        {"Walk.txt", "Up the hill and down.\n", "Walk"},
+        {"Walk.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Up the {\\b hill} and down.\\par}", "Walk"},
+        {"Walk.html", "<html><head><title>On the hill</title></head><body><p>Up the <b>hill</b> and down.</p></body></html>",
+         "On the hill"},
+    };
+    struct Export {
+        int filterIndex;
+        const char* file;
+        QByteArray contains; // empty: read back through an import instead
+    };
+    const Export exports[] = {
+        {1, "out.pvdoc", {}}, {2, "out.rtf", "\\rtf1"}, {3, "out.txt", "Up the hill and down."},
+        {4, "out-unicode.txt", {}}, {5, "out.html", "<html"}, {6, "out-simple.html", "hill"},
+    };
+    for (const Import& k : imports) {
+        SCOPED_TRACE(k.file);
+        const QString source = dir.file(QString::fromLatin1(k.file));
+        ASSERT_TRUE(pvtest::writeFile(source, k.bytes));
+        std::int32_t id = 0;
+        {
+            QString title;
+            auto task = ImportIntoNewEntry(source, title);
+            EXPECT_EQ(title, QString::fromLatin1(k.title));
+            pv::IntfPtr<IPvQjArticleTaskProperties> p;
+            task->GetProperties(p);
+            p->SetTitle(title);
+            ASSERT_TRUE(task->Save());
+            id = p->GetArticleId();
+        }
+        auto task = NewTask();
+        task->Load(id);
+        task->LoadContentIntoEditor(true);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        EXPECT_EQ(p->GetTitle(), QString::fromLatin1(k.title));
+        EXPECT_EQ(TextOf(*task), QStringLiteral("Up the hill and down."));
+        for (const Export& x : exports) {
+            SCOPED_TRACE(x.file);
+            const QString target = dir.file(QString::fromLatin1(x.file));
+            ASSERT_TRUE(task->ExportToFile(target, x.filterIndex, false));
+            if (!x.contains.isEmpty()) {
+                EXPECT_TRUE(pvtest::readFile(target).contains(x.contains));
+                continue;
+            }
+            QString title;
+            auto back = ImportIntoNewEntry(target, title);
+            EXPECT_EQ(TextOf(*back), QStringLiteral("Up the hill and down."));
+        }
+    }
 }
 
 TEST_F(ArticleTask, EventsRelayWithTheirRules)

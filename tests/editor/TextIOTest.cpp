@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTextBlock>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 using namespace edtest;
@@ -312,4 +313,75 @@ TEST(TextIO, RtfFilesExportWithTheirPictureBesideAndImportAsOneUndoStep)
     ASSERT_TRUE(pvtest::writeFile(dir.file(QStringLiteral("Bad.rtf")), QByteArray("{\\rtf1 cut")));
     EXPECT_FALSE(back.ed->ImportFile(dir.file(QStringLiteral("Bad.rtf")), 3, true));
     EXPECT_EQ(back.doc()->toPlainText(), QStringLiteral("kept"));
+}
+
+TEST(TextIO, CappedSnapshotOfALongArticleShowsWhatTheWholeArticleShows)
+{
+    // Each shape is drawn once by the engine (which lays out and copies only the top of a long article)
+    // and once whole, cut at the cap; the pictures must be the same pixel for pixel.
+    struct Case {
+        const char* name;
+        int paragraphs;
+        int paragraphLength;
+        int tableAt; // paragraph before which a table of tableRows rows goes, -1 for none
+        int tableRows;
+        int expectedHeight; // 0: below the cap
+    };
+    const Case cases[] = {
+        {"many paragraphs", 400, 300, 40, 3, pvtextio::SnapshotMaxHeight},
+        {"one long paragraph", 1, 100000, -1, 0, pvtextio::SnapshotMaxHeight},
+        {"a table across the first copy's end and the cap", 30, 300, 20, 1000, pvtextio::SnapshotMaxHeight},
+        {"a short article", 5, 100, 2, 2, 0},
+    };
+    pvtest::TempFolder dir;
+    const QImage wide(1200, 300, QImage::Format_RGB32);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine e;
+        QTextDocument* doc = e.doc();
+        QImage picture = wide;
+        picture.fill(Qt::red);
+        doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("wide")), picture);
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        centred.setLeftMargin(30);
+        c.setBlockFormat(centred);
+        c.insertText(QStringLiteral("Centred title"));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("wide"));
+        c.insertImage(image);
+        const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(k.paragraphLength / 27 + 1).left(k.paragraphLength);
+        for (int i = 0; i < k.paragraphs; ++i) {
+            if (i == k.tableAt) {
+                QTextTable* table = c.insertTable(k.tableRows, 2);
+                for (int r = 0; r < k.tableRows; ++r) {
+                    table->cellAt(r, 0).firstCursorPosition().insertText(QStringLiteral("cell %1").arg(r));
+                    table->cellAt(r, 1).firstCursorPosition().insertText(words.left(40 + r % 50));
+                }
+                c.movePosition(QTextCursor::End);
+            }
+            c.insertBlock(QTextBlockFormat());
+            c.insertText(words);
+        }
+        c.endEditBlock();
+
+        // The whole article laid out and drawn, then cut at the cap.
+        std::unique_ptr<QTextDocument> whole(doc->clone());
+        const QImage full = pvtextio::DrawSnapshot(whole.get(), 440);
+        const QImage expected = full.copy(0, 0, full.width(), qMin(full.height(), pvtextio::SnapshotMaxHeight));
+        TPvJSaveContentToImageResultRec result;
+        const QString file = dir.file(QStringLiteral("Snap.png"));
+        e.ed->SaveSnapshot(file, 440, result, 0);
+        ASSERT_EQ(result.Code, 0);
+        const QImage drawn = QImage(file).convertToFormat(QImage::Format_RGB32);
+        if (k.expectedHeight)
+            EXPECT_EQ(drawn.height(), k.expectedHeight);
+        else
+            EXPECT_LT(drawn.height(), pvtextio::SnapshotMaxHeight);
+        EXPECT_EQ(drawn.size(), expected.size());
+        EXPECT_TRUE(drawn == expected.convertToFormat(QImage::Format_RGB32)) << "the pictures differ";
+        EXPECT_FALSE(RedArea(drawn).isEmpty()) << "the picture is drawn";
+    }
 }

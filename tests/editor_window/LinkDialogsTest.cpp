@@ -373,7 +373,7 @@ TEST_F(LinkDialogs, ExistingLinksOpenOnTheirPageAndWriteBackTheSameTarget)
             if (c.page == 3) {
                 EXPECT_EQ(dialog->cxedEmailAddress->text(), "a@example.org");
                 EXPECT_EQ(dialog->cxtedSubject->text(), "Q&A");
-                EXPECT_EQ(QApplication::focusWidget(), dialog->cxedEmailAddress);
+                EXPECT_EQ(dialog->focusWidget(), dialog->cxedEmailAddress);
             }
             if (c.page == 2)
                 EXPECT_EQ(dialog->cxbedBookmark->text(), "#chapter");
