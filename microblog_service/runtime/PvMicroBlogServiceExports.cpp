@@ -2,22 +2,17 @@
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 
 #include "microblog_service/api/PvMicroBlogApi.h"
+#include "microblog_service/runtime/PvLkMicroBlogManager.h"
 #include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
 #include "platform/LibraryExport.h"
 
-namespace {
-
-class TPvLkMicroBlogManager final : public pv::InterfacedObject<IPvLkMicroBlogManager> {};
-
-} // namespace
-
 // One manager for the process.
 PV_EXPORT void GetMicroBlogManager(IInterface** intf)
 {
     pvFillExport(intf, [] {
-        static pv::IntfPtr<IPvLkMicroBlogManager> instance(new TPvLkMicroBlogManager);
+        static pv::IntfPtr<IPvLkMicroBlogManager> instance(NewMicroBlogManager());
         return pv::IntfPtr<IInterface>(instance);
     });
 }
