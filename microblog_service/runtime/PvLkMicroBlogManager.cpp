@@ -1,6 +1,7 @@
 #include "microblog_service/runtime/PvLkMicroBlogManager.h"
 
 #include "microblog_service/runtime/PvLkMicroBlogManageQueue.h"
+#include "microblog_service/runtime/PvLkMicroBlogManagerAnswers.h"
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
 #include <QIODevice>
@@ -914,6 +915,23 @@ public:
                 });
         });
         return r.TaskAction.TaskID;
+    }
+
+    QString GetUserHomepage(const TPvLkMicroBlogGetUserHomepageRec& rec) override
+    {
+        return PvMicroBlogManagerAnswers::UserHomepage(rec);
+    }
+    QString GetStatusPermalink(const TPvLkMicroBlogGetStatusPermalinkRec& rec) override
+    {
+        return PvMicroBlogManagerAnswers::StatusPermalink(rec);
+    }
+    void GetServerAdditionalInfo(std::int32_t serviceCode, TPvLkMicroBlogServerAdditionalInfoRec& info) override
+    {
+        PvMicroBlogManagerAnswers::ServerAdditionalInfo(serviceCode, info);
+    }
+    void GetMentionedUsers(std::int32_t serviceCode, const QString& text, QStringList& names) override
+    {
+        names = PvMicroBlogManagerAnswers::MentionedUsers(serviceCode, text);
     }
 
     bool CancelTask(std::int32_t jobId) override

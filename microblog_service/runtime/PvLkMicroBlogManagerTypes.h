@@ -381,3 +381,28 @@ template <class Rec>
 using TPvLkMicroBlogEvent = std::function<void(Rec&)>;
 using TPvLkMicroBlogErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
 using TPvLkMicroBlogQueryFriendEvent = std::function<void(std::int32_t serviceCode, TPvLkMicroBlogUserRec& user)>;
+
+// Reply and retweet rules of a service; templates use "[username]", "[displayname]", "[comment]"
+// and "[message]".
+struct TPvJMicroblogReplyRuleRec {
+    std::uint8_t Flags = 0;     // 1 reply to a user, 2 reply to a status
+    std::uint8_t ParamBits = 0; // 1 user name, 2 display name, 4 message, 8 comment
+    QString Template;
+};
+
+struct TPvJMicroblogRetweetRuleRec {
+    std::uint8_t Flags = 0;
+    std::uint8_t ParamBits = 0;
+    QString Template;
+};
+
+struct TPvLkMicroBlogServerAdditionalInfoRec {
+    std::uint8_t ReplyNameType = 0; // 0 the user name, 1 the display name
+    std::uint8_t AuthenticationType = 0;
+    TPvJMicroblogReplyRuleRec ReplyRule;
+    TPvJMicroblogRetweetRuleRec RetweetRule;
+    std::uint8_t PrivateMessageRecipient = 0;
+    std::int32_t ContentLimit = 0; // 0: none
+    std::uint8_t LengthCountType = 0; // 0 bytes of the ANSI code page, 1 UTF-16 units
+    std::uint8_t PictureSupported = 0;
+};

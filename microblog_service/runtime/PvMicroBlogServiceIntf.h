@@ -53,6 +53,12 @@ struct IPvLkMicroBlogManager : IInterface {
     virtual std::int32_t GetUserDetail(const TPvLkMicroBlogGetUserDetailRec& request) = 0;
     virtual std::int32_t GetStatusGroupLatestID(const TPvLkMicroBlogGetStatusGroupLatestIDRec& request) = 0;
 
+    // Answered at once.
+    virtual QString GetUserHomepage(const TPvLkMicroBlogGetUserHomepageRec& rec) = 0;
+    virtual QString GetStatusPermalink(const TPvLkMicroBlogGetStatusPermalinkRec& rec) = 0;
+    virtual void GetServerAdditionalInfo(std::int32_t serviceCode, TPvLkMicroBlogServerAdditionalInfoRec& info) = 0;
+    virtual void GetMentionedUsers(std::int32_t serviceCode, const QString& text, QStringList& names) = 0;
+
     // Cancels the running jobs of a job id; queued items stay.
     virtual bool CancelTask(std::int32_t jobId) = 0;
     // Removes the queued items of a task id (every item with all) and cancels its running jobs.
