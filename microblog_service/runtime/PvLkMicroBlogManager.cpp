@@ -5,7 +5,11 @@
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
 #include <QIODevice>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <list>
@@ -22,7 +26,8 @@ constexpr int kRunningSlots = 5;
 // Action codes of the requests.
 constexpr std::uint8_t kActLogin = 21, kActPrepareLogin = 22, kActVerify = 32, kActUserBackup = 33,
                        kActStatusBackup = 34, kActPublish = 35, kActDelete = 36, kActFriendShip = 37,
-                       kActUserDetail = 40, kActLatestId = 41, kActFavourite = 42, kActBlocks = 43;
+                       kActUserDetail = 40, kActLatestId = 41, kActFavourite = 42, kActBlocks = 43,
+                       kActAutoUserBackup = 38, kActAutoStatusBackup = 39;
 
 // Handlers running on this thread (a handler that destroys the manager must not wait for itself).
 thread_local int tHandlerDepth = 0;
@@ -198,8 +203,19 @@ struct Handlers {
     TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec> OnBlocksMaintainanceComplete;
     TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec> OnPrepareLoginComplete;
     TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec> OnLoginComplete;
+    TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec> OnAutoUpdateNeed;
     TPvLkMicroBlogQueryFriendEvent OnQueryFriend;
     TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec> OnSaveArticleToImage;
+};
+
+struct ScheduleEntry {
+    std::int32_t HostID = 0;
+    TPvJMicroblogAccountInfoRec Account;
+    std::uint8_t UserMode = 0;    // 0 for a status entry
+    std::uint8_t StatusGroup = 0; // 0 for a user entry
+    std::int32_t Interval = 1;
+    std::int32_t Counter = 0;
+    bool Started = false;
 };
 
 // The state the task threads reach; it outlives the manager object while tasks still end.
@@ -218,6 +234,103 @@ public:
                 if (auto core = weak.lock())
                     core->RaiseError(c, m);
             });
+        m_autoQueue = std::make_unique<TPvLkMicroBlogManageQueue>(
+            kRunningSlots, QStringLiteral("MicroBlog Auto Backup"), [weak](const QString& c, const QString& m) {
+                if (auto core = weak.lock())
+                    core->RaiseError(c, m);
+            });
+    }
+
+    // ---- schedule
+    std::function<void(const ScheduleEntry&)> RunDue;
+
+    bool SetAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info)
+    {
+        for (const auto& t : info.Tasks)
+            if (t.Interval < 1)
+                return false;
+        std::lock_guard lock(m_scheduleLock);
+        for (const auto& t : info.Tasks) {
+            ScheduleEntry e;
+            if (t.Kind <= 2)
+                e.UserMode = t.Kind + 1;
+            else if (t.Kind <= 6)
+                e.StatusGroup = t.Kind - 2;
+            else if (t.Kind == 8)
+                e.StatusGroup = 6;
+            else
+                continue;
+            e.HostID = info.HostID;
+            e.Account = info.Account;
+            e.Interval = t.Interval;
+            e.Counter = t.Interval - 1;
+            auto it = std::find_if(m_schedule.begin(), m_schedule.end(), [&](const ScheduleEntry& x) {
+                return x.Account.AccountID == e.Account.AccountID && x.UserMode == e.UserMode &&
+                       x.StatusGroup == e.StatusGroup;
+            });
+            if (it != m_schedule.end())
+                *it = e;
+            else
+                m_schedule.append(e);
+        }
+        return true;
+    }
+    void RemoveAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info)
+    {
+        const bool known = info.Tasks.isEmpty() || std::any_of(info.Tasks.begin(), info.Tasks.end(), [](const auto& t) {
+                               return t.Kind <= 6 || t.Kind == 8;
+                           });
+        if (!known)
+            return;
+        std::lock_guard lock(m_scheduleLock);
+        m_schedule.removeIf([&](const ScheduleEntry& e) { return e.Account.AccountID == info.Account.AccountID; });
+    }
+    bool SetScheduleEnabled(bool enabled, std::int32_t seconds)
+    {
+        stopTimer();
+        if (!enabled)
+            return true;
+        // A timer of no length would flood the queue.
+        if (seconds < 1)
+            return false;
+        auto* timer = new QTimer;
+        timer->setInterval(seconds * 1000);
+        std::weak_ptr<ManagerCore> weak = weak_from_this();
+        QObject::connect(timer, &QTimer::timeout, [weak] {
+            if (auto core = weak.lock())
+                core->Tick();
+        });
+        timer->start();
+        {
+            std::lock_guard lock(m_scheduleLock);
+            m_timer = timer;
+        }
+        Tick();
+        return true;
+    }
+    void Tick()
+    {
+        QList<ScheduleEntry> due;
+        {
+            std::lock_guard lock(m_scheduleLock);
+            for (auto& e : m_schedule) {
+                if (++e.Counter < e.Interval)
+                    continue;
+                e.Counter = 0;
+                e.Started = true;
+                due.append(e);
+            }
+        }
+        for (const auto& e : due) {
+            try {
+                if (RunDue && !stopped())
+                    RunDue(e);
+            } catch (...) {
+                QString c, m;
+                PvMicroBlogManageQueue::CurrentError(c, m);
+                RaiseError(c, m);
+            }
+        }
     }
 
     // Ends every thread and job; no handler is called afterwards.
@@ -229,8 +342,11 @@ public:
             m_callsDone.wait(lock, [this] { return m_calls <= tHandlerDepth; });
             m_handlers = {};
         }
+        stopTimer();
         if (m_queue)
             m_queue->Stop();
+        if (m_autoQueue)
+            m_autoQueue->Stop();
         std::list<RunningJobPtr> jobs;
         {
             std::lock_guard lock(m_taskLock);
@@ -327,7 +443,8 @@ public:
         return true;
     }
 
-    void Enqueue(std::int32_t taskId, std::uint8_t type, std::function<void(ManagerCore&, const TPvLkMicroBlogJobSlotPtr&)> start)
+    void Enqueue(std::int32_t taskId, std::uint8_t type, std::function<void(ManagerCore&, const TPvLkMicroBlogJobSlotPtr&)> start,
+                 bool autoBackup = false)
     {
         std::weak_ptr<ManagerCore> weak = weak_from_this();
         TPvLkMicroBlogQueueItem item;
@@ -338,8 +455,9 @@ public:
                 start(*core, slot);
         };
         // Requests while stopping are dropped without events.
-        if (m_queue && !stopped())
-            m_queue->Add(std::move(item));
+        auto& queue = autoBackup ? m_autoQueue : m_queue;
+        if (queue && !stopped())
+            queue->Add(std::move(item));
     }
 
     // Runs one job: at once as aborted (cancelled task id, or removed from the queue: no slot),
@@ -451,9 +569,11 @@ public:
             std::lock_guard lock(m_cancelLock);
             m_cancelled.append(taskId);
         }
-        if (m_queue) {
+        for (auto* queue : {m_queue.get(), m_autoQueue.get()}) {
+            if (!queue)
+                continue;
             const auto removed =
-                m_queue->Remove([&](const TPvLkMicroBlogQueueItem& item) { return all || item.TaskID == taskId; });
+                queue->Remove([&](const TPvLkMicroBlogQueueItem& item) { return all || item.TaskID == taskId; });
             // The cancelled task's items complete as aborted; with all, the others go without events.
             for (const auto& item : removed)
                 if (item.TaskID == taskId)
@@ -511,6 +631,25 @@ private:
         std::lock_guard lock(m_callLock);
         return m_stopped;
     }
+    void stopTimer()
+    {
+        QPointer<QTimer> timer;
+        {
+            std::lock_guard lock(m_scheduleLock);
+            timer = m_timer;
+            m_timer = nullptr;
+        }
+        if (!timer)
+            return;
+        if (timer->thread() == QThread::currentThread()) {
+            delete timer.data();
+        } else {
+            QMetaObject::invokeMethod(timer, [t = timer.data()] {
+                t->stop();
+                t->deleteLater();
+            });
+        }
+    }
     void leaveCall()
     {
         {
@@ -523,6 +662,11 @@ private:
     TPvLkMicroBlogManagerOptions m_options;
     Converter m_convert;
     std::unique_ptr<TPvLkMicroBlogManageQueue> m_queue;
+    std::unique_ptr<TPvLkMicroBlogManageQueue> m_autoQueue;
+
+    std::mutex m_scheduleLock;
+    QList<ScheduleEntry> m_schedule;
+    QPointer<QTimer> m_timer;
 
     std::mutex m_callLock;
     std::condition_variable m_callsDone;
@@ -577,6 +721,11 @@ public:
         : m_core(std::make_shared<ManagerCore>(options))
     {
         m_core->Open();
+        std::weak_ptr<ManagerCore> weak = m_core;
+        m_core->RunDue = [weak](const ScheduleEntry& e) {
+            if (auto core = weak.lock())
+                RunScheduled(*core, e);
+        };
     }
     ~TPvLkMicroBlogManagerClass() override
     {
@@ -610,6 +759,7 @@ public:
     PV_MBMANAGER_SETTER(OnPrepareLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec>)
     PV_MBMANAGER_SETTER(OnLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec>)
     PV_MBMANAGER_SETTER(OnQueryFriend, TPvLkMicroBlogQueryFriendEvent)
+    PV_MBMANAGER_SETTER(OnAutoUpdateNeed, TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>)
     PV_MBMANAGER_SETTER(OnSaveArticleToImage, TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>)
 #undef PV_MBMANAGER_SETTER
 
@@ -934,6 +1084,13 @@ public:
         names = PvMicroBlogManagerAnswers::MentionedUsers(serviceCode, text);
     }
 
+    bool SetAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info) override { return m_core->SetAutoUpdate(info); }
+    void RemoveAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info) override { m_core->RemoveAutoUpdate(info); }
+    bool SetScheduleEnabled(bool enabled, std::int32_t seconds) override
+    {
+        return m_core->SetScheduleEnabled(enabled, seconds);
+    }
+
     bool CancelTask(std::int32_t jobId) override
     {
         try {
@@ -953,6 +1110,37 @@ public:
     void BeforeDestroy() override {}
 
 private:
+    // A due schedule entry becomes a backup in the auto-backup queue; a status group first asks
+    // the program for the newest status it holds.
+    static void RunScheduled(ManagerCore& core, const ScheduleEntry& e)
+    {
+        if (e.StatusGroup == 0) {
+            TPvLkMicroBlogBackupUserGroupRec r;
+            stamp(r, kActAutoUserBackup, false, core);
+            r.Groups = std::uint8_t(1u << e.UserMode);
+            r.HostID = e.HostID;
+            r.Account = e.Account;
+            core.Enqueue(r.TaskAction.TaskID, 2,
+                         [r](ManagerCore& c, const TPvLkMicroBlogJobSlotPtr& slot) { StartUserBackup(c, r, slot); }, true);
+            return;
+        }
+        TPvLkMicroBlogAutoUpdateNeedInfoRec need;
+        need.HostID = e.HostID;
+        need.Account = e.Account;
+        need.Group = e.StatusGroup;
+        core.Raise(&Handlers::OnAutoUpdateNeed, need);
+        TPvLkMicroBlogBackuStatusGroupRec r;
+        stamp(r, kActAutoStatusBackup, false, core);
+        r.Groups = std::uint8_t(1u << e.StatusGroup);
+        r.HostID = e.HostID;
+        r.Account = e.Account;
+        r.SinceId = need.NewestId;
+        r.SinceIdValue = need.NewestIdValue;
+        r.Count = 0;
+        core.Enqueue(r.TaskAction.TaskID, 3,
+                     [r](ManagerCore& c, const TPvLkMicroBlogJobSlotPtr& slot) { StartStatusBackup(c, r, slot); }, true);
+    }
+
     static void StartUserBackup(ManagerCore& core, const TPvLkMicroBlogBackupUserGroupRec& r,
                                 const TPvLkMicroBlogJobSlotPtr& slot)
     {

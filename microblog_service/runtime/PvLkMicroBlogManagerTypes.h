@@ -406,3 +406,25 @@ struct TPvLkMicroBlogServerAdditionalInfoRec {
     std::uint8_t LengthCountType = 0; // 0 bytes of the ANSI code page, 1 UTF-16 units
     std::uint8_t PictureSupported = 0;
 };
+
+// Kind: 0 to 2 user-group modes 1 to 3; 3 to 6 status groups 1 to 4; 8 status group 6.
+struct TPvLkMicroBlogAutoUpdateTaskRec {
+    std::uint8_t Kind = 0;
+    std::int32_t Interval = 1; // in ticks
+};
+using TPvLkMicroBlogAutoUpdateTaskArray = QList<TPvLkMicroBlogAutoUpdateTaskRec>;
+
+struct TPvLkMicroBlogAutoUpdateInfoRec {
+    std::int32_t HostID = 0;
+    TPvJMicroblogAccountInfoRec Account;
+    TPvLkMicroBlogAutoUpdateTaskArray Tasks;
+};
+
+// The program fills in the newest status it holds for the group.
+struct TPvLkMicroBlogAutoUpdateNeedInfoRec {
+    std::int32_t HostID = 0;
+    TPvJMicroblogAccountInfoRec Account;
+    std::uint8_t Group = 0;
+    QString NewestId;
+    std::int64_t NewestIdValue = 0;
+};

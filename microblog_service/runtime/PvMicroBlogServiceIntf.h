@@ -34,6 +34,7 @@ struct IPvLkMicroBlogManager : IInterface {
         const TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec>& handler) = 0;
     virtual void SetOnPrepareLoginComplete(const TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec>& handler) = 0;
     virtual void SetOnLoginComplete(const TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec>& handler) = 0;
+    virtual void SetOnAutoUpdateNeed(const TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>& handler) = 0;
     virtual void SetOnQueryFriend(const TPvLkMicroBlogQueryFriendEvent& handler) = 0;
     virtual void SetOnSaveArticleToImage(const TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>& handler) = 0;
     // Copies the stream's content; it stands in for a user picture that cannot be downloaded.
@@ -58,6 +59,12 @@ struct IPvLkMicroBlogManager : IInterface {
     virtual QString GetStatusPermalink(const TPvLkMicroBlogGetStatusPermalinkRec& rec) = 0;
     virtual void GetServerAdditionalInfo(std::int32_t serviceCode, TPvLkMicroBlogServerAdditionalInfoRec& info) = 0;
     virtual void GetMentionedUsers(std::int32_t serviceCode, const QString& text, QStringList& names) = 0;
+
+    // Scheduled backups: entries per account, run every interval ticks; the schedule ticks every
+    // seconds on the calling thread, through its event loop. Intervals below 1 are refused (false).
+    virtual bool SetAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info) = 0;
+    virtual void RemoveAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info) = 0;
+    virtual bool SetScheduleEnabled(bool enabled, std::int32_t seconds) = 0;
 
     // Cancels the running jobs of a job id; queued items stay.
     virtual bool CancelTask(std::int32_t jobId) = 0;

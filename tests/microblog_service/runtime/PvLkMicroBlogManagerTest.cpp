@@ -7,6 +7,7 @@
 #include "microblog_service/runtime/PvLkMicroBlogManager.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
@@ -420,6 +421,55 @@ TEST_F(MicroBlogManager, DestructionWithFiveJobsRunningReturnsAndRaisesNothingMo
     QThread::msleep(300);
     EXPECT_EQ(events.statuses().size(), after);
     EXPECT_EQ(after, 0);
+}
+
+TEST_F(MicroBlogManager, ScheduledBackupsAskForTheNewestIdAndRefuseIntervalsBelowOne)
+{
+    MicroBlogPeer::instance().reply(QStringLiteral("jiwai"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.xml"),
+                                    pvtest::mapper::xmlStatuses({QStringLiteral("12")}), QJsonObject{{"repeat", true}});
+    ManagerEvents events;
+    auto m = manager(events);
+    QList<TPvLkMicroBlogAutoUpdateNeedInfoRec> needs;
+    m->SetOnAutoUpdateNeed([&](TPvLkMicroBlogAutoUpdateNeedInfoRec& need) {
+        needs.append(need);
+        need.NewestId = QStringLiteral("10");
+        need.NewestIdValue = 10;
+    });
+    // Refused: a schedule below one second, intervals below one.
+    EXPECT_FALSE(m->SetScheduleEnabled(true, 0));
+    TPvLkMicroBlogAutoUpdateInfoRec info;
+    info.HostID = kJiwai;
+    info.Account = account();
+    for (int interval : {0, -1}) {
+        info.Tasks = {{3, interval}};
+        EXPECT_FALSE(m->SetAutoUpdate(info));
+    }
+    // Kind 7 adds nothing; kind 3 is status group 1 on every tick.
+    info.Tasks = {{7, 1}, {3, 1}};
+    EXPECT_TRUE(m->SetAutoUpdate(info));
+    ASSERT_TRUE(m->SetScheduleEnabled(true, 1));
+    ASSERT_EQ(needs.size(), 1); // the first tick comes at once
+    EXPECT_EQ(needs[0].Group, 1);
+    EXPECT_EQ(needs[0].Account.AccountID, 41);
+    // The cap only keeps a stopped schedule from hanging the run.
+    QElapsedTimer cap;
+    cap.start();
+    while (needs.size() < 2 && cap.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(needs.size(), 2);
+    ASSERT_TRUE(events.waitCompletions(2));
+    EXPECT_TRUE(m->SetScheduleEnabled(false, 0));
+    bool sinceSent = false;
+    for (const auto& entry : MicroBlogPeer::instance().log())
+        if (entry.toObject()["path"].toString() == QLatin1String("/statuses/user_timeline.xml"))
+            sinceSent = sinceSent || entry.toObject()["query"].toObject()["since_id"].toString() == QLatin1String("10");
+    EXPECT_TRUE(sinceSent);
+    // Removing the account's entries ends its backups.
+    info.Tasks.clear();
+    m->RemoveAutoUpdate(info);
+    EXPECT_TRUE(m->SetScheduleEnabled(true, 1));
+    EXPECT_EQ(needs.size(), 2);
+    m->SetScheduleEnabled(false, 0);
 }
 
 TEST_F(MicroBlogManager, TheExportGivesOneManagerThatRunsJobs)
