@@ -468,7 +468,8 @@ public:
                const std::function<void(MDone&)>& initDone,
                const std::function<TReq(const TPvLkMicroBlogInfoRec&)>& buildRequest,
                void (IPvLkMicroBlogTask::*prepare)(const TReq&), TPvLkMBTaskEvent<TDone> TPvLkMBTaskEventRec::*taskEvent,
-               std::function<void(ManagerCore&, TDone&, MDone&, const TPvLkMicroBlogJobSlotPtr&)> complete)
+               std::function<void(ManagerCore&, TDone&, MDone&, const TPvLkMicroBlogJobSlotPtr&)> complete,
+               const std::function<void(TPvLkMBTaskEventRec&, const std::weak_ptr<ManagerCore>&)>& moreEvents = {})
     {
         const auto completeNow = [&](const TPvLkExecutionStatusRec& status) {
             MDone done;
@@ -531,6 +532,8 @@ public:
             }
             job->Slot->Release();
         };
+        if (moreEvents)
+            moreEvents(events, weak);
         ReapEnded();
         auto task = StartMicroBlogTask(events, [&](IPvLkMicroBlogTask& t) { (t.*prepare)(request); });
         std::lock_guard lock(m_taskLock);
@@ -713,6 +716,26 @@ std::uint8_t userGroupKind(std::uint8_t groups)
         if (groups & (1u << g))
             return g;
     return 0;
+}
+
+// Progress of a backup the program asked for; scheduled backups (38, 39) report none.
+template <class TProgress>
+TPvLkMBTaskProgressEvent<TProgress> backupProgress(const std::weak_ptr<ManagerCore>& weak,
+                                                   TPvLkMicroBlogEvent<TPvLkMicroBlogBackupProgressRec> Handlers::*event)
+{
+    return [weak, event](TProgress& t, std::int32_t) {
+        if (t.TaskAction.ActionCode == kActAutoUserBackup || t.TaskAction.ActionCode == kActAutoStatusBackup)
+            return;
+        if (auto core = weak.lock()) {
+            TPvLkMicroBlogBackupProgressRec p;
+            p.TaskAction = t.TaskAction;
+            p.TaskAction.TaskIntf = nullptr;
+            p.AccountID = t.AccountID;
+            p.Group = t.Mode;
+            p.Progress = t.Progress;
+            core->Raise(event, p);
+        }
+    };
 }
 
 class TPvLkMicroBlogManagerClass final : public pv::InterfacedObject<IPvLkMicroBlogManager> {
@@ -1164,6 +1187,10 @@ private:
                 for (const auto& u : t.Users.Users)
                     d.Users.Users.append(managerUser(u));
                 c.RaiseCopy(&Handlers::OnBackupUserGroupComplete, d);
+            },
+            [](TPvLkMBTaskEventRec& events, const std::weak_ptr<ManagerCore>& weak) {
+                events.OnBackupUserGroupProgress =
+                    backupProgress<TPvLkMBTaskBackupUserGroupProgressRec>(weak, &Handlers::OnBackupUserGroupProgress);
             });
     }
 
@@ -1206,6 +1233,10 @@ private:
                 for (const auto& comment : t.Comments)
                     d.Comments.append(c.Convert().comment(comment));
                 c.RaiseCopy(&Handlers::OnBackupStatusGroupComplete, d);
+            },
+            [](TPvLkMBTaskEventRec& events, const std::weak_ptr<ManagerCore>& weak) {
+                events.OnBackupStatusGroupProgress =
+                    backupProgress<TPvLkMBTaskBackupStatusGroupProgressRec>(weak, &Handlers::OnBackupStatusGroupProgress);
             });
     }
 

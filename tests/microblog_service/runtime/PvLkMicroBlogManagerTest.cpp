@@ -429,6 +429,17 @@ TEST_F(MicroBlogManager, ScheduledBackupsAskForTheNewestIdAndRefuseIntervalsBelo
                                     pvtest::mapper::xmlStatuses({QStringLiteral("12")}), QJsonObject{{"repeat", true}});
     ManagerEvents events;
     auto m = manager(events);
+    std::atomic<int> progress{0};
+    m->SetOnBackupStatusGroupProgress([&](TPvLkMicroBlogBackupStatusGroupProgressRec&) { ++progress; });
+    // A backup the program asks for reports its progress; scheduled ones do not.
+    TPvLkMicroBlogBackuStatusGroupRec asked;
+    asked.HostID = kJiwai;
+    asked.Account = account();
+    asked.Groups = 1 << 1;
+    m->BackupStatusGroup(asked);
+    ASSERT_TRUE(events.waitCompletions(1));
+    EXPECT_GT(progress.load(), 0);
+    progress = 0;
     QList<TPvLkMicroBlogAutoUpdateNeedInfoRec> needs;
     m->SetOnAutoUpdateNeed([&](TPvLkMicroBlogAutoUpdateNeedInfoRec& need) {
         needs.append(need);
@@ -457,7 +468,8 @@ TEST_F(MicroBlogManager, ScheduledBackupsAskForTheNewestIdAndRefuseIntervalsBelo
     while (needs.size() < 2 && cap.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(needs.size(), 2);
-    ASSERT_TRUE(events.waitCompletions(2));
+    ASSERT_TRUE(events.waitCompletions(3));
+    EXPECT_EQ(progress.load(), 0);
     EXPECT_TRUE(m->SetScheduleEnabled(false, 0));
     bool sinceSent = false;
     for (const auto& entry : MicroBlogPeer::instance().log())
