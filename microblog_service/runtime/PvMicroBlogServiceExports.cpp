@@ -6,13 +6,36 @@
 #include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
+#include "core/binder/PvJDLLBinder.h"
 #include "platform/LibraryExport.h"
+#include "system_service/PvSystemServiceIntf.h"
+
+namespace {
+
+// Unique ids and the host kind come from the system service when the program has loaded it;
+// otherwise the manager counts its own ids and offers the full service list.
+TPvLkMicroBlogManagerOptions managerOptions()
+{
+    TPvLkMicroBlogManagerOptions options;
+    try {
+        const auto system =
+            pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));
+        if (system) {
+            options.HostKind = system->GetHostKind();
+            options.NewUniqueId = [system] { return system->CreateUniqueID(); };
+        }
+    } catch (...) {
+    }
+    return options;
+}
+
+} // namespace
 
 // One manager for the process.
 PV_EXPORT void GetMicroBlogManager(IInterface** intf)
 {
     pvFillExport(intf, [] {
-        static pv::IntfPtr<IPvLkMicroBlogManager> instance(NewMicroBlogManager());
+        static pv::IntfPtr<IPvLkMicroBlogManager> instance(NewMicroBlogManager(managerOptions()));
         return pv::IntfPtr<IInterface>(instance);
     });
 }
