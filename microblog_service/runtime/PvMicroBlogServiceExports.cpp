@@ -2,14 +2,32 @@
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 
 #include "microblog_service/api/PvMicroBlogApi.h"
+#include "microblog_service/runtime/PvLkMicroBlogManager.h"
 #include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
+#include "core/binder/PvJDLLBinder.h"
 #include "platform/LibraryExport.h"
+#include "system_service/PvSystemServiceIntf.h"
 
 namespace {
 
-class TPvLkMicroBlogManager final : public pv::InterfacedObject<IPvLkMicroBlogManager> {};
+// Unique ids and the host kind come from the system service when the program has loaded it;
+// otherwise the manager counts its own ids and offers the full service list.
+TPvLkMicroBlogManagerOptions managerOptions()
+{
+    TPvLkMicroBlogManagerOptions options;
+    try {
+        const auto system =
+            pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));
+        if (system) {
+            options.HostKind = system->GetHostKind();
+            options.NewUniqueId = [system] { return system->CreateUniqueID(); };
+        }
+    } catch (...) {
+    }
+    return options;
+}
 
 } // namespace
 
@@ -17,7 +35,7 @@ class TPvLkMicroBlogManager final : public pv::InterfacedObject<IPvLkMicroBlogMa
 PV_EXPORT void GetMicroBlogManager(IInterface** intf)
 {
     pvFillExport(intf, [] {
-        static pv::IntfPtr<IPvLkMicroBlogManager> instance(new TPvLkMicroBlogManager);
+        static pv::IntfPtr<IPvLkMicroBlogManager> instance(NewMicroBlogManager(managerOptions()));
         return pv::IntfPtr<IInterface>(instance);
     });
 }
