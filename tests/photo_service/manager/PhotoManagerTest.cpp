@@ -413,7 +413,7 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
     pointServicesAt(peer);
     addServiceAlbums();
     exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, PQZJWPA_AUTH_METHOD, "
-                        "PQZJWPA_HOST_ID) values (10200, 'Albums', 'me', 'pw', 2, 3)"));
+                        "PQZJWPA_HOST_ID) values (10200, 'Albums', 'me', 'pw', 2, 6)"));
     exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
                         "values (10201, 'a1', 'Album', 10200)"));
     const QByteArray bytes(64 * 1024, 'q');
@@ -427,7 +427,7 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
     };
     const QList<Case> cases{{"named album", 10101, 5, true, 255},
                             {"default album", 10102, 4, false, 255},
-                            {"service without uploads", 10201, 5, false, 128},
+                            {"service this library does not serve", 10201, 5, false, 128},
                             {"unknown album", 10999, 5, false, 0},
                             {"web group", 10301, 6, false, 128},
                             {"after the faults", 10101, 5, true, 255}};
