@@ -1,18 +1,60 @@
 # Shared helpers for the folder targets.
 
-# Precompiled Qt headers: one small set per target keeps every compile cheap. A target with only a few
-# sources skips it, since making the header costs more than it saves there.
+# Precompiled Qt headers. Making one costs about as much as compiling a batch of sources, so every
+# library shares one (and every test one with the test framework); a target with only a few sources
+# skips it. The headers are made by small stand-alone targets so that their flags are the ones all
+# users share (position-independent code, Qt Core only).
+set(PV_PCH_HEADERS
+  <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QUuid> <QDateTime>
+  <memory> <vector> <string> <atomic> <mutex> <functional>)
+
+function(pv_precompile_bases)
+  file(WRITE ${CMAKE_BINARY_DIR}/pvpch_stub.cpp "int pvPchStub() { return 0; }\n")
+  add_library(pvpch_lib OBJECT ${CMAKE_BINARY_DIR}/pvpch_stub.cpp)
+  target_link_libraries(pvpch_lib PRIVATE Qt6::Core)
+  target_precompile_headers(pvpch_lib PRIVATE ${PV_PCH_HEADERS})
+  if(TARGET GTest::gtest)
+    file(WRITE ${CMAKE_BINARY_DIR}/pvpch_test_stub.cpp "int main() { return 0; }\n")
+    add_executable(pvpch_test ${CMAKE_BINARY_DIR}/pvpch_test_stub.cpp)
+    target_link_libraries(pvpch_test PRIVATE Qt6::Core GTest::gtest)
+    target_precompile_headers(pvpch_test PRIVATE ${PV_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+endfunction()
+
 function(pv_precompile target)
-  cmake_parse_arguments(A "" "" "EXTRA" ${ARGN})
+  cmake_parse_arguments(A "TEST" "" "" ${ARGN})
   get_target_property(srcs ${target} SOURCES)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   list(LENGTH srcs count)
   if(count LESS 4)
     return()
   endif()
-  target_precompile_headers(${target} PRIVATE
-    <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QUuid> <QDateTime>
-    <memory> <vector> <string> <atomic> <mutex> <functional> ${A_EXTRA})
+  get_target_property(type ${target} TYPE)
+  if(A_TEST AND TARGET pvpch_test)
+    target_precompile_headers(${target} REUSE_FROM pvpch_test)
+  elseif(type STREQUAL "EXECUTABLE")
+    target_precompile_headers(${target} PRIVATE ${PV_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM pvpch_lib)
+  endif()
+endfunction()
+
+# Files that cannot share a unity batch (clashing file-local names); they compile alone.
+function(pv_unity_skip)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE)
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
+    set(skip OFF)
+    foreach(entry IN LISTS PV_UNITY_SKIP)
+      # An entry ending in "/" names a whole folder.
+      if(rel STREQUAL entry OR (entry MATCHES "/$" AND rel MATCHES "^${entry}"))
+        set(skip ON)
+      endif()
+    endforeach()
+    if(skip)
+      set_source_files_properties(${abs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 function(pv_warnings target)
@@ -29,6 +71,7 @@ function(pv_static_library name)
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
   add_library(${name} STATIC ${srcs})
+  pv_unity_skip(${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINK})
   pv_precompile(${name})
@@ -39,6 +82,7 @@ endfunction()
 function(pv_shared_library name)
   cmake_parse_arguments(A "" "" "LINK;SOURCES" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
+  pv_unity_skip(${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   pv_precompile(${name})
@@ -55,6 +99,7 @@ function(pv_test label)
   endif()
   string(REPLACE "/" "_" tname "test_${label}")
   add_executable(${tname} ${srcs})
+  pv_unity_skip(${srcs})
   set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${tname} PRIVATE ${A_LINK} pvtestsupport)
   target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -62,7 +107,7 @@ function(pv_test label)
     PV_BIN_DIR="${PV_BIN_DIR}"
     PV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PV_PYTHON="/usr/bin/python3")
-  pv_precompile(${tname} EXTRA <gtest/gtest.h>)
+  pv_precompile(${tname} TEST)
   gtest_discover_tests(${tname}
     TEST_PREFIX "${label}."
     DISCOVERY_MODE PRE_TEST

@@ -118,6 +118,19 @@ bool TdmApplicationMain::OpenExplorerSelect(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+TdmApplicationMain::~TdmApplicationMain()
+{
+    if (Attached)
+        PvJSetDialogWindowHandlers({}, {});
+}
+
+void TdmApplicationMain::AttachApplication()
+{
+    Attached = true;
+    PvJSetDialogWindowHandlers([this](const TPvQjHandleInfoRec& e) { return AddDialogWindow(e); },
+                               [this](const TPvQjHandleInfoRec& e) { RemoveDialogWindow(e); });
+}
+
 int TdmApplicationMain::AddDialogWindow(const TPvQjHandleInfoRec& entry)
 {
     m_dialogWindows.append(entry);

@@ -8,14 +8,10 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "editor_window/PvJDialogWindows.h"
+
 class QWidget;
 
-// One embedded window that takes keys and clipboard commands (mode 0: keys and clipboard only, 1:
-// every message, 2: none).
-struct TPvQjHandleInfoRec {
-    std::uint8_t Mode = 0;
-    QWidget* Handle = nullptr;
-};
 using TPvQjHandleInfoArray = QList<TPvQjHandleInfoRec>;
 
 class TdmApplicationMain {
@@ -24,8 +20,10 @@ public:
     TdmApplicationMain(const TdmApplicationMain&) = delete;
     TdmApplicationMain& operator=(const TdmApplicationMain&) = delete;
 
-    // Takes over the application's message and activation events.
-    void AttachApplication() { Attached = true; }
+    ~TdmApplicationMain();
+    // Takes over the application's message and activation events, and keeps the list of embedded
+    // windows that the lower folders report.
+    void AttachApplication();
     // Shows the main window when hidden, restores it when minimised and brings it to the front.
     void ShowMainWindow();
     // Closes the program's secondary forms (a modal one ends with Cancel) and asks every open

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { colEnabled, colDescription, colDeveloper, colDLL, colWebSite, colVersion };
+enum PluginColumn { colEnabled, colDescription, colDeveloper, colDLL, colWebSite, colVersion };
 }
 
 TframPluginOptions::TframPluginOptions(QWidget* Owner)

@@ -25,7 +25,7 @@
 
 namespace {
 
-enum Column { colStatus, colFile, colDelete };
+enum ImportColumn { colStatus, colFile, colDelete };
 constexpr int kFileIdRole = Qt::UserRole + 1;
 constexpr int kStatusRole = Qt::UserRole + 2;
 constexpr int kTypeRole = Qt::UserRole + 3;

@@ -3,6 +3,7 @@
 // a command; names with line breaks are refused. Certificates are always verified.
 #include "companion/PvInetService/PvFTPClientIntf.h"
 
+#include "companion/PvInetService/PvCurlShared.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -18,17 +19,7 @@
 
 namespace {
 
-const QString kAbortClass = QStringLiteral("EPvAbortException");
 const QString kFTPClass = QStringLiteral("EPvFTPError");
-
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void ensureCurl()
-{
-    static CurlGlobal global;
-}
 
 bool carriesCommand(const QString& s)
 {
@@ -120,7 +111,7 @@ bool parseListLine(const QString& line, TPvDirectoryInfoRec& entry)
 
 class TPvFTPClient final : public pv::InterfacedObject<IPvFTPClientFunction> {
 public:
-    TPvFTPClient() { ensureCurl(); }
+    TPvFTPClient() { PvEnsureCurl(); }
     ~TPvFTPClient() override { dropHandle(); }
 
     void SetHost(const QString& host) override { m_host = host.trimmed(); }
@@ -327,7 +318,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(c.m_lock);
                 if (c.m_abort)
-                    return c.fail(PvFTPErrorCode::Aborted, QStringLiteral("The transfer was aborted."), kAbortClass);
+                    return c.fail(PvFTPErrorCode::Aborted, QStringLiteral("The transfer was aborted."), kPvAbortClass);
                 c.m_busy = true;
             }
             const CURLcode rc = curl_easy_perform(c.m_curl);
@@ -339,7 +330,7 @@ private:
             }
             if (aborted) {
                 c.dropHandle();
-                return c.fail(PvFTPErrorCode::Aborted, QStringLiteral("The transfer was aborted."), kAbortClass);
+                return c.fail(PvFTPErrorCode::Aborted, QStringLiteral("The transfer was aborted."), kPvAbortClass);
             }
             if (rc == CURLE_OK)
                 return true;
@@ -347,7 +338,7 @@ private:
             if (message.isEmpty())
                 message = QString::fromUtf8(curl_easy_strerror(rc));
             if (rc == CURLE_ABORTED_BY_CALLBACK)
-                return c.fail(PvFTPErrorCode::Aborted, message, kAbortClass);
+                return c.fail(PvFTPErrorCode::Aborted, message, kPvAbortClass);
             return c.fail(codeOf(rc), message);
         }
 

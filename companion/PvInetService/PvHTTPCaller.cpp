@@ -1,5 +1,6 @@
 #include "companion/PvInetService/PvHTTPCaller.h"
 
+#include "companion/PvInetService/PvCurlShared.h"
 #include "foundation/PvErrorAnalyse.h"
 
 #include <QBuffer>
@@ -12,16 +13,6 @@
 
 namespace {
 
-const QString kAbortClass = QStringLiteral("EPvAbortException");
-
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void ensureCurl()
-{
-    static CurlGlobal global;
-}
 
 bool hasLineBreak(const QString& s)
 {
@@ -186,7 +177,7 @@ struct TPvHTTPCaller::Transfer {
 
 TPvHTTPCaller::TPvHTTPCaller()
 {
-    ensureCurl();
+    PvEnsureCurl();
     ResetRequest();
 }
 
@@ -288,7 +279,7 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
             return false;
         }
         if (m_abort.load()) {
-            fail(PvErrorCode::Aborted, kAbortClass, QStringLiteral("The transfer was cancelled."));
+            fail(PvErrorCode::Aborted, kPvAbortClass, QStringLiteral("The transfer was cancelled."));
             return false;
         }
         CURL* curl = curl_easy_init();
@@ -428,7 +419,7 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         }
         if (rc != CURLE_OK) {
             if (t.aborted || m_abort.load()) {
-                fail(PvErrorCode::Aborted, kAbortClass, QStringLiteral("The transfer was cancelled."));
+                fail(PvErrorCode::Aborted, kPvAbortClass, QStringLiteral("The transfer was cancelled."));
             } else if (t.timedOut) {
                 fail(PvErrorCode::ReadTimeout, QStringLiteral("EPvReadTimeout"), QStringLiteral("Read time out."));
             } else if (rc == CURLE_OPERATION_TIMEDOUT) {

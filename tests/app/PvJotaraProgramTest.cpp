@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(PV_BIN_DIR);
+const QString kProgramBinDir = QStringLiteral(PV_BIN_DIR);
 
 class ProgramFixture : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
 
     QString file(const QString& name) const { return m_home.file(name); }
 
-    std::unique_ptr<QProcess> start(const QString& trace, const QStringList& args = {}, const QString& binDir = kBinDir)
+    std::unique_ptr<QProcess> start(const QString& trace, const QStringList& args = {}, const QString& binDir = kProgramBinDir)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = m_env;
@@ -189,7 +189,7 @@ TEST_P(BadLibraryFixture, StopsStartUpWithTheMessageAndFreesWhatWasCreated)
     const QString bin = file(QStringLiteral("bin"));
     QDir().mkpath(bin);
     const QString missing = QStringLiteral("lib%1.so").arg(QLatin1String(c.name));
-    for (const QFileInfo& info : QDir(kBinDir).entryInfoList(QDir::Files)) {
+    for (const QFileInfo& info : QDir(kProgramBinDir).entryInfoList(QDir::Files)) {
         const bool needed = info.fileName() == QStringLiteral("PvJotara") || info.fileName().endsWith(QStringLiteral(".so"));
         if (!needed || info.fileName() == missing)
             continue;

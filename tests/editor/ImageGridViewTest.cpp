@@ -14,10 +14,10 @@
 namespace {
 
 // Owned picture streams for SetImages.
-struct Pictures {
+struct GridPictures {
     std::vector<std::unique_ptr<QBuffer>> streams;
     TPvIGVImagesArray images;
-    explicit Pictures(int n, QSize size = {40, 40}, const QString& hint = QString())
+    explicit GridPictures(int n, QSize size = {40, 40}, const QString& hint = QString())
     {
         for (int i = 0; i < n; ++i) {
             QImage image(size, QImage::Format_ARGB32);
@@ -39,7 +39,7 @@ std::unique_ptr<TPvImageGridView> grid(int width, int cells, TPvImageGridViewHor
     g->SetHorzImageType(type);
     if (perRow)
         g->SetHorzImageCount(perRow);
-    Pictures p(cells);
+    GridPictures p(cells);
     g->SetImages(p.images);
     return g;
 }
@@ -97,11 +97,11 @@ TEST(ImageGrid, AutoSizeTakesTheCellsSize)
     g.SetAddType(TPvImageGridViewAddType::addStreamArray);
     g.SetHorzImageType(TPvImageGridViewHorzImageType::forHorzImageCount);
     g.SetHorzImageCount(4);
-    Pictures p(6);
+    GridPictures p(6);
     g.SetImages(p.images);
     EXPECT_EQ(g.width(), 5 + (5 + 3 * 45 + 40) + 1);
     EXPECT_EQ(g.height(), 5 + 45 + 40 + 5 + 1);
-    Pictures two(2);
+    GridPictures two(2);
     g.SetImages(two.images);
     EXPECT_EQ(g.width(), 5 + 50 + 40 + 1) << "a single short row still sizes the width";
 }
@@ -109,7 +109,7 @@ TEST(ImageGrid, AutoSizeTakesTheCellsSize)
 TEST(ImageGrid, HoverHintsClicksAndUnknownIds)
 {
     auto g = grid(200, 6, TPvImageGridViewHorzImageType::forWidth);
-    Pictures piped(2, {40, 40}, QStringLiteral("a|b"));
+    GridPictures piped(2, {40, 40}, QStringLiteral("a|b"));
     g->SetImages(piped.images);
     g->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));

@@ -120,6 +120,22 @@ TEST_F(ApplicationMain, DialogWindowsAreRemovedFromTheEnd)
     EXPECT_EQ(module.DialogWindows().at(0).Handle, &b);
 }
 
+// Lower folders report their embedded windows through the handlers the attached module installs.
+TEST(ApplicationMainAttached, KeepsWhatLowerFoldersReportUntilDestroyed)
+{
+    QWidget view;
+    {
+        TdmApplicationMain attached;
+        attached.AttachApplication();
+        EXPECT_EQ(PvJAddDialogWindow({4, &view}), 0);
+        ASSERT_EQ(attached.DialogWindows().size(), 1);
+        EXPECT_EQ(attached.DialogWindows().at(0).Mode, 4);
+        PvJRemoveDialogWindow({4, &view});
+        EXPECT_TRUE(attached.DialogWindows().isEmpty());
+    }
+    EXPECT_EQ(PvJAddDialogWindow({4, &view}), -1); // gone with its module
+}
+
 TEST(ApplicationMainHelpers, TextAndDates)
 {
     EXPECT_EQ(TdmApplicationMain::HintText(QStringLiteral("a{PVPIPE}b{PVPIPE}")), QStringLiteral("a|b|"));

@@ -12,7 +12,7 @@ using namespace pvtest;
 
 namespace {
 
-const QString kScript = QStringLiteral(PV_TEST_SOURCE_DIR "/ftp_test_server.py");
+const QString kFtpPeerScript = QStringLiteral(PV_TEST_SOURCE_DIR "/ftp_test_server.py");
 
 pv::IntfPtr<IPvFTPClientFunction> clientFor(FTPTestPeer& peer, bool secure, const QString& password = QStringLiteral("secret"))
 {
@@ -54,7 +54,7 @@ class FTPClientRoundTrip : public ::testing::TestWithParam<Mode> {};
 TEST_P(FTPClientRoundTrip, UploadListDownloadAndDelete)
 {
     const Mode mode = GetParam();
-    FTPTestPeer peer(mode.secure, kScript);
+    FTPTestPeer peer(mode.secure, kFtpPeerScript);
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
     QDir(peer.root()).mkpath(QStringLiteral("photos/2024"));
     auto client = clientFor(peer, mode.secure);
@@ -118,7 +118,7 @@ protected:
         client = clientFor(peer, false);
         ASSERT_TRUE(client);
     }
-    FTPTestPeer peer{false, kScript};
+    FTPTestPeer peer{false, kFtpPeerScript};
     pv::IntfPtr<IPvFTPClientFunction> client;
     TempFolder local;
 };
@@ -204,7 +204,7 @@ TEST_F(FTPClient, DisconnectFromAnotherThreadAbortsTheRunningUpload)
 
 TEST(FTPSClient, UntrustedCertificateIsRefusedNotIgnored)
 {
-    FTPTestPeer peer(true, kScript);
+    FTPTestPeer peer(true, kFtpPeerScript);
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
     auto client = clientFor(peer, true);
     client->SetCAFile(QString()); // only the system's authorities

@@ -50,7 +50,7 @@ QByteArray Stored(IPvQjEditor* ed)
     return bytes;
 }
 
-const QString kEntry = QStringLiteral(
+const QString kEditorEntry = QStringLiteral(
     "<p>Intro <b>bold</b></p>"
     "<p><img src=\"/p/a.jpg\" data-pvtag=\"pvttype=imgLocalLink|pvtversion=1|pvtpid=7|pvtpfile=/p/a.jpg\"></p>"
     "<div data-pvreadmore=\"1\" contenteditable=\"false\"></div>"
@@ -85,7 +85,7 @@ TEST(HTMLEditorLibrary, SavingRenumbersPicturesAndKeepsTheMarkup)
 {
     auto ed = NewEditor();
     ASSERT_TRUE(ed);
-    Load(ed.get(), kEntry);
+    Load(ed.get(), kEditorEntry);
     EXPECT_FALSE(ed->IsModified());
     EXPECT_TRUE(ed->HasPictures());
     EXPECT_TRUE(ed->ReadMoreTagExists());
@@ -118,7 +118,7 @@ TEST(HTMLEditorLibrary, HTMLFilesForPublishingAndTheSplit)
 {
     pvtest::TempFolder dir;
     auto ed = NewEditor();
-    QString entry = kEntry;
+    QString entry = kEditorEntry;
     entry.replace(QStringLiteral("pvtpfile=/p/a.jpg"), QStringLiteral("pvtpfile=/p/a.jpg|title=Sun &amp; sea|align=left"));
     Load(ed.get(), entry);
     const TPvQjArticlePictureArray pictures = ed->SaveHTML(dir.file(QStringLiteral("whole.html")), true);
@@ -271,7 +271,7 @@ TEST(HTMLEditorLibrary, SnapshotAndTextOnWorkerThreadsAtOnce)
     auto work = [&](int n) {
         auto ed = NewEditor();
         for (int round = 0; round < 10; ++round) {
-            Load(ed.get(), kEntry);
+            Load(ed.get(), kEditorEntry);
             QString text;
             ed->GetPlainText(text);
             TPvQjContentSaveInfoRec info;

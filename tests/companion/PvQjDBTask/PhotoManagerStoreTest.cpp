@@ -13,7 +13,7 @@ using namespace pvtest;
 
 namespace {
 
-const QString kKey = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233");
+const QString kManagerPhotoKey = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233");
 const QString kPasskey = QStringLiteral("{6A1B1C2D-0000-4000-8000-000000000001}");
 
 class PhotoManagerStore : public ::testing::Test {
@@ -22,7 +22,7 @@ protected:
     {
         ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
         TPvQjExecResultRec r;
-        photoId = task->Photo()->StorePicture(kKey, QStringLiteral("png"), "T", "I", r);
+        photoId = task->Photo()->StorePicture(kManagerPhotoKey, QStringLiteral("png"), "T", "I", r);
         ASSERT_GT(photoId, 0) << r.Message.toStdString();
         const QString sealed = pv::DBCrypto::encrypt(QStringLiteral("s3cret"), kPasskey, pv::DBCrypto::kRandomKeyIterations);
         exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_USERNAME, "
@@ -129,7 +129,7 @@ TEST_F(PhotoManagerStore, SavedCopyIsFoundOncePerTargetAndMethod)
     auto store = task->PhotoManager();
     TPvQjExecResultRec r;
     QString address;
-    EXPECT_FALSE(store->FindUploadedCopy(kKey, 10003, PvPhotoUploadMethod::Service, address, r));
+    EXPECT_FALSE(store->FindUploadedCopy(kManagerPhotoKey, 10003, PvPhotoUploadMethod::Service, address, r));
     EXPECT_FALSE(r.Failed) << r.Message.toStdString();
 
     TPvLkPhotoPostRec post;
@@ -149,9 +149,9 @@ TEST_F(PhotoManagerStore, SavedCopyIsFoundOncePerTargetAndMethod)
         std::uint8_t method;
         QString address;
     };
-    for (const Case& c : {Case{kKey, 10003, PvPhotoUploadMethod::Service, QStringLiteral("http://x/2.png")},
-                          Case{kKey, 10003, PvPhotoUploadMethod::FTP, QString()}, Case{kKey, 10002, PvPhotoUploadMethod::Service, QString()},
-                          Case{kKey.toLower(), 10003, PvPhotoUploadMethod::Service, QString()}, Case{QString(), 10003, 0, QString()}}) {
+    for (const Case& c : {Case{kManagerPhotoKey, 10003, PvPhotoUploadMethod::Service, QStringLiteral("http://x/2.png")},
+                          Case{kManagerPhotoKey, 10003, PvPhotoUploadMethod::FTP, QString()}, Case{kManagerPhotoKey, 10002, PvPhotoUploadMethod::Service, QString()},
+                          Case{kManagerPhotoKey.toLower(), 10003, PvPhotoUploadMethod::Service, QString()}, Case{QString(), 10003, 0, QString()}}) {
         SCOPED_TRACE(c.key.toStdString() + " " + std::to_string(c.target) + " " + std::to_string(c.method));
         EXPECT_EQ(store->FindUploadedCopy(c.key, c.target, c.method, address, r), !c.address.isEmpty());
         EXPECT_EQ(address, c.address);

@@ -29,7 +29,7 @@ using namespace pvtest;
 
 namespace {
 
-const QString kFTPScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
+const QString kManagerFtpScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
 const QString kBlogScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvBlogService/blog_media_server.py");
 const QString kServiceScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py");
 const QString kServiceSecret = QStringLiteral("s3cr&t");
@@ -265,8 +265,8 @@ protected:
 
     pvtest::TempFolder settings;
     QString password = QStringLiteral("secret");
-    FTPTestPeer plain{false, kFTPScript};
-    FTPTestPeer secure{true, kFTPScript};
+    FTPTestPeer plain{false, kManagerFtpScript};
+    FTPTestPeer secure{true, kManagerFtpScript};
     TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> task = newDBTask();
     TPvQjDBAuthenticateToken token;
