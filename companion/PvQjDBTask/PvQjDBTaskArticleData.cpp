@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
 
+#include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QDate>
@@ -22,15 +23,7 @@ QVariant big(std::int64_t v)
 
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        pv::fb::throwDriverError(q.lastError());
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        pv::fb::throwDriverError(q.lastError());
-    return q;
+    return pv::dbtask::runBound(db, sql, params);
 }
 
 double dayNumber(const QVariant& v)

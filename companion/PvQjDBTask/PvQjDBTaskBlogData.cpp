@@ -1,6 +1,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 
 #include "core/db/DBCrypto.h"
+#include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QDir>
@@ -17,24 +18,12 @@ constexpr char kSealedPrefix[] = "PV1$";
 
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        pv::fb::throwDriverError(q.lastError());
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        pv::fb::throwDriverError(q.lastError());
-    return q;
+    return pv::dbtask::runBound(db, sql, params);
 }
 
 QString text(const QVariant& v)
 {
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString().trimmed();
+    return pv::dbtask::columnText(v);
 }
 
 bool yes(const QVariant& v)
