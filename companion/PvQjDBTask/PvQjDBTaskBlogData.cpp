@@ -199,7 +199,7 @@ TPvQjPostCountArray getBlogListPostCounts(QSqlDatabase& db, std::int64_t account
 bool updateAccountBasicInfo(QSqlDatabase& db, bool inBatch, std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
                             const QString& passkey)
 {
-    constexpr int kNameWidth = 50, kUserNameWidth = 100, kPasswordWidth = 250, kTokenWidth = 200, kTokenSecretWidth = 100;
+    constexpr int kNameWidth = 50, kUserNameWidth = 100, kPasswordWidth = 250, kTokenWidth = 200, kTokenSecretWidth = 250;
     if (name.trimmed().isEmpty())
         throw pv::fb::EDatabaseError(QStringLiteral("The account has no name."));
     if (name.size() > kNameWidth || secrets.UserName.size() > kUserNameWidth)

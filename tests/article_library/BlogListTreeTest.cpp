@@ -586,14 +586,23 @@ TEST_F(BlogListStore, BasicInfoIsStoredSealedAndRenamesTheNode)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_FALSE(stored[0].contains(QLatin1String("new pass")));
 
+    // A token secret of a length services hand out (up to 100 characters) is stored sealed.
+    const QString longSecret(100, QLatin1Char('k'));
+    m.UpdateBlogAccountBasicInfo(601, QStringLiteral("Journeys"), QStringLiteral("me2"), QStringLiteral("new pass"), QStringLiteral("tok2"),
+                                 longSecret);
+    ASSERT_TRUE(m.GetAccountSecrets(601, s));
+    EXPECT_EQ(s.Token, QStringLiteral("tok2"));
+    EXPECT_EQ(s.TokenSecret, longSecret);
+
     // Refusals write nothing: unknown account, a value too long for its column.
     EXPECT_THROW(m.UpdateBlogAccountBasicInfo(999, QStringLiteral("X"), QString(), QString(), QString(), QString()), pv::Exception);
     EXPECT_THROW(m.UpdateBlogAccountBasicInfo(601, QStringLiteral("Other"), QStringLiteral("me3"), QString(), QStringLiteral("t"),
-                                              QString(80, QLatin1Char('s'))),
+                                              QString(200, QLatin1Char('s'))),
                  pv::Exception);
     EXPECT_EQ(module->GetBlogListName(601), QStringLiteral("Journeys"));
     ASSERT_TRUE(m.GetAccountSecrets(601, s));
     EXPECT_EQ(s.UserName, QStringLiteral("me2"));
+    EXPECT_EQ(s.TokenSecret, longSecret);
 }
 
 TEST_F(BlogListStore, ACompleteAccountReplacesWhatTheTreeHeldOfIt)

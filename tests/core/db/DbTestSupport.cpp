@@ -11,8 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 namespace pvtest {
 
@@ -98,6 +100,30 @@ QStringList queryRows(const QString& connectionName, const QString& sql)
         rows << cols.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+QString queryPlan(const QString& connectionName, const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    if (!q.prepare(sql)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return {};
+    }
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>()) {
+        ADD_FAILURE() << "no statement handle";
+        return {};
+    }
+    isc_stmt_handle statement = *static_cast<const isc_stmt_handle*>(handle.constData());
+    const char item = isc_info_sql_get_plan;
+    QByteArray info(16384, 0);
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_sql_info(status, &statement, 1, &item, short(info.size()), info.data()) != 0 || info[0] != isc_info_sql_get_plan) {
+        ADD_FAILURE() << "no plan for " << sql.toStdString();
+        return {};
+    }
+    const int length = isc_vax_integer(info.constData() + 1, 2);
+    return QString::fromUtf8(info.constData() + 3, length).simplified();
 }
 
 QStringList schemaDump(const QString& c)

@@ -35,6 +35,9 @@ private:
 // One query's rows, each row's columns joined by '|'.
 QStringList queryRows(const QString& connectionName, const QString& sql);
 
+// The engine's plan of a statement (prepared, not run), on one line.
+QString queryPlan(const QString& connectionName, const QString& sql);
+
 // A text picture of every schema object, independent of generated names, sorted.
 QStringList schemaDump(const QString& connectionName);
 

@@ -317,7 +317,8 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
         QStringLiteral("IX_PQZJP_IMG_TYPE_PQZJPG_ID|PV_QZJ_PHOTO|0|PQZJP_IMAGE_TYPE,PQZJP_ORIGIN,PQZJP_ID"),
         QStringLiteral("IX_PQZJPT_TAG_NAME|PV_QZJ_PHOTO_TAG|0|PQZJPT_TAG_NAME"),
         QStringLiteral("IX_PQZJN_HASH_CONTENT|PV_QZJ_NOTE|0|PQZJN_CONTENT_HASH"),
-        QStringLiteral("IX_PQZJMBPRT_SENDER_ID|PV_QZJ_MICRO_BLOG_POST_RT|0|PQZJMBPRT_SENDER_ID")};
+        QStringLiteral("IX_PQZJMBPRT_SENDER_ID|PV_QZJ_MICRO_BLOG_POST_RT|0|PQZJMBPRT_SENDER_ID"),
+        QStringLiteral("IX_PQZJAT_TAG_NAME|PV_QZJ_ARTICLE_TAG|0|")}; // on an expression: no column segments
     QStringList actualIndexes = rows(QStringLiteral(
         "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$INDEX_TYPE, 0), "
         "(select list(trim(x.RDB$FIELD_NAME), ',') from (select s.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s "
