@@ -12,6 +12,7 @@
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJSearch.h"
+#include "article_library/PvQjMyArticles.h"
 #include "notes/framScheduler.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -167,6 +168,8 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
 
 TfrmPvJMain::~TfrmPvJMain()
 {
+    StoreArticleViewMode();
+    FreeArticlePage();
     if (m_hiddenWindow)
         m_hiddenWindow->close();
     m_hiddenWindow.reset();
@@ -345,6 +348,7 @@ void TfrmPvJMain::UpdateRibbonCommand(bool minimized)
 
 void TfrmPvJMain::InitializeAfterSignIn()
 {
+    CreateArticlePage();
     const QString ribbonFile = settingsFile(kMainRibbonFile);
     if (!ribbonFile.isEmpty() && QFile::exists(ribbonFile)) {
         try {
@@ -548,6 +552,7 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
     default:
         break;
     }
+    HandleArticleMessage(m);
     ReceivedMessages.append({m.msg, m.wParam, m.lParam});
     return 0;
 }

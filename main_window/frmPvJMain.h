@@ -18,6 +18,13 @@ class QStackedWidget;
 class QToolBox;
 class QWidget;
 class TframScheduler;
+class TframMyArticle;
+class TframViewPageControl;
+class TPvQjMyArticles;
+class TPvQjCustomArticleViewController;
+class TPvQjArticleDateViewController;
+class TPvQjArticleTagViewController;
+class TPvQjBlogListViewController;
 namespace pv {
 class CommandBar;
 class CommandBarTab;
@@ -165,6 +172,20 @@ public:
     QLabel* lblTotal = nullptr;
     QProgressBar* cxpbOutboxProgress = nullptr;
 
+    // The My Articles page: the shared data area, the view-page control of the "Entry" group and
+    // the module's views (built once, after sign-in).
+    TframMyArticle* framMyArticle = nullptr;
+    TframViewPageControl* framArticleViewPage = nullptr;
+    TPvQjMyArticles* MyArticles() const;
+    TPvQjCustomArticleViewController* GetActiveArticleView() const;
+    TPvQjArticleDateViewController* DateView() const;
+    TPvQjArticleTagViewController* TagView() const;
+    TPvQjBlogListViewController* BlogListView() const;
+    // Makes the group of a view kind current (4: "Web Jotara", others "Entry").
+    void ActivateArticleNavGroup(int kind);
+    void ArticleViewPageChanged(int newId, int previousId);
+    void ShowBlogListItem(int id);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -179,6 +200,12 @@ private:
     void CreateHiddenWindow();
     QSplitter* CreateNavigationPage(QWidget* sheet, QToolBox*& navigation, QWidget*& container, const QStringList& groups);
     qintptr HiddenWndProc(const pv::Message& message);
+    void CreateArticlePage();
+    void FreeArticlePage();
+    void ArticleGroupChanged(int group);
+    void SwitchArticleView(TPvQjCustomArticleViewController* view);
+    void HandleArticleMessage(const pv::Message& message);
+    void StoreArticleViewMode();
 
     std::unique_ptr<pv::MessageWindow> m_hiddenWindow;
     QMenu* m_fileMenu = nullptr;
@@ -187,6 +214,7 @@ private:
     QHash<QSplitter*, int> m_expandedWidth;
     QHash<QSplitter*, bool> m_collapsed;
 
+    std::unique_ptr<TPvQjMyArticles> m_ownArticles;
     bool m_closingByProgram = false;
     bool m_switchingTab = false;
 };

@@ -1,0 +1,142 @@
+#pragma once
+// The views of My Articles: each owns the navigation frame of its view and, while active, tells the
+// shared data area which node to show. They remember their focus in "MyArticlesViews.ini".
+#include "core/ui/PvQjViewController.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QDate;
+class QTreeView;
+class TframArticleStatus;
+class TframArticleTagView;
+class TframCalendar;
+class TframMyArticle;
+class TPvLkBlogListDataController;
+namespace pv {
+class DataTreeModel;
+}
+
+// The node of a blog-list tree as the views hand it on.
+struct TPvLkBlogListViewItemInfoRec {
+    int Id = 0;
+    int Pid = 0;
+    QString Name;
+    QString Text;
+    std::uint8_t BlogListType = 0;
+    int Extra = 0;
+};
+
+class TPvQjCustomArticleViewController : public TPvQjCustomViewController {
+public:
+    explicit TPvQjCustomArticleViewController(std::uint8_t ViewType);
+    ~TPvQjCustomArticleViewController() override;
+
+    std::uint8_t ViewType = 0;
+    // Set once the remembered focus was restored; only then is it written back.
+    bool Loaded = false;
+    // The file the focus is kept in (the settings tree's "MyArticlesViews.ini" unless set).
+    static QString ViewsFile();
+
+    // The shared data area the main window handed over (none before that).
+    TframMyArticle* Frame() const;
+    int GetSelectedValue() override;
+    // Whether the saved entry belongs to the focused node: the row is updated or removed.
+    virtual bool ArticleChanged(const TPvQjDBArticleRowRec& Info);
+    void RemoveArticle(std::int64_t ArticleId);
+    // The actions of the view (QAction::data holds the role number).
+    QList<QAction*> ViewActions;
+
+protected:
+    bool baseArticleChanged(const TPvQjDBArticleRowRec& Info);
+    void showNode(int NodeKind, int Id, int SubKind, double Date, const QString& Name);
+    QAction* addAction(int Tag, const char* Name, const QString& Caption);
+};
+
+class TPvQjArticleStatusViewController : public TPvQjCustomArticleViewController {
+public:
+    TPvQjArticleStatusViewController();
+    ~TPvQjArticleStatusViewController() override;
+    TframArticleStatus* StatusFrame = nullptr;
+
+    void Refresh() override;
+    void InitView() override;
+    void ExpandAll() override;
+    void CollapseAll() override;
+    bool ArticleChanged(const TPvQjDBArticleRowRec& Info) override;
+};
+
+class TPvQjArticleTagViewController : public TPvQjCustomArticleViewController {
+public:
+    TPvQjArticleTagViewController();
+    ~TPvQjArticleTagViewController() override;
+    TframArticleTagView* TagFrame = nullptr;
+    QAction* acNewTag = nullptr;
+    QAction* acDeleteTag = nullptr;
+    // The entry's tags (the store's unless set).
+    std::function<QStringList(std::int64_t ArticleId)> TagsOfArticle;
+
+    void FocusItem(int Id);
+    void Refresh() override;
+    void InitView() override;
+    void ExpandAll() override;
+    void CollapseAll() override;
+    bool ArticleChanged(const TPvQjDBArticleRowRec& Info) override;
+    void ArticlesDropped(std::int64_t ArticleId, const QString& TagName, std::uint8_t DropFlag);
+
+private:
+    void focusedTagChanged(const QString& Name, int TagType);
+    void updateActions();
+};
+
+class TPvQjArticleDateViewController : public TPvQjCustomArticleViewController {
+public:
+    TPvQjArticleDateViewController();
+    ~TPvQjArticleDateViewController() override;
+    TframCalendar* CalendarFrame = nullptr;
+
+    void SetCalendarMode(int Mode);
+    int GetCalendarMode() const;
+    void SetMonthViewDate(double Value);
+    void RefreshNavigator();
+    void SetBoldDays(bool Value);
+    void Refresh() override;
+    void InitView() override;
+    void ExpandAll() override;
+    bool ArticleChanged(const TPvQjDBArticleRowRec& Info) override;
+
+private:
+    void daySelected(const QDate& Date);
+    void monthSelected(int Month, int Year);
+};
+
+// The blog-list tree of the view: the accounts with their blogs and the built-in nodes.
+class TPvQjBlogListViewController : public TPvQjCustomArticleViewController {
+public:
+    TPvQjBlogListViewController();
+    ~TPvQjBlogListViewController() override;
+    QTreeView* BlogListTree = nullptr;
+
+    void SelectBlogList(int Id);
+    void SelectTaskList() { SelectBlogList(-2); }
+    void SelectRoot() { SelectBlogList(-1); }
+    void GetFocusedItem(TPvLkBlogListViewItemInfoRec& Item) const;
+    void ResetProfile() {}
+    void Refresh() override;
+    void InitView() override;
+    void ReloadData() override;
+    void ExpandAll() override;
+    void CollapseAll() override;
+    bool ArticleChanged(const TPvQjDBArticleRowRec& Info) override;
+
+private:
+    void nodeSelected(const TPvLkBlogListViewItemInfoRec& Item);
+    void runAction(int Tag);
+
+    TPvLkBlogListDataController* m_controller = nullptr;
+    pv::DataTreeModel* m_model = nullptr;
+    bool m_focusHandlerOn = true;
+};

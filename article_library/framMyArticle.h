@@ -1,0 +1,180 @@
+#pragma once
+// The one data area of the My Articles page: whatever node the active view focuses, ShowNode picks
+// the page, the list, its data and the actions, and loads the data. The entry actions live here too.
+#include "core/ui/PvWidgets.h"
+#include "core/ui/PvJArticleTitleInfo.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QTreeView;
+class TframDataFilterPanel;
+class TPvLkTagDataController;
+class TPvJArticleMonthViewDataController;
+class TPvLkBlogListDataController;
+class TPvJMyArticleGridModel;
+namespace pv {
+class DataCursor;
+}
+
+// What the data area shows (ShowNode sets it).
+namespace PvMyArticleData {
+inline constexpr int Day = 0;
+inline constexpr int Month = 1;
+inline constexpr int Category = 2;
+inline constexpr int CategoryBranch = 3;
+inline constexpr int Status = 4;
+inline constexpr int StatusRoot = 5;
+inline constexpr int Tag = 6;
+inline constexpr int TagRoot = 7;
+inline constexpr int Unsaved = 8;
+inline constexpr int BlogSummary = 9;
+inline constexpr int Jobs = 10;
+inline constexpr int Posts = 11;
+inline constexpr int Pages = 12;
+inline constexpr int Outbox = 13;
+inline constexpr int Comments = 14;
+inline constexpr int Months = 15;
+inline constexpr int Account = 16;
+} // namespace PvMyArticleData
+
+class TframMyArticle : public pv::Frame {
+    Q_OBJECT
+public:
+    explicit TframMyArticle(QWidget* Owner = nullptr);
+    ~TframMyArticle() override;
+
+    // The lists page 0 shows, one at a time.
+    enum GridView { gvNone, gvDayList, gvEntryList, gvSummary, gvStatusRoot, gvCategoryRoot, gvTagRoot, gvMonthRoot };
+
+    void ShowNode(bool ShowUnsaved, int NodeKind, int Id, int SubKind, double Date, const QString& Name);
+    int GetRecordCount() const;
+    int GetSelectedCount() const;
+    std::int64_t GetSelectedId(int Index) const;
+    // The entry id of a selected row; 0 outside the entry lists.
+    std::int64_t GetSelectedArticleId(int Index) const;
+    void GetSelectedTitleInfo(TPvJArticleTitleInfoArray& Titles) const;
+    void GetAllTitleInfo(TPvJArticleTitleInfoArray& Titles) const;
+    bool HasSelectedArticles() const;
+    bool UpdateArticle(const TPvQjDBArticleRowRec& Info);
+    bool RemoveArticle(std::int64_t ArticleId);
+    int SelectEntriesOnDate(double Date);
+    void SetProfileBlogLists(const QList<int>& Ids) { ProfileBlogLists = Ids; }
+    void SetTotalHint(int Kind, int Total, double Date);
+    void UpdateNodeTotal();
+    GridView ShownView() const { return m_view; }
+    // Whether DataKind lists entries (the entry actions act on its rows).
+    static bool IsEntryList(int DataKind);
+
+    // Entry actions.
+    void EditArticles();
+    void BrowseArticles(int Mode);
+    void DeleteArticles();
+    void ChangeCollection();
+    void NewArticle();
+    void PrintArticles(bool All);
+    void NavigateRecord(int Direction); // 0 first, 1 previous, 2 next, 3 last
+    void UpdateActions();
+
+    int NodeKind = -1;
+    int NodeId = 0;
+    int SubKind = 0;
+    double NodeDate = -70000.0;
+    QString NodeName;
+    int DataKind = -1;
+    double HintDate = -70000.0;
+    QList<int> ProfileBlogLists;
+    TPvJArticleTitleInfoArray DeletedArticles;
+
+    std::function<void(int Count)> OnRecordCountChanged;
+    std::function<void(int Month)> OnMonthOpen;
+    std::function<void(int NodeId)> OnBlogSummaryOpen;
+    // Double-clicks on a category or tag row (the main window focuses it in its view).
+    std::function<void(std::int64_t Id)> OnOpenCategory;
+    std::function<void(std::int64_t Id)> OnOpenTag;
+    // After every deletion, also a failed one (the main window recounts).
+    std::function<void()> OnArticlesDeleted;
+
+    TframDataFilterPanel* FilterPanel = nullptr;
+    QStackedWidget* cxpcArticles = nullptr;
+    QTreeView* cxgArticleList = nullptr;
+    QLabel* lblPageMessage = nullptr;
+    TPvLkTagDataController* TagController() const { return m_tags; }
+    TPvJArticleMonthViewDataController* MonthController() const { return m_months; }
+
+    QAction* acBrowseArticle = nullptr;
+    QAction* acOpenArticles = nullptr;
+    QAction* acDeleteArticle = nullptr;
+    QAction* acPublishBlog = nullptr;
+    QAction* acNewArticle = nullptr;
+    QAction* acNewArticleOnMenu = nullptr;
+    QAction* acNewArticleRVEditor = nullptr;
+    QAction* acNewArticleHTMLEditor = nullptr;
+    QAction* acNewWithTemplate = nullptr;
+    QAction* acLockArticle = nullptr;
+    QAction* acUnlockArticle = nullptr;
+    QAction* acToggleLockArticle = nullptr;
+    QAction* acDraftArticle = nullptr;
+    QAction* acUnDraftArticle = nullptr;
+    QAction* acToggleDraftArticle = nullptr;
+    QAction* acChangeArticleCollection = nullptr;
+    QAction* acPrintAll = nullptr;
+    QAction* acPrintSelected = nullptr;
+    QAction* acPrintDefault = nullptr;
+    QAction* acDateViewShowPreview = nullptr;
+    QAction* acDateViewArticleClearSort = nullptr;
+    QAction* acCollectionViewClearSort = nullptr;
+    QAction* acDateViewColumnCollection = nullptr;
+    QAction* acDateViewColumnDateModified = nullptr;
+    QAction* acDateViewColumnTimeModified = nullptr;
+    QAction* acCollectionViewColumnArticleDate = nullptr;
+    QAction* acCollectionViewColumnDateModified = nullptr;
+    QAction* acCollectionViewColumnTimeModified = nullptr;
+    QAction* acFirstArticleRecord = nullptr;
+    QAction* acPreviousArticleRecord = nullptr;
+    QAction* acNextArticleRecord = nullptr;
+    QAction* acLastArticleRecord = nullptr;
+    QAction* acShowHideBlogCalendar = nullptr;
+    QList<QAction*> Actions() const;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void createActions();
+    void bindView(GridView View);
+    void detachViews();
+    void selectFirstRow();
+    void setFilterRow(bool On, const QString& OptionName, const QString& Label);
+    void showMessagePage(const QString& Text);
+    void loadEntries(const std::function<void()>& Load);
+    void filterChanged(int Index);
+    void hintClicked(bool& Handled);
+    void doubleClicked(const QPoint& Point);
+    void lockFamily(QAction* Action);
+    bool keyPressed(int Key, Qt::KeyboardModifiers Modifiers);
+    void startDrag();
+    void applyColumnVisibility();
+    QList<int> selectedRows() const;
+    pv::DataCursor* shownCursor() const;
+    TPvJArticleTitleInfoRec titleInfoAt(int Row) const;
+    std::int64_t GetSelectedIdOfRow(int Row) const;
+
+    GridView m_view = gvNone;
+    TPvJMyArticleGridModel* m_model = nullptr;
+    TPvLkTagDataController* m_tags = nullptr;
+    TPvJArticleMonthViewDataController* m_months = nullptr;
+    TPvLkBlogListDataController* m_blogLists = nullptr;
+    QWidget* m_gridPage = nullptr;
+    QWidget* m_messagePage = nullptr;
+    QPoint m_pressPoint;
+    bool m_dragArmed = false;
+};

@@ -1,0 +1,226 @@
+// The My Articles page of the real main window after a sign-in on a real database: views, groups,
+// the saved-entry notification and the remembered focus.
+#include "common/TestSupport.h"
+#include "core/db/DbTestSupport.h"
+#include "core/ui/UiTestSupport.h"
+
+#include "article_library/PvQjArticleViewControllers.h"
+#include "article_library/PvQjMyArticles.h"
+#include "article_library/dmArticle.h"
+#include "article_library/dmArticleMonthViewMode.h"
+#include "article_library/dmArticleStatusView.h"
+#include "article_library/dmArticleTag.h"
+#include "article_library/framArticleTagView.h"
+#include "article_library/framCalendar.h"
+#include "article_library/framMyArticle.h"
+#include "article_library/framViewPageControl.h"
+#include "core/PvQjFileStorage.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/ui/PvJLibDlg.h"
+#include "main_window/PvJMainWindowHost.h"
+#include "main_window/frmPvJMain.h"
+#include "platform/IniFile.h"
+#include "platform/MessageWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTime>
+#include <QToolBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+double dayNumber(const QDate& d)
+{
+    return double(QDate(1899, 12, 30).daysTo(d));
+}
+
+class MyArticlesPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            m_saved.append({var, qgetenv(var)});
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
+        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
+            LoadServiceLibrary(QString::fromLatin1(lib));
+        m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
+        PvQjFileStorage = m_storage.get();
+        PvJInstallMainWindowHost();
+
+        TdmArticle::RegisterVersionSteps();
+        ASSERT_EQ(m_db->SignIn(m_file.path(), kNoPasswordMarker, false), 0);
+        dmQessikDB = m_db.get();
+        for (int id = 1; id <= 3; ++id)
+            entry(id, QStringLiteral("Today %1").arg(id), QDate::currentDate());
+        entry(4, QStringLiteral("Long ago"), QDate(2001, 5, 6));
+        m_db->Execute(QStringLiteral("insert into PV_QZJ_TAG_LOOKUP (PQZJTL_NAME) values ('Work')"));
+        m_db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_TAG (PQZJAT_PQZJAR_ID, PQZJAT_TAG_NAME) values (4, 'Work')"));
+        m_db->Commit();
+        m_months = std::make_unique<TdmArticleMonthViewMode>();
+        dmArticleMonthViewMode = m_months.get();
+        m_article = std::make_unique<TdmArticle>();
+        dmArticle = m_article.get();
+        m_tags = std::make_unique<TdmArticleTag>();
+        dmArticleTag = m_tags.get();
+        m_statuses = std::make_unique<TdmArticleStatusView>();
+        dmArticleStatusView = m_statuses.get();
+        m_article->LoadData();
+        m_tags->LoadTagTree();
+        m_previous = pv::setMessageService([this](TPvJMessageRequest& r) {
+            m_messages << r.Text;
+            return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
+        });
+    }
+    void TearDown() override
+    {
+        uitest::flushDeletes();
+        pv::setMessageService(m_previous);
+        dmArticleStatusView = nullptr;
+        dmArticleTag = nullptr;
+        dmArticle = nullptr;
+        dmArticleMonthViewMode = nullptr;
+        m_statuses.reset();
+        m_tags.reset();
+        m_article.reset();
+        m_months.reset();
+        dmQessikDB = nullptr;
+        PvJRemoveMainWindowHost();
+        PvQjFileStorage = nullptr;
+        m_storage.reset();
+        for (const auto& [var, value] : m_saved)
+            qputenv(var, value);
+    }
+    void entry(int id, const QString& title, const QDate& date)
+    {
+        m_db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID, "
+                                     "PQZJAR_ARTICLE_DATE, PQZJAR_DRAFT, PQZJAR_LOCK, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED) "
+                                     "values (?, ?, 0, ?, -2, ?, 'N', 'N', ?, ?)"),
+                      {id, title, QString::number(id).rightJustified(32, QLatin1Char('0')), date, date, QTime(12, 0)});
+        m_db->Commit();
+    }
+    QString viewsFile() const { return m_storage->FilePath(5); }
+
+    uitest::ThemeSandbox m_themes;
+    pvtest::TempFolder m_home;
+    std::unique_ptr<TPvQjFileStorage> m_storage;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+    pvtest::TempDatabase m_file;
+    std::unique_ptr<TdmQessikDB> m_db = pvtest::newDataModule();
+    std::unique_ptr<TdmArticleMonthViewMode> m_months;
+    std::unique_ptr<TdmArticle> m_article;
+    std::unique_ptr<TdmArticleTag> m_tags;
+    std::unique_ptr<TdmArticleStatusView> m_statuses;
+    pv::MessageService m_previous;
+    QStringList m_messages;
+};
+
+// Sign-in without "MyArticlesViews.ini": the date view shows today in the data area and the total.
+TEST_F(MyArticlesPage, SignInShowsTodaysEntriesAndTheTotal)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.ShowModule(kModuleArticle, false);
+    ASSERT_TRUE(w.framMyArticle);
+    TPvQjCustomArticleViewController* active = w.GetActiveArticleView();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->ViewType, 3);
+    EXPECT_TRUE(active->Active);
+    EXPECT_EQ(w.DateView()->CalendarFrame->GetNavigatorDate(), QDate::currentDate());
+    EXPECT_EQ(w.framMyArticle->DataKind, PvMyArticleData::Day);
+    EXPECT_EQ(w.framMyArticle->GetRecordCount(), 3);
+    EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total: 3"));
+    EXPECT_EQ(w.dxnbMyArticleNav->itemText(0), QStringLiteral("Entry"));
+    EXPECT_EQ(w.dxnbMyArticleNav->itemText(1), QStringLiteral("Web Jotara"));
+    EXPECT_FALSE(QFile::exists(viewsFile()));
+}
+
+// Switching the view page and the group moves the active view; the data area follows.
+TEST_F(MyArticlesPage, ViewPageAndGroupSwitchTheActiveView)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    QComboBox* selector = w.framArticleViewPage->cximgcbViewItem;
+    struct Case {
+        int viewId;
+        int viewType;
+        int dataKind;
+    };
+    const Case cases[] = {{1, 2, PvMyArticleData::TagRoot}, {4, 3, PvMyArticleData::Month}, {3, 3, PvMyArticleData::Day}};
+    for (const Case& c : cases) {
+        int index = -1;
+        for (int i = 0; i < w.framArticleViewPage->ViewItems().size(); ++i)
+            if (w.framArticleViewPage->ViewItems().at(i).Id == c.viewId)
+                index = i;
+        ASSERT_GE(index, 0) << c.viewId;
+        selector->setCurrentIndex(index);
+        ASSERT_TRUE(w.GetActiveArticleView()) << c.viewId;
+        EXPECT_EQ(w.GetActiveArticleView()->ViewType, c.viewType) << c.viewId;
+        EXPECT_EQ(w.framMyArticle->DataKind, c.dataKind) << c.viewId;
+        int activeCount = 0;
+        for (int i = 0; i < w.MyArticles()->ViewList.Count(); ++i)
+            activeCount += w.MyArticles()->ViewList.Item(i)->Active ? 1 : 0;
+        EXPECT_EQ(activeCount, 1) << c.viewId;
+    }
+    w.dxnbMyArticleNav->setCurrentIndex(1);
+    EXPECT_EQ(w.GetActiveArticleView()->ViewType, 4);
+    EXPECT_FALSE(w.DateView()->Active);
+    // A focus change in an inactive view leaves the data area alone.
+    const int kind = w.framMyArticle->DataKind;
+    w.DateView()->CalendarFrame->SetNavigatorDate(QDate(2001, 5, 6));
+    EXPECT_EQ(w.framMyArticle->DataKind, kind);
+}
+
+// A saved entry reaches the active view through the hidden window; message 2335 focuses a tag.
+TEST_F(MyArticlesPage, SavedEntryAndTagMessagesLandInTheViews)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    TPvQjDBArticleRowRec row;
+    row.ArticleId = 9;
+    row.Title = QStringLiteral("Just saved");
+    row.ArticleDate = dayNumber(QDate::currentDate());
+    row.CollectionId = -2;
+    m_article->ArticleSaved(row);
+    EXPECT_EQ(w.framMyArticle->GetRecordCount(), 4);
+    EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total: 4"));
+    // Saved on another day, it leaves today's list.
+    row.ArticleId = 2;
+    row.ArticleDate = dayNumber(QDate(2001, 1, 1));
+    m_article->ArticleSaved(row);
+    EXPECT_EQ(w.framMyArticle->GetRecordCount(), 3);
+    // Without a record the view is shown again; a category message finds no view and does nothing.
+    EXPECT_TRUE(TfrmPvJMain::HiddenWindow().send(kMsgArticleSaved).handled());
+    EXPECT_TRUE(TfrmPvJMain::HiddenWindow().send(kMsgFocusCategory, 5).handled());
+    const int workId = m_tags->FindTagId(QStringLiteral("Work"));
+    ASSERT_GT(workId, 0);
+    EXPECT_TRUE(TfrmPvJMain::HiddenWindow().send(kMsgFocusTag, workId).handled());
+    EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName(), QStringLiteral("Work"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// The views write their focus when the window goes, and read it at the next sign-in.
+TEST_F(MyArticlesPage, FocusRoundTripsThroughTheViewsFile)
+{
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        w.DateView()->CalendarFrame->SetNavigatorDate(QDate(2001, 5, 6));
+        w.TagView()->TagFrame->FocusTag(15, QStringLiteral("Work"));
+    }
+    ASSERT_TRUE(QFile::exists(viewsFile()));
+    pv::IniFile ini(viewsFile(), pv::IniFile::Mode::Memory);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TagView"), QStringLiteral("LastFocusedTagName"), QString()), QStringLiteral("Work"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("TagView"), QStringLiteral("LastFocusedTagType"), 0), 15);
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    EXPECT_EQ(w.DateView()->CalendarFrame->GetNavigatorDate(), QDate(2001, 5, 6));
+    EXPECT_EQ(w.framMyArticle->GetRecordCount(), 1);
+    EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName(), QStringLiteral("Work"));
+}
+
+} // namespace
