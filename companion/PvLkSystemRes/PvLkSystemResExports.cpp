@@ -6,6 +6,76 @@
 #include <QDir>
 #include <QFile>
 
+
+// ---- the microblog services offered and their icons
+namespace PvSystemResMicroBlogs {
+
+std::uint32_t crc32(const QByteArray& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= std::uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    const auto be32 = [&png](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.append(char((v >> shift) & 0xFF));
+    };
+    be32(std::uint32_t(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    png.append(typed);
+    be32(crc32(typed));
+}
+
+// A 16 x 16 icon of one colour with a darker frame, as PNG.
+QByteArray icon(std::uint32_t rgb)
+{
+    QByteArray raw;
+    for (int y = 0; y < 16; ++y) {
+        raw.append('\0');
+        for (int x = 0; x < 16; ++x) {
+            const bool frame = x == 0 || y == 0 || x == 15 || y == 15;
+            for (int shift : {16, 8, 0})
+                raw.append(char(((rgb >> shift) & 0xFF) >> (frame ? 1 : 0)));
+        }
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", QByteArray("\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 13));
+    appendChunk(png, "IDAT", qCompress(raw).mid(4)); // without Qt's length prefix: a zlib stream
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+const struct {
+    std::int32_t code;
+    const char* name;
+    const char* description;
+    std::uint32_t colour;
+} kServices[] = {
+    {1, "Twitter", "Short messages to followers worldwide.", 0x1DA1F2},
+    {2, "Jiwai", "Short messages by web, phone and messenger.", 0x6A9F2E},
+    {3, "Fanfou", "Short messages among friends.", 0x00A0D8},
+    {4, "Zuosa", "Short messages among friends.", 0xE07B1A},
+    {5, "Digu", "Short messages among friends.", 0x2E7DB7},
+    {6, "Huotu", "Short messages among friends.", 0xC8402A},
+    {7, "Follow5", "Short messages among friends.", 0x7A4FB0},
+    {8, "Sina Weibo", "Short messages with pictures and reposts.", 0xE6162D},
+    {9, "Sina Weibo (second account kind)", "Short messages with pictures and reposts.", 0xB3122A},
+    {10, "Tencent Weibo", "Short messages with pictures and reposts.", 0x3B8ED8},
+    {11, "NetEase Weibo", "Short messages with pictures and reposts.", 0xD0021B},
+    {12, "Sohu Weibo", "Short messages with pictures and comments.", 0xF0A30A},
+    {13, "Plurk", "Short messages on a timeline.", 0xCF682F},
+    {15, "Renren", "Status messages among friends.", 0x005EAC},
+};
+
+} // namespace PvSystemResMicroBlogs
+
 namespace {
 
 class TPvLkSystemRes final : public pv::InterfacedObject<IPvLkSystemRes> {
@@ -76,6 +146,17 @@ public:
         }
         errorText = QStringLiteral("There is no description of the tag <%1>.").arg(tagName);
         return false;
+    }
+
+    bool GetSupportedMicroBlogs(TPvLkSupportedMicroBlogInfoArray& services, QString& message) override
+    {
+        services.clear();
+        message.clear();
+        for (const auto& row : PvSystemResMicroBlogs::kServices)
+            services.append({row.code, QString::fromUtf8(row.name), QString::fromUtf8(row.description),
+                             QString::fromLatin1("%1 account").arg(QString::fromUtf8(row.name)), QString(), QString(),
+                             PvSystemResMicroBlogs::icon(row.colour)});
+        return true;
     }
 
 private:

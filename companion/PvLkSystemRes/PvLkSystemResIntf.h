@@ -2,6 +2,7 @@
 // The system resource library: provider tables and the blog comment templates.
 #include "platform/Interfaces.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,19 @@ struct TPvLkHTMLTagPropertiesRec {
     QStringList Events;
 };
 
+// One microblog service the program offers: its code, name, three description texts, a further
+// text and its icon (PNG bytes).
+struct TPvLkSupportedMicroBlogInfoRec {
+    std::int32_t ServiceCode = 0;
+    QString Name;
+    QString Text1;
+    QString Text2;
+    QString Text3;
+    QString Text4;
+    QByteArray Icon;
+};
+using TPvLkSupportedMicroBlogInfoArray = QList<TPvLkSupportedMicroBlogInfoRec>;
+
 struct IPvLkSystemRes : IInterface {
     PV_INTERFACE(IPvLkSystemRes, IInterface, "{C60B7D81-D8DD-4B01-B170-9A2C7E1A7C8E}")
     virtual bool GetPingServiceProviders(TPvLkPingServiceProviderArray& providers, QString& message) = 0;
@@ -59,6 +73,13 @@ struct IPvLkSystemRes : IInterface {
     {
         description = {};
         errorText = QStringLiteral("Tag descriptions are not available.");
+        return false;
+    }
+    // The microblog services the library describes; false with a reason when it has none.
+    virtual bool GetSupportedMicroBlogs(TPvLkSupportedMicroBlogInfoArray& services, QString& message)
+    {
+        services.clear();
+        message = QStringLiteral("Microblog service descriptions are not available.");
         return false;
     }
 };

@@ -36,7 +36,8 @@ TPvLkMicroBlogJobSlot::~TPvLkMicroBlogJobSlot() { Release(); }
 
 void TPvLkMicroBlogJobSlot::Release()
 {
-    if (m_released.test_and_set())
+    // A slot of no queue belongs to a job started outside the bound.
+    if (m_released.test_and_set() || !m_state)
         return;
     {
         std::lock_guard lock(m_state->Lock);

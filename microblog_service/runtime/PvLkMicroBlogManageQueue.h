@@ -12,7 +12,8 @@
 
 class TPvLkMicroBlogManageQueueState;
 
-// One running slot, taken from the queue by the job that runs in it.
+// One running slot, taken from the queue by the job that runs in it; made without a queue state it
+// stands for a job started outside the bound, and giving it back does nothing.
 class TPvLkMicroBlogJobSlot {
 public:
     explicit TPvLkMicroBlogJobSlot(std::shared_ptr<TPvLkMicroBlogManageQueueState> state);

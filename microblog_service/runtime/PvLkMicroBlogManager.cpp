@@ -3,17 +3,29 @@
 #include "microblog_service/runtime/PvLkMicroBlogManageQueue.h"
 #include "microblog_service/runtime/PvLkMicroBlogManagerAnswers.h"
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
+#include "microblog_service/runtime/PvLkUserPicDownload.h"
 
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "microblog_service/api/PvMicroBlogApiSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 
 namespace PvMicroBlogManager {
@@ -22,6 +34,9 @@ namespace {
 const QString kProgramSourceName = QStringLiteral("Sorivel");
 const QString kDefaultSourceName = QStringLiteral("Larkspan");
 constexpr int kRunningSlots = 5;
+// The service whose status backups fetch the details their statuses lack, one second apart.
+constexpr std::int32_t kSohuService = 12;
+constexpr int kFollowUpPauseMs = 1000;
 
 // Action codes of the requests.
 constexpr std::uint8_t kActLogin = 21, kActPrepareLogin = 22, kActVerify = 32, kActUserBackup = 33,
@@ -183,6 +198,9 @@ struct RunningJob {
     TPvLkMicroBlogJobSlotPtr Slot;
     pv::IntfPtr<IPvLkMicroBlogTask> Task;
     bool Ended = false;
+    // A user-detail job of a held status backup: it answers it once, whatever its end.
+    bool FollowUp = false;
+    std::atomic<bool> Answered{false};
 };
 using RunningJobPtr = std::shared_ptr<RunningJob>;
 
@@ -206,7 +224,19 @@ struct Handlers {
     TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec> OnAutoUpdateNeed;
     TPvLkMicroBlogQueryFriendEvent OnQueryFriend;
     TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec> OnSaveArticleToImage;
+    TPvLkMicroBlogQueryAccountEvent OnQueryAccount;
 };
+
+// A status backup held until the user-detail jobs it started have all answered.
+struct HeldBackup {
+    std::int32_t Key = 0; // the job id of its user-detail jobs
+    std::int32_t ServiceCode = 0;
+    TPvLkMicroBlogBackupStatusGroupCompleteRec Done;
+    int Answered = 0;
+    int Started = 0;
+};
+
+bool isFollowUpAction(std::uint8_t actionCode);
 
 struct ScheduleEntry {
     std::int32_t HostID = 0;
@@ -228,6 +258,18 @@ public:
 
     void Open()
     {
+        pv::IntfPtr<IPvQjDownloadManager> downloads;
+        if (m_options.NewDownloadManager) {
+            downloads = m_options.NewDownloadManager();
+        } else {
+            try {
+                downloads = pv::bindExport<IPvQjDownloadManager>(QStringLiteral("PvInetService"),
+                                                                 QStringLiteral("GetDownloadManager"));
+            } catch (...) {
+                // Without the internet-service library every user gets the default picture.
+            }
+        }
+        m_pictures = std::make_shared<TPvLkUserPicDownload>(downloads);
         std::weak_ptr<ManagerCore> weak = weak_from_this();
         m_queue = std::make_unique<TPvLkMicroBlogManageQueue>(
             kRunningSlots, QStringLiteral("TPvLkMicroBlogManager"), [weak](const QString& c, const QString& m) {
@@ -336,9 +378,12 @@ public:
     // Ends every thread and job; no handler is called afterwards.
     void Shutdown()
     {
+        // Held backups are raised, not dropped.
+        RaiseHeldBackups();
         {
             std::unique_lock lock(m_callLock);
             m_stopped = true;
+            m_stopWake.notify_all();
             m_callsDone.wait(lock, [this] { return m_calls <= tHandlerDepth; });
             m_handlers = {};
         }
@@ -365,6 +410,13 @@ public:
             job->Slot->Release();
         }
         ReapEnded();
+        std::shared_ptr<TPvLkUserPicDownload> pictures;
+        {
+            std::lock_guard lock(m_pictureLock);
+            pictures.swap(m_pictures);
+        }
+        // Pending pictures end unreported.
+        pictures.reset();
     }
 
     template <class Set>
@@ -373,6 +425,13 @@ public:
         std::lock_guard lock(m_callLock);
         if (!m_stopped)
             set(m_handlers);
+    }
+
+    template <class Member>
+    Member GetHandler(Member Handlers::*member)
+    {
+        std::lock_guard lock(m_callLock);
+        return m_handlers.*member;
     }
 
     void SetDefaultPicture(const QByteArray& data)
@@ -424,6 +483,108 @@ public:
     {
         QString c = errorClass, m = message;
         Raise(&Handlers::OnError, c, m);
+    }
+    void RaiseCurrentError()
+    {
+        QString c, m;
+        PvMicroBlogManageQueue::CurrentError(c, m);
+        RaiseError(c, m);
+    }
+
+    // A completion of a job; the user-detail answer of a held backup goes to its backup instead.
+    template <class Rec>
+    void Deliver(TPvLkMicroBlogEvent<Rec> Handlers::*event, Rec& rec)
+    {
+        if constexpr (std::is_same_v<Rec, TPvLkMicroBlogGetUserDetailCompleteRec>) {
+            if (isFollowUpAction(rec.TaskAction.ActionCode)) {
+                FollowUpAnswered(rec.TaskAction.JobID, &rec);
+                return;
+            }
+        }
+        RaiseCopy(event, rec);
+    }
+
+    // The event comes with the user's picture: downloaded from its address (on a download thread),
+    // else a copy of the default picture at once. A cancelled download ends the job as aborted.
+    template <class Rec>
+    void RaiseWithPicture(TPvLkMicroBlogEvent<Rec> Handlers::*event, Rec rec)
+    {
+        std::shared_ptr<TPvLkUserPicDownload> pictures;
+        {
+            std::lock_guard lock(m_pictureLock);
+            pictures = m_pictures;
+        }
+        if (!rec.User.PictureUrl.isEmpty() && pictures && !stopped()) {
+            std::weak_ptr<ManagerCore> weak = weak_from_this();
+            // The task removes its site icon once its completion returns: the late event gets a copy.
+            std::shared_ptr<QTemporaryDir> keep;
+            if constexpr (std::is_same_v<Rec, TPvLkMicroBlogVerifyAccountCompleteRec>)
+                keep = keepSiteIcon(rec.SiteIconFile);
+            const bool queued = pictures->Download(
+                rec.TaskAction.TaskID, rec.TaskAction.JobID, rec.User.PictureUrl,
+                [weak, event, rec, keep](const TPvLkUserPicResult& result) mutable {
+                    auto core = weak.lock();
+                    if (!core)
+                        return;
+                    rec.User.Picture = result.Picture;
+                    if (result.Cancelled) {
+                        rec.TaskAction.ExecutionStatus = abortedStatus();
+                        rec.TaskAction.TaskState = 12;
+                    }
+                    core->RaiseCopy(event, rec);
+                });
+            if (queued)
+                return;
+        }
+        rec.User.Picture = DefaultPicture();
+        RaiseCopy(event, rec);
+    }
+
+    // ---- status backups held for user details
+    // False once held backups are no longer taken (the manager stops): raise it at once then.
+    bool HoldBackup(std::int32_t key, std::int32_t serviceCode, const TPvLkMicroBlogBackupStatusGroupCompleteRec& done,
+                    int started)
+    {
+        std::lock_guard lock(m_followLock);
+        if (m_followClosed)
+            return false;
+        m_held.push_back({key, serviceCode, done, 0, started});
+        return true;
+    }
+    // One user-detail job of a held backup ended: with its completion, or without (dropped).
+    void FollowUpAnswered(std::int32_t key, const TPvLkMicroBlogGetUserDetailCompleteRec* answer)
+    {
+        std::optional<HeldBackup> ready;
+        {
+            std::lock_guard lock(m_followLock);
+            const auto it = std::find_if(m_held.begin(), m_held.end(), [key](const HeldBackup& h) { return h.Key == key; });
+            if (it == m_held.end())
+                return;
+            if (answer && answer->TaskAction.ExecutionStatus.Success)
+                mergeUser(*it, *answer);
+            if (++it->Answered < it->Started)
+                return;
+            ready = std::move(*it);
+            m_held.erase(it);
+        }
+        RaiseCopy(&Handlers::OnBackupStatusGroupComplete, ready->Done);
+    }
+    void RaiseHeldBackups()
+    {
+        std::list<HeldBackup> held;
+        {
+            std::lock_guard lock(m_followLock);
+            m_followClosed = true;
+            held.swap(m_held);
+        }
+        for (auto& h : held)
+            RaiseCopy(&Handlers::OnBackupStatusGroupComplete, h.Done);
+    }
+    // Waits between follow-up starts; false when the manager stops meanwhile.
+    bool PauseUnlessStopping(int ms)
+    {
+        std::unique_lock lock(m_callLock);
+        return !m_stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped; });
     }
 
     bool IsCancelled(std::int32_t taskId)
@@ -480,14 +641,23 @@ public:
             if (!status.Success)
                 done.TaskAction.TaskState = 12;
             done.AccountID = accountId;
-            RaiseCopy(event, done);
+            Deliver(event, done);
             if (slot)
                 slot->Release();
         };
         if (!slot || IsCancelled(action.TaskID))
             return completeNow(abortedStatus());
         TPvLkMicroBlogInfoRec service;
-        if (!Resolve(hostId, service))
+        bool known = false;
+        try {
+            known = Resolve(hostId, service);
+        } catch (...) {
+            // The blog rules cannot be reached: the job ends with the reason.
+            QString c, m;
+            PvMicroBlogManageQueue::CurrentError(c, m);
+            return completeNow(failedStatus(m));
+        }
+        if (!known)
             return completeNow(failedStatus(QStringLiteral("The microblog service entry %1 is unknown.").arg(hostId)));
         if (!buildRequest)
             return completeNow({});
@@ -497,6 +667,7 @@ public:
         job->TaskID = action.TaskID;
         job->JobID = action.JobID;
         job->Slot = slot;
+        job->FollowUp = std::is_same_v<MDone, TPvLkMicroBlogGetUserDetailCompleteRec> && isFollowUpAction(action.ActionCode);
         {
             std::lock_guard lock(m_taskLock);
             m_running.push_back(job);
@@ -510,11 +681,14 @@ public:
                 core->RaiseCopy(&Handlers::OnTaskFinished, rec);
             if (rec.TaskState != 6)
                 return;
-            if (core)
+            if (core) {
                 core->EndJob(job);
+                core->DropUnanswered(job);
+            }
             job->Slot->Release();
         };
         events.*taskEvent = [weak, job, accountId, initDone, complete](TDone& taskDone) {
+            job->Answered = true;
             if (auto core = weak.lock()) {
                 MDone done;
                 if (initDone)
@@ -566,6 +740,13 @@ public:
         m_running.remove(job);
     }
 
+    // A follow-up job that ends without its completion still answers its backup.
+    void DropUnanswered(const RunningJobPtr& job)
+    {
+        if (job->FollowUp && !job->Answered.exchange(true))
+            FollowUpAnswered(job->JobID, nullptr);
+    }
+
     bool CancelTasks(std::int32_t taskId, bool all)
     {
         {
@@ -600,9 +781,12 @@ public:
             if (all) {
                 // Cancelled so, a task reports nothing more: its slot comes back here.
                 EndJob(job);
+                DropUnanswered(job);
                 job->Slot->Release();
             }
         }
+        if (auto pictures = Pictures())
+            pictures->CancelByTaskID(taskId, all);
         return true;
     }
 
@@ -618,21 +802,57 @@ public:
         for (const auto& job : jobs)
             if (job->Task)
                 job->Task->Cancel();
+        // A picture still downloading ends its job's event as aborted.
+        if (auto pictures = Pictures())
+            pictures->CancelByJobID(jobId);
         return true;
+    }
+    std::shared_ptr<TPvLkUserPicDownload> Pictures()
+    {
+        std::lock_guard lock(m_pictureLock);
+        return m_pictures;
     }
 
     const Converter& Convert() const { return m_convert; }
+    const TPvLkMicroBlogManagerOptions& Options() const { return m_options; }
     bool HasSaveArticleHandler()
     {
         std::lock_guard lock(m_callLock);
         return !m_stopped && bool(m_handlers.OnSaveArticleToImage);
     }
 
-private:
     bool stopped()
     {
         std::lock_guard lock(m_callLock);
         return m_stopped;
+    }
+
+private:
+    // A copy of the site icon in a folder of its own (removed with the last reference); the path
+    // is changed to the copy, or emptied when it cannot be made.
+    static std::shared_ptr<QTemporaryDir> keepSiteIcon(QString& file)
+    {
+        if (file.isEmpty())
+            return {};
+        auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/PvJ-icon-XXXXXX"));
+        const QString copy = folder->filePath(QFileInfo(file).fileName());
+        if (!folder->isValid() || !QFile::copy(file, copy)) {
+            file.clear();
+            return {};
+        }
+        file = copy;
+        return folder;
+    }
+    // Every status entry whose user of the request's kind has the answered nick name gets the user.
+    static void mergeUser(HeldBackup& held, const TPvLkMicroBlogGetUserDetailCompleteRec& answer)
+    {
+        TPvLkMicroBlogUserRec user = answer.User;
+        user.Picture = nullptr;
+        for (auto& entry : held.Done.Statuses) {
+            auto& target = answer.RequestKind == 2 ? entry.SecondUser : entry.Status.RetweetedStatus.User;
+            if (target.NickName == user.NickName)
+                target = user;
+        }
     }
     void stopTimer()
     {
@@ -673,12 +893,18 @@ private:
 
     std::mutex m_callLock;
     std::condition_variable m_callsDone;
+    std::condition_variable m_stopWake;
     Handlers m_handlers;
     int m_calls = 0;
     bool m_stopped = false;
 
     std::mutex m_pictureLock;
     QByteArray m_defaultPicture;
+    std::shared_ptr<TPvLkUserPicDownload> m_pictures;
+
+    std::mutex m_followLock;
+    std::list<HeldBackup> m_held;
+    bool m_followClosed = false;
 
     std::mutex m_cancelLock;
     QList<std::int32_t> m_cancelled;
@@ -708,6 +934,11 @@ std::uint8_t statusGroupKind(std::uint8_t groups)
         if (groups & (1u << g))
             return g;
     return 0;
+}
+
+bool isFollowUpAction(std::uint8_t actionCode)
+{
+    return actionCode == kActStatusBackup || actionCode == kActAutoStatusBackup;
 }
 
 std::uint8_t userGroupKind(std::uint8_t groups)
@@ -784,7 +1015,34 @@ public:
     PV_MBMANAGER_SETTER(OnQueryFriend, TPvLkMicroBlogQueryFriendEvent)
     PV_MBMANAGER_SETTER(OnAutoUpdateNeed, TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>)
     PV_MBMANAGER_SETTER(OnSaveArticleToImage, TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>)
+    PV_MBMANAGER_SETTER(OnQueryAccount, TPvLkMicroBlogQueryAccountEvent)
 #undef PV_MBMANAGER_SETTER
+
+#define PV_MBMANAGER_GETTER(Name, Type)                                                  \
+    Type Get##Name() override { return m_core->GetHandler(&Handlers::Name); }
+    PV_MBMANAGER_GETTER(OnTaskFinished, TPvLkMicroBlogEvent<TPvLkTaskActionRec>)
+    PV_MBMANAGER_GETTER(OnError, TPvLkMicroBlogErrorEvent)
+    PV_MBMANAGER_GETTER(OnVerifyAccountComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogVerifyAccountCompleteRec>)
+    PV_MBMANAGER_GETTER(OnBackupUserGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupCompleteRec>)
+    PV_MBMANAGER_GETTER(OnBackupUserGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupProgressRec>)
+    PV_MBMANAGER_GETTER(OnBackupStatusGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupCompleteRec>)
+    PV_MBMANAGER_GETTER(OnBackupStatusGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupProgressRec>)
+    PV_MBMANAGER_GETTER(OnPublishStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPublishStatusCompleteRec>)
+    PV_MBMANAGER_GETTER(OnDeleteStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogDeleteStatusCompleteRec>)
+    PV_MBMANAGER_GETTER(OnFriendShipMaintainanceComplete,
+                        TPvLkMicroBlogEvent<TPvLkMicroBlogFriendShipMaintainanceCompleteRec>)
+    PV_MBMANAGER_GETTER(OnAutoUpdateNeed, TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>)
+    PV_MBMANAGER_GETTER(OnGetUserDetailComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogGetUserDetailCompleteRec>)
+    PV_MBMANAGER_GETTER(OnGetStatusGroupLatestIDComplete,
+                        TPvLkMicroBlogEvent<TPvLkMicroBlogGetStatusGroupLatestIDCompleteRec>)
+    PV_MBMANAGER_GETTER(OnOrganizeFavouriteComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogOrganizeFavouriteCompleteRec>)
+    PV_MBMANAGER_GETTER(OnBlocksMaintainanceComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec>)
+    PV_MBMANAGER_GETTER(OnPrepareLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec>)
+    PV_MBMANAGER_GETTER(OnLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec>)
+    PV_MBMANAGER_GETTER(OnQueryAccount, TPvLkMicroBlogQueryAccountEvent)
+    PV_MBMANAGER_GETTER(OnQueryFriend, TPvLkMicroBlogQueryFriendEvent)
+    PV_MBMANAGER_GETTER(OnSaveArticleToImage, TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>)
+#undef PV_MBMANAGER_GETTER
 
     void SetDefaultUserPicture(QIODevice* stream) override
     {
@@ -861,8 +1119,9 @@ public:
                     d.SiteIconFile = t.SiteIconFile;
                     d.User = managerUser(t.User);
                     if (d.TaskAction.ExecutionStatus.Success && !d.User.UserId.isEmpty())
-                        d.User.Picture = c.DefaultPicture();
-                    c.RaiseCopy(&Handlers::OnVerifyAccountComplete, d);
+                        c.RaiseWithPicture(&Handlers::OnVerifyAccountComplete, d);
+                    else
+                        c.RaiseCopy(&Handlers::OnVerifyAccountComplete, d);
                 });
         });
         return r.TaskAction.TaskID;
@@ -969,7 +1228,13 @@ public:
                     d.ServiceCode = t.ServiceCode;
                     d.User = managerUser(t.User);
                     d.Exists = t.Exists;
-                    c.RaiseCopy(&Handlers::OnFriendShipMaintainanceComplete, d);
+                    // A user now followed comes with the picture.
+                    if (d.TaskAction.ExecutionStatus.Success && d.Mode == 1 && (d.Result == 4 || d.Result == 5)) {
+                        d.Exists = 1;
+                        c.RaiseWithPicture(&Handlers::OnFriendShipMaintainanceComplete, d);
+                    } else {
+                        c.RaiseCopy(&Handlers::OnFriendShipMaintainanceComplete, d);
+                    }
                 });
         });
         return r.TaskAction.TaskID;
@@ -1028,41 +1293,28 @@ public:
     {
         auto r = request;
         stamp(r, kActUserDetail, true, *m_core);
-        const auto init = [flag = r.Flag, kind = r.RequestKind](TPvLkMicroBlogGetUserDetailCompleteRec& d) {
-            d.Flag = flag;
-            d.RequestKind = kind;
-        };
         const auto& u = r.User;
         if ((!u.UserId.isEmpty() && !u.UserName.isEmpty() && !u.NickName.isEmpty()) || !u.PictureUrl.isEmpty()) {
             // The user is known already: only the picture is added.
             TPvLkMicroBlogGetUserDetailCompleteRec done;
-            init(done);
+            done.Flag = r.Flag;
+            done.RequestKind = r.RequestKind;
             done.TaskAction = r.TaskAction;
             done.AccountID = r.Account.AccountID;
             TPvLkMicroBlogInfoRec service;
-            if (m_core->Resolve(r.HostID, service))
-                done.ServiceCode = service.ServiceCode;
+            try {
+                if (m_core->Resolve(r.HostID, service))
+                    done.ServiceCode = service.ServiceCode;
+            } catch (...) {
+                // Without the blog rules the service code stays unknown.
+            }
             done.User = u;
-            done.User.Picture = m_core->DefaultPicture();
-            m_core->RaiseCopy(&Handlers::OnGetUserDetailComplete, done);
+            done.User.Picture = nullptr;
+            m_core->RaiseWithPicture(&Handlers::OnGetUserDetailComplete, done);
             return r.TaskAction.TaskID;
         }
-        m_core->Enqueue(r.TaskAction.TaskID, 7, [r, init](ManagerCore& core, const TPvLkMicroBlogJobSlotPtr& slot) {
-            core.Start<TPvLkMicroBlogGetUserDetailCompleteRec, TPvLkMBTaskShowUserRec, TPvLkMBTaskShowUserCompleteRec>(
-                r.TaskAction, r.Account.AccountID, r.HostID, slot, &Handlers::OnGetUserDetailComplete, init,
-                [&r](const TPvLkMicroBlogInfoRec& service) {
-                    return TPvLkMBTaskShowUserRec{r.TaskAction, taskAccount(r.Account), service, r.Flag,
-                                                  {r.User.UserId, r.User.UserName, r.User.NickName}, r.RequestKind};
-                },
-                &IPvLkMicroBlogTask::ShowUser, &TPvLkMBTaskEventRec::OnShowUserComplete,
-                [](ManagerCore& c, TPvLkMBTaskShowUserCompleteRec& t, TPvLkMicroBlogGetUserDetailCompleteRec& d,
-                   const TPvLkMicroBlogJobSlotPtr&) {
-                    d.ServiceCode = t.ServiceCode;
-                    d.User = managerUser(t.User);
-                    if (d.TaskAction.ExecutionStatus.Success)
-                        d.User.Picture = c.DefaultPicture();
-                    c.RaiseCopy(&Handlers::OnGetUserDetailComplete, d);
-                });
+        m_core->Enqueue(r.TaskAction.TaskID, 7, [r](ManagerCore& core, const TPvLkMicroBlogJobSlotPtr& slot) {
+            StartUserDetail(core, r, slot);
         });
         return r.TaskAction.TaskID;
     }
@@ -1105,6 +1357,44 @@ public:
     void GetMentionedUsers(std::int32_t serviceCode, const QString& text, QStringList& names) override
     {
         names = PvMicroBlogManagerAnswers::MentionedUsers(serviceCode, text);
+    }
+
+    TPvJMicroblogUserNameInfoRec GetOfficialAccount(std::int32_t serviceCode) override
+    {
+        TPvJMicroblogUserNameInfoRec account;
+        if (serviceCode < 1 || serviceCode > 12)
+            return account;
+        try {
+            // Settings of our own; empty unless the program's maker set them up.
+            const TPvMicroBlogApiSettings settings;
+            account.UserId = settings.Value(QStringLiteral("OfficialAccountId%1").arg(serviceCode));
+            account.UserName = settings.Value(QStringLiteral("OfficialAccountName%1").arg(serviceCode));
+            account.NickName = settings.Value(QStringLiteral("OfficialAccountNick%1").arg(serviceCode));
+        } catch (...) {
+            account = {};
+        }
+        return account;
+    }
+    void GetSupportedMicroBlogs(std::int32_t, TPvLkMicroBlogServerInfoArray& services) override
+    {
+        services.clear();
+        try {
+            TPvLkSupportedMicroBlogInfoArray descriptions;
+            QString message;
+            bool described = false;
+            if (m_core->Options().SupportedServices) {
+                described = m_core->Options().SupportedServices(descriptions, message);
+            } else {
+                const auto resources =
+                    pv::bindExport<IPvLkSystemRes>(QStringLiteral("PvLkSystemRes"), QStringLiteral("GetSystemRes"));
+                described = resources && resources->GetSupportedMicroBlogs(descriptions, message);
+            }
+            if (described)
+                services = PvMicroBlogManagerAnswers::SupportedMicroBlogs(m_core->Options().HostKind, descriptions);
+        } catch (...) {
+            // Without the resource library no service is described.
+            services.clear();
+        }
     }
 
     bool SetAutoUpdate(const TPvLkMicroBlogAutoUpdateInfoRec& info) override { return m_core->SetAutoUpdate(info); }
@@ -1164,6 +1454,105 @@ private:
                      [r](ManagerCore& c, const TPvLkMicroBlogJobSlotPtr& slot) { StartStatusBackup(c, r, slot); }, true);
     }
 
+    static void StartUserDetail(ManagerCore& core, const TPvLkMicroBlogGetUserDetailRec& r,
+                                const TPvLkMicroBlogJobSlotPtr& slot)
+    {
+        core.Start<TPvLkMicroBlogGetUserDetailCompleteRec, TPvLkMBTaskShowUserRec, TPvLkMBTaskShowUserCompleteRec>(
+            r.TaskAction, r.Account.AccountID, r.HostID, slot, &Handlers::OnGetUserDetailComplete,
+            [flag = r.Flag, kind = r.RequestKind](TPvLkMicroBlogGetUserDetailCompleteRec& d) {
+                d.Flag = flag;
+                d.RequestKind = kind;
+            },
+            [&r](const TPvLkMicroBlogInfoRec& service) {
+                return TPvLkMBTaskShowUserRec{r.TaskAction, taskAccount(r.Account), service, r.Flag,
+                                              {r.User.UserId, r.User.UserName, r.User.NickName}, r.RequestKind};
+            },
+            &IPvLkMicroBlogTask::ShowUser, &TPvLkMBTaskEventRec::OnShowUserComplete,
+            [](ManagerCore& c, TPvLkMBTaskShowUserCompleteRec& t, TPvLkMicroBlogGetUserDetailCompleteRec& d,
+               const TPvLkMicroBlogJobSlotPtr&) {
+                d.ServiceCode = t.ServiceCode;
+                d.User = managerUser(t.User);
+                if (isFollowUpAction(d.TaskAction.ActionCode))
+                    c.Deliver(&Handlers::OnGetUserDetailComplete, d);
+                else if (d.TaskAction.ExecutionStatus.Success)
+                    c.RaiseWithPicture(&Handlers::OnGetUserDetailComplete, d);
+                else
+                    c.RaiseCopy(&Handlers::OnGetUserDetailComplete, d);
+            });
+    }
+
+    // The users of a backup's statuses that lack details, not completed by the program from its
+    // stored friends: kind 2 a second user without id, kind 1 a retweeted status's user without
+    // picture. Each nick name once.
+    static QList<TPvLkMicroBlogGetUserDetailRec> FollowUpRequests(ManagerCore& core, const TPvLkMicroBlogBackuStatusGroupRec& r,
+                                                                  std::int32_t serviceCode,
+                                                                  const TPvLkMicroBlogBackupStatusGroupCompleteRec& d)
+    {
+        QList<TPvLkMicroBlogGetUserDetailRec> requests;
+        if (serviceCode != kSohuService || !QList<std::uint8_t>{1, 2, 3, 5, 6}.contains(d.Group))
+            return requests;
+        QSet<QString> met;
+        for (const auto& entry : d.Statuses) {
+            std::uint8_t kind = 0;
+            TPvLkMicroBlogUserRec user;
+            const auto& retweeted = entry.Status.RetweetedStatus.User;
+            if (entry.SecondUser.UserId.isEmpty() && !entry.SecondUser.NickName.isEmpty()) {
+                kind = 2;
+                user = entry.SecondUser;
+            } else if (!retweeted.UserId.isEmpty() && !retweeted.NickName.isEmpty() && retweeted.PictureUrl.isEmpty()) {
+                kind = 1;
+                user = retweeted;
+            }
+            if (kind == 0 || met.contains(user.NickName))
+                continue;
+            met.insert(user.NickName);
+            std::int32_t code = serviceCode;
+            core.Raise(&Handlers::OnQueryFriend, code, user);
+            if (kind == 2 ? !user.UserId.isEmpty() : !user.PictureUrl.isEmpty())
+                continue;
+            TPvLkMicroBlogGetUserDetailRec request;
+            request.TaskAction = r.TaskAction;
+            request.HostID = r.HostID;
+            request.Account = r.Account;
+            request.User = user;
+            request.User.Picture = nullptr;
+            request.RequestKind = kind;
+            requests.append(request);
+        }
+        return requests;
+    }
+
+    // Raises the backup, or holds it while its user-detail jobs run; they start one second apart
+    // on this thread, outside the bound of five, and each answers the backup once.
+    static void CompleteStatusBackup(ManagerCore& core, const TPvLkMicroBlogBackuStatusGroupRec& r,
+                                     std::int32_t serviceCode, TPvLkMicroBlogBackupStatusGroupCompleteRec& d)
+    {
+        auto requests = FollowUpRequests(core, r, serviceCode, d);
+        if (requests.isEmpty()) {
+            core.RaiseCopy(&Handlers::OnBackupStatusGroupComplete, d);
+            return;
+        }
+        const std::int32_t key = core.NewId();
+        if (!core.HoldBackup(key, serviceCode, d, int(requests.size()))) {
+            core.RaiseCopy(&Handlers::OnBackupStatusGroupComplete, d);
+            return;
+        }
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            if (i > 0 && !core.PauseUnlessStopping(kFollowUpPauseMs)) {
+                for (; i < requests.size(); ++i)
+                    core.FollowUpAnswered(key, nullptr);
+                return;
+            }
+            requests[i].TaskAction.JobID = key;
+            try {
+                StartUserDetail(core, requests[i], std::make_shared<TPvLkMicroBlogJobSlot>(nullptr));
+            } catch (...) {
+                core.RaiseCurrentError();
+                core.FollowUpAnswered(key, nullptr);
+            }
+        }
+    }
+
     static void StartUserBackup(ManagerCore& core, const TPvLkMicroBlogBackupUserGroupRec& r,
                                 const TPvLkMicroBlogJobSlotPtr& slot)
     {
@@ -1216,8 +1605,8 @@ private:
             r.TaskAction, r.Account.AccountID, r.HostID, slot, &Handlers::OnBackupStatusGroupComplete,
             [group](TPvLkMicroBlogBackupStatusGroupCompleteRec& d) { d.Group = group; }, build,
             &IPvLkMicroBlogTask::BackupStatusGroup, &TPvLkMBTaskEventRec::OnBackupStatusGroupComplete,
-            [](ManagerCore& c, TPvLkMBTaskBackupStatusGroupCompleteRec& t, TPvLkMicroBlogBackupStatusGroupCompleteRec& d,
-               const TPvLkMicroBlogJobSlotPtr&) {
+            [r](ManagerCore& c, TPvLkMBTaskBackupStatusGroupCompleteRec& t, TPvLkMicroBlogBackupStatusGroupCompleteRec& d,
+                const TPvLkMicroBlogJobSlotPtr&) {
                 d.Group = t.Group;
                 for (qsizetype i = 0; i < t.Statuses.size(); ++i) {
                     TPvLkMicroBlogStatusInfoRec e;
@@ -1232,7 +1621,7 @@ private:
                 d.NewestCreatedAt = t.NewestCreatedAt;
                 for (const auto& comment : t.Comments)
                     d.Comments.append(c.Convert().comment(comment));
-                c.RaiseCopy(&Handlers::OnBackupStatusGroupComplete, d);
+                CompleteStatusBackup(c, r, t.ServiceCode, d);
             },
             [](TPvLkMBTaskEventRec& events, const std::weak_ptr<ManagerCore>& weak) {
                 events.OnBackupStatusGroupProgress =

@@ -3,6 +3,9 @@
 // task threads, converts their completions into the manager records and raises the events.
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "companion/PvLkSystemRes/PvLkSystemResIntf.h"
+
 #include <functional>
 
 struct TPvLkMicroBlogInfoRec;
@@ -16,6 +19,12 @@ struct TPvLkMicroBlogManagerOptions {
     std::uint8_t HostKind = 4;
     // Left empty: the status of the program's own source keeps its empty address.
     QString CommunityUrl;
+    // The download manager of user pictures; what it raises leaves no manager. Empty: a new one
+    // from the loaded PvInetService, or none (every user then gets the default picture).
+    std::function<pv::IntfPtr<IPvQjDownloadManager>()> NewDownloadManager;
+    // The descriptions of the services (the system-resource library's list); false: none. Empty:
+    // asked of the loaded PvLkSystemRes on every use.
+    std::function<bool(TPvLkSupportedMicroBlogInfoArray& services, QString& message)> SupportedServices;
 };
 
 pv::IntfPtr<IPvLkMicroBlogManager> NewMicroBlogManager(const TPvLkMicroBlogManagerOptions& options = {});

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace PvMicroBlogManagerAnswers {
 namespace {
 
@@ -138,6 +140,48 @@ QStringList MentionedUsers(std::int32_t service, const QString& text)
     for (auto it = mention.globalMatch(text); it.hasNext();)
         names << it.next().captured(1);
     return names;
+}
+
+QList<std::int32_t> ServicesForHostKind(std::uint8_t hostKind)
+{
+    if (hostKind == 4)
+        return {1, 9, 10, 11, 12, 3, 5, 6, 8};
+    if (hostKind >= 1 && hostKind <= 10)
+        return {1};
+    return {};
+}
+
+int AddMicroBlogServerInfo(TPvLkMicroBlogServerInfoArray& list, std::int32_t service, const QString& name,
+                           const QByteArray* icon, const TPvLkMicroBlogServerAdditionalInfoRec& info,
+                           const QString& text1, const QString& text2, const QString& text3)
+{
+    TPvLkMicroBlogServerInfoRec row;
+    row.ServiceCode = service;
+    row.Name = name;
+    row.Text1 = text1;
+    row.Text2 = text2;
+    row.Text3 = text3;
+    if (icon)
+        row.Icon = std::make_shared<QByteArray>(*icon);
+    row.AdditionalInfo = info;
+    list.append(row);
+    return 0;
+}
+
+TPvLkMicroBlogServerInfoArray SupportedMicroBlogs(std::uint8_t hostKind, const TPvLkSupportedMicroBlogInfoArray& descriptions)
+{
+    TPvLkMicroBlogServerInfoArray list;
+    for (std::int32_t service : ServicesForHostKind(hostKind)) {
+        const auto it = std::find_if(descriptions.begin(), descriptions.end(),
+                                     [service](const TPvLkSupportedMicroBlogInfoRec& d) { return d.ServiceCode == service; });
+        if (it == descriptions.end())
+            continue;
+        TPvLkMicroBlogServerAdditionalInfoRec info;
+        ServerAdditionalInfo(service, info);
+        AddMicroBlogServerInfo(list, service, it->Name, it->Icon.isEmpty() ? nullptr : &it->Icon, info, it->Text1,
+                               it->Text2, it->Text3);
+    }
+    return list;
 }
 
 } // namespace PvMicroBlogManagerAnswers

@@ -381,6 +381,8 @@ template <class Rec>
 using TPvLkMicroBlogEvent = std::function<void(Rec&)>;
 using TPvLkMicroBlogErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
 using TPvLkMicroBlogQueryFriendEvent = std::function<void(std::int32_t serviceCode, TPvLkMicroBlogUserRec& user)>;
+// Kept for the program; the library never calls it.
+using TPvLkMicroBlogQueryAccountEvent = std::function<void(std::int32_t accountId, TPvJMicroblogAccountInfoRec& account)>;
 
 // Reply and retweet rules of a service; templates use "[username]", "[displayname]", "[comment]"
 // and "[message]".
@@ -428,3 +430,17 @@ struct TPvLkMicroBlogAutoUpdateNeedInfoRec {
     QString NewestId;
     std::int64_t NewestIdValue = 0;
 };
+
+// One supported service: its code, name, three description texts, its icon (PNG bytes) and its
+// reply and retweet rules.
+struct TPvLkMicroBlogServerInfoRec {
+    std::int32_t ServiceCode = 0;
+    QString Name;
+    QString Text1;
+    QString Text2;
+    QString Text3;
+    std::int32_t Reserved = 0;
+    std::shared_ptr<QByteArray> Icon; // empty: none
+    TPvLkMicroBlogServerAdditionalInfoRec AdditionalInfo;
+};
+using TPvLkMicroBlogServerInfoArray = QList<TPvLkMicroBlogServerInfoRec>;

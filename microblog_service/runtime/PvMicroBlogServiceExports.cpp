@@ -6,6 +6,7 @@
 #include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 #include "microblog_service/runtime/PvLkMicroBlogTask.h"
 
+#include "companion/PvBlogService/PvLkBlogRuleIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "platform/LibraryExport.h"
 #include "system_service/PvSystemServiceIntf.h"
@@ -13,10 +14,19 @@
 namespace {
 
 // Unique ids and the host kind come from the system service when the program has loaded it;
-// otherwise the manager counts its own ids and offers the full service list.
+// otherwise the manager counts its own ids and offers the full service list. The service record of
+// a job comes from the blog rules of PvBlogService, bound afresh for every job.
 TPvLkMicroBlogManagerOptions managerOptions()
 {
     TPvLkMicroBlogManagerOptions options;
+    // As the program loads it: without the internet-service library there is no manager.
+    options.NewDownloadManager = [] {
+        return pv::bindExport<IPvQjDownloadManager>(QStringLiteral("PvInetService"), QStringLiteral("GetDownloadManager"));
+    };
+    options.ResolveHost = [](std::int32_t hostId, TPvLkMicroBlogInfoRec& service) {
+        const auto rule = pv::bindExport<IPvLkBlogRule>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogRule"));
+        return rule && rule->GetMicroBlogInfo(hostId, service);
+    };
     try {
         const auto system =
             pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"), QStringLiteral("GetSystemService"));

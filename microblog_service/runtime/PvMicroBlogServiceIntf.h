@@ -37,6 +37,31 @@ struct IPvLkMicroBlogManager : IInterface {
     virtual void SetOnAutoUpdateNeed(const TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>& handler) = 0;
     virtual void SetOnQueryFriend(const TPvLkMicroBlogQueryFriendEvent& handler) = 0;
     virtual void SetOnSaveArticleToImage(const TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>& handler) = 0;
+    // Stored for the program only.
+    virtual void SetOnQueryAccount(const TPvLkMicroBlogQueryAccountEvent& handler) = 0;
+
+    // The handlers as they were set (empty when none).
+    virtual TPvLkMicroBlogEvent<TPvLkTaskActionRec> GetOnTaskFinished() = 0;
+    virtual TPvLkMicroBlogErrorEvent GetOnError() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogVerifyAccountCompleteRec> GetOnVerifyAccountComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupCompleteRec> GetOnBackupUserGroupComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupProgressRec> GetOnBackupUserGroupProgress() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupCompleteRec> GetOnBackupStatusGroupComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupProgressRec> GetOnBackupStatusGroupProgress() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogPublishStatusCompleteRec> GetOnPublishStatusComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogDeleteStatusCompleteRec> GetOnDeleteStatusComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogFriendShipMaintainanceCompleteRec> GetOnFriendShipMaintainanceComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec> GetOnAutoUpdateNeed() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogGetUserDetailCompleteRec> GetOnGetUserDetailComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogGetStatusGroupLatestIDCompleteRec> GetOnGetStatusGroupLatestIDComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogOrganizeFavouriteCompleteRec> GetOnOrganizeFavouriteComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec> GetOnBlocksMaintainanceComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec> GetOnPrepareLoginComplete() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec> GetOnLoginComplete() = 0;
+    virtual TPvLkMicroBlogQueryAccountEvent GetOnQueryAccount() = 0;
+    virtual TPvLkMicroBlogQueryFriendEvent GetOnQueryFriend() = 0;
+    virtual TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec> GetOnSaveArticleToImage() = 0;
+
     // Copies the stream's content; it stands in for a user picture that cannot be downloaded.
     virtual void SetDefaultUserPicture(QIODevice* stream) = 0;
 
@@ -59,6 +84,11 @@ struct IPvLkMicroBlogManager : IInterface {
     virtual QString GetStatusPermalink(const TPvLkMicroBlogGetStatusPermalinkRec& rec) = 0;
     virtual void GetServerAdditionalInfo(std::int32_t serviceCode, TPvLkMicroBlogServerAdditionalInfoRec& info) = 0;
     virtual void GetMentionedUsers(std::int32_t serviceCode, const QString& text, QStringList& names) = 0;
+    // The program's own account on a service; empty unless set up.
+    virtual TPvJMicroblogUserNameInfoRec GetOfficialAccount(std::int32_t serviceCode) = 0;
+    // The services offered for the host kind, described by the system-resource library; empty when
+    // it describes none. The number is not used.
+    virtual void GetSupportedMicroBlogs(std::int32_t unused, TPvLkMicroBlogServerInfoArray& services) = 0;
 
     // Scheduled backups: entries per account, run every interval ticks; the schedule ticks every
     // seconds on the calling thread, through its event loop. Intervals below 1 are refused (false).

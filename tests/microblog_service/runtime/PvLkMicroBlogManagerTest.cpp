@@ -5,6 +5,7 @@
 
 #include "core/binder/PvJDLLBinder.h"
 #include "microblog_service/runtime/PvLkMicroBlogManager.h"
+#include "microblog_service/runtime/PvLkUserPicDownload.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -502,6 +503,302 @@ TEST_F(MicroBlogManager, TheExportGivesOneManagerThatRunsJobs)
     first->DeleteStatus(del);
     EXPECT_EQ(events.statuses().size(), 1);
     first->SetOnDeleteStatusComplete({});
+}
+
+} // namespace
+
+namespace {
+
+using pvtest::MicroBlogPeer;
+
+QString pictureUrl(const QString& name)
+{
+    return MicroBlogPeer::instance().address(QStringLiteral("jiwai")) + QStringLiteral("/pic/") + name;
+}
+
+// A picture of the peer: the body starts like a GIF.
+void scriptPicture(const QString& name, double delay = 0)
+{
+    MicroBlogPeer::instance().reply(QStringLiteral("jiwai"), QStringLiteral("GET"), QStringLiteral("/pic/") + name,
+                                    QStringLiteral("GIF89a-") + name,
+                                    QJsonObject{{"type", "image/gif"}, {"delay", delay}, {"repeat", true}});
+}
+
+// The last record an event brought, kept whole (its picture included).
+template <class Rec>
+class LastRecord {
+public:
+    void set(const Rec& rec)
+    {
+        std::lock_guard lock(m_lock);
+        m_rec = rec;
+        ++m_count;
+    }
+    Rec get()
+    {
+        std::lock_guard lock(m_lock);
+        return m_rec;
+    }
+    int count()
+    {
+        std::lock_guard lock(m_lock);
+        return m_count;
+    }
+
+private:
+    std::mutex m_lock;
+    Rec m_rec;
+    int m_count = 0;
+};
+
+class MicroBlogManagerPictures : public MicroBlogManager {};
+
+TEST_F(MicroBlogManagerPictures, UserPicturesDownloadedDefaultFailedAndCancelled)
+{
+    scriptPicture(QStringLiteral("a.gif"));
+    scriptPicture(QStringLiteral("slow.gif"), 20);
+    struct Case {
+        const char* name;
+        QString url;
+        bool cancel;
+        const char* picture; // null: no picture
+        std::uint8_t errorCode;
+    };
+    const Case cases[] = {
+        {"downloaded", pictureUrl(QStringLiteral("a.gif")), false, "GIF89a-a.gif", 0},
+        {"no address: the default picture", QString(), false, "PIC", 0},
+        {"failed download: no picture, the job stands", pictureUrl(QStringLiteral("missing.gif")), false, nullptr, 0},
+        // The download's end still answers the job.
+        {"cancelled by its job id", pictureUrl(QStringLiteral("slow.gif")), true, nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<std::int32_t> ids{1000};
+        TPvLkMicroBlogManagerOptions options;
+        options.NewUniqueId = [&ids] { return ++ids; };
+        ManagerEvents events;
+        auto m = manager(events, options);
+        QBuffer picture;
+        picture.setData("PIC");
+        picture.open(QIODevice::ReadOnly);
+        m->SetDefaultUserPicture(&picture);
+        LastRecord<TPvLkMicroBlogGetUserDetailCompleteRec> detail;
+        m->SetOnGetUserDetailComplete([&](TPvLkMicroBlogGetUserDetailCompleteRec& rec) {
+            detail.set(rec);
+            events.completed(rec);
+        });
+        TPvLkMicroBlogGetUserDetailRec r;
+        r.TaskAction.TaskID = 7;
+        r.HostID = kJiwai;
+        r.Account = account();
+        r.Flag = 5;
+        r.User.UserId = QStringLiteral("u1");
+        r.User.UserName = QStringLiteral("n1");
+        r.User.NickName = QStringLiteral("N1");
+        r.User.PictureUrl = c.url;
+        EXPECT_EQ(m->GetUserDetail(r), 7);
+        if (c.cancel)
+            EXPECT_TRUE(m->CancelTask(ids.load()));
+        ASSERT_TRUE(events.waitCompletions(1));
+        const auto rec = detail.get();
+        EXPECT_EQ(rec.TaskAction.ExecutionStatus.ErrorCode, c.errorCode);
+        EXPECT_EQ(rec.TaskAction.ExecutionStatus.Success, c.errorCode == 0);
+        EXPECT_EQ(rec.Flag, 5);
+        EXPECT_EQ(rec.User.UserId, QStringLiteral("u1"));
+        if (c.picture) {
+            ASSERT_TRUE(rec.User.Picture);
+            EXPECT_EQ(*rec.User.Picture, QByteArray(c.picture));
+        } else {
+            EXPECT_FALSE(rec.User.Picture);
+        }
+    }
+}
+
+TEST_F(MicroBlogManagerPictures, VerifiedAccountsAndNewFriendsComeWithTheirPictures)
+{
+    scriptPicture(QStringLiteral("me.gif"));
+    const QString me = QStringLiteral("<?xml version=\"1.0\"?><user><id>u1</id><screen_name>me</screen_name><name>Me</name>"
+                                      "<profile_image_url>%1</profile_image_url></user>")
+                           .arg(pictureUrl(QStringLiteral("me.gif")));
+    // The credentials first, then the account's profile by its login name.
+    for (const QString& path : {QStringLiteral("/account/verify_credentials.xml"),
+                                QStringLiteral("/users/show/%E7%94%A8%E6%88%B7a.xml")})
+        MicroBlogPeer::instance().reply(QStringLiteral("jiwai"), QStringLiteral("GET"), path, me,
+                                        QJsonObject{{"repeat", true}});
+    ManagerEvents events;
+    auto m = manager(events);
+    LastRecord<TPvLkMicroBlogVerifyAccountCompleteRec> verified;
+    m->SetOnVerifyAccountComplete([&](TPvLkMicroBlogVerifyAccountCompleteRec& rec) {
+        verified.set(rec);
+        events.completed(rec);
+    });
+    TPvLkMicroBlogVerifyAccountRec r;
+    r.HostID = kJiwai;
+    r.Account = account();
+    m->VerifyAccount(r);
+    ASSERT_TRUE(events.waitCompletions(1));
+    const auto rec = verified.get();
+    ASSERT_TRUE(rec.TaskAction.ExecutionStatus.Success)
+        << rec.TaskAction.ExecutionStatus.ErrorMessage.toStdString() << " "
+        << QJsonDocument(MicroBlogPeer::instance().log()).toJson().toStdString();
+    EXPECT_EQ(rec.AccountID, 41);
+    EXPECT_EQ(rec.User.UserId, QStringLiteral("u1"));
+    ASSERT_TRUE(rec.User.Picture);
+    EXPECT_EQ(*rec.User.Picture, QByteArray("GIF89a-me.gif"));
+    EXPECT_EQ(verified.count(), 1);
+}
+
+// The downloader on its own: finished items stay listed until ten are, a cancel with the all flag
+// silences the downloads of other tasks, and destruction reports nothing pending.
+TEST_F(MicroBlogManagerPictures, TheDownloaderPurgesFinishedItemsAndCancelsQuietly)
+{
+    scriptPicture(QStringLiteral("p.gif"));
+    scriptPicture(QStringLiteral("slow2.gif"), 20);
+    const auto downloads =
+        pv::bindExport<IPvQjDownloadManager>(QStringLiteral("PvInetService"), QStringLiteral("GetDownloadManager"));
+    ASSERT_TRUE(downloads);
+    auto pictures = std::make_unique<TPvLkUserPicDownload>(downloads);
+    std::mutex lock;
+    std::condition_variable cv;
+    QList<TPvLkUserPicResult> results;
+    const auto record = [&](const TPvLkUserPicResult& result) {
+        std::lock_guard guard(lock);
+        results.append(result);
+        cv.notify_all();
+    };
+    const auto waitResults = [&](int n) {
+        std::unique_lock guard(lock);
+        return cv.wait_for(guard, std::chrono::seconds(30), [&] { return results.size() >= n; });
+    };
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(pictures->Download(1, 100 + i, pictureUrl(QStringLiteral("p.gif")), record));
+    ASSERT_TRUE(waitResults(10));
+    // Below ten listed items nothing was purged; the eleventh request purges the finished ones.
+    EXPECT_EQ(pictures->Count(), 10);
+    ASSERT_TRUE(pictures->Download(2, 200, pictureUrl(QStringLiteral("slow2.gif")), record));
+    ASSERT_TRUE(pictures->Download(3, 300, pictureUrl(QStringLiteral("slow2.gif")), record));
+    EXPECT_EQ(pictures->Count(), 2);
+    EXPECT_EQ(pictures->PendingCount(), 2);
+    // Task 3's own download answers as cancelled; task 2's goes without a report.
+    EXPECT_TRUE(pictures->CancelByTaskID(3, true));
+    EXPECT_EQ(pictures->Count(), 0);
+    ASSERT_TRUE(waitResults(11));
+    pictures.reset();
+    std::lock_guard guard(lock);
+    ASSERT_EQ(results.size(), 11);
+    EXPECT_TRUE(results.last().Cancelled);
+    EXPECT_FALSE(results.last().Picture);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(results[i].Picture);
+        EXPECT_EQ(*results[i].Picture, QByteArray("GIF89a-p.gif"));
+    }
+}
+
+TEST_F(MicroBlogManagerPictures, SohuBackupsWaitForTheDetailsOfTheirUsers)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    const QString timeline = QStringLiteral(
+        R"([{"id": "1", "text": "hi", "in_reply_to_screen_name": "Bob", "user": {"id": "u1", "name": "me", "screen_name": "Me"}},)"
+        R"( {"id": "2", "text": "again", "in_reply_to_screen_name": "Bob", "user": {"id": "u1", "name": "me", "screen_name": "Me"}},)"
+        R"( {"id": "3", "text": "fw", "user": {"id": "u1", "name": "me", "screen_name": "Me"},)"
+        R"(  "retweeted_status": {"id": "9", "text": "r", "user": {"id": "r1", "name": "rita", "screen_name": "Rita"}}},)"
+        R"( {"id": "4", "text": "known", "in_reply_to_screen_name": "Carl", "user": {"id": "u1", "name": "me", "screen_name": "Me"}}])");
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.json"), timeline,
+               QJsonObject{{"type", "application/json"}});
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.json"),
+               QStringLiteral("[]"), QJsonObject{{"type", "application/json"}, {"repeat", true}});
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/users/show/Bob.json"),
+               QStringLiteral(R"({"id": "b7", "name": "bob", "screen_name": "Bob", "profile_image_url": "http://p/b.gif"})"),
+               QJsonObject{{"type", "application/json"}});
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/users/show/r1.json"),
+               QStringLiteral(R"({"id": "r1", "name": "rita", "screen_name": "Rita", "profile_image_url": "http://p/r.gif"})"),
+               QJsonObject{{"type", "application/json"}});
+    ManagerEvents events;
+    auto m = manager(events);
+    QStringList asked;
+    m->SetOnQueryFriend([&](std::int32_t service, TPvLkMicroBlogUserRec& user) {
+        asked << QStringLiteral("%1:%2").arg(service).arg(user.NickName);
+        // The program knows Carl from its stored friends.
+        if (user.NickName == QLatin1String("Carl"))
+            user.UserId = QStringLiteral("c3");
+    });
+    LastRecord<TPvLkMicroBlogBackupStatusGroupCompleteRec> backup;
+    m->SetOnBackupStatusGroupComplete([&](TPvLkMicroBlogBackupStatusGroupCompleteRec& rec) {
+        backup.set(rec);
+        events.completed(rec);
+    });
+    TPvLkMicroBlogBackuStatusGroupRec r;
+    r.HostID = 12;
+    r.Account = account();
+    r.Account.OAuthToken = kToken;
+    r.Account.OAuthTokenSecret = kTokenSecret;
+    r.Groups = 1 << 1;
+    m->BackupStatusGroup(r);
+    ASSERT_TRUE(events.waitCompletions(1));
+    const auto rec = backup.get();
+    ASSERT_TRUE(rec.TaskAction.ExecutionStatus.Success) << rec.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    ASSERT_EQ(rec.Statuses.size(), 4);
+    // Each nick name asked once, in order; the details filled into every entry that names them.
+    EXPECT_EQ(asked, (QStringList{"12:Bob", "12:Rita", "12:Carl"}));
+    EXPECT_EQ(rec.Statuses[0].SecondUser.UserId, QStringLiteral("b7"));
+    EXPECT_EQ(rec.Statuses[1].SecondUser.UserId, QStringLiteral("b7"));
+    EXPECT_EQ(rec.Statuses[1].SecondUser.PictureUrl, QStringLiteral("http://p/b.gif"));
+    EXPECT_EQ(rec.Statuses[2].Status.RetweetedStatus.User.PictureUrl, QStringLiteral("http://p/r.gif"));
+    EXPECT_TRUE(rec.Statuses[3].SecondUser.UserId.isEmpty());
+    // The detail jobs raise no event of their own; the backup came once.
+    QThread::msleep(200);
+    EXPECT_EQ(backup.count(), 1);
+    EXPECT_EQ(events.statuses().size(), 1);
+    int detailRequests = 0;
+    for (const auto& entry : peer.log())
+        detailRequests += entry.toObject()["path"].toString().startsWith(QLatin1String("/users/show/")) ? 1 : 0;
+    EXPECT_EQ(detailRequests, 2);
+}
+
+TEST_F(MicroBlogManagerPictures, AHeldSohuBackupIsRaisedAtDestructionNotDropped)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.json"),
+               QStringLiteral(R"([{"id": "1", "text": "hi", "in_reply_to_screen_name": "Bob", "user": {"id": "u1"}}])"),
+               QJsonObject{{"type", "application/json"}});
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.json"),
+               QStringLiteral("[]"), QJsonObject{{"type", "application/json"}, {"repeat", true}});
+    peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/users/show/Bob.json"),
+               QStringLiteral(R"({"id": "b7", "screen_name": "Bob"})"), QJsonObject{{"type", "application/json"}, {"delay", 20}});
+    ManagerEvents events;
+    LastRecord<TPvLkMicroBlogBackupStatusGroupCompleteRec> backup;
+    {
+        auto m = manager(events);
+        m->SetOnBackupStatusGroupComplete([&](TPvLkMicroBlogBackupStatusGroupCompleteRec& rec) { backup.set(rec); });
+        TPvLkMicroBlogBackuStatusGroupRec r;
+        r.HostID = 12;
+        r.Account = account();
+        r.Account.OAuthToken = kToken;
+        r.Account.OAuthTokenSecret = kTokenSecret;
+        r.Groups = 1 << 1;
+        m->BackupStatusGroup(r);
+        // The cap only keeps a stalled job from hanging the run.
+        const auto detailAsked = [&] {
+            for (const auto& entry : peer.log())
+                if (entry.toObject()["path"].toString() == QLatin1String("/users/show/Bob.json"))
+                    return true;
+            return false;
+        };
+        QElapsedTimer cap;
+        cap.start();
+        while (!detailAsked() && cap.elapsed() < 20000)
+            QThread::msleep(20);
+        ASSERT_TRUE(detailAsked());
+        EXPECT_EQ(backup.count(), 0);
+        m = nullptr;
+    }
+    EXPECT_EQ(backup.count(), 1);
+    const auto rec = backup.get();
+    ASSERT_EQ(rec.Statuses.size(), 1);
+    EXPECT_TRUE(rec.Statuses[0].SecondUser.UserId.isEmpty());
+    EXPECT_EQ(rec.Statuses[0].SecondUser.NickName, QStringLiteral("Bob"));
+    QThread::msleep(200);
+    EXPECT_EQ(backup.count(), 1);
 }
 
 } // namespace
