@@ -489,6 +489,18 @@ struct TPvLkPhotoPostRec {
     std::int32_t TargetId = 0;
     std::uint8_t UploadMethod = PvPhotoUploadMethod::Service;
     std::int32_t Permissions = 1;
+    QString PhotoHash; // SHA-1 hex of the bytes sent (a resized copy's); empty: the photo's own
+};
+
+// One stored copy of a local photo on a photo service: the web album it went to (or the account,
+// for its default album), its ids at the service and the account.
+struct TPvLkWebPhotoCopyRec {
+    std::int64_t Id = 0;
+    std::int32_t PhotoId = 0;
+    std::int32_t TargetId = 0;
+    QString WebPhotoId;
+    QString WebAlbumId; // "PV_LK_DEFAULT_ALBUM" for the account's own photos
+    std::int32_t AccountId = 0;
 };
 
 // The store the program reaches at root position 17 (web photo accounts, albums and uploads).
@@ -508,7 +520,8 @@ struct IPvQjDBTaskPhotoManager : IInterface {
     // The FTP folder target with its server; false when no folder has the id.
     virtual bool GetFTPTarget(std::int32_t directoryId, const QString& passkey, TPvLkFTPServiceInfoRec& target,
                               TPvQjExecResultRec& result) = 0;
-    // The web address of the photo (by key) already uploaded to the target by the method; false
+    // The web address of the photo (by key, or by the hash of the copy that was sent) already
+    // uploaded to the target by the method; false
     // (address empty) when there is none.
     virtual bool FindUploadedCopy(const QString& photoKey, std::int32_t targetId, std::uint8_t uploadMethod,
                                   QString& webAddress, TPvQjExecResultRec& result) = 0;
@@ -520,6 +533,8 @@ struct IPvQjDBTaskPhotoManager : IInterface {
     // account takes media; false when there is none.
     virtual bool GetBlogMediaTarget(std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
                                     TPvLkBlogMediaTargetRec& target, TPvQjExecResultRec& result) = 0;
+    // The photos' stored copies on photo services, by photo in the order given, then by id.
+    virtual QList<TPvLkWebPhotoCopyRec> GetWebCopies(const QList<std::int32_t>& photoIds, TPvQjExecResultRec& result) = 0;
 };
 
 // One calendar of the organizer.

@@ -1053,6 +1053,13 @@ public:
             return photomanager::getBlogMediaTarget(db, targetId, targetType, passkey, target);
         });
     }
+    QList<TPvLkWebPhotoCopyRec> GetWebCopies(const QList<std::int32_t>& photoIds, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getWebCopies(db, photoIds);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;

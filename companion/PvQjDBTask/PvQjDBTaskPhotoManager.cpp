@@ -129,8 +129,9 @@ bool findUploadedCopy(QSqlDatabase& db, const QString& photoKey, std::int32_t ta
     if (photoKey.isEmpty())
         return false;
     QSqlQuery q = run(db, QStringLiteral("select first 1 w.PQZJWP_PHOTO_URL from PV_QZJ_WEB_PHOTO w join PV_QZJ_PHOTO p on p.PQZJP_ID = w.PQZJWP_PQZJP_ID "
-                                         "where p.PQZJP_HASH = ? and w.PQZJWP_ALBUM_ID = ? and w.PQZJWP_UPLOAD_METHOD = ? order by w.PQZJWP_ID"),
-                      {photoKey, targetId, int(uploadMethod)});
+                                         "where (w.PQZJWP_PHOTO_HASH = ? or (w.PQZJWP_PHOTO_HASH is null and p.PQZJP_HASH = ?)) "
+                                         "and w.PQZJWP_ALBUM_ID = ? and w.PQZJWP_UPLOAD_METHOD = ? order by w.PQZJWP_ID"),
+                      {photoKey, photoKey, targetId, int(uploadMethod)});
     if (q.next())
         webAddress = text(q.value(0));
     return !webAddress.isEmpty();
@@ -144,7 +145,7 @@ std::int64_t savePhotoPost(QSqlDatabase& db, bool inBatch, const TPvLkPhotoPostR
         QSqlQuery q = run(db, QStringLiteral("select PQZJP_HASH from PV_QZJ_PHOTO where PQZJP_ID = ?"), {post.PhotoId});
         if (!q.next())
             throw pv::fb::EDatabaseError(QStringLiteral("No photo has the id %1.").arg(post.PhotoId));
-        photoHash = text(q.value(0));
+        photoHash = post.PhotoHash.isEmpty() ? text(q.value(0)) : post.PhotoHash;
     }
     std::int64_t id = 0;
     std::int64_t propId = 0;
@@ -232,6 +233,32 @@ bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t ta
     target.UserName = openedSecret(text(q.value(9)), passkey);
     target.Password = openedSecret(text(q.value(10)), passkey);
     return true;
+}
+
+QList<TPvLkWebPhotoCopyRec> getWebCopies(QSqlDatabase& db, const QList<std::int32_t>& photoIds)
+{
+    QList<TPvLkWebPhotoCopyRec> copies;
+    for (const std::int32_t photoId : photoIds) {
+        // a copy stored under an account (not one of its albums) is in the account's own photos
+        QSqlQuery q = run(db, QStringLiteral("select w.PQZJWP_ID, w.PQZJWP_ALBUM_ID, s.PQZJPSP_PHOTO_ID, a.PQZJWPAB_ALBUM_ID, "
+                                             "coalesce(a.PQZJWPAB_PQZJWPA_ID, c.PQZJWPA_ID) from PV_QZJ_WEB_PHOTO w "
+                                             "left join PV_QZJ_PHOTO_SERVICE_PROP s on s.PQZJPSP_ID = w.PQZJWP_PROP_ID "
+                                             "left join PV_QZJ_WEB_PHOTO_ALBUM a on a.PQZJWPAB_ID = w.PQZJWP_ALBUM_ID "
+                                             "left join PV_QZJ_WEB_PHOTO_ACC c on c.PQZJWPA_ID = w.PQZJWP_ALBUM_ID "
+                                             "where w.PQZJWP_PQZJP_ID = ? and w.PQZJWP_UPLOAD_METHOD = ? order by w.PQZJWP_ID"),
+                          {photoId, int(PvPhotoUploadMethod::Service)});
+        while (q.next()) {
+            TPvLkWebPhotoCopyRec copy;
+            copy.Id = q.value(0).toLongLong();
+            copy.PhotoId = photoId;
+            copy.TargetId = q.value(1).toInt();
+            copy.WebPhotoId = text(q.value(2));
+            copy.WebAlbumId = q.value(3).isNull() ? QStringLiteral("PV_LK_DEFAULT_ALBUM") : text(q.value(3));
+            copy.AccountId = q.value(4).toInt();
+            copies.append(copy);
+        }
+    }
+    return copies;
 }
 
 } // namespace pv::dbtask::photomanager

@@ -15,5 +15,6 @@ std::int64_t savePhotoPost(QSqlDatabase& db, bool inBatch, const TPvLkPhotoPostR
 std::int32_t getServiceAlbumAccount(QSqlDatabase& db, std::int32_t albumId);
 bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
                         TPvLkBlogMediaTargetRec& target);
+QList<TPvLkWebPhotoCopyRec> getWebCopies(QSqlDatabase& db, const QList<std::int32_t>& photoIds);
 
 } // namespace pv::dbtask::photomanager

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "photo_service/manager/PvLkPMFTPTask.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
+#include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 #include "platform/ThreadPrimitives.h"
 #include "web_service_base/PvLkMutiInQueue.h"
 
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
@@ -56,6 +58,25 @@ constexpr int kKindServiceUpload = 4;
 constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
+constexpr int kKindBlogUpload = 7;
+constexpr int kKindBlogDownload = 10;
+constexpr std::uint8_t kActionBlogDownload = 16;
+constexpr int kKindDeleteLocal = 11;
+constexpr int kKindDeleteOnline = 12;
+constexpr int kKindSetPerms = 14;
+constexpr int kKindDownload = 15;
+constexpr int kKindAddToAlbum = 16;
+constexpr int kKindRemoveFromAlbum = 17;
+constexpr int kKindAddAlbum = 18;
+constexpr int kKindDeleteAlbum = 19;
+constexpr std::uint8_t kActionDelete = 17;
+constexpr std::uint8_t kActionDeleteOnline = 18;
+constexpr std::uint8_t kActionSetPerms = 26;
+constexpr std::uint8_t kActionDownload = 27;
+constexpr std::uint8_t kActionAddToAlbum = 28;
+constexpr std::uint8_t kActionRemoveFromAlbum = 29;
+constexpr int kKindBlogPostUpload = 22;
+constexpr std::uint8_t kActionBlogUpload = 15;
 constexpr std::uint8_t kActionUploadPhoto = 23;
 constexpr std::uint8_t kActionPrepareLogin = 22;
 constexpr std::uint8_t kActionLogin = 21;
@@ -89,12 +110,60 @@ struct Entry : TPvQueueItem {
 struct UploadRequestEntry : Entry {
     TPvLkPMUploadPhotoRec Request;
 };
+// Both kinds of blog upload in one shape (a post's upload has one target and its two values).
+struct BlogUploadEntry : Entry {
+    TPvLkPMBlogUploadPhotoRec Request;
+};
+// Whose upload a queued one is: a photo of UploadPhoto (raising OnUploadPhotoComplete), or a
+// picture of a blog upload (OnBlogUploadPhotoComplete with the caller values and the copy's hash).
+struct UploadOrigin {
+    std::uint8_t PhotoUpload = 1;
+    std::int32_t Value1 = 0;
+    std::int32_t Value2 = 0;
+    std::uint8_t OriginalSize = 1;
+    QString PhotoHash;
+};
 struct FTPDirectoriesEntry : Entry {
     TPvLkPMGetFTPDirectoriesRec Request;
 };
 struct PrepareLoginEntry : Entry {
     TPvLkPMPrepareLoginRec Request;
 };
+template <class Rec>
+struct RequestEntry : Entry {
+    Rec Request;
+};
+using BlogDownloadEntry = RequestEntry<TPvLkPMBlogDownloadRec>;
+using DeleteLocalEntry = RequestEntry<TPvLkPMDeleteLocalPhotoRec>;
+using DeleteOnlineEntry = RequestEntry<TPvLkPMDeleteOnlinePhotoRec>;
+using SetPermsEntry = RequestEntry<TPvLkPMSetPhotoPermsRec>;
+using DownloadEntry = RequestEntry<TPvLkPMDownloadPhotoRec>;
+using AlbumMembershipEntry = RequestEntry<TPvLkPMAddPhotoToAlbumRec>;
+using AddAlbumEntry = RequestEntry<TPvLkPMAddAlbumRec>;
+using DeleteAlbumEntry = RequestEntry<TPvLkPMDeleteAlbumRec>;
+
+// A new graphics object of the photo editor library; raises when the library cannot give one.
+pv::IntfPtr<IPvLkGraphics> newGraphics()
+{
+    auto editor = pv::bindExport<IPvLkPhotoEditorTask>(QStringLiteral("PvLkPhotoEditorTask"), QStringLiteral("GetPhotoEditorTask"));
+    pv::IntfPtr<IPvLkGraphics> graphics;
+    if (editor)
+        editor->CreateGraphics(graphics);
+    if (!graphics)
+        throw pv::Exception(QStringLiteral("The photo editor library gave no graphics object."));
+    return graphics;
+}
+
+// The photo services this library serves, each with its kind bit (its id) for the filter.
+QList<TPvLkPMServerInfoRec> servedServices()
+{
+    return {{1, QStringLiteral("Flickr"), {}, {}, 1, 1},
+            {2, QStringLiteral("Yupoo"), {}, {}, 2, 1},
+            {3, QStringLiteral("Picasa Web Albums"), {}, {}, 3, 2},
+            {4, QStringLiteral("Bababian"), {}, {}, 4, 3},
+            {5, QStringLiteral("Photobucket"), {}, {}, 5, 3}};
+}
+
 struct VerifyGoogleAccountEntry : Entry {
     struct {
         TPvLkTaskActionRec TaskAction;
@@ -132,10 +201,13 @@ struct ServiceUploadEntry : Entry {
     QString FileName;
     QString Description;
     std::uint8_t Permissions[4] = {0, 0, 0, 1};
+    UploadOrigin Origin;
+    QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
 };
 // Every blog photo of one request, handed to the blog service library at once.
 struct BlogMediaEntry : Entry {
     TPvLkUploadMediaFileRec Request;
+    std::uint8_t PhotoUpload = 1;
 };
 
 // What the blog service library reports for one running hand-over, taken up by the upload thread.
@@ -312,6 +384,77 @@ public:
         return queueRequest<AlbumListEntry>(request, kKindAlbumList, kActionAlbumList);
     }
 
+    void SetOnBlogUploadPhotoComplete(const TPvLkPMBlogUploadPhotoCompleteEvent& h) override { setEvent(m_onBlogUploadComplete, h); }
+
+    std::int32_t BlogUploadPhoto(const TPvLkPMBlogUploadPhotoRec& request) override
+    {
+        auto entry = std::make_unique<BlogUploadEntry>();
+        entry->Request = request;
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kKindBlogUpload, action, kActionBlogUpload, 1);
+    }
+
+    std::int32_t BlogPostUploadPhoto(const TPvLkPMBlogPostUploadPhotoRec& request) override
+    {
+        auto entry = std::make_unique<BlogUploadEntry>();
+        TPvLkPMBlogUploadPhotoRec& r = entry->Request;
+        r.TaskAction = request.TaskAction;
+        r.Value1 = request.Value1;
+        r.Photos = request.Photos;
+        r.Sizes = request.Sizes;
+        r.Targets = {request.Target};
+        r.TargetValues1 = {request.Value1};
+        r.TargetValues2 = {request.Value2};
+        TPvLkTaskActionRec& action = r.TaskAction;
+        return post(std::move(entry), kKindBlogPostUpload, action, kActionBlogUpload, 2);
+    }
+
+    void SetOnDeleteLocalPhotoComplete(const TPvLkPMDeleteLocalPhotoCompleteEvent& h) override { setEvent(m_onDeleteLocal, h); }
+    void SetOnDeleteOnlinePhotoComplete(const TPvLkPMDeleteOnlinePhotoCompleteEvent& h) override { setEvent(m_onDeleteOnline, h); }
+    void SetOnSetPhotoPermsComplete(const TPvLkPMPhotoCopyCompleteEvent& h) override { setEvent(m_onSetPerms, h); }
+    void SetOnDownloadPhotoComplete(const TPvLkPMDownloadPhotoCompleteEvent& h) override { setEvent(m_onDownloadComplete, h); }
+    void SetOnDownloadPhotoProgress(const TPvLkPMDownloadPhotoProgressEvent& h) override { setEvent(m_onDownloadProgress, h); }
+    void SetOnAddPhotoToAlbumComplete(const TPvLkPMPhotoCopyCompleteEvent& h) override { setEvent(m_onAddToAlbum, h); }
+    void SetOnRemovePhotoFromAlbumComplete(const TPvLkPMPhotoCopyCompleteEvent& h) override { setEvent(m_onRemoveFromAlbum, h); }
+    void SetOnAddAlbumComplete(const TPvLkPMAddAlbumCompleteEvent& h) override { setEvent(m_onAddAlbum, h); }
+    void SetOnDeleteAlbumComplete(const TPvLkPMDeleteAlbumCompleteEvent& h) override { setEvent(m_onDeleteAlbum, h); }
+
+    std::int32_t DeleteLocalPhoto(const TPvLkPMDeleteLocalPhotoRec& r) override { return queueRequest<DeleteLocalEntry>(r, kKindDeleteLocal, kActionDelete); }
+    std::int32_t DeleteOnlinePhoto(const TPvLkPMDeleteOnlinePhotoRec& r) override
+    {
+        return queueRequest<DeleteOnlineEntry>(r, kKindDeleteOnline, kActionDeleteOnline);
+    }
+    std::int32_t SetPhotoPerms(const TPvLkPMSetPhotoPermsRec& r) override { return queueRequest<SetPermsEntry>(r, kKindSetPerms, kActionSetPerms); }
+    std::int32_t DownloadPhoto(const TPvLkPMDownloadPhotoRec& r) override { return queueRequest<DownloadEntry>(r, kKindDownload, kActionDownload); }
+    std::int32_t AddPhotoToAlbum(const TPvLkPMAddPhotoToAlbumRec& r) override
+    {
+        return queueRequest<AlbumMembershipEntry>(r, kKindAddToAlbum, kActionAddToAlbum);
+    }
+    std::int32_t RemovePhotoFromAlbum(const TPvLkPMRemovePhotoFromAlbumRec& r) override
+    {
+        return queueRequest<AlbumMembershipEntry>(r, kKindRemoveFromAlbum, kActionRemoveFromAlbum);
+    }
+    std::int32_t AddAlbum(const TPvLkPMAddAlbumRec& r) override { return queueRequest<AddAlbumEntry>(r, kKindAddAlbum, kActionAddToAlbum); }
+    std::int32_t DeleteAlbum(const TPvLkPMDeleteAlbumRec& r) override { return queueRequest<DeleteAlbumEntry>(r, kKindDeleteAlbum, kActionDelete); }
+
+    void SetOnBlogDownloadComplete(const TPvLkPMBlogDownloadCompleteEvent& h) override { setEvent(m_onBlogDownload, h); }
+    std::int32_t BlogDownload(const TPvLkPMBlogDownloadRec& request) override
+    {
+        auto entry = std::make_unique<BlogDownloadEntry>();
+        entry->Request = request;
+        TPvLkTaskActionRec& action = entry->Request.TaskAction;
+        return post(std::move(entry), kKindBlogDownload, action, kActionBlogDownload, 4);
+    }
+
+    QList<TPvLkPMServerInfoRec> GetServerInfoList(std::uint8_t filter) override
+    {
+        QList<TPvLkPMServerInfoRec> out;
+        for (const TPvLkPMServerInfoRec& s : servedServices())
+            if (filter == 0 || (s.Kind < 8 && (filter & (1u << s.Kind))))
+                out << s;
+        return out;
+    }
+
     bool ReturnVerifyCode(const TPvJVerifyCodeReturnInfoRec& answer) override
     {
         return answer.VerifyCodeInfo.TaskAction.ActionCode == kActionVerifyCode && m_google->ReturnVerifyCode(answer);
@@ -331,8 +474,11 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_cancelLock);
-            if (all)
+            if (all) {
                 m_cancelBelow = newId(); // every request made so far; later ones run as usual
+                m_cancelled.unite(m_keptSinceCancel);
+                m_keptSinceCancel.clear();
+            }
             m_cancelled.insert(taskId);
         }
         const auto matches = [&](const Entry& e) { return all || e.TaskId == taskId; };
@@ -390,10 +536,20 @@ private:
         return post(std::move(entry), kind, action, actionCode);
     }
 
-    std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action, std::uint8_t actionCode)
+    // A caller whose action code is keepCode (when set) keeps its action record and task id.
+    std::int32_t post(std::unique_ptr<Entry> entry, int kind, TPvLkTaskActionRec& action, std::uint8_t actionCode,
+                      std::uint8_t keepCode = 0)
     {
-        action = TPvLkTaskActionRec{};
-        action.TaskID = newId();
+        if (keepCode == 0 || action.ActionCode != keepCode || action.TaskID == 0) {
+            action = TPvLkTaskActionRec{};
+            action.TaskID = newId();
+        } else {
+            // the caller's own id names a new request: no earlier cancel reaches it
+            std::lock_guard<std::mutex> lock(m_cancelLock);
+            m_cancelled.remove(action.TaskID);
+            m_keptSinceCancel.insert(action.TaskID);
+        }
+        action.TaskIntf = nullptr;
         action.ActionCode = actionCode;
         entry->Kind = kind;
         entry->TaskId = action.TaskID;
@@ -406,7 +562,7 @@ private:
     bool isCancelled(std::int32_t taskId)
     {
         std::lock_guard<std::mutex> lock(m_cancelLock);
-        return taskId < m_cancelBelow || m_cancelled.contains(taskId);
+        return (taskId < m_cancelBelow && !m_keptSinceCancel.contains(taskId)) || m_cancelled.contains(taskId);
     }
 
     // The caller's own database-task instance, signed in with the kept token.
@@ -486,6 +642,24 @@ private:
             runLogin(static_cast<LoginEntry&>(entry).Request);
         else if (entry.Kind == kKindAlbumList)
             runAlbumList(static_cast<AlbumListEntry&>(entry).Request);
+        else if (entry.Kind == kKindBlogUpload || entry.Kind == kKindBlogPostUpload)
+            runBlogUpload(static_cast<BlogUploadEntry&>(entry));
+        else if (entry.Kind == kKindBlogDownload)
+            runBlogDownload(static_cast<BlogDownloadEntry&>(entry).Request);
+        else if (entry.Kind == kKindDeleteLocal)
+            runDeleteLocal(static_cast<DeleteLocalEntry&>(entry).Request);
+        else if (entry.Kind == kKindDeleteOnline)
+            runDeleteOnline(static_cast<DeleteOnlineEntry&>(entry).Request);
+        else if (entry.Kind == kKindSetPerms)
+            runSetPhotoPerms(static_cast<SetPermsEntry&>(entry).Request);
+        else if (entry.Kind == kKindDownload)
+            runDownloadPhoto(static_cast<DownloadEntry&>(entry).Request);
+        else if (entry.Kind == kKindAddToAlbum || entry.Kind == kKindRemoveFromAlbum)
+            runAlbumMembership(static_cast<AlbumMembershipEntry&>(entry).Request, entry.Kind == kKindAddToAlbum);
+        else if (entry.Kind == kKindAddAlbum)
+            runAddAlbum(static_cast<AddAlbumEntry&>(entry).Request);
+        else if (entry.Kind == kKindDeleteAlbum)
+            runDeleteAlbum(static_cast<DeleteAlbumEntry&>(entry).Request);
         else
             m_manage.ReleaseSlot({});
     }
@@ -494,6 +668,61 @@ private:
     {
         if (auto h = eventOf(m_onUploadComplete))
             h(complete);
+    }
+
+    void completeBlogUpload(TPvLkPMBlogUploadPhotoCompleteRec& complete)
+    {
+        complete.TaskAction.TaskIntf = nullptr;
+        if (auto h = eventOf(m_onBlogUploadComplete))
+            h(complete);
+    }
+
+    // The end of one queued upload, raised as its origin asks.
+    void finishUpload(const UploadOrigin& origin, TPvLkPMUploadPhotoCompleteRec& out, const QString& publicUrl)
+    {
+        if (origin.PhotoUpload)
+            return completeUpload(out);
+        TPvLkPMBlogUploadPhotoCompleteRec c;
+        c.TaskAction = out.TaskAction;
+        c.Value1 = origin.Value1;
+        c.Value2 = origin.Value2;
+        c.PhotoId = out.PhotoId;
+        c.PhotoText = origin.PhotoHash;
+        c.OriginalSize = origin.OriginalSize;
+        if (out.TaskAction.ExecutionStatus.Success) {
+            c.Uploaded = 1;
+            c.PublicUrl = publicUrl;
+        }
+        completeBlogUpload(c);
+    }
+
+    // A blog upload's picture that an earlier upload put on the target while it waited: reported
+    // online (true) instead of being sent again.
+    bool finishedMeanwhile(const UploadOrigin& origin, const TPvLkTaskActionRec& action, std::int32_t photoId, std::int32_t targetId,
+                           std::uint8_t method)
+    {
+        if (origin.PhotoUpload)
+            return false;
+        QString address;
+        try {
+            TPvQjExecResultRec result;
+            if (!uploadStore()->PhotoManager()->FindUploadedCopy(origin.PhotoHash, targetId, method, address, result) || result.Failed)
+                return false;
+        } catch (const pv::Exception&) {
+            return false; // the upload itself reports what the store refuses
+        }
+        TPvLkPMUploadPhotoCompleteRec out;
+        out.TaskAction = action;
+        out.PhotoId = photoId;
+        out.TargetId = targetId;
+        finishUpload(origin, out, address);
+        return true;
+    }
+
+    static UploadOrigin originOf(const TPvLkPMFTPUploadPhotoRec& r) { return {r.PhotoUpload, r.Value1, r.Value2, r.OriginalSize, r.PhotoHash}; }
+    static UploadOrigin originOf(const TPvLkUploadMediaFileRec& r, const TPvLkBlogPhotoRec& photo, std::uint8_t photoUpload)
+    {
+        return {photoUpload, r.Value1, r.Value2, photo.OriginalSize, photo.PhotoHash};
     }
 
     // One completion per photo and target of a request that ends before its uploads.
@@ -531,6 +760,99 @@ private:
         return file;
     }
 
+    // What the expansion of one request shares: its store, the accounts read so far and the blog
+    // pictures gathered for one hand-over.
+    struct Expansion {
+        IPvQjDBTaskPhotoManager& Targets;
+        QHash<std::int32_t, TPvLkPhotoServiceAccountRec> Accounts;
+        TPvLkTaskActionRec Action;
+        QString Passkey;
+        std::uint8_t Permissions[4] = {0, 0, 0, 1};
+        BlogMediaEntry& Blog;
+    };
+    using Refusal = std::function<void(std::uint8_t code, const QString& message)>;
+    using Online = std::function<void(const QString& address)>;
+
+    // Queues one photo (its bytes, the copy's hash) to one target. What cannot be queued is refused;
+    // a blog upload's picture already uploaded to the target is reported online instead.
+    void expandTarget(Expansion& x, const TPvQjPhotoInfoRec& photo, const TPvLkSelectedAlbumRec& target, const UploadOrigin& origin,
+                      const Refusal& refuse, const Online& online)
+    {
+        TPvQjExecResultRec result;
+        // true when the target already holds the copy (reported), or when the store refused (refused)
+        const auto known = [&](std::int32_t targetId, std::uint8_t method) {
+            if (origin.PhotoUpload)
+                return false;
+            QString address;
+            TPvQjExecResultRec found;
+            const bool hit = x.Targets.FindUploadedCopy(origin.PhotoHash, targetId, method, address, found);
+            if (found.Failed)
+                refuse(0, found.Message);
+            else if (hit)
+                online(address);
+            return found.Failed || hit;
+        };
+        // the photo's own temporary copy for an FTP or blog target; empty (reported) on failure
+        const auto copied = [&]() -> QString {
+            QString why;
+            const QString file = writeTempCopy(photo, why);
+            if (file.isEmpty())
+                refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
+            return file;
+        };
+        if (target.Type == 6) {
+            refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service")); // groups take no uploads here yet
+        } else if (target.Type >= 3 && target.Type <= 5) {
+            if (known(target.Id, PvPhotoUploadMethod::Service))
+                return;
+            QString why;
+            if (!queueServiceUpload(x, photo, target, origin, why))
+                refuse(origin.PhotoUpload ? 0 : 136, why);
+        } else if (target.Type >= 7 && target.Type <= 9) {
+            TPvLkFTPServiceInfoRec ftp;
+            if (!x.Targets.GetFTPTarget(target.Id, x.Passkey, ftp, result) || result.Failed)
+                return refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
+            if (known(target.Id, PvPhotoUploadMethod::FTP))
+                return;
+            const QString file = copied();
+            if (!file.isEmpty())
+                queueFTPUpload(x.Action, ftp, target.Id, photo, file, origin);
+        } else if (target.Type == 10 || target.Type == 11) {
+            TPvLkBlogMediaTargetRec to;
+            if (!x.Targets.GetBlogMediaTarget(target.Id, target.Type, x.Passkey, to, result) || result.Failed)
+                return refuse(0, result.Failed ? result.Message : QStringLiteral("No blog that takes photos has the id %1.").arg(target.Id));
+            if (known(to.BlogListId, PvPhotoUploadMethod::Blog))
+                return;
+            const QString file = copied();
+            if (file.isEmpty())
+                return;
+            TPvLkBlogPhotoRec item;
+            item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
+            item.Blog.Authentication.UserName = to.UserName;
+            item.Blog.Authentication.Password = to.Password;
+            item.BlogId = target.Id; // as requested; the copy is stored under the blog list (Blog.BlogId)
+            item.TempFile = file;
+            item.FileExt = photo.FileExt;
+            item.PhotoId = static_cast<std::int32_t>(photo.Id);
+            item.PhotoHash = origin.PhotoHash;
+            item.OriginalSize = origin.OriginalSize;
+            x.Blog.Request.Photos.append(item);
+        } else {
+            refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service"));
+        }
+    }
+
+    std::unique_ptr<BlogMediaEntry> newBlogMediaEntry(const TPvLkTaskActionRec& action, std::uint8_t photoUpload)
+    {
+        auto blog = std::make_unique<BlogMediaEntry>();
+        blog->Kind = kKindBlogMediaUpload;
+        blog->TaskId = action.TaskID;
+        blog->SubTaskId = newId();
+        blog->Request.TaskAction = action;
+        blog->PhotoUpload = photoUpload;
+        return blog;
+    }
+
     // Expands photos x targets into upload entries (service and FTP ones per photo and target, the
     // blog photos of the whole request in one entry); every photo and target that cannot be queued
     // ends with its own failed completion.
@@ -551,19 +873,20 @@ private:
         }
         auto photos = store->Photo();
         auto targets = store->PhotoManager();
-        const QString passkey = setting(QStringLiteral("passkey"));
-        QHash<std::int32_t, TPvLkPhotoServiceAccountRec> accounts;
-        auto blog = std::make_unique<BlogMediaEntry>();
-        blog->Kind = kKindBlogMediaUpload;
-        blog->TaskId = e.TaskId;
-        blog->SubTaskId = newId();
-        blog->Request.TaskAction = r.TaskAction;
+        std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 1);
+        Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog};
+        std::copy(std::begin(r.Permissions), std::end(r.Permissions), x.Permissions);
+        // photo services read the bytes when the upload runs; only FTP and blog copies need them here
+        bool copies = false;
+        for (const TPvLkSelectedAlbumRec& target : r.Targets)
+            copies = copies || (target.Type >= 7 && target.Type <= 11);
         for (std::int32_t photoId : r.PhotoIds) {
             TPvQjExecResultRec result;
             TPvQjPhotoInfoRec photo;
-            const bool found = photos->GetPhoto(photoId, PvPhotoReadMode::Image, photo, result);
+            const bool found = photos->GetPhoto(photoId, copies ? PvPhotoReadMode::Image : PvPhotoReadMode::InfoOnly, photo, result);
             photo.Id = photoId;
             const QString readFailure = result.Failed ? result.Message : QString();
+            const UploadOrigin origin{1, 0, 0, 1, photo.Hash};
             for (const TPvLkSelectedAlbumRec& target : r.Targets) {
                 TPvLkPMUploadPhotoCompleteRec fail;
                 fail.TaskAction = r.TaskAction;
@@ -573,73 +896,150 @@ private:
                     fillFailure(fail.TaskAction, code, QStringLiteral("EPvException"), message);
                     completeUpload(fail);
                 };
-                if (!readFailure.isEmpty() || !found || photo.Image.isEmpty() || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
+                if (!readFailure.isEmpty() || !found || (copies && photo.Image.isEmpty()) || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
                     refuse(0, readFailure.isEmpty() ? QStringLiteral("The photo %1 has no picture to upload.").arg(photoId) : readFailure);
                     continue;
                 }
-                result = TPvQjExecResultRec{};
-                // the photo's own temporary copy for an FTP or blog target; empty (reported) on failure
-                const auto copied = [&]() -> QString {
-                    QString why;
-                    const QString file = writeTempCopy(photo, why);
-                    if (file.isEmpty())
-                        refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
-                    return file;
-                };
-                if (target.Type == 6) {
-                    refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service")); // groups take no uploads here yet
-                } else if (target.Type >= 3 && target.Type <= 5) {
-                    QString why;
-                    if (!queueServiceUpload(*targets, accounts, r, photo, target, why))
-                        refuse(0, why);
-                } else if (target.Type >= 7 && target.Type <= 9) {
-                    TPvLkFTPServiceInfoRec ftp;
-                    if (!targets->GetFTPTarget(target.Id, passkey, ftp, result) || result.Failed) {
-                        refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
-                        continue;
-                    }
-                    const QString file = copied();
-                    if (file.isEmpty())
-                        continue;
-                    queueFTPUpload(e.TaskId, r.TaskAction, ftp, target.Id, photo, file);
-                } else if (target.Type == 10 || target.Type == 11) {
-                    TPvLkBlogMediaTargetRec to;
-                    if (!targets->GetBlogMediaTarget(target.Id, target.Type, passkey, to, result) || result.Failed) {
-                        refuse(0, result.Failed ? result.Message : QStringLiteral("No blog that takes photos has the id %1.").arg(target.Id));
-                        continue;
-                    }
-                    const QString file = copied();
-                    if (file.isEmpty())
-                        continue;
-                    TPvLkBlogPhotoRec item;
-                    item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
-                    item.Blog.Authentication.UserName = to.UserName;
-                    item.Blog.Authentication.Password = to.Password;
-                    item.BlogId = target.Id; // as requested; the copy is stored under the blog list (Blog.BlogId)
-                    item.TempFile = file;
-                    item.FileExt = photo.FileExt;
-                    item.PhotoId = photoId;
-                    item.PhotoHash = photo.Hash;
-                    blog->Request.Photos.append(item);
-                } else {
-                    refuse(PvPhotoMapper::kUnsupportedCode, QStringLiteral("UnSupport this service"));
-                }
+                expandTarget(x, photo, target, origin, refuse, {});
             }
         }
         if (!blog->Request.Photos.isEmpty())
             m_upload.AddFirst(std::move(blog));
     }
 
-    void queueFTPUpload(std::int32_t taskId, const TPvLkTaskActionRec& action, const TPvLkFTPServiceInfoRec& ftp, std::int32_t targetId,
-                        const TPvQjPhotoInfoRec& photo, const QString& file)
+    // The photo fitted into the wanted size; false with the reason when it cannot be. A photo that
+    // already fits stays as it is (and keeps its original-size flag).
+    static bool fitPhoto(TPvQjPhotoInfoRec& photo, const TPvLkPMPhotoVarietyInfoRec& size, bool& resized, QString& why)
+    {
+        resized = false;
+        if (size.MaxWidth <= 0 || size.MaxHeight <= 0) {
+            why = QStringLiteral("The wanted size %1 x %2 is not a size.").arg(size.MaxWidth).arg(size.MaxHeight);
+            return false;
+        }
+        try {
+            pv::IntfPtr<IPvLkGraphics> graphics = newGraphics();
+            QByteArray bytes = photo.Image; // the stored photo is never changed
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadWrite);
+            QString format;
+            graphics->FitImageStreamInPlaceEx(size.MaxWidth, size.MaxHeight, format, &buffer, true);
+            buffer.close();
+            if (bytes.isEmpty())
+                throw pv::Exception(QStringLiteral("The photo could not be resized."));
+            if (bytes != photo.Image) {
+                resized = true;
+                photo.Image = bytes;
+                photo.Hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+            }
+            return true;
+        } catch (const pv::Exception& e) {
+            why = e.message();
+            return false;
+        }
+    }
+
+    // The pictures of a blog post, per target: a target that takes no uploads reports every picture
+    // as not uploaded; otherwise each picture (a resized copy where one is wanted) is queued to the
+    // target unless the target already holds it.
+    void runBlogUpload(BlogUploadEntry& e)
+    {
+        struct SlotRelease {
+            TPvLkMutiInQueue& q;
+            ~SlotRelease() { q.ReleaseSlot({}); }
+        } release{m_manage};
+        const TPvLkPMBlogUploadPhotoRec& r = e.Request;
+        const auto sizeOf = [&](int i) { return i < r.Sizes.size() ? r.Sizes[i] : TPvLkPMPhotoVarietyInfoRec{}; };
+        const auto report = [&](int target, int photo, const std::function<void(TPvLkPMBlogUploadPhotoCompleteRec&)>& fill) {
+            TPvLkPMBlogUploadPhotoCompleteRec c;
+            c.TaskAction = r.TaskAction;
+            c.Value1 = target < r.TargetValues1.size() ? r.TargetValues1[target] : r.Value1;
+            c.Value2 = target < r.TargetValues2.size() ? r.TargetValues2[target] : 0;
+            c.PhotoId = r.Photos[photo].PhotoId;
+            c.PhotoText = r.Photos[photo].Text;
+            c.OriginalSize = sizeOf(photo).Resize == 2 ? 0 : 1;
+            fill(c);
+            completeBlogUpload(c);
+        };
+        const auto failEach = [&](const std::function<void(TPvLkTaskActionRec&)>& fill) {
+            for (int t = 0; t < r.Targets.size(); ++t)
+                for (int p = 0; p < r.Photos.size(); ++p)
+                    report(t, p, [&](TPvLkPMBlogUploadPhotoCompleteRec& c) { fill(c.TaskAction); });
+        };
+        if (isCancelled(e.TaskId))
+            return failEach(FillAbortStatus);
+        pv::IntfPtr<IPvQjDBTask> store;
+        try {
+            store = openStore();
+        } catch (const pv::Exception& ex) {
+            return failEach([&](TPvLkTaskActionRec& a) { fillFailure(a, 0, QStringLiteral("EPvException"), ex.message()); });
+        }
+        auto photos = store->Photo();
+        auto targets = store->PhotoManager();
+        const QString passkey = setting(QStringLiteral("passkey"));
+        for (int t = 0; t < r.Targets.size(); ++t) {
+            const TPvLkSelectedAlbumRec& target = r.Targets[t];
+            if (target.Type == 0) {
+                for (int p = 0; p < r.Photos.size(); ++p)
+                    report(t, p, [](TPvLkPMBlogUploadPhotoCompleteRec&) {});
+                continue;
+            }
+            std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 0);
+            blog->Request.Value1 = t < r.TargetValues1.size() ? r.TargetValues1[t] : r.Value1;
+            blog->Request.Value2 = t < r.TargetValues2.size() ? r.TargetValues2[t] : 0;
+            Expansion x{*targets, {}, r.TaskAction, passkey, {0, 0, 0, 1}, *blog}; // pictures of a post are public
+            for (int p = 0; p < r.Photos.size(); ++p) {
+                const std::int32_t photoId = r.Photos[p].PhotoId;
+                TPvQjExecResultRec result;
+                TPvQjPhotoInfoRec photo;
+                const bool found = photos->GetPhoto(photoId, PvPhotoReadMode::Image, photo, result);
+                photo.Id = photoId;
+                UploadOrigin origin{0, blog->Request.Value1, blog->Request.Value2, 1, photo.Hash};
+                const auto refuse = [&](std::uint8_t code, const QString& message) {
+                    report(t, p, [&](TPvLkPMBlogUploadPhotoCompleteRec& c) {
+                        fillFailure(c.TaskAction, code, QStringLiteral("EPvException"), message);
+                        c.OriginalSize = origin.OriginalSize;
+                    });
+                };
+                if (result.Failed || !found || photo.Image.isEmpty() || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
+                    refuse(0, result.Failed ? result.Message : QStringLiteral("The photo %1 has no picture to upload.").arg(photoId));
+                    continue;
+                }
+                if (sizeOf(p).Resize == 2) {
+                    bool resized = false;
+                    QString why;
+                    if (!fitPhoto(photo, sizeOf(p), resized, why)) {
+                        refuse(0, why);
+                        continue;
+                    }
+                    origin.OriginalSize = resized ? 0 : 1;
+                    origin.PhotoHash = photo.Hash;
+                }
+                expandTarget(x, photo, target, origin, refuse, [&](const QString& address) {
+                    report(t, p, [&](TPvLkPMBlogUploadPhotoCompleteRec& c) {
+                        c.Uploaded = 1;
+                        c.PhotoText = origin.PhotoHash;
+                        c.OriginalSize = origin.OriginalSize;
+                        c.PublicUrl = address;
+                    });
+                });
+            }
+            if (!blog->Request.Photos.isEmpty())
+                m_upload.AddFirst(std::move(blog));
+        }
+    }
+
+    void queueFTPUpload(const TPvLkTaskActionRec& action, const TPvLkFTPServiceInfoRec& ftp, std::int32_t targetId, const TPvQjPhotoInfoRec& photo,
+                        const QString& file, const UploadOrigin& origin)
     {
         auto upload = std::make_unique<FTPUploadEntry>();
         upload->Kind = kKindFTPUpload;
-        upload->TaskId = taskId;
+        upload->TaskId = action.TaskID;
         upload->SubTaskId = newId();
         TPvLkPMFTPUploadPhotoRec& u = upload->Request;
         u.TaskAction = action;
-        u.OriginalSize = 1;
+        u.Value1 = origin.Value1;
+        u.Value2 = origin.Value2;
+        u.OriginalSize = origin.OriginalSize;
         u.Host = ftp.Host;
         u.Port = ftp.Port;
         u.UserName = ftp.UserName;
@@ -647,10 +1047,10 @@ private:
         u.LocalFile = file;
         u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
         u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
-        u.PhotoUpload = 1;
+        u.PhotoUpload = origin.PhotoUpload;
         u.FTPTargetId = targetId;
         u.PhotoId = static_cast<std::int32_t>(photo.Id);
-        u.PhotoHash = photo.Hash;
+        u.PhotoHash = origin.PhotoHash;
         u.Passive = ftp.Passive ? 1 : 0;
         u.CAFile = setting(QStringLiteral("ca"));
         m_upload.AddFirst(std::move(upload));
@@ -658,31 +1058,30 @@ private:
 
     // A photo-service target: its account (read once per request), the album's id at the service
     // and the account's sign-in; false with the reason when the target cannot be used.
-    bool queueServiceUpload(IPvQjDBTaskPhotoManager& targets, QHash<std::int32_t, TPvLkPhotoServiceAccountRec>& accounts,
-                            const TPvLkPMUploadPhotoRec& r, const TPvQjPhotoInfoRec& photo, const TPvLkSelectedAlbumRec& target,
+    bool queueServiceUpload(Expansion& x, const TPvQjPhotoInfoRec& photo, const TPvLkSelectedAlbumRec& target, const UploadOrigin& origin,
                             QString& why)
     {
         TPvQjExecResultRec result;
         // an account target stands for its default album
-        const std::int32_t accountId = target.Type == 3 ? target.Id : targets.GetServiceAlbumAccount(target.Id, result);
+        const std::int32_t accountId = target.Type == 3 ? target.Id : x.Targets.GetServiceAlbumAccount(target.Id, result);
         if (result.Failed || accountId <= 0) {
             why = result.Failed ? result.Message : QStringLiteral("No web album has the id %1.").arg(target.Id);
             return false;
         }
-        if (!accounts.contains(accountId)) {
+        if (!x.Accounts.contains(accountId)) {
             TPvLkPhotoServiceAccountRec account;
-            if (!targets.GetServiceAccount(accountId, setting(QStringLiteral("passkey")), account, result) || result.Failed) {
+            if (!x.Targets.GetServiceAccount(accountId, x.Passkey, account, result) || result.Failed) {
                 why = result.Failed ? result.Message : QStringLiteral("No photo-service account has the id %1.").arg(accountId);
                 return false;
             }
-            accounts.insert(accountId, account);
+            x.Accounts.insert(accountId, account);
         }
-        const TPvLkPhotoServiceAccountRec& account = accounts[accountId];
+        const TPvLkPhotoServiceAccountRec& account = x.Accounts[accountId];
         auto upload = std::make_unique<ServiceUploadEntry>();
         upload->Kind = kKindServiceUpload;
-        upload->TaskId = r.TaskAction.TaskID;
+        upload->TaskId = x.Action.TaskID;
         upload->SubTaskId = newId();
-        upload->Action = r.TaskAction;
+        upload->Action = x.Action;
         upload->ServiceId = account.ServiceId;
         upload->TargetId = target.Id;
         upload->WebAlbumId = kDefaultAlbum;
@@ -695,9 +1094,12 @@ private:
         if (auth.AuthKind == 1 || auth.AuthKind == 3)
             upload->Token = auth.Token;
         upload->PhotoId = static_cast<std::int32_t>(photo.Id);
-        upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        upload->FileName = BuildPhotoFileName(photo.Name, origin.PhotoHash, false, origin.OriginalSize != 0, photo.FileExt);
         upload->Description = photo.Description;
-        std::copy(std::begin(r.Permissions), std::end(r.Permissions), upload->Permissions);
+        std::copy(std::begin(x.Permissions), std::end(x.Permissions), upload->Permissions);
+        upload->Origin = origin;
+        if (!origin.OriginalSize)
+            upload->Data = photo.Image; // only a resized copy is held while it waits
         m_upload.AddFirst(std::move(upload));
         return true;
     }
@@ -829,6 +1231,530 @@ private:
                     status.ErrorClass.isEmpty() ? QStringLiteral("EPvException") : status.ErrorClass,
                     status.ErrorMessage.isEmpty() ? QStringLiteral("The Google account could not sign in.") : status.ErrorMessage);
         return false;
+    }
+
+    // One web copy a request acts on, with its account, read on the manager thread.
+    struct CopyPiece {
+        TPvLkWebPhotoCopyRec Copy;
+        TPvLkPhotoServiceAccountRec Account;
+        QString Failure; // set: the piece ends failed with it, unsent
+    };
+
+    static CopyPiece failedPiece(std::int32_t photoId, const QString& why)
+    {
+        CopyPiece piece;
+        piece.Copy.PhotoId = photoId;
+        piece.Failure = why;
+        return piece;
+    }
+
+    // The photos' web copies with their accounts (each read once); false with the store's message.
+    bool readCopies(IPvQjDBTaskPhotoManager& store, const QList<std::int32_t>& photoIds, QList<CopyPiece>& pieces, QString& why)
+    {
+        TPvQjExecResultRec result;
+        const QList<TPvLkWebPhotoCopyRec> copies = store.GetWebCopies(photoIds, result);
+        if (result.Failed) {
+            why = result.Message;
+            return false;
+        }
+        const QString passkey = setting(QStringLiteral("passkey"));
+        QHash<std::int32_t, TPvLkPhotoServiceAccountRec> accounts;
+        for (const TPvLkWebPhotoCopyRec& copy : copies) {
+            if (!accounts.contains(copy.AccountId)) {
+                TPvLkPhotoServiceAccountRec account;
+                if (!store.GetServiceAccount(copy.AccountId, passkey, account, result))
+                    account.AccountId = 0;
+                if (result.Failed) {
+                    why = result.Message;
+                    return false;
+                }
+                accounts.insert(copy.AccountId, account);
+            }
+            CopyPiece piece{copy, accounts[copy.AccountId], {}};
+            if (piece.Account.AccountId == 0)
+                piece.Failure = QStringLiteral("No photo-service account has the id %1.").arg(copy.AccountId);
+            pieces.append(piece);
+        }
+        return true;
+    }
+
+    // Signs the piece's account in and points the mapper at its service; false with the failure in
+    // the action record.
+    bool prepareCopy(IPvLkPhotoMapperIntf& m, const CopyPiece& piece, TPvLkTaskActionRec& action, QString& token)
+    {
+        if (!piece.Failure.isEmpty()) {
+            fillFailure(action, 0, QStringLiteral("EPvException"), piece.Failure);
+            return false;
+        }
+        const TPvLkPhotoServiceAuthenticateRec& auth = piece.Account.Authenticate;
+        if (!checkSignIn(piece.Account.AccountId, auth, action, token))
+            return false;
+        TPvLkPhotoHostInfoRec host;
+        host.ServiceId = piece.Account.ServiceId;
+        host.AccountName = auth.UserName;
+        host.AccountPassword = auth.Password;
+        m.SetHostInfo(host);
+        return true;
+    }
+
+    // The mapper's failure into the action record; true when its last call succeeded.
+    static bool mapperSucceeded(IPvLkPhotoMapperIntf& m, TPvLkTaskActionRec& action)
+    {
+        if (!m.Failed())
+            return true;
+        m.GetExecutionStatus(action.ExecutionStatus);
+        return false;
+    }
+
+    // Runs a request's pieces one after the other on a thread of their own; each reports its own end
+    // (the abort once the task is cancelled) and the slot goes back after the last. A request with
+    // no piece reports its empty completion at once.
+    void runPieces(std::int32_t taskId, int count, std::function<void(IPvLkPhotoMapperIntf&, int, bool cancelled)> piece,
+                   const std::function<void()>& empty)
+    {
+        if (count == 0) {
+            empty();
+            return m_manage.ReleaseSlot({});
+        }
+        startMapperJob(taskId, 0, QString(), QString(), [this, taskId, count, piece = std::move(piece)](IPvLkPhotoMapperIntf& m) {
+            for (int i = 0; i < count; ++i)
+                piece(m, i, isCancelled(taskId) || m_stop.load());
+            m_manage.ReleaseSlot({});
+        });
+    }
+
+    template <class Rec, class Event>
+    void raise(Rec& complete, const Event& slot)
+    {
+        complete.TaskAction.TaskIntf = nullptr;
+        if (auto h = eventOf(slot))
+            h(complete);
+    }
+
+    // The store of the manager thread, or the reason it refused.
+    pv::IntfPtr<IPvQjDBTask> storeOrWhy(QString& why)
+    {
+        try {
+            return openStore();
+        } catch (const pv::Exception& e) {
+            why = e.message();
+            return nullptr;
+        }
+    }
+
+    // Deletes one web copy; true when it went.
+    bool deleteCopy(IPvLkPhotoMapperIntf& m, const CopyPiece& piece, bool cancelled, TPvLkPMDeleteOnlinePhotoCompleteRec& c)
+    {
+        c.PhotoId = piece.Copy.PhotoId;
+        c.WebAlbum = piece.Copy.TargetId;
+        c.ServiceId = piece.Account.ServiceId;
+        QString token;
+        if (cancelled)
+            FillAbortStatus(c.TaskAction);
+        else if (prepareCopy(m, piece, c.TaskAction, token)) {
+            m.DeletePhoto({piece.Copy.WebPhotoId, piece.Copy.WebAlbumId, token});
+            c.Result = mapperSucceeded(m, c.TaskAction) ? 1 : 0;
+        }
+        raise(c, m_onDeleteOnline);
+        return c.Result == 1;
+    }
+
+    // Each photo's web copies (of those flagged) are deleted, each reported; then the photo.
+    void runDeleteLocal(const TPvLkPMDeleteLocalPhotoRec& r)
+    {
+        QString why;
+        QList<CopyPiece> copies;
+        QList<std::int32_t> flagged;
+        for (const auto& p : r.Photos)
+            if (p.DeleteOnline)
+                flagged << p.PhotoId;
+        if (!flagged.isEmpty()) {
+            auto store = storeOrWhy(why);
+            if (store)
+                readCopies(*store->PhotoManager(), flagged, copies, why);
+        }
+        runPieces(r.TaskAction.TaskID, r.Photos.size(), [this, r, copies, why](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+            TPvLkPMDeleteLocalPhotoCompleteRec local;
+            local.TaskAction = r.TaskAction;
+            local.PhotoId = r.Photos[i].PhotoId;
+            local.Deleted = 1;
+            if (r.Photos[i].DeleteOnline && !why.isEmpty()) {
+                fillFailure(local.TaskAction, 0, QStringLiteral("EPvException"), why);
+                local.Deleted = 0;
+            }
+            for (const CopyPiece& piece : copies) {
+                if (!r.Photos[i].DeleteOnline || piece.Copy.PhotoId != local.PhotoId)
+                    continue;
+                TPvLkPMDeleteOnlinePhotoCompleteRec c;
+                c.TaskAction = r.TaskAction;
+                if (!deleteCopy(m, piece, cancelled || isCancelled(r.TaskAction.TaskID), c) && local.Deleted) {
+                    local.Deleted = 0;
+                    local.TaskAction.ExecutionStatus = c.TaskAction.ExecutionStatus;
+                }
+            }
+            if (cancelled && local.Deleted) {
+                FillAbortStatus(local.TaskAction);
+                local.Deleted = 0;
+            }
+            raise(local, m_onDeleteLocal);
+        }, [this, r] {
+            TPvLkPMDeleteLocalPhotoCompleteRec none;
+            none.TaskAction = r.TaskAction;
+            raise(none, m_onDeleteLocal);
+        });
+    }
+
+    // Named web copies deleted one by one; each reports its end.
+    void runDeleteOnline(const TPvLkPMDeleteOnlinePhotoRec& r)
+    {
+        QString why;
+        QList<CopyPiece> copies;
+        QList<std::int32_t> ids;
+        for (const auto& p : r.Photos)
+            ids << p.PhotoId;
+        if (auto store = storeOrWhy(why))
+            readCopies(*store->PhotoManager(), ids, copies, why);
+        QList<CopyPiece> pieces;
+        for (const auto& p : r.Photos) {
+            CopyPiece piece{{}, {}, why};
+            piece.Copy.PhotoId = p.PhotoId;
+            piece.Copy.TargetId = p.WebAlbum;
+            piece.Account.ServiceId = p.ServiceId;
+            if (why.isEmpty())
+                piece.Failure = QStringLiteral("No web copy of the photo %1 is stored for %2.").arg(p.PhotoId).arg(p.WebAlbum);
+            for (const CopyPiece& c : copies)
+                if (why.isEmpty() && c.Copy.PhotoId == p.PhotoId && c.Copy.TargetId == p.WebAlbum) {
+                    piece = c;
+                    break;
+                }
+            pieces << piece;
+        }
+        runPieces(r.TaskAction.TaskID, pieces.size(), [this, r, pieces](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+            TPvLkPMDeleteOnlinePhotoCompleteRec c;
+            c.TaskAction = r.TaskAction;
+            deleteCopy(m, pieces[i], cancelled, c);
+        }, [this, r] {
+            TPvLkPMDeleteOnlinePhotoCompleteRec none;
+            none.TaskAction = r.TaskAction;
+            raise(none, m_onDeleteOnline);
+        });
+    }
+
+    // Runs one mapper call per copy and reports each copy's end through the event.
+    void runCopies(const TPvLkTaskActionRec& action, const QList<CopyPiece>& pieces, std::int32_t targetOverride,
+                   std::function<void(IPvLkPhotoMapperIntf&, const CopyPiece&, const QString& token)> call,
+                   const TPvLkPMPhotoCopyCompleteEvent& slot)
+    {
+        runPieces(action.TaskID, pieces.size(), [this, action, pieces, targetOverride, call = std::move(call), &slot](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+            TPvLkPMPhotoCopyCompleteRec c;
+            c.TaskAction = action;
+            c.PhotoId = pieces[i].Copy.PhotoId;
+            c.TargetId = targetOverride ? targetOverride : pieces[i].Copy.TargetId;
+            QString token;
+            if (cancelled)
+                FillAbortStatus(c.TaskAction);
+            else if (prepareCopy(m, pieces[i], c.TaskAction, token)) {
+                call(m, pieces[i], token);
+                c.Result = mapperSucceeded(m, c.TaskAction) ? 1 : 0;
+            }
+            raise(c, slot);
+        }, [this, action, &slot] {
+            TPvLkPMPhotoCopyCompleteRec none;
+            none.TaskAction = action;
+            raise(none, slot);
+        });
+    }
+
+    // Every web copy of the photos gets the permissions.
+    void runSetPhotoPerms(const TPvLkPMSetPhotoPermsRec& r)
+    {
+        QString why;
+        QList<CopyPiece> pieces;
+        if (auto store = storeOrWhy(why))
+            readCopies(*store->PhotoManager(), r.PhotoIds, pieces, why);
+        if (!why.isEmpty())
+            for (const std::int32_t id : r.PhotoIds)
+                pieces << failedPiece(id, why);
+        const std::int32_t perms = r.Permission;
+        runCopies(r.TaskAction, pieces, 0, [perms](IPvLkPhotoMapperIntf& m, const CopyPiece& piece, const QString& token) {
+            TPvLkPAMSetPhotoPermsInfoRec info;
+            info.PhotoId = piece.Copy.WebPhotoId;
+            info.Token = token;
+            info.View[0] = (perms & 2) ? 1 : 0;
+            info.View[1] = (perms & 8) ? 1 : 0;
+            info.View[2] = (perms & 4) ? 1 : 0;
+            info.View[3] = (perms & 1) ? 1 : 0;
+            info.Comment[3] = 1;
+            info.AddMeta[3] = 1;
+            m.SetPhotoPerms(info);
+        }, m_onSetPerms);
+    }
+
+    // The photos' copies on the web album's account, one per photo, put into or taken out of it.
+    void runAlbumMembership(const TPvLkPMAddPhotoToAlbumRec& r, bool add)
+    {
+        QString why;
+        QList<CopyPiece> copies;
+        QString albumWebId;
+        std::int32_t accountId = 0;
+        if (auto store = storeOrWhy(why)) {
+            auto targets = store->PhotoManager();
+            TPvQjExecResultRec result;
+            accountId = targets->GetServiceAlbumAccount(r.Album, result);
+            if (result.Failed)
+                why = result.Message;
+            else if (accountId <= 0)
+                why = QStringLiteral("No web album has the id %1.").arg(r.Album);
+            else if (readCopies(*targets, r.PhotoIds, copies, why))
+                for (const CopyPiece& c : copies)
+                    for (const TPvLkPhotoServiceAlbumRec& album : c.Account.Albums)
+                        if (album.Id == r.Album)
+                            albumWebId = album.AlbumId;
+        }
+        QList<CopyPiece> pieces;
+        for (const std::int32_t id : r.PhotoIds) {
+            CopyPiece piece = failedPiece(id, why.isEmpty() ? QStringLiteral("The photo %1 has no web copy at that album's service.").arg(id) : why);
+            for (const CopyPiece& c : copies)
+                if (why.isEmpty() && c.Copy.PhotoId == id && c.Account.AccountId == accountId) {
+                    piece = c;
+                    break;
+                }
+            pieces << piece;
+        }
+        runCopies(r.TaskAction, pieces, r.Album, [add, albumWebId](IPvLkPhotoMapperIntf& m, const CopyPiece& piece, const QString& token) {
+            if (add)
+                m.AddPhoto({token, piece.Copy.WebPhotoId, albumWebId});
+            else
+                m.RemovePhoto({piece.Copy.WebPhotoId, albumWebId, token});
+        }, add ? m_onAddToAlbum : m_onRemoveFromAlbum);
+    }
+
+    // The account of an album request as a piece of its own; its failure when it cannot be read.
+    CopyPiece accountPiece(std::int32_t accountId)
+    {
+        QString why;
+        CopyPiece piece;
+        if (auto store = storeOrWhy(why)) {
+            TPvQjExecResultRec result;
+            if (!store->PhotoManager()->GetServiceAccount(accountId, setting(QStringLiteral("passkey")), piece.Account, result))
+                why = result.Failed ? result.Message : QStringLiteral("No photo-service account has the id %1.").arg(accountId);
+        }
+        piece.Failure = why;
+        return piece;
+    }
+
+    void runAddAlbum(const TPvLkPMAddAlbumRec& r)
+    {
+        const CopyPiece piece = accountPiece(r.Account);
+        runPieces(r.TaskAction.TaskID, 1, [this, r, piece](IPvLkPhotoMapperIntf& m, int, bool cancelled) {
+            TPvLkPMAddAlbumCompleteRec c;
+            c.TaskAction = r.TaskAction;
+            c.Account = r.Account;
+            QString token;
+            if (cancelled)
+                FillAbortStatus(c.TaskAction);
+            else if (prepareCopy(m, piece, c.TaskAction, token)) {
+                TPvLkPAMAddAlbumInfoRec info;
+                info.UserName = piece.Account.Authenticate.UserName;
+                info.Token = token;
+                info.Title = r.Title;
+                info.Description = r.Description;
+                info.Location = r.Location;
+                info.CommentingEnabled = r.CommentingEnabled != 0;
+                info.Timestamp = r.Timestamp;
+                info.Keywords = r.Keywords;
+                TPvLkPAMAddAlbumResultRec added;
+                m.AddAlbum(info, added);
+                if (mapperSucceeded(m, c.TaskAction)) {
+                    c.AlbumId = added.AlbumId;
+                    c.URL = added.URL;
+                    c.Title = r.Title;
+                    c.Description = r.Description;
+                }
+            }
+            raise(c, m_onAddAlbum);
+        }, {});
+    }
+
+    void runDeleteAlbum(const TPvLkPMDeleteAlbumRec& r)
+    {
+        const CopyPiece piece = accountPiece(r.Account);
+        runPieces(r.TaskAction.TaskID, 1, [this, r, piece](IPvLkPhotoMapperIntf& m, int, bool cancelled) {
+            TPvLkPMDeleteAlbumCompleteRec c;
+            c.TaskAction = r.TaskAction;
+            c.Account = r.Account;
+            QString token;
+            if (cancelled)
+                FillAbortStatus(c.TaskAction);
+            else if (prepareCopy(m, piece, c.TaskAction, token)) {
+                m.DeleteAlbum({r.AlbumId, token});
+                c.Result = mapperSucceeded(m, c.TaskAction) ? 1 : 0;
+            }
+            raise(c, m_onDeleteAlbum);
+        }, {});
+    }
+
+    // Each picture saved under a new name of its own in its folder, with the extension of the format
+    // its bytes hold (never a name from the peer).
+    void runDownloadPhoto(const TPvLkPMDownloadPhotoRec& r)
+    {
+        runPieces(r.TaskAction.TaskID, r.Photos.size(), [this, r](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+            const TPvLkPMPhotoInfoRec& photo = r.Photos[i];
+            TPvLkPMDownloadPhotoCompleteRec c;
+            c.TaskAction = r.TaskAction;
+            c.PhotoId = photo.PhotoId;
+            const QString scheme = QUrl(photo.URL).scheme().toLower();
+            QByteArray data;
+            if (cancelled) {
+                FillAbortStatus(c.TaskAction);
+            } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+                fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), QStringLiteral("Only http and https pictures are downloaded."));
+            } else {
+                int reported = -1;
+                m.SetOnProgress([&](int& percent) {
+                    if (percent <= reported)
+                        return;
+                    reported = percent;
+                    TPvLkPMDownloadPhotoProgressRec p{photo.PhotoId, percent};
+                    if (auto h = eventOf(m_onDownloadProgress))
+                        h(p);
+                });
+                QBuffer buffer(&data);
+                buffer.open(QIODevice::WriteOnly);
+                m.DownloadToStream(photo.URL, buffer);
+                buffer.close();
+                m.SetOnProgress({});
+                if (mapperSucceeded(m, c.TaskAction) && data.isEmpty())
+                    fillFailure(c.TaskAction, 143, QStringLiteral("EPvException"), QStringLiteral("The downloaded photo is empty."));
+            }
+            if (c.TaskAction.ExecutionStatus.Success) {
+                QString why;
+                c.FileName = savePicture(data, photo.Folder, why);
+                if (c.FileName.isEmpty())
+                    fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), why);
+                c.Saved = c.FileName.isEmpty() ? 0 : 1;
+            }
+            raise(c, m_onDownloadComplete);
+        }, [this, r] {
+            TPvLkPMDownloadPhotoCompleteRec none;
+            none.TaskAction = r.TaskAction;
+            raise(none, m_onDownloadComplete);
+        });
+    }
+
+    static TPvLkPMBlogDownloadCompleteRec blogDownloadReport(const TPvLkPMBlogDownloadRec& r, int i)
+    {
+        TPvLkPMBlogDownloadCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        c.URL = i < r.Pictures.size() ? r.Pictures[i].URL : QString();
+        c.Value1 = r.Value1;
+        c.Flag1 = r.Flag1;
+        c.Flag2 = r.Flag2;
+        return c;
+    }
+
+    // Each picture of a blog post: its address checked, then the photo stored from it before (when
+    // reuse is asked for) or its bytes saved into the picture's file.
+    void runBlogDownload(const TPvLkPMBlogDownloadRec& r)
+    {
+        runPieces(r.TaskAction.TaskID, r.Pictures.size(), [this, r](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+            const TPvLkPMDownloadPhotoInfoRec& picture = r.Pictures[i];
+            TPvLkPMBlogDownloadCompleteRec c = blogDownloadReport(r, i);
+            const QString scheme = QUrl(picture.URL).scheme().toLower();
+            if (cancelled) {
+                FillAbortStatus(c.TaskAction);
+                return raise(c, m_onBlogDownload);
+            }
+            if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+                fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), QStringLiteral("Only http and https pictures are downloaded."));
+                return raise(c, m_onBlogDownload);
+            }
+            TPvLkPAMURLValidRec check;
+            check.URL = picture.URL;
+            check.ReturnText = picture.CheckText;
+            if (!m.CheckURLValid(check) || !mapperSucceeded(m, c.TaskAction)) {
+                if (c.TaskAction.ExecutionStatus.Success)
+                    fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), QStringLiteral("The picture's address cannot be reached."));
+                return raise(c, m_onBlogDownload);
+            }
+            const QString verified = picture.URL;
+            try {
+                TPvQjExecResultRec result;
+                const std::int64_t existing = openStore()->Photo()->FindPhotoByKey(addressHash(verified), result);
+                if (result.Failed)
+                    throw pv::Exception(result.Message);
+                if (existing > 0 && r.Reuse) {
+                    c.ExistingId = static_cast<std::int32_t>(existing);
+                    c.VerifiedURL = verified;
+                    c.Done = 1;
+                    return raise(c, m_onBlogDownload);
+                }
+            } catch (const pv::Exception& e) {
+                fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), e.message());
+                return raise(c, m_onBlogDownload);
+            }
+            QByteArray data;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            m.DownloadToStream(verified, buffer);
+            buffer.close();
+            if (!mapperSucceeded(m, c.TaskAction))
+                return raise(c, m_onBlogDownload);
+            if (data.isEmpty()) {
+                fillFailure(c.TaskAction, 143, QStringLiteral("EPvException"), QStringLiteral("The downloaded photo is empty."));
+                return raise(c, m_onBlogDownload);
+            }
+            QString why;
+            const QFileInfo target(picture.LocalFile);
+            c.SavedFile = savePicture(data, target.absolutePath(), why, target.completeBaseName());
+            if (c.SavedFile.isEmpty()) {
+                fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), why);
+                return raise(c, m_onBlogDownload);
+            }
+            c.VerifiedURL = verified;
+            c.Hash = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toUpper());
+            c.Done = 1;
+            raise(c, m_onBlogDownload);
+        }, [this, r] {
+            TPvLkPMBlogDownloadCompleteRec none = blogDownloadReport(r, 0);
+            raise(none, m_onBlogDownload);
+        });
+    }
+
+    // Writes a picture as a new file in the folder (made when missing); empty with the reason.
+    // With a base name the file is that name (replaced when it exists) with the picture's extension.
+    static QString savePicture(const QByteArray& data, const QString& folder, QString& why, const QString& baseName = QString())
+    {
+        QString ext;
+        try {
+            QByteArray copy = data;
+            QBuffer buffer(&copy);
+            buffer.open(QIODevice::ReadOnly);
+            newGraphics()->GetStreamFormatExt(&buffer, ext);
+        } catch (const pv::Exception& e) {
+            why = e.message();
+            return {};
+        }
+        ext = ext.toLower();
+        if (!PvPhotoFileName::IsSafeExtension(ext)) {
+            why = QStringLiteral("The download is not a picture.");
+            return {};
+        }
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            why = QStringLiteral("The folder %1 cannot be made.").arg(folder);
+            return {};
+        }
+        const QString name = baseName.isEmpty() ? QUuid::createUuid().toString(QUuid::Id128) : baseName;
+        const QString file = QDir(folder).filePath(name + QLatin1Char('.') + ext);
+        QFile out(file);
+        if (!out.open(baseName.isEmpty() ? QIODevice::NewOnly : QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size()
+            || !out.flush()) {
+            why = out.errorString();
+            out.close();
+            QFile::remove(file);
+            return {};
+        }
+        return file;
     }
 
     // The sign-in may wait for a verification code, so it runs beside the manager loop.
@@ -966,6 +1892,12 @@ private:
     void runUpload(FTPUploadEntry& e)
     {
         TPvLkFTPUploadPhotoCompleteRec c;
+        const UploadOrigin origin = originOf(e.Request);
+        if (!isCancelled(e.TaskId) && !m_stop.load()
+            && finishedMeanwhile(origin, e.Request.TaskAction, e.Request.PhotoId, e.Request.FTPTargetId, PvPhotoUploadMethod::FTP)) {
+            PvPhotoTempCopy::Remove(e.Request.LocalFile);
+            return m_upload.ReleaseSlot({});
+        }
         if (isCancelled(e.TaskId) || m_stop.load()) {
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
@@ -992,8 +1924,9 @@ private:
             c = result.get(); // every FTP upload task ends with its completion
         }
         TPvLkPMUploadPhotoCompleteRec out;
-        out.TaskAction = c.TaskAction;
-        out.TaskAction.TaskIntf = nullptr;
+        out.TaskAction = e.Request.TaskAction; // the request's record (the task writes its own code)
+        out.TaskAction.ExecutionStatus = c.TaskAction.ExecutionStatus;
+        out.TaskAction.TaskState = c.TaskAction.TaskState;
         out.PhotoId = c.PhotoId;
         out.TargetId = c.FTPTargetId;
         if (c.Uploaded && out.TaskAction.ExecutionStatus.Success) {
@@ -1003,9 +1936,11 @@ private:
             post.WebAddressHash = addressHash(c.PublicAddress);
             post.TargetId = c.FTPTargetId;
             post.UploadMethod = PvPhotoUploadMethod::FTP;
+            if (!origin.OriginalSize)
+                post.PhotoHash = origin.PhotoHash;
             storeUpload(out, post);
         }
-        completeUpload(out);
+        finishUpload(origin, out, c.PublicAddress);
         m_upload.ReleaseSlot({});
     }
 
@@ -1057,7 +1992,12 @@ private:
         out.TargetId = e.TargetId;
         TPvLkPAMUploadPhotoResultRec uploaded;
         QByteArray bytes;
-        if (!isCancelled(e.TaskId) && !m_stop.load()) {
+        if (!isCancelled(e.TaskId) && !m_stop.load()
+            && finishedMeanwhile(e.Origin, e.Action, e.PhotoId, e.TargetId, PvPhotoUploadMethod::Service))
+            return m_upload.ReleaseSlot({});
+        if (!e.Data.isEmpty()) {
+            bytes.swap(e.Data);
+        } else if (!isCancelled(e.TaskId) && !m_stop.load()) {
             try {
                 TPvQjExecResultRec result;
                 bytes = uploadStore()->Photo()->GetPhotoImage(e.PhotoId, result);
@@ -1130,20 +2070,23 @@ private:
             post.TargetId = e.TargetId;
             post.UploadMethod = PvPhotoUploadMethod::Service;
             post.Permissions = storedPermissions(e.Permissions);
+            if (!e.Origin.OriginalSize)
+                post.PhotoHash = e.Origin.PhotoHash;
             storeUpload(out, post);
         }
         if (auto h = eventOf(m_onTaskEnd)) {
             TPvLkTaskActionRec ended = out.TaskAction;
             h(ended);
         }
-        completeUpload(out);
+        finishUpload(e.Origin, out, uploaded.PhotoURL);
         m_upload.ReleaseSlot({});
     }
 
     // The blog photos of one request through the blog service library. Its completions are taken
     // up here, on the upload thread, one per photo; the slot is given back after the last one.
-    void finishBlogPhoto(TPvLkUploadMediaFileCompleteRec& done)
+    void finishBlogPhoto(TPvLkUploadMediaFileCompleteRec& done, std::uint8_t photoUpload)
     {
+        const UploadOrigin origin{photoUpload, done.Value1, done.Value2, done.Photo.OriginalSize, done.Photo.PhotoHash};
         PvPhotoTempCopy::Remove(done.Photo.TempFile);
         TPvLkPMUploadPhotoCompleteRec out;
         out.TaskAction = done.TaskAction;
@@ -1158,30 +2101,51 @@ private:
             post.WebAddressHash = addressHash(done.PublicUrl);
             post.TargetId = done.Photo.Blog.BlogId;
             post.UploadMethod = PvPhotoUploadMethod::Blog;
+            if (!origin.OriginalSize)
+                post.PhotoHash = origin.PhotoHash;
             storeUpload(out, post);
         }
-        completeUpload(out);
+        finishUpload(origin, out, done.PublicUrl);
     }
 
-    void abortBlogPhotos(const TPvLkUploadMediaFileRec& request)
+    // A photo of a hand-over that ends here, before the blog service library has it.
+    static TPvLkUploadMediaFileCompleteRec mediaDone(const TPvLkUploadMediaFileRec& request, const TPvLkBlogPhotoRec& photo)
+    {
+        TPvLkUploadMediaFileCompleteRec done;
+        done.TaskAction = request.TaskAction;
+        done.Value1 = request.Value1;
+        done.Value2 = request.Value2;
+        done.Photo = photo;
+        return done;
+    }
+
+    void abortBlogPhotos(const TPvLkUploadMediaFileRec& request, std::uint8_t photoUpload)
     {
         for (const TPvLkBlogPhotoRec& photo : request.Photos) {
-            TPvLkUploadMediaFileCompleteRec done;
-            done.TaskAction = request.TaskAction;
-            done.Photo = photo;
+            TPvLkUploadMediaFileCompleteRec done = mediaDone(request, photo);
             FillAbortStatus(done.TaskAction);
-            finishBlogPhoto(done);
+            finishBlogPhoto(done, photoUpload);
         }
     }
 
     void runBlogMediaUpload(BlogMediaEntry& e)
     {
-        const TPvLkUploadMediaFileRec& request = e.Request;
-        const auto finish = [this](TPvLkUploadMediaFileCompleteRec& done) { finishBlogPhoto(done); };
+        TPvLkUploadMediaFileRec& request = e.Request;
+        const auto finish = [this, photoUpload = e.PhotoUpload](TPvLkUploadMediaFileCompleteRec& done) { finishBlogPhoto(done, photoUpload); };
         if (isCancelled(e.TaskId)) {
-            abortBlogPhotos(request);
+            abortBlogPhotos(request, e.PhotoUpload);
             return m_upload.ReleaseSlot({});
         }
+        for (int i = request.Photos.size() - 1; i >= 0; --i) {
+            const TPvLkBlogPhotoRec& photo = request.Photos[i];
+            if (finishedMeanwhile(originOf(request, photo, e.PhotoUpload), request.TaskAction, photo.PhotoId, photo.Blog.BlogId,
+                                  PvPhotoUploadMethod::Blog)) {
+                PvPhotoTempCopy::Remove(photo.TempFile);
+                request.Photos.removeAt(i);
+            }
+        }
+        if (request.Photos.isEmpty())
+            return m_upload.ReleaseSlot({});
         auto run = std::make_shared<BlogMediaRun>();
         run->TaskId = e.TaskId;
         run->SubTaskId = e.SubTaskId;
@@ -1192,9 +2156,7 @@ private:
                 throw pv::Exception(QStringLiteral("The blog service library gave no media uploader."));
         } catch (const pv::Exception& ex) {
             for (const TPvLkBlogPhotoRec& photo : request.Photos) {
-                TPvLkUploadMediaFileCompleteRec done;
-                done.TaskAction = request.TaskAction;
-                done.Photo = photo;
+                TPvLkUploadMediaFileCompleteRec done = mediaDone(request, photo);
                 fillFailure(done.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
                 finish(done);
             }
@@ -1341,11 +2303,27 @@ private:
             c.PhotoId = u.PhotoId;
             c.TargetId = u.TargetId;
             FillAbortStatus(c.TaskAction);
-            return [this, c]() mutable { completeUpload(c); };
+            return [this, c, origin = u.Origin]() mutable { finishUpload(origin, c, QString()); };
         }
         if (entry.Kind == kKindBlogMediaUpload) {
-            const TPvLkUploadMediaFileRec r = static_cast<const BlogMediaEntry&>(entry).Request;
-            return [this, r] { abortBlogPhotos(r); };
+            const auto& b = static_cast<const BlogMediaEntry&>(entry);
+            return [this, r = b.Request, photoUpload = b.PhotoUpload] { abortBlogPhotos(r, photoUpload); };
+        }
+        if (entry.Kind == kKindBlogUpload || entry.Kind == kKindBlogPostUpload) {
+            const TPvLkPMBlogUploadPhotoRec r = static_cast<const BlogUploadEntry&>(entry).Request;
+            return [this, r] {
+                for (int t = 0; t < r.Targets.size(); ++t)
+                    for (const TPvLkSelectedPhotoRec& photo : r.Photos) {
+                        TPvLkPMBlogUploadPhotoCompleteRec c;
+                        c.TaskAction = r.TaskAction;
+                        FillAbortStatus(c.TaskAction);
+                        c.Value1 = t < r.TargetValues1.size() ? r.TargetValues1[t] : r.Value1;
+                        c.Value2 = t < r.TargetValues2.size() ? r.TargetValues2[t] : 0;
+                        c.PhotoId = photo.PhotoId;
+                        c.PhotoText = photo.Text;
+                        completeBlogUpload(c);
+                    }
+            };
         }
         if (entry.Kind == kKindFTPUpload) {
             const TPvLkPMFTPUploadPhotoRec r = static_cast<const FTPUploadEntry&>(entry).Request;
@@ -1356,13 +2334,56 @@ private:
                 c.PhotoId = r.PhotoId;
                 c.TargetId = r.FTPTargetId;
                 FillAbortStatus(c.TaskAction);
-                completeUpload(c);
+                finishUpload(originOf(r), c, QString());
             };
         }
         if (entry.Kind == kKindUploadRequest) {
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
+        if (entry.Kind == kKindBlogDownload) {
+            const auto& r = static_cast<const BlogDownloadEntry&>(entry).Request;
+            return [this, r] {
+                for (int i = 0; i < std::max<int>(1, r.Pictures.size()); ++i) {
+                    TPvLkPMBlogDownloadCompleteRec c = blogDownloadReport(r, i);
+                    FillAbortStatus(c.TaskAction);
+                    raise(c, m_onBlogDownload);
+                }
+            };
+        }
+        if (entry.Kind == kKindDeleteLocal) {
+            const auto& r = static_cast<const DeleteLocalEntry&>(entry).Request;
+            QList<std::int32_t> ids;
+            for (const auto& p : r.Photos)
+                ids << p.PhotoId;
+            return abortEach<TPvLkPMDeleteLocalPhotoCompleteRec>(r.TaskAction, ids, m_onDeleteLocal);
+        }
+        if (entry.Kind == kKindDeleteOnline) {
+            const auto& r = static_cast<const DeleteOnlineEntry&>(entry).Request;
+            QList<std::int32_t> ids;
+            for (const auto& p : r.Photos)
+                ids << p.PhotoId;
+            return abortEach<TPvLkPMDeleteOnlinePhotoCompleteRec>(r.TaskAction, ids, m_onDeleteOnline);
+        }
+        if (entry.Kind == kKindSetPerms) {
+            const auto& r = static_cast<const SetPermsEntry&>(entry).Request;
+            return abortEach<TPvLkPMPhotoCopyCompleteRec>(r.TaskAction, r.PhotoIds, m_onSetPerms);
+        }
+        if (entry.Kind == kKindDownload) {
+            const auto& r = static_cast<const DownloadEntry&>(entry).Request;
+            QList<std::int32_t> ids;
+            for (const auto& p : r.Photos)
+                ids << p.PhotoId;
+            return abortEach<TPvLkPMDownloadPhotoCompleteRec>(r.TaskAction, ids, m_onDownloadComplete);
+        }
+        if (entry.Kind == kKindAddToAlbum || entry.Kind == kKindRemoveFromAlbum) {
+            const auto& r = static_cast<const AlbumMembershipEntry&>(entry).Request;
+            return abortEach<TPvLkPMPhotoCopyCompleteRec>(r.TaskAction, r.PhotoIds, entry.Kind == kKindAddToAlbum ? m_onAddToAlbum : m_onRemoveFromAlbum);
+        }
+        if (entry.Kind == kKindAddAlbum)
+            return abortEvent<TPvLkPMAddAlbumCompleteRec>(static_cast<const AddAlbumEntry&>(entry).Request.TaskAction, m_onAddAlbum);
+        if (entry.Kind == kKindDeleteAlbum)
+            return abortEvent<TPvLkPMDeleteAlbumCompleteRec>(static_cast<const DeleteAlbumEntry&>(entry).Request.TaskAction, m_onDeleteAlbum);
         if (entry.Kind == kKindVerifyGoogleAccount)
             return [this] {
                 bool verified = false;
@@ -1378,6 +2399,23 @@ private:
                                                                       m_onAlbumList);
         return abortEvent<TPvLkPMGetFTPDirectoriesCompleteRec>(static_cast<const FTPDirectoriesEntry&>(entry).Request.TaskAction,
                                                               m_onFTPDirectories);
+    }
+
+    // The abort completion of each photo of a request (one without a photo when it names none).
+    template <class Rec, class Event>
+    std::function<void()> abortEach(const TPvLkTaskActionRec& action, QList<std::int32_t> ids, const Event& slot)
+    {
+        if (ids.isEmpty())
+            ids << 0;
+        return [this, action, ids, &slot] {
+            for (const std::int32_t id : ids) {
+                Rec c;
+                c.TaskAction = action;
+                c.PhotoId = id;
+                FillAbortStatus(c.TaskAction);
+                raise(c, slot);
+            }
+        };
     }
 
     // The abort completion of a request whose only report is its kind's event.
@@ -1415,6 +2453,7 @@ private:
     std::mutex m_cancelLock;
     QSet<std::int32_t> m_cancelled;
     std::int32_t m_cancelBelow = 0;
+    QSet<std::int32_t> m_keptSinceCancel; // callers' own task ids posted after the last cancel of everything
 
     std::mutex m_tasksLock; // also guards the running service upload and blog hand-over
     QList<Running> m_running;
@@ -1433,6 +2472,17 @@ private:
     TPvLkPMErrorEvent m_onError;
     TPvLkPMUploadPhotoProgressEvent m_onUploadProgress;
     TPvLkPMUploadPhotoCompleteEvent m_onUploadComplete;
+    TPvLkPMBlogUploadPhotoCompleteEvent m_onBlogUploadComplete;
+    TPvLkPMBlogDownloadCompleteEvent m_onBlogDownload;
+    TPvLkPMDeleteLocalPhotoCompleteEvent m_onDeleteLocal;
+    TPvLkPMDeleteOnlinePhotoCompleteEvent m_onDeleteOnline;
+    TPvLkPMPhotoCopyCompleteEvent m_onSetPerms;
+    TPvLkPMDownloadPhotoCompleteEvent m_onDownloadComplete;
+    TPvLkPMDownloadPhotoProgressEvent m_onDownloadProgress;
+    TPvLkPMPhotoCopyCompleteEvent m_onAddToAlbum;
+    TPvLkPMPhotoCopyCompleteEvent m_onRemoveFromAlbum;
+    TPvLkPMAddAlbumCompleteEvent m_onAddAlbum;
+    TPvLkPMDeleteAlbumCompleteEvent m_onDeleteAlbum;
     TPvLkPMFTPUploadPhotoProgressEvent m_onFTPProgress;
     TPvLkPMGetFTPDirectoriesCompleteEvent m_onFTPDirectories;
     TPvLkPMPrepareLoginCompleteEvent m_onPrepareLogin;

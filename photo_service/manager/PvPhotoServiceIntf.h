@@ -32,6 +32,192 @@ struct TPvLkPMUploadPhotoCompleteRec {
     std::int32_t TargetId = 0;
 };
 
+// The pictures of a blog post uploaded to the post's target albums (any upload target; type 0: an
+// album that takes no uploads, whose photos are reported as not uploaded). A photo already uploaded
+// to a target (the same bytes, or the same resized copy) is reported online and not sent again.
+struct TPvLkSelectedPhotoRec {
+    std::int32_t PhotoId = 0;
+    QString Text;
+    std::uint8_t Flag = 0;
+};
+// The size a photo is wanted at: Resize 2 asks for a copy fitted into MaxWidth x MaxHeight (the
+// stored photo never changes).
+struct TPvLkPMPhotoVarietyInfoRec {
+    QString Text;
+    std::int32_t MaxHeight = 0;
+    std::int32_t MaxWidth = 0;
+    std::uint8_t Resize = 0;
+};
+// Action code 1 keeps the caller's task id.
+struct TPvLkPMBlogUploadPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Value1 = 0;
+    QList<TPvLkSelectedPhotoRec> Photos;
+    QList<TPvLkPMPhotoVarietyInfoRec> Sizes; // one per photo
+    QList<TPvLkSelectedAlbumRec> Targets;
+    QList<std::int32_t> TargetValues1; // one caller value per target, echoed in its completions
+    QList<std::int32_t> TargetValues2;
+};
+// Action code 2 keeps the caller's task id.
+struct TPvLkPMBlogPostUploadPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Value1 = 0;
+    std::int32_t Value2 = 0;
+    QList<TPvLkSelectedPhotoRec> Photos;
+    QList<TPvLkPMPhotoVarietyInfoRec> Sizes;
+    TPvLkSelectedAlbumRec Target;
+};
+// One photo of a blog upload at one target.
+struct TPvLkPMBlogUploadPhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Value1 = 0;
+    std::int32_t Value2 = 0;
+    std::int32_t PhotoId = 0;
+    QString PhotoText;            // the hash of the copy sent, or the request's text when nothing was sent
+    std::uint8_t Uploaded = 0;    // 1: the photo is online there
+    std::uint8_t OriginalSize = 1;
+    QString PublicUrl;            // empty when none
+};
+
+// Local photos about to be deleted: the web copies of those flagged are deleted from their
+// services first. Each photo ends with OnDeleteLocalPhotoComplete (Deleted 1 when every copy went).
+struct TPvLkPMDeleteLocalPhotoInfoRec {
+    std::int32_t PhotoId = 0;
+    std::uint8_t DeleteOnline = 0;
+};
+struct TPvLkPMDeleteLocalPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkPMDeleteLocalPhotoInfoRec> Photos;
+};
+struct TPvLkPMDeleteLocalPhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Deleted = 0;
+    std::int32_t PhotoId = 0;
+};
+// The web copy of a photo in a web album (or an account, for its own photos).
+struct TPvLkPMDeleteOnlinePhotoInfoRec {
+    std::int32_t PhotoId = 0;
+    std::int32_t WebAlbum = 0;
+    std::uint8_t ServiceId = 0;
+};
+struct TPvLkPMDeleteOnlinePhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkPMDeleteOnlinePhotoInfoRec> Photos;
+};
+// One copy's end (Result 1: deleted).
+struct TPvLkPMDeleteOnlinePhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Result = 0;
+    std::int32_t PhotoId = 0;
+    std::int32_t WebAlbum = 0;
+    std::int32_t ServiceId = 0;
+};
+// Who may see the photos' web copies: 1 public, 2 contacts, 4 friends, 8 family.
+struct TPvLkPMSetPhotoPermsRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<std::int32_t> PhotoIds;
+    std::int32_t Permission = 1;
+    std::int32_t Value2 = 0;
+};
+// One copy's end (Result 1: done); all 0 for a request with no web copies.
+struct TPvLkPMPhotoCopyCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t PhotoId = 0;
+    std::int32_t TargetId = 0;
+    std::int32_t Result = 0;
+};
+using TPvLkPMSetPhotoPermsCompleteRec = TPvLkPMPhotoCopyCompleteRec;
+using TPvLkPMAddPhotoToAlbumCompleteRec = TPvLkPMPhotoCopyCompleteRec;
+using TPvLkPMRemovePhotoFromAlbumCompleteRec = TPvLkPMPhotoCopyCompleteRec;
+// The photos' web copies on the web album's account put into (taken out of) that album.
+struct TPvLkPMAddPhotoToAlbumRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<std::int32_t> PhotoIds;
+    std::int32_t Album = 0;
+};
+using TPvLkPMRemovePhotoFromAlbumRec = TPvLkPMAddPhotoToAlbumRec;
+// A new web album of a photo-service account.
+struct TPvLkPMAddAlbumRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Account = 0;
+    QString Title, Description, Location, Timestamp, Keywords;
+    std::int32_t CommentingEnabled = 0;
+};
+struct TPvLkPMAddAlbumCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Account = 0;
+    QString AlbumId, URL, Title, Description;
+};
+struct TPvLkPMDeleteAlbumRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Account = 0;
+    std::int32_t Value1 = 0;
+    std::int32_t Value2 = 0;
+    QString AlbumId;
+};
+struct TPvLkPMDeleteAlbumCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Account = 0;
+    std::int32_t Result = 0;
+};
+// Web pictures saved into folders (http and https only), each under a new name of its own with the
+// extension of the format found in its bytes.
+struct TPvLkPMPhotoInfoRec {
+    std::int32_t PhotoId = 0;
+    QString URL;
+    QString Folder;
+};
+struct TPvLkPMDownloadPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkPMPhotoInfoRec> Photos;
+};
+struct TPvLkPMDownloadPhotoProgressRec {
+    std::int32_t PhotoId = 0;
+    std::int32_t Percent = 0;
+};
+struct TPvLkPMDownloadPhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Saved = 0;
+    std::int32_t PhotoId = 0;
+    QString FileName; // empty when not saved
+};
+// One photo service the library serves; Kind is its bit in GetServerInfoList's filter.
+struct TPvLkPMServerInfoRec {
+    std::int32_t ServiceId = 0;
+    QString Name, HomePage, SignUpPage;
+    std::int32_t Kind = 0;
+    std::int32_t AuthKind = 0; // 1 a token from the service's page, 2 a Google account, 3 user name and password
+};
+
+// The pictures of a blog post saved into local files (http and https only). With Reuse set, a
+// picture whose address was downloaded into the photo store before is reported by that photo's id.
+struct TPvLkPMDownloadPhotoInfoRec {
+    QString URL;
+    QString CheckText;
+    QString LocalFile; // its extension becomes that of the format found in the bytes
+};
+// Action code 4 keeps the caller's task id.
+struct TPvLkPMBlogDownloadRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Value1 = 0;
+    std::uint8_t Flag1 = 0;
+    std::uint8_t Flag2 = 0;
+    std::uint8_t Reuse = 0;
+    QList<TPvLkPMDownloadPhotoInfoRec> Pictures;
+};
+struct TPvLkPMBlogDownloadCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ExistingId = 0;
+    QString URL;
+    QString VerifiedURL; // empty on failure
+    QString SavedFile;   // empty unless saved
+    QString Hash;        // SHA-1 of the saved bytes
+    std::int32_t Value1 = 0;
+    std::uint8_t Done = 0;
+    std::uint8_t Flag1 = 0;
+    std::uint8_t Flag2 = 0;
+};
+
 struct TPvLkPMUploadPhotoProgressRec {
     QString FileName;
     std::int32_t Value1 = 0;
@@ -123,6 +309,15 @@ struct TPvLkPMGetAlbumAndGroupListCompleteRec {
 using TPvLkPMTaskEndEvent = std::function<void(TPvLkTaskActionRec&)>;
 using TPvLkPMErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
 using TPvLkPMUploadPhotoCompleteEvent = std::function<void(TPvLkPMUploadPhotoCompleteRec&)>;
+using TPvLkPMBlogUploadPhotoCompleteEvent = std::function<void(TPvLkPMBlogUploadPhotoCompleteRec&)>;
+using TPvLkPMDeleteLocalPhotoCompleteEvent = std::function<void(TPvLkPMDeleteLocalPhotoCompleteRec&)>;
+using TPvLkPMDeleteOnlinePhotoCompleteEvent = std::function<void(TPvLkPMDeleteOnlinePhotoCompleteRec&)>;
+using TPvLkPMPhotoCopyCompleteEvent = std::function<void(TPvLkPMPhotoCopyCompleteRec&)>;
+using TPvLkPMAddAlbumCompleteEvent = std::function<void(TPvLkPMAddAlbumCompleteRec&)>;
+using TPvLkPMDeleteAlbumCompleteEvent = std::function<void(TPvLkPMDeleteAlbumCompleteRec&)>;
+using TPvLkPMDownloadPhotoProgressEvent = std::function<void(TPvLkPMDownloadPhotoProgressRec&)>;
+using TPvLkPMDownloadPhotoCompleteEvent = std::function<void(TPvLkPMDownloadPhotoCompleteRec&)>;
+using TPvLkPMBlogDownloadCompleteEvent = std::function<void(TPvLkPMBlogDownloadCompleteRec&)>;
 using TPvLkPMUploadPhotoProgressEvent = std::function<void(TPvLkPMUploadPhotoProgressRec&)>;
 using TPvLkPMFTPUploadPhotoProgressEvent = std::function<void(TPvLkPMFTPUploadPhotoRec&, std::int32_t)>;
 using TPvLkPMGetFTPDirectoriesCompleteEvent = std::function<void(TPvLkPMGetFTPDirectoriesCompleteRec&)>;
@@ -170,4 +365,28 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual bool CancelUploadPhoto(std::int32_t subTaskId) = 0;
     virtual bool CancelTask(std::int32_t taskId, bool all) = 0;
     virtual void ReleaseBlogMedia() = 0;
+    virtual void SetOnBlogUploadPhotoComplete(const TPvLkPMBlogUploadPhotoCompleteEvent& handler) = 0;
+    virtual std::int32_t BlogUploadPhoto(const TPvLkPMBlogUploadPhotoRec& request) = 0;
+    virtual std::int32_t BlogPostUploadPhoto(const TPvLkPMBlogPostUploadPhotoRec& request) = 0;
+    virtual void SetOnDeleteLocalPhotoComplete(const TPvLkPMDeleteLocalPhotoCompleteEvent& handler) = 0;
+    virtual void SetOnDeleteOnlinePhotoComplete(const TPvLkPMDeleteOnlinePhotoCompleteEvent& handler) = 0;
+    virtual void SetOnSetPhotoPermsComplete(const TPvLkPMPhotoCopyCompleteEvent& handler) = 0;
+    virtual void SetOnDownloadPhotoComplete(const TPvLkPMDownloadPhotoCompleteEvent& handler) = 0;
+    virtual void SetOnDownloadPhotoProgress(const TPvLkPMDownloadPhotoProgressEvent& handler) = 0;
+    virtual void SetOnAddPhotoToAlbumComplete(const TPvLkPMPhotoCopyCompleteEvent& handler) = 0;
+    virtual void SetOnRemovePhotoFromAlbumComplete(const TPvLkPMPhotoCopyCompleteEvent& handler) = 0;
+    virtual void SetOnAddAlbumComplete(const TPvLkPMAddAlbumCompleteEvent& handler) = 0;
+    virtual void SetOnDeleteAlbumComplete(const TPvLkPMDeleteAlbumCompleteEvent& handler) = 0;
+    virtual std::int32_t DeleteLocalPhoto(const TPvLkPMDeleteLocalPhotoRec& request) = 0;
+    virtual std::int32_t DeleteOnlinePhoto(const TPvLkPMDeleteOnlinePhotoRec& request) = 0;
+    virtual std::int32_t SetPhotoPerms(const TPvLkPMSetPhotoPermsRec& request) = 0;
+    virtual std::int32_t DownloadPhoto(const TPvLkPMDownloadPhotoRec& request) = 0;
+    virtual std::int32_t AddPhotoToAlbum(const TPvLkPMAddPhotoToAlbumRec& request) = 0;
+    virtual std::int32_t RemovePhotoFromAlbum(const TPvLkPMRemovePhotoFromAlbumRec& request) = 0;
+    virtual std::int32_t AddAlbum(const TPvLkPMAddAlbumRec& request) = 0;
+    virtual std::int32_t DeleteAlbum(const TPvLkPMDeleteAlbumRec& request) = 0;
+    virtual void SetOnBlogDownloadComplete(const TPvLkPMBlogDownloadCompleteEvent& handler) = 0;
+    virtual std::int32_t BlogDownload(const TPvLkPMBlogDownloadRec& request) = 0;
+    // The photo services the library serves whose kind bit is in the filter (every one for 0).
+    virtual QList<TPvLkPMServerInfoRec> GetServerInfoList(std::uint8_t filter) = 0;
 };

@@ -12,8 +12,11 @@
 #include "foundation/PvLinkOpener.h"
 #include "platform/IniFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImage>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,6 +27,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <tuple>
 
 using namespace pvtest;
 
@@ -40,6 +44,7 @@ struct Hub {
     std::mutex lock;
     std::condition_variable changed;
     QList<TPvLkPMUploadPhotoCompleteRec> uploads;
+    QList<TPvLkPMBlogUploadPhotoCompleteRec> blogUploads;
     QList<TPvLkPMGetFTPDirectoriesCompleteRec> folders;
     QList<TPvLkPMPrepareLoginCompleteRec> prepared;
     QList<bool> verified;
@@ -53,6 +58,7 @@ struct Hub {
     void bind(IPvLkPhotoManagerIntf& m)
     {
         m.SetOnUploadPhotoComplete([this](TPvLkPMUploadPhotoCompleteRec& c) { add([&] { uploads.append(c); }); });
+        m.SetOnBlogUploadPhotoComplete([this](TPvLkPMBlogUploadPhotoCompleteRec& c) { add([&] { blogUploads.append(c); }); });
         m.SetOnGetFTPDirectoriesComplete([this](TPvLkPMGetFTPDirectoriesCompleteRec& c) { add([&] { folders.append(c); }); });
         m.SetOnError([this](const QString&, const QString& message) { add([&] { errors.append(message); }); });
         m.SetOnVerifyPicasaAccountInfoComplete([this](bool& ok) { add([&] { verified.append(ok); }); });
@@ -98,6 +104,7 @@ protected:
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         LoadServiceLibrary(QStringLiteral("PvPhotoService"));
         LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
     }
 
     void SetUp() override
@@ -131,6 +138,7 @@ protected:
             return;
         // the manager outlives the test's hub
         manager->SetOnUploadPhotoComplete({});
+        manager->SetOnBlogUploadPhotoComplete({});
         manager->SetOnUploadPhotoProgress({});
         manager->SetOnFTPUploadPhotoProgress({});
         manager->SetOnGetFTPDirectoriesComplete({});
@@ -807,6 +815,407 @@ TEST_F(PhotoManager, GoogleAccountsSignInWithTheirVerificationCodeAnsweredLater)
     manager->SetOnVerifyCodeRequest({});
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(hub.errors.isEmpty());
+}
+
+TEST_F(PhotoManager, BlogPicturesAreSentOnceAndResizedOnlyAsACopy)
+{
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    addBlogs(blog);
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray original;
+    {
+        QBuffer out(&original);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&out, "JPG"));
+    }
+    const std::int32_t photo = storePhoto(original);
+    const QString originalKey = keyOf(original);
+    struct Case {
+        const char* name;
+        std::int32_t target;
+        std::uint8_t type;
+        bool resize;
+        bool sent;        // a new copy reaches the peer
+        std::uint8_t uploaded;
+        bool success;
+    };
+    // In order: each case sees what the cases before it stored.
+    const QList<Case> cases{{"original size", 601, 11, false, true, 1, true},
+                            {"the same again", 601, 11, false, false, 1, true},
+                            {"the account of that blog list", 501, 10, false, false, 1, true},
+                            {"a resized copy", 601, 11, true, true, 1, true},
+                            {"the resized copy again", 601, 11, true, false, 1, true},
+                            {"resized to an FTP folder", 10011, 9, true, true, 1, true},
+                            {"album that takes no uploads", 0, 0, true, false, 0, true},
+                            {"refused sign-in", 602, 11, false, false, 0, false}};
+    QString resizedKey;
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int before = hub.blogUploads.size();
+        const QStringList filesBefore = QDir(received.path()).entryList(QDir::Files);
+        TPvLkPMBlogPostUploadPhotoRec r;
+        r.TaskAction.ActionCode = 2;
+        r.TaskAction.TaskID = 7000 + i; // the editor's own id, kept
+        r.Value1 = 10 + i;
+        r.Value2 = 20 + i;
+        r.Photos = {{photo, QStringLiteral("file:///pictures/beach.jpg"), 0}};
+        r.Sizes = {{QString(), 100, 100, std::uint8_t(c.resize ? 2 : 0)}};
+        r.Target = {c.target, QString(), c.type};
+        EXPECT_EQ(manager->BlogPostUploadPhoto(r), 7000 + i);
+        ASSERT_TRUE(hub.waitFor([&] { return hub.blogUploads.size() > before; }));
+        const TPvLkPMBlogUploadPhotoCompleteRec done = hub.blogUploads.last();
+        const auto& status = done.TaskAction.ExecutionStatus;
+        EXPECT_EQ(status.Success, c.success) << status.ErrorMessage.toStdString();
+        EXPECT_EQ(done.TaskAction.TaskID, 7000 + i);
+        EXPECT_EQ(done.TaskAction.ActionCode, 15);
+        EXPECT_EQ(std::make_pair(done.Value1, done.Value2), std::make_pair(10 + i, 20 + i));
+        EXPECT_EQ(done.PhotoId, photo);
+        EXPECT_EQ(done.Uploaded, c.uploaded);
+        EXPECT_EQ(done.OriginalSize, c.resize ? 0 : 1);
+        if (!c.uploaded) {
+            EXPECT_TRUE(done.PublicUrl.isEmpty());
+            if (c.success) {
+                EXPECT_EQ(done.PhotoText, QStringLiteral("file:///pictures/beach.jpg"));
+            }
+            continue;
+        }
+        if (c.resize && resizedKey.isEmpty())
+            resizedKey = done.PhotoText;
+        EXPECT_EQ(done.PhotoText, c.resize ? resizedKey : originalKey);
+        const QString name = done.PhotoText + QStringLiteral(".jpg");
+        if (c.type == 9) {
+            EXPECT_EQ(done.PublicUrl, QStringLiteral("http://pics.example/www/photos/") + name);
+            EXPECT_EQ(keyOf(readFile(plain.root() + QStringLiteral("/www/photos/") + name)), resizedKey);
+        } else {
+            EXPECT_EQ(done.PublicUrl, QStringLiteral("http://blog.example/media/") + name);
+        }
+        const QStringList filesAfter = QDir(received.path()).entryList(QDir::Files);
+        EXPECT_EQ(filesAfter.size() > filesBefore.size(), c.sent && c.type != 9);
+    }
+    // the copy sent is the fitted picture; the stored photo is the one it was
+    ASSERT_FALSE(resizedKey.isEmpty());
+    EXPECT_NE(resizedKey, originalKey);
+    const QImage sent = QImage::fromData(readFile(received.file(resizedKey + QStringLiteral(".jpg"))));
+    EXPECT_EQ(std::max(sent.width(), sent.height()), 100);
+    TPvQjExecResultRec r;
+    EXPECT_EQ(task->Photo()->GetPhotoImage(photo, r), original);
+    EXPECT_EQ(leftoverCopies(), 0);
+    EXPECT_TRUE(hub.uploads.isEmpty()) << "blog uploads raise their own event only";
+}
+
+TEST_F(PhotoManager, ABlogUploadReportsEachPictureAtEachTargetWithThatTargetsValues)
+{
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    addBlogs(blog);
+    const QByteArray one(5000, '1');
+    const QByteArray two(6000, '2');
+    const std::int32_t p1 = storePhoto(one);
+    const std::int32_t p2 = storePhoto(two);
+    TPvLkPMBlogUploadPhotoRec r;
+    r.TaskAction.TaskID = 55; // not kept: the action code is not 1
+    r.Photos = {{p1, QStringLiteral("one"), 0}, {p2, QStringLiteral("two"), 0}};
+    r.Targets = {{601, QString(), 11}, {0, QString(), 0}, {10022, QString(), 8}};
+    r.TargetValues1 = {1, 2, 3};
+    r.TargetValues2 = {-1, -2, -3};
+    const std::int32_t id = manager->BlogUploadPhoto(r);
+    EXPECT_NE(id, 55);
+    ASSERT_TRUE(hub.waitFor([&] { return hub.blogUploads.size() >= 6; }));
+    QMap<std::pair<std::int32_t, std::int32_t>, TPvLkPMBlogUploadPhotoCompleteRec> byPair;
+    for (const auto& c : hub.blogUploads) {
+        EXPECT_EQ(c.TaskAction.TaskID, id);
+        EXPECT_EQ(c.Value2, -c.Value1);
+        byPair.insert({c.Value1, c.PhotoId}, c);
+    }
+    ASSERT_EQ(byPair.size(), 6);
+    for (const std::int32_t target : {1, 3})
+        for (const auto& [photo, bytes] : {std::pair{p1, one}, std::pair{p2, two}}) {
+            SCOPED_TRACE(target);
+            const auto c = byPair.value({target, photo});
+            EXPECT_TRUE(c.TaskAction.ExecutionStatus.Success) << c.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+            EXPECT_EQ(c.Uploaded, 1);
+            EXPECT_EQ(c.PhotoText, keyOf(bytes));
+        }
+    EXPECT_EQ(byPair.value({2, p1}).Uploaded, 0);
+    EXPECT_EQ(byPair.value({2, p2}).PhotoText, QStringLiteral("two"));
+    EXPECT_EQ(readFile(secure.root() + QLatin1Char('/') + keyOf(two) + QStringLiteral(".jpg")), two);
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, WebCopiesAreChangedAndDeletedThroughTheirServiceEachReportedOnce)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    addServiceAlbums();
+    const std::int32_t p1 = storePhoto(QByteArray(100, '1'));
+    const std::int32_t p2 = storePhoto(QByteArray(100, '2'));
+    const std::int32_t bare = storePhoto(QByteArray(100, '3')); // no web copy
+    // p1 as "w1" and p2 as "bad" (which the service refuses to delete) in album "11"
+    for (const auto& [prop, webId, photo] : {std::tuple{20001, "w1", p1}, std::tuple{20002, "bad", p2}}) {
+        exec(QStringLiteral("insert into PV_QZJ_PHOTO_SERVICE_PROP (PQZJPSP_ID, PQZJPSP_PHOTO_ID) values (?, ?)"), {prop, QString::fromLatin1(webId)});
+        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO (PQZJWP_ID, PQZJWP_PQZJP_ID, PQZJWP_ALBUM_ID, PQZJWP_PROP_ID, PQZJWP_UPLOAD_METHOD) "
+                            "values (?, ?, 10101, ?, 0)"),
+             {prop + 10000, photo, prop});
+    }
+    // filled under the hub's lock
+    struct Hits {
+        QList<TPvLkPMPhotoCopyCompleteRec> perms, added, removed;
+        QList<TPvLkPMDeleteOnlinePhotoCompleteRec> online;
+        QList<TPvLkPMDeleteLocalPhotoCompleteRec> local;
+        QList<TPvLkPMDeleteAlbumCompleteRec> albums;
+        int count() const
+        {
+            return perms.size() + added.size() + removed.size() + online.size() + local.size() + albums.size();
+        }
+    } hits;
+    const auto keep = [&](auto& list) {
+        return [this, to = &list](auto& c) { hub.add([&] { to->append(c); }); };
+    };
+    manager->SetOnSetPhotoPermsComplete(keep(hits.perms));
+    manager->SetOnAddPhotoToAlbumComplete(keep(hits.added));
+    manager->SetOnRemovePhotoFromAlbumComplete(keep(hits.removed));
+    manager->SetOnDeleteOnlinePhotoComplete(keep(hits.online));
+    manager->SetOnDeleteLocalPhotoComplete(keep(hits.local));
+    manager->SetOnDeleteAlbumComplete(keep(hits.albums));
+    // one request at a time, so that the peer sees them in order
+    const auto run = [&](auto&& request, int reports) {
+        int before = 0;
+        hub.add([&] { before = hits.count(); });
+        request();
+        ASSERT_TRUE(hub.waitFor([&] { return hits.count() >= before + reports; }));
+    };
+    run([&] { manager->SetPhotoPerms({{}, {p1, p2}, 1 | 8, 0}); }, 2);
+    run([&] { manager->SetPhotoPerms({{}, {bare}, 1, 0}); }, 1);
+    run([&] { manager->AddPhotoToAlbum({{}, {p1, bare}, 10101}); }, 2);
+    run([&] { manager->AddPhotoToAlbum({{}, {p1}, 10999}); }, 1);
+    run([&] { manager->RemovePhotoFromAlbum({{}, {p1}, 10101}); }, 1);
+    run([&] { manager->DeleteOnlinePhoto({{}, {{p2, 10101, 1}, {p1, 10999, 1}}}); }, 2);
+    run([&] { manager->DeleteLocalPhoto({{}, {{p1, 1}, {bare, 0}}}); }, 3);
+    run([&] { manager->DeleteAlbum({{}, 10100, 0, 0, QStringLiteral("11")}); }, 1);
+    run([&] { manager->DeleteAlbum({{}, 10999, 0, 0, QStringLiteral("11")}); }, 1);
+    manager->SetOnSetPhotoPermsComplete({});
+    manager->SetOnAddPhotoToAlbumComplete({});
+    manager->SetOnRemovePhotoFromAlbumComplete({});
+    manager->SetOnDeleteOnlinePhotoComplete({});
+    manager->SetOnDeleteLocalPhotoComplete({});
+    manager->SetOnDeleteAlbumComplete({});
+
+    std::lock_guard<std::mutex> g(hub.lock);
+    ASSERT_EQ(hits.perms.size(), 3);
+    EXPECT_EQ(hits.perms[0].Result, 1);
+    EXPECT_EQ(hits.perms[1].Result, 1);
+    EXPECT_TRUE(hits.perms[2].TaskAction.ExecutionStatus.Success) << "nothing to do is done";
+    EXPECT_EQ(std::make_pair(hits.perms[2].PhotoId, hits.perms[2].Result), std::make_pair(0, 0));
+    ASSERT_EQ(hits.added.size(), 3);
+    EXPECT_EQ(std::make_pair(hits.added[0].PhotoId, hits.added[0].Result), std::make_pair(p1, 1));
+    EXPECT_FALSE(hits.added[1].TaskAction.ExecutionStatus.Success) << "no web copy";
+    EXPECT_FALSE(hits.added[2].TaskAction.ExecutionStatus.ErrorMessage.isEmpty()) << "no such album";
+    ASSERT_EQ(hits.removed.size(), 1);
+    EXPECT_EQ(hits.removed[0].Result, 1);
+    ASSERT_EQ(hits.online.size(), 3);
+    EXPECT_FALSE(hits.online[0].TaskAction.ExecutionStatus.Success) << "the service refused";
+    EXPECT_TRUE(hits.online[0].TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("not found")));
+    EXPECT_FALSE(hits.online[1].TaskAction.ExecutionStatus.Success) << "no copy in that album";
+    EXPECT_EQ(std::make_pair(hits.online[2].PhotoId, hits.online[2].Result), std::make_pair(p1, std::uint8_t(1)));
+    ASSERT_EQ(hits.local.size(), 2);
+    for (const auto& l : hits.local)
+        EXPECT_EQ(l.Deleted, 1) << l.PhotoId;
+    ASSERT_EQ(hits.albums.size(), 2);
+    EXPECT_EQ(hits.albums[0].Result, 1);
+    EXPECT_FALSE(hits.albums[1].TaskAction.ExecutionStatus.Success);
+
+    QStringList calls;
+    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl())) {
+        const QJsonObject o = v.toObject();
+        const QString method = o[QStringLiteral("method")].toString();
+        const QJsonObject params = o[QStringLiteral("params")].toObject();
+        if (method.startsWith(QLatin1String("flickr.photo")))
+            calls << method + QLatin1Char(' ') + params[QStringLiteral("photo_id")].toString() + QLatin1Char(' ')
+                         + params[QStringLiteral("photoset_id")].toString() + QLatin1Char(' ') + params[QStringLiteral("is_family")].toString();
+    }
+    EXPECT_EQ(calls, QStringList({QStringLiteral("flickr.photos.setPerms w1  1"), QStringLiteral("flickr.photos.setPerms bad  1"),
+                                  QStringLiteral("flickr.photosets.addPhoto w1 11 "), QStringLiteral("flickr.photosets.removePhoto w1 11 "),
+                                  QStringLiteral("flickr.photos.delete bad  "), QStringLiteral("flickr.photos.delete w1  "),
+                                  QStringLiteral("flickr.photosets.delete  11 ")}));
+    EXPECT_TRUE(hub.errors.isEmpty());
+}
+
+TEST_F(PhotoManager, DownloadedPicturesGetNamesOfTheirOwn)
+{
+    pvtest::TempFolder site;
+    pvtest::PythonPeer web(QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {site.path()});
+    ASSERT_TRUE(web.started()) << web.errorText().toStdString();
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(site.file(QStringLiteral("photo.jpg")), "PNG")); // named for another format
+    { QFile f(site.file(QStringLiteral("empty.jpg"))); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    { QFile f(site.file(QStringLiteral("page.exe"))); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("<html>not a picture</html>"); }
+    pvtest::TempFolder saved;
+    const QString blocked = saved.file(QStringLiteral("file"));
+    { QFile f(blocked); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    struct Case {
+        const char* name;
+        QString url;
+        QString folder;
+        std::uint8_t code; // 255: saved
+    };
+    const QString here = saved.file(QStringLiteral("new/folder"));
+    const QList<Case> cases{{"picture, folder made", web.baseUrl() + QStringLiteral("/photo.jpg"), here, 255},
+                            {"empty", web.baseUrl() + QStringLiteral("/empty.jpg"), here, 143},
+                            {"not a picture", web.baseUrl() + QStringLiteral("/page.exe"), here, 0},
+                            {"missing", web.baseUrl() + QStringLiteral("/none.jpg"), here, 0},
+                            {"not a web address", QStringLiteral("file:///etc/passwd"), here, 0},
+                            {"folder cannot be made", web.baseUrl() + QStringLiteral("/photo.jpg"), blocked + QStringLiteral("/sub"), 0}};
+    TPvLkPMDownloadPhotoRec r;
+    for (int i = 0; i < cases.size(); ++i)
+        r.Photos << TPvLkPMPhotoInfoRec{i + 1, cases[i].url, cases[i].folder};
+    QList<TPvLkPMDownloadPhotoCompleteRec> done; // filled under the hub's lock
+    manager->SetOnDownloadPhotoComplete([&](TPvLkPMDownloadPhotoCompleteRec& c) { hub.add([&] { done << c; }); });
+    const std::int32_t id = manager->DownloadPhoto(r);
+    ASSERT_TRUE(hub.waitFor([&] { return done.size() >= cases.size(); }));
+    manager->SetOnDownloadPhotoComplete({});
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto& c = done[i];
+        EXPECT_EQ(c.TaskAction.TaskID, id);
+        EXPECT_EQ(c.PhotoId, i + 1);
+        const auto& status = c.TaskAction.ExecutionStatus;
+        if (cases[i].code != 255) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_FALSE(status.ErrorMessage.isEmpty());
+            if (cases[i].code) {
+                EXPECT_EQ(status.ErrorCode, cases[i].code);
+            }
+            EXPECT_EQ(c.Saved, 0);
+            EXPECT_TRUE(c.FileName.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_EQ(c.Saved, 1);
+        EXPECT_EQ(QFileInfo(c.FileName).absolutePath(), here);
+        EXPECT_TRUE(c.FileName.endsWith(QLatin1String(".png"))) << c.FileName.toStdString();
+        EXPECT_FALSE(QFileInfo(c.FileName).fileName().contains(QLatin1String("photo")));
+        EXPECT_EQ(readFile(c.FileName), readFile(site.file(QStringLiteral("photo.jpg"))));
+    }
+    EXPECT_EQ(QDir(here).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(PhotoManager, ServerInfoListNamesEveryServedServiceByKind)
+{
+    struct Case {
+        std::uint8_t filter;
+        QList<std::int32_t> services;
+    };
+    for (const Case& c : {Case{0, {1, 2, 3, 4, 5}}, Case{1 << 3, {3}}, Case{(1 << 1) | (1 << 5), {1, 5}}, Case{1, {}}}) {
+        SCOPED_TRACE(c.filter);
+        QList<std::int32_t> got;
+        for (const auto& s : manager->GetServerInfoList(c.filter)) {
+            got << s.ServiceId;
+            EXPECT_FALSE(s.Name.isEmpty());
+        }
+        EXPECT_EQ(got, c.services);
+    }
+}
+
+TEST_F(PhotoManager, BlogPicturesAreDownloadedOrTakenFromEarlierDownloads)
+{
+    pvtest::TempFolder site;
+    pvtest::PythonPeer web(QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {site.path()});
+    ASSERT_TRUE(web.started()) << web.errorText().toStdString();
+    QImage picture(6, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(site.file(QStringLiteral("a.jpg")), "PNG"));
+    { QFile f(site.file(QStringLiteral("empty.jpg"))); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    const QString known = web.baseUrl() + QStringLiteral("/a.jpg");
+    TPvQjExecResultRec stored;
+    const auto earlier = task->Photo()->StorePicture(keyOf(known.toUtf8()), QStringLiteral("png"), "T", readFile(site.file(QStringLiteral("a.jpg"))), stored);
+    ASSERT_GT(earlier, 0) << stored.Message.toStdString();
+    pvtest::TempFolder saved;
+    struct Case {
+        const char* name;
+        QString url;
+        std::uint8_t reuse;
+        std::int32_t existing; // the photo reported instead of a download
+        bool savedHere;
+        std::uint8_t code;     // 255: done
+    };
+    const QList<Case> cases{{"downloaded earlier, reused", known, 1, std::int32_t(earlier), false, 255},
+                            {"downloaded earlier, fetched again", known, 0, 0, true, 255},
+                            {"empty", web.baseUrl() + QStringLiteral("/empty.jpg"), 1, 0, false, 143},
+                            {"missing", web.baseUrl() + QStringLiteral("/none.jpg"), 1, 0, false, 0},
+                            {"not a web address", QStringLiteral("file:///etc/passwd"), 1, 0, false, 0}};
+    QList<TPvLkPMBlogDownloadCompleteRec> done; // filled under the hub's lock
+    manager->SetOnBlogDownloadComplete([&](TPvLkPMBlogDownloadCompleteRec& c) { hub.add([&] { done << c; }); });
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        TPvLkPMBlogDownloadRec r;
+        r.TaskAction.ActionCode = 4;
+        r.TaskAction.TaskID = 900 + i;
+        r.Value1 = i;
+        r.Flag1 = 1;
+        r.Reuse = c.reuse;
+        r.Pictures = {{c.url, QString(), saved.file(QStringLiteral("picture%1.jpg").arg(i))}};
+        EXPECT_EQ(manager->BlogDownload(r), 900 + i);
+        ASSERT_TRUE(hub.waitFor([&] { return done.size() > i; }));
+        std::lock_guard<std::mutex> g(hub.lock);
+        const auto& d = done[i];
+        EXPECT_EQ(d.TaskAction.TaskID, 900 + i);
+        EXPECT_EQ(std::make_tuple(d.URL, d.Value1, d.Flag1), std::make_tuple(c.url, i, std::uint8_t(1)));
+        EXPECT_EQ(d.ExistingId, c.existing);
+        const auto& status = d.TaskAction.ExecutionStatus;
+        if (c.code != 255) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_FALSE(status.ErrorMessage.isEmpty());
+            if (c.code) {
+                EXPECT_EQ(status.ErrorCode, c.code);
+            }
+            EXPECT_EQ(d.Done, 0);
+            EXPECT_TRUE(d.SavedFile.isEmpty());
+            EXPECT_TRUE(d.Hash.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_EQ(d.Done, 1);
+        EXPECT_EQ(d.VerifiedURL, c.url);
+        if (!c.savedHere) {
+            EXPECT_TRUE(d.SavedFile.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(d.SavedFile, saved.file(QStringLiteral("picture%1.png").arg(i))) << "the extension of what came";
+        EXPECT_EQ(readFile(d.SavedFile), readFile(site.file(QStringLiteral("a.jpg"))));
+        EXPECT_EQ(d.Hash, keyOf(readFile(d.SavedFile)));
+    }
+    manager->SetOnBlogDownloadComplete({});
+    EXPECT_EQ(QDir(saved.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(PhotoManager, ACallersOwnTaskIdStillRunsAfterEverythingWasCancelled)
+{
+    Hub own;
+    pv::IntfPtr<IPvLkPhotoManagerIntf> m = PvPhotoManager::Create();
+    own.bind(*m);
+    m->ConnectDB(token, QString());
+    EXPECT_TRUE(m->CancelTask(0, true));
+    TPvLkPMBlogPostUploadPhotoRec r;
+    r.TaskAction.ActionCode = 2;
+    r.TaskAction.TaskID = 5; // below every id the manager gave out before the cancel
+    r.Photos = {{storePhoto(QByteArray(10, 'k')), QStringLiteral("k"), 0}};
+    r.Target = {0, QString(), 0};
+    EXPECT_EQ(m->BlogPostUploadPhoto(r), 5);
+    ASSERT_TRUE(own.waitFor([&] { return !own.blogUploads.isEmpty(); }));
+    m = nullptr;
+    ASSERT_EQ(own.blogUploads.size(), 1);
+    EXPECT_TRUE(own.blogUploads[0].TaskAction.ExecutionStatus.Success) << own.blogUploads[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(own.blogUploads[0].PhotoText, QStringLiteral("k"));
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
