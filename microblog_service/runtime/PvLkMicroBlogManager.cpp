@@ -989,60 +989,36 @@ public:
         }
     }
 
-#define PV_MBMANAGER_SETTER(Name, Type)                                                  \
+// Each handler's setter and getter.
+#define PV_MBMANAGER_HANDLER(Name, Type)                                                 \
     void Set##Name(const Type& handler) override                                         \
     {                                                                                    \
         m_core->SetHandler([&](Handlers& h) { h.Name = handler; });                      \
-    }
-    PV_MBMANAGER_SETTER(OnTaskFinished, TPvLkMicroBlogEvent<TPvLkTaskActionRec>)
-    PV_MBMANAGER_SETTER(OnError, TPvLkMicroBlogErrorEvent)
-    PV_MBMANAGER_SETTER(OnVerifyAccountComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogVerifyAccountCompleteRec>)
-    PV_MBMANAGER_SETTER(OnBackupUserGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupCompleteRec>)
-    PV_MBMANAGER_SETTER(OnBackupUserGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupProgressRec>)
-    PV_MBMANAGER_SETTER(OnBackupStatusGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupCompleteRec>)
-    PV_MBMANAGER_SETTER(OnBackupStatusGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupProgressRec>)
-    PV_MBMANAGER_SETTER(OnPublishStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPublishStatusCompleteRec>)
-    PV_MBMANAGER_SETTER(OnDeleteStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogDeleteStatusCompleteRec>)
-    PV_MBMANAGER_SETTER(OnFriendShipMaintainanceComplete,
-                        TPvLkMicroBlogEvent<TPvLkMicroBlogFriendShipMaintainanceCompleteRec>)
-    PV_MBMANAGER_SETTER(OnGetUserDetailComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogGetUserDetailCompleteRec>)
-    PV_MBMANAGER_SETTER(OnGetStatusGroupLatestIDComplete,
-                        TPvLkMicroBlogEvent<TPvLkMicroBlogGetStatusGroupLatestIDCompleteRec>)
-    PV_MBMANAGER_SETTER(OnOrganizeFavouriteComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogOrganizeFavouriteCompleteRec>)
-    PV_MBMANAGER_SETTER(OnBlocksMaintainanceComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec>)
-    PV_MBMANAGER_SETTER(OnPrepareLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec>)
-    PV_MBMANAGER_SETTER(OnLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec>)
-    PV_MBMANAGER_SETTER(OnQueryFriend, TPvLkMicroBlogQueryFriendEvent)
-    PV_MBMANAGER_SETTER(OnAutoUpdateNeed, TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>)
-    PV_MBMANAGER_SETTER(OnSaveArticleToImage, TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>)
-    PV_MBMANAGER_SETTER(OnQueryAccount, TPvLkMicroBlogQueryAccountEvent)
-#undef PV_MBMANAGER_SETTER
-
-#define PV_MBMANAGER_GETTER(Name, Type)                                                  \
+    }                                                                                    \
     Type Get##Name() override { return m_core->GetHandler(&Handlers::Name); }
-    PV_MBMANAGER_GETTER(OnTaskFinished, TPvLkMicroBlogEvent<TPvLkTaskActionRec>)
-    PV_MBMANAGER_GETTER(OnError, TPvLkMicroBlogErrorEvent)
-    PV_MBMANAGER_GETTER(OnVerifyAccountComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogVerifyAccountCompleteRec>)
-    PV_MBMANAGER_GETTER(OnBackupUserGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupCompleteRec>)
-    PV_MBMANAGER_GETTER(OnBackupUserGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupProgressRec>)
-    PV_MBMANAGER_GETTER(OnBackupStatusGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupCompleteRec>)
-    PV_MBMANAGER_GETTER(OnBackupStatusGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupProgressRec>)
-    PV_MBMANAGER_GETTER(OnPublishStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPublishStatusCompleteRec>)
-    PV_MBMANAGER_GETTER(OnDeleteStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogDeleteStatusCompleteRec>)
-    PV_MBMANAGER_GETTER(OnFriendShipMaintainanceComplete,
-                        TPvLkMicroBlogEvent<TPvLkMicroBlogFriendShipMaintainanceCompleteRec>)
-    PV_MBMANAGER_GETTER(OnAutoUpdateNeed, TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>)
-    PV_MBMANAGER_GETTER(OnGetUserDetailComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogGetUserDetailCompleteRec>)
-    PV_MBMANAGER_GETTER(OnGetStatusGroupLatestIDComplete,
-                        TPvLkMicroBlogEvent<TPvLkMicroBlogGetStatusGroupLatestIDCompleteRec>)
-    PV_MBMANAGER_GETTER(OnOrganizeFavouriteComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogOrganizeFavouriteCompleteRec>)
-    PV_MBMANAGER_GETTER(OnBlocksMaintainanceComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec>)
-    PV_MBMANAGER_GETTER(OnPrepareLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec>)
-    PV_MBMANAGER_GETTER(OnLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec>)
-    PV_MBMANAGER_GETTER(OnQueryAccount, TPvLkMicroBlogQueryAccountEvent)
-    PV_MBMANAGER_GETTER(OnQueryFriend, TPvLkMicroBlogQueryFriendEvent)
-    PV_MBMANAGER_GETTER(OnSaveArticleToImage, TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>)
-#undef PV_MBMANAGER_GETTER
+    PV_MBMANAGER_HANDLER(OnTaskFinished, TPvLkMicroBlogEvent<TPvLkTaskActionRec>)
+    PV_MBMANAGER_HANDLER(OnError, TPvLkMicroBlogErrorEvent)
+    PV_MBMANAGER_HANDLER(OnVerifyAccountComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogVerifyAccountCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnBackupUserGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnBackupUserGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupUserGroupProgressRec>)
+    PV_MBMANAGER_HANDLER(OnBackupStatusGroupComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnBackupStatusGroupProgress, TPvLkMicroBlogEvent<TPvLkMicroBlogBackupStatusGroupProgressRec>)
+    PV_MBMANAGER_HANDLER(OnPublishStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPublishStatusCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnDeleteStatusComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogDeleteStatusCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnFriendShipMaintainanceComplete,
+                         TPvLkMicroBlogEvent<TPvLkMicroBlogFriendShipMaintainanceCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnAutoUpdateNeed, TPvLkMicroBlogEvent<TPvLkMicroBlogAutoUpdateNeedInfoRec>)
+    PV_MBMANAGER_HANDLER(OnGetUserDetailComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogGetUserDetailCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnGetStatusGroupLatestIDComplete,
+                         TPvLkMicroBlogEvent<TPvLkMicroBlogGetStatusGroupLatestIDCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnOrganizeFavouriteComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogOrganizeFavouriteCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnBlocksMaintainanceComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogBlocksMaintainanceCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnPrepareLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogPrepareLoginCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnLoginComplete, TPvLkMicroBlogEvent<TPvLkMicroBlogLoginCompleteRec>)
+    PV_MBMANAGER_HANDLER(OnQueryAccount, TPvLkMicroBlogQueryAccountEvent)
+    PV_MBMANAGER_HANDLER(OnQueryFriend, TPvLkMicroBlogQueryFriendEvent)
+    PV_MBMANAGER_HANDLER(OnSaveArticleToImage, TPvLkMicroBlogEvent<TPvLkSaveArticleToImageInfoRec>)
+#undef PV_MBMANAGER_HANDLER
 
     void SetDefaultUserPicture(QIODevice* stream) override
     {

@@ -9,6 +9,7 @@
 #include "system_service/PvSystemServiceIntf.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <condition_variable>
 #include <mutex>
@@ -114,7 +115,8 @@ TEST_F(MicroBlogManagerBinder, TheBoundManagerRunsAJobThroughTheBlogRulesAndDesc
         codes << s.ServiceCode;
         EXPECT_FALSE(s.Name.isEmpty());
         ASSERT_TRUE(s.Icon);
-        EXPECT_TRUE(s.Icon->startsWith("\x89PNG\r\n\x1a\n"));
+        // A picture the program can show.
+        EXPECT_EQ(QImage::fromData(*s.Icon, "PNG").size(), QSize(16, 16)) << s.ServiceCode;
     }
     EXPECT_EQ(codes, (QList<std::int32_t>{1, 9, 10, 11, 12, 3, 5, 6, 8}));
     EXPECT_EQ(services.first().AdditionalInfo.ContentLimit, 140);
