@@ -7,8 +7,6 @@
 #include "article_library/dmArticleTag.h"
 #include "article_library/dmMyArticle.h"
 #include "core/PvQjFileStorage.h"
-#include "core/binder/PvJDLLBinder.h"
-#include "core/ui/PvJLibDlg.h"
 #include "main_window/frmPvJMain.h"
 #include "photos/dmImageUploadMethod.h"
 #include "publishing/dmArticleCategory.h"
@@ -25,14 +23,11 @@ class AccountHooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        // The main window keeps its settings in a private home.
+        for (const auto& [var, folder] : {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
             m_saved.append({var, qgetenv(var)});
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
+            qputenv(var, (*folder ? m_home.file(QString::fromLatin1(folder)) : m_home.path()).toUtf8());
+        }
         m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
         PvQjFileStorage = m_storage.get();
         PvJConnectSubsystems();
