@@ -1,6 +1,8 @@
 #include "app/PvJAppConnect.h"
 
+#include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
+#include "article_library/dmArticleTag.h"
 #include "article_library/framCalendarSettings.h"
 #include "article_library/frmPvJArticleBrowser.h"
 #include "core/PvAmbrel.h"
@@ -23,6 +25,9 @@
 #include "main_window/frmPvJMain.h"
 #include "main_window/framPluginOptions.h"
 #include "main_window/frmPvJWizardImportFile.h"
+#include "photos/dmImageUploadMethod.h"
+#include "publishing/dmArticleCategory.h"
+#include "publishing/dmBlogListCategory.h"
 
 #include <QPointer>
 #include <memory>
@@ -157,6 +162,28 @@ void disconnectArticles()
     TframArticle::OptionsSavedHandler() = {};
 }
 
+// A freshly added blog account reaches the lists that show what it brought.
+void connectAccountHooks()
+{
+    TPvLkAccountAddedHooks& hooks = TPvLkBlogListDataController::AccountAddedHooks();
+    hooks.ReloadUploadTargets = [] {
+        if (dmImageUploadMethod)
+            dmImageUploadMethod->LoadUploadTargets();
+    };
+    hooks.ReloadCategories = [] {
+        if (dmBlogListCategory)
+            dmBlogListCategory->LoadCategories();
+        if (dmArticleCategory)
+            dmArticleCategory->LoadCategories();
+    };
+    hooks.ReloadTags = [] {
+        if (dmArticleTag)
+            dmArticleTag->LoadTagTree();
+    };
+    hooks.RefreshWebAlbums = [] { TfrmPvJMain::HiddenWindow().send(kMsgWebAlbumChanged, 0, 0); };
+    hooks.ShowAccount = [](int accountId) { TfrmPvJMain::HiddenWindow().send(kMsgBlogListChanged, accountId, 1); };
+}
+
 } // namespace
 
 void PvJConnectSubsystems()
@@ -166,6 +193,7 @@ void PvJConnectSubsystems()
     PvJClearOptionPages();
     registerOptionPages();
     connectArticles();
+    connectAccountHooks();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -179,6 +207,7 @@ void PvJConnectSubsystems()
 void PvJDisconnectSubsystems()
 {
     disconnectArticles();
+    TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};
     PvJClearOptionPages();

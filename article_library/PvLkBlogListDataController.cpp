@@ -1058,15 +1058,30 @@ void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompl
         }
     }
     const bool newMedia = (info.Features & 1) != 0;
-    if (newMedia && OnReloadUploadTargets)
-        OnReloadUploadTargets();
-    if ((info.HasCategories || info.HasLabels) && OnReloadCategories)
-        OnReloadCategories();
-    if (info.HasTags && OnReloadTags)
-        OnReloadTags();
-    if (newMedia && OnRefreshWebAlbums)
-        OnRefreshWebAlbums();
+    const TPvLkAccountAddedHooks& hooks = AccountAddedHooks();
+    const auto tell = [](const std::function<void()>& own, const std::function<void()>& hook) {
+        if (own)
+            own();
+        else if (hook)
+            hook();
+    };
+    if (newMedia)
+        tell(OnReloadUploadTargets, hooks.ReloadUploadTargets);
+    if (info.HasCategories || info.HasLabels)
+        tell(OnReloadCategories, hooks.ReloadCategories);
+    if (info.HasTags)
+        tell(OnReloadTags, hooks.ReloadTags);
+    if (newMedia)
+        tell(OnRefreshWebAlbums, hooks.RefreshWebAlbums);
     m_module.NotifyTreeChanged(info.AccountId);
     if (OnShowAccount)
         OnShowAccount(info.AccountId);
+    else if (hooks.ShowAccount)
+        hooks.ShowAccount(info.AccountId);
+}
+
+TPvLkAccountAddedHooks& TPvLkBlogListDataController::AccountAddedHooks()
+{
+    static TPvLkAccountAddedHooks hooks;
+    return hooks;
 }

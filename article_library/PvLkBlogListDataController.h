@@ -84,6 +84,16 @@ struct TPvLkBlogAccountCompleteInfoRec {
     bool HasTags = false;
 };
 
+// What must reload after an account was added. The program fills these once for every controller;
+// a controller's own On... member, when set, is called in place of its hook.
+struct TPvLkAccountAddedHooks {
+    std::function<void()> ReloadUploadTargets;
+    std::function<void()> ReloadCategories; // blog-list and article categories
+    std::function<void()> ReloadTags;
+    std::function<void()> RefreshWebAlbums;
+    std::function<void(int accountId)> ShowAccount;
+};
+
 class TPvLkBlogListDataController {
 public:
     TPvLkBlogListDataController(TdmMyArticle& module, const std::shared_ptr<pv::DataTable>& tree);
@@ -106,6 +116,7 @@ public:
     std::function<void()> OnReloadTags;
     std::function<void()> OnRefreshWebAlbums;          // main-window message 2321
     std::function<void(int accountId)> OnShowAccount;  // main-window message 2246
+    static TPvLkAccountAddedHooks& AccountAddedHooks();
     static constexpr int kCommunityProfileId = -10001;
     bool DeleteFocusedAccount() { return DeleteAccount(GetFocusedId()); }
 

@@ -393,6 +393,19 @@ const QString& TdmArticle::ArticleStatement()
     return text;
 }
 
+const QString& TdmArticle::ListStatement()
+{
+    // Each column costs the engine and memory on every row of a list of all entries.
+    static const QString text = QStringLiteral(
+        "select cast(PV_QZJ_ARTICLE.PQZJAR_ID as Integer) as PQZJAR_ID, cast(PV_QZJ_ARTICLE.PQZJAR_PQZJAG_ID as Integer) as PQZJAR_PQZJAG_ID, "
+        "PV_QZJ_ARTICLE.PQZJAR_ARTICLE_TITLE, cast(NULL as blob sub_type 1 segment size 512) as PQZJAR_ARTICLE_TEXT, "
+        "PV_QZJ_ARTICLE.PQZJAR_ARTICLE_TYPE, PV_QZJ_ARTICLE.PQZJAR_ARTICLE_DATE, "
+        "PV_QZJ_ARTICLE.PQZJAR_ARTICLE_TIME, PV_QZJ_ARTICLE.PQZJAR_DRAFT, PV_QZJ_ARTICLE.PQZJAR_LOCK, PV_QZJ_ARTICLE.PQZJAR_PUBLISH_STATUS, "
+        "PV_QZJ_ARTICLE.PQZJAR_DATE_CREATED, PV_QZJ_ARTICLE.PQZJAR_TIME_CREATED, PV_QZJ_ARTICLE.PQZJAR_DATE_MODIFIED, "
+        "PV_QZJ_ARTICLE.PQZJAR_TIME_MODIFIED, PV_QZJ_ARTICLE.PQZJAR_LAST_PUB_DATETIME, PV_QZJ_ARTICLE.PQZJAR_POST_COUNT from PV_QZJ_ARTICLE");
+    return text;
+}
+
 QString TdmArticle::GetDateFilterClause(int DateFilter, bool FirstCondition)
 {
     QString condition;
@@ -447,7 +460,7 @@ void TdmArticle::openArticles(const QString& sql, const QVariantMap& params, con
 
 void TdmArticle::LoadArticles(std::uint8_t ViewKind, std::int64_t Value, int DateFilter, const QString& Name, double Date)
 {
-    const QString statement = ArticleStatement();
+    const QString statement = ListStatement();
     const int columnsStart = int(qstrlen("select "));
     const QString columns = statement.mid(columnsStart, statement.size() - columnsStart - int(qstrlen(" from PV_QZJ_ARTICLE")));
     QString sql;
@@ -528,7 +541,7 @@ void TdmArticle::LoadArticles(std::uint8_t ViewKind, std::int64_t Value, int Dat
 void TdmArticle::LoadArticlesOfMonth(int Month, int Year)
 {
     pv::HourglassCursor hourglass;
-    const QString sql = ArticleStatement()
+    const QString sql = ListStatement()
         + QStringLiteral(" where (extract(year from PV_QZJ_ARTICLE.PQZJAR_ARTICLE_DATE) = %1) and "
                          "(extract(month from PV_QZJ_ARTICLE.PQZJAR_ARTICLE_DATE) = %2)")
               .arg(Year)
@@ -631,10 +644,6 @@ bool TdmArticle::UpdateArticleRow(const TPvQjDBArticleRowRec& Info)
     }
     c.setValue(QStringLiteral("PQZJAR_PQZJAG_ID"), qint64(Info.CollectionId));
     c.setValue(QStringLiteral("PQZJAR_ARTICLE_TITLE"), Info.Title);
-    c.setValue(QStringLiteral("PQZJAR_MOOD"), qint64(Info.Mood));
-    c.setValue(QStringLiteral("PQZJAR_WHEATHER"), qint64(Info.Weather));
-    c.setValue(QStringLiteral("PQZJAR_TEMPERATURE"), Info.Temperature);
-    c.setValue(QStringLiteral("PQZJAR_TEMPERATURE_UNIT"), Info.TemperatureUnit);
     c.setValue(QStringLiteral("PQZJAR_ARTICLE_DATE"), Info.ArticleDate);
     if (Info.ArticleTime == kNoDateTime)
         c.setNull(QStringLiteral("PQZJAR_ARTICLE_TIME"));
@@ -642,9 +651,6 @@ bool TdmArticle::UpdateArticleRow(const TPvQjDBArticleRowRec& Info)
         c.setValue(QStringLiteral("PQZJAR_ARTICLE_TIME"), Info.ArticleTime);
     c.setValue(QStringLiteral("PQZJAR_DATE_MODIFIED"), Info.ModifiedDate);
     c.setValue(QStringLiteral("PQZJAR_TIME_MODIFIED"), Info.ModifiedTime);
-    c.setValue(QStringLiteral("PQZJAR_READ_ONLY"), QStringLiteral("N"));
-    c.setValue(QStringLiteral("PQZJAR_PQZJS_ID"), 0);
-    c.setNull(QStringLiteral("PQZJAR_OPTIONAL"));
     c.setValue(QStringLiteral("PQZJAR_DRAFT"), yn(Info.Draft));
     c.setValue(QStringLiteral("PQZJAR_LOCK"), yn(Info.Locked));
     c.setValue(QStringLiteral("PQZJAR_ARTICLE_TEXT"), QString());

@@ -73,6 +73,9 @@ public:
     static QString GetDateFilterClause(int DateFilter, bool FirstCondition);
     // The columns of every article list.
     static const QString& ArticleStatement();
+    // What the entry lists read: ArticleStatement without the columns no list shows or reads
+    // (schedule, mood, weather, temperature, read-only flag, optional data).
+    static const QString& ListStatement();
 
     // Collections (written on the module's transaction; a failure is rolled back and raised).
     void LoadCollections();

@@ -97,11 +97,9 @@ void run(const QTemporaryDir& dir, int entries)
                 q.setSQL(TdmArticle::ArticleStatement());
                 q.open();
             });
-            figure(entries, "query without blob columns", [&] {
+            figure(entries, "query of the list columns", [&] {
                 pv::SqlQuery q(db.connectionName());
-                q.setSQL(QString(TdmArticle::ArticleStatement())
-                             .replace(QStringLiteral("cast(NULL as blob sub_type 1 segment size 512) as PQZJAR_ARTICLE_TEXT, "), QString())
-                             .replace(QStringLiteral("PV_QZJ_ARTICLE.PQZJAR_OPTIONAL, "), QString()));
+                q.setSQL(TdmArticle::ListStatement());
                 q.open();
             });
             figure(entries, "date index", [&] { article.LoadDateIndex(); });
@@ -115,6 +113,10 @@ void run(const QTemporaryDir& dir, int entries)
         figure(entries, "status list (drafts)", [&] { article.LoadArticles(5, 4, 7, QString(), 0); });
         figure(entries, "tag list", [&] { article.LoadArticles(7, 15, 7, QStringLiteral("tag7"), 0); });
         figure(entries, "\"All Entries\"", [&] { article.LoadArticles(5, 1, 7, QString(), 0); });
+        // Again, once the list's memory is the process's own (the first time takes it from the system).
+        figure(entries, "\"All Entries\" again", [&] { article.LoadArticles(5, 1, 7, QString(), 0); });
+        for (int i = qEnvironmentVariableIntValue("PV_BENCH_REPEAT"); i > 0; --i)
+            figure(entries, "\"All Entries\"", [&] { article.LoadArticles(5, 1, 7, QString(), 0); });
         months.Load();
         figure(entries, "month counts", [&] { months.SetYear(2016); });
         TPvQjDBArticleRowRec info;
@@ -123,6 +125,13 @@ void run(const QTemporaryDir& dir, int entries)
         info.ArticleDate = day;
         figure(entries, "ArticleSaved", [&] { article.ArticleSaved(info); });
         figure(entries, "UpdateArticleRow", [&] { article.UpdateArticleRow(info); });
+        // The tag list with the tag-name index and as it was before it, each after another tag's list.
+        article.LoadArticles(7, 15, 7, QStringLiteral("tag8"), 0);
+        figure(entries, "tag list again", [&] { article.LoadArticles(7, 15, 7, QStringLiteral("tag7"), 0); });
+        db.Execute(QStringLiteral("drop index IX_PQZJAT_TAG_NAME"));
+        db.Commit();
+        article.LoadArticles(7, 15, 7, QStringLiteral("tag8"), 0);
+        figure(entries, "tag list without its index", [&] { article.LoadArticles(7, 15, 7, QStringLiteral("tag7"), 0); });
         dmArticle = nullptr;
         dmArticleMonthViewMode = nullptr;
     }

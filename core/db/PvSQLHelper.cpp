@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -258,6 +260,22 @@ double dateTimeValue(ISC_DATE day, ISC_TIME time)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+// Texts of one ASCII character (the Y/N flag columns above all) share one string each instead of
+// a copy per row.
+QString sharedText(const char* data, int size)
+{
+    if (size == 1 && static_cast<unsigned char>(data[0]) < 0x80) {
+        static const std::array<QString, 128> single = [] {
+            std::array<QString, 128> all;
+            for (int c = 0; c < 128; ++c)
+                all[size_t(c)] = QString(QChar(c));
+            return all;
+        }();
+        return single[static_cast<unsigned char>(data[0])];
+    }
+    return QString::fromUtf8(data, size);
+}
+
 // Filling a data module's table in place: its fields stay while the statement's columns match
 // them, its cursors rebuild once when the fill ends, and a failed fill leaves it empty.
 class TargetFill {
@@ -412,6 +430,8 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
 
     std::shared_ptr<DataTable> table = into ? into->begin(std::move(fields)) : DataTable::create(std::move(fields));
     table->setLogChanges(false);
+    // The table widens each row to all its fields (the target's extra ones too): room for them up front.
+    const size_t rowWidth = size_t(std::max(table->fieldCount(), columns));
     for (;;) {
         const ISC_STATUS rc = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, da.get());
         if (rc == 100)
@@ -419,7 +439,7 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
         if (rc != 0)
             raiseStatus(status);
         std::vector<DataValue> row;
-        row.reserve(size_t(columns));
+        row.reserve(rowWidth);
         for (int c = 0; c < columns; ++c) {
             const XSQLVAR& v = da->sqlvar[c];
             const DirectColumn& col = cols[size_t(c)];
@@ -458,11 +478,11 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
                 int n = col.length;
                 while (n > 0 && data[n - 1] == ' ')
                     --n;
-                row.emplace_back(QString::fromUtf8(data, n));
+                row.emplace_back(sharedText(data, n));
                 break;
             }
             case SQL_VARYING:
-                row.emplace_back(QString::fromUtf8(data + sizeof(short), *reinterpret_cast<const short*>(data)));
+                row.emplace_back(sharedText(data + sizeof(short), *reinterpret_cast<const short*>(data)));
                 break;
             case SQL_BLOB: {
                 QByteArray content = readBlob(database, *transaction, *reinterpret_cast<const ISC_QUAD*>(data));

@@ -12,7 +12,7 @@ struct TPvQjSchemaRow {
 namespace pv {
 
 // The program's database version; above the script's highest version.
-inline constexpr int kDatabaseVersion = 9105;
+inline constexpr int kDatabaseVersion = 9106;
 
 // Every row, in SQLLine order; Version never decreases along it.
 const QList<TPvQjSchemaRow>& schemaScript();

@@ -20,7 +20,7 @@ void prepareFirebird();
 pv::IntfPtr<IPvQjDBTask> newDBTask();
 std::unique_ptr<TdmQessikDB> newDataModule();
 
-// A database file in a fresh temporary folder, at the given script version (9105 by default).
+// A database file in a fresh temporary folder, at the given script version (the current one by default).
 class TempDatabase {
 public:
     explicit TempDatabase(int version = INT_MAX);

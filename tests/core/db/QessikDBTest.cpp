@@ -3,6 +3,7 @@
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "core/db/PvQjSchemaEngine.h"
+#include "core/db/SchemaScript.h"
 
 #include <QFile>
 #include <QProcess>
@@ -62,7 +63,7 @@ TEST(QessikDB, SignInWithPasswordsAndChangePassword)
     TempDatabase file;
     auto db = newDataModule();
     ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
     EXPECT_FALSE(db->Passkey.isEmpty());
     const QString passkey = db->Passkey;
     ASSERT_TRUE(db->ChangePassword(QStringLiteral("n3w pässword")));
@@ -79,7 +80,7 @@ TEST(QessikDB, SignInWithPasswordsAndChangePassword)
     EXPECT_TRUE(db->DatabasePath.isEmpty());
     ASSERT_EQ(db->SignIn(file.path(), QStringLiteral("n3w pässword"), false), 0);
     EXPECT_EQ(db->Passkey, passkey); // the passkey never changes
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
 }
 
 TEST(QessikDB, VersionRowsAndPasskeyFallback)
@@ -102,7 +103,7 @@ TEST(QessikDB, VersionRowsAndPasskeyFallback)
                 QStringLiteral("This jotara cannot be accessed because some important metadata is invalid."));
     db->DeletePlainVersion();
     db->LoadDatabaseInfo();
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
 
     // StoreVersion: insert below 4300 when the row is missing, update otherwise.
     db->DeleteInfoText(QStringLiteral("VERSION"));
@@ -111,10 +112,10 @@ TEST(QessikDB, VersionRowsAndPasskeyFallback)
     db->Commit();
     db->LoadDatabaseInfo();
     EXPECT_EQ(db->Version, 9000);
-    db->StoreVersion(4300, 9105);
+    db->StoreVersion(4300, pv::kDatabaseVersion);
     db->Commit();
     db->LoadDatabaseInfo();
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
 
     expectError([&] { db->GetInfoText(QStringLiteral("NOPE")); }, QStringLiteral("Unable to locate DB code."));
     expectError([&] { db->WriteInfoText(false, QStringLiteral("NOPE"), true, QStringLiteral("x")); },

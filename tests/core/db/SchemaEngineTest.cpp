@@ -80,7 +80,7 @@ TEST(SchemaScript, RowsAreOrderedAndEveryVersionEndsWithCommit)
                                  17,   18,   19,   20,   22,   23,   24,   25,   105,  106,  108,  109,  110,  111,  112,  114,
                                  4202, 4300, 4301, 4302, 4400, 4601, 4602, 4603, 4800, 4801, 4802, 4901, 5003, 5004, 6000, 6002,
                                  6003, 6007, 6009, 6010, 6011, 7002, 7003, 7004, 8000, 8001, 8102, 8103, 8202, 8207, 8300, 8302,
-                                 8303, 8304, 8305, 8400, 8401, 8502, 8601, 8604, 8605, 8801, 8802, 8806, 8902, 9002, 9003};
+                                 8303, 8304, 8305, 8400, 8401, 8502, 8601, 8604, 8605, 8801, 8802, 8806, 8902, 9002, 9106};
     EXPECT_EQ(pv::schemaVersions(), expected);
 }
 
@@ -99,7 +99,7 @@ TEST(SchemaEngine, CreatesNewDatabaseAtCurrentVersion)
     const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
     ASSERT_TRUE(result.Success) << result.Message.toStdString();
     EXPECT_EQ(lastLabel, QStringLiteral("Jotara creation complete."));
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
     EXPECT_EQ(db->DatabasePath, path);
     EXPECT_EQ(db->GetInfoInteger(QStringLiteral("PROTECTED")), 0);
     EXPECT_FALSE(db->HasInfoInteger(QStringLiteral("VERSION")));
@@ -144,11 +144,11 @@ TEST(SchemaEngine, RefusesNewerDatabaseAndLeavesCurrentOneAlone)
     TempDatabase file;
     auto db = newDataModule();
     const QByteArray before = readFile(file.path());
-    const auto newer = TPvQjSchemaEngine::RunSchemaScript(*db, file.path(), 9106);
+    const auto newer = TPvQjSchemaEngine::RunSchemaScript(*db, file.path(), pv::kDatabaseVersion + 1);
     EXPECT_FALSE(newer.Success);
     EXPECT_TRUE(newer.Message.startsWith(
         QStringLiteral("The version number of %1 is older than the version number of the selected jotara").arg(QCoreApplication::applicationName())));
-    const auto current = TPvQjSchemaEngine::RunSchemaScript(*db, file.path(), 9105);
+    const auto current = TPvQjSchemaEngine::RunSchemaScript(*db, file.path(), pv::kDatabaseVersion);
     EXPECT_TRUE(current.Success);
     EXPECT_EQ(readFile(file.path()), before);
 }
@@ -171,7 +171,7 @@ TEST_P(SchemaUpgrade, ReachesTheSameSchemaAsANewDatabase)
     const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), from, options);
     ASSERT_TRUE(result.Success) << result.Message.toStdString();
     EXPECT_EQ(labels.last(), QStringLiteral("Jotara upgrade complete."));
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
     EXPECT_FALSE(db->HasInfoInteger(QStringLiteral("VERSION")));
     EXPECT_FALSE(db->HasInfoText(TPvQjSchemaEngine::kResumeCode));
     db->CloseDatabase();
@@ -183,10 +183,10 @@ TEST_P(SchemaUpgrade, ReachesTheSameSchemaAsANewDatabase)
         EXPECT_TRUE(expected.contains(line)) << "extra after upgrade: " << line.toStdString();
     // The next sign-in sees the new version.
     ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromVersion, SchemaUpgrade, ::testing::Values(1, 17, 18, 114, 4202, 4300, 6011, 8601, 9002));
+INSTANTIATE_TEST_SUITE_P(FromVersion, SchemaUpgrade, ::testing::Values(1, 17, 18, 114, 4202, 4300, 6011, 8601, 9002, 9105));
 
 TEST(SchemaEngine, FailedUpgradeStepLeavesLastGoodVersionAndResumes)
 {
@@ -211,7 +211,7 @@ TEST(SchemaEngine, FailedUpgradeStepLeavesLastGoodVersionAndResumes)
     EXPECT_TRUE(db->GetInfoText(TPvQjSchemaEngine::kResumeCode).startsWith(QStringLiteral("8601:")));
     result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), db->Version);
     ASSERT_TRUE(result.Success) << result.Message.toStdString();
-    EXPECT_EQ(db->Version, 9105);
+    EXPECT_EQ(db->Version, pv::kDatabaseVersion);
     db->CloseDatabase();
     EXPECT_EQ(dumpOf(old.path()), dumpOf(fresh.path()));
 }

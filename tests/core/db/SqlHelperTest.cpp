@@ -279,3 +279,39 @@ TEST(SqlHelper, TargetTableIsFilledInPlaceKeepingItsCursorsAndFields)
     view.first();
     EXPECT_TRUE(view.eof());
 }
+
+// One-character texts come from shared strings: every length and kind still reads as stored.
+TEST(SqlHelper, ShortTextsReadAsStored)
+{
+    QueryFixture f;
+    const QStringList texts = {QString(), QStringLiteral(""), QStringLiteral("Y"), QStringLiteral("n"), QStringLiteral(" "),
+                               QStringLiteral("é"), QStringLiteral("日"), QStringLiteral("ab"), QStringLiteral(" y")};
+    for (int i = 0; i < texts.size(); ++i)
+        f.insert({i, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), texts[i].isNull() ? QVariant() : QVariant(texts[i]),
+                  texts[i].isNull() ? QVariant() : QVariant(texts[i]), QVariant(), QVariant(), QStringLiteral("N"), QVariant(), QVariant(),
+                  QVariant(), QVariant()});
+    ASSERT_EQ(OpenSQLQuery(f.query, QStringLiteral("select K_INT, K_VAR, K_CHAR from T_KINDS order by K_INT")), 1);
+    pv::DataCursor& c = f.query.cursor();
+    ASSERT_EQ(c.recordCount(), int(texts.size()));
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(c.isNull(QStringLiteral("K_VAR")), text.isNull());
+        EXPECT_EQ(c.asString(QStringLiteral("K_VAR")), text);
+        // CHAR pads; the padding is cut.
+        QString trimmed = text;
+        while (trimmed.endsWith(QLatin1Char(' ')))
+            trimmed.chop(1);
+        EXPECT_EQ(c.asString(QStringLiteral("K_CHAR")), trimmed);
+        c.next();
+    }
+    // Changing one row's shared text leaves the others as they were.
+    c.first();
+    c.locate(QStringLiteral("K_INT"), pv::DataValue(2));
+    c.edit();
+    c.setValue(QStringLiteral("K_VAR"), QStringLiteral("N"));
+    c.post();
+    c.locate(QStringLiteral("K_INT"), pv::DataValue(3));
+    EXPECT_EQ(c.asString(QStringLiteral("K_VAR")), QStringLiteral("n"));
+    c.locate(QStringLiteral("K_INT"), pv::DataValue(2));
+    EXPECT_EQ(c.asString(QStringLiteral("K_VAR")), QStringLiteral("N"));
+}

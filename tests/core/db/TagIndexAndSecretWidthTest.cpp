@@ -75,10 +75,10 @@ TEST(TagIndexAndSecretWidth, NewDatabaseHasBoth)
 
 TEST(TagIndexAndSecretWidth, UpgradeKeepsEveryRow)
 {
-    TempDatabase old(9002);
+    TempDatabase old(9105);
     auto db = newDataModule();
     ASSERT_EQ(db->SignIn(old.path(), kNoPasswordMarker, false), 0);
-    ASSERT_EQ(db->Version, 9002);
+    ASSERT_EQ(db->Version, 9105);
     const QString c = db->connectionName();
     EXPECT_FALSE(queryPlan(c, kTagLookup).contains(QLatin1String("IX_PQZJAT_TAG_NAME")));
     // Entries with tags in two letter cases, a blog account whose secret fills the old column.
@@ -98,7 +98,7 @@ TEST(TagIndexAndSecretWidth, UpgradeKeepsEveryRow)
     db->Commit();
     const QStringList before = everyRow(c);
 
-    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), 9002);
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, old.path(), 9105);
     ASSERT_TRUE(result.Success) << result.Message.toStdString();
     EXPECT_EQ(everyRow(c), before);
     expectNewSchema(c);

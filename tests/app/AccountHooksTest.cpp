@@ -1,0 +1,152 @@
+// A blog account added to the tree reloads the lists it brought something for, through the hooks the
+// program connects: upload targets, categories, tags, the web albums and the blog-list view.
+#include "common/TestSupport.h"
+
+#include "app/PvJAppConnect.h"
+#include "article_library/PvLkBlogListDataController.h"
+#include "article_library/dmArticleTag.h"
+#include "article_library/dmMyArticle.h"
+#include "core/PvQjFileStorage.h"
+#include "main_window/frmPvJMain.h"
+#include "photos/dmImageUploadMethod.h"
+#include "publishing/dmArticleCategory.h"
+#include "publishing/dmBlogListCategory.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class AccountHooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The main window keeps its settings in a private home.
+        for (const auto& [var, folder] : {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
+            m_saved.append({var, qgetenv(var)});
+            qputenv(var, (*folder ? m_home.file(QString::fromLatin1(folder)) : m_home.path()).toUtf8());
+        }
+        m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
+        PvQjFileStorage = m_storage.get();
+        PvJConnectSubsystems();
+        dmImageUploadMethod = &m_uploads;
+        dmBlogListCategory = &m_blogCategories;
+        dmArticleCategory = &m_articleCategories;
+        dmArticleTag = &m_tags;
+        dmMyArticle = &m_module;
+        m_main = std::make_unique<TfrmPvJMain>();
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dmMyArticle = nullptr;
+        dmArticleTag = nullptr;
+        dmArticleCategory = nullptr;
+        dmBlogListCategory = nullptr;
+        dmImageUploadMethod = nullptr;
+        PvJDisconnectSubsystems();
+        PvQjFileStorage = nullptr;
+        m_storage.reset();
+        for (const auto& [var, value] : m_saved)
+            qputenv(var, value);
+    }
+
+    // Reload counts of the lists and the main window's messages, in one line.
+    std::string heard() const
+    {
+        std::string out = "targets " + std::to_string(m_uploads.LoadCount) + ", blog categories " + std::to_string(m_blogCategories.LoadCount)
+            + ", article categories " + std::to_string(m_articleCategories.LoadCount) + ", tags " + std::to_string(m_tags.LoadCount);
+        for (const auto& m : m_main->ReceivedMessages)
+            out += ", message " + std::to_string(m.msg) + "(" + std::to_string(m.wParam) + "," + std::to_string(m.lParam) + ")";
+        return out;
+    }
+    void reset()
+    {
+        m_uploads.LoadCount = m_blogCategories.LoadCount = m_articleCategories.LoadCount = m_tags.LoadCount = 0;
+        m_main->ReceivedMessages.clear();
+    }
+
+    pvtest::TempFolder m_home;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+    std::unique_ptr<TPvQjFileStorage> m_storage;
+    TdmImageUploadMethod m_uploads;
+    TdmBlogListCategory m_blogCategories;
+    TdmArticleCategory m_articleCategories;
+    TdmArticleTag m_tags;
+    TdmMyArticle m_module;
+    std::unique_ptr<TfrmPvJMain> m_main;
+};
+
+TPvLkBlogAccountCompleteInfoRec account(std::uint8_t features, bool categories, bool labels, bool tags)
+{
+    TPvLkBlogAccountCompleteInfoRec info;
+    info.AccountId = 601;
+    info.Name = QStringLiteral("Travel");
+    info.HostId = 7;
+    info.Features = features;
+    info.HasCategories = categories;
+    info.HasLabels = labels;
+    info.HasTags = tags;
+    TPvLkCompleteBlogRec blog;
+    blog.Id = 701;
+    blog.Name = QStringLiteral("Roads");
+    info.Blogs = {blog};
+    return info;
+}
+
+TEST_F(AccountHooks, EachListReloadsWhenTheAccountBroughtSomethingForIt)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t features;
+        bool categories, labels, tags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing new", 0, false, false, false,
+         "targets 0, blog categories 0, article categories 0, tags 0, message 2246(601,1)"},
+        {"new media", 1 | 4, false, false, false,
+         "targets 1, blog categories 0, article categories 0, tags 0, message 2321(0,0), message 2246(601,1)"},
+        {"categories", 0, true, false, false,
+         "targets 0, blog categories 1, article categories 1, tags 0, message 2246(601,1)"},
+        {"labels", 0, false, true, false,
+         "targets 0, blog categories 1, article categories 1, tags 0, message 2246(601,1)"},
+        {"tags", 0, false, false, true,
+         "targets 0, blog categories 0, article categories 0, tags 1, message 2246(601,1)"},
+        {"everything", 1, true, true, true,
+         "targets 1, blog categories 1, article categories 1, tags 1, message 2321(0,0), message 2246(601,1)"},
+    };
+    // The data module's own controller and one a screen asked for hear the same hooks.
+    TPvLkBlogListDataController* screen = m_module.NewBlogListDataController();
+    for (TPvLkBlogListDataController* controller : {&m_module.MasterController(), screen})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            reset();
+            controller->AddCompleteAccount(account(c.features, c.categories, c.labels, c.tags));
+            EXPECT_EQ(heard(), c.expected);
+            EXPECT_EQ(m_module.GetBlogListName(701), QStringLiteral("Roads"));
+        }
+    m_module.FreeBlogListDataController(screen);
+}
+
+TEST_F(AccountHooks, AControllersOwnHandlerComesFirstAndDisconnectingEndsTheHooks)
+{
+    TPvLkBlogListDataController& master = m_module.MasterController();
+    int ownTags = 0;
+    master.OnReloadTags = [&] { ++ownTags; };
+    master.AddCompleteAccount(account(1, true, false, true));
+    EXPECT_EQ(ownTags, 1);
+    EXPECT_EQ(heard(), "targets 1, blog categories 1, article categories 1, tags 0, message 2321(0,0), message 2246(601,1)");
+    master.OnReloadTags = nullptr;
+
+    PvJDisconnectSubsystems();
+    reset();
+    master.AddCompleteAccount(account(1, true, true, true));
+    EXPECT_EQ(heard(), "targets 0, blog categories 0, article categories 0, tags 0");
+    PvJConnectSubsystems();
+}
+
+} // namespace
