@@ -8,7 +8,14 @@
 #include <QBuffer>
 #include <memory>
 
-class TPvQjArticleTaskProperties final : public pv::InterfacedObject<IPvQjArticleTaskProperties> {
+// The entry store behind a record object, for callers that run New, the import and Save in one
+// transaction: they open its batch, and Save commits it (or rolls it back on failure).
+struct IPvQjArticleTaskEntryStore : IInterface {
+    PV_INTERFACE(IPvQjArticleTaskEntryStore, IInterface, "{7751B111-ECD7-4A02-83D6-1E21D0D4DDF8}")
+    virtual pv::IntfPtr<IPvQjDBTaskArticle> EntryStore() = 0;
+};
+
+class TPvQjArticleTaskProperties final : public pv::InterfacedObject<IPvQjArticleTaskProperties, IPvQjArticleTaskEntryStore> {
 public:
     // Binds its own database-task instance and signs it in with the token; a token the library
     // refuses raises.
@@ -17,6 +24,7 @@ public:
     explicit TPvQjArticleTaskProperties(pv::IntfPtr<IPvQjDBTask> dbTask);
     ~TPvQjArticleTaskProperties() override;
 
+    pv::IntfPtr<IPvQjDBTaskArticle> EntryStore() override { return FDBTask->Article(); }
     std::int32_t ReloadBlogPosts() override;
     std::uint8_t GetArticleType() override { return FInfo.ArticleType; }
     void SetArticleType(std::uint8_t v) override { FInfo.ArticleType = v; }

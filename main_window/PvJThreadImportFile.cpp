@@ -1,6 +1,7 @@
 #include "main_window/PvJThreadImportFile.h"
 
 #include "editor/PvQjArticleTask.h"
+#include "editor/PvQjArticleTaskProperties.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
@@ -54,6 +55,22 @@ void TPvJThreadImportFile::ImportOneFile(IPvQjArticleTaskUI* Task, const TPvJImp
             throw pv::Exception(QStringLiteral("The file cannot be read."));
         if (file.size() > kMaxImportFileSize)
             throw pv::Exception(QStringLiteral("The file is larger than %1 MB.").arg(kMaxImportFileSize / (1024 * 1024)));
+        // One transaction per file: New's reads and the save share the store's batch, which Save
+        // commits; every way out before that rolls it back, so a failed file leaves nothing behind.
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        Task->GetProperties(p);
+        const auto entries = pv::queryInterface<IPvQjArticleTaskEntryStore>(p);
+        if (!entries)
+            throw pv::Exception(QStringLiteral("The article has no properties."));
+        const pv::IntfPtr<IPvQjDBTaskArticle> store = entries->EntryStore();
+        TPvQjExecResultRec batch;
+        store->BeginBatch(batch);
+        if (batch.Failed)
+            throw pv::Exception(batch.Message);
+        struct Rollback {
+            IPvQjDBTaskArticle* store;
+            ~Rollback() { store->RollbackBatch(); } // nothing left to roll back after Save
+        } rollback{store.get()};
         // Every file becomes an article of its own.
         Task->New(0, Info.EditorKind, -2, pv::Now());
         Task->LoadContentIntoEditor(true);
@@ -63,10 +80,6 @@ void TPvJThreadImportFile::ImportOneFile(IPvQjArticleTaskUI* Task, const TPvJImp
             Result.ErrorText = QStringLiteral("Error occured when importing file.");
             return;
         }
-        pv::IntfPtr<IPvQjArticleTaskProperties> p;
-        Task->GetProperties(p);
-        if (!p)
-            throw pv::Exception(QStringLiteral("The article has no properties."));
         const double day = std::floor(dateTime);
         p->SetArticleId(0);
         p->SetTitle(title);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -75,6 +76,17 @@ TfrmPvJWizardVersionCheck::~TfrmPvJWizardVersionCheck()
     }
     if (OnClosed)
         OnClosed();
+}
+
+TfrmPvJWizardVersionCheck* TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(const TPvLkVersionUpdateResultRec& Result)
+{
+    // One wizard for the automatic check's answers: a later answer refreshes the open one.
+    static QPointer<TfrmPvJWizardVersionCheck> shown;
+    if (!shown)
+        shown = new TfrmPvJWizardVersionCheck;
+    shown->ShowResult(Result);
+    shown->raise();
+    return shown.data();
 }
 
 TfrmPvJWizardVersionCheck* TfrmPvJWizardVersionCheck::OpenCheckNow()

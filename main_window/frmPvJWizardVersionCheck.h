@@ -17,6 +17,9 @@ public:
 
     // Opens a wizard that checks now (the "Check For Update" command); it frees itself when closed.
     static TfrmPvJWizardVersionCheck* OpenCheckNow();
+    // Shows the answer of the automatic check that found a newer version (the hub's OnNewVersionFound):
+    // creates the wizard once and keeps it while it is open; it frees itself when closed.
+    static TfrmPvJWizardVersionCheck* ShowVersionUpdateResult(const TPvLkVersionUpdateResultRec& Result);
 
     void CheckNow();
     void ShowResult(const TPvLkVersionUpdateResultRec& Result);

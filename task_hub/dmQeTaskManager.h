@@ -37,13 +37,15 @@ public:
     // Once per process: a second call does nothing until StopServices.
     void StartServices() { ServicesStarted = true; }
     void StopServices() { ServicesStarted = false; }
-    // The regular (false) or forced (true) check for a new program version. The forced check reads
-    // the version text from VersionCheckAddress through the system service's version process and
-    // reports to OnVersionChecked on the main thread; without an address it reports a failure.
+    // The regular (false) or forced (true) check for a new program version: reads the version text
+    // from VersionCheckAddress through the system service's version process. The forced check reports
+    // to OnVersionChecked on the main thread (without an address, a failure); the regular one reports
+    // to OnNewVersionFound only when the text names a newer version.
     void CheckForNewVersion(bool forced);
     QString VersionCheckAddress;
     double CurrentVersion = 1.0;
     std::function<void(const TPvLkVersionUpdateResultRec&)> OnVersionChecked;
+    std::function<void(const TPvLkVersionUpdateResultRec&)> OnNewVersionFound;
 
     TdmQeTaskTaskMaintenance& TaskMaintenance() { return m_taskMaintenance; }
 

@@ -8,17 +8,27 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <atomic>
+
 namespace {
 
-// Hands the result to the hub's handler on the main thread (the process reports on its own).
-void deliver(const TPvLkVersionUpdateResultRec& result)
+// Hands the result to the hub on the main thread (the process reports on its own): a manual check's
+// answer to OnVersionChecked; an automatic check's only when it found a newer version, to
+// OnNewVersionFound (the main window's message 2333), and failures stay quiet.
+void deliver(const TPvLkVersionUpdateResultRec& result, bool forced)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [result] {
-        if (dmQeTaskManager && dmQeTaskManager->OnVersionChecked)
-            dmQeTaskManager->OnVersionChecked(result);
+    QMetaObject::invokeMethod(app, [result, forced] {
+        if (!dmQeTaskManager)
+            return;
+        if (forced) {
+            if (dmQeTaskManager->OnVersionChecked)
+                dmQeTaskManager->OnVersionChecked(result);
+        } else if (result.Status == 0 && result.NewVersion && dmQeTaskManager->OnNewVersionFound) {
+            dmQeTaskManager->OnNewVersionFound(result);
+        }
     }, Qt::QueuedConnection);
 }
 
@@ -54,16 +64,15 @@ TPvLkVersionUpdateResultRec versionResultOf(const TPvQjVersioinUpdateInfoRec& in
 
 struct TdmQeTaskManager::VersionCheck {
     pv::IntfPtr<IPvSMVersionProcess> process;
+    std::atomic<bool> forced{false};
 };
 
 void TdmQeTaskManager::CheckForNewVersion(bool forced)
 {
     ++VersionChecks;
-    if (!forced)
-        return;
     const QString address = VersionCheckAddress.trimmed();
     if (address.isEmpty()) {
-        deliver(failed(QStringLiteral("The update check is not configured.")));
+        deliver(failed(QStringLiteral("The update check is not configured.")), forced);
         return;
     }
     try {
@@ -74,15 +83,21 @@ void TdmQeTaskManager::CheckForNewVersion(bool forced)
             if (manager)
                 manager->GetVersionProcess(process);
             if (!process) {
-                deliver(failed(QStringLiteral("The update check is not available.")));
+                deliver(failed(QStringLiteral("The update check is not available.")), forced);
                 return;
             }
-            process->SetOnVersionChecked([](const TPvQjVersioinUpdateInfoRec& info) { deliver(versionResultOf(info)); });
             m_versionCheck = std::make_shared<VersionCheck>();
             m_versionCheck->process = process;
+            // One process serves both kinds of check; the answer goes where the latest one asked.
+            std::weak_ptr<VersionCheck> check = m_versionCheck;
+            process->SetOnVersionChecked([check](const TPvQjVersioinUpdateInfoRec& info) {
+                const auto alive = check.lock();
+                deliver(versionResultOf(info), !alive || alive->forced);
+            });
         }
+        m_versionCheck->forced = forced;
         m_versionCheck->process->CheckNow(address, CurrentVersion);
     } catch (const pv::Exception& e) {
-        deliver(failed(e.message()));
+        deliver(failed(e.message()), forced);
     }
 }

@@ -1,10 +1,7 @@
 // Figures of the import-files wizard: 1,000 text files of 10 KB imported as entries, with the
 // progress per file and the longest pause of the main thread's event loop. Prints its figures.
-#include "../DbBenchSupport.h"
+#include "../EntryBenchSupport.h"
 
-#include "core/binder/PvJDLLBinder.h"
-#include "core/db/PvQjSchemaEngine.h"
-#include "core/db/dmQessikDB.h"
 #include "editor/PvQjArticleTask.h"
 #include "main_window/frmPvJWizardImportFile.h"
 #include "platform/DateTime.h"
@@ -13,8 +10,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -23,24 +18,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    pvbench::useEngineFolders(dir);
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
-        LoadServiceLibrary(QString::fromLatin1(lib));
-
-    const QString path = dir.filePath(QStringLiteral("import.PVQJ"));
-    TdmQessikDB db(pvbench::newTask());
-    const auto made = TPvQjSchemaEngine::RunSchemaScript(db, path, 0);
-    if (!made.Success)
-        qFatal("create failed: %s", qPrintable(made.Message));
-    QSqlQuery(QSqlDatabase::database(db.connectionName(), false))
-        .exec(QStringLiteral("update or insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1) matching (PQZJAG_ID)"));
-    QSqlDatabase::database(db.connectionName(), false).commit();
-    db.CloseDatabase();
-    auto dbTask = pvbench::newTask();
-    TPvQjDBAuthenticateToken token;
-    if (dbTask->SignIn(path, kNoPasswordMarker, token, 1) != 0)
-        qFatal("sign-in failed");
+    const pvbench::EntryDatabase db = pvbench::newEntryDatabase(dir, QStringLiteral("import.PVQJ"));
+    const TPvQjDBAuthenticateToken& token = db.token;
 
     constexpr int kFiles = 1000;
     QByteArray text;

@@ -1,6 +1,7 @@
 // Figures of the entry search on 10,000 and 100,000 entries of about 1.6 KB of text: the search from
 // start to summary on its worker (with the longest pause of the main thread's event loop meanwhile),
-// and the title-only match for comparison. Prints one line per figure.
+// and, for comparison, the same match as one statement on one connection and the title-only match.
+// Prints one line per figure.
 #include "../DbBenchSupport.h"
 
 #include "core/db/PvQjSchemaEngine.h"
@@ -57,7 +58,8 @@ void run(const QTemporaryDir& dir, int entries)
         qFatal("sign-in failed");
     dmQessikDB = &db;
 
-    for (const char* keyword : {"kingfisher", "Entry number 77"}) {
+    // The first search meets a cold page cache; the second one of the same word a warm one.
+    for (const char* keyword : {"kingfisher", "kingfisher", "Entry number 77"}) {
         // A new instance signed in with the session token per search, as the window does.
         TPvJDataSearchThread thread([&db](QString&) {
             auto task = pvbench::newTask();
@@ -89,15 +91,24 @@ void run(const QTemporaryDir& dir, int entries)
         std::printf("%7d entries  search \"%s\": %d found  start to summary %8.1f ms  longest event-loop pause %6.1f ms\n", entries,
                     keyword, found, timer.nsecsElapsed() / 1e6, longestPause / 1e6);
     }
-    {
+    // The statement alone, without the worker, its own instance and the result tables; and the title alone.
+    const struct {
+        const char* what;
+        const char* sql;
+    } statements[] = {
+        {"title or text, statement alone", "select count(*) from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? or PQZJAR_ARTICLE_TEXT containing ?"},
+        {"title only", "select count(*) from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? and ? is not null"},
+    };
+    for (const auto& s : statements) {
         QElapsedTimer timer;
         timer.start();
         QSqlQuery q(QSqlDatabase::database(db.connectionName(), false));
-        q.prepare(QStringLiteral("select count(*) from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ?"));
+        q.prepare(QString::fromLatin1(s.sql));
         q.bindValue(0, QStringLiteral("kingfisher"));
+        q.bindValue(1, QStringLiteral("kingfisher"));
         q.exec();
         q.next();
-        std::printf("%7d entries  title only \"kingfisher\":  %8.1f ms\n", entries, timer.nsecsElapsed() / 1e6);
+        std::printf("%7d entries  %s \"kingfisher\": %d found  %8.1f ms\n", entries, s.what, q.value(0).toInt(), timer.nsecsElapsed() / 1e6);
     }
     std::fflush(stdout);
     dmQessikDB = nullptr;

@@ -7,7 +7,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTime>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace pv::dbtask::search {
 
@@ -37,30 +44,46 @@ double stampOf(const QVariant& v)
 
 } // namespace
 
-int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchResultArray& rows)
+namespace {
+
+// The store's statement for one share of the entries: a range of ids read through the key's index,
+// so the shares split the scan without overlapping and cover every entry.
+QString shareStatement(bool ranged)
 {
-    const QString text = keyword.trimmed();
-    if (text.isEmpty())
-        throw pv::fb::EDatabaseError(QStringLiteral("Please enter a keyword for your search."));
-    if (text.size() > kMaxKeywordLength)
-        throw pv::fb::EDatabaseError(QStringLiteral("The keyword is longer than %1 characters.").arg(kMaxKeywordLength));
+    const QString filter = ranged ? QStringLiteral("a.PQZJAR_ID >= ? and a.PQZJAR_ID < ? and ") : QString();
     // CONTAINING matches the bound text literally (no wildcards) and ignores letter case.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral(
+    return QStringLiteral(
         "select a.PQZJAR_ID, a.PQZJAR_ARTICLE_TITLE, a.PQZJAR_DRAFT, a.PQZJAR_LOCK, a.PQZJAR_ARTICLE_DATE, a.PQZJAR_ARTICLE_TIME, "
         "a.PQZJAR_DATE_CREATED, a.PQZJAR_TIME_CREATED, a.PQZJAR_DATE_MODIFIED, a.PQZJAR_TIME_MODIFIED, a.PQZJAR_POST_COUNT, "
         "a.PQZJAR_LAST_PUB_DATETIME, a.PQZJAR_ARTICLE_TYPE, a.PQZJAR_PUBLISH_STATUS, g.PQZJAG_NAME "
         "from PV_QZJ_ARTICLE a left join PV_QZJ_ARTICLE_GROUP g on g.PQZJAG_ID = a.PQZJAR_PQZJAG_ID "
-        "where a.PQZJAR_ARTICLE_TITLE containing cast(? as varchar(%1)) or a.PQZJAR_ARTICLE_TEXT containing cast(? as varchar(%1)) "
-        "order by a.PQZJAR_ARTICLE_DATE desc, a.PQZJAR_ID desc").arg(kMaxKeywordLength);
-    if (!q.prepare(sql))
+        "where %2(a.PQZJAR_ARTICLE_TITLE containing cast(? as varchar(%1)) or a.PQZJAR_ARTICLE_TEXT containing cast(? as varchar(%1)))")
+        .arg(kMaxKeywordLength)
+        .arg(filter);
+}
+
+struct IdRange {
+    bool all = true;  // every entry, or the ids from "from" up to before "to"
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
+void runShare(QSqlDatabase& db, const QString& text, const IdRange& range, TPvJArticleSearchResultArray& rows)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool ranged = !range.all;
+    if (!q.prepare(shareStatement(ranged)))
         pv::fb::throwDriverError(q.lastError());
-    q.bindValue(0, text);
-    q.bindValue(1, text);
+    int p = 0;
+    if (ranged) {
+        q.bindValue(p++, range.from);
+        q.bindValue(p++, range.to);
+    }
+    q.bindValue(p++, text);
+    q.bindValue(p++, text);
     if (!q.exec())
         pv::fb::throwDriverError(q.lastError());
-    int count = 0;
     while (q.next()) {
         TPvJArticleSearchResultRec r;
         r.Id = q.value(0).toLongLong();
@@ -79,11 +102,106 @@ int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchRe
         r.PublishStatus = q.value(13).isNull() ? 0 : q.value(13).toInt();
         r.CollectionName = q.value(14).toString();
         rows.append(r);
-        ++count;
     }
     if (q.lastError().isValid())
         pv::fb::throwDriverError(q.lastError());
-    return count;
+}
+
+// One share on a connection of its own, opened and closed on the calling thread.
+void runShareOnOwnConnection(const QString& path, const QString& text, const IdRange& range, TPvJArticleSearchResultArray& rows)
+{
+    const QString name = pv::fb::uniqueConnectionName(QStringLiteral("EntrySearch"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(name, path, &error))
+        throw pv::fb::EDatabaseError(error.message, error.code);
+    std::exception_ptr failure;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        try {
+            runShare(db, text, range, rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    pv::fb::closeConnection(name);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+int searchShares()
+{
+    // The matching is the engine's work on each entry's text: a few connections scan in parallel.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return cores >= 4 ? 4 : cores >= 2 ? 2 : 1;
+}
+
+int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchResultArray& rows, int shares)
+{
+    const QString text = keyword.trimmed();
+    if (text.isEmpty())
+        throw pv::fb::EDatabaseError(QStringLiteral("Please enter a keyword for your search."));
+    if (text.size() > kMaxKeywordLength)
+        throw pv::fb::EDatabaseError(QStringLiteral("The keyword is longer than %1 characters.").arg(kMaxKeywordLength));
+    if (shares < 1)
+        shares = searchShares();
+    // The ids split into equal ranges.
+    std::vector<IdRange> ranges(static_cast<std::size_t>(shares));
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select min(PQZJAR_ID), max(PQZJAR_ID) from PV_QZJ_ARTICLE")) || !q.next())
+            pv::fb::throwDriverError(q.lastError());
+        if (q.value(0).isNull()) {
+            shares = 1; // no entries
+        } else if (shares > 1) {
+            const qint64 low = q.value(0).toLongLong();
+            const qint64 high = q.value(1).toLongLong();
+            const qint64 span = (high - low) / shares + 1;
+            for (int i = 0; i < shares; ++i)
+                ranges[static_cast<std::size_t>(i)] = {false, low + i * span, i + 1 == shares ? high + 1 : low + (i + 1) * span};
+        }
+    }
+    std::vector<TPvJArticleSearchResultArray> found(static_cast<std::size_t>(shares));
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(shares));
+    std::vector<std::thread> workers;
+    std::vector<int> here = {0}; // the shares the calling thread runs on the store's connection
+    const QString path = db.databaseName();
+    for (int share = 1; share < shares; ++share) {
+        try {
+            workers.emplace_back([&, share] {
+                try {
+                    runShareOnOwnConnection(path, text, ranges[static_cast<std::size_t>(share)], found[static_cast<std::size_t>(share)]);
+                } catch (...) {
+                    failures[static_cast<std::size_t>(share)] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            here.push_back(share); // no thread to spare
+        }
+    }
+    for (int share : here) {
+        try {
+            runShare(db, text, ranges[static_cast<std::size_t>(share)], found[static_cast<std::size_t>(share)]);
+        } catch (...) {
+            failures[static_cast<std::size_t>(share)] = std::current_exception();
+        }
+    }
+    for (std::thread& w : workers)
+        w.join();
+    for (const std::exception_ptr& f : failures)
+        if (f)
+            std::rethrow_exception(f);
+    TPvJArticleSearchResultArray merged;
+    for (const auto& part : found)
+        merged.append(part);
+    // Newest entry date first, then the higher id: one order whatever the shares.
+    std::sort(merged.begin(), merged.end(), [](const TPvJArticleSearchResultRec& a, const TPvJArticleSearchResultRec& b) {
+        return a.ArticleDate != b.ArticleDate ? a.ArticleDate > b.ArticleDate : a.Id > b.Id;
+    });
+    rows.append(merged);
+    return static_cast<int>(merged.size());
 }
 
 } // namespace pv::dbtask::search

@@ -46,7 +46,12 @@ namespace pv::dbtask::search {
 // Longest keyword the store matches (characters).
 inline constexpr int kMaxKeywordLength = 4000;
 
-// The statement behind Search, on the store's connection; failures raise pv::fb::EDatabaseError.
-int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchResultArray& rows);
+// How many connections share a search by default (after the machine's cores, at most four).
+int searchShares();
+
+// The statement behind Search, the entries split by id into shares: one on the store's connection,
+// the others on connections of their own in parallel (shares below 1 take searchShares()).
+// Failures raise pv::fb::EDatabaseError.
+int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchResultArray& rows, int shares = 0);
 
 } // namespace pv::dbtask::search

@@ -4,6 +4,7 @@
 #include "article_library/EntryTaskFixture.h"
 
 #include "core/ui/PvJLibDlg.h"
+#include "editor/PvQjRTF.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "main_window/frmPvJMain.h"
 #include "main_window/frmPvJWizardImportFile.h"
@@ -17,6 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace pvtest;
 
@@ -131,6 +139,65 @@ TEST_F(ImportWizard, ImportsEachFileAsItsOwnTaggedEntryAndFailsBadOnesWithTheirR
     EXPECT_EQ(w->result(), 2);
 }
 
+// Documents a word processor wrote as RTF (fixtures/rtf, each made once from the HTML file beside it
+// with "libreoffice --headless --convert-to rtf"): the reader takes their text, lists, tables and
+// pictures, and the wizard imports each as an entry with that text.
+TEST_F(ImportWizard, WordProcessorRtfFilesReadAndImport)
+{
+    const struct {
+        const char* file;
+        QStringList text;
+        int pictures;
+        bool table;
+        int listBlocks;
+    } cases[] = {
+        {"letter.rtf",
+         {QStringLiteral("Dear friend,"), QStringLiteral("The harbour was quiet today; the boats came in early."),
+          QStringLiteral("Grüße aus Zürich \u2013 Привет из Москвы \u2013 5 € for coffee."), QStringLiteral("See you soon.")},
+         0, false, 0},
+        {"lists.rtf",
+         {QStringLiteral("Market list"), QStringLiteral("Fish"), QStringLiteral("Bread"), QStringLiteral("Monday"),
+          QStringLiteral("Sun"), QStringLiteral("End of notes")},
+         0, true, 2},
+        {"picture.rtf", {QStringLiteral("Red square"), QStringLiteral("after it")}, 1, false, 0},
+    };
+    auto w = NewWizard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QStringLiteral(PV_TEST_SOURCE_DIR "/fixtures/rtf/") + QString::fromLatin1(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF(f.readAll(), doc, error)) << error.toStdString();
+        const QString text = doc.toPlainText();
+        for (const QString& part : c.text)
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+        int pictures = 0;
+        int listBlocks = 0;
+        bool table = false;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            listBlocks += b.textList() ? 1 : 0;
+            table = table || QTextCursor(b).currentTable();
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                pictures += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(table, c.table);
+        EXPECT_EQ(listBlocks, c.listBlocks);
+        w->AddPath(path);
+    }
+    Run(*w);
+    EXPECT_EQ(w->Counts().Successful, 3);
+    const QStringList titles = db.Rows(QStringLiteral("select PQZJAR_ARTICLE_TITLE from PV_QZJ_ARTICLE order by PQZJAR_ID"));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("letter"), QStringLiteral("lists"), QStringLiteral("picture")}));
+    const QStringList texts = db.Rows(QStringLiteral("select PQZJAR_ARTICLE_TEXT from PV_QZJ_ARTICLE order by PQZJAR_ID"));
+    ASSERT_EQ(texts.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (const QString& part : cases[i].text)
+            EXPECT_TRUE(texts[i].contains(part)) << cases[i].file << ": " << part.toStdString();
+}
+
 TEST_F(ImportWizard, AbortAfterTheFirstOfThreeGivesOneZeroTwo)
 {
     auto w = NewWizard();
@@ -147,6 +214,58 @@ TEST_F(ImportWizard, AbortAfterTheFirstOfThreeGivesOneZeroTwo)
     EXPECT_EQ(w->FileStatusText(2), QStringLiteral("Aborted"));
     EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from PV_QZJ_ARTICLE")), QStringList{QStringLiteral("1")});
     EXPECT_TRUE(w->isVisible());
+}
+
+// Each file is one transaction: New's reads and the save commit together, and a save that fails
+// part-way (here the engine refuses the tag row of one entry) leaves nothing of that entry behind.
+TEST_F(ImportWizard, EachFileIsOneTransactionAndAFailedSaveLeavesNoHalfEntry)
+{
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("trigger"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, db.file.path(), &error));
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "create trigger TEST_REFUSE_TAG for PV_QZJ_ARTICLE_TAG active before insert position 0 as\n"
+            "begin\n"
+            "  if (exists(select 1 from PV_QZJ_ARTICLE where PQZJAR_ID = new.PQZJAT_PQZJAR_ID and PQZJAR_ARTICLE_TITLE = 'refused')) then\n"
+            "    new.PQZJAT_ID = 1 / 0;\n"
+            "end")))
+            << q.lastError().text().toStdString();
+        q = QSqlQuery();
+        pv::fb::closeConnection(c);
+    }
+    const auto nextTransaction = [&] {
+        return db.Rows(QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).value(0).toLongLong();
+    };
+    // Sound files: one transaction each, where New, its reads and the save took three before. The
+    // engine's own work and the looks at the counter add a few, so the bound sits between the two.
+    auto w = NewWizard();
+    w->SetImportTags({{QStringLiteral("imported"), 15}});
+    const QStringList sound = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+                               QStringLiteral("fourth"), QStringLiteral("fifth"), QStringLiteral("sixth")};
+    for (const QString& name : sound)
+        w->AddPath(Write(name + QStringLiteral(".txt"), "Some words of the day."));
+    // What one look at the counter costs itself, to leave it out.
+    const qint64 first = nextTransaction();
+    const qint64 before = nextTransaction();
+    const qint64 look = before - first;
+    Run(*w);
+    EXPECT_EQ(w->Counts().Successful, sound.size());
+    const qint64 used = nextTransaction() - before - look;
+    EXPECT_LT(used, 2 * sound.size()) << used;
+
+    // A refused save before a sound file: that entry is gone whole, the next one is stored.
+    w = NewWizard();
+    w->SetImportTags({{QStringLiteral("imported"), 15}});
+    for (const char* name : {"refused.txt", "seventh.txt"})
+        w->AddPath(Write(QString::fromLatin1(name), "Some words of the day."));
+    Run(*w);
+    EXPECT_EQ(w->FileStatus(0), kImportFailed);
+    EXPECT_EQ(w->FileStatus(1), kImportSuccessful);
+    EXPECT_EQ(db.Rows(QStringLiteral("select PQZJAR_ARTICLE_TITLE from PV_QZJ_ARTICLE order by PQZJAR_ID")),
+              sound + QStringList{QStringLiteral("seventh")});
+    EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from PV_QZJ_ARTICLE_TAG")), QStringList{QStringLiteral("7")});
 }
 
 TEST_F(ImportWizard, AFailureBeforeTheFirstFileReachesTheSummary)

@@ -163,6 +163,62 @@ TEST_F(UpdateWizard, DialogMessageAsksAndOpensOnlyWebAddresses)
     }
 }
 
+// The automatic check stays quiet unless the text names a newer version; then its answer reaches
+// one wizard, kept while open, which shows the new-version page without a check of its own.
+TEST_F(UpdateWizard, AutomaticCheckShowsOnlyANewerVersionInOneWizard)
+{
+    QList<TPvLkVersionUpdateResultRec> found;
+    hub.OnNewVersionFound = [&](const TPvLkVersionUpdateResultRec& r) { found << r; };
+    int manualAnswers = 0;
+    hub.OnVersionChecked = [&](const TPvLkVersionUpdateResultRec&) { ++manualAnswers; };
+    const auto automaticCheck = [&](const QByteArray& text, const QString& address) {
+        pvtest::writeFile(temp.file(QStringLiteral("version.txt")), text);
+        hub.VersionCheckAddress = address;
+        const int checks = hub.VersionChecks;
+        hub.CheckForNewVersion(false);
+        EXPECT_EQ(hub.VersionChecks, checks + 1);
+        // Quiet answers leave nothing to wait for: give the download its time, then look.
+        const QDeadlineTimer settle(1500);
+        while (!settle.hasExpired() && found.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const QString address = server->baseUrl() + QStringLiteral("/version.txt");
+    const struct {
+        QByteArray text;
+        QString address;
+    } quiet[] = {{VersionText("2.0"), address}, {VersionText("1.5"), address}, {QByteArray("no keys\n"), address},
+                 {VersionText("2.5"), server->baseUrl() + QStringLiteral("/missing.txt")}, {VersionText("2.5"), QString()}};
+    for (const auto& q : quiet) {
+        automaticCheck(q.text, q.address);
+        EXPECT_TRUE(found.isEmpty()) << q.text.constData() << q.address.toStdString();
+    }
+    automaticCheck(VersionText("2.5"), address);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].NewVersion);
+    EXPECT_EQ(found[0].VersionText, QStringLiteral("2.5 build 9"));
+    EXPECT_EQ(manualAnswers, 0);
+    EXPECT_TRUE(messages.isEmpty());
+
+    wizard = TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(found[0]);
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->GetActivePageIndex(), TfrmPvJWizardVersionCheck::PageMain);
+    EXPECT_TRUE(wizard->NewVersionShown());
+    EXPECT_TRUE(wizard->MemoText().contains(QStringLiteral("New version: 2.5 build 9")));
+    // A second answer while it is open lands in the same wizard.
+    found[0].VersionText = QStringLiteral("2.6");
+    EXPECT_EQ(TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(found[0]), wizard.data());
+    EXPECT_TRUE(wizard->MemoText().contains(QStringLiteral("New version: 2.6")));
+    wizard->acNext->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/get")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard.isNull());
+    // Closed, the next answer opens a new one.
+    wizard = TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(found[0]);
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->isVisible());
+}
+
 // The command reads the address from [Services] VersionCheckAddress at each check and keeps one
 // wizard: a second command while it is open brings that one forward.
 TEST_F(UpdateWizard, CommandUsesTheAddressSettingAndKeepsOneWizard)

@@ -107,6 +107,51 @@ TEST_F(EntrySearch, MatchesTitleOrTextLiterallyAndIgnoringCase)
     EXPECT_EQ(Find(QStringLiteral("  river  ")), QList<std::int64_t>{river});
 }
 
+// Texts far beyond one blob segment, non-ASCII keywords and equal dates: the search finds what the
+// plain statement finds, in its order (newest date first, equal dates by the higher id).
+TEST_F(EntrySearch, LongTextsAndEqualDatesKeepTheStatementsRowsAndOrder)
+{
+    const QString words = QStringLiteral("grey river under the old bridge ");
+    for (int i = 0; i < 37; ++i) {
+        QString text = words.repeated(i % 5 == 0 ? 3000 : 3); // some texts far beyond one blob segment
+        if (i % 3 == 0)
+            text += QStringLiteral(" Heron");
+        if (i % 7 == 0)
+            text.prepend(QStringLiteral("Straße "));
+        Add(QStringLiteral("Day %1%2").arg(i).arg(i % 4 == 0 ? QStringLiteral(" heron") : QString()), text, 45000 + i % 6);
+    }
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("reference"));
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
+    QSqlDatabase db = QSqlDatabase::database(c, false);
+    for (const char* keyword : {"heron", "HERON", "straße", "bridge", "Day 3", "nothing"}) {
+        QList<std::int64_t> reference;
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("select PQZJAR_ID from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? "
+                                             "or PQZJAR_ARTICLE_TEXT containing ? order by PQZJAR_ARTICLE_DATE desc, PQZJAR_ID desc")));
+        q.bindValue(0, QString::fromUtf8(keyword));
+        q.bindValue(1, QString::fromUtf8(keyword));
+        ASSERT_TRUE(q.exec());
+        while (q.next())
+            reference << q.value(0).toLongLong();
+        q = QSqlQuery();
+        EXPECT_EQ(reference.isEmpty(), std::string(keyword) == "nothing") << keyword;
+        EXPECT_EQ(Find(QString::fromUtf8(keyword)), reference) << keyword;
+    }
+    db = QSqlDatabase();
+    pv::fb::closeConnection(c);
+}
+
+// However few entries there are to split among the connections, each is found once.
+TEST_F(EntrySearch, FewEntriesAreEachFoundOnce)
+{
+    QList<std::int64_t> ids;
+    for (int i = 0; i < 9; ++i) {
+        ids.prepend(Add(QStringLiteral("Walk %1").arg(i), QStringLiteral("text"), 45000 + i));
+        EXPECT_EQ(Find(QStringLiteral("walk")), ids) << ids.size();
+    }
+}
+
 TEST_F(EntrySearch, RowsCarryTheListFields)
 {
     const auto id = Add(QStringLiteral("Draft note"), QStringLiteral("body"), 45010, true);
