@@ -5,6 +5,7 @@
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor_window/PvdxColorPicker.h"
@@ -589,6 +590,11 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     clip->addLargeButton(paste);
     clip->addSmallButton(cut);
     clip->addSmallButton(copy);
+    // Icon buttons, the captions in their tips: with captions the group alone would be wider than a
+    // 1280-pixel screen.
+    for (QAction* a : {grow, shrink, clear, allCaps, bullets, numbering, indentLess, indentMore, bold, italic, underline,
+                       strike, sub, super, alignLeft, alignCenter, alignRight, justify})
+        a->setIcon(PvJFormatGlyph(a->objectName()));
     pv::CommandBarGroup* format = home->addGroup(QStringLiteral("Format"));
     format->addBox(m_fontName);
     format->addBox(m_fontSize);
@@ -605,6 +611,8 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     format->addSplitButton(fill, DropDown(QStringLiteral("acFillColor")), false);
     for (QAction* a : {alignLeft, alignCenter, alignRight, justify})
         format->addCheckButton(a);
+    for (QToolButton* button : format->buttons())
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
     homeInsert->addLargeButton(picture);
     homeInsert->addDropDownButton(emoticon, emoticonMenu);
@@ -1011,7 +1019,8 @@ void TfrmPvJRichTextEditor::BuildColorPickers()
         auto* picker = new TColorPickerController(
             {QString::fromLatin1(spec.title), QStringLiteral("Recently Used Colors"), QStringLiteral("&More Colors..."),
              QString::fromLatin1(spec.first)},
-            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), QPixmap(), QPixmap(), Action(QString::fromLatin1(spec.action)),
+            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), PvJFormatGlyph(QString::fromLatin1(spec.action)),
+            PvJFormatGlyph(QString::fromLatin1(spec.action)), Action(QString::fromLatin1(spec.action)),
             this);
         picker->SelectColor(m_colors[kind]);
         m_colorPickers[kind] = picker;

@@ -848,3 +848,22 @@ TEST_F(RichTextEditorWindow, OptionsCommandOpensTheEntryPage)
     EXPECT_TRUE(shown);
     PvJClearOptionPages();
 }
+
+TEST_F(RichTextEditorWindow, WindowFitsAScreenOf1280By800)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    // The widest ribbon tab decides the window's least width; the frame takes a little more.
+    EXPECT_LE(form->minimumSizeHint().width(), 1260);
+    EXPECT_LE(form->minimumSizeHint().height(), 760);
+    for (pv::CommandBarTab* tab : form->Bar()->tabs())
+        EXPECT_LE(tab->minimumSizeHint().width(), 1260) << tab->caption().toStdString();
+    form->resize(1260, 760);
+    QApplication::processEvents();
+    EXPECT_EQ(form->width(), 1260);
+    // The title box lies inside the window with room to type.
+    const QRect title(form->TitleEdit()->mapTo(form, QPoint(0, 0)), form->TitleEdit()->size());
+    EXPECT_TRUE(form->rect().contains(title)) << title.right();
+    EXPECT_GT(form->TitleEdit()->width(), 300);
+}
