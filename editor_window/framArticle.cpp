@@ -1,4 +1,5 @@
 #include "editor_window/framArticle.h"
+#include "editor_window/PvJFormMessages.h"
 
 #include "core/db/dmOptions.h"
 
@@ -137,5 +138,6 @@ bool TframArticle::SaveOptions()
     // Told on every save, changed or not.
     if (OptionsSavedHandler())
         OptionsSavedHandler()(editor);
+    PvJBroadcastFormMessage(MSG_BROADCAST_ARTICLE_OPTIONS_CHANGED, 0, 0);
     return true;
 }

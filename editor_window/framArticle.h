@@ -20,7 +20,7 @@ public:
     // Writes the page back; true when the values were accepted.
     bool SaveOptions();
     // Told after every save with the stored default editor (the program fills it: the main window
-    // updates its new-entry command and the open forms hear that the article options changed).
+    // updates its new-entry command); the open forms then hear that the article options changed.
     static std::function<void(int defaultEditor)>& OptionsSavedHandler();
 
     QGroupBox* gbDefaultFolderName = nullptr;

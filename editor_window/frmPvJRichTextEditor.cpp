@@ -4,12 +4,18 @@
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/db/dmOptions.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor_window/PvdxColorPicker.h"
 #include "editor_window/framEmoticonGrid.h"
 #include "editor_window/framRecentArticle.h"
+#include "editor_window/framSearchBrowser.h"
+#include "editor_window/framWebSearchTextBox.h"
 #include "editor_window/framSymbols.h"
 #include "editor_window/frmPvJDlgFindReplace.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
@@ -37,6 +43,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
@@ -50,6 +57,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -126,6 +134,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_title->installEventFilter(this);
     titleLayout->addWidget(m_title, 1);
     articleLayout->addWidget(m_titleBar);
+    BuildSearchBox();
     m_modeTabs = new QTabBar(article);
     m_modeTabs->setObjectName(QStringLiteral("tcEditModes"));
     m_modeTabs->setVisible(false);
@@ -134,6 +143,21 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     articleLayout->addWidget(m_modePages, 1);
     m_pages->addTab(article, QStringLiteral("Article"));
     m_pages->tabBar()->setVisible(false);
+    m_pages->setTabsClosable(true);
+    m_pages->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    m_pages->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    connect(m_pages, &QTabWidget::tabCloseRequested, this, [this](int index) { CloseSearchTab(index); });
+    connect(m_pages->tabBar(), &QTabBar::tabBarDoubleClicked, this, [this](int index) {
+        if (index > 0)
+            CloseSearchTab(index);
+    });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index > 0)
+            m_bar->setContextVisible(QStringLiteral("Print"), false);
+        else if (m_task)
+            ApplyModeLayout(ActiveMode());
+        UpdateCommandState();
+    });
     m_split->addWidget(m_pages);
     m_split->setStretchFactor(1, 1);
 
@@ -150,6 +174,16 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     statusBar()->addWidget(m_statusColumn);
     statusBar()->addWidget(m_statusPage);
     statusBar()->addWidget(m_statusHint, 1);
+    // Runs as a marquee while publish jobs of this entry run.
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("pbProgress"));
+    m_progress->setMaximumWidth(120);
+    m_progress->setVisible(false);
+    statusBar()->addPermanentWidget(m_progress);
+    // The post-progress strip stays hidden; its label carries the last publish status.
+    m_publishStatus = new QLabel(QStringLiteral("Progress..."), this);
+    m_publishStatus->setObjectName(QStringLiteral("lblPublishStatus"));
+    m_publishStatus->setVisible(false);
 
     BuildCommandBar();
     connect(m_title, &QLineEdit::textChanged, this, [this] { TitleChanged(); });
@@ -213,29 +247,31 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     // "Tag" (1)
     auto* tagPage = new QWidget(m_infoPane);
     auto* tl = new QVBoxLayout(tagPage);
-    auto* tagRow = new QHBoxLayout;
-    m_tagEntry = new QLineEdit(tagPage);
-    m_tagEntry->setObjectName(QStringLiteral("edTagEntry"));
-    auto* addTag = new QPushButton(QStringLiteral("Add"), tagPage);
-    tagRow->addWidget(m_tagEntry, 1);
-    tagRow->addWidget(addTag);
-    tl->addLayout(tagRow);
-    m_tags = new QListWidget(tagPage);
-    m_tags->setObjectName(QStringLiteral("lvTags"));
-    tl->addWidget(m_tags, 1);
-    auto addEntered = [this] {
-        const QString name = m_tagEntry->text().trimmed();
-        if (name.isEmpty())
-            return;
-        if (m_tags->findItems(name, Qt::MatchFixedString).isEmpty()) {
-            m_tags->addItem(name);
-            MarkModified();
-        }
-        m_tagEntry->clear();
+    // A box and its add button over the list of names: the tags, then the entry's own categories.
+    auto nameList = [this, tagPage, tl](QLineEdit*& entry, QListWidget*& list, const char* entryName,
+                                        const char* listName, const QString& button, const QString& what) {
+        auto* row = new QHBoxLayout;
+        entry = new QLineEdit(tagPage);
+        entry->setObjectName(QString::fromLatin1(entryName));
+        auto* add = new QPushButton(button, tagPage);
+        add->setObjectName(QStringLiteral("btn") + QString::fromLatin1(entryName).mid(2));
+        row->addWidget(entry, 1);
+        row->addWidget(add);
+        tl->addLayout(row);
+        list = new QListWidget(tagPage);
+        list->setObjectName(QString::fromLatin1(listName));
+        tl->addWidget(list, 1);
+        list->installEventFilter(this);
+        QLineEdit* box = entry;
+        QListWidget* names = list;
+        auto addName = [this, box, names, what] { AddNameFromEntry(box, names, what); };
+        connect(add, &QPushButton::clicked, this, addName);
+        connect(entry, &QLineEdit::returnPressed, this, addName);
     };
-    connect(addTag, &QPushButton::clicked, this, addEntered);
-    connect(m_tagEntry, &QLineEdit::returnPressed, this, addEntered);
-    m_tags->installEventFilter(this);
+    nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
+    nameList(m_categoryEntry, m_categories, "edCategoryEntry", "lvCategories", QStringLiteral("Add Category"),
+             QStringLiteral("Category Name"));
+    m_categoryEntry->setPlaceholderText(QStringLiteral("Category"));
     m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
 
     // "Post Properties" (5)
@@ -384,7 +420,14 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     // Clipboard and selection
     QAction* paste = forward(QStringLiteral("acPaste"), QStringLiteral("Paste"), 6, &IPvQjArticleTaskUI::Paste);
     QAction* cut = forward(QStringLiteral("acCut"), QStringLiteral("Cut"), 4, &IPvQjArticleTaskUI::Cut);
-    QAction* copy = forward(QStringLiteral("acCopy"), QStringLiteral("Copy"), 5, &IPvQjArticleTaskUI::Copy);
+    QAction* copy = MakeAction(QStringLiteral("acCopy"), QStringLiteral("Copy"), 5);
+    connect(copy, &QAction::triggered, this, [this] {
+        // A search tab copies from its browser.
+        if (auto* browser = qobject_cast<TframSearchBrowser*>(m_pages->currentWidget()))
+            browser->CopySelection();
+        else
+            Run([&] { m_task->Copy(); });
+    });
     QAction* selectAll = forward(QStringLiteral("acSelectAll"), QStringLiteral("Select All"), 41,
                                  &IPvQjArticleTaskUI::SelectAll);
     // Character formatting
@@ -504,6 +547,19 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
             m_task->RefreshView();
         });
     });
+    // Sharing and printing
+    QAction* publish = MakeAction(QStringLiteral("acPublish"), QStringLiteral("Share"), 0);
+    connect(publish, &QAction::triggered, this, [this] { ShareArticle(false, 0); });
+    QAction* print = MakeAction(QStringLiteral("acPrint"), QStringLiteral("Print"), 0);
+    connect(print, &QAction::triggered, this, [this] { PrintArticle(false); });
+    QAction* quickPrint = MakeAction(QStringLiteral("acQuickPrint"), QStringLiteral("Quick Print"), 0);
+    quickPrint->setToolTip(QStringLiteral("Print the entry with the last print settings"));
+    connect(quickPrint, &QAction::triggered, this, [this] { PrintArticle(true); });
+    QAction* printPreview = MakeAction(QStringLiteral("acPrintPreview"), QStringLiteral("Print Preview"), 0);
+    connect(printPreview, &QAction::triggered, this, [this] {
+        m_bar->hideBackstage();
+        ActivateEditMode(2);
+    });
     QAction* words = MakeAction(QStringLiteral("acWordCount"), QStringLiteral("Word Count"), 0);
     connect(words, &QAction::triggered, this, [this] { ShowWordCount(); });
     QAction* draft = MakeAction(QStringLiteral("acDraft"), QStringLiteral("Draft"), 0);
@@ -577,18 +633,28 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     backstage->addCommand(save);
     backstage->addCommand(exportAction);
     backstage->addCommand(importAction);
+    // Printing is reached from here too: an entry without a print-preview mode has no Preview tab.
+    backstage->addCommand(print);
+    backstage->addCommand(quickPrint);
+    backstage->addCommand(printPreview);
     backstage->addCommand(infoPane);
     backstage->addCommand(options);
     backstage->addCommand(close);
-    for (QAction* a : {save, undo, redo, newEntry, options, infoPane, ribbon})
+    for (QAction* a : {save, publish, undo, redo, newEntry, options, infoPane, ribbon})
         m_bar->addQuickAccess(a);
 
     pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
     home->addGroup(QStringLiteral("Entry"))->addLargeButton(save);
+    home->addGroup(QStringLiteral("Web Jotara"))->addLargeButton(publish);
     pv::CommandBarGroup* clip = home->addGroup(QStringLiteral("Clipboard"));
     clip->addLargeButton(paste);
     clip->addSmallButton(cut);
     clip->addSmallButton(copy);
+    // Icon buttons, the captions in their tips: with captions the group alone would be wider than a
+    // 1280-pixel screen.
+    for (QAction* a : {grow, shrink, clear, allCaps, bullets, numbering, indentLess, indentMore, bold, italic, underline,
+                       strike, sub, super, alignLeft, alignCenter, alignRight, justify})
+        a->setIcon(PvJFormatGlyph(a->objectName()));
     pv::CommandBarGroup* format = home->addGroup(QStringLiteral("Format"));
     format->addBox(m_fontName);
     format->addBox(m_fontSize);
@@ -605,6 +671,8 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     format->addSplitButton(fill, DropDown(QStringLiteral("acFillColor")), false);
     for (QAction* a : {alignLeft, alignCenter, alignRight, justify})
         format->addCheckButton(a);
+    for (QToolButton* button : format->buttons())
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
     homeInsert->addLargeButton(picture);
     homeInsert->addDropDownButton(emoticon, emoticonMenu);
@@ -641,6 +709,9 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         editing->addSmallButton(a);
 
     pv::CommandBarTab* preview = m_bar->addContextTab(QStringLiteral("Preview"), QStringLiteral("Print"), QColor(0x5b, 0x9b, 0xd5));
+    pv::CommandBarGroup* printGroup = preview->addGroup(QStringLiteral("Print"));
+    printGroup->addLargeButton(print);
+    printGroup->addSmallButton(quickPrint);
     preview->addGroup(QStringLiteral("Zoom"))->addBox(m_zoomBox, QStringLiteral("Zoom:"));
     pv::CommandBarGroup* nav = preview->addGroup(QStringLiteral("Navigation"));
     nav->addSmallButton(first);
@@ -704,6 +775,11 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();
 
+    const bool hasPrintPreview =
+        std::any_of(m_modes.cbegin(), m_modes.cend(), [](const TPvQjEditorEditModeRec& m) { return m.View == 2; });
+    Action(QStringLiteral("acPrintPreview"))->setVisible(hasPrintPreview);
+    m_runningJobs = 0;
+
     // No stored pane layout here yet: the "Tag" group is shown.
     m_infoPane->setCurrentIndex(1);
     m_modified = false;
@@ -736,6 +812,24 @@ void TfrmPvJRichTextEditor::BuildEditModes()
         // The task's editor puts its view straight into the panel: let the layout size it.
         container->installEventFilter(this);
         layout->addWidget(container);
+        if (mode.View == 3) {
+            // The template strip sits under the preview.
+            auto* strip = new QWidget(page);
+            strip->setObjectName(QStringLiteral("pnlTemplate"));
+            auto* row = new QHBoxLayout(strip);
+            row->setContentsMargins(4, 2, 4, 2);
+            row->addWidget(new QLabel(QStringLiteral("Template:"), strip));
+            m_templateBox = new QComboBox(strip);
+            m_templateBox->setObjectName(QStringLiteral("cbTemplate"));
+            m_templateBox->setMinimumWidth(200);
+            m_templateBox->addItem(QStringLiteral("(Built-in page)"));
+            // Blog templates come with the blog accounts; until they exist the built-in page shows.
+            m_templateBox->setEnabled(false);
+            m_templateBox->setToolTip(QStringLiteral("No blog templates are available yet."));
+            row->addWidget(m_templateBox);
+            row->addStretch(1);
+            layout->addWidget(strip);
+        }
         m_modePages->addWidget(page);
         m_containers.append(container);
         m_modeTabs->addTab(mode.Caption);
@@ -787,6 +881,8 @@ void TfrmPvJRichTextEditor::ApplyModeLayout(std::uint8_t mode)
     m_statusPage->setVisible(!lines);
     m_titleBar->setVisible(!preview);
     m_bar->setContextVisible(QStringLiteral("Print"), mode == 2);
+    if (mode == 3 && m_task)
+        ApplyTemplate();
     if (mode == 2 && m_task) {
         pv::HourglassCursor hourglass;
         for (const char* name : {"acPreviewFirst", "acPreviewPrevious", "acPreviewNext", "acPreviewLast"})
@@ -928,8 +1024,10 @@ void TfrmPvJRichTextEditor::UpdateCommandState()
         bool enabled = m_commands.IsActionEnabled(it.key());
         if (it.key() == 4)
             enabled = m_commands.IsCutEnabled();
-        else if (it.key() == 5)
-            enabled = m_commands.IsCopyEnabled(ActiveMode());
+        else if (it.key() == 5) {
+            auto* browser = qobject_cast<TframSearchBrowser*>(m_pages->currentWidget());
+            enabled = browser ? browser->CanCopy() : m_commands.IsCopyEnabled(ActiveMode());
+        }
         for (QAction* a : it.value())
             a->setEnabled(enabled);
     }
@@ -940,6 +1038,7 @@ void TfrmPvJRichTextEditor::UpdateCommandState()
     const bool active = m_commands.EditorActive() && m_task;
     Action(QStringLiteral("acUndo"))->setEnabled(active && m_task->CanUndo());
     Action(QStringLiteral("acRedo"))->setEnabled(active && m_task->CanRedo());
+    UpdateShareCommand();
 }
 
 QString TfrmPvJRichTextEditor::StatusText(const QString& item) const
@@ -1011,7 +1110,8 @@ void TfrmPvJRichTextEditor::BuildColorPickers()
         auto* picker = new TColorPickerController(
             {QString::fromLatin1(spec.title), QStringLiteral("Recently Used Colors"), QStringLiteral("&More Colors..."),
              QString::fromLatin1(spec.first)},
-            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), QPixmap(), QPixmap(), Action(QString::fromLatin1(spec.action)),
+            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), PvJFormatGlyph(QString::fromLatin1(spec.action)),
+            PvJFormatGlyph(QString::fromLatin1(spec.action)), Action(QString::fromLatin1(spec.action)),
             this);
         picker->SelectColor(m_colors[kind]);
         m_colorPickers[kind] = picker;
@@ -1198,6 +1298,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
+    ShowCategories(p->GetCategories());
     m_attachment = p->GetAttachmentInfo();
 
     // Change handlers, attached once after the first load.
@@ -1249,10 +1350,8 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     p.SetAllowComments(AllowState(m_visitorComment));
     p.SetAllowPings(AllowState(m_trackbackPing));
     p.SetPingServers(m_pingServers);
-    TPvLkTagInfoArray tags;
-    for (int i = 0; i < m_tags->count(); ++i)
-        tags.append({m_tags->item(i)->text(), 15});
-    p.SetTags(tags);
+    p.SetTags(ChosenTags());
+    p.SetCategories(ChosenCategories());
     p.SetAttachmentInfo(m_attachment);
 }
 
@@ -1430,11 +1529,14 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (watched == m_tags && event->type() == QEvent::KeyPress &&
-               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && m_tags->currentItem()) {
-        delete m_tags->takeItem(m_tags->currentRow());
-        MarkModified();
-        return true;
+    } else if ((watched == m_tags || watched == m_categories) && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        auto* list = static_cast<QListWidget*>(watched);
+        if (list->currentItem()) {
+            delete list->takeItem(list->currentRow());
+            MarkModified();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1485,4 +1587,239 @@ void TfrmPvJRichTextEditor::Register()
                                               },
                                               []() -> QWidget* { return new TframSymbols(); }});
     TdmArticleManagerUtils::SetPrintServices({&TfrmPvJWizardPrintSetup::GetDefaultPrintOptions, &TfrmPvJWizardPrintSetup::ShowPrintSetup, [](const TPvJArticleTitleInfoArray& t, const TPvJPrintOptionRec& o) { return PvJThreadPrint && (PvJThreadPrint->AddBatch(t, o), true); }});
+}
+
+// ---- tags and categories ----
+
+void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list, const QString& what)
+{
+    const QString name = entry->text().trimmed();
+    if (name.isEmpty()) {
+        ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(what), this);
+        entry->setFocus();
+        entry->selectAll();
+        return;
+    }
+    if (list->findItems(name, Qt::MatchFixedString).isEmpty()) {
+        list->addItem(name);
+        MarkModified();
+    }
+    entry->clear();
+    entry->setFocus();
+}
+
+void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
+{
+    m_categories->clear();
+    for (const TPvQjArticleCategoryInfoRec& category : categories) {
+        auto* item = new QListWidgetItem(category.Name, m_categories);
+        item->setData(Qt::UserRole, category.Id);
+    }
+}
+
+TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
+{
+    TPvLkTagInfoArray tags;
+    for (int i = 0; i < m_tags->count(); ++i)
+        tags.append({m_tags->item(i)->text(), 15});
+    return tags;
+}
+
+TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
+{
+    TPvQjArticleCategoryInfoArray categories;
+    for (int i = 0; i < m_categories->count(); ++i)
+        categories.append({m_categories->item(i)->data(Qt::UserRole).toInt(), m_categories->item(i)->text()});
+    return categories;
+}
+
+// ---- sharing and printing ----
+
+TPvJEditorShareServices& TfrmPvJRichTextEditor::ShareServices()
+{
+    static TPvJEditorShareServices services;
+    return services;
+}
+
+void TfrmPvJRichTextEditor::UpdateShareCommand()
+{
+    QAction* publish = Action(QStringLiteral("acPublish"));
+    const bool available = bool(ShareServices().PublishArticle);
+    publish->setEnabled(available && m_task);
+    publish->setToolTip(available ? QStringLiteral("Share")
+                                  : QStringLiteral("Sharing is not available yet: no blog publishing service is installed."));
+}
+
+bool TfrmPvJRichTextEditor::SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option,
+                                               const QString& doing, const QString& verb)
+{
+    if (!p.IsNew() && !m_modified)
+        return true;
+    bool noAsk = false;
+    if (dmOptions)
+        dmOptions->GetBoolOption(option, noAsk, false);
+    if (!noAsk) {
+        bool always = false;
+        const QString question =
+            QStringLiteral("You need to save this entry before %1 it. Do you want to save and %2 it now?").arg(doing, verb);
+        if (AskYesNoWithCheckBox(question, QStringLiteral("Always save before %1").arg(doing), always, this, true) != kMrYes)
+            return false;
+        if (dmOptions)
+            dmOptions->SetBoolOption(option, always);
+    }
+    return SaveArticle();
+}
+
+bool TfrmPvJRichTextEditor::ShareArticle(bool toOneBlog, std::int32_t blogListId)
+{
+    if (!m_task)
+        return false;
+    const TPvJEditorShareServices& services = ShareServices();
+    if (!services.PublishArticle) {
+        ShowInfoMessage(Action(QStringLiteral("acPublish"))->toolTip(), this);
+        return false;
+    }
+    // Gated only while the community journal is configured; without it nothing could be shared.
+    if (services.CommunityAccountExists && !services.CommunityAccountExists()) {
+        if (services.AskSetUpCommunityAccount)
+            services.AskSetUpCommunityAccount(this);
+        return false;
+    }
+    if (Action(QStringLiteral("acLock"))->isChecked()) {
+        ShowWarningMessage(
+            QStringLiteral("This entry has already been locked. In order to post it, you have to unlock it first."), this);
+        return false;
+    }
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    if (!SaveBeforeHandOver(*p, QStringLiteral("PUB_SAVE_NO_ASK"), QStringLiteral("sharing"), QStringLiteral("share")))
+        return false;
+    QList<std::int32_t> targets;
+    if (toOneBlog)
+        targets.append(blogListId);
+    const bool publish = toOneBlog || !Action(QStringLiteral("acDraft"))->isChecked();
+    bool started = false;
+    try {
+        started = services.PublishArticle(this, p->GetArticleId(), !toOneBlog, targets, publish, p->GetArticleType(),
+                                          p->GetTitle());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorText(e), this);
+        return false;
+    }
+    if (started) {
+        m_infoPane->setVisible(true);
+        m_infoPane->setItemEnabled(4, true);
+        m_infoPane->setCurrentIndex(4);
+    }
+    return started;
+}
+
+void TfrmPvJRichTextEditor::ShowPublishProgress(const QString& text, bool busy)
+{
+    m_publishStatus->setText(text);
+    m_progress->setRange(0, busy ? 0 : 100);
+    m_progress->setValue(busy ? 0 : 100);
+    m_progress->setVisible(busy);
+}
+
+void TfrmPvJRichTextEditor::PublishJobsChanged(int running)
+{
+    if (m_destroying)
+        return;
+    const int before = m_runningJobs;
+    m_runningJobs = std::max(running, 0);
+    ShowPublishProgress(QString(), m_runningJobs > 0);
+    // Only the end of this window's last job closes it, not a count of 0 reported at binding.
+    if (before > 0 && m_runningJobs == 0 && PvQjFileStorage &&
+        TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetCloseEditorAfterPublish() != 0)
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+bool TfrmPvJRichTextEditor::PrintArticle(bool quickPrint)
+{
+    if (!m_task || !dmArticleManagerUtils)
+        return false;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    if (!SaveBeforeHandOver(*p, QStringLiteral("PRINT_SAVE_NO_ASK"), QStringLiteral("printing"), QStringLiteral("print")))
+        return false;
+    try {
+        dmArticleManagerUtils->PrintArticle(p->GetArticleId(), p->GetTitle(), quickPrint, false);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorText(e), this);
+        return false;
+    }
+    return true;
+}
+
+// ---- web search ----
+
+void TfrmPvJRichTextEditor::BuildSearchBox()
+{
+    m_searchBox = new TframWebSearchTextBox(m_titleBar);
+    m_searchBox->setObjectName(QStringLiteral("framTitleSearch"));
+    int engine = 0;
+    if (dmOptions)
+        dmOptions->GetIntOption(QStringLiteral("DEF_SEARCH_ENGINE"), engine, 0);
+    m_searchBox->SetSearchEngine(std::int16_t(engine == 1 ? 1 : 0));
+    m_searchBox->OnSearch = [this](const QString& text, const TPvJSearchEngineInfoRec& e) {
+        OpenSearchTab(text, std::int16_t(e.Engine));
+    };
+    m_titleBar->layout()->setContentsMargins(0, 0, 0, 4);
+    m_titleBar->layout()->addWidget(m_searchBox);
+}
+
+TframSearchBrowser* TfrmPvJRichTextEditor::OpenSearchTab(const QString& text, std::int16_t engine)
+{
+    if (text.trimmed().isEmpty() || m_destroying)
+        return nullptr;
+    auto* frame = new TframSearchBrowser(m_pages);
+    const int index = m_pages->addTab(frame, text);
+    frame->OnSearch = [this, frame](int, const QString& keyword, bool newPage, const TPvJSearchEngineInfoRec& e) {
+        if (newPage) {
+            OpenSearchTab(keyword, std::int16_t(e.Engine));
+            return;
+        }
+        const int at = m_pages->indexOf(frame);
+        if (at > 0)
+            m_pages->setTabText(at, keyword);
+    };
+    frame->OnClose = [this, frame](int) {
+        // Closed once the frame's own click has returned.
+        QMetaObject::invokeMethod(
+            this, [this, frame] { CloseSearchTab(m_pages->indexOf(frame)); }, Qt::QueuedConnection);
+    };
+    m_pages->tabBar()->setVisible(true);
+    m_pages->setCurrentIndex(index);
+    frame->InitializeBrowser(index);
+    frame->Search(text, engine);
+    return frame;
+}
+
+void TfrmPvJRichTextEditor::CloseSearchTab(int index)
+{
+    if (index <= 0 || index >= m_pages->count())
+        return;
+    QWidget* page = m_pages->widget(index);
+    m_pages->removeTab(index);
+    delete page;
+    m_pages->tabBar()->setVisible(m_pages->count() > 1);
+}
+
+// ---- template preview ----
+
+bool TfrmPvJRichTextEditor::ApplyTemplate()
+{
+    if (!m_task)
+        return false;
+    bool done = false;
+    Run([&] {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        m_task->GetProperties(p);
+        p->SetTitle(m_titleState == pvew::TitleState::Entered ? m_title->text().trimmed() : QString());
+        p->SetTags(ChosenTags());
+        m_task->BuildPreviewHTML(QString(), true);
+        done = true;
+    });
+    return done;
 }

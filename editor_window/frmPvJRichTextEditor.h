@@ -11,6 +11,9 @@
 
 class QAction;
 class QMenu;
+class QProgressBar;
+class TframSearchBrowser;
+class TframWebSearchTextBox;
 class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
@@ -32,7 +35,21 @@ class QToolBox;
 class QToolButton;
 namespace pv {
 class CommandBar;
+class CommandBarTab;
 }
+
+// What sharing needs of the blog subsystems; the program fills it as they become available.
+struct TPvJEditorShareServices {
+    // Set while the community journal is configured: whether the user has an account there.
+    std::function<bool()> CommunityAccountExists;
+    // Offers to set up the community account.
+    std::function<void(QWidget* owner)> AskSetUpCommunityAccount;
+    // Hands the entry to the publish controller (an empty target list: the entry's own blog lists);
+    // true when the publish started. Without it the Share command is disabled.
+    std::function<bool(QWidget* owner, std::int32_t articleId, bool interactive, const QList<std::int32_t>& targets,
+                       bool publish, std::uint8_t articleType, const QString& title)>
+        PublishArticle;
+};
 
 class TfrmPvJRichTextEditor : public QMainWindow {
 public:
@@ -55,6 +72,20 @@ public:
     bool ExportTo(const QString& fileName, int filterIndex);
     void ShowWordCount();
     void InsertPicture(const QString& fileName);
+    // Shares the entry after the lock check and the save question; false when nothing was handed over.
+    bool ShareArticle(bool toOneBlog, std::int32_t blogListId);
+    // Prints the entry after the save question: quickPrint with the stored print options, else
+    // through the print set-up; false when nothing was queued.
+    bool PrintArticle(bool quickPrint);
+    // The archive's count of this entry's running publish jobs: shows the progress and, when the
+    // last job ends and the option says so, closes the window.
+    void PublishJobsChanged(int running);
+    void ShowPublishProgress(const QString& text, bool busy);
+    // A web search in a tab after the entry's page; nothing for a blank text. The tab's browser.
+    TframSearchBrowser* OpenSearchTab(const QString& text, std::int16_t engine);
+    void CloseSearchTab(int index);
+    QTabWidget* ArticleSearchPages() const { return m_pages; }
+    TframWebSearchTextBox* SearchBox() const { return m_searchBox; }
     // Runs the insert-video wizard and inserts what it gives; true when a video was inserted.
     bool InsertVideo();
 
@@ -85,6 +116,7 @@ public:
     static void Register();
     // Told of every saved entry (the article library fills it: it refreshes its lists).
     static std::function<void(const TPvQjArticleInfoRec&)>& ArticleSavedHandler();
+    static TPvJEditorShareServices& ShareServices();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +151,19 @@ private:
     void PlaceSymbolPicker();
     void ReleaseSharedPickers();
     void SetWindowIconForTask(bool isNew, bool html);
+    void BuildSearchBox();
+    void UpdateShareCommand();
+    // A new or modified entry is saved before sharing or printing, after a question unless the option
+    // says always; false: stop.
+    bool SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option, const QString& doing,
+                            const QString& verb);
+    // Adds the trimmed name of the box to the list (once); a blank name asks for one.
+    void AddNameFromEntry(QLineEdit* entry, QListWidget* list, const QString& what);
+    void ShowCategories(const TPvQjArticleCategoryInfoArray& categories);
+    // The template preview of the entry as it stands (the built-in page until blog templates exist).
+    bool ApplyTemplate();
+    TPvQjArticleCategoryInfoArray ChosenCategories() const;
+    TPvLkTagInfoArray ChosenTags() const;
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
@@ -143,6 +188,8 @@ private:
     // "Tag"
     QLineEdit* m_tagEntry = nullptr;
     QListWidget* m_tags = nullptr;
+    QLineEdit* m_categoryEntry = nullptr;
+    QListWidget* m_categories = nullptr;
     // "Post Properties"
     QPlainTextEdit* m_excerpt = nullptr;
     QCheckBox* m_pubCheck = nullptr;
@@ -165,6 +212,11 @@ private:
     QComboBox* m_fontSize = nullptr;
     QComboBox* m_zoomBox = nullptr;
     QSpinBox* m_pageBox = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QComboBox* m_templateBox = nullptr;
+    QLabel* m_publishStatus = nullptr;
+    TframWebSearchTextBox* m_searchBox = nullptr;
+    int m_runningJobs = 0;
 
     TfrmPvJDlgFindReplace* m_findDialog = nullptr;
     TColorPickerController* m_colorPickers[3] = {};

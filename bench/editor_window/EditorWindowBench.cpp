@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <algorithm>
@@ -200,36 +202,50 @@ void BM_CommandStateFollowsCaretMove(benchmark::State& state)
 }
 BENCHMARK(BM_CommandStateFollowsCaretMove)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Replace all of 10,000 matches through the find and replace window's handler.
+// Replace all of 10,000 matches as a user does it: Replace on the Review tab, the two texts typed
+// into the window, a click on Replace All; the count is read back from the editor's view.
 void BM_ReplaceAllTenThousand(benchmark::State& state)
 {
     Session& s = TheSession();
     std::vector<double> runs;
-    int replaced = 0;
+    qsizetype replaced = 0, left = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.utils->NewArticle();
         TfrmPvJRichTextEditor* form = LastEditorWindow();
         for (int i = 0; i < 100; ++i)
             form->Task()->InsertText(QStringLiteral("a needle in hay ").repeated(100), true);
-        TPvJFindReplaceOptionsRec options;
-        options.Start = 0;
-        options.Direction = 1;
+        // The commands work while the user is in the entry.
+        QApplication::setActiveWindow(form);
+        ViewOf(form)->setFocus();
+        QApplication::processEvents();
+        form->Action(QStringLiteral("acReplace"))->trigger();
         TfrmPvJDlgFindReplace* dialog = form->FindDialog();
+        if (!dialog->isVisible())
+            qFatal("the replace window did not open");
+        dialog->edFindText->clear();
+        QTest::keyClicks(dialog->edFindText, QStringLiteral("needle"));
+        dialog->edReplaceText->clear();
+        QTest::keyClicks(dialog->edReplaceText, QStringLiteral("pin"));
+        QApplication::processEvents();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        dialog->OnReplaceAll(QStringLiteral("needle"), QStringLiteral("pin"), true, options);
+        QTest::mouseClick(dialog->btnReplaceAll, Qt::LeftButton);
         runs.push_back(msSince(t));
         state.PauseTiming();
-        pv::IntfPtr<IPvQjArticleTaskProperties> p;
-        form->Task()->GetProperties(p);
-        replaced = int(p->GetPlainText().count(QStringLiteral("pin")));
+        const QString text = ViewOf(form)->toPlainText();
+        replaced = text.count(QStringLiteral("pin"));
+        left = text.count(QStringLiteral("needle"));
+        dialog->hide();
         CloseEditorWindows();
         state.ResumeTiming();
     }
+    if (replaced != 10000 || left != 0)
+        qFatal("replace all changed %lld of 10000 matches, %lld left", qlonglong(replaced), qlonglong(left));
     state.counters["replace_all_ms"] = median(runs);
-    std::printf("replace all of 10,000 matches: median %.1f ms (goal 1000), %d replaced\n", median(runs), replaced);
+    std::printf("replace all of 10,000 matches: median %.1f ms (goal 1000), %lld replaced\n", median(runs),
+                qlonglong(replaced));
 }
 BENCHMARK(BM_ReplaceAllTenThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,6 +5,7 @@
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/framArticle.h"
 #include "editor_window/framArticleEditorOptions.h"
 
@@ -37,6 +38,7 @@ protected:
     {
         pv::setMessageService(previous);
         TframArticle::OptionsSavedHandler() = {};
+        PvJSetFormBroadcaster({});
         options.reset();
         db.reset();
     }
@@ -83,14 +85,17 @@ TEST_F(OptionPages, ArticlePageShowsAndStoresTheDefaultsOfAFreshDatabase)
         EXPECT_EQ(page.cxteJotaraName->isEnabled(), c.custom);
     }
 
-    // Every save tells the program, changed or not, with the default editor.
-    QList<int> told;
-    TframArticle::OptionsSavedHandler() = [&](int editor) { told << editor; };
+    // Every save tells the program, changed or not, with the default editor, and then every form
+    // hears that the article options changed.
+    QStringList told;
+    TframArticle::OptionsSavedHandler() = [&](int editor) { told << QStringLiteral("editor %1").arg(editor); };
+    PvJSetFormBroadcaster([&](int msg, qintptr w, qintptr l) { told << QStringLiteral("%1 %2 %3").arg(msg).arg(w).arg(l); });
     page.cxsePreviewLine->setValue(7);
     page.cxteJotaraName->setText(QStringLiteral("Dear diary"));
     EXPECT_TRUE(page.SaveOptions());
     EXPECT_TRUE(page.SaveOptions());
-    EXPECT_EQ(told, (QList<int>{0, 0}));
+    PvJSetFormBroadcaster({});
+    EXPECT_EQ(told, (QStringList{"editor 0", "2260 0 0", "editor 0", "2260 0 0"}));
     EXPECT_EQ(stored("ARPREVLINE"), "7");
     EXPECT_EQ(stored("DEF_ARTICLE_TITLE"), "2");
     options->ReloadTextOptions();

@@ -13,6 +13,18 @@
 #include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
+#include "PrintSupport.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/db/dmOptions.h"
+#include "core/db/dmQessikDB.h"
+#include "editor_window/PvJDBPrintArticleTask.h"
+#include "editor_window/PvJThreadPrint.h"
+#include "editor_window/PvJWebSearch.h"
+#include "editor_window/PvQjPrinterProvider.h"
+#include "editor_window/framSearchBrowser.h"
+#include "editor_window/framWebSearchTextBox.h"
+#include "editor_window/frmPvJWizardPrintSetup.h"
 
 #include "editor_window/PvJEditorWindowRules.h"
 #include "editor_window/PvJTableSizeGrid.h"
@@ -44,6 +56,8 @@
 #include <QTextTable>
 #include <QToolButton>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -277,6 +291,15 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
     auto* tagEntry = form->findChild<QLineEdit*>("edTagEntry");
     tagEntry->setText(QStringLiteral("walks"));
     QTest::keyClick(tagEntry, Qt::Key_Return);
+    // A blank category is refused with the question for a name; a named one is kept.
+    auto* categoryEntry = form->findChild<QLineEdit*>("edCategoryEntry");
+    ASSERT_NE(categoryEntry, nullptr);
+    categoryEntry->setText(QStringLiteral("  "));
+    QTest::mouseClick(form->findChild<QPushButton*>("btnCategoryEntry"), Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{"Please enter your Category Name."});
+    messages.clear();
+    categoryEntry->setText(QStringLiteral(" Travel "));
+    QTest::keyClick(categoryEntry, Qt::Key_Return);
     form->Action("acDraft")->setChecked(true);
     ASSERT_TRUE(form->SaveArticle()) << messages.join("\n").toStdString();
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
@@ -314,6 +337,9 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
     auto* tags = form->findChild<QListWidget*>("lvTags");
     ASSERT_EQ(tags->count(), 1);
     EXPECT_EQ(tags->item(0)->text(), "walks");
+    auto* categories = form->findChild<QListWidget*>("lvCategories");
+    ASSERT_EQ(categories->count(), 1);
+    EXPECT_EQ(categories->item(0)->text(), "Travel");
     EXPECT_TRUE(form->Action("acDraft")->isChecked());
     // An unchanged reopened entry closes without a question.
     messages.clear();
@@ -847,4 +873,385 @@ TEST_F(RichTextEditorWindow, OptionsCommandOpensTheEntryPage)
     EXPECT_EQ(focused, 2);
     EXPECT_TRUE(shown);
     PvJClearOptionPages();
+}
+
+namespace {
+
+// The database options of the fixture's database, as the program holds them after its sign-in;
+// the utilities act with the program's token from then on.
+struct OptionsOfDatabase {
+    OptionsOfDatabase(const QString& path, TdmArticleManagerUtils& utils)
+    {
+        EXPECT_EQ(data->SignIn(path, kNoPasswordMarker, false), 0);
+        utils.SetAuthenticateToken(data->DBAuthenticateToken);
+        options = std::make_unique<TdmOptions>(*data);
+        options->LoadOptions();
+    }
+    ~OptionsOfDatabase()
+    {
+        options.reset();
+        // The windows the fixture closes afterwards still use the session.
+        data->DatabasePath.clear();
+    }
+    bool Bool(const QString& code)
+    {
+        bool value = false;
+        options->GetBoolOption(code, value, false);
+        return value;
+    }
+    std::unique_ptr<TdmQessikDB> data = pvtest::newDataModule();
+    std::unique_ptr<TdmOptions> options;
+};
+
+struct PublishCall {
+    std::int32_t articleId;
+    bool interactive;
+    QList<std::int32_t> targets;
+    bool publish;
+    QString title;
+};
+
+} // namespace
+
+TEST_F(RichTextEditorWindow, WindowFitsAScreenOf1280By800)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    // The widest ribbon tab decides the window's least width; the frame takes a little more.
+    EXPECT_LE(form->minimumSizeHint().width(), 1260);
+    EXPECT_LE(form->minimumSizeHint().height(), 760);
+    for (pv::CommandBarTab* tab : form->Bar()->tabs())
+        EXPECT_LE(tab->minimumSizeHint().width(), 1260) << tab->caption().toStdString();
+    form->resize(1260, 760);
+    QApplication::processEvents();
+    EXPECT_EQ(form->width(), 1260);
+    // The title box lies inside the window with room to type.
+    const QRect title(form->TitleEdit()->mapTo(form, QPoint(0, 0)), form->TitleEdit()->size());
+    EXPECT_TRUE(form->rect().contains(title)) << title.right();
+    EXPECT_GT(form->TitleEdit()->width(), 300);
+}
+
+TEST_F(RichTextEditorWindow, SharingChecksTheLockAsksToSaveAndHandsTheEntryOver)
+{
+    OptionsOfDatabase db(file.path(), *utils);
+    const QString unavailable = "Sharing is not available yet: no blog publishing service is installed.";
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    // Without a publishing service the command is off and says why.
+    EXPECT_FALSE(form->Action("acPublish")->isEnabled());
+    EXPECT_EQ(form->Action("acPublish")->toolTip(), unavailable);
+    EXPECT_FALSE(form->ShareArticle(false, 0));
+    EXPECT_EQ(messages, QStringList{unavailable});
+    messages.clear();
+    form->CloseFromApplication();
+    uitest::flushDeletes();
+
+    QList<PublishCall> calls;
+    const bool started = true;
+    TfrmPvJRichTextEditor::ShareServices().PublishArticle = [&](QWidget* owner, std::int32_t id, bool interactive,
+                                                               const QList<std::int32_t>& targets, bool publish,
+                                                               std::uint8_t, const QString& title) {
+        EXPECT_EQ(owner, form);
+        calls.append({id, interactive, targets, publish, title});
+        return started;
+    };
+    utils->NewArticle();
+    form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Action("acPublish")->isEnabled());
+    form->TitleEdit()->setText(QStringLiteral("Shared"));
+
+    // Locked: the warning, nothing saved or handed over.
+    form->Action("acLock")->setChecked(true);
+    EXPECT_FALSE(form->ShareArticle(false, 0));
+    EXPECT_EQ(messages, QStringList{"This entry has already been locked. In order to post it, you have to unlock it first."});
+    form->Action("acLock")->setChecked(false);
+
+    // A new entry asks first; No saves nothing, shares nothing and leaves the option alone.
+    const QString question = "You need to save this entry before sharing it. Do you want to save and share it now?";
+    QList<bool> offeredCheck;
+    pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        offeredCheck << (r.CheckText == "Always save before sharing");
+        r.Checked = true;
+        return answer;
+    });
+    messages.clear();
+    answer = kMrNo;
+    EXPECT_FALSE(form->ShareArticle(false, 0));
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(offeredCheck, QList<bool>{true});
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    form->Task()->GetProperties(p);
+    EXPECT_TRUE(p->IsNew());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(db.Bool("PUB_SAVE_NO_ASK"));
+
+    // Yes with the box ticked saves, stores the option and hands the entry over; the archive shows.
+    messages.clear();
+    answer = kMrYes;
+    EXPECT_TRUE(form->ShareArticle(false, 0));
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_FALSE(p->IsNew());
+    EXPECT_FALSE(form->IsModified());
+    EXPECT_TRUE(db.Bool("PUB_SAVE_NO_ASK"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].articleId, p->GetArticleId());
+    EXPECT_TRUE(calls[0].interactive);
+    EXPECT_TRUE(calls[0].targets.isEmpty());
+    EXPECT_TRUE(calls[0].publish);
+    EXPECT_EQ(calls[0].title, "Shared");
+    EXPECT_EQ(form->InformationPane()->currentIndex(), 4);
+
+    // Table of the later shares: the option now saves without a question; a stored, unchanged entry
+    // goes straight over; a draft is handed over unpublished; one blog gets only that blog.
+    struct Case {
+        const char* name;
+        bool modify, draft, toOneBlog;
+        QList<std::int32_t> targets;
+        bool publish, saved;
+    };
+    const Case cases[] = {{"modified", true, false, false, {}, true, true},
+                          {"unchanged", false, false, false, {}, true, false},
+                          {"draft", false, true, false, {}, false, true},
+                          {"one blog", false, true, true, {12}, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        calls.clear();
+        if (c.modify)
+            form->Task()->InsertText(QStringLiteral(" more"), false);
+        if (form->Action("acDraft")->isChecked() != c.draft)
+            form->Action("acDraft")->setChecked(c.draft);
+        EXPECT_EQ(form->IsModified(), c.saved);
+        EXPECT_TRUE(form->ShareArticle(c.toOneBlog, 12));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_FALSE(form->IsModified());
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls[0].targets, c.targets);
+        EXPECT_EQ(calls[0].publish, c.publish);
+        EXPECT_EQ(calls[0].interactive, !c.toOneBlog);
+    }
+
+    // With the community journal configured, a missing account only offers the set-up.
+    int offered = 0;
+    calls.clear();
+    TfrmPvJRichTextEditor::ShareServices().CommunityAccountExists = [] { return false; };
+    TfrmPvJRichTextEditor::ShareServices().AskSetUpCommunityAccount = [&](QWidget*) { ++offered; };
+    EXPECT_FALSE(form->ShareArticle(false, 0));
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(calls.isEmpty());
+    TfrmPvJRichTextEditor::ShareServices() = {};
+    pv::setMessageService([this](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return answer;
+    });
+}
+
+TEST_F(RichTextEditorWindow, LastPublishJobEndingClosesTheWindowWhenTheOptionSaysSo)
+{
+    pvtest::TempFolder settings;
+    TPvQjFileStorage storage(settings.path());
+    PvQjFileStorage = &storage;
+    for (const int option : {0, 1}) {
+        SCOPED_TRACE(option);
+        TPvQjFileDataUtilsAppOptions(storage.FilePath(1)).SetCloseEditorAfterPublish(std::uint8_t(option));
+        utils->NewArticle();
+        QPointer<TfrmPvJRichTextEditor> form = LastWindow();
+        ASSERT_NE(form, nullptr);
+        auto* progress = form->findChild<QProgressBar*>("pbProgress");
+        ASSERT_NE(progress, nullptr);
+        // A count of 0 at binding closes nothing.
+        form->PublishJobsChanged(0);
+        uitest::flushDeletes();
+        ASSERT_TRUE(form && form->isVisible());
+        form->PublishJobsChanged(2);
+        EXPECT_TRUE(progress->isVisible());
+        form->PublishJobsChanged(1);
+        form->PublishJobsChanged(0);
+        EXPECT_FALSE(progress->isVisible());
+        uitest::flushDeletes();
+        EXPECT_EQ(form.isNull() || !form->isVisible(), option == 1);
+        if (form)
+            form->CloseFromApplication();
+        uitest::flushDeletes();
+    }
+    PvQjFileStorage = nullptr;
+}
+
+TEST_F(RichTextEditorWindow, PrintAndQuickPrintAskToSaveAndPrintTheStoredEntryToPdf)
+{
+    OptionsOfDatabase db(file.path(), *utils);
+    pvtest::TempFolder pdfDir;
+    TPvQjPrinterProvider::SetSettingsFile(pdfDir.file(QStringLiteral("AppOption.ini")));
+    TPvQjPrinterProvider::SetPdfFolder(pdfDir.file(QStringLiteral("out")));
+    TPvQjPrinterProvider::SetCurrentPrinterName(TPvQjPrinterProvider::PdfPrinterName());
+    QWidget host;
+    pv::IntfPtr<TPvQjRVEditor> printer = pvtest::NewPrintEditor(&host);
+    auto queue = std::make_unique<TPvJThreadPrint>();
+    queue->SetArticleTask(std::make_shared<TPvJDBPrintArticleTask>(
+        [&db] {
+            auto task = pvtest::newDBTask();
+            EXPECT_TRUE(task->Authenticate(db.data->DBAuthenticateToken));
+            return task;
+        },
+        printer));
+    PvJThreadPrint = queue.get();
+    auto drain = [&] {
+        while (queue->IsWorking())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    };
+    const auto pdf = [&](const QString& title) { return pdfDir.file(QStringLiteral("out/%1.pdf").arg(title)); };
+
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    form->Task()->InsertText(QStringLiteral("Printed words"), false);
+
+    // A new entry without a title: the question, then the empty-title message; nothing printed.
+    form->TitleEdit()->clear();
+    const QString question = "You need to save this entry before printing it. Do you want to save and print it now?";
+    bool tick = false;
+    pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        r.Checked = tick && r.CheckText == "Always save before printing";
+        return answer;
+    });
+    answer = kMrYes;
+    EXPECT_FALSE(form->PrintArticle(true));
+    EXPECT_EQ(messages, (QStringList{question, pvew::kMissingTitleMessage}));
+    EXPECT_FALSE(db.Bool("PRINT_SAVE_NO_ASK"));
+    messages.clear();
+
+    // No: nothing saved, nothing printed.
+    form->TitleEdit()->setText(QStringLiteral("Quick"));
+    answer = kMrNo;
+    EXPECT_FALSE(form->PrintArticle(true));
+    EXPECT_EQ(messages, QStringList{question});
+    drain();
+    EXPECT_FALSE(QFile::exists(pdf("Quick")));
+
+    // Quick Print, Yes with the box ticked: saved, the option stored, the entry printed as stored.
+    messages.clear();
+    answer = kMrYes;
+    tick = true;
+    form->Action("acQuickPrint")->trigger();
+    drain();
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_FALSE(form->IsModified());
+    EXPECT_TRUE(db.Bool("PRINT_SAVE_NO_ASK"));
+    ASSERT_TRUE(QFile::exists(pdf("Quick")));
+    EXPECT_TRUE(pvtest::PdfPages(pdf("Quick")).join('\n').contains("Printed words"));
+
+    // Print goes through the set-up; a modified entry is now saved without a question first.
+    messages.clear();
+    form->TitleEdit()->setText(QStringLiteral("Full"));
+    uitest::whenModal([](QWidget* w) {
+        auto* wizard = dynamic_cast<TfrmPvJWizardPrintSetup*>(w);
+        ASSERT_NE(wizard, nullptr);
+        wizard->acNext->trigger();
+    });
+    form->Action("acPrint")->trigger();
+    drain();
+    uitest::flushDeletes();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(form->IsModified());
+    ASSERT_TRUE(QFile::exists(pdf("Full")));
+    EXPECT_TRUE(pvtest::PdfPages(pdf("Full")).join('\n').contains("Printed words"));
+
+    // Without the print queue the command says so.
+    PvJThreadPrint = nullptr;
+    messages.clear();
+    EXPECT_FALSE(form->PrintArticle(true));
+    EXPECT_EQ(messages, QStringList{"Printing is not available."});
+    form->CloseFromApplication();
+    uitest::flushDeletes();
+    queue.reset();
+    TPvQjPrinterProvider::SetSettingsFile(QString());
+    pv::setMessageService([this](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return answer;
+    });
+}
+
+TEST_F(RichTextEditorWindow, TitleBarSearchOpensSearchTabsAndClosingTheLastHidesTheStrip)
+{
+    pvtest::PythonPeer server{QStringLiteral(PV_TEST_SOURCE_DIR "/browser_frames_server.py")};
+    ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+    LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
+    PvJSetWebSearchHostSource([&] { return server.baseUrl(); });
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTabWidget* pages = form->ArticleSearchPages();
+    TframWebSearchTextBox* box = form->SearchBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(pages->tabBar()->isVisible());
+
+    // Blanks open nothing; a word opens a tab after the entry's page, captioned with it.
+    box->SetText(QStringLiteral("   "));
+    QTest::keyClick(box->cxteText, Qt::Key_Return);
+    EXPECT_EQ(pages->count(), 1);
+    box->SetText(QStringLiteral("lighthouse"));
+    QTest::keyClick(box->cxteText, Qt::Key_Return);
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(pages->tabText(1), "lighthouse");
+    EXPECT_TRUE(pages->tabBar()->isVisibleTo(form));
+    auto* browser = qobject_cast<TframSearchBrowser*>(pages->widget(1));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->Keyword(), "lighthouse");
+    EXPECT_TRUE(browser->cxteAddress->text().startsWith(server.baseUrl() + "/pv_search.php?q=lighthouse"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->Loading(); }, 60000));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // The tab's own close button closes it; with only the entry's page left the strip hides.
+    QTest::mouseClick(browser->btnClose, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(pages->count(), 1);
+    EXPECT_FALSE(pages->tabBar()->isVisibleTo(form));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    PvJSetWebSearchHostSource({});
+}
+
+TEST_F(RichTextEditorWindow, HtmlEntryPreviewShowsTheBuiltInPageUntilBlogTemplatesExist)
+{
+    LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
+    utils->GetDefaultEditor(); // the utilities' manager, with the session's token
+    pv::IntfPtr<IPvQjArticleManager> manager;
+    utils->GetArticleManager(manager);
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    manager->NewDefaultArticle(1, task);
+    ASSERT_TRUE(task);
+    auto* form = new TfrmPvJRichTextEditor();
+    form->BindTask(task, 0);
+    form->TitleEdit()->setText(QStringLiteral("Markup"));
+    // Entry, template preview and source: the header tabs show.
+    ASSERT_TRUE(form->ModeTabs()->isVisibleTo(form));
+    ASSERT_EQ(form->ModeTabs()->count(), 3);
+    auto* strip = form->findChild<QWidget*>("pnlTemplate");
+    auto* templates = form->findChild<QComboBox*>("cbTemplate");
+    ASSERT_TRUE(strip && templates);
+    EXPECT_FALSE(strip->isVisibleTo(form));
+
+    form->ActivateEditMode(3);
+    EXPECT_EQ(form->ActiveMode(), 3);
+    EXPECT_TRUE(strip->isVisibleTo(form));
+    EXPECT_FALSE(form->TitleEdit()->isVisibleTo(form));
+    EXPECT_EQ(templates->currentText(), "(Built-in page)");
+    EXPECT_FALSE(templates->isEnabled());
+    EXPECT_EQ(templates->toolTip(), "No blog templates are available yet.");
+    // The preview was built from the title as typed.
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    EXPECT_EQ(p->GetTitle(), "Markup");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    form->ActivateEditMode(1);
+    EXPECT_TRUE(form->TitleEdit()->isVisibleTo(form));
+    form->SetModified(false);
+    form->CloseFromApplication();
+    uitest::flushDeletes();
 }
