@@ -22,7 +22,14 @@
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTreeView>
+#include "platform/widgets/CommandBar.h"
 #include <QFile>
 #include <QLabel>
 #include <QTime>
@@ -221,6 +228,48 @@ TEST_F(MyArticlesPage, FocusRoundTripsThroughTheViewsFile)
     EXPECT_EQ(w.DateView()->CalendarFrame->GetNavigatorDate(), QDate(2001, 5, 6));
     EXPECT_EQ(w.framMyArticle->GetRecordCount(), 1);
     EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName(), QStringLiteral("Work"));
+}
+
+// "acPrint" runs nothing; it follows the module and, on My Jotara, the selection.
+TEST_F(MyArticlesPage, PrintCommandFollowsModuleAndSelection)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    QSignalSpy ran(w.acPrint, &QAction::triggered);
+    w.ShowModule(kModuleArticle, false);
+    EXPECT_TRUE(w.acPrint->isEnabled());
+    w.framMyArticle->cxgArticleList->clearSelection();
+    EXPECT_FALSE(w.acPrint->isEnabled());
+    w.ShowModule(kModuleOrganizer, false);
+    EXPECT_TRUE(w.acPrint->isEnabled());
+    w.acPrint->trigger();
+    EXPECT_EQ(ran.count(), 1);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// "File" refills "My Recent Entries" from the recent list; the new-entry commands read "New Entry".
+TEST_F(MyArticlesPage, FileShowsRecentEntriesAndTheNewEntryCommand)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.dxribMain->fileButton()->click();
+    const int before = w.lstRecentEntries->count();
+    TPvQjDBArticleRowRec row;
+    row.ArticleId = 3;
+    row.Title = QStringLiteral("Renamed today");
+    row.ArticleDate = dayNumber(QDate::currentDate());
+    m_article->ArticleSaved(row);
+    w.dxribMain->hideBackstage();
+    w.dxribMain->fileButton()->click();
+    ASSERT_EQ(w.lstRecentEntries->count(), qMax(before, 1));
+    EXPECT_EQ(w.lstRecentEntries->item(0)->text(), QStringLiteral("Renamed today"));
+    EXPECT_EQ(w.lstRecentEntries->item(0)->data(Qt::UserRole).toInt(), 3);
+    EXPECT_EQ(w.acNewArticle->text(), QStringLiteral("New Entry"));
+    EXPECT_EQ(w.acNewArticle->iconText(), QStringLiteral("New"));
+    EXPECT_EQ(w.lblNewArticle1->text(), QStringLiteral("Entry"));
+    QSignalSpy created(w.acNewArticle, &QAction::triggered);
+    w.lblNewArticle1->click();
+    EXPECT_EQ(created.count(), 1);
 }
 
 } // namespace
