@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,9 +118,14 @@ void TfrmPvJMain::BindArticleCommands()
         tagGroup->addSmallButton(tags->acNewTag);
         tagGroup->addSmallButton(tags->acDeleteTag);
     }
+    // The column choices sit in one drop-down so the tab keeps to the window's width.
     pv::CommandBarGroup* view = dxribtMyBlog->addGroup(QStringLiteral("View"));
-    view->addCheckButton(f->acDateViewShowPreview);
-    for (QAction* action : {f->acDateViewColumnCollection, f->acDateViewColumnDateModified, f->acDateViewColumnTimeModified})
-        view->addCheckButton(action);
+    auto* columns = new QMenu(this);
+    for (QAction* action : {f->acDateViewColumnCollection, f->acDateViewColumnDateModified, f->acDateViewColumnTimeModified,
+                            f->acCollectionViewColumnArticleDate, f->acCollectionViewColumnDateModified, f->acCollectionViewColumnTimeModified})
+        columns->addAction(action);
+    auto* acColumns = new QAction(QStringLiteral("Columns"), this);
+    acColumns->setObjectName(QStringLiteral("acArticleColumns"));
+    view->addDropDownButton(acColumns, columns, false);
     UpdatePrintCommand();
 }

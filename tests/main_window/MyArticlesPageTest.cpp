@@ -1,8 +1,7 @@
 // The My Articles page of the real main window after a sign-in on a real database: views, groups,
 // the saved-entry notification and the remembered focus.
-#include "common/TestSupport.h"
+#include "MainWindowSandbox.h"
 #include "core/db/DbTestSupport.h"
-#include "core/ui/UiTestSupport.h"
 
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/PvQjMyArticles.h"
@@ -43,22 +42,11 @@ double dayNumber(const QDate& d)
     return double(QDate(1899, 12, 30).daysTo(d));
 }
 
-class MyArticlesPage : public ::testing::Test {
+class MyArticlesPage : public ::testing::Test, protected MainWindowSandbox {
 protected:
     void SetUp() override
     {
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            m_saved.append({var, qgetenv(var)});
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
-        m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
-        PvQjFileStorage = m_storage.get();
-        PvJInstallMainWindowHost();
-
+        setUpSandbox();
         TdmArticle::RegisterVersionSteps();
         ASSERT_EQ(m_db->SignIn(m_file.path(), kNoPasswordMarker, false), 0);
         dmQessikDB = m_db.get();
@@ -96,11 +84,7 @@ protected:
         m_article.reset();
         m_months.reset();
         dmQessikDB = nullptr;
-        PvJRemoveMainWindowHost();
-        PvQjFileStorage = nullptr;
-        m_storage.reset();
-        for (const auto& [var, value] : m_saved)
-            qputenv(var, value);
+        tearDownSandbox();
     }
     void entry(int id, const QString& title, const QDate& date)
     {
@@ -112,10 +96,6 @@ protected:
     }
     QString viewsFile() const { return m_storage->FilePath(5); }
 
-    uitest::ThemeSandbox m_themes;
-    pvtest::TempFolder m_home;
-    std::unique_ptr<TPvQjFileStorage> m_storage;
-    QList<std::pair<const char*, QByteArray>> m_saved;
     pvtest::TempDatabase m_file;
     std::unique_ptr<TdmQessikDB> m_db = pvtest::newDataModule();
     std::unique_ptr<TdmArticleMonthViewMode> m_months;
