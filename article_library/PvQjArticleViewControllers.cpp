@@ -502,6 +502,9 @@ void TPvQjArticleDateViewController::ExpandAll()
 
 bool TPvQjArticleDateViewController::ArticleChanged(const TPvQjDBArticleRowRec& Info)
 {
+    // The saved entry's day now holds an entry: the navigator marks it.
+    CalendarFrame->DayCalendar->RefreshStorage();
+    CalendarFrame->DayCalendar->update();
     const QDate date = avcLocal::dateOf(Info.ArticleDate);
     switch (CalendarFrame->CalendarMode()) {
     case 0:

@@ -269,8 +269,15 @@ void TframMyArticle::bindView(GridView view)
     connect(m_model, &QAbstractItemModel::modelReset, this, countChanged);
     connect(cxgArticleList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     applyColumnVisibility();
-    if (view == gvDayList || view == gvEntryList)
-        cxgArticleList->header()->resizeSection(1, 260);
+    // Room for the title and the collection; the state column holds one mark.
+    const QList<fmaLocal::Column>& cols = fmaLocal::columnsOf(view);
+    for (int i = 0; i < cols.size(); ++i) {
+        const QLatin1String field(cols.at(i).field);
+        cxgArticleList->header()->resizeSection(i, field == QLatin1String("ProcessedPublishStatus") ? 28
+                                                   : field == QLatin1String("PQZJAR_ARTICLE_TITLE")  ? 280
+                                                   : field == QLatin1String("CollectionName")        ? 170
+                                                                                                     : 120);
+    }
 }
 
 void TframMyArticle::applyColumnVisibility()

@@ -100,6 +100,8 @@ public:
     // Double-clicks on a category or tag row (the main window focuses it in its view).
     std::function<void(std::int64_t Id)> OnOpenCategory;
     std::function<void(std::int64_t Id)> OnOpenTag;
+    // After the actions' states were updated (the selection or the node changed).
+    std::function<void()> OnActionsUpdated;
     // After every deletion, also a failed one (the main window recounts).
     std::function<void()> OnArticlesDeleted;
 

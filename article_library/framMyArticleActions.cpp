@@ -136,6 +136,8 @@ void TframMyArticle::UpdateActions()
     acChangeArticleCollection->setEnabled(DataKind == Day || DataKind == Month || DataKind == Category || DataKind == Status || DataKind == Tag);
     acPrintSelected->setEnabled(DataKind != Jobs && HasSelectedArticles());
     acPrintDefault->setEnabled(selected && (DataKind == Day || DataKind == Month || DataKind == Tag || DataKind == Posts || DataKind == Pages));
+    if (OnActionsUpdated)
+        OnActionsUpdated();
 }
 
 void TframMyArticle::EditArticles()

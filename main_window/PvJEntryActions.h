@@ -1,22 +1,8 @@
 #pragma once
-// File > New Entry and File > Open Entry (a plain list of the stored entries, newest first).
-#include <QDialog>
-#include <cstdint>
-
+// File > New Entry: a new entry in the editor window. The stored entries are opened from the My
+// Articles page and from "My Recent Entries".
 class QMenu;
-class QListWidget;
+class QWidget;
 
-// Adds both commands to the menu; entries open in the editor window.
+// Adds the command to the menu.
 void PvJAddEntryActions(QMenu* fileMenu, QWidget* parent);
-
-class TfrmPvJDlgOpenEntry : public QDialog {
-public:
-    explicit TfrmPvJDlgOpenEntry(QWidget* parent = nullptr);
-    // Reads the list from the open database; false with nothing listed when none is open.
-    bool Fill();
-    std::int32_t SelectedId() const;
-    QListWidget* List() const { return m_list; }
-
-private:
-    QListWidget* m_list = nullptr;
-};

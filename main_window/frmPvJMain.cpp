@@ -162,6 +162,7 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
             framScheduler->GoToDate(framScheduler->SelectedDate());
     });
     InitializeRibbon();
+    CreateArticleCommands();
     CreateModulePages();
     CreateHiddenWindow();
 }
@@ -384,6 +385,7 @@ void TfrmPvJMain::InitializeAfterSignIn()
     UpdateRibbonCommand(dxribMain->isMinimized());
     if (QSplitter* pane = NavPaneOfModule(ActiveModule))
         UpdateNavPaneCommand(NavPaneCollapsed(pane));
+    SetupNewArticleCommands();
     Initialized = true;
     LayoutReady = true;
 }
@@ -453,6 +455,7 @@ void TfrmPvJMain::ribbonTabChanged(int)
 void TfrmPvJMain::ActivatePage(int module)
 {
     ActiveModule = module;
+    UpdatePrintCommand();
     if (QSplitter* pane = NavPaneOfModule(module); pane && acNavPaneShowHide)
         UpdateNavPaneCommand(NavPaneCollapsed(pane));
     switch (module) {
@@ -531,6 +534,7 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
         break;
     case kMsgNewArticleCommands:
         ++NewArticleCommandsSetUp;
+        SetupNewArticleCommands();
         break;
     case kMsgCloseBackstage:
         dxribMain->hideBackstage();

@@ -13,6 +13,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QListWidget;
+class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QToolBox;
@@ -185,6 +187,16 @@ public:
     void ActivateArticleNavGroup(int kind);
     void ArticleViewPageChanged(int newId, int previousId);
     void ShowBlogListItem(int id);
+    // "acPrint" runs nothing: enabled on My Organizer and, on My Jotara, while entries are selected.
+    QAction* acPrint = nullptr;
+    void UpdatePrintCommand();
+    // The backstage's "New" page and its "My Recent Entries" list (refilled whenever "File" opens).
+    QWidget* pnlNewPage = nullptr;
+    QPushButton* lblNewArticle1 = nullptr;
+    QListWidget* lstRecentEntries = nullptr;
+    void FillRecentEntries();
+    // After sign-in and on message 2330: one way to a new entry, "New" / "New Entry".
+    void SetupNewArticleCommands();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -201,6 +213,8 @@ private:
     QSplitter* CreateNavigationPage(QWidget* sheet, QToolBox*& navigation, QWidget*& container, const QStringList& groups);
     qintptr HiddenWndProc(const pv::Message& message);
     void CreateArticlePage();
+    void CreateArticleCommands();
+    void BindArticleCommands();
     void FreeArticlePage();
     void ArticleGroupChanged(int group);
     void SwitchArticleView(TPvQjCustomArticleViewController* view);

@@ -123,18 +123,7 @@ void TfrmPvJMain::CreateArticlePage()
     framArticleViewPage->OnViewChanged = [this](int newId, int previousId) { ArticleViewPageChanged(newId, previousId); };
     connect(dxnbMyArticleNav, &QToolBox::currentChanged, this, [this](int group) { ArticleGroupChanged(group); });
 
-    // The commands of the page on the "My Jotara" tab.
-    pv::CommandBarGroup* entries = dxribtMyBlog->addGroup(QStringLiteral("Entry"));
-    for (QAction* action : {framMyArticle->acOpenArticles, framMyArticle->acBrowseArticle, framMyArticle->acDeleteArticle})
-        entries->addLargeButton(action);
-    for (QAction* action : {framMyArticle->acLockArticle, framMyArticle->acUnlockArticle, framMyArticle->acDraftArticle,
-                            framMyArticle->acUnDraftArticle, framMyArticle->acChangeArticleCollection, framMyArticle->acPrintDefault})
-        entries->addSmallButton(action);
-    if (TPvQjArticleTagViewController* tags = TagView()) {
-        pv::CommandBarGroup* tagGroup = dxribtMyBlog->addGroup(QStringLiteral("Tag"));
-        tagGroup->addSmallButton(tags->acNewTag);
-        tagGroup->addSmallButton(tags->acDeleteTag);
-    }
+    BindArticleCommands();
 
     try {
         module->ReloadViews();

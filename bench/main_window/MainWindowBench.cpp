@@ -1,7 +1,28 @@
-// Figures of the main window offscreen: set-up after sign-in until shown, and switching modules.
-// Each figure is the median of ten runs; one line per figure.
+// Figures of the main window offscreen: set-up after sign-in until shown, switching modules, and on
+// 10,000 and 100,000 entries the sign-in until the active article view is filled and the switches
+// between its views. Each figure is the median of ten runs; one line per figure.
+#include "../DbBenchSupport.h"
+
+#include "article_library/PvQjArticleViewControllers.h"
+#include "article_library/dmArticle.h"
+#include "article_library/dmArticleMonthViewMode.h"
+#include "article_library/dmArticleStatusView.h"
+#include "article_library/dmArticleTag.h"
+#include "article_library/framCalendar.h"
+#include "article_library/framMyArticle.h"
+#include "article_library/framViewPageControl.h"
 #include "core/PvQjFileStorage.h"
+#include "core/db/PvQjSchemaEngine.h"
+#include "core/db/dmQessikDB.h"
 #include "main_window/frmPvJMain.h"
+#include "platform/IniFile.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolBox>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +48,113 @@ void figure(const char* what, const std::function<void()>& prepare, const std::f
     std::sort(times.begin(), times.end());
     std::printf("%-40s %8.2f ms (median of 10)\n", what, (times[4] + times[5]) / 2);
     std::fflush(stdout);
+}
+
+// Entries over ten years from 2015 (every tenth a draft), each with one of fifty tags; written by
+// the engine in one block.
+void fillEntries(const QString& connection, int entries)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlQuery q(db);
+    const QString block = QStringLiteral(
+        "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+        "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID, PQZJAR_ARTICLE_DATE, "
+        "PQZJAR_DRAFT, PQZJAR_LOCK, PQZJAR_POST_COUNT, PQZJAR_PUBLISH_STATUS, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED) values (:i, "
+        "'Entry number ' || :i, 0, lpad(:i, 32, '0'), -2, dateadd(mod(:i, 3650) day to date '2015-01-01'), iif(mod(:i, 10) = 0, 'Y', 'N'), "
+        "'N', 0, 0, date '2015-01-01', current_time); "
+        "insert into PV_QZJ_ARTICLE_TAG (PQZJAT_PQZJAR_ID, PQZJAT_TAG_NAME) values (:i, 'tag' || mod(:i, 50)); i = i + 1; end end");
+    db.transaction();
+    if (!q.exec(block.arg(entries)))
+        qFatal("%s", qPrintable(q.lastError().text()));
+    for (int tag = 0; tag < 50; ++tag)
+        q.exec(QStringLiteral("insert into PV_QZJ_TAG_LOOKUP (PQZJTL_NAME) values ('tag%1')").arg(tag));
+    db.commit();
+}
+
+// The article data of a signed-in database, as the start-up sequence makes and loads it.
+struct ArticleModules {
+    TdmArticleMonthViewMode months;
+    TdmArticle article;
+    TdmArticleTag tags;
+    TdmArticleStatusView statuses;
+    ArticleModules()
+    {
+        dmArticleMonthViewMode = &months;
+        dmArticle = &article;
+        dmArticleTag = &tags;
+        dmArticleStatusView = &statuses;
+        article.LoadData();
+        tags.LoadTagTree();
+    }
+    ~ArticleModules()
+    {
+        dmArticleStatusView = nullptr;
+        dmArticleTag = nullptr;
+        dmArticle = nullptr;
+        dmArticleMonthViewMode = nullptr;
+    }
+};
+
+void selectArticleView(TfrmPvJMain& window, int id)
+{
+    const auto& items = window.framArticleViewPage->ViewItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).Id == id)
+            window.framArticleViewPage->cximgcbViewItem->setCurrentIndex(i);
+}
+
+void entryFigures(const QTemporaryDir& dir, TPvQjFileStorage& storage, int entries)
+{
+    const QString path = dir.filePath(QStringLiteral("bench-%1.PVQJ").arg(entries));
+    TdmQessikDB db(pvbench::newTask());
+    if (!TPvQjSchemaEngine::RunSchemaScript(db, path, 0).Success)
+        qFatal("create failed");
+    fillEntries(db.connectionName(), entries);
+    db.CloseDatabase();
+    if (db.SignIn(path, kNoPasswordMarker, false) != 0)
+        qFatal("sign-in failed");
+    dmQessikDB = &db;
+    // The date view opens on a day that holds entries.
+    {
+        pv::IniFile views(storage.FilePath(5));
+        views.WriteInteger(QStringLiteral("DateView"), QStringLiteral("LastFocusedDate"), int(QDate(1899, 12, 30).daysTo(QDate(2016, 5, 5))));
+    }
+    const QByteArray label = QByteArray::number(entries);
+    std::unique_ptr<ArticleModules> modules;
+    TfrmPvJMain* window = nullptr;
+    figure(
+        (label + " entries: sign-in to view filled").constData(),
+        [&] {
+            delete window;
+            window = nullptr;
+            modules.reset();
+        },
+        [&] {
+            modules = std::make_unique<ArticleModules>();
+            window = new TfrmPvJMain();
+            window->InitializeAfterSignIn();
+            window->ShowModule(kModuleArticle, false);
+            window->show();
+            if (window->framMyArticle->GetRecordCount() == 0)
+                qFatal("the active view shows no entries");
+        });
+    struct Step {
+        const char* what;
+        std::function<void()> before, run;
+    };
+    const Step steps[] = {
+        {"day to month", [&] { selectArticleView(*window, 3); }, [&] { selectArticleView(*window, 4); }},
+        {"to Tag", [&] { selectArticleView(*window, 3); }, [&] { selectArticleView(*window, 1); }},
+        {"to Web Jotara", [&] { window->dxnbMyArticleNav->setCurrentIndex(0); selectArticleView(*window, 3); },
+         [&] { window->dxnbMyArticleNav->setCurrentIndex(1); }},
+    };
+    window->DateView()->CalendarFrame->SetYear(2016);
+    for (const Step& s : steps)
+        figure((label + " entries: " + s.what).constData(), s.before, s.run);
+    delete window;
+    modules.reset();
+    dmQessikDB = nullptr;
+    db.CloseDatabase();
 }
 
 } // namespace
@@ -55,6 +183,11 @@ int main(int argc, char** argv)
                             Switch{"My Album to My Organizer", kModulePhoto, kModuleOrganizer}})
         figure(s.what, [&] { window->ShowModule(s.from, false); }, [&] { window->ShowModule(s.to, false); });
     delete window;
+    pvbench::useEngineFolders(dir);
+    TdmArticle::RegisterVersionSteps();
+    for (const int entries : {10000, 100000})
+        if (entries == 10000 || !qEnvironmentVariableIsSet("PV_BENCH_SMALL"))
+            entryFigures(dir, storage, entries);
     PvQjFileStorage = nullptr;
     return 0;
 }

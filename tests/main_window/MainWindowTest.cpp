@@ -1,7 +1,6 @@
 // The main window under the offscreen platform: module switching, the stored layout, Ctrl+N and the
 // close actions, with a real application controller and settings tree in a private home.
-#include "common/TestSupport.h"
-#include "core/ui/UiTestSupport.h"
+#include "MainWindowSandbox.h"
 
 #include "article_library/frmPvJDlgCloseMainFormQuery.h"
 #include "core/PvAmbrel.h"
@@ -37,39 +36,11 @@
 
 namespace {
 
-class MainWindowFixture : public ::testing::Test {
+class MainWindowFixture : public ::testing::Test, protected MainWindowSandbox {
 protected:
-    void SetUp() override
-    {
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            m_saved.append({var, qgetenv(var)});
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
-        m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
-        PvQjFileStorage = m_storage.get();
-        PvJInstallMainWindowHost();
-    }
-    void TearDown() override
-    {
-        uitest::flushDeletes();
-        PvJRemoveMainWindowHost();
-        PvQjFileStorage = nullptr;
-        m_storage.reset();
-        TPvQjSystemTrayManager::SetTrayAvailableOverride(std::nullopt);
-        for (const auto& [var, value] : m_saved)
-            qputenv(var, value);
-    }
-    QString settings(int number) const { return m_storage->FilePath(number); }
+    void SetUp() override { setUpSandbox(); }
+    void TearDown() override { tearDownSandbox(); }
     static QWidget* currentPage(TfrmPvJMain& w) { return w.cxpcModule->currentWidget(); }
-
-    uitest::ThemeSandbox m_themes;
-    pvtest::TempFolder m_home;
-    std::unique_ptr<TPvQjFileStorage> m_storage;
-    QList<std::pair<const char*, QByteArray>> m_saved;
 };
 
 using MainWindow = MainWindowFixture;

@@ -1,8 +1,7 @@
 // The My Articles page of the real main window after a sign-in on a real database: views, groups,
 // the saved-entry notification and the remembered focus.
-#include "common/TestSupport.h"
+#include "MainWindowSandbox.h"
 #include "core/db/DbTestSupport.h"
-#include "core/ui/UiTestSupport.h"
 
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/PvQjMyArticles.h"
@@ -22,7 +21,14 @@
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTreeView>
+#include "platform/widgets/CommandBar.h"
 #include <QFile>
 #include <QLabel>
 #include <QTime>
@@ -36,22 +42,11 @@ double dayNumber(const QDate& d)
     return double(QDate(1899, 12, 30).daysTo(d));
 }
 
-class MyArticlesPage : public ::testing::Test {
+class MyArticlesPage : public ::testing::Test, protected MainWindowSandbox {
 protected:
     void SetUp() override
     {
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            m_saved.append({var, qgetenv(var)});
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
-        m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
-        PvQjFileStorage = m_storage.get();
-        PvJInstallMainWindowHost();
-
+        setUpSandbox();
         TdmArticle::RegisterVersionSteps();
         ASSERT_EQ(m_db->SignIn(m_file.path(), kNoPasswordMarker, false), 0);
         dmQessikDB = m_db.get();
@@ -89,11 +84,7 @@ protected:
         m_article.reset();
         m_months.reset();
         dmQessikDB = nullptr;
-        PvJRemoveMainWindowHost();
-        PvQjFileStorage = nullptr;
-        m_storage.reset();
-        for (const auto& [var, value] : m_saved)
-            qputenv(var, value);
+        tearDownSandbox();
     }
     void entry(int id, const QString& title, const QDate& date)
     {
@@ -105,10 +96,6 @@ protected:
     }
     QString viewsFile() const { return m_storage->FilePath(5); }
 
-    uitest::ThemeSandbox m_themes;
-    pvtest::TempFolder m_home;
-    std::unique_ptr<TPvQjFileStorage> m_storage;
-    QList<std::pair<const char*, QByteArray>> m_saved;
     pvtest::TempDatabase m_file;
     std::unique_ptr<TdmQessikDB> m_db = pvtest::newDataModule();
     std::unique_ptr<TdmArticleMonthViewMode> m_months;
@@ -221,6 +208,48 @@ TEST_F(MyArticlesPage, FocusRoundTripsThroughTheViewsFile)
     EXPECT_EQ(w.DateView()->CalendarFrame->GetNavigatorDate(), QDate(2001, 5, 6));
     EXPECT_EQ(w.framMyArticle->GetRecordCount(), 1);
     EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName(), QStringLiteral("Work"));
+}
+
+// "acPrint" runs nothing; it follows the module and, on My Jotara, the selection.
+TEST_F(MyArticlesPage, PrintCommandFollowsModuleAndSelection)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    QSignalSpy ran(w.acPrint, &QAction::triggered);
+    w.ShowModule(kModuleArticle, false);
+    EXPECT_TRUE(w.acPrint->isEnabled());
+    w.framMyArticle->cxgArticleList->clearSelection();
+    EXPECT_FALSE(w.acPrint->isEnabled());
+    w.ShowModule(kModuleOrganizer, false);
+    EXPECT_TRUE(w.acPrint->isEnabled());
+    w.acPrint->trigger();
+    EXPECT_EQ(ran.count(), 1);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// "File" refills "My Recent Entries" from the recent list; the new-entry commands read "New Entry".
+TEST_F(MyArticlesPage, FileShowsRecentEntriesAndTheNewEntryCommand)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.dxribMain->fileButton()->click();
+    const int before = w.lstRecentEntries->count();
+    TPvQjDBArticleRowRec row;
+    row.ArticleId = 3;
+    row.Title = QStringLiteral("Renamed today");
+    row.ArticleDate = dayNumber(QDate::currentDate());
+    m_article->ArticleSaved(row);
+    w.dxribMain->hideBackstage();
+    w.dxribMain->fileButton()->click();
+    ASSERT_EQ(w.lstRecentEntries->count(), qMax(before, 1));
+    EXPECT_EQ(w.lstRecentEntries->item(0)->text(), QStringLiteral("Renamed today"));
+    EXPECT_EQ(w.lstRecentEntries->item(0)->data(Qt::UserRole).toInt(), 3);
+    EXPECT_EQ(w.acNewArticle->text(), QStringLiteral("New Entry"));
+    EXPECT_EQ(w.acNewArticle->iconText(), QStringLiteral("New"));
+    EXPECT_EQ(w.lblNewArticle1->text(), QStringLiteral("Entry"));
+    QSignalSpy created(w.acNewArticle, &QAction::triggered);
+    w.lblNewArticle1->click();
+    EXPECT_EQ(created.count(), 1);
 }
 
 } // namespace

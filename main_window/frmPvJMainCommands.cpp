@@ -1,0 +1,131 @@
+// The commands of the main window that belong to My Articles: the page's ribbon groups bound to the
+// frame's actions, "acPrint", the backstage's "New" page and its "My Recent Entries" list.
+#include "main_window/frmPvJMain.h"
+
+#include "article_library/PvQjArticleViewControllers.h"
+#include "article_library/dmArticle.h"
+#include "article_library/framMyArticle.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "platform/data/DataCursor.h"
+#include "platform/widgets/CommandBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void TfrmPvJMain::CreateArticleCommands()
+{
+    acPrint = new QAction(QStringLiteral("acPrint"), this);
+    acPrint->setObjectName(QStringLiteral("acPrint"));
+    // The "New" page of the backstage and the recent entries, refilled whenever "File" opens.
+    pnlNewPage = new QWidget(this);
+    pnlNewPage->setObjectName(QStringLiteral("pnlNewPage"));
+    auto* newLayout = new QVBoxLayout(pnlNewPage);
+    lblNewArticle1 = new QPushButton(QStringLiteral("Entry"), pnlNewPage);
+    lblNewArticle1->setObjectName(QStringLiteral("lblNewArticle1"));
+    lblNewArticle1->setFlat(true);
+    connect(lblNewArticle1, &QPushButton::clicked, this, [this] {
+        dxribMain->hideBackstage();
+        acNewArticle->trigger();
+    });
+    newLayout->addWidget(lblNewArticle1);
+    newLayout->addStretch(1);
+    dxribMain->backstage()->addPane(QStringLiteral("New"), pnlNewPage);
+
+    auto* recentPane = new QWidget(this);
+    auto* recentLayout = new QVBoxLayout(recentPane);
+    recentLayout->addWidget(new QLabel(QStringLiteral("My Recent Entries"), recentPane));
+    lstRecentEntries = new QListWidget(recentPane);
+    lstRecentEntries->setObjectName(QStringLiteral("lstRecentEntries"));
+    recentLayout->addWidget(lstRecentEntries, 1);
+    dxribMain->backstage()->addPane(QStringLiteral("My Recent Entries"), recentPane);
+    connect(lstRecentEntries, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const std::int32_t id = item->data(Qt::UserRole).toInt();
+        dxribMain->hideBackstage();
+        try {
+            if (dmArticleManagerUtils && id != 0)
+                dmArticleManagerUtils->OpenArticle(id);
+        } catch (const std::exception& e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        }
+    });
+    connect(dxribMain->fileButton(), &QToolButton::clicked, this, [this] { FillRecentEntries(); });
+}
+
+void TfrmPvJMain::FillRecentEntries()
+{
+    lstRecentEntries->clear();
+    if (!dmArticle)
+        return;
+    pv::DataCursor& recent = *dmArticle->cdsMostRecentArticleUI;
+    const int idField = recent.fieldIndex(QStringLiteral("PQZJAR_ID"));
+    const int titleField = recent.fieldIndex(QStringLiteral("PQZJAR_ARTICLE_TITLE"));
+    for (int i = 0; i < recent.recordCount(); ++i) {
+        auto* item = new QListWidgetItem(recent.valueAt(i, titleField).toString(), lstRecentEntries);
+        item->setData(Qt::UserRole, recent.valueAt(i, idField).toInt());
+    }
+}
+
+void TfrmPvJMain::SetupNewArticleCommands()
+{
+    // One way to a new entry, the word processor's: "New" on the ribbon, "New Entry" in menus.
+    acNewArticle->setText(QStringLiteral("New Entry"));
+    acNewArticle->setIconText(QStringLiteral("New"));
+    acNewArticle->setToolTip(QStringLiteral("New Entry"));
+    lblNewArticle1->setText(QStringLiteral("Entry"));
+}
+
+void TfrmPvJMain::UpdatePrintCommand()
+{
+    if (!acPrint)
+        return;
+    if (ActiveModule == kModuleOrganizer)
+        acPrint->setEnabled(true);
+    else if (ActiveModule == kModuleArticle)
+        acPrint->setEnabled(framMyArticle && framMyArticle->HasSelectedArticles());
+}
+
+void TfrmPvJMain::BindArticleCommands()
+{
+    TframMyArticle* f = framMyArticle;
+    f->OnActionsUpdated = [this] { UpdatePrintCommand(); };
+    f->acPrintSelected->setText(QStringLiteral("Print Selected"));
+    f->acPrintSelected->setToolTip(QStringLiteral("Print Selected"));
+    f->acPrintAll->setToolTip(QStringLiteral("Print All"));
+    pv::CommandBarGroup* create = dxribtMyBlog->addGroup(QStringLiteral("New"));
+    for (QAction* action : {f->acNewArticleRVEditor, f->acNewArticleHTMLEditor, f->acNewWithTemplate})
+        create->addSmallButton(action);
+    pv::CommandBarGroup* entries = dxribtMyBlog->addGroup(QStringLiteral("Edit"));
+    for (QAction* action : {f->acOpenArticles, f->acBrowseArticle, f->acDeleteArticle})
+        entries->addLargeButton(action);
+    entries->addSmallButton(f->acChangeArticleCollection);
+    pv::CommandBarGroup* status = dxribtMyBlog->addGroup(QStringLiteral("Status"));
+    for (QAction* action : {f->acLockArticle, f->acUnlockArticle, f->acToggleLockArticle, f->acDraftArticle, f->acUnDraftArticle,
+                            f->acToggleDraftArticle})
+        status->addSmallButton(action);
+    pv::CommandBarGroup* print = dxribtMyBlog->addGroup(QStringLiteral("Print"));
+    print->addSmallButton(f->acPrintSelected);
+    print->addSmallButton(f->acPrintAll);
+    pv::CommandBarGroup* share = dxribtMyBlog->addGroup(QStringLiteral("Share"));
+    share->addLargeButton(f->acPublishBlog);
+    if (TPvQjArticleTagViewController* tags = TagView()) {
+        pv::CommandBarGroup* tagGroup = dxribtMyBlog->addGroup(QStringLiteral("Tag"));
+        tagGroup->addSmallButton(tags->acNewTag);
+        tagGroup->addSmallButton(tags->acDeleteTag);
+    }
+    // The column choices sit in one drop-down so the tab keeps to the window's width.
+    pv::CommandBarGroup* view = dxribtMyBlog->addGroup(QStringLiteral("View"));
+    auto* columns = new QMenu(this);
+    for (QAction* action : {f->acDateViewColumnCollection, f->acDateViewColumnDateModified, f->acDateViewColumnTimeModified,
+                            f->acCollectionViewColumnArticleDate, f->acCollectionViewColumnDateModified, f->acCollectionViewColumnTimeModified})
+        columns->addAction(action);
+    auto* acColumns = new QAction(QStringLiteral("Columns"), this);
+    acColumns->setObjectName(QStringLiteral("acArticleColumns"));
+    view->addDropDownButton(acColumns, columns, false);
+    UpdatePrintCommand();
+}
