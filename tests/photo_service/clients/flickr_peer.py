@@ -150,6 +150,9 @@ def check_rest_sig(pairs):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in two writes: without this a kept-alive connection waits for the
+    # client's delayed acknowledgement before every reply body.
+    disable_nagle_algorithm = True
 
     def log_message(self, *a):
         pass
