@@ -177,6 +177,14 @@ int main(int argc, char** argv)
         settings.WriteString(section, QStringLiteral("FlickrSecretA"), secret);
     }
     manager->SetServiceSettings(ini);
+    // One untimed upload first: the peer's first large bodies are slow to take in, whichever side
+    // comes first, and this way neither does.
+    {
+        int warmExit = 0;
+        timeCurl({QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-F"),
+                  QStringLiteral("photo=@") + files.first(), service.baseUrl() + QStringLiteral("/services/upload/")},
+                 warmExit);
+    }
     const double serviceSeconds = timeUploads(10101, 5, failed);
     args = QStringList{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
     for (int i = 0; i < files.size(); ++i) {

@@ -127,6 +127,16 @@ struct TPvHTTPCaller::Transfer {
         return r < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(r);
     }
 
+    // libcurl rewinds the body when it sends it again (a kept-alive connection the server had
+    // closed, a redirect); a body that cannot seek refuses, and that transfer fails as before.
+    static int onSeek(void* user, curl_off_t offset, int origin)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (!t->body || t->body->isSequential() || origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        return t->body->seek(static_cast<qint64>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    }
+
     static size_t onHeader(char* data, size_t size, size_t n, void* user)
     {
         auto* t = static_cast<Transfer*>(user);
@@ -297,6 +307,8 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        if (void* share = PvCurlConnectionShare())
+            curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(share));
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -380,12 +392,16 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Transfer::onRead);
             curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, &t);
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
             break;
         case Method::Put:
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Transfer::onRead);
             curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, &t);
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bodySize));
             break;
         case Method::Delete:

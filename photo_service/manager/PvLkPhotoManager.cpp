@@ -59,6 +59,8 @@ constexpr int kKindBlogMediaUpload = 5;
 constexpr int kKindFTPUpload = 6;
 constexpr int kKindFTPDirectories = 13;
 constexpr int kKindBlogUpload = 7;
+constexpr int kKindAlbumScan = 8;
+constexpr std::uint8_t kActionAlbumScan = 13;
 constexpr int kKindBlogDownload = 10;
 constexpr std::uint8_t kActionBlogDownload = 16;
 constexpr int kKindDeleteLocal = 11;
@@ -134,6 +136,7 @@ struct RequestEntry : Entry {
     Rec Request;
 };
 using BlogDownloadEntry = RequestEntry<TPvLkPMBlogDownloadRec>;
+using AlbumScanEntry = RequestEntry<TPvLkPMGetAlbumPhotoInfoRec>;
 using DeleteLocalEntry = RequestEntry<TPvLkPMDeleteLocalPhotoRec>;
 using DeleteOnlineEntry = RequestEntry<TPvLkPMDeleteOnlinePhotoRec>;
 using SetPermsEntry = RequestEntry<TPvLkPMSetPhotoPermsRec>;
@@ -239,10 +242,22 @@ std::int32_t storedPermissions(const std::uint8_t (&flags)[4])
     return (flags[3] ? 1 : 0) | (flags[0] ? 2 : 0) | (flags[2] ? 4 : 0) | (flags[1] ? 8 : 0);
 }
 
+// SHA-1 in upper-case hex, as the store keys photos and addresses.
+QString sha1Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+}
+
 QString addressHash(const QString& address)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex().toUpper());
+    return sha1Hex(address.toUtf8());
 }
+
+// Gives a runner's manage-queue slot back when the runner ends.
+struct ManageSlotRelease {
+    TPvLkMutiInQueue& Queue;
+    ~ManageSlotRelease() { Queue.ReleaseSlot({}); }
+};
 
 class StoreError : public pv::Exception {
 public:
@@ -438,6 +453,12 @@ public:
     std::int32_t DeleteAlbum(const TPvLkPMDeleteAlbumRec& r) override { return queueRequest<DeleteAlbumEntry>(r, kKindDeleteAlbum, kActionDelete); }
 
     void SetOnBlogDownloadComplete(const TPvLkPMBlogDownloadCompleteEvent& h) override { setEvent(m_onBlogDownload, h); }
+    void SetOnGetAlbumPhotoInfoComplete(const TPvLkPMGetAlbumPhotoInfoCompleteEvent& h) override { setEvent(m_onAlbumScan, h); }
+    void SetOnGetAlbumPhotoInfoProgress(const TPvLkPMGetAlbumPhotoInfoProgressEvent& h) override { setEvent(m_onAlbumScanProgress, h); }
+    std::int32_t GetAlbumPhotoInfo(const TPvLkPMGetAlbumPhotoInfoRec& request) override
+    {
+        return queueRequest<AlbumScanEntry>(request, kKindAlbumScan, kActionAlbumScan);
+    }
     std::int32_t BlogDownload(const TPvLkPMBlogDownloadRec& request) override
     {
         auto entry = std::make_unique<BlogDownloadEntry>();
@@ -644,6 +665,8 @@ private:
             runAlbumList(static_cast<AlbumListEntry&>(entry).Request);
         else if (entry.Kind == kKindBlogUpload || entry.Kind == kKindBlogPostUpload)
             runBlogUpload(static_cast<BlogUploadEntry&>(entry));
+        else if (entry.Kind == kKindAlbumScan)
+            runAlbumScan(static_cast<AlbumScanEntry&>(entry).Request);
         else if (entry.Kind == kKindBlogDownload)
             runBlogDownload(static_cast<BlogDownloadEntry&>(entry).Request);
         else if (entry.Kind == kKindDeleteLocal)
@@ -858,10 +881,7 @@ private:
     // ends with its own failed completion.
     void runUploadRequest(UploadRequestEntry& e)
     {
-        struct SlotRelease {
-            TPvLkMutiInQueue& q;
-            ~SlotRelease() { q.ReleaseSlot({}); }
-        } release{m_manage};
+        const ManageSlotRelease release{m_manage};
         const TPvLkPMUploadPhotoRec& r = e.Request;
         if (isCancelled(e.TaskId))
             return completeEach(r, FillAbortStatus);
@@ -929,7 +949,7 @@ private:
             if (bytes != photo.Image) {
                 resized = true;
                 photo.Image = bytes;
-                photo.Hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
+                photo.Hash = sha1Hex(bytes);
             }
             return true;
         } catch (const pv::Exception& e) {
@@ -943,10 +963,7 @@ private:
     // target unless the target already holds it.
     void runBlogUpload(BlogUploadEntry& e)
     {
-        struct SlotRelease {
-            TPvLkMutiInQueue& q;
-            ~SlotRelease() { q.ReleaseSlot({}); }
-        } release{m_manage};
+        const ManageSlotRelease release{m_manage};
         const TPvLkPMBlogUploadPhotoRec& r = e.Request;
         const auto sizeOf = [&](int i) { return i < r.Sizes.size() ? r.Sizes[i] : TPvLkPMPhotoVarietyInfoRec{}; };
         const auto report = [&](int target, int photo, const std::function<void(TPvLkPMBlogUploadPhotoCompleteRec&)>& fill) {
@@ -1642,6 +1659,71 @@ private:
         });
     }
 
+    // Each selected album listed at its service in turn; the scan's one completion holds them all,
+    // a failed album with its own failed status and no photos. The scan's state is its own.
+    void runAlbumScan(const TPvLkPMGetAlbumPhotoInfoRec& r)
+    {
+        QList<CopyPiece> pieces; // the album's account, and its service id in Copy.WebAlbumId
+        for (const TPvLkSelectedAlbumRec& album : r.Albums) {
+            QString why;
+            std::int32_t accountId = 0;
+            if (auto store = storeOrWhy(why)) {
+                TPvQjExecResultRec result;
+                accountId = album.Type == 3 ? album.Id : store->PhotoManager()->GetServiceAlbumAccount(album.Id, result);
+                if (result.Failed)
+                    why = result.Message;
+                else if (accountId <= 0)
+                    why = QStringLiteral("No web album has the id %1.").arg(album.Id);
+            }
+            CopyPiece piece = why.isEmpty() ? accountPiece(accountId) : failedPiece(0, why);
+            piece.Copy.TargetId = album.Id;
+            piece.Copy.WebAlbumId = kDefaultAlbum;
+            for (const TPvLkPhotoServiceAlbumRec& a : piece.Account.Albums)
+                if (album.Type != 3 && a.Id == album.Id)
+                    piece.Copy.WebAlbumId = a.AlbumId;
+            pieces << piece;
+        }
+        auto scan = std::make_shared<TPvLkPMGetAlbumPhotoInfoCompleteRec>();
+        scan->TaskAction = r.TaskAction;
+        scan->Option2 = r.Option2;
+        scan->Option1 = r.Option1;
+        runPieces(r.TaskAction.TaskID, pieces.size(), [this, r, pieces, scan](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+            const CopyPiece& piece = pieces[i];
+            TPvLkPMAlbumPhotoInfoRec album;
+            album.TaskAction = r.TaskAction;
+            album.ServiceId = piece.Account.ServiceId;
+            album.LocalAlbumId = piece.Copy.TargetId;
+            album.AlbumFlag = r.Albums[i].Type;
+            album.AccountName = piece.Account.Authenticate.UserName;
+            album.WebAlbumId = piece.Copy.WebAlbumId;
+            QString token;
+            if (cancelled) {
+                FillAbortStatus(album.TaskAction);
+            } else if (prepareCopy(m, piece, album.TaskAction, token)) {
+                int reported = -1;
+                m.SetOnProgress([&](int& percent) {
+                    if (percent <= reported)
+                        return;
+                    reported = percent;
+                    TPvLkPMGetAlbumPhotoInfoProgressRec p{album.ServiceId, album.LocalAlbumId, album.AlbumFlag, percent};
+                    if (auto h = eventOf(m_onAlbumScanProgress))
+                        h(p);
+                });
+                TPvLkPAMGetPhotosResultArray photos;
+                m.GetPhotos({album.WebAlbumId, token}, photos);
+                m.SetOnProgress({});
+                if (mapperSucceeded(m, album.TaskAction))
+                    for (const TPvLkPAMGetPhotosResultRec& p : photos)
+                        album.Photos.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL, QString()});
+            }
+            album.PhotoCount = album.Photos.size();
+            scan->Total += album.PhotoCount;
+            scan->Albums.append(album);
+            if (i == pieces.size() - 1)
+                raise(*scan, m_onAlbumScan);
+        }, [this, scan] { raise(*scan, m_onAlbumScan); });
+    }
+
     static TPvLkPMBlogDownloadCompleteRec blogDownloadReport(const TPvLkPMBlogDownloadRec& r, int i)
     {
         TPvLkPMBlogDownloadCompleteRec c;
@@ -1712,7 +1794,7 @@ private:
                 return raise(c, m_onBlogDownload);
             }
             c.VerifiedURL = verified;
-            c.Hash = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toUpper());
+            c.Hash = sha1Hex(data);
             c.Done = 1;
             raise(c, m_onBlogDownload);
         }, [this, r] {
@@ -2341,6 +2423,8 @@ private:
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
+        if (entry.Kind == kKindAlbumScan)
+            return abortEvent<TPvLkPMGetAlbumPhotoInfoCompleteRec>(static_cast<const AlbumScanEntry&>(entry).Request.TaskAction, m_onAlbumScan);
         if (entry.Kind == kKindBlogDownload) {
             const auto& r = static_cast<const BlogDownloadEntry&>(entry).Request;
             return [this, r] {
@@ -2474,6 +2558,8 @@ private:
     TPvLkPMUploadPhotoCompleteEvent m_onUploadComplete;
     TPvLkPMBlogUploadPhotoCompleteEvent m_onBlogUploadComplete;
     TPvLkPMBlogDownloadCompleteEvent m_onBlogDownload;
+    TPvLkPMGetAlbumPhotoInfoCompleteEvent m_onAlbumScan;
+    TPvLkPMGetAlbumPhotoInfoProgressEvent m_onAlbumScanProgress;
     TPvLkPMDeleteLocalPhotoCompleteEvent m_onDeleteLocal;
     TPvLkPMDeleteOnlinePhotoCompleteEvent m_onDeleteOnline;
     TPvLkPMPhotoCopyCompleteEvent m_onSetPerms;

@@ -306,6 +306,39 @@ struct TPvLkPMGetAlbumAndGroupListCompleteRec {
     QStringList Tags;
 };
 
+// The photos of web albums (selected by their local ids), listed at their services.
+struct TPvLkPMGetAlbumPhotoInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkSelectedAlbumRec> Albums;
+    std::uint8_t Option1 = 0; // thumbnails only, for a later download
+    std::uint8_t Option2 = 0;
+};
+struct TPvLkPMGetAlbumPhotoInfoProgressRec {
+    std::int32_t ServiceId = 0;
+    std::int32_t LocalAlbumId = 0;
+    std::int32_t AlbumFlag = 0;
+    std::int32_t Percent = 0;
+};
+// One album as its service listed it; its action record carries that album's own status.
+struct TPvLkPMAlbumPhotoInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t PhotoCount = 0;
+    std::int32_t ServiceId = 0;
+    std::int32_t LocalAlbumId = 0;
+    std::int32_t AlbumFlag = 0;
+    QString AccountName;
+    QString WebAlbumId;
+    QList<TPvLkPMPhotoSimpleInfoRec> Photos;
+};
+// The scan's one completion: every selected album, in order, and the photos of them all.
+struct TPvLkPMGetAlbumPhotoInfoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Option2 = 0;
+    std::uint8_t Option1 = 0;
+    std::int32_t Total = 0;
+    QList<TPvLkPMAlbumPhotoInfoRec> Albums;
+};
+
 using TPvLkPMTaskEndEvent = std::function<void(TPvLkTaskActionRec&)>;
 using TPvLkPMErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
 using TPvLkPMUploadPhotoCompleteEvent = std::function<void(TPvLkPMUploadPhotoCompleteRec&)>;
@@ -318,6 +351,8 @@ using TPvLkPMDeleteAlbumCompleteEvent = std::function<void(TPvLkPMDeleteAlbumCom
 using TPvLkPMDownloadPhotoProgressEvent = std::function<void(TPvLkPMDownloadPhotoProgressRec&)>;
 using TPvLkPMDownloadPhotoCompleteEvent = std::function<void(TPvLkPMDownloadPhotoCompleteRec&)>;
 using TPvLkPMBlogDownloadCompleteEvent = std::function<void(TPvLkPMBlogDownloadCompleteRec&)>;
+using TPvLkPMGetAlbumPhotoInfoCompleteEvent = std::function<void(TPvLkPMGetAlbumPhotoInfoCompleteRec&)>;
+using TPvLkPMGetAlbumPhotoInfoProgressEvent = std::function<void(TPvLkPMGetAlbumPhotoInfoProgressRec&)>;
 using TPvLkPMUploadPhotoProgressEvent = std::function<void(TPvLkPMUploadPhotoProgressRec&)>;
 using TPvLkPMFTPUploadPhotoProgressEvent = std::function<void(TPvLkPMFTPUploadPhotoRec&, std::int32_t)>;
 using TPvLkPMGetFTPDirectoriesCompleteEvent = std::function<void(TPvLkPMGetFTPDirectoriesCompleteRec&)>;
@@ -387,6 +422,9 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual std::int32_t DeleteAlbum(const TPvLkPMDeleteAlbumRec& request) = 0;
     virtual void SetOnBlogDownloadComplete(const TPvLkPMBlogDownloadCompleteEvent& handler) = 0;
     virtual std::int32_t BlogDownload(const TPvLkPMBlogDownloadRec& request) = 0;
+    virtual void SetOnGetAlbumPhotoInfoComplete(const TPvLkPMGetAlbumPhotoInfoCompleteEvent& handler) = 0;
+    virtual void SetOnGetAlbumPhotoInfoProgress(const TPvLkPMGetAlbumPhotoInfoProgressEvent& handler) = 0;
+    virtual std::int32_t GetAlbumPhotoInfo(const TPvLkPMGetAlbumPhotoInfoRec& request) = 0;
     // The photo services the library serves whose kind bit is in the filter (every one for 0).
     virtual QList<TPvLkPMServerInfoRec> GetServerInfoList(std::uint8_t filter) = 0;
 };

@@ -279,6 +279,35 @@ TEST_F(PhotoApiFacade, UploadIsASignedMultipartWithThePhotoBytes)
     EXPECT_TRUE(status(*a).ErrorMessage.contains(QStringLiteral("Filetype was not recognised")));
 }
 
+// Uploads one after another, each through its own client, go out on one kept-alive connection
+// (a new connection per photo made every upload wait for the server's set-up), and every body
+// still arrives whole.
+TEST_F(PhotoApiFacade, UploadsOneAfterAnotherShareTheConnection)
+{
+    QList<int> ports;
+    for (int i = 0; i < 3; ++i) {
+        QByteArray photo(200 * 1024 + i, static_cast<char>('a' + i));
+        QBuffer data(&photo);
+        data.open(QIODevice::ReadOnly);
+        TPvLkPAFlickrUploadPhotoInfoRec info;
+        info.Title = QStringLiteral("photo %1").arg(i);
+        info.Token = QStringLiteral("T");
+        info.PhotoData = &data;
+        auto a = api();
+        EXPECT_EQ(a->FlickrUploadPhoto(info), QStringLiteral("P77"));
+        EXPECT_TRUE(status(*a).Success) << status(*a).ErrorMessage.toStdString();
+        const QJsonObject e = lastEntry();
+        EXPECT_EQ(e[QStringLiteral("photo_size")].toInt(), photo.size());
+        EXPECT_EQ(e[QStringLiteral("photo_md5")].toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(photo, QCryptographicHash::Md5).toHex()));
+        ports.append(e[QStringLiteral("client_port")].toInt());
+    }
+    ASSERT_EQ(ports.size(), 3);
+    EXPECT_NE(ports[0], 0);
+    EXPECT_EQ(ports[1], ports[0]);
+    EXPECT_EQ(ports[2], ports[0]);
+}
+
 TEST_F(PhotoApiFacade, CancelDuringAnUploadKeepsTheAbort)
 {
     QByteArray photo(64 * 1024, 'x');

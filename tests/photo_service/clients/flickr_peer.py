@@ -150,6 +150,9 @@ def check_rest_sig(pairs):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in two writes: without this a kept-alive connection waits for the
+    # client's delayed acknowledgement before every reply body.
+    disable_nagle_algorithm = True
 
     def log_message(self, *a):
         pass
@@ -251,7 +254,8 @@ class Handler(BaseHTTPRequestHandler):
         signed = [(f[0], f[1]) for f in fields if f[0] not in ("photo", "api_sig")]
         ok_sig = values.get("api_sig") == sign(signed)
         record({"path": self.path, "fields": fields, "sig_ok": ok_sig,
-                "photo_md5": hashlib.md5(photo or b"").hexdigest(), "photo_size": len(photo or b"")})
+                "photo_md5": hashlib.md5(photo or b"").hexdigest(), "photo_size": len(photo or b""),
+                "client_port": self.client_address[1]})
         if values.get("title") == "hold":
             record({"holding": True})
             release.wait(60)

@@ -92,6 +92,25 @@ struct Hub {
     }
 };
 
+// A loopback web server of a small PNG (under a name of another format), an empty file and a page.
+struct PictureSite {
+    pvtest::TempFolder folder;
+    pvtest::PythonPeer web{QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {folder.path()}};
+    QByteArray png;
+    explicit PictureSite(const QString& pictureName)
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        picture.save(&out, "PNG");
+        writeFile(folder.file(pictureName), png);
+        writeFile(folder.file(QStringLiteral("empty.jpg")), QByteArray());
+        writeFile(folder.file(QStringLiteral("page.exe")), "<html>not a picture</html>");
+    }
+    QString url(const QString& name) const { return web.baseUrl() + QLatin1Char('/') + name; }
+};
+
 class PhotoManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -300,6 +319,7 @@ TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
         const auto& c = hub.uploads[i];
         EXPECT_TRUE(c.TaskAction.ExecutionStatus.Success) << c.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
         EXPECT_EQ(c.TaskAction.TaskID, id);
+        EXPECT_EQ(c.TaskAction.ActionCode, 23) << "the request's own record";
         EXPECT_EQ(std::make_pair(c.PhotoId, c.TargetId), order[i]);
         EXPECT_GT(c.NewId, 0);
         stored.insert(c.NewId);
@@ -1050,14 +1070,8 @@ TEST_F(PhotoManager, WebCopiesAreChangedAndDeletedThroughTheirServiceEachReporte
 
 TEST_F(PhotoManager, DownloadedPicturesGetNamesOfTheirOwn)
 {
-    pvtest::TempFolder site;
-    pvtest::PythonPeer web(QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {site.path()});
-    ASSERT_TRUE(web.started()) << web.errorText().toStdString();
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(site.file(QStringLiteral("photo.jpg")), "PNG")); // named for another format
-    { QFile f(site.file(QStringLiteral("empty.jpg"))); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
-    { QFile f(site.file(QStringLiteral("page.exe"))); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("<html>not a picture</html>"); }
+    PictureSite site(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(site.web.started()) << site.web.errorText().toStdString();
     pvtest::TempFolder saved;
     const QString blocked = saved.file(QStringLiteral("file"));
     { QFile f(blocked); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
@@ -1068,12 +1082,12 @@ TEST_F(PhotoManager, DownloadedPicturesGetNamesOfTheirOwn)
         std::uint8_t code; // 255: saved
     };
     const QString here = saved.file(QStringLiteral("new/folder"));
-    const QList<Case> cases{{"picture, folder made", web.baseUrl() + QStringLiteral("/photo.jpg"), here, 255},
-                            {"empty", web.baseUrl() + QStringLiteral("/empty.jpg"), here, 143},
-                            {"not a picture", web.baseUrl() + QStringLiteral("/page.exe"), here, 0},
-                            {"missing", web.baseUrl() + QStringLiteral("/none.jpg"), here, 0},
+    const QList<Case> cases{{"picture, folder made", site.url(QStringLiteral("photo.jpg")), here, 255},
+                            {"empty", site.url(QStringLiteral("empty.jpg")), here, 143},
+                            {"not a picture", site.url(QStringLiteral("page.exe")), here, 0},
+                            {"missing", site.url(QStringLiteral("none.jpg")), here, 0},
                             {"not a web address", QStringLiteral("file:///etc/passwd"), here, 0},
-                            {"folder cannot be made", web.baseUrl() + QStringLiteral("/photo.jpg"), blocked + QStringLiteral("/sub"), 0}};
+                            {"folder cannot be made", site.url(QStringLiteral("photo.jpg")), blocked + QStringLiteral("/sub"), 0}};
     TPvLkPMDownloadPhotoRec r;
     for (int i = 0; i < cases.size(); ++i)
         r.Photos << TPvLkPMPhotoInfoRec{i + 1, cases[i].url, cases[i].folder};
@@ -1103,7 +1117,7 @@ TEST_F(PhotoManager, DownloadedPicturesGetNamesOfTheirOwn)
         EXPECT_EQ(QFileInfo(c.FileName).absolutePath(), here);
         EXPECT_TRUE(c.FileName.endsWith(QLatin1String(".png"))) << c.FileName.toStdString();
         EXPECT_FALSE(QFileInfo(c.FileName).fileName().contains(QLatin1String("photo")));
-        EXPECT_EQ(readFile(c.FileName), readFile(site.file(QStringLiteral("photo.jpg"))));
+        EXPECT_EQ(readFile(c.FileName), site.png);
     }
     EXPECT_EQ(QDir(here).entryList(QDir::Files).size(), 1);
 }
@@ -1127,16 +1141,11 @@ TEST_F(PhotoManager, ServerInfoListNamesEveryServedServiceByKind)
 
 TEST_F(PhotoManager, BlogPicturesAreDownloadedOrTakenFromEarlierDownloads)
 {
-    pvtest::TempFolder site;
-    pvtest::PythonPeer web(QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {site.path()});
-    ASSERT_TRUE(web.started()) << web.errorText().toStdString();
-    QImage picture(6, 6, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    ASSERT_TRUE(picture.save(site.file(QStringLiteral("a.jpg")), "PNG"));
-    { QFile f(site.file(QStringLiteral("empty.jpg"))); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
-    const QString known = web.baseUrl() + QStringLiteral("/a.jpg");
+    PictureSite site(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(site.web.started()) << site.web.errorText().toStdString();
+    const QString known = site.url(QStringLiteral("a.jpg"));
     TPvQjExecResultRec stored;
-    const auto earlier = task->Photo()->StorePicture(keyOf(known.toUtf8()), QStringLiteral("png"), "T", readFile(site.file(QStringLiteral("a.jpg"))), stored);
+    const auto earlier = task->Photo()->StorePicture(keyOf(known.toUtf8()), QStringLiteral("png"), "T", site.png, stored);
     ASSERT_GT(earlier, 0) << stored.Message.toStdString();
     pvtest::TempFolder saved;
     struct Case {
@@ -1149,8 +1158,8 @@ TEST_F(PhotoManager, BlogPicturesAreDownloadedOrTakenFromEarlierDownloads)
     };
     const QList<Case> cases{{"downloaded earlier, reused", known, 1, std::int32_t(earlier), false, 255},
                             {"downloaded earlier, fetched again", known, 0, 0, true, 255},
-                            {"empty", web.baseUrl() + QStringLiteral("/empty.jpg"), 1, 0, false, 143},
-                            {"missing", web.baseUrl() + QStringLiteral("/none.jpg"), 1, 0, false, 0},
+                            {"empty", site.url(QStringLiteral("empty.jpg")), 1, 0, false, 143},
+                            {"missing", site.url(QStringLiteral("none.jpg")), 1, 0, false, 0},
                             {"not a web address", QStringLiteral("file:///etc/passwd"), 1, 0, false, 0}};
     QList<TPvLkPMBlogDownloadCompleteRec> done; // filled under the hub's lock
     manager->SetOnBlogDownloadComplete([&](TPvLkPMBlogDownloadCompleteRec& c) { hub.add([&] { done << c; }); });
@@ -1191,7 +1200,7 @@ TEST_F(PhotoManager, BlogPicturesAreDownloadedOrTakenFromEarlierDownloads)
             continue;
         }
         EXPECT_EQ(d.SavedFile, saved.file(QStringLiteral("picture%1.png").arg(i))) << "the extension of what came";
-        EXPECT_EQ(readFile(d.SavedFile), readFile(site.file(QStringLiteral("a.jpg"))));
+        EXPECT_EQ(readFile(d.SavedFile), site.png);
         EXPECT_EQ(d.Hash, keyOf(readFile(d.SavedFile)));
     }
     manager->SetOnBlogDownloadComplete({});
@@ -1216,6 +1225,57 @@ TEST_F(PhotoManager, ACallersOwnTaskIdStillRunsAfterEverythingWasCancelled)
     ASSERT_EQ(own.blogUploads.size(), 1);
     EXPECT_TRUE(own.blogUploads[0].TaskAction.ExecutionStatus.Success) << own.blogUploads[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
     EXPECT_EQ(own.blogUploads[0].PhotoText, QStringLiteral("k"));
+}
+
+TEST_F(PhotoManager, AnAlbumScanListsEveryAlbumOnceWithItsOwnOutcome)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    addServiceAlbums();
+    QList<TPvLkPMGetAlbumPhotoInfoCompleteRec> scans; // filled under the hub's lock
+    manager->SetOnGetAlbumPhotoInfoComplete([&](TPvLkPMGetAlbumPhotoInfoCompleteRec& c) { hub.add([&] { scans << c; }); });
+    TPvLkPMGetAlbumPhotoInfoRec r;
+    r.Albums = {{10101, QString(), 5}, {10102, QString(), 4}, {10999, QString(), 5}};
+    r.Option1 = 1;
+    r.Option2 = 2;
+    const std::int32_t first = manager->GetAlbumPhotoInfo(r);
+    r.Albums = {};
+    const std::int32_t empty = manager->GetAlbumPhotoInfo(r);
+    ASSERT_TRUE(hub.waitFor([&] { return scans.size() >= 2; }));
+    manager->SetOnGetAlbumPhotoInfoComplete({});
+    std::lock_guard<std::mutex> g(hub.lock);
+    ASSERT_EQ(scans.size(), 2) << "one completion per scan";
+    const auto& scan = scans[0].TaskAction.TaskID == first ? scans[0] : scans[1];
+    const auto& none = scans[0].TaskAction.TaskID == first ? scans[1] : scans[0];
+    EXPECT_EQ(none.TaskAction.TaskID, empty);
+    EXPECT_TRUE(none.Albums.isEmpty());
+    EXPECT_EQ(none.Total, 0);
+    EXPECT_EQ(std::make_pair(scan.Option1, scan.Option2), std::make_pair(std::uint8_t(1), std::uint8_t(2)));
+    ASSERT_EQ(scan.Albums.size(), 3);
+    int total = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& a = scan.Albums[i];
+        EXPECT_EQ(a.LocalAlbumId, (QList<int>{10101, 10102, 10999}[i]));
+        EXPECT_EQ(a.PhotoCount, a.Photos.size());
+        total += a.PhotoCount;
+        const auto& status = a.TaskAction.ExecutionStatus;
+        if (i == 2) {
+            EXPECT_FALSE(status.Success);
+            EXPECT_FALSE(status.ErrorMessage.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(status.Success) << status.ErrorMessage.toStdString();
+        EXPECT_EQ(a.ServiceId, 1);
+        EXPECT_EQ(a.WebAlbumId, i == 0 ? QStringLiteral("11") : QStringLiteral("PV_LK_DEFAULT_ALBUM"));
+    }
+    EXPECT_EQ(scan.Total, total);
+    QStringList asked; // the two known albums were listed at the service, the unknown one never
+    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl()))
+        if (v.toObject()[QStringLiteral("method")].toString().startsWith(QLatin1String("flickr.photo")))
+            asked << v.toObject()[QStringLiteral("method")].toString();
+    EXPECT_EQ(asked.size(), 2) << asked.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(PhotoFileName, PlainTitlesOnly)
