@@ -20,6 +20,7 @@
 #include "main_window/frmPvJMain.h"
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
+#include "platform/data/DataTable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -273,6 +274,46 @@ TEST_F(MyArticlesPage, SavedEntryTurnsItsDayBold)
     calendar->setCurrentPage(2001, 5);
     EXPECT_TRUE(calendar->IsBoldDay(elsewhere));
     EXPECT_TRUE(calendar->IsBoldDay(QDate(2001, 5, 6)));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// Tags the editor adds (to the store, alone or with a saved entry) reach the tag tree with the
+// saved-entry notification, once each and without reloading the tree.
+TEST_F(MyArticlesPage, TagsAddedInTheEditorReachTheTagTree)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    const int loads = m_tags->LoadCount;
+    const pv::IntfPtr<IPvQjDBTaskArticle> store = m_db->DBTask()->Article();
+    TPvQjExecResultRec r;
+    store->AddTag(QStringLiteral("Ideas"), r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    TPvQjDBEntryRec e;
+    e.CollectionId = -2;
+    e.EntryDate = dayNumber(QDate::currentDate());
+    e.Title = QStringLiteral("Tagged");
+    e.Tags = QStringList{QStringLiteral("Travel"), QStringLiteral("Ideas"), QStringLiteral("work")};
+    store->SaveEntry(e, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(m_tags->FindTagId(QStringLiteral("Travel")), 0);
+    TPvQjDBArticleRowRec row;
+    row.ArticleId = e.Id;
+    row.Title = e.Title;
+    row.ArticleDate = e.EntryDate;
+    row.CollectionId = -2;
+    const int before = m_tags->cdsArticleTagTable->rowCount();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m_article->ArticleSaved(row);
+        for (const char* name : {"Travel", "Ideas", "Work"}) {
+            EXPECT_GT(m_tags->FindTagId(QString::fromLatin1(name)), 0) << name;
+            w.TagView()->TagFrame->FocusTag(15, QString::fromLatin1(name));
+            EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName().compare(QString::fromLatin1(name), Qt::CaseInsensitive), 0) << name;
+        }
+        // "work" is the known "Work": only the two new tags are added, and only once.
+        EXPECT_EQ(m_tags->cdsArticleTagTable->rowCount(), before + 2);
+    }
+    EXPECT_EQ(m_tags->LoadCount, loads);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
 }
 
