@@ -433,7 +433,7 @@ void TPvQjArticleDateViewController::SetMonthViewDate(double Value)
 void TPvQjArticleDateViewController::RefreshNavigator()
 {
     CalendarFrame->DayCalendar->RefreshStorage();
-    CalendarFrame->DayCalendar->update();
+    CalendarFrame->MonthCalendar->RefreshStorage();
 }
 
 void TPvQjArticleDateViewController::SetBoldDays(bool Value)
@@ -502,9 +502,8 @@ void TPvQjArticleDateViewController::ExpandAll()
 
 bool TPvQjArticleDateViewController::ArticleChanged(const TPvQjDBArticleRowRec& Info)
 {
-    // The saved entry's day now holds an entry: the navigator marks it.
-    CalendarFrame->DayCalendar->RefreshStorage();
-    CalendarFrame->DayCalendar->update();
+    // The saved entry's day now holds an entry: both calendars mark it.
+    RefreshNavigator();
     const QDate date = avcLocal::dateOf(Info.ArticleDate);
     switch (CalendarFrame->CalendarMode()) {
     case 0:

@@ -370,6 +370,28 @@ void TdmArticleTag::AddTag(const QString& Name, int TagType, int& Id, bool Selec
     EndUpdate(true);
 }
 
+void TdmArticleTag::AddStoredTags()
+{
+    IPvQjDBTaskArticle* s = Loaded ? store() : nullptr;
+    if (!s)
+        return;
+    TPvQjExecResultRec result;
+    const TPvLkTagInfoArray tags = s->GetTags(result);
+    if (result.Failed)
+        return;
+    QStringList missing;
+    for (const TPvLkTagInfoRec& t : tags)
+        if (t.TagType == PvTagKind::Tag && FindTagId(t.Name) == 0
+            && !missing.contains(t.Name.trimmed(), Qt::CaseInsensitive))
+            missing << t.Name.trimmed();
+    if (missing.isEmpty())
+        return;
+    BeginUpdate();
+    for (const QString& name : missing)
+        AddTagNode(++Count, kGroupId, false, PvTagKind::Tag, name, 7);
+    EndUpdate(true);
+}
+
 void TdmArticleTag::DeleteTag(int TagType, const QString& Name)
 {
     IPvQjDBTaskArticle* s = store();

@@ -95,6 +95,8 @@ public:
     bool HasNode(int Id) const;
     void AddTag(const QString& Name, int TagType, int& Id, bool Select);
     void DeleteTag(int TagType, const QString& Name);
+    // Adds the store's tags the tree lacks (added elsewhere, e.g. by the editor), without a reload.
+    void AddStoredTags();
     void BeginUpdate();
     void EndUpdate(bool Notify);
 

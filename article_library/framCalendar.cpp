@@ -78,7 +78,7 @@ TPvJCalendarPaintOptions TPvJArticleCalendar::options() const
 void TPvJArticleCalendar::SetBoldDays(bool on)
 {
     m_boldDays = on;
-    update();
+    updateCells();
 }
 
 void TPvJArticleCalendar::RefreshStorage()
@@ -98,7 +98,8 @@ void TPvJArticleCalendar::RefreshStorage()
                     m_days.insert(QDate(1899, 12, 30).addDays(qint64(std::floor(day))));
             }
     }
-    update();
+    // The cells are a child view of their own: updating the calendar alone leaves them as painted.
+    updateCells();
 }
 
 QColor TPvJArticleCalendar::HeaderColor() const

@@ -5,6 +5,7 @@
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/PvQjMyArticles.h"
 #include "article_library/dmArticle.h"
+#include "article_library/dmArticleTag.h"
 #include "article_library/framMyArticle.h"
 #include "article_library/framViewPageControl.h"
 #include "article_library/framCalendar.h"
@@ -252,6 +253,9 @@ void TfrmPvJMain::HandleArticleMessage(const pv::Message& m)
         ShowBlogListItem(int(m.wParam));
         break;
     case kMsgArticleSaved:
+        // The entry's tags may be new to the tag tree (added in the editor).
+        if (dmArticleTag)
+            dmArticleTag->AddStoredTags();
         if (TPvQjCustomArticleViewController* view = module->GetActiveController()) {
             if (const auto* info = m.payloadAs<TPvQjDBArticleRowRec>())
                 view->ArticleChanged(*info);

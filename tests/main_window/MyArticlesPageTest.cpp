@@ -20,6 +20,7 @@
 #include "main_window/frmPvJMain.h"
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
+#include "platform/data/DataTable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +31,11 @@
 #include <QTreeView>
 #include "platform/widgets/CommandBar.h"
 #include <QFile>
+#include <QImage>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QPainter>
 #include <QLabel>
 #include <QTime>
 #include <QToolBox>
@@ -187,6 +193,127 @@ TEST_F(MyArticlesPage, SavedEntryAndTagMessagesLandInTheViews)
     ASSERT_GT(workId, 0);
     EXPECT_TRUE(TfrmPvJMain::HiddenWindow().send(kMsgFocusTag, workId).handled());
     EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName(), QStringLiteral("Work"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// An entry saved through the store reaches the day calendar: its day turns bold in the shown month
+// and the shown cells repaint; a day of another month is bold once that month is shown; the active
+// view need not be the date view.
+TEST_F(MyArticlesPage, SavedEntryTurnsItsDayBold)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    TPvJArticleCalendar* calendar = w.DateView()->CalendarFrame->DayCalendar;
+    const QDate today = QDate::currentDate();
+    const QDate elsewhere(2001, 5, 20);
+    ASSERT_TRUE(calendar->IsBoldDay(today));
+    w.ShowModule(kModuleArticle, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    struct PaintCount : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    auto* cells = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(cells, nullptr);
+    cells->viewport()->installEventFilter(&painted);
+    const auto save = [&](const QString& title, const QDate& day) {
+        TPvQjDBEntryRec e;
+        e.CollectionId = -2;
+        e.EntryDate = dayNumber(day);
+        e.Title = title;
+        TPvQjExecResultRec r;
+        m_db->DBTask()->Article()->SaveEntry(e, r);
+        ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+        TPvQjDBArticleRowRec row;
+        row.ArticleId = e.Id;
+        row.Title = title;
+        row.ArticleDate = e.EntryDate;
+        row.CollectionId = -2;
+        m_article->ArticleSaved(row);
+    };
+    // Two free days of this month: one saved under the date view, one under the tag view.
+    QList<QDate> free;
+    for (int d = 1; d <= today.daysInMonth() && free.size() < 2; ++d)
+        if (d != today.day())
+            free << QDate(today.year(), today.month(), d);
+    const struct {
+        const char* view;
+        int viewId;
+        QDate day;
+    } views[] = {{"date", 3, free.value(0)}, {"tag", 1, free.value(1)}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        const QDate day = v.day;
+        w.framArticleViewPage->SelectView(v.viewId);
+        EXPECT_FALSE(calendar->IsBoldDay(day));
+        QApplication::processEvents();
+        painted.count = 0;
+        save(QStringLiteral("Saved on %1").arg(v.view), day);
+        QApplication::processEvents();
+        // Under the date view the shown calendar repaints its cells at once.
+        if (v.viewId == 3) {
+            EXPECT_TRUE(calendar->isVisible());
+            EXPECT_GT(painted.count, 0);
+        }
+        w.framArticleViewPage->SelectView(3);
+        EXPECT_TRUE(calendar->IsBoldDay(day));
+        // Painted with the marked days' background (the default "DATEBACKCOLOR").
+        QImage image(40, 30, QImage::Format_RGB32);
+        QPainter painter(&image);
+        calendar->PaintDay(&painter, image.rect(), day);
+        painter.end();
+        EXPECT_EQ(image.pixelColor(1, 1), QColor(241, 233, 252));
+    }
+    save(QStringLiteral("Long ago too"), elsewhere);
+    EXPECT_FALSE(calendar->IsBoldDay(elsewhere));
+    calendar->setCurrentPage(2001, 5);
+    EXPECT_TRUE(calendar->IsBoldDay(elsewhere));
+    EXPECT_TRUE(calendar->IsBoldDay(QDate(2001, 5, 6)));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// Tags the editor adds (to the store, alone or with a saved entry) reach the tag tree with the
+// saved-entry notification, once each and without reloading the tree.
+TEST_F(MyArticlesPage, TagsAddedInTheEditorReachTheTagTree)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    const int loads = m_tags->LoadCount;
+    const pv::IntfPtr<IPvQjDBTaskArticle> store = m_db->DBTask()->Article();
+    TPvQjExecResultRec r;
+    store->AddTag(QStringLiteral("Ideas"), r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    TPvQjDBEntryRec e;
+    e.CollectionId = -2;
+    e.EntryDate = dayNumber(QDate::currentDate());
+    e.Title = QStringLiteral("Tagged");
+    e.Tags = QStringList{QStringLiteral("Travel"), QStringLiteral("Ideas"), QStringLiteral("work")};
+    store->SaveEntry(e, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(m_tags->FindTagId(QStringLiteral("Travel")), 0);
+    TPvQjDBArticleRowRec row;
+    row.ArticleId = e.Id;
+    row.Title = e.Title;
+    row.ArticleDate = e.EntryDate;
+    row.CollectionId = -2;
+    const int before = m_tags->cdsArticleTagTable->rowCount();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m_article->ArticleSaved(row);
+        for (const char* name : {"Travel", "Ideas", "Work"}) {
+            EXPECT_GT(m_tags->FindTagId(QString::fromLatin1(name)), 0) << name;
+            w.TagView()->TagFrame->FocusTag(15, QString::fromLatin1(name));
+            EXPECT_EQ(w.TagView()->TagFrame->GetFocusedName().compare(QString::fromLatin1(name), Qt::CaseInsensitive), 0) << name;
+        }
+        // "work" is the known "Work": only the two new tags are added, and only once.
+        EXPECT_EQ(m_tags->cdsArticleTagTable->rowCount(), before + 2);
+    }
+    EXPECT_EQ(m_tags->LoadCount, loads);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
 }
 
