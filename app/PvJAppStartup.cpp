@@ -42,6 +42,7 @@
 #include "main_window/dmMainFormControl.h"
 #include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJMain.h"
+#include "main_window/frmPvJWizardVersionCheck.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
 #include "microblog_ui/dmMicroBlogList.h"
 #include "notes/PvQjMyNotes.h"
@@ -209,6 +210,11 @@ const std::vector<CreationStep>& creationTable()
                       dmQeTaskManager = new TdmQeTaskManager();
                       if (PvAmbrel && PvAmbrel->AppOptions())
                           dmQeTaskManager->SetCommunityServiceAddress(PvAmbrel->AppOptions()->GetCommunityServiceAddress());
+                      // The automatic check at start-up speaks only when a newer version exists.
+                      dmQeTaskManager->VersionCheckAddress = TdmMainFunction::ServiceAddress(QStringLiteral("VersionCheckAddress"));
+                      dmQeTaskManager->OnNewVersionFound = [](const TPvLkVersionUpdateResultRec& result) {
+                          TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
+                      };
                   },
                   [] { delete std::exchange(dmQeTaskManager, nullptr); }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),
