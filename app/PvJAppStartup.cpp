@@ -70,6 +70,7 @@
 #include "task_hub/PvJScheduler.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPixmap>
@@ -212,6 +213,10 @@ const std::vector<CreationStep>& creationTable()
                           dmQeTaskManager->SetCommunityServiceAddress(PvAmbrel->AppOptions()->GetCommunityServiceAddress());
                       // The automatic check at start-up speaks only when a newer version exists.
                       dmQeTaskManager->VersionCheckAddress = TdmMainFunction::ServiceAddress(QStringLiteral("VersionCheckAddress"));
+                      bool known = false;
+                      const double version = QCoreApplication::applicationVersion().toDouble(&known);
+                      if (known)
+                          dmQeTaskManager->CurrentVersion = version;
                       dmQeTaskManager->OnNewVersionFound = [](const TPvLkVersionUpdateResultRec& result) {
                           TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
                       };

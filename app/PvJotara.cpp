@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     QString failure;
     try {
         QApplication::setApplicationName(kApplicationTitle);
+        QApplication::setApplicationVersion(QStringLiteral(PV_PROGRAM_VERSION));
         QApplication::setApplicationDisplayName(kApplicationTitle);
         installTerminateHandler();
         TfrmPvJMain::OnClosedAndFreed = [] { CloseApplicationMainForm(); };
