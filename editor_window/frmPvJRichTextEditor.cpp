@@ -8,6 +8,7 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJEditorPluginHost.h"
 #include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
@@ -37,6 +38,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +207,8 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         m_finished = true;
         m_task->Finish();
     }
+    if (m_plugins)
+        m_plugins->UnloadPlugins();
 }
 
 void TfrmPvJRichTextEditor::BuildInformationPane()
@@ -708,6 +712,29 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     for (QAction* a : {find, replace, selectAll})
         editing->addSmallButton(a);
 
+    // Plug-in functions: the tab for HTML entries and the picture context's group, each filled when
+    // its tab is first shown.
+    m_pluginTab = m_bar->addTab(QStringLiteral("Plugin"));
+    QAction* pluginOptions = MakeAction(QStringLiteral("acPluginOptions"), QStringLiteral("Options"), 0);
+    connect(pluginOptions, &QAction::triggered, this, [this] {
+        TfrmPvQjOptions dialog(this);
+        dialog.ShowOptionsPage(19, 0);
+    });
+    m_pluginTab->addGroup(QStringLiteral("Manage"))->addLargeButton(pluginOptions);
+    m_pluginInsert = m_pluginTab->addGroup(QStringLiteral("Insert "));
+    m_pluginFormat = m_pluginTab->addGroup(QStringLiteral("Format "));
+    m_pictureTab = m_bar->addContextTab(QStringLiteral("Format"), QStringLiteral("Picture Tools"), QColor(0x70, 0xad, 0x47));
+    m_pluginPicture = m_pictureTab->addGroup(QStringLiteral("Picture Plugin"));
+    for (pv::CommandBarGroup* g : {m_pluginInsert, m_pluginFormat, m_pluginPicture})
+        g->setVisible(false);
+    m_bar->setTabVisible(m_pluginTab, false);
+    connect(m_bar, &pv::CommandBar::currentTabChanged, this, [this] {
+        if (m_bar->currentTab() == m_pluginTab)
+            LoadTextFunctions();
+        else if (m_bar->currentTab() == m_pictureTab)
+            LoadPictureFunctions();
+    });
+
     pv::CommandBarTab* preview = m_bar->addContextTab(QStringLiteral("Preview"), QStringLiteral("Print"), QColor(0x5b, 0x9b, 0xd5));
     pv::CommandBarGroup* printGroup = preview->addGroup(QStringLiteral("Print"));
     printGroup->addLargeButton(print);
@@ -785,6 +812,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_modified = false;
     Action(QStringLiteral("acSave"))->setEnabled(false);
     m_statusModified->setVisible(false);
+    BindPlugins(html);
     UpdateCommandState();
     show();
 }
@@ -942,6 +970,8 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         if (m_destroying)
             return;
         m_commands.SetCaretItem(kind, ActiveMode() == 1);
+        if (ActiveMode() == 1)
+            ShowPictureContext(kind == 4);
         UpdateCommandState();
     });
     m_task->SetOnCaretPositionChange([this](const TPvQjCaretStateRec& caret) {
@@ -1035,6 +1065,9 @@ void TfrmPvJRichTextEditor::UpdateCommandState()
     const bool fonts = m_commands.IsActionEnabled(15);
     m_fontName->setEnabled(fonts);
     m_fontSize->setEnabled(fonts);
+    // Text functions work on the entry mode only.
+    for (QAction* a : std::as_const(m_pluginTextActions))
+        a->setEnabled(m_task && ActiveMode() == 1);
     const bool active = m_commands.EditorActive() && m_task;
     Action(QStringLiteral("acUndo"))->setEnabled(active && m_task->CanUndo());
     Action(QStringLiteral("acRedo"))->setEnabled(active && m_task->CanRedo());
@@ -1822,4 +1855,207 @@ bool TfrmPvJRichTextEditor::ApplyTemplate()
         done = true;
     });
     return done;
+}
+
+// ---- plug-in functions ----
+
+namespace {
+
+// Sets an HTML attribute of a picture, names compared without regard to case.
+void SetPluginPictureAttribute(TPvQjHTMLPropertiesArray& attributes, const QString& name, const QString& value)
+{
+    for (TPvQjHTMLPropertiesRec& a : attributes)
+        if (a.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            a.Value = value;
+            return;
+        }
+    attributes.append({name, value});
+}
+
+QIcon PluginImage(const QString& large, const QString& small)
+{
+    for (const QString& file : {large, small})
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            return QIcon(file);
+    return {};
+}
+
+} // namespace
+
+void TfrmPvJRichTextEditor::BindPlugins(bool html)
+{
+    m_plugins = PvJNewEditorPluginHost();
+    if (!m_plugins)
+        return;
+    int enabled = 0;
+    const QString listFile = PvQjFileStorage ? PvQjFileStorage->FilePath(27) : QString();
+    m_plugins->OnLoadEnabledList = [listFile, &enabled](QStringList& list) {
+        if (listFile.isEmpty())
+            list = TfrmPvQjOptions::DefaultPluginEnabledList();
+        else
+            TfrmPvQjOptions::ReadPluginEnabledList(listFile, list);
+        enabled = int(list.size());
+    };
+    m_plugins->LoadEnabledList();
+    m_plugins->OnLoadEnabledList = nullptr;
+    if (enabled == 0) {
+        m_plugins.reset(); // nothing to offer: no tab, no picture functions
+        return;
+    }
+    m_plugins->OnLoadFailed = [this](const QStringList& failed) {
+        ShowWarningMessage(QStringLiteral("Failed to load the following plugins: \r\n\r\n%1").arg(failed.join(QStringLiteral("\r\n"))),
+                           this);
+    };
+    m_plugins->OnStringFunction = [this](const TPvFunctionPointer& f) { AddFunctionButton(f); };
+    m_plugins->OnPictureFunction = [this](const TPvFunctionPointer& f) { AddFunctionButton(f); };
+    m_bar->setTabVisible(m_pluginTab, html);
+}
+
+QAction* TfrmPvJRichTextEditor::PluginFunction(const QString& functionName) const
+{
+    return findChild<QAction*>(QStringLiteral("plugin:") + functionName, Qt::FindDirectChildrenOnly);
+}
+
+void TfrmPvJRichTextEditor::LoadTextFunctions()
+{
+    if (m_textFunctionsLoaded || !m_plugins)
+        return;
+    m_textFunctionsLoaded = true;
+    pv::HourglassCursor hourglass;
+    m_bar->setUpdatesEnabled(false);
+    try {
+        m_plugins->RegisterStringFunctions();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorText(e), this);
+    }
+    m_pluginInsert->setVisible(!m_pluginInsert->buttons().isEmpty());
+    m_pluginFormat->setVisible(!m_pluginFormat->buttons().isEmpty());
+    m_bar->setUpdatesEnabled(true);
+    UpdateCommandState();
+}
+
+void TfrmPvJRichTextEditor::LoadPictureFunctions()
+{
+    if (m_pictureFunctionsLoaded || !m_plugins)
+        return;
+    m_pictureFunctionsLoaded = true;
+    pv::HourglassCursor hourglass;
+    m_bar->setUpdatesEnabled(false);
+    try {
+        m_plugins->RegisterPictureFunctions();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorText(e), this);
+    }
+    m_pluginPicture->setVisible(!m_pluginPicture->buttons().isEmpty());
+    m_bar->setUpdatesEnabled(true);
+    if (m_pluginPicture->buttons().isEmpty())
+        ShowPictureContext(false);
+}
+
+void TfrmPvJRichTextEditor::AddFunctionButton(const TPvFunctionPointer& f)
+{
+    if (f.Category > 2)
+        return;
+    pv::CommandBarGroup* group = f.Category == 0 ? m_pluginInsert : f.Category == 1 ? m_pluginFormat : m_pluginPicture;
+    // The large form unless the plug-in says otherwise; without it a small button, with or without text.
+    auto place = [group](QAction* action, QMenu* menu, const std::uint8_t (&flags)[2]) {
+        QToolButton* button = menu ? group->addDropDownButton(action, menu, flags[0] != 0)
+                              : flags[0] ? group->addLargeButton(action)
+                                         : group->addSmallButton(action, flags[1] != 0);
+        if (!flags[0] && !flags[1] && !action->icon().isNull())
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    auto* action = new QAction(f.Caption.isEmpty() ? f.FunctionName : f.Caption, this);
+    action->setObjectName(QStringLiteral("plugin:") + f.FunctionName);
+    action->setToolTip(f.Hint.isEmpty() ? action->text() : f.Hint);
+    action->setIcon(PluginImage(f.LargeImageFile, f.SmallImageFile));
+    const std::uint8_t category = f.Category;
+    const int index = f.Index;
+    connect(action, &QAction::triggered, this, [this, category, index] {
+        if (category == 2)
+            RunPictureFunction(index);
+        else
+            RunTextFunction(category, index);
+    });
+    if (category < 2)
+        m_pluginTextActions.append(action);
+    if (f.GroupId.isEmpty()) {
+        place(action, nullptr, f.Flags);
+        return;
+    }
+    // Functions of one plug-in group share one sub-menu in this window.
+    QMenu* menu = m_pluginGroups.value(f.GroupId);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("pluginGroup:") + f.GroupId);
+        auto* opener = new QAction(f.GroupCaption.isEmpty() ? f.GroupId : f.GroupCaption, this);
+        opener->setToolTip(f.GroupHint.isEmpty() ? opener->text() : f.GroupHint);
+        opener->setIcon(PluginImage(f.GroupLargeImageFile, f.GroupSmallImageFile));
+        if (category < 2)
+            m_pluginTextActions.append(opener);
+        place(opener, menu, f.Flags);
+        m_pluginGroups.insert(f.GroupId, menu);
+    }
+    menu->addAction(action);
+}
+
+void TfrmPvJRichTextEditor::RunTextFunction(std::uint8_t category, int index)
+{
+    if (!m_plugins)
+        return;
+    Run([&] {
+        QString input;
+        if (category == 1) {
+            m_task->GetSelectedText(input);
+            if (input.trimmed().isEmpty()) {
+                ShowInfoMessage(QStringLiteral("Please select the text to be formatted."), this);
+                return;
+            }
+        }
+        QString result;
+        m_plugins->CallStringFunction(index, input, result);
+        if (result.trimmed().isEmpty())
+            return;
+        // A format function's result takes the selection's place; an insert function's goes to the caret.
+        m_task->InsertText(result, false);
+        m_task->RefreshView();
+    });
+}
+
+void TfrmPvJRichTextEditor::RunPictureFunction(int index)
+{
+    if (!m_plugins)
+        return;
+    Run([&] {
+        TPvQjArticlePictureRec picture;
+        if (!m_task->GetSelectedPicture(picture))
+            return;
+        // A picture of the entry names its file; one just placed has only its source.
+        const QString file = picture.Info.LocalFile.isEmpty() ? picture.Info.Source : picture.Info.LocalFile;
+        TPvPluginImageRec result;
+        // A failed effect, a result outside the host's folder or one that is no picture: unchanged.
+        if (!m_plugins->CallImageFunction(index, {file, picture.Info.Height, picture.Info.Width}, result) ||
+            result.FileName.trimmed().isEmpty() || !QImageReader(result.FileName).canRead())
+            return;
+        picture.Info.LocalFile = result.FileName;
+        picture.Info.Source = result.FileName;
+        picture.Info.Height = result.Height;
+        picture.Info.Width = result.Width;
+        SetPluginPictureAttribute(picture.Info.Properties, QStringLiteral("src"), result.FileName);
+        SetPluginPictureAttribute(picture.Info.Properties, QStringLiteral("height"), QString::number(result.Height));
+        SetPluginPictureAttribute(picture.Info.Properties, QStringLiteral("width"), QString::number(result.Width));
+        m_task->UpdateArticlePicture(picture);
+        m_task->RefreshView();
+        ShowPictureContext(true);
+    });
+}
+
+void TfrmPvJRichTextEditor::ShowPictureContext(bool shown)
+{
+    // The picture context holds only the picture functions here: without them it stays hidden.
+    const bool wanted = shown && m_plugins && (!m_pictureFunctionsLoaded || !m_pluginPicture->buttons().isEmpty());
+    const bool was = m_bar->isContextVisible(QStringLiteral("Picture Tools"));
+    m_bar->setContextVisible(QStringLiteral("Picture Tools"), wanted);
+    if (wanted && !was)
+        m_bar->setCurrentTabIndex(int(m_bar->tabs().indexOf(m_pictureTab)));
 }

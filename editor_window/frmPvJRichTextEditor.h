@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -18,6 +19,8 @@ class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
 class TfrmPvJDlgFindReplace;
+class IPvJEditorPluginHost;
+struct TPvFunctionPointer;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -35,6 +38,7 @@ class QToolBox;
 class QToolButton;
 namespace pv {
 class CommandBar;
+class CommandBarGroup;
 class CommandBarTab;
 }
 
@@ -111,6 +115,11 @@ public:
     TPvJTableSizeGrid* TableGrid() const { return m_tableGrid; }
     // The "Recent" page of the File page.
     TframRecentArticle* RecentArticles() const { return m_recent; }
+    // The "Plugin" tab and the picture context's tab; plug-in functions load when their tab is shown.
+    pv::CommandBarTab* PluginTab() const { return m_pluginTab; }
+    pv::CommandBarTab* PictureTab() const { return m_pictureTab; }
+    // The button of a plug-in function by its export name (null when none).
+    QAction* PluginFunction(const QString& functionName) const;
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -164,6 +173,14 @@ private:
     bool ApplyTemplate();
     TPvQjArticleCategoryInfoArray ChosenCategories() const;
     TPvLkTagInfoArray ChosenTags() const;
+    // Plug-in functions: the window's own manager, the buttons by category, the calls.
+    void BindPlugins(bool html);
+    void LoadTextFunctions();
+    void LoadPictureFunctions();
+    void AddFunctionButton(const TPvFunctionPointer& f);
+    void RunTextFunction(std::uint8_t category, int index);
+    void RunPictureFunction(int index);
+    void ShowPictureContext(bool shown);
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
@@ -230,6 +247,16 @@ private:
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;
     pvew::TPvJEditorCommandState m_commands;
+    std::unique_ptr<IPvJEditorPluginHost> m_plugins;
+    QHash<QString, QMenu*> m_pluginGroups;
+    QList<QAction*> m_pluginTextActions;
+    pv::CommandBarTab* m_pluginTab = nullptr;
+    pv::CommandBarTab* m_pictureTab = nullptr;
+    pv::CommandBarGroup* m_pluginInsert = nullptr;
+    pv::CommandBarGroup* m_pluginFormat = nullptr;
+    pv::CommandBarGroup* m_pluginPicture = nullptr;
+    bool m_textFunctionsLoaded = false;
+    bool m_pictureFunctionsLoaded = false;
     pvew::TPvJPreviewZoom m_zoom;
     pvew::TPvJPreviewPages m_previewPages;
     pvew::TitleState m_titleState = pvew::TitleState::Placeholder;
