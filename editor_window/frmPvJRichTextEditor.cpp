@@ -8,7 +8,9 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "core/PvJSearchManager.h"
 #include "editor_window/PvJEditorPluginHost.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
@@ -28,6 +30,7 @@
 #include "platform/widgets/CommandBar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
@@ -188,6 +191,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_publishStatus->setVisible(false);
 
     BuildCommandBar();
+    MarkDefaultActions();
     connect(m_title, &QLineEdit::textChanged, this, [this] { TitleChanged(); });
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
         if (m_task)
@@ -492,6 +496,23 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         if (!file.isEmpty())
             InsertPicture(file);
     });
+    // The picture button's menu: the default insert-picture action, shared by every editor window.
+    QMenu* pictureMenu = MakeDropDown(QStringLiteral("acPicture"));
+    QMenu* pictureDefaults = pictureMenu->addMenu(QStringLiteral("Default Insert Picture Action"));
+    pictureDefaults->setObjectName(QStringLiteral("pmDefaultInsertPicture"));
+    m_insertPictureDefaults = new QActionGroup(this);
+    static const std::pair<const char*, std::uint8_t> pictureDefaultCodes[] = {
+        {"From File", 1}, {"From Web", 2}, {"From Photo Tag", 5}, {"From Web Album", 4}, {"Show Insert Picture Wizard", 0}};
+    for (const auto& [caption, code] : pictureDefaultCodes) {
+        QAction* a = pictureDefaults->addAction(QString::fromLatin1(caption));
+        a->setCheckable(true);
+        a->setData(code);
+        m_insertPictureDefaults->addAction(a);
+        connect(a, &QAction::triggered, this, [this, code = code] { SetDefaultInsertPictureAction(code); });
+    }
+    if (PvQjFileStorage)
+        m_insertPictureAction =
+            pvew::InsertPictureActionOf(TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetDefaultInsertPicAction());
     QAction* fontColor = MakeAction(QStringLiteral("acChangeFontColor"), QStringLiteral("Font Color"), 8);
     QAction* highlight = MakeAction(QStringLiteral("acChangeHighlight"), QStringLiteral("Highlight Text"), 9);
     QAction* fill = MakeAction(QStringLiteral("acFillColor"), QStringLiteral("Fill Color"), 32);
@@ -678,7 +699,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     for (QToolButton* button : format->buttons())
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
-    homeInsert->addLargeButton(picture);
+    homeInsert->addSplitButton(picture, pictureMenu);
     homeInsert->addDropDownButton(emoticon, emoticonMenu);
     homeInsert->addLargeButton(video);
     homeInsert->addLargeButton(hyperlink);
@@ -689,7 +710,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     pagesGroup->addLargeButton(line);
     insert->addGroup(QStringLiteral("Table"))->addDropDownButton(tableGrid, tableMenu);
     pv::CommandBarGroup* pictures = insert->addGroup(QStringLiteral("Picture and Video"));
-    pictures->addLargeButton(picture);
+    pictures->addSplitButton(picture, pictureMenu);
     pictures->addDropDownButton(emoticon, emoticonMenu);
     pictures->addLargeButton(video);
     pv::CommandBarGroup* links = insert->addGroup(QStringLiteral("Links"));
@@ -798,6 +819,14 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_fontSize->setEditable(!html);
 
     LoadArticleFields();
+    // How many blogs the entry is published to, as its post archive lists them.
+    TPvQjPostPropertiesArray posts;
+    if (const pv::IntfPtr<IPvLkBlogPostList> list = p->GetBlogPostList())
+        list->GetPostProperties(posts);
+    const QString published = pvew::PublishedStateText(pvew::PublishedBlogCount(posts));
+    m_publishStatus->setText(published);
+    if (auto* archive = findChild<QLabel*>(QStringLiteral("lblArchive")))
+        archive->setText(published);
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();
@@ -1791,10 +1820,28 @@ void TfrmPvJRichTextEditor::BuildSearchBox()
 {
     m_searchBox = new TframWebSearchTextBox(m_titleBar);
     m_searchBox->setObjectName(QStringLiteral("framTitleSearch"));
-    int engine = 0;
-    if (dmOptions)
-        dmOptions->GetIntOption(QStringLiteral("DEF_SEARCH_ENGINE"), engine, 0);
-    m_searchBox->SetSearchEngine(std::int16_t(engine == 1 ? 1 : 0));
+    m_searchService = pvew::SearchServiceOf(TPvJSearchManager().GetDefaultSearchEngine());
+    m_searchBox->SetSearchEngine(m_searchService);
+    // Under the engine icon: the engine of the active box, and the default service of every window.
+    m_engineMenu = new QMenu(this);
+    m_engineMenu->setObjectName(QStringLiteral("pmSearchEngine"));
+    QMenu* defaults = new QMenu(QStringLiteral("Default Search Service"), m_engineMenu);
+    defaults->setObjectName(QStringLiteral("pmDefaultSearchService"));
+    m_searchDefaults = new QActionGroup(this);
+    for (const std::int16_t service : {std::int16_t(0), std::int16_t(1)}) {
+        const QString name = PvJSearchEngineInfo(service).Name;
+        connect(m_engineMenu->addAction(name), &QAction::triggered, this, [this, service] {
+            if (TframWebSearchTextBox* box = ActiveSearchBox())
+                box->SetSearchEngine(service);
+        });
+        QAction* a = defaults->addAction(name);
+        a->setCheckable(true);
+        a->setData(service);
+        m_searchDefaults->addAction(a);
+        connect(a, &QAction::triggered, this, [this, service] { SetDefaultSearchService(service); });
+    }
+    m_engineMenu->addMenu(defaults);
+    m_searchBox->OnEngineMenu = [this](int x, int y) { m_engineMenu->popup(QPoint(x, y)); };
     m_searchBox->OnSearch = [this](const QString& text, const TPvJSearchEngineInfoRec& e) {
         OpenSearchTab(text, std::int16_t(e.Engine));
     };
@@ -1822,6 +1869,8 @@ TframSearchBrowser* TfrmPvJRichTextEditor::OpenSearchTab(const QString& text, st
         QMetaObject::invokeMethod(
             this, [this, frame] { CloseSearchTab(m_pages->indexOf(frame)); }, Qt::QueuedConnection);
     };
+    if (frame->framWebSearchTextBox)
+        frame->framWebSearchTextBox->OnEngineMenu = [this](int x, int y) { m_engineMenu->popup(QPoint(x, y)); };
     m_pages->tabBar()->setVisible(true);
     m_pages->setCurrentIndex(index);
     frame->InitializeBrowser(index);
@@ -2058,4 +2107,81 @@ void TfrmPvJRichTextEditor::ShowPictureContext(bool shown)
     m_bar->setContextVisible(QStringLiteral("Picture Tools"), wanted);
     if (wanted && !was)
         m_bar->setCurrentTabIndex(int(m_bar->tabs().indexOf(m_pictureTab)));
+}
+
+// ---- shared defaults and form broadcasts ----
+
+std::int32_t TfrmPvJRichTextEditor::ArticleId() const
+{
+    if (!m_task)
+        return 0;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    return p ? p->GetArticleId() : 0;
+}
+
+TframWebSearchTextBox* TfrmPvJRichTextEditor::ActiveSearchBox() const
+{
+    if (auto* browser = qobject_cast<TframSearchBrowser*>(m_pages->currentWidget()); browser && browser->framWebSearchTextBox)
+        return browser->framWebSearchTextBox;
+    return m_searchBox;
+}
+
+void TfrmPvJRichTextEditor::MarkDefaultActions()
+{
+    for (QAction* a : m_insertPictureDefaults->actions())
+        a->setChecked(a->data().toInt() == m_insertPictureAction);
+    for (QAction* a : m_searchDefaults->actions())
+        a->setChecked(a->data().toInt() == m_searchService);
+}
+
+void TfrmPvJRichTextEditor::SetDefaultInsertPictureAction(std::uint8_t code)
+{
+    m_insertPictureAction = pvew::InsertPictureActionOf(code);
+    if (PvQjFileStorage)
+        TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).SetDefaultInsertPicAction(code);
+    MarkDefaultActions();
+    const QScopedValueRollback<bool> sending(m_broadcasting, true);
+    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_INSERT_PICTURE, ArticleId(), code);
+}
+
+void TfrmPvJRichTextEditor::SetDefaultSearchService(std::int16_t service)
+{
+    m_searchService = pvew::SearchServiceOf(service);
+    TPvJSearchManager().SetDefaultSearchEngine(m_searchService);
+    MarkDefaultActions();
+    ActiveSearchBox()->SetSearchEngine(m_searchService);
+    const QScopedValueRollback<bool> sending(m_broadcasting, true);
+    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_SEARCH_SERVICE, ArticleId(), m_searchService);
+}
+
+void TfrmPvJRichTextEditor::FormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (m_destroying || m_broadcasting)
+        return;
+    if (msg == MSG_BROADCAST_DEFAULT_INSERT_PICTURE) {
+        // Windows of the same stored entry keep their own; new entries have no id to compare.
+        const std::int32_t id = ArticleId();
+        if (id > 0 && id == wParam)
+            return;
+        m_insertPictureAction = pvew::InsertPictureActionOf(lParam);
+        MarkDefaultActions();
+    } else if (msg == MSG_BROADCAST_DEFAULT_SEARCH_SERVICE) {
+        const std::int16_t service = pvew::SearchServiceOf(lParam);
+        if (service == m_searchService)
+            return;
+        m_searchService = service;
+        MarkDefaultActions();
+        ActiveSearchBox()->SetSearchEngine(service);
+    }
+}
+
+bool TfrmPvJRichTextEditor::event(QEvent* event)
+{
+    if (event->type() == TPvJFormMessageEvent::EventType()) {
+        const auto* m = static_cast<TPvJFormMessageEvent*>(event);
+        FormMessage(m->Msg, m->WParam, m->LParam);
+        return true;
+    }
+    return QMainWindow::event(event);
 }

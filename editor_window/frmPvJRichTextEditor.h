@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QProgressBar;
 class TframSearchBrowser;
@@ -120,6 +121,13 @@ public:
     pv::CommandBarTab* PictureTab() const { return m_pictureTab; }
     // The button of a plug-in function by its export name (null when none).
     QAction* PluginFunction(const QString& functionName) const;
+    // The defaults every editor window shares: set here, stored and told to the other windows.
+    void SetDefaultInsertPictureAction(std::uint8_t code);
+    std::uint8_t DefaultInsertPictureAction() const { return m_insertPictureAction; }
+    void SetDefaultSearchService(std::int16_t service);
+    std::int16_t DefaultSearchService() const { return m_searchService; }
+    // The menu under the search boxes' engine icon.
+    QMenu* SearchEngineMenu() const { return m_engineMenu; }
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -128,6 +136,7 @@ public:
     static TPvJEditorShareServices& ShareServices();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -181,6 +190,11 @@ private:
     void RunTextFunction(std::uint8_t category, int index);
     void RunPictureFunction(int index);
     void ShowPictureContext(bool shown);
+    // The form broadcasts this window takes.
+    void FormMessage(int msg, qintptr wParam, qintptr lParam);
+    std::int32_t ArticleId() const;
+    void MarkDefaultActions();
+    TframWebSearchTextBox* ActiveSearchBox() const;
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
@@ -255,6 +269,12 @@ private:
     pv::CommandBarGroup* m_pluginInsert = nullptr;
     pv::CommandBarGroup* m_pluginFormat = nullptr;
     pv::CommandBarGroup* m_pluginPicture = nullptr;
+    std::uint8_t m_insertPictureAction = 0;
+    std::int16_t m_searchService = 0;
+    QActionGroup* m_insertPictureDefaults = nullptr;
+    QActionGroup* m_searchDefaults = nullptr;
+    QMenu* m_engineMenu = nullptr;
+    bool m_broadcasting = false;
     bool m_textFunctionsLoaded = false;
     bool m_pictureFunctionsLoaded = false;
     pvew::TPvJPreviewZoom m_zoom;
