@@ -991,6 +991,11 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
     m_task->SetOnFocusExit([this](QWidget*) {
         if (m_destroying)
             return;
+        // A drop-down of this window holds the focus only while it is open: the commands keep
+        // following the entry view, which gets the focus back when it closes.
+        for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+            if (w == this)
+                return;
         m_commands.SetEditorActive(false);
         m_bar->setContextVisible(QStringLiteral("Picture Tools"), false);
         UpdateCommandState();

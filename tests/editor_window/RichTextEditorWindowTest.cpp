@@ -1374,3 +1374,31 @@ TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
     }
 }
 
+TEST_F(RichTextEditorWindow, EntryCommandsStayEnabledWhileADropDownIsOpen)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = FocusedView(form);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(form->CommandState().EditorActive());
+    const char* commands[] = {"acBold", "acAlignCenter", "acShowTableDialog", "acHyperlink"};
+    for (const char* dropDown : {"acTable", "acChangeFontColor", "acChangeHighlight", "acSymbols", "acEmoticon", "acPicture"}) {
+        SCOPED_TRACE(dropDown);
+        QMenu* menu = form->DropDown(QString::fromLatin1(dropDown));
+        OpenDropDown(menu);
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        EXPECT_TRUE(form->CommandState().EditorActive());
+        for (const char* command : commands)
+            EXPECT_TRUE(form->Action(QString::fromLatin1(command))->isEnabled()) << command;
+        menu->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(form->CommandState().EditorActive());
+        EXPECT_TRUE(form->Action("acBold")->isEnabled());
+    }
+    // Focus that really leaves the entry view still turns the entry commands off.
+    form->TitleEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->CommandState().EditorActive());
+    EXPECT_FALSE(form->Action("acBold")->isEnabled());
+}
