@@ -1970,38 +1970,34 @@ QAction* TfrmPvJRichTextEditor::PluginFunction(const QString& functionName) cons
     return findChild<QAction*>(QStringLiteral("plugin:") + functionName, Qt::FindDirectChildrenOnly);
 }
 
-void TfrmPvJRichTextEditor::LoadTextFunctions()
+void TfrmPvJRichTextEditor::LoadFunctions(bool& loaded, void (IPvJEditorPluginHost::*registerFunctions)(),
+                                          std::initializer_list<pv::CommandBarGroup*> groups)
 {
-    if (m_textFunctionsLoaded || !m_plugins)
+    if (loaded || !m_plugins)
         return;
-    m_textFunctionsLoaded = true;
+    loaded = true;
     pv::HourglassCursor hourglass;
     m_bar->setUpdatesEnabled(false);
     try {
-        m_plugins->RegisterStringFunctions();
+        ((*m_plugins).*registerFunctions)();
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorText(e), this);
     }
-    m_pluginInsert->setVisible(!m_pluginInsert->buttons().isEmpty());
-    m_pluginFormat->setVisible(!m_pluginFormat->buttons().isEmpty());
+    // A group shows only when it received buttons.
+    for (pv::CommandBarGroup* g : groups)
+        g->setVisible(!g->buttons().isEmpty());
     m_bar->setUpdatesEnabled(true);
+}
+
+void TfrmPvJRichTextEditor::LoadTextFunctions()
+{
+    LoadFunctions(m_textFunctionsLoaded, &IPvJEditorPluginHost::RegisterStringFunctions, {m_pluginInsert, m_pluginFormat});
     UpdateCommandState();
 }
 
 void TfrmPvJRichTextEditor::LoadPictureFunctions()
 {
-    if (m_pictureFunctionsLoaded || !m_plugins)
-        return;
-    m_pictureFunctionsLoaded = true;
-    pv::HourglassCursor hourglass;
-    m_bar->setUpdatesEnabled(false);
-    try {
-        m_plugins->RegisterPictureFunctions();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
-    }
-    m_pluginPicture->setVisible(!m_pluginPicture->buttons().isEmpty());
-    m_bar->setUpdatesEnabled(true);
+    LoadFunctions(m_pictureFunctionsLoaded, &IPvJEditorPluginHost::RegisterPictureFunctions, {m_pluginPicture});
     if (m_pluginPicture->buttons().isEmpty())
         ShowPictureContext(false);
 }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -184,6 +185,8 @@ private:
     TPvLkTagInfoArray ChosenTags() const;
     // Plug-in functions: the window's own manager, the buttons by category, the calls.
     void BindPlugins(bool html);
+    void LoadFunctions(bool& loaded, void (IPvJEditorPluginHost::*registerFunctions)(),
+                       std::initializer_list<pv::CommandBarGroup*> groups);
     void LoadTextFunctions();
     void LoadPictureFunctions();
     void AddFunctionButton(const TPvFunctionPointer& f);
