@@ -2087,14 +2087,24 @@ void TfrmPvJRichTextEditor::RunPictureFunction(int index)
         if (!m_plugins->CallImageFunction(index, {file, picture.Info.Height, picture.Info.Width}, result) ||
             result.FileName.trimmed().isEmpty() || !QImageReader(result.FileName).canRead())
             return;
-        picture.Info.LocalFile = result.FileName;
-        picture.Info.Source = result.FileName;
-        picture.Info.Height = result.Height;
-        picture.Info.Width = result.Width;
-        SetPluginPictureAttribute(picture.Info.Properties, QStringLiteral("src"), result.FileName);
-        SetPluginPictureAttribute(picture.Info.Properties, QStringLiteral("height"), QString::number(result.Height));
-        SetPluginPictureAttribute(picture.Info.Properties, QStringLiteral("width"), QString::number(result.Width));
-        m_task->UpdateArticlePicture(picture);
+        // The result is a new picture of the entry in place of the selected one: stored as a photo of
+        // its own now, since the plug-in's file goes with the window. Updating the old picture would
+        // keep its stored photo, and the effect would be lost on saving.
+        TPvQjArticlePictureRec replacement;
+        replacement.Info = picture.Info;
+        replacement.Info.Kind = 4;
+        replacement.Info.PhotoId = 0;
+        replacement.Info.Key.clear();
+        replacement.Info.LocalFile = result.FileName;
+        replacement.Info.Source = result.FileName;
+        replacement.Info.Height = result.Height;
+        replacement.Info.Width = result.Width;
+        replacement.Info.OriginalHeight = replacement.Info.OriginalWidth = 0;
+        TPvQjHTMLPropertiesArray& attributes = replacement.Info.Properties;
+        SetPluginPictureAttribute(attributes, QStringLiteral("src"), result.FileName);
+        SetPluginPictureAttribute(attributes, QStringLiteral("height"), QString::number(result.Height));
+        SetPluginPictureAttribute(attributes, QStringLiteral("width"), QString::number(result.Width));
+        m_task->InsertArticlePicture(replacement, true);
         m_task->RefreshView();
         ShowPictureContext(true);
     });

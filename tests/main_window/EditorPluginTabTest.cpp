@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTextEdit>
@@ -225,6 +226,31 @@ TEST_F(EditorPluginTab, PictureFunctionReplacesThePictureOnlyWithAPictureOfItsOw
     EXPECT_EQ(grey.Info.Width, std::max(before.Info.Width / 2, 1));
     EXPECT_EQ(grey.Info.Height, std::max(before.Info.Height / 2, 1));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // The new picture is the entry's: it is still there after the window and its plug-ins are gone.
+    form->TitleEdit()->setText(QStringLiteral("Grey"));
+    ASSERT_TRUE(form->SaveArticle());
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    form->Task()->GetProperties(p);
+    const std::int32_t id = p->GetArticleId();
+    p = {};
+    form->close();
+    uitest::flushDeletes();
+    utils->OpenArticle(id);
+    form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    view = form->Task()->GetHandle()->findChild<QTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    QTextCursor start(view->document());
+    start.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    view->setTextCursor(start);
+    TPvQjArticlePictureRec reopened;
+    ASSERT_TRUE(form->Task()->GetSelectedPicture(reopened));
+    EXPECT_EQ(reopened.Info.OriginalWidth, grey.Info.Width);
+    EXPECT_EQ(reopened.Info.OriginalHeight, grey.Info.Height);
 }
 
 TEST_F(EditorPluginTab, NoTabWithoutPlugins)
