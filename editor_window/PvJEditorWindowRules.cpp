@@ -2,7 +2,44 @@
 
 #include "editor/PvQjArticleTaskIntf.h"
 
+#include <QSet>
+
 namespace pvew {
+
+int PublishedBlogCount(const QList<TPvQjPostPropertyInfoRec>& posts)
+{
+    // The post states the archive shows; any other state leaves the post out.
+    static const QSet<int> listed = {0, 1, 3, 4, 6, 10, 11, 13, 60, 61, 110, 111, 160, 161, 163};
+    QSet<std::int32_t> blogLists;
+    for (const TPvQjPostPropertyInfoRec& post : posts)
+        if (listed.contains(post.PostStatus))
+            blogLists.insert(post.BlogListId);
+    return int(blogLists.size());
+}
+
+QString PublishedStateText(int blogCount)
+{
+    return blogCount > 0 ? QStringLiteral("This entry is published to %1 blog").arg(blogCount)
+                         : QStringLiteral("This entry is not published yet");
+}
+
+std::uint8_t InsertPictureActionOf(qint64 value)
+{
+    const auto code = std::uint8_t(value & 0xFF);
+    switch (code) {
+    case 1:
+    case 2:
+    case 4:
+    case 5: return code;
+    case 3: return 5;
+    default: return 0;
+    }
+}
+
+std::int16_t SearchServiceOf(qint64 value)
+{
+    return std::int16_t(value & 0xFFFF) == 1 ? 1 : 0;
+}
 
 TitleState TitleStateOf(const QString& text, bool leaving)
 {

@@ -1,10 +1,12 @@
 #pragma once
 // The editor window's rules that need no widget: title states and caption, command state by edit mode
 // and caret item, print-preview zoom and pages, and the checks of the save sequence.
+#include <QList>
 #include <QString>
 #include <cstdint>
 
 struct TPvQjEditorEditModeRec;
+struct TPvQjPostPropertyInfoRec;
 
 namespace pvew {
 
@@ -40,6 +42,17 @@ QString BookmarkNameOf(const QString& typed);
 // false for anything else.
 bool FontSizeOf(const QString& text, int& size);
 inline const QString kFontSizeRangeMessage = QStringLiteral("The number must be between 1 and 1638.");
+
+// The blog lists the entry's post archive lists (posts whose status it shows), and the text the
+// window shows for their count at binding.
+int PublishedBlogCount(const QList<TPvQjPostPropertyInfoRec>& posts);
+QString PublishedStateText(int blogCount);
+
+// The default insert-picture action a stored or broadcast value means: its low byte, 3 read as 5 (from
+// a photo tag), anything unknown as 0 (the wizard).
+std::uint8_t InsertPictureActionOf(qint64 value);
+// The default search service of a broadcast or stored value: its low 16 bits, anything but 1 as 0.
+std::int16_t SearchServiceOf(qint64 value);
 
 // Which commands (0..55; higher numbers are never hidden or disabled) show and work.
 class TPvJEditorCommandState {

@@ -8,6 +8,9 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "core/PvJSearchManager.h"
+#include "editor_window/PvJEditorPluginHost.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
@@ -27,6 +30,7 @@
 #include "platform/widgets/CommandBar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
@@ -37,6 +41,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +191,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_publishStatus->setVisible(false);
 
     BuildCommandBar();
+    MarkDefaultActions();
     connect(m_title, &QLineEdit::textChanged, this, [this] { TitleChanged(); });
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
         if (m_task)
@@ -205,6 +211,8 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         m_finished = true;
         m_task->Finish();
     }
+    if (m_plugins)
+        m_plugins->UnloadPlugins();
 }
 
 void TfrmPvJRichTextEditor::BuildInformationPane()
@@ -488,6 +496,23 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         if (!file.isEmpty())
             InsertPicture(file);
     });
+    // The picture button's menu: the default insert-picture action, shared by every editor window.
+    QMenu* pictureMenu = MakeDropDown(QStringLiteral("acPicture"));
+    QMenu* pictureDefaults = pictureMenu->addMenu(QStringLiteral("Default Insert Picture Action"));
+    pictureDefaults->setObjectName(QStringLiteral("pmDefaultInsertPicture"));
+    m_insertPictureDefaults = new QActionGroup(this);
+    static const std::pair<const char*, std::uint8_t> pictureDefaultCodes[] = {
+        {"From File", 1}, {"From Web", 2}, {"From Photo Tag", 5}, {"From Web Album", 4}, {"Show Insert Picture Wizard", 0}};
+    for (const auto& [caption, code] : pictureDefaultCodes) {
+        QAction* a = pictureDefaults->addAction(QString::fromLatin1(caption));
+        a->setCheckable(true);
+        a->setData(code);
+        m_insertPictureDefaults->addAction(a);
+        connect(a, &QAction::triggered, this, [this, code = code] { SetDefaultInsertPictureAction(code); });
+    }
+    if (PvQjFileStorage)
+        m_insertPictureAction =
+            pvew::InsertPictureActionOf(TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetDefaultInsertPicAction());
     QAction* fontColor = MakeAction(QStringLiteral("acChangeFontColor"), QStringLiteral("Font Color"), 8);
     QAction* highlight = MakeAction(QStringLiteral("acChangeHighlight"), QStringLiteral("Highlight Text"), 9);
     QAction* fill = MakeAction(QStringLiteral("acFillColor"), QStringLiteral("Fill Color"), 32);
@@ -674,7 +699,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     for (QToolButton* button : format->buttons())
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
-    homeInsert->addLargeButton(picture);
+    homeInsert->addSplitButton(picture, pictureMenu);
     homeInsert->addDropDownButton(emoticon, emoticonMenu);
     homeInsert->addLargeButton(video);
     homeInsert->addLargeButton(hyperlink);
@@ -685,7 +710,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     pagesGroup->addLargeButton(line);
     insert->addGroup(QStringLiteral("Table"))->addDropDownButton(tableGrid, tableMenu);
     pv::CommandBarGroup* pictures = insert->addGroup(QStringLiteral("Picture and Video"));
-    pictures->addLargeButton(picture);
+    pictures->addSplitButton(picture, pictureMenu);
     pictures->addDropDownButton(emoticon, emoticonMenu);
     pictures->addLargeButton(video);
     pv::CommandBarGroup* links = insert->addGroup(QStringLiteral("Links"));
@@ -707,6 +732,29 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     pv::CommandBarGroup* editing = review->addGroup(QStringLiteral("Editing"));
     for (QAction* a : {find, replace, selectAll})
         editing->addSmallButton(a);
+
+    // Plug-in functions: the tab for HTML entries and the picture context's group, each filled when
+    // its tab is first shown.
+    m_pluginTab = m_bar->addTab(QStringLiteral("Plugin"));
+    QAction* pluginOptions = MakeAction(QStringLiteral("acPluginOptions"), QStringLiteral("Options"), 0);
+    connect(pluginOptions, &QAction::triggered, this, [this] {
+        TfrmPvQjOptions dialog(this);
+        dialog.ShowOptionsPage(19, 0);
+    });
+    m_pluginTab->addGroup(QStringLiteral("Manage"))->addLargeButton(pluginOptions);
+    m_pluginInsert = m_pluginTab->addGroup(QStringLiteral("Insert "));
+    m_pluginFormat = m_pluginTab->addGroup(QStringLiteral("Format "));
+    m_pictureTab = m_bar->addContextTab(QStringLiteral("Format"), QStringLiteral("Picture Tools"), QColor(0x70, 0xad, 0x47));
+    m_pluginPicture = m_pictureTab->addGroup(QStringLiteral("Picture Plugin"));
+    for (pv::CommandBarGroup* g : {m_pluginInsert, m_pluginFormat, m_pluginPicture})
+        g->setVisible(false);
+    m_bar->setTabVisible(m_pluginTab, false);
+    connect(m_bar, &pv::CommandBar::currentTabChanged, this, [this] {
+        if (m_bar->currentTab() == m_pluginTab)
+            LoadTextFunctions();
+        else if (m_bar->currentTab() == m_pictureTab)
+            LoadPictureFunctions();
+    });
 
     pv::CommandBarTab* preview = m_bar->addContextTab(QStringLiteral("Preview"), QStringLiteral("Print"), QColor(0x5b, 0x9b, 0xd5));
     pv::CommandBarGroup* printGroup = preview->addGroup(QStringLiteral("Print"));
@@ -771,6 +819,14 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_fontSize->setEditable(!html);
 
     LoadArticleFields();
+    // How many blogs the entry is published to, as its post archive lists them.
+    TPvQjPostPropertiesArray posts;
+    if (const pv::IntfPtr<IPvLkBlogPostList> list = p->GetBlogPostList())
+        list->GetPostProperties(posts);
+    const QString published = pvew::PublishedStateText(pvew::PublishedBlogCount(posts));
+    m_publishStatus->setText(published);
+    if (auto* archive = findChild<QLabel*>(QStringLiteral("lblArchive")))
+        archive->setText(published);
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();
@@ -785,6 +841,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_modified = false;
     Action(QStringLiteral("acSave"))->setEnabled(false);
     m_statusModified->setVisible(false);
+    BindPlugins(html);
     UpdateCommandState();
     show();
 }
@@ -934,6 +991,11 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
     m_task->SetOnFocusExit([this](QWidget*) {
         if (m_destroying)
             return;
+        // A drop-down of this window holds the focus only while it is open: the commands keep
+        // following the entry view, which gets the focus back when it closes.
+        for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+            if (w == this)
+                return;
         m_commands.SetEditorActive(false);
         m_bar->setContextVisible(QStringLiteral("Picture Tools"), false);
         UpdateCommandState();
@@ -942,6 +1004,8 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         if (m_destroying)
             return;
         m_commands.SetCaretItem(kind, ActiveMode() == 1);
+        if (ActiveMode() == 1)
+            ShowPictureContext(kind == 4);
         UpdateCommandState();
     });
     m_task->SetOnCaretPositionChange([this](const TPvQjCaretStateRec& caret) {
@@ -1035,6 +1099,9 @@ void TfrmPvJRichTextEditor::UpdateCommandState()
     const bool fonts = m_commands.IsActionEnabled(15);
     m_fontName->setEnabled(fonts);
     m_fontSize->setEnabled(fonts);
+    // Text functions work on the entry mode only.
+    for (QAction* a : std::as_const(m_pluginTextActions))
+        a->setEnabled(m_task && ActiveMode() == 1);
     const bool active = m_commands.EditorActive() && m_task;
     Action(QStringLiteral("acUndo"))->setEnabled(active && m_task->CanUndo());
     Action(QStringLiteral("acRedo"))->setEnabled(active && m_task->CanRedo());
@@ -1758,10 +1825,28 @@ void TfrmPvJRichTextEditor::BuildSearchBox()
 {
     m_searchBox = new TframWebSearchTextBox(m_titleBar);
     m_searchBox->setObjectName(QStringLiteral("framTitleSearch"));
-    int engine = 0;
-    if (dmOptions)
-        dmOptions->GetIntOption(QStringLiteral("DEF_SEARCH_ENGINE"), engine, 0);
-    m_searchBox->SetSearchEngine(std::int16_t(engine == 1 ? 1 : 0));
+    m_searchService = pvew::SearchServiceOf(TPvJSearchManager().GetDefaultSearchEngine());
+    m_searchBox->SetSearchEngine(m_searchService);
+    // Under the engine icon: the engine of the active box, and the default service of every window.
+    m_engineMenu = new QMenu(this);
+    m_engineMenu->setObjectName(QStringLiteral("pmSearchEngine"));
+    QMenu* defaults = new QMenu(QStringLiteral("Default Search Service"), m_engineMenu);
+    defaults->setObjectName(QStringLiteral("pmDefaultSearchService"));
+    m_searchDefaults = new QActionGroup(this);
+    for (const std::int16_t service : {std::int16_t(0), std::int16_t(1)}) {
+        const QString name = PvJSearchEngineInfo(service).Name;
+        connect(m_engineMenu->addAction(name), &QAction::triggered, this, [this, service] {
+            if (TframWebSearchTextBox* box = ActiveSearchBox())
+                box->SetSearchEngine(service);
+        });
+        QAction* a = defaults->addAction(name);
+        a->setCheckable(true);
+        a->setData(service);
+        m_searchDefaults->addAction(a);
+        connect(a, &QAction::triggered, this, [this, service] { SetDefaultSearchService(service); });
+    }
+    m_engineMenu->addMenu(defaults);
+    m_searchBox->OnEngineMenu = [this](int x, int y) { m_engineMenu->popup(QPoint(x, y)); };
     m_searchBox->OnSearch = [this](const QString& text, const TPvJSearchEngineInfoRec& e) {
         OpenSearchTab(text, std::int16_t(e.Engine));
     };
@@ -1789,6 +1874,8 @@ TframSearchBrowser* TfrmPvJRichTextEditor::OpenSearchTab(const QString& text, st
         QMetaObject::invokeMethod(
             this, [this, frame] { CloseSearchTab(m_pages->indexOf(frame)); }, Qt::QueuedConnection);
     };
+    if (frame->framWebSearchTextBox)
+        frame->framWebSearchTextBox->OnEngineMenu = [this](int x, int y) { m_engineMenu->popup(QPoint(x, y)); };
     m_pages->tabBar()->setVisible(true);
     m_pages->setCurrentIndex(index);
     frame->InitializeBrowser(index);
@@ -1822,4 +1909,290 @@ bool TfrmPvJRichTextEditor::ApplyTemplate()
         done = true;
     });
     return done;
+}
+
+// ---- plug-in functions ----
+
+namespace {
+
+// Sets an HTML attribute of a picture, names compared without regard to case.
+void SetPluginPictureAttribute(TPvQjHTMLPropertiesArray& attributes, const QString& name, const QString& value)
+{
+    for (TPvQjHTMLPropertiesRec& a : attributes)
+        if (a.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            a.Value = value;
+            return;
+        }
+    attributes.append({name, value});
+}
+
+QIcon PluginImage(const QString& large, const QString& small)
+{
+    for (const QString& file : {large, small})
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            return QIcon(file);
+    return {};
+}
+
+} // namespace
+
+void TfrmPvJRichTextEditor::BindPlugins(bool html)
+{
+    m_plugins = PvJNewEditorPluginHost();
+    if (!m_plugins)
+        return;
+    int enabled = 0;
+    const QString listFile = PvQjFileStorage ? PvQjFileStorage->FilePath(27) : QString();
+    m_plugins->OnLoadEnabledList = [listFile, &enabled](QStringList& list) {
+        if (listFile.isEmpty())
+            list = TfrmPvQjOptions::DefaultPluginEnabledList();
+        else
+            TfrmPvQjOptions::ReadPluginEnabledList(listFile, list);
+        enabled = int(list.size());
+    };
+    m_plugins->LoadEnabledList();
+    m_plugins->OnLoadEnabledList = nullptr;
+    if (enabled == 0) {
+        m_plugins.reset(); // nothing to offer: no tab, no picture functions
+        return;
+    }
+    m_plugins->OnLoadFailed = [this](const QStringList& failed) {
+        ShowWarningMessage(QStringLiteral("Failed to load the following plugins: \r\n\r\n%1").arg(failed.join(QStringLiteral("\r\n"))),
+                           this);
+    };
+    m_plugins->OnStringFunction = [this](const TPvFunctionPointer& f) { AddFunctionButton(f); };
+    m_plugins->OnPictureFunction = [this](const TPvFunctionPointer& f) { AddFunctionButton(f); };
+    m_bar->setTabVisible(m_pluginTab, html);
+}
+
+QAction* TfrmPvJRichTextEditor::PluginFunction(const QString& functionName) const
+{
+    return findChild<QAction*>(QStringLiteral("plugin:") + functionName, Qt::FindDirectChildrenOnly);
+}
+
+void TfrmPvJRichTextEditor::LoadFunctions(bool& loaded, void (IPvJEditorPluginHost::*registerFunctions)(),
+                                          std::initializer_list<pv::CommandBarGroup*> groups)
+{
+    if (loaded || !m_plugins)
+        return;
+    loaded = true;
+    pv::HourglassCursor hourglass;
+    m_bar->setUpdatesEnabled(false);
+    try {
+        ((*m_plugins).*registerFunctions)();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorText(e), this);
+    }
+    // A group shows only when it received buttons.
+    for (pv::CommandBarGroup* g : groups)
+        g->setVisible(!g->buttons().isEmpty());
+    m_bar->setUpdatesEnabled(true);
+}
+
+void TfrmPvJRichTextEditor::LoadTextFunctions()
+{
+    LoadFunctions(m_textFunctionsLoaded, &IPvJEditorPluginHost::RegisterStringFunctions, {m_pluginInsert, m_pluginFormat});
+    UpdateCommandState();
+}
+
+void TfrmPvJRichTextEditor::LoadPictureFunctions()
+{
+    LoadFunctions(m_pictureFunctionsLoaded, &IPvJEditorPluginHost::RegisterPictureFunctions, {m_pluginPicture});
+    if (m_pluginPicture->buttons().isEmpty())
+        ShowPictureContext(false);
+}
+
+void TfrmPvJRichTextEditor::AddFunctionButton(const TPvFunctionPointer& f)
+{
+    if (f.Category > 2)
+        return;
+    pv::CommandBarGroup* group = f.Category == 0 ? m_pluginInsert : f.Category == 1 ? m_pluginFormat : m_pluginPicture;
+    // The large form unless the plug-in says otherwise; without it a small button, with or without text.
+    auto place = [group](QAction* action, QMenu* menu, const std::uint8_t (&flags)[2]) {
+        QToolButton* button = menu ? group->addDropDownButton(action, menu, flags[0] != 0)
+                              : flags[0] ? group->addLargeButton(action)
+                                         : group->addSmallButton(action, flags[1] != 0);
+        if (!flags[0] && !flags[1] && !action->icon().isNull())
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    auto* action = new QAction(f.Caption.isEmpty() ? f.FunctionName : f.Caption, this);
+    action->setObjectName(QStringLiteral("plugin:") + f.FunctionName);
+    action->setToolTip(f.Hint.isEmpty() ? action->text() : f.Hint);
+    action->setIcon(PluginImage(f.LargeImageFile, f.SmallImageFile));
+    const std::uint8_t category = f.Category;
+    const int index = f.Index;
+    connect(action, &QAction::triggered, this, [this, category, index] {
+        if (category == 2)
+            RunPictureFunction(index);
+        else
+            RunTextFunction(category, index);
+    });
+    if (category < 2)
+        m_pluginTextActions.append(action);
+    if (f.GroupId.isEmpty()) {
+        place(action, nullptr, f.Flags);
+        return;
+    }
+    // Functions of one plug-in group share one sub-menu in this window.
+    QMenu* menu = m_pluginGroups.value(f.GroupId);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("pluginGroup:") + f.GroupId);
+        auto* opener = new QAction(f.GroupCaption.isEmpty() ? f.GroupId : f.GroupCaption, this);
+        opener->setToolTip(f.GroupHint.isEmpty() ? opener->text() : f.GroupHint);
+        opener->setIcon(PluginImage(f.GroupLargeImageFile, f.GroupSmallImageFile));
+        if (category < 2)
+            m_pluginTextActions.append(opener);
+        place(opener, menu, f.Flags);
+        m_pluginGroups.insert(f.GroupId, menu);
+    }
+    menu->addAction(action);
+}
+
+void TfrmPvJRichTextEditor::RunTextFunction(std::uint8_t category, int index)
+{
+    if (!m_plugins)
+        return;
+    Run([&] {
+        QString input;
+        if (category == 1) {
+            m_task->GetSelectedText(input);
+            if (input.trimmed().isEmpty()) {
+                ShowInfoMessage(QStringLiteral("Please select the text to be formatted."), this);
+                return;
+            }
+        }
+        QString result;
+        m_plugins->CallStringFunction(index, input, result);
+        if (result.trimmed().isEmpty())
+            return;
+        // A format function's result takes the selection's place; an insert function's goes to the caret.
+        m_task->InsertText(result, false);
+        m_task->RefreshView();
+    });
+}
+
+void TfrmPvJRichTextEditor::RunPictureFunction(int index)
+{
+    if (!m_plugins)
+        return;
+    Run([&] {
+        TPvQjArticlePictureRec picture;
+        if (!m_task->GetSelectedPicture(picture))
+            return;
+        // A picture of the entry names its file; one just placed has only its source.
+        const QString file = picture.Info.LocalFile.isEmpty() ? picture.Info.Source : picture.Info.LocalFile;
+        TPvPluginImageRec result;
+        // A failed effect, a result outside the host's folder or one that is no picture: unchanged.
+        if (!m_plugins->CallImageFunction(index, {file, picture.Info.Height, picture.Info.Width}, result) ||
+            result.FileName.trimmed().isEmpty() || !QImageReader(result.FileName).canRead())
+            return;
+        // The result is a new picture of the entry in place of the selected one: stored as a photo of
+        // its own now, since the plug-in's file goes with the window. Updating the old picture would
+        // keep its stored photo, and the effect would be lost on saving.
+        TPvQjArticlePictureRec replacement;
+        replacement.Info = picture.Info;
+        replacement.Info.Kind = 4;
+        replacement.Info.PhotoId = 0;
+        replacement.Info.Key.clear();
+        replacement.Info.LocalFile = result.FileName;
+        replacement.Info.Source = result.FileName;
+        replacement.Info.Height = result.Height;
+        replacement.Info.Width = result.Width;
+        replacement.Info.OriginalHeight = replacement.Info.OriginalWidth = 0;
+        TPvQjHTMLPropertiesArray& attributes = replacement.Info.Properties;
+        SetPluginPictureAttribute(attributes, QStringLiteral("src"), result.FileName);
+        SetPluginPictureAttribute(attributes, QStringLiteral("height"), QString::number(result.Height));
+        SetPluginPictureAttribute(attributes, QStringLiteral("width"), QString::number(result.Width));
+        m_task->InsertArticlePicture(replacement, true);
+        m_task->RefreshView();
+        ShowPictureContext(true);
+    });
+}
+
+void TfrmPvJRichTextEditor::ShowPictureContext(bool shown)
+{
+    // The picture context holds only the picture functions here: without them it stays hidden.
+    const bool wanted = shown && m_plugins && (!m_pictureFunctionsLoaded || !m_pluginPicture->buttons().isEmpty());
+    const bool was = m_bar->isContextVisible(QStringLiteral("Picture Tools"));
+    m_bar->setContextVisible(QStringLiteral("Picture Tools"), wanted);
+    if (wanted && !was)
+        m_bar->setCurrentTabIndex(int(m_bar->tabs().indexOf(m_pictureTab)));
+}
+
+// ---- shared defaults and form broadcasts ----
+
+std::int32_t TfrmPvJRichTextEditor::ArticleId() const
+{
+    if (!m_task)
+        return 0;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    return p ? p->GetArticleId() : 0;
+}
+
+TframWebSearchTextBox* TfrmPvJRichTextEditor::ActiveSearchBox() const
+{
+    if (auto* browser = qobject_cast<TframSearchBrowser*>(m_pages->currentWidget()); browser && browser->framWebSearchTextBox)
+        return browser->framWebSearchTextBox;
+    return m_searchBox;
+}
+
+void TfrmPvJRichTextEditor::MarkDefaultActions()
+{
+    for (QAction* a : m_insertPictureDefaults->actions())
+        a->setChecked(a->data().toInt() == m_insertPictureAction);
+    for (QAction* a : m_searchDefaults->actions())
+        a->setChecked(a->data().toInt() == m_searchService);
+}
+
+void TfrmPvJRichTextEditor::SetDefaultInsertPictureAction(std::uint8_t code)
+{
+    m_insertPictureAction = pvew::InsertPictureActionOf(code);
+    if (PvQjFileStorage)
+        TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).SetDefaultInsertPicAction(code);
+    MarkDefaultActions();
+    const QScopedValueRollback<bool> sending(m_broadcasting, true);
+    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_INSERT_PICTURE, ArticleId(), code);
+}
+
+void TfrmPvJRichTextEditor::SetDefaultSearchService(std::int16_t service)
+{
+    m_searchService = pvew::SearchServiceOf(service);
+    TPvJSearchManager().SetDefaultSearchEngine(m_searchService);
+    MarkDefaultActions();
+    ActiveSearchBox()->SetSearchEngine(m_searchService);
+    const QScopedValueRollback<bool> sending(m_broadcasting, true);
+    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_SEARCH_SERVICE, ArticleId(), m_searchService);
+}
+
+void TfrmPvJRichTextEditor::FormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (m_destroying || m_broadcasting)
+        return;
+    if (msg == MSG_BROADCAST_DEFAULT_INSERT_PICTURE) {
+        // Windows of the same stored entry keep their own; new entries have no id to compare.
+        const std::int32_t id = ArticleId();
+        if (id > 0 && id == wParam)
+            return;
+        m_insertPictureAction = pvew::InsertPictureActionOf(lParam);
+        MarkDefaultActions();
+    } else if (msg == MSG_BROADCAST_DEFAULT_SEARCH_SERVICE) {
+        const std::int16_t service = pvew::SearchServiceOf(lParam);
+        if (service == m_searchService)
+            return;
+        m_searchService = service;
+        MarkDefaultActions();
+        ActiveSearchBox()->SetSearchEngine(service);
+    }
+}
+
+bool TfrmPvJRichTextEditor::event(QEvent* event)
+{
+    if (event->type() == TPvJFormMessageEvent::EventType()) {
+        const auto* m = static_cast<TPvJFormMessageEvent*>(event);
+        FormMessage(m->Msg, m->WParam, m->LParam);
+        return true;
+    }
+    return QMainWindow::event(event);
 }

@@ -8,8 +8,11 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <initializer_list>
+#include <memory>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QProgressBar;
 class TframSearchBrowser;
@@ -18,6 +21,8 @@ class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
 class TfrmPvJDlgFindReplace;
+class IPvJEditorPluginHost;
+struct TPvFunctionPointer;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -35,6 +40,7 @@ class QToolBox;
 class QToolButton;
 namespace pv {
 class CommandBar;
+class CommandBarGroup;
 class CommandBarTab;
 }
 
@@ -111,6 +117,18 @@ public:
     TPvJTableSizeGrid* TableGrid() const { return m_tableGrid; }
     // The "Recent" page of the File page.
     TframRecentArticle* RecentArticles() const { return m_recent; }
+    // The "Plugin" tab and the picture context's tab; plug-in functions load when their tab is shown.
+    pv::CommandBarTab* PluginTab() const { return m_pluginTab; }
+    pv::CommandBarTab* PictureTab() const { return m_pictureTab; }
+    // The button of a plug-in function by its export name (null when none).
+    QAction* PluginFunction(const QString& functionName) const;
+    // The defaults every editor window shares: set here, stored and told to the other windows.
+    void SetDefaultInsertPictureAction(std::uint8_t code);
+    std::uint8_t DefaultInsertPictureAction() const { return m_insertPictureAction; }
+    void SetDefaultSearchService(std::int16_t service);
+    std::int16_t DefaultSearchService() const { return m_searchService; }
+    // The menu under the search boxes' engine icon.
+    QMenu* SearchEngineMenu() const { return m_engineMenu; }
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -119,6 +137,7 @@ public:
     static TPvJEditorShareServices& ShareServices();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -164,6 +183,21 @@ private:
     bool ApplyTemplate();
     TPvQjArticleCategoryInfoArray ChosenCategories() const;
     TPvLkTagInfoArray ChosenTags() const;
+    // Plug-in functions: the window's own manager, the buttons by category, the calls.
+    void BindPlugins(bool html);
+    void LoadFunctions(bool& loaded, void (IPvJEditorPluginHost::*registerFunctions)(),
+                       std::initializer_list<pv::CommandBarGroup*> groups);
+    void LoadTextFunctions();
+    void LoadPictureFunctions();
+    void AddFunctionButton(const TPvFunctionPointer& f);
+    void RunTextFunction(std::uint8_t category, int index);
+    void RunPictureFunction(int index);
+    void ShowPictureContext(bool shown);
+    // The form broadcasts this window takes.
+    void FormMessage(int msg, qintptr wParam, qintptr lParam);
+    std::int32_t ArticleId() const;
+    void MarkDefaultActions();
+    TframWebSearchTextBox* ActiveSearchBox() const;
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
@@ -230,6 +264,22 @@ private:
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;
     pvew::TPvJEditorCommandState m_commands;
+    std::unique_ptr<IPvJEditorPluginHost> m_plugins;
+    QHash<QString, QMenu*> m_pluginGroups;
+    QList<QAction*> m_pluginTextActions;
+    pv::CommandBarTab* m_pluginTab = nullptr;
+    pv::CommandBarTab* m_pictureTab = nullptr;
+    pv::CommandBarGroup* m_pluginInsert = nullptr;
+    pv::CommandBarGroup* m_pluginFormat = nullptr;
+    pv::CommandBarGroup* m_pluginPicture = nullptr;
+    std::uint8_t m_insertPictureAction = 0;
+    std::int16_t m_searchService = 0;
+    QActionGroup* m_insertPictureDefaults = nullptr;
+    QActionGroup* m_searchDefaults = nullptr;
+    QMenu* m_engineMenu = nullptr;
+    bool m_broadcasting = false;
+    bool m_textFunctionsLoaded = false;
+    bool m_pictureFunctionsLoaded = false;
     pvew::TPvJPreviewZoom m_zoom;
     pvew::TPvJPreviewPages m_previewPages;
     pvew::TitleState m_titleState = pvew::TitleState::Placeholder;

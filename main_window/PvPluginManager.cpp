@@ -293,3 +293,54 @@ bool TPvPluginManager::CallImageFunction(int Index, const TPvPluginImageRec& Ima
     Result = {result.canonicalFilePath(), out.Height, out.Width};
     return true;
 }
+
+namespace {
+
+// An editor window's view of its own manager.
+class TPvEditorPluginHost final : public IPvJEditorPluginHost {
+public:
+    explicit TPvEditorPluginHost(const QString& folder) : m_manager(folder)
+    {
+        // The window sets its events after creation: forward through them as they are at call time.
+        m_manager.OnRegisterStringFunction = [this](const TPvFunctionPointer& f) {
+            if (OnStringFunction)
+                OnStringFunction(f);
+        };
+        m_manager.OnRegisterTextFunction = [this](const TPvFunctionPointer& f) {
+            if (OnPictureFunction)
+                OnPictureFunction(f);
+        };
+        m_manager.OnLoadEnabledList = [this](QStringList& list) {
+            if (OnLoadEnabledList)
+                OnLoadEnabledList(list);
+        };
+        m_manager.OnLoadFailed = [this](const QStringList& failed) {
+            if (OnLoadFailed)
+                OnLoadFailed(failed);
+        };
+    }
+    void LoadEnabledList() override { m_manager.LoadEnabledList(); }
+    void RegisterStringFunctions() override { m_manager.RegisterStringFunctions(); }
+    void RegisterPictureFunctions() override { m_manager.RegisterTextFunctions(); }
+    void CallStringFunction(int index, const QString& input, QString& result) override
+    {
+        m_manager.CallStringFunction(index, input, result);
+    }
+    bool CallImageFunction(int index, const TPvPluginImageRec& image, TPvPluginImageRec& result) override
+    {
+        return m_manager.CallImageFunction(index, image, result);
+    }
+    void UnloadPlugins() override { m_manager.UnloadPlugins(); }
+
+private:
+    TPvPluginManager m_manager;
+};
+
+} // namespace
+
+void TPvPluginManager::RegisterEditorPluginHost(std::function<QString()> pluginFolder)
+{
+    PvJSetEditorPluginHostFactory([pluginFolder = std::move(pluginFolder)]() -> std::unique_ptr<IPvJEditorPluginHost> {
+        return std::make_unique<TPvEditorPluginHost>(pluginFolder ? pluginFolder() : QString());
+    });
+}

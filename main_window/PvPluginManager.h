@@ -3,6 +3,8 @@
 // enabled ones and hands their functions to subscribers. Each user makes its own manager. Only plain
 // names of the plug-in folder are ever loaded, by absolute path; a broken, foreign or wrong-version
 // library is listed as failed and the others work.
+#include "editor_window/PvJEditorPluginHost.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,21 +22,6 @@ struct TPvPluginRow {
     QString Failure; // why the library cannot be used; empty when it can
 };
 
-// One registered function as its subscriber sees it (copied out of the plug-in at once).
-struct TPvFunctionPointer {
-    std::uint8_t Category = 0;
-    QString FunctionName, Caption, Hint, LargeImageFile, SmallImageFile;
-    std::uint8_t Flags[2] = {0, 0};
-    QString GroupId, GroupCaption, GroupHint, GroupLargeImageFile, GroupSmallImageFile;
-    int Index = -1;
-};
-
-struct TPvPluginImageRec {
-    QString FileName;
-    std::int32_t Height = 0;
-    std::int32_t Width = 0;
-};
-
 class TPvPluginManager {
 public:
     // pluginFolder: the program's plug-in folder; nothing outside it is loaded.
@@ -42,6 +29,9 @@ public:
     ~TPvPluginManager();
     TPvPluginManager(const TPvPluginManager&) = delete;
     TPvPluginManager& operator=(const TPvPluginManager&) = delete;
+
+    // Editor windows get a manager of their own over the folder pluginFolder() names at their creation.
+    static void RegisterEditorPluginHost(std::function<QString()> pluginFolder);
 
     // A name the manager accepts: letters, digits, "_", ".", "-", ending in ".pvjp".
     static bool IsPluginName(const QString& name);

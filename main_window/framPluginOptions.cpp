@@ -126,12 +126,17 @@ QStringList TframPluginOptions::DefaultEnabledList()
 
 void TframPluginOptions::RegisterOptionPage()
 {
+    static const auto pluginFolder = [] {
+        return PvJAppPathController ? PvJAppPathController->GetPluginPath()
+                                    : QCoreApplication::applicationDirPath() + QStringLiteral("/Plugin/");
+    };
+    // Editor windows make their own managers over the same folder.
+    TPvPluginManager::RegisterEditorPluginHost(pluginFolder);
     TPvJOptionPageDef def;
     def.PageId = 19;
     def.Create = [](TfrmPvQjOptions&, QWidget* page) -> QWidget* {
         auto* frame = new TframPluginOptions(page);
-        frame->PluginFolder = PvJAppPathController ? PvJAppPathController->GetPluginPath()
-                                                   : QCoreApplication::applicationDirPath() + QStringLiteral("/Plugin/");
+        frame->PluginFolder = pluginFolder();
         if (PvAmbrel && PvAmbrel->AppOptions())
             frame->SetGetMorePluginsAddress(PvAmbrel->AppOptions()->ReadString(
                 QStringLiteral("Services"), QStringLiteral("GetMorePluginsAddress"), QString()));

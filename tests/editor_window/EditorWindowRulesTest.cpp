@@ -151,3 +151,38 @@ TEST(EditorWindowRules, FontSizeTexts)
         EXPECT_EQ(size, c.size) << c.text.toStdString();
     }
 }
+
+namespace {
+
+TEST(EditorWindowRules, PublishedBlogCountAndDefaultsFromMessages)
+{
+    auto post = [](std::int32_t blogList, std::int16_t status) {
+        TPvQjPostPropertyInfoRec p;
+        p.BlogListId = blogList;
+        p.PostStatus = status;
+        return p;
+    };
+    struct Case {
+        QList<TPvQjPostPropertyInfoRec> posts;
+        int count;
+        const char* text;
+    } cases[] = {
+        {{}, 0, "This entry is not published yet"},
+        {{post(7, -1), post(8, 2)}, 0, "This entry is not published yet"}, // states the archive does not list
+        {{post(7, 0), post(7, 163), post(9, 4)}, 2, "This entry is published to 2 blog"},
+        {{post(7, 6), post(8, 110), post(9, 61), post(10, 12)}, 3, "This entry is published to 3 blog"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PublishedBlogCount(c.posts), c.count) << c.text;
+        EXPECT_EQ(PublishedStateText(PublishedBlogCount(c.posts)), QString::fromLatin1(c.text));
+    }
+
+    const std::pair<qint64, int> pictures[] = {{0, 0}, {1, 1}, {2, 2}, {3, 5}, {4, 4}, {5, 5}, {6, 0}, {0x105, 5}, {-1, 0}};
+    for (const auto& [value, code] : pictures)
+        EXPECT_EQ(InsertPictureActionOf(value), code) << value;
+    const std::pair<qint64, int> services[] = {{0, 0}, {1, 1}, {2, 0}, {0x10001, 1}, {-1, 0}};
+    for (const auto& [value, service] : services)
+        EXPECT_EQ(SearchServiceOf(value), service) << value;
+}
+
+} // namespace

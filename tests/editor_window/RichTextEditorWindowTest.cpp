@@ -27,6 +27,7 @@
 #include "editor_window/frmPvJWizardPrintSetup.h"
 
 #include "editor_window/PvJEditorWindowRules.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvSymbolGridView.h"
 #include "editor_window/PvdxColorPicker.h"
@@ -47,6 +48,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
@@ -1254,4 +1256,149 @@ TEST_F(RichTextEditorWindow, HtmlEntryPreviewShowsTheBuiltInPageUntilBlogTemplat
     form->SetModified(false);
     form->CloseFromApplication();
     uitest::flushDeletes();
+}
+
+namespace {
+
+QString CheckedItem(TfrmPvJRichTextEditor* form, const char* menuName)
+{
+    auto* menu = form->findChild<QMenu*>(QString::fromLatin1(menuName));
+    if (!menu)
+        return QStringLiteral("(no menu)");
+    for (QAction* a : menu->actions())
+        if (a->isChecked())
+            return a->text();
+    return {};
+}
+
+QAction* MenuItem(TfrmPvJRichTextEditor* form, const char* menuName, const char* text)
+{
+    auto* menu = form->findChild<QMenu*>(QString::fromLatin1(menuName));
+    if (menu)
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String(text))
+                return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RichTextEditorWindow, DefaultPictureActionAndSearchServiceTravelBetweenWindows)
+{
+    OptionsOfDatabase db(file.path(), *utils);
+    pvtest::TempFolder settings;
+    TPvQjFileStorage storage(settings.path());
+    PvQjFileStorage = &storage;
+    TPvQjFileDataUtilsAppOptions appOptions(storage.FilePath(1));
+    appOptions.SetDefaultInsertPicAction(3); // stored by an older version: from a photo tag too
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* first = LastWindow();
+    ASSERT_NE(first, nullptr);
+    first->TitleEdit()->setText(QStringLiteral("First"));
+    ASSERT_TRUE(first->SaveArticle());
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* second = WindowBesides(first);
+    ASSERT_TRUE(second);
+    for (TfrmPvJRichTextEditor* form : {first, second}) {
+        EXPECT_EQ(form->DefaultInsertPictureAction(), 5);
+        EXPECT_EQ(CheckedItem(form, "pmDefaultInsertPicture"), "From Photo Tag");
+        EXPECT_EQ(CheckedItem(form, "pmDefaultSearchService"), "Google");
+    }
+
+    // A choice in one window is stored and marked in the other, a new entry's window included.
+    QAction* fromWeb = MenuItem(first, "pmDefaultInsertPicture", "From Web");
+    ASSERT_NE(fromWeb, nullptr);
+    fromWeb->trigger();
+    EXPECT_EQ(appOptions.GetDefaultInsertPicAction(), 2);
+    for (TfrmPvJRichTextEditor* form : {first, second}) {
+        EXPECT_EQ(form->DefaultInsertPictureAction(), 2);
+        EXPECT_EQ(CheckedItem(form, "pmDefaultInsertPicture"), "From Web");
+    }
+    MenuItem(second, "pmDefaultInsertPicture", "From Web Album")->trigger();
+    EXPECT_EQ(first->DefaultInsertPictureAction(), 4);
+    EXPECT_EQ(CheckedItem(first, "pmDefaultInsertPicture"), "From Web Album");
+    // A broadcast from another window of the first entry leaves that entry's window alone.
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    first->Task()->GetProperties(p);
+    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_INSERT_PICTURE, p->GetArticleId(), 1);
+    EXPECT_EQ(first->DefaultInsertPictureAction(), 4);
+    EXPECT_EQ(second->DefaultInsertPictureAction(), 1);
+
+    // The search service: stored as the database option, marked and taken by the title bar's box.
+    MenuItem(second, "pmDefaultSearchService", "Wikipedia")->trigger();
+    int stored = -1;
+    db.options->GetIntOption(QStringLiteral("DEF_SEARCH_ENGINE"), stored, 0);
+    EXPECT_EQ(stored, 1);
+    for (TfrmPvJRichTextEditor* form : {first, second}) {
+        EXPECT_EQ(form->DefaultSearchService(), 1);
+        EXPECT_EQ(CheckedItem(form, "pmDefaultSearchService"), "Wikipedia");
+        EXPECT_EQ(form->SearchBox()->SearchEngine(), 1);
+    }
+    // The engine items change only the box, not the default.
+    first->findChild<QMenu*>("pmSearchEngine")->actions().first()->trigger();
+    EXPECT_EQ(first->SearchBox()->SearchEngine(), 0);
+    EXPECT_EQ(first->DefaultSearchService(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    PvQjFileStorage = nullptr;
+}
+
+TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
+{
+    utils->GetDefaultEditor();
+    pv::IntfPtr<IPvQjArticleManager> manager;
+    utils->GetArticleManager(manager);
+    struct Case {
+        QList<std::pair<std::int32_t, std::int16_t>> posts; // blog list, post state
+        const char* text;
+    } cases[] = {{{}, "This entry is not published yet"},
+                 {{{11, 0}, {11, 4}, {12, 163}, {13, 2}}, "This entry is published to 2 blog"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pv::IntfPtr<IPvQjArticleTaskUI> task;
+        manager->NewDefaultArticle(0, task);
+        ASSERT_TRUE(task);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        for (const auto& [blogList, state] : c.posts) {
+            TPvQjPostPropertyInfoRec post;
+            post.BlogListId = blogList;
+            post.PostStatus = state;
+            p->GetBlogPostList()->AddPostProperty(post);
+        }
+        auto* form = new TfrmPvJRichTextEditor();
+        form->BindTask(task, 0);
+        EXPECT_EQ(form->findChild<QLabel*>("lblPublishStatus")->text(), QString::fromLatin1(c.text));
+        EXPECT_FALSE(form->IsModified());
+        form->CloseFromApplication();
+        uitest::flushDeletes();
+    }
+}
+
+TEST_F(RichTextEditorWindow, EntryCommandsStayEnabledWhileADropDownIsOpen)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = FocusedView(form);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(form->CommandState().EditorActive());
+    const char* commands[] = {"acBold", "acAlignCenter", "acShowTableDialog", "acHyperlink"};
+    for (const char* dropDown : {"acTable", "acChangeFontColor", "acChangeHighlight", "acSymbols", "acEmoticon", "acPicture"}) {
+        SCOPED_TRACE(dropDown);
+        QMenu* menu = form->DropDown(QString::fromLatin1(dropDown));
+        OpenDropDown(menu);
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        EXPECT_TRUE(form->CommandState().EditorActive());
+        for (const char* command : commands)
+            EXPECT_TRUE(form->Action(QString::fromLatin1(command))->isEnabled()) << command;
+        menu->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(form->CommandState().EditorActive());
+        EXPECT_TRUE(form->Action("acBold")->isEnabled());
+    }
+    // Focus that really leaves the entry view still turns the entry commands off.
+    form->TitleEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->CommandState().EditorActive());
+    EXPECT_FALSE(form->Action("acBold")->isEnabled());
 }
