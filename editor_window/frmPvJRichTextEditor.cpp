@@ -8,6 +8,7 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
@@ -24,7 +25,11 @@
 #include "editor_window/frmPvJWizardPrintSetup.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "photos/frmPvJWizardInsertAlbumPicture.h"
+#include "publishing/framMyComment.h"
+#include "publishing/framVisitorComment.h"
 #include "platform/widgets/CommandBar.h"
+#include "task_hub/PvLkPublishBlogComplete.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,20 +77,23 @@ QString ErrorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// 255 is the entry's "not chosen"; a partly checked box keeps it.
-void SetAllowState(QCheckBox* box, std::uint8_t value)
-{
-    box->setCheckState(value == 255 ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked);
-}
-
-std::uint8_t AllowState(const QCheckBox* box)
-{
-    switch (box->checkState()) {
-    case Qt::PartiallyChecked: return 255;
-    case Qt::Checked: return 1;
-    default: return 0;
+// Hands the program's notifications to the window and lets them go on to its other handlers.
+class EditorFormMessageFilter : public QObject {
+public:
+    EditorFormMessageFilter(QObject* parent, std::function<void(const TPvJFormMessageEvent&)> handler)
+        : QObject(parent), m_handler(std::move(handler))
+    {
     }
-}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == TPvJFormMessageEvent::EventType())
+            m_handler(*static_cast<const TPvJFormMessageEvent*>(event));
+        return false;
+    }
+
+private:
+    std::function<void(const TPvJFormMessageEvent&)> m_handler;
+};
 
 } // namespace
 
@@ -104,6 +112,8 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmPvJRichTextEditor"));
+    installEventFilter(new EditorFormMessageFilter(
+        this, [this](const TPvJFormMessageEvent& m) { FormMessage(m.Msg, m.WParam, m.LParam); }));
 
     auto* root = new QWidget(this);
     auto* rootLayout = new QVBoxLayout(root);
@@ -299,16 +309,13 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     archive->setObjectName(QStringLiteral("lblArchive"));
     m_infoPane->addItem(archive, QStringLiteral("Web Jotara Archive"));
 
-    // "Comment" (3): "Visitor Comment" choices.
-    auto* comment = new QWidget(m_infoPane);
-    auto* cl = new QVBoxLayout(comment);
-    m_visitorComment = new QCheckBox(QStringLiteral("Visitor Comment"), comment);
-    m_visitorComment->setTristate(true);
-    m_trackbackPing = new QCheckBox(QStringLiteral("TrackBack Ping"), comment);
-    m_trackbackPing->setTristate(true);
-    cl->addWidget(m_visitorComment);
-    cl->addWidget(m_trackbackPing);
-    cl->addStretch();
+    // "Comment" (3): the "My Comment" and "Visitor Comment" pages.
+    auto* comment = new QTabWidget(m_infoPane);
+    comment->setObjectName(QStringLiteral("pcComment"));
+    m_myComment = new TframMyComment(comment);
+    m_visitorComment = new TframVisitorComment(comment);
+    comment->addTab(m_myComment, QStringLiteral("My Comment"));
+    comment->addTab(m_visitorComment, QStringLiteral("Visitor Comment"));
     m_infoPane->addItem(comment, QStringLiteral("Comment"));
 
     // "WordPress" (6): "General"
@@ -318,6 +325,7 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_postPassword->setEchoMode(QLineEdit::Password);
     wf->addRow(QStringLiteral("Password"), m_postPassword);
     m_slug = new QLineEdit(wp);
+    m_slug->setObjectName(QStringLiteral("edSlug"));
     wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
     m_infoPane->addItem(wp, QStringLiteral("WordPress"));
 
@@ -480,14 +488,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     QAction* hyperlink = MakeAction(QStringLiteral("acHyperlink"), QStringLiteral("Hyperlink"), 43);
     connect(hyperlink, &QAction::triggered, this, [this] { Run([&] { m_task->EditHyperlink(255); }); });
     QAction* picture = MakeAction(QStringLiteral("acPicture"), QStringLiteral("Picture"), 44);
-    connect(picture, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), QString(),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (!file.isEmpty())
-            InsertPicture(file);
-    });
+    connect(picture, &QAction::triggered, this, [this] { InsertPictureFrom(0); });
     QAction* fontColor = MakeAction(QStringLiteral("acChangeFontColor"), QStringLiteral("Font Color"), 8);
     QAction* highlight = MakeAction(QStringLiteral("acChangeHighlight"), QStringLiteral("Highlight Text"), 9);
     QAction* fill = MakeAction(QStringLiteral("acFillColor"), QStringLiteral("Fill Color"), 32);
@@ -1292,9 +1293,9 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     ShowPublicationTime(pub.NotChosen == 0, pub.DateTime);
     m_excerpt->setPlainText(p->GetExcerpt());
     // Each choice reads the value its caption names.
-    SetAllowState(m_visitorComment, p->GetAllowComments());
-    SetAllowState(m_trackbackPing, p->GetAllowPings());
-    m_pingServers = p->GetPingServers();
+    m_visitorComment->SetVisitorComment(p->GetAllowComments());
+    m_visitorComment->SetTrackBackPing(p->GetAllowPings());
+    m_myComment->SetPingServers(p->GetPingServers());
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
@@ -1324,8 +1325,8 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
         ShowPublicationTime(on, pv::Now());
         MarkModified();
     });
-    connect(m_visitorComment, &QCheckBox::stateChanged, this, [this] { MarkModified(); });
-    connect(m_trackbackPing, &QCheckBox::stateChanged, this, [this] { MarkModified(); });
+    m_visitorComment->OnChange = [this] { MarkModified(); };
+    m_myComment->OnChange = [this] { MarkModified(); };
 }
 
 void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
@@ -1347,9 +1348,9 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     if (m_pubCheck->isChecked())
         pub.DateTime = pv::ComposeDateTime(pv::fromQDate(m_pubDate->date()), pv::fromQTime(m_pubTime->time()));
     p.SetPublicationTime(pub);
-    p.SetAllowComments(AllowState(m_visitorComment));
-    p.SetAllowPings(AllowState(m_trackbackPing));
-    p.SetPingServers(m_pingServers);
+    p.SetAllowComments(m_visitorComment->GetVisitorComment());
+    p.SetAllowPings(m_visitorComment->GetTrackBackPing());
+    p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
     p.SetCategories(ChosenCategories());
     p.SetAttachmentInfo(m_attachment);
@@ -1470,6 +1471,27 @@ void TfrmPvJRichTextEditor::InsertPicture(const QString& fileName)
     Run([&] { m_task->InsertPictureSelection(selection, true); });
 }
 
+bool TfrmPvJRichTextEditor::InsertPictureFrom(std::uint8_t startPage)
+{
+    if (!m_task)
+        return false;
+    TPvJInsertPictureChoiceRec choice;
+    if (!TfrmPvJWizardInsertAlbumPicture::Execute(this, startPage, choice))
+        return false;
+    TPvQjInsertPictureSelectionRec selection;
+    selection.Kind = 4;
+    selection.Files = choice.Files;
+    selection.Height = choice.Height;
+    selection.Width = choice.Width;
+    bool done = false;
+    Run([&] {
+        m_task->InsertPictureSelection(selection, true);
+        m_task->RefreshView();
+        done = true;
+    });
+    return done;
+}
+
 bool TfrmPvJRichTextEditor::InsertVideo()
 {
     if (!m_task)
@@ -1539,6 +1561,36 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPvJRichTextEditor::FormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (m_destroying || !m_task)
+        return;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    const std::int32_t id = p->GetArticleId();
+    if (msg == MSG_BROADCAST_COMMENT_SYNC_DONE && wParam == id) {
+        ShowPublishProgress(lParam <= 0 ? QStringLiteral("No new comment") : QStringLiteral("%1 new comment found").arg(lParam),
+                            false);
+    } else if (msg == MSG_BROADCAST_PUBLISH_COMPLETE && lParam == id && wParam) {
+        const auto& done = *reinterpret_cast<const TPvLkPublishBlogCompleteRec*>(wParam);
+        {
+            LoadingScope loading(m_loading, true);
+            m_slug->setText(done.Slug);
+        }
+        // The post of that blog list takes the publication time and the categories it went out with.
+        pv::IntfPtr<IPvLkBlogPostInfo> post;
+        if (pv::IntfPtr<IPvLkBlogPostList> posts = p->GetBlogPostList())
+            posts->FindByBlogList(done.BlogListId, post);
+        if (post) {
+            post->SetPostDateTime(done.PublicationTime);
+            TPvQjBlogCategoryArray categories;
+            for (const TPvLkCategoryRec& c : done.Categories)
+                categories.append({c.Id, c.Name});
+            post->SetBlogCategories(categories);
+        }
+    }
 }
 
 void TfrmPvJRichTextEditor::changeEvent(QEvent* event)

@@ -17,6 +17,8 @@ class TframWebSearchTextBox;
 class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
+class TframMyComment;
+class TframVisitorComment;
 class TfrmPvJDlgFindReplace;
 class QCheckBox;
 class QComboBox;
@@ -72,6 +74,9 @@ public:
     bool ExportTo(const QString& fileName, int filterIndex);
     void ShowWordCount();
     void InsertPicture(const QString& fileName);
+    // The insert-picture wizard from a start page (0 the wizard, 1 from file, 2 from the web, 4 from a
+    // web album, 5 from a photo tag); true when pictures were inserted.
+    bool InsertPictureFrom(std::uint8_t startPage);
     // Shares the entry after the lock check and the save question; false when nothing was handed over.
     bool ShareArticle(bool toOneBlog, std::int32_t blogListId);
     // Prints the entry after the save question: quickPrint with the stored print options, else
@@ -164,6 +169,8 @@ private:
     bool ApplyTemplate();
     TPvQjArticleCategoryInfoArray ChosenCategories() const;
     TPvLkTagInfoArray ChosenTags() const;
+    // The program's notifications to every form: comment synchronisation ended, publish completed.
+    void FormMessage(int msg, qintptr wParam, qintptr lParam);
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
@@ -195,10 +202,9 @@ private:
     QCheckBox* m_pubCheck = nullptr;
     QDateEdit* m_pubDate = nullptr;
     QTimeEdit* m_pubTime = nullptr;
-    // "Comment": the visitor-comment choices
-    QCheckBox* m_visitorComment = nullptr;
-    QCheckBox* m_trackbackPing = nullptr;
-    TPvLkArticlePingServerInfoArray m_pingServers;
+    // "Comment"
+    TframMyComment* m_myComment = nullptr;
+    TframVisitorComment* m_visitorComment = nullptr;
     // "WordPress"
     QLineEdit* m_postPassword = nullptr;
     QLineEdit* m_slug = nullptr;

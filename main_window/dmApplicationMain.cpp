@@ -3,6 +3,7 @@
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/frmPvQj.h"
 #include "core/ui/frmTask.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
 #include "main_window/frmPvJMain.h"
@@ -129,6 +130,11 @@ void TdmApplicationMain::AttachApplication()
     Attached = true;
     PvJSetDialogWindowHandlers([this](const TPvQjHandleInfoRec& e) { return AddDialogWindow(e); },
                                [this](const TPvQjHandleInfoRec& e) { RemoveDialogWindow(e); });
+}
+
+void TdmApplicationMain::BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    PvJSendToEveryForm(msg, wParam, lParam);
 }
 
 int TdmApplicationMain::AddDialogWindow(const TPvQjHandleInfoRec& entry)
