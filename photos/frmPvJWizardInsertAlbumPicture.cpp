@@ -142,6 +142,9 @@ TfrmPvJWizardInsertAlbumPicture::TfrmPvJWizardInsertAlbumPicture(QWidget* parent
 
     connect(btnAddFiles, &QPushButton::clicked, this, [this] { AddFiles(PickPictureFiles(this)); });
     connect(btnRemoveFile, &QPushButton::clicked, this, [this] { qDeleteAll(lvFiles->selectedItems()); });
+    btnRemoveFile->setEnabled(false);
+    connect(lvFiles, &QListWidget::itemSelectionChanged, this,
+            [this] { btnRemoveFile->setEnabled(!lvFiles->selectedItems().isEmpty()); });
     connect(cbResize, &QCheckBox::toggled, this, [this](bool on) {
         seWidth->setEnabled(on);
         seHeight->setEnabled(on);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
@@ -124,6 +125,13 @@ TEST_F(InsertPictureWizard, PagesInsertNeedsAnExistingPictureAndKeepsTheSize)
     QImage(4, 4, QImage::Format_RGB32).save(doomed);
     wizard.AddFiles({picture, doomed, picture});
     EXPECT_EQ(wizard.lvFiles->count(), 2); // once each
+    EXPECT_FALSE(wizard.btnRemoveFile->isEnabled());
+    wizard.lvFiles->item(1)->setSelected(true);
+    ASSERT_TRUE(wizard.btnRemoveFile->isEnabled());
+    wizard.btnRemoveFile->click();
+    EXPECT_EQ(wizard.lvFiles->count(), 1);
+    EXPECT_FALSE(wizard.btnRemoveFile->isEnabled());
+    wizard.AddFiles({doomed});
     QFile::remove(doomed);
     wizard.cbResize->setChecked(true);
     wizard.seWidth->setValue(320);
