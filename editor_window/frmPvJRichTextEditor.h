@@ -158,6 +158,8 @@ private:
     void SetWindowIconForTask(bool isNew, bool html);
     void BuildSearchBox();
     void UpdateShareCommand();
+    // The program's notifications to every form: comment synchronisation ended, publish completed.
+    void FormMessage(int msg, qintptr wParam, qintptr lParam);
     // A new or modified entry is saved before sharing or printing, after a question unless the option
     // says always; false: stop.
     bool SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option, const QString& doing,
@@ -169,8 +171,6 @@ private:
     bool ApplyTemplate();
     TPvQjArticleCategoryInfoArray ChosenCategories() const;
     TPvLkTagInfoArray ChosenTags() const;
-    // The program's notifications to every form: comment synchronisation ended, publish completed.
-    void FormMessage(int msg, qintptr wParam, qintptr lParam);
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::CommandBar* m_bar = nullptr;
