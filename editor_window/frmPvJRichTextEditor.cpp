@@ -113,7 +113,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmPvJRichTextEditor"));
     installEventFilter(new EditorFormMessageFilter(
-        this, [this](const TPvJFormMessageEvent& m) { FormMessage(m.Msg, m.WParam, m.LParam); }));
+        this, [this](const TPvJFormMessageEvent& m) { PublishFormMessage(m.Msg, m.WParam, m.LParam); }));
 
     auto* root = new QWidget(this);
     auto* rootLayout = new QVBoxLayout(root);
@@ -488,7 +488,12 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     QAction* hyperlink = MakeAction(QStringLiteral("acHyperlink"), QStringLiteral("Hyperlink"), 43);
     connect(hyperlink, &QAction::triggered, this, [this] { Run([&] { m_task->EditHyperlink(255); }); });
     QAction* picture = MakeAction(QStringLiteral("acPicture"), QStringLiteral("Picture"), 44);
-    connect(picture, &QAction::triggered, this, [this] { InsertPictureFrom(0); });
+    connect(picture, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        // The insert-picture wizard from its first page.
+        InsertPictureFrom(0);
+    });
     QAction* fontColor = MakeAction(QStringLiteral("acChangeFontColor"), QStringLiteral("Font Color"), 8);
     QAction* highlight = MakeAction(QStringLiteral("acChangeHighlight"), QStringLiteral("Highlight Text"), 9);
     QAction* fill = MakeAction(QStringLiteral("acFillColor"), QStringLiteral("Fill Color"), 32);
@@ -1563,7 +1568,7 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmPvJRichTextEditor::FormMessage(int msg, qintptr wParam, qintptr lParam)
+void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr lParam)
 {
     if (m_destroying || !m_task)
         return;

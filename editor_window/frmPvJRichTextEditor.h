@@ -158,8 +158,8 @@ private:
     void SetWindowIconForTask(bool isNew, bool html);
     void BuildSearchBox();
     void UpdateShareCommand();
-    // The program's notifications to every form: comment synchronisation ended, publish completed.
-    void FormMessage(int msg, qintptr wParam, qintptr lParam);
+    // The blog notifications to every form: comment synchronisation ended, publish completed.
+    void PublishFormMessage(int msg, qintptr wParam, qintptr lParam);
     // A new or modified entry is saved before sharing or printing, after a question unless the option
     // says always; false: stop.
     bool SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option, const QString& doing,
