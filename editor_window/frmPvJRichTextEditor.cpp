@@ -26,6 +26,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
+#include "publishing/framArticleCategory.h"
 #include "publishing/framMyComment.h"
 #include "publishing/framVisitorComment.h"
 #include "platform/widgets/CommandBar.h"
@@ -257,7 +258,7 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     // "Tag" (1)
     auto* tagPage = new QWidget(m_infoPane);
     auto* tl = new QVBoxLayout(tagPage);
-    // A box and its add button over the list of names: the tags, then the entry's own categories.
+    // A box and its add button over the list of tags, then the entry's own categories.
     auto nameList = [this, tagPage, tl](QLineEdit*& entry, QListWidget*& list, const char* entryName,
                                         const char* listName, const QString& button, const QString& what) {
         auto* row = new QHBoxLayout;
@@ -279,9 +280,9 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
         connect(entry, &QLineEdit::returnPressed, this, addName);
     };
     nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
-    nameList(m_categoryEntry, m_categories, "edCategoryEntry", "lvCategories", QStringLiteral("Add Category"),
-             QStringLiteral("Category Name"));
-    m_categoryEntry->setPlaceholderText(QStringLiteral("Category"));
+    m_categoryFrame = new TframArticleCategory(tagPage);
+    tl->addWidget(m_categoryFrame, 1);
+    m_categoryFrame->OnChange = [this] { MarkModified(); };
     m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
 
     // "Post Properties" (5)
@@ -1556,7 +1557,7 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if ((watched == m_tags || watched == m_categories) && event->type() == QEvent::KeyPress &&
+    } else if (watched == m_tags && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         auto* list = static_cast<QListWidget*>(watched);
         if (list->currentItem()) {
@@ -1667,11 +1668,10 @@ void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list
 
 void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
 {
-    m_categories->clear();
-    for (const TPvQjArticleCategoryInfoRec& category : categories) {
-        auto* item = new QListWidgetItem(category.Name, m_categories);
-        item->setData(Qt::UserRole, category.Id);
-    }
+    QList<TPvJArticleCategoryRec> shown;
+    for (const TPvQjArticleCategoryInfoRec& category : categories)
+        shown.append({category.Id, category.Name});
+    m_categoryFrame->SetCategories(shown);
 }
 
 TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
@@ -1685,8 +1685,8 @@ TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
 TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
 {
     TPvQjArticleCategoryInfoArray categories;
-    for (int i = 0; i < m_categories->count(); ++i)
-        categories.append({m_categories->item(i)->data(Qt::UserRole).toInt(), m_categories->item(i)->text()});
+    for (const TPvJArticleCategoryRec& category : m_categoryFrame->GetCategories())
+        categories.append({category.Id, category.Name});
     return categories;
 }
 

@@ -17,6 +17,7 @@ class TframWebSearchTextBox;
 class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
+class TframArticleCategory;
 class TframMyComment;
 class TframVisitorComment;
 class TfrmPvJDlgFindReplace;
@@ -195,8 +196,7 @@ private:
     // "Tag"
     QLineEdit* m_tagEntry = nullptr;
     QListWidget* m_tags = nullptr;
-    QLineEdit* m_categoryEntry = nullptr;
-    QListWidget* m_categories = nullptr;
+    TframArticleCategory* m_categoryFrame = nullptr;
     // "Post Properties"
     QPlainTextEdit* m_excerpt = nullptr;
     QCheckBox* m_pubCheck = nullptr;
