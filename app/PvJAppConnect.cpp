@@ -3,6 +3,8 @@
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleTag.h"
+#include "blog_accounts/PvJCommunityAccountSetup.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
 #include "article_library/framCalendarSettings.h"
 #include "article_library/frmPvJArticleBrowser.h"
 #include "core/PvAmbrel.h"
@@ -11,6 +13,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/framDBOption.h"
+#include "core/frmLoadDatabase.h"
 #include "core/frmPvQjOptions.h"
 #include "core/ui/frmPvQjDialog.h"
 #include "editor_window/PvJThreadPrint.h"
@@ -28,6 +31,7 @@
 #include "photos/dmImageUploadMethod.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
+#include "task_hub/dmQeTaskManager.h"
 
 #include <QPointer>
 #include <memory>
@@ -184,6 +188,33 @@ void connectAccountHooks()
     hooks.ShowAccount = [](int accountId) { TfrmPvJMain::HiddenWindow().send(kMsgBlogListChanged, accountId, 1); };
 }
 
+// What sharing from the editor needs. No publish controller can publish yet, so PublishArticle stays
+// empty and the Share command says why.
+void connectSharing()
+{
+    TPvJEditorShareServices& share = TfrmPvJRichTextEditor::ShareServices();
+    // The community account is asked for only while the community service is configured: without the
+    // service nobody could have one, and nothing could ever be shared.
+    share.CommunityAccountExists = [] {
+        if (!dmQeTaskManager || dmQeTaskManager->CommunityServiceAddress().isEmpty())
+            return true;
+        const TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+        return accounts && accounts->HasAccount();
+    };
+    share.AskSetUpCommunityAccount = [](QWidget* owner) { AskSetUpCommunityAccount(owner); };
+    CommunityAccountSetupRunner() = [](QWidget*) {
+        TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+        TPvQjBlogAccountInfoRec account = accounts ? accounts->Account() : TPvQjBlogAccountInfoRec{};
+        return ShowCommunityAccountForm(account);
+    };
+}
+
+void disconnectSharing()
+{
+    TfrmPvJRichTextEditor::ShareServices() = {};
+    CommunityAccountSetupRunner() = {};
+}
+
 } // namespace
 
 void PvJConnectSubsystems()
@@ -194,6 +225,7 @@ void PvJConnectSubsystems()
     registerOptionPages();
     connectArticles();
     connectAccountHooks();
+    connectSharing();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -207,6 +239,7 @@ void PvJConnectSubsystems()
 void PvJDisconnectSubsystems()
 {
     disconnectArticles();
+    disconnectSharing();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

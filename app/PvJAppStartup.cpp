@@ -38,6 +38,7 @@
 #include "editor/dmTemplate.h"
 #include "editor/frmPvJDlgPictureProperties.h"
 #include "editor_window/PvJThreadPrint.h"
+#include "editor_window/PvJFormMessages.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFormControl.h"
 #include "main_window/dmMainFunction.h"
@@ -220,6 +221,7 @@ const std::vector<CreationStep>& creationTable()
                       dmQeTaskManager->OnNewVersionFound = [](const TPvLkVersionUpdateResultRec& result) {
                           TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
                       };
+                      dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
                   },
                   [] { delete std::exchange(dmQeTaskManager, nullptr); }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),

@@ -12,6 +12,7 @@
 #include "editor_window/PvJEditorPluginHost.h"
 #include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJFormatGlyphs.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJTableSizeGrid.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor_window/PvdxColorPicker.h"
@@ -27,7 +28,12 @@
 #include "editor_window/frmPvJWizardPrintSetup.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "photos/frmPvJWizardInsertAlbumPicture.h"
+#include "publishing/framArticleCategory.h"
+#include "publishing/framMyComment.h"
+#include "publishing/framVisitorComment.h"
 #include "platform/widgets/CommandBar.h"
+#include "task_hub/PvLkPublishBlogComplete.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -77,20 +83,23 @@ QString ErrorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// 255 is the entry's "not chosen"; a partly checked box keeps it.
-void SetAllowState(QCheckBox* box, std::uint8_t value)
-{
-    box->setCheckState(value == 255 ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked);
-}
-
-std::uint8_t AllowState(const QCheckBox* box)
-{
-    switch (box->checkState()) {
-    case Qt::PartiallyChecked: return 255;
-    case Qt::Checked: return 1;
-    default: return 0;
+// Hands the program's notifications to the window and lets them go on to its other handlers.
+class EditorFormMessageFilter : public QObject {
+public:
+    EditorFormMessageFilter(QObject* parent, std::function<void(const TPvJFormMessageEvent&)> handler)
+        : QObject(parent), m_handler(std::move(handler))
+    {
     }
-}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == TPvJFormMessageEvent::EventType())
+            m_handler(*static_cast<const TPvJFormMessageEvent*>(event));
+        return false;
+    }
+
+private:
+    std::function<void(const TPvJFormMessageEvent&)> m_handler;
+};
 
 } // namespace
 
@@ -109,6 +118,8 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmPvJRichTextEditor"));
+    installEventFilter(new EditorFormMessageFilter(
+        this, [this](const TPvJFormMessageEvent& m) { PublishFormMessage(m.Msg, m.WParam, m.LParam); }));
 
     auto* root = new QWidget(this);
     auto* rootLayout = new QVBoxLayout(root);
@@ -255,7 +266,7 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     // "Tag" (1)
     auto* tagPage = new QWidget(m_infoPane);
     auto* tl = new QVBoxLayout(tagPage);
-    // A box and its add button over the list of names: the tags, then the entry's own categories.
+    // A box and its add button over the list of tags, then the entry's own categories.
     auto nameList = [this, tagPage, tl](QLineEdit*& entry, QListWidget*& list, const char* entryName,
                                         const char* listName, const QString& button, const QString& what) {
         auto* row = new QHBoxLayout;
@@ -277,9 +288,9 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
         connect(entry, &QLineEdit::returnPressed, this, addName);
     };
     nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
-    nameList(m_categoryEntry, m_categories, "edCategoryEntry", "lvCategories", QStringLiteral("Add Category"),
-             QStringLiteral("Category Name"));
-    m_categoryEntry->setPlaceholderText(QStringLiteral("Category"));
+    m_categoryFrame = new TframArticleCategory(tagPage);
+    tl->addWidget(m_categoryFrame, 1);
+    m_categoryFrame->OnChange = [this] { MarkModified(); };
     m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
 
     // "Post Properties" (5)
@@ -307,16 +318,13 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     archive->setObjectName(QStringLiteral("lblArchive"));
     m_infoPane->addItem(archive, QStringLiteral("Web Jotara Archive"));
 
-    // "Comment" (3): "Visitor Comment" choices.
-    auto* comment = new QWidget(m_infoPane);
-    auto* cl = new QVBoxLayout(comment);
-    m_visitorComment = new QCheckBox(QStringLiteral("Visitor Comment"), comment);
-    m_visitorComment->setTristate(true);
-    m_trackbackPing = new QCheckBox(QStringLiteral("TrackBack Ping"), comment);
-    m_trackbackPing->setTristate(true);
-    cl->addWidget(m_visitorComment);
-    cl->addWidget(m_trackbackPing);
-    cl->addStretch();
+    // "Comment" (3): the "My Comment" and "Visitor Comment" pages.
+    auto* comment = new QTabWidget(m_infoPane);
+    comment->setObjectName(QStringLiteral("pcComment"));
+    m_myComment = new TframMyComment(comment);
+    m_visitorComment = new TframVisitorComment(comment);
+    comment->addTab(m_myComment, QStringLiteral("My Comment"));
+    comment->addTab(m_visitorComment, QStringLiteral("Visitor Comment"));
     m_infoPane->addItem(comment, QStringLiteral("Comment"));
 
     // "WordPress" (6): "General"
@@ -326,6 +334,7 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_postPassword->setEchoMode(QLineEdit::Password);
     wf->addRow(QStringLiteral("Password"), m_postPassword);
     m_slug = new QLineEdit(wp);
+    m_slug->setObjectName(QStringLiteral("edSlug"));
     wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
     m_infoPane->addItem(wp, QStringLiteral("WordPress"));
 
@@ -491,10 +500,8 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     connect(picture, &QAction::triggered, this, [this] {
         if (!m_task)
             return;
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), QString(),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (!file.isEmpty())
-            InsertPicture(file);
+        // The insert-picture wizard from its first page.
+        InsertPictureFrom(0);
     });
     // The picture button's menu: the default insert-picture action, shared by every editor window.
     QMenu* pictureMenu = MakeDropDown(QStringLiteral("acPicture"));
@@ -1359,9 +1366,9 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     ShowPublicationTime(pub.NotChosen == 0, pub.DateTime);
     m_excerpt->setPlainText(p->GetExcerpt());
     // Each choice reads the value its caption names.
-    SetAllowState(m_visitorComment, p->GetAllowComments());
-    SetAllowState(m_trackbackPing, p->GetAllowPings());
-    m_pingServers = p->GetPingServers();
+    m_visitorComment->SetVisitorComment(p->GetAllowComments());
+    m_visitorComment->SetTrackBackPing(p->GetAllowPings());
+    m_myComment->SetPingServers(p->GetPingServers());
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
@@ -1391,8 +1398,8 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
         ShowPublicationTime(on, pv::Now());
         MarkModified();
     });
-    connect(m_visitorComment, &QCheckBox::stateChanged, this, [this] { MarkModified(); });
-    connect(m_trackbackPing, &QCheckBox::stateChanged, this, [this] { MarkModified(); });
+    m_visitorComment->OnChange = [this] { MarkModified(); };
+    m_myComment->OnChange = [this] { MarkModified(); };
 }
 
 void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
@@ -1414,9 +1421,9 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     if (m_pubCheck->isChecked())
         pub.DateTime = pv::ComposeDateTime(pv::fromQDate(m_pubDate->date()), pv::fromQTime(m_pubTime->time()));
     p.SetPublicationTime(pub);
-    p.SetAllowComments(AllowState(m_visitorComment));
-    p.SetAllowPings(AllowState(m_trackbackPing));
-    p.SetPingServers(m_pingServers);
+    p.SetAllowComments(m_visitorComment->GetVisitorComment());
+    p.SetAllowPings(m_visitorComment->GetTrackBackPing());
+    p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
     p.SetCategories(ChosenCategories());
     p.SetAttachmentInfo(m_attachment);
@@ -1537,6 +1544,27 @@ void TfrmPvJRichTextEditor::InsertPicture(const QString& fileName)
     Run([&] { m_task->InsertPictureSelection(selection, true); });
 }
 
+bool TfrmPvJRichTextEditor::InsertPictureFrom(std::uint8_t startPage)
+{
+    if (!m_task)
+        return false;
+    TPvJInsertPictureChoiceRec choice;
+    if (!TfrmPvJWizardInsertAlbumPicture::Execute(this, startPage, choice))
+        return false;
+    TPvQjInsertPictureSelectionRec selection;
+    selection.Kind = 4;
+    selection.Files = choice.Files;
+    selection.Height = choice.Height;
+    selection.Width = choice.Width;
+    bool done = false;
+    Run([&] {
+        m_task->InsertPictureSelection(selection, true);
+        m_task->RefreshView();
+        done = true;
+    });
+    return done;
+}
+
 bool TfrmPvJRichTextEditor::InsertVideo()
 {
     if (!m_task)
@@ -1596,7 +1624,7 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if ((watched == m_tags || watched == m_categories) && event->type() == QEvent::KeyPress &&
+    } else if (watched == m_tags && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         auto* list = static_cast<QListWidget*>(watched);
         if (list->currentItem()) {
@@ -1606,6 +1634,36 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    if (m_destroying || !m_task)
+        return;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    const std::int32_t id = p->GetArticleId();
+    if (msg == MSG_BROADCAST_COMMENT_SYNC_DONE && wParam == id) {
+        ShowPublishProgress(lParam <= 0 ? QStringLiteral("No new comment") : QStringLiteral("%1 new comment found").arg(lParam),
+                            false);
+    } else if (msg == MSG_BROADCAST_PUBLISH_COMPLETE && lParam == id && wParam) {
+        const auto& done = *reinterpret_cast<const TPvLkPublishBlogCompleteRec*>(wParam);
+        {
+            LoadingScope loading(m_loading, true);
+            m_slug->setText(done.Slug);
+        }
+        // The post of that blog list takes the publication time and the categories it went out with.
+        pv::IntfPtr<IPvLkBlogPostInfo> post;
+        if (pv::IntfPtr<IPvLkBlogPostList> posts = p->GetBlogPostList())
+            posts->FindByBlogList(done.BlogListId, post);
+        if (post) {
+            post->SetPostDateTime(done.PublicationTime);
+            TPvQjBlogCategoryArray categories;
+            for (const TPvLkCategoryRec& c : done.Categories)
+                categories.append({c.Id, c.Name});
+            post->SetBlogCategories(categories);
+        }
+    }
 }
 
 void TfrmPvJRichTextEditor::changeEvent(QEvent* event)
@@ -1677,11 +1735,10 @@ void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list
 
 void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
 {
-    m_categories->clear();
-    for (const TPvQjArticleCategoryInfoRec& category : categories) {
-        auto* item = new QListWidgetItem(category.Name, m_categories);
-        item->setData(Qt::UserRole, category.Id);
-    }
+    QList<TPvJArticleCategoryRec> shown;
+    for (const TPvQjArticleCategoryInfoRec& category : categories)
+        shown.append({category.Id, category.Name});
+    m_categoryFrame->SetCategories(shown);
 }
 
 TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
@@ -1695,8 +1752,8 @@ TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
 TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
 {
     TPvQjArticleCategoryInfoArray categories;
-    for (int i = 0; i < m_categories->count(); ++i)
-        categories.append({m_categories->item(i)->data(Qt::UserRole).toInt(), m_categories->item(i)->text()});
+    for (const TPvJArticleCategoryRec& category : m_categoryFrame->GetCategories())
+        categories.append({category.Id, category.Name});
     return categories;
 }
 

@@ -20,6 +20,9 @@ class TframWebSearchTextBox;
 class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
+class TframArticleCategory;
+class TframMyComment;
+class TframVisitorComment;
 class TfrmPvJDlgFindReplace;
 class IPvJEditorPluginHost;
 struct TPvFunctionPointer;
@@ -78,6 +81,9 @@ public:
     bool ExportTo(const QString& fileName, int filterIndex);
     void ShowWordCount();
     void InsertPicture(const QString& fileName);
+    // The insert-picture wizard from a start page (0 the wizard, 1 from file, 2 from the web, 4 from a
+    // web album, 5 from a photo tag); true when pictures were inserted.
+    bool InsertPictureFrom(std::uint8_t startPage);
     // Shares the entry after the lock check and the save question; false when nothing was handed over.
     bool ShareArticle(bool toOneBlog, std::int32_t blogListId);
     // Prints the entry after the save question: quickPrint with the stored print options, else
@@ -172,6 +178,8 @@ private:
     void SetWindowIconForTask(bool isNew, bool html);
     void BuildSearchBox();
     void UpdateShareCommand();
+    // The blog notifications to every form: comment synchronisation ended, publish completed.
+    void PublishFormMessage(int msg, qintptr wParam, qintptr lParam);
     // A new or modified entry is saved before sharing or printing, after a question unless the option
     // says always; false: stop.
     bool SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option, const QString& doing,
@@ -222,17 +230,15 @@ private:
     // "Tag"
     QLineEdit* m_tagEntry = nullptr;
     QListWidget* m_tags = nullptr;
-    QLineEdit* m_categoryEntry = nullptr;
-    QListWidget* m_categories = nullptr;
+    TframArticleCategory* m_categoryFrame = nullptr;
     // "Post Properties"
     QPlainTextEdit* m_excerpt = nullptr;
     QCheckBox* m_pubCheck = nullptr;
     QDateEdit* m_pubDate = nullptr;
     QTimeEdit* m_pubTime = nullptr;
-    // "Comment": the visitor-comment choices
-    QCheckBox* m_visitorComment = nullptr;
-    QCheckBox* m_trackbackPing = nullptr;
-    TPvLkArticlePingServerInfoArray m_pingServers;
+    // "Comment"
+    TframMyComment* m_myComment = nullptr;
+    TframVisitorComment* m_visitorComment = nullptr;
     // "WordPress"
     QLineEdit* m_postPassword = nullptr;
     QLineEdit* m_slug = nullptr;

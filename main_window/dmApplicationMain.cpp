@@ -3,6 +3,7 @@
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/frmPvQj.h"
 #include "core/ui/frmTask.h"
+#include "editor_window/PvJFormMessages.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
 #include "main_window/frmPvJMain.h"
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 TdmApplicationMain* dmApplicationMain = nullptr;
 
@@ -131,6 +133,11 @@ void TdmApplicationMain::AttachApplication()
                                [this](const TPvQjHandleInfoRec& e) { RemoveDialogWindow(e); });
 }
 
+void TdmApplicationMain::BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    PvJSendToEveryForm(msg, wParam, lParam);
+}
+
 int TdmApplicationMain::AddDialogWindow(const TPvQjHandleInfoRec& entry)
 {
     m_dialogWindows.append(entry);
@@ -194,16 +201,30 @@ void closeFromProgram(QWidget* w)
         w->close();
 }
 
+// The shown top-level widgets in the order their windows were made: the application's list of widgets
+// is a set, so its order says nothing; its list of windows holds the newest first.
+QWidgetList shownWindowsInOrder()
+{
+    QWidgetList ordered;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        for (QWidget* w : widgets)
+            if (w->windowHandle() == *it && w->isVisible())
+                ordered << w;
+    return ordered;
+}
+
 } // namespace
 
 bool TdmApplicationMain::CloseAllEditors(bool askSave)
 {
     QList<QPointer<QWidget>> editors;
     QList<QPointer<TfrmPvQj>> others;
-    const QWidgetList windows = QApplication::topLevelWidgets();
+    const QWidgetList windows = shownWindowsInOrder();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* w = *it;
-        if (w == frmPvJMain || !w->isVisible())
+        if (w == frmPvJMain)
             continue;
         if (isEditorWindow(w))
             editors << w;

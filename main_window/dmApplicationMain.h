@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <cstdint>
 
 #include "editor_window/PvJDialogWindows.h"
@@ -30,6 +31,9 @@ public:
     // editor window its own close question (askSave false: closes them without asking), latest
     // first; false as soon as one refuses, the ones after it stay open.
     bool CloseAllEditors(bool askSave);
+    // Sends the numbered notification to every top-level window, in the screen's order, synchronously;
+    // windows without a handler ignore it.
+    void BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam);
 
     // Opens an http, https or mailto address, or a file or folder the program itself wrote (see
     // AllowLocalPath); anything else is refused. With delay the opening waits up to two seconds

@@ -379,6 +379,20 @@ TdmQeTaskManager::~TdmQeTaskManager()
     m_community.reset();
 }
 
+bool TdmQeTaskManager::SyncComments(std::int32_t articleId, QString& reason)
+{
+    (void)articleId;
+    // The blog protocols that fetch comments are not part of this program yet.
+    reason = QStringLiteral("Comments cannot be synchronised yet: no blog service is available.");
+    return false;
+}
+
+void TdmQeTaskManager::DoPublishPostComplete(const TPvLkPublishBlogCompleteRec& result, std::int32_t articleId)
+{
+    if (BroadcastFormMessage)
+        BroadcastFormMessage(MSG_BROADCAST_PUBLISH_COMPLETE, reinterpret_cast<qintptr>(&result), articleId);
+}
+
 void TdmQeTaskManager::SetCommunityServiceAddress(const QString& baseUrl)
 {
     std::lock_guard<std::mutex> guard(m_community->settingsLock);

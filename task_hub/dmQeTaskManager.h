@@ -2,6 +2,7 @@
 // The network task hub. Created by the start-up sequence without owner, loaded after sign-in.
 #include "core/ui/PvJProxySettingsStore.h"
 #include "task_hub/PvJCommunityRecords.h"
+#include "task_hub/PvLkPublishBlogComplete.h"
 #include "task_hub/dmQeTaskTaskMaintenance.h"
 
 #include <QString>
@@ -70,6 +71,14 @@ public:
     void SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store);
     // Reads the stored proxy settings again for the following transfers.
     void ApplyProxySettings();
+
+    // Tells every open form (the program fills it with the forms' broadcaster).
+    std::function<void(int msg, qintptr wParam, qintptr lParam)> BroadcastFormMessage;
+    // Asks the blog service to synchronise the comments of the entry's posts; the end comes back to
+    // the forms as 2329. False with the reason while no blog service can do it.
+    bool SyncComments(std::int32_t articleId, QString& reason);
+    // After a publish job completed: tells every form (4541) with the job's record and the entry id.
+    void DoPublishPostComplete(const TPvLkPublishBlogCompleteRec& result, std::int32_t articleId);
 
     std::function<void(const TPvJQeTaskGetUserInfoCompleteRec&)> OnGetUserInfoComplete;
     std::function<void(const TPvJSignupSNSAccountCompleteInfoRec&)> OnSignUpComplete;
