@@ -10,7 +10,6 @@
 #include "editor/dmArticleManagerUtils.h"
 #include "core/PvJSearchManager.h"
 #include "editor_window/PvJEditorPluginHost.h"
-#include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJTableSizeGrid.h"
@@ -500,8 +499,8 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     connect(picture, &QAction::triggered, this, [this] {
         if (!m_task)
             return;
-        // The insert-picture wizard from its first page.
-        InsertPictureFrom(0);
+        // The user's default source, or the wizard's first page.
+        InsertPictureFrom(m_insertPictureAction);
     });
     // The picture button's menu: the default insert-picture action, shared by every editor window.
     QMenu* pictureMenu = MakeDropDown(QStringLiteral("acPicture"));
