@@ -180,10 +180,11 @@ TEST_F(EditorHookup, NotificationsReachOnlyTheWindowOfTheirEntry)
         qintptr count;
         const char* text;
     } syncs[] = {{0, "No new comment"}, {-1, "No new comment"}, {3, "3 new comment found"}};
+    const QString statusB = PublishStatus(b);
     for (const auto& s : syncs) {
         module.BroadcastFormMessage(MSG_BROADCAST_COMMENT_SYNC_DONE, idA, s.count);
         EXPECT_EQ(PublishStatus(a), QString::fromLatin1(s.text)) << s.count;
-        EXPECT_EQ(PublishStatus(b), QStringLiteral("Progress...")) << s.count;
+        EXPECT_EQ(PublishStatus(b), statusB) << s.count;
     }
 
     TPvLkPublishBlogCompleteRec done;
