@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <cmath>
@@ -55,21 +56,24 @@ void TPvJThreadImportFile::ImportOneFile(IPvQjArticleTaskUI* Task, const TPvJImp
             throw pv::Exception(QStringLiteral("The file cannot be read."));
         if (file.size() > kMaxImportFileSize)
             throw pv::Exception(QStringLiteral("The file is larger than %1 MB.").arg(kMaxImportFileSize / (1024 * 1024)));
-        // One transaction per file: New's reads and the save share the store's batch, which Save
-        // commits; every way out before that rolls it back, so a failed file leaves nothing behind.
+        // One batch per file: New's reads and the save share it, and it commits at the end (into the
+        // caller's open batch when there is one); every way out before that rolls it back, so a
+        // failed file leaves nothing behind.
         pv::IntfPtr<IPvQjArticleTaskProperties> p;
         Task->GetProperties(p);
-        const auto entries = pv::queryInterface<IPvQjArticleTaskEntryStore>(p);
-        if (!entries)
-            throw pv::Exception(QStringLiteral("The article has no properties."));
-        const pv::IntfPtr<IPvQjDBTaskArticle> store = entries->EntryStore();
+        const pv::IntfPtr<IPvQjDBTaskArticle> store = EntryStoreOf(Task);
         TPvQjExecResultRec batch;
         store->BeginBatch(batch);
         if (batch.Failed)
             throw pv::Exception(batch.Message);
         struct Rollback {
             IPvQjDBTaskArticle* store;
-            ~Rollback() { store->RollbackBatch(); } // nothing left to roll back after Save
+            bool done = false;
+            ~Rollback()
+            {
+                if (!done)
+                    store->RollbackBatch();
+            }
         } rollback{store.get()};
         // Every file becomes an article of its own.
         Task->New(0, Info.EditorKind, -2, pv::Now());
@@ -92,6 +96,12 @@ void TPvJThreadImportFile::ImportOneFile(IPvQjArticleTaskUI* Task, const TPvJImp
             Result.ErrorText = QStringLiteral("The entry could not be saved.");
             return;
         }
+        rollback.done = true;
+        store->CommitBatch(batch);
+        if (batch.Failed) {
+            store->RollbackBatch();
+            throw pv::Exception(batch.Message);
+        }
         Result.ArticleId = p->GetArticleId();
         Result.Title = p->GetTitle();
         Result.Success = true;
@@ -102,8 +112,33 @@ void TPvJThreadImportFile::ImportOneFile(IPvQjArticleTaskUI* Task, const TPvJImp
     }
 }
 
+pv::IntfPtr<IPvQjDBTaskArticle> TPvJThreadImportFile::EntryStoreOf(IPvQjArticleTaskUI* Task)
+{
+    if (!Task)
+        throw pv::Exception(QStringLiteral("No article task to import into."));
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    Task->GetProperties(p);
+    const auto entries = pv::queryInterface<IPvQjArticleTaskEntryStore>(p);
+    if (!entries || !entries->EntryStore())
+        throw pv::Exception(QStringLiteral("The article has no properties."));
+    return entries->EntryStore();
+}
+
 void TPvJThreadImportFile::execute()
 {
+    int inGroup = 0; // files run since the last commit
+    QElapsedTimer groupAge;
+    // The wizard commits the open group; files it loses that way turn failed.
+    const auto commitGroup = [&] {
+        if (inGroup == 0)
+            return;
+        inGroup = 0;
+        const pv::SendResult r = m_target.send(WM_IMPORT_COMMIT);
+        if (r.handled() && r.value > 0) {
+            m_counts.Successful -= static_cast<int>(r.value);
+            m_counts.Failed += static_cast<int>(r.value);
+        }
+    };
     try {
         const pv::SendResult started = m_target.send(WM_IMPORT_START, m_info.Files.size());
         if (started.dropped())
@@ -112,11 +147,14 @@ void TPvJThreadImportFile::execute()
             throw pv::Exception(QStringLiteral("No article task to import into."));
         for (const TPvJImportFileRec& file : m_info.Files) {
             if (m_abort) {
+                commitGroup();
                 const pv::SendResult r = m_target.send(WM_IMPORT_ABORT_REQUEST);
                 m_counts.Aborted = r.handled() ? static_cast<int>(r.value) : 0;
                 break;
             }
             m_target.send(WM_IMPORT_FILE_START, file.FileId);
+            if (inGroup == 0)
+                groupAge.start();
             TPvQjImportFileCompleteRec result;
             result.FileId = file.FileId;
             TPvJImportFileRec copy = file;
@@ -130,14 +168,19 @@ void TPvJThreadImportFile::execute()
             else
                 ++m_counts.Failed;
             m_target.send(WM_IMPORT_FILE_COMPLETE, reinterpret_cast<qintptr>(&result));
+            if (++inGroup >= kImportGroupFiles || groupAge.elapsed() >= kImportGroupMilliseconds)
+                commitGroup();
         }
+        commitGroup();
         TPvJImportCountsRec counts = m_counts;
         m_target.send(WM_IMPORT_FINISH, 0, reinterpret_cast<qintptr>(&counts));
     } catch (const pv::Exception& e) {
         QString message = e.message();
+        commitGroup();
         m_target.send(WM_IMPORT_ERROR, reinterpret_cast<qintptr>(&message));
     } catch (const std::exception& e) {
         QString message = QString::fromUtf8(e.what());
+        commitGroup();
         m_target.send(WM_IMPORT_ERROR, reinterpret_cast<qintptr>(&message));
     }
 }

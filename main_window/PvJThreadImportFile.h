@@ -55,6 +55,13 @@ inline constexpr int WM_IMPORT_ERROR = 3437;         // wParam: QString*
 inline constexpr int WM_IMPORT_FILE_START = 3438;    // wParam: file id
 inline constexpr int WM_IMPORT_RUN_FILE = 3439;      // wParam: TPvJImportFileRec*, lParam: TPvQjImportFileCompleteRec*
 inline constexpr int WM_IMPORT_ABORT_REQUEST = 3440; // result: number of files marked aborted
+inline constexpr int WM_IMPORT_COMMIT = 3441;        // result: files of the group that failed with its commit
+
+// Imported files are committed together, each under a savepoint of its own: a group ends after this
+// many files or this much time from its first file, whichever comes first, and at the end of the
+// run, before an abort and on an error. A crash loses at most the open group.
+inline constexpr int kImportGroupFiles = 25;
+inline constexpr qint64 kImportGroupMilliseconds = 1000;
 
 class TPvJThreadImportFile {
 public:
@@ -70,9 +77,13 @@ public:
     TPvJImportCountsRec Counts() const { return m_counts; }
 
     // One file into a new article of the task, on the calling (main) thread: New, import, the
-    // properties of an imported entry, save. Fills the record; never raises.
+    // properties of an imported entry, save, all in one batch of the task's entry store (a savepoint
+    // when the caller holds a batch open). Fills the record; never raises.
     static void ImportOneFile(IPvQjArticleTaskUI* Task, const TPvJImportFileInfoRec& Info, const TPvJImportFileRec& File,
                               TPvQjImportFileCompleteRec& Result);
+
+    // The entry store the task saves through; raises when the task has none.
+    static pv::IntfPtr<IPvQjDBTaskArticle> EntryStoreOf(IPvQjArticleTaskUI* Task);
 
 private:
     void execute();

@@ -175,9 +175,25 @@ TfrmPvJWizardImportFile::TfrmPvJWizardImportFile(QWidget* Owner, const pv::IntfP
     m_window->setHandler(WM_IMPORT_RUN_FILE, [this](const pv::Message& m) -> qintptr {
         const auto* file = reinterpret_cast<const TPvJImportFileRec*>(m.wParam);
         auto* result = reinterpret_cast<TPvQjImportFileCompleteRec*>(m.lParam);
+        // The files of a group share one transaction of the task's entry store.
+        if (!m_group && m_task) {
+            try {
+                auto store = TPvJThreadImportFile::EntryStoreOf(m_task.get());
+                TPvQjExecResultRec r;
+                store->BeginBatch(r);
+                if (r.Failed)
+                    throw pv::Exception(r.Message);
+                m_group = store;
+            } catch (const pv::Exception& e) {
+                result->FileId = file->FileId;
+                result->Success = false;
+                result->ErrorText = e.message();
+                return 1;
+            }
+        }
         TPvJThreadImportFile::ImportOneFile(m_task.get(), m_info, *file, *result);
-        if (result->Success && dmArticle) {
-            // The article lists learn about the new entry as after any save.
+        if (result->Success) {
+            // The article lists learn about the new entry as after any save, once it is committed.
             pv::IntfPtr<IPvQjArticleTaskProperties> p;
             m_task->GetProperties(p);
             TPvQjDBArticleRowRec row;
@@ -189,10 +205,11 @@ TfrmPvJWizardImportFile::TfrmPvJWizardImportFile(QWidget* Owner, const pv::IntfP
             row.ModifiedDate = std::floor(p->GetSaveDateTime());
             row.ModifiedTime = p->GetSaveDateTime() - row.ModifiedDate;
             row.CollectionId = p->GetCollectionId();
-            dmArticle->ArticleSaved(row);
+            m_pending.append({result->FileId, row});
         }
         return 1;
     });
+    m_window->setHandler(WM_IMPORT_COMMIT, [this](const pv::Message&) -> qintptr { return commitGroup(); });
     m_window->setHandler(WM_IMPORT_FILE_COMPLETE, [this](const pv::Message& m) -> qintptr {
         const auto* r = reinterpret_cast<const TPvQjImportFileCompleteRec*>(m.wParam);
         setFileStatus(r->FileId, r->Success ? kImportSuccessful : kImportFailed, r->ErrorText);
@@ -248,12 +265,38 @@ TfrmPvJWizardImportFile::TfrmPvJWizardImportFile(QWidget* Owner, const pv::IntfP
 
 TfrmPvJWizardImportFile::~TfrmPvJWizardImportFile()
 {
-    // Closing the window first lets a worker waiting on it go on, then it is joined.
+    // Closing the window first lets a worker waiting on it go on, then it is joined; what it
+    // imported last is kept.
     m_window->close();
     m_worker.reset();
+    commitGroup();
     if (m_task)
         m_task->Finish();
     m_task = nullptr;
+}
+
+int TfrmPvJWizardImportFile::commitGroup()
+{
+    if (!m_group)
+        return 0;
+    const pv::IntfPtr<IPvQjDBTaskArticle> store = std::move(m_group);
+    m_group = nullptr;
+    const auto pending = std::move(m_pending);
+    m_pending.clear();
+    TPvQjExecResultRec r;
+    store->CommitBatch(r);
+    if (r.Failed) {
+        // Nothing of the group was stored: its files that had succeeded fail with the reason.
+        store->RollbackBatch();
+        const QString reason = QStringLiteral("The entry could not be saved: %1").arg(r.Message);
+        for (const auto& [fileId, row] : pending)
+            setFileStatus(fileId, kImportFailed, reason);
+        return static_cast<int>(pending.size());
+    }
+    if (dmArticle)
+        for (const auto& [fileId, row] : pending)
+            dmArticle->ArticleSaved(row);
+    return 0;
 }
 
 void TfrmPvJWizardImportFile::ShowImportWizard(const pv::IntfPtr<IPvQjArticleTaskUI>& Task, bool ContinueMode)

@@ -86,8 +86,12 @@ private:
     void setFileStatus(std::int32_t FileId, int Status, const QString& Error);
     void updateProgressText();
     void finish(const TPvJImportCountsRec& Counts);
+    // Commits the open group of imported files; returns how many of them failed with it.
+    int commitGroup();
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
+    pv::IntfPtr<IPvQjDBTaskArticle> m_group;                        // the store whose group batch is open
+    QList<std::pair<std::int32_t, TPvQjDBArticleRowRec>> m_pending; // its saved files, for the lists
     std::unique_ptr<pv::MessageWindow> m_window;
     std::unique_ptr<TPvJThreadImportFile> m_worker;
     TframArticleTagView* m_tagView = nullptr;

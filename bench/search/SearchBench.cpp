@@ -1,9 +1,11 @@
 // Figures of the entry search on 10,000 and 100,000 entries of about 1.6 KB of text: the search from
 // start to summary on its worker (with the longest pause of the main thread's event loop meanwhile),
-// and, for comparison, the same match as one statement on one connection and the title-only match.
+// and, for comparison, the match as one statement over the text blobs (as it was) and over the search
+// table, the title-only match, and the store's search on one connection and on its default shares.
 // Prints one line per figure.
 #include "../DbBenchSupport.h"
 
+#include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
 #include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmQessikDB.h"
 #include "main_window/PvJDataSearchThread.h"
@@ -96,7 +98,11 @@ void run(const QTemporaryDir& dir, int entries)
         const char* what;
         const char* sql;
     } statements[] = {
-        {"title or text, statement alone", "select count(*) from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? or PQZJAR_ARTICLE_TEXT containing ?"},
+        {"title or text blobs, one statement (before)",
+         "select count(*) from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? or PQZJAR_ARTICLE_TEXT containing ?"},
+        {"search table, one statement",
+         "select count(*) from PV_QZJ_ARTICLE_SEARCH where position(upper(cast(? as varchar(100))) in PQZJAS_TITLE) > 0 "
+         "or position(upper(cast(? as varchar(100))) in PQZJAS_TEXT) > 0"},
         {"title only", "select count(*) from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? and ? is not null"},
     };
     for (const auto& s : statements) {
@@ -109,6 +115,16 @@ void run(const QTemporaryDir& dir, int entries)
         q.exec();
         q.next();
         std::printf("%7d entries  %s \"kingfisher\": %d found  %8.1f ms\n", entries, s.what, q.value(0).toInt(), timer.nsecsElapsed() / 1e6);
+    }
+    // The store's search without the worker: on one connection, and split over its default shares.
+    for (int shares : {1, pv::dbtask::search::searchShares()}) {
+        QSqlDatabase conn = QSqlDatabase::database(db.connectionName(), false);
+        TPvJArticleSearchResultArray rows;
+        QElapsedTimer timer;
+        timer.start();
+        const int found = pv::dbtask::search::searchArticles(conn, QStringLiteral("kingfisher"), rows, shares);
+        std::printf("%7d entries  store search on %d connection(s) \"kingfisher\": %d found  %8.1f ms\n", entries, shares, found,
+                    timer.nsecsElapsed() / 1e6);
     }
     std::fflush(stdout);
     dmQessikDB = nullptr;

@@ -161,7 +161,9 @@ struct IPvQjDBTaskArticle : IInterface {
     // Inserts the row when its id is not stored yet, updates it otherwise; fills Id and Guid.
     virtual void Save(TPvQjDBArticleRec& article, TPvQjExecResultRec& result) = 0;
     virtual bool Load(std::int64_t id, TPvQjDBArticleRec& article, TPvQjExecResultRec& result) = 0;
-    // Several saves in one transaction: Begin, saves, Commit (or Rollback).
+    // Several saves in one transaction: Begin, saves, Commit (or Rollback). A batch begun inside an
+    // open one is a savepoint of it: its Commit keeps its work for the enclosing batch, its Rollback
+    // undoes only its own work.
     virtual void BeginBatch(TPvQjExecResultRec& result) = 0;
     virtual void CommitBatch(TPvQjExecResultRec& result) = 0;
     virtual void RollbackBatch() = 0;

@@ -93,6 +93,8 @@ struct Session {
     QString connection;
     QThread* thread = nullptr;
     bool batch = false;
+    int depth = 0;       // batches open: the first one is the transaction, each further one a savepoint in it
+    bool broken = false; // a savepoint could not be undone: the transaction must not commit
     QHash<QString, QSqlQuery> prepared;
     QSqlQuery scratch;
 
@@ -107,7 +109,18 @@ struct Session {
         connection.clear();
         thread = nullptr;
         batch = false;
+        depth = 0;
+        broken = false;
     }
+
+    // Runs a statement of the batch's transaction itself (savepoints).
+    void control(const QString& sql)
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql))
+            raise(q.lastError());
+    }
+    static QString savepoint(int level) { return QStringLiteral("PV_BATCH_%1").arg(level); }
 
     QSqlDatabase db()
     {
@@ -301,11 +314,16 @@ public:
     {
         guarded(r, [&] {
             QSqlDatabase db = m_s->db();
-            if (m_s->batch)
+            if (m_s->batch) {
+                // A batch within a batch: a savepoint, so that its own rollback undoes only its work.
+                m_s->control(QStringLiteral("savepoint %1").arg(Session::savepoint(m_s->depth + 1)));
+                ++m_s->depth;
                 return;
+            }
             if (!db.transaction())
                 raise(db.lastError());
             m_s->batch = true;
+            m_s->depth = 1;
         });
     }
     void CommitBatch(TPvQjExecResultRec& r) override
@@ -313,9 +331,23 @@ public:
         guarded(r, [&] {
             if (!m_s->batch)
                 return;
+            if (m_s->depth > 1) {
+                // Its work stays in the enclosing batch, which commits it (a failure leaves the
+                // level open for the caller's rollback).
+                m_s->control(QStringLiteral("release savepoint %1 only").arg(Session::savepoint(m_s->depth)));
+                --m_s->depth;
+                return;
+            }
+            const bool broken = m_s->broken;
             m_s->batch = false;
+            m_s->depth = 0;
+            m_s->broken = false;
             m_s->prepared.clear();
             QSqlDatabase db = m_s->db();
+            if (broken) {
+                db.rollback();
+                throw StoreError(QStringLiteral("A failed part of the work could not be undone alone; nothing of it was stored."));
+            }
             if (!db.commit()) {
                 const QSqlError e = db.lastError();
                 db.rollback();
@@ -326,8 +358,18 @@ public:
     void RollbackBatch() override
     {
         try {
-            if (m_s->batch) {
+            if (m_s->batch && m_s->depth > 1) {
+                const int level = m_s->depth--;
+                try {
+                    m_s->control(QStringLiteral("rollback to savepoint %1").arg(Session::savepoint(level)));
+                    m_s->control(QStringLiteral("release savepoint %1 only").arg(Session::savepoint(level)));
+                } catch (...) {
+                    m_s->broken = true; // the enclosing batch rolls back instead of committing
+                }
+            } else if (m_s->batch) {
                 m_s->batch = false;
+                m_s->depth = 0;
+                m_s->broken = false;
                 m_s->prepared.clear();
                 m_s->db().rollback();
             }

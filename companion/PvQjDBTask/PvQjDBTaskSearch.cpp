@@ -46,20 +46,36 @@ double stampOf(const QVariant& v)
 
 namespace {
 
-// The store's statement for one share of the entries: a range of ids read through the key's index,
-// so the shares split the scan without overlapping and cover every entry.
+// The statement for one share of the entries: a range of ids read through the search table's key,
+// so the shares split the scan without overlapping and cover every entry. The search table holds
+// each entry's title and plain text folded to upper case by the engine; the keyword arrives folded
+// the same way, so a plain position test matches letter case aside, without wildcards.
 QString shareStatement(bool ranged)
 {
-    const QString filter = ranged ? QStringLiteral("a.PQZJAR_ID >= ? and a.PQZJAR_ID < ? and ") : QString();
-    // CONTAINING matches the bound text literally (no wildcards) and ignores letter case.
+    const QString filter = ranged ? QStringLiteral("s.PQZJAS_PQZJAR_ID >= ? and s.PQZJAS_PQZJAR_ID < ? and ") : QString();
+    const QString key = QStringLiteral("cast(? as varchar(%1))").arg(kMaxKeywordLength);
     return QStringLiteral(
         "select a.PQZJAR_ID, a.PQZJAR_ARTICLE_TITLE, a.PQZJAR_DRAFT, a.PQZJAR_LOCK, a.PQZJAR_ARTICLE_DATE, a.PQZJAR_ARTICLE_TIME, "
         "a.PQZJAR_DATE_CREATED, a.PQZJAR_TIME_CREATED, a.PQZJAR_DATE_MODIFIED, a.PQZJAR_TIME_MODIFIED, a.PQZJAR_POST_COUNT, "
         "a.PQZJAR_LAST_PUB_DATETIME, a.PQZJAR_ARTICLE_TYPE, a.PQZJAR_PUBLISH_STATUS, g.PQZJAG_NAME "
-        "from PV_QZJ_ARTICLE a left join PV_QZJ_ARTICLE_GROUP g on g.PQZJAG_ID = a.PQZJAR_PQZJAG_ID "
-        "where %2(a.PQZJAR_ARTICLE_TITLE containing cast(? as varchar(%1)) or a.PQZJAR_ARTICLE_TEXT containing cast(? as varchar(%1)))")
-        .arg(kMaxKeywordLength)
-        .arg(filter);
+        "from PV_QZJ_ARTICLE_SEARCH s join PV_QZJ_ARTICLE a on a.PQZJAR_ID = s.PQZJAS_PQZJAR_ID "
+        "left join PV_QZJ_ARTICLE_GROUP g on g.PQZJAG_ID = a.PQZJAR_PQZJAG_ID "
+        "where %1(position(%2 in s.PQZJAS_TITLE) > 0 or position(%2 in s.PQZJAS_TEXT) > 0 "
+        "or position(%2 in s.PQZJAS_LONG_TEXT) > 0)")
+        .arg(filter, key);
+}
+
+// The keyword in upper case as the engine folds the stored texts.
+QString foldedKeyword(QSqlDatabase& db, const QString& text)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select upper(cast(? as varchar(%1))) from RDB$DATABASE").arg(kMaxKeywordLength)))
+        pv::fb::throwDriverError(q.lastError());
+    q.bindValue(0, text);
+    if (!q.exec() || !q.next())
+        pv::fb::throwDriverError(q.lastError());
+    return q.value(0).toString();
 }
 
 struct IdRange {
@@ -80,8 +96,8 @@ void runShare(QSqlDatabase& db, const QString& text, const IdRange& range, TPvJA
         q.bindValue(p++, range.from);
         q.bindValue(p++, range.to);
     }
-    q.bindValue(p++, text);
-    q.bindValue(p++, text);
+    for (int i = 0; i < 3; ++i)
+        q.bindValue(p++, text);
     if (!q.exec())
         pv::fb::throwDriverError(q.lastError());
     while (q.next()) {
@@ -130,6 +146,11 @@ void runShareOnOwnConnection(const QString& path, const QString& text, const IdR
 
 } // namespace
 
+namespace {
+// Ids a share scans at the least when the search picks the number of shares itself.
+constexpr qint64 kIdsPerShare = 20000;
+} // namespace
+
 int searchShares()
 {
     // The matching is the engine's work on each entry's text: a few connections scan in parallel.
@@ -139,25 +160,38 @@ int searchShares()
 
 int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchResultArray& rows, int shares)
 {
-    const QString text = keyword.trimmed();
-    if (text.isEmpty())
+    const QString trimmed = keyword.trimmed();
+    if (trimmed.isEmpty())
         throw pv::fb::EDatabaseError(QStringLiteral("Please enter a keyword for your search."));
-    if (text.size() > kMaxKeywordLength)
+    if (trimmed.size() > kMaxKeywordLength)
         throw pv::fb::EDatabaseError(QStringLiteral("The keyword is longer than %1 characters.").arg(kMaxKeywordLength));
-    if (shares < 1)
+    const QString text = foldedKeyword(db, trimmed);
+    const bool chosen = shares >= 1;
+    if (!chosen)
         shares = searchShares();
     // The ids split into equal ranges.
     std::vector<IdRange> ranges(static_cast<std::size_t>(shares));
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select min(PQZJAR_ID), max(PQZJAR_ID) from PV_QZJ_ARTICLE")) || !q.next())
+        // Each end through an index of its own (one aggregate of both would read every row).
+        if (!q.exec(QStringLiteral("select (select min(PQZJAS_PQZJAR_ID) from PV_QZJ_ARTICLE_SEARCH), "
+                                   "(select max(PQZJAS_PQZJAR_ID) from PV_QZJ_ARTICLE_SEARCH) from RDB$DATABASE"))
+            || !q.next())
             pv::fb::throwDriverError(q.lastError());
         if (q.value(0).isNull()) {
             shares = 1; // no entries
-        } else if (shares > 1) {
+        } else {
             const qint64 low = q.value(0).toLongLong();
             const qint64 high = q.value(1).toLongLong();
+            // A connection of its own costs more than it saves on a few thousand entries.
+            if (!chosen)
+                shares = static_cast<int>(std::clamp<qint64>((high - low + 1) / kIdsPerShare, 1, shares));
+        }
+        if (shares > 1) {
+            const qint64 low = q.value(0).toLongLong();
+            const qint64 high = q.value(1).toLongLong();
+            ranges.resize(static_cast<std::size_t>(shares));
             const qint64 span = (high - low) / shares + 1;
             for (int i = 0; i < shares; ++i)
                 ranges[static_cast<std::size_t>(i)] = {false, low + i * span, i + 1 == shares ? high + 1 : low + (i + 1) * span};

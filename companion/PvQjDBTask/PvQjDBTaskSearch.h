@@ -50,7 +50,8 @@ inline constexpr int kMaxKeywordLength = 4000;
 int searchShares();
 
 // The statement behind Search, the entries split by id into shares: one on the store's connection,
-// the others on connections of their own in parallel (shares below 1 take searchShares()).
+// the others on connections of their own in parallel (shares below 1: up to searchShares(), fewer
+// on few entries).
 // Failures raise pv::fb::EDatabaseError.
 int searchArticles(QSqlDatabase& db, const QString& keyword, TPvJArticleSearchResultArray& rows, int shares = 0);
 

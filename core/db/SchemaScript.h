@@ -12,7 +12,7 @@ struct TPvQjSchemaRow {
 namespace pv {
 
 // The program's database version; above the script's highest version.
-inline constexpr int kDatabaseVersion = 9106;
+inline constexpr int kDatabaseVersion = 9107;
 
 // Every row, in SQLLine order; Version never decreases along it.
 const QList<TPvQjSchemaRow>& schemaScript();

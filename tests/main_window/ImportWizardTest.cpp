@@ -216,25 +216,29 @@ TEST_F(ImportWizard, AbortAfterTheFirstOfThreeGivesOneZeroTwo)
     EXPECT_TRUE(w->isVisible());
 }
 
+// The engine refuses the tag row of every entry titled "refused": its save fails part-way.
+void refuseEntriesTitledRefused(const QString& path)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("trigger"));
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::openConnection(c, path, &error));
+    QSqlQuery q(QSqlDatabase::database(c, false));
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "create trigger TEST_REFUSE_TAG for PV_QZJ_ARTICLE_TAG active before insert position 0 as\n"
+        "begin\n"
+        "  if (exists(select 1 from PV_QZJ_ARTICLE where PQZJAR_ID = new.PQZJAT_PQZJAR_ID and PQZJAR_ARTICLE_TITLE = 'refused')) then\n"
+        "    new.PQZJAT_ID = 1 / 0;\n"
+        "end")))
+        << q.lastError().text().toStdString();
+    q = QSqlQuery();
+    pv::fb::closeConnection(c);
+}
+
 // Each file is one transaction: New's reads and the save commit together, and a save that fails
 // part-way (here the engine refuses the tag row of one entry) leaves nothing of that entry behind.
 TEST_F(ImportWizard, EachFileIsOneTransactionAndAFailedSaveLeavesNoHalfEntry)
 {
-    {
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("trigger"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, db.file.path(), &error));
-        QSqlQuery q(QSqlDatabase::database(c, false));
-        ASSERT_TRUE(q.exec(QStringLiteral(
-            "create trigger TEST_REFUSE_TAG for PV_QZJ_ARTICLE_TAG active before insert position 0 as\n"
-            "begin\n"
-            "  if (exists(select 1 from PV_QZJ_ARTICLE where PQZJAR_ID = new.PQZJAT_PQZJAR_ID and PQZJAR_ARTICLE_TITLE = 'refused')) then\n"
-            "    new.PQZJAT_ID = 1 / 0;\n"
-            "end")))
-            << q.lastError().text().toStdString();
-        q = QSqlQuery();
-        pv::fb::closeConnection(c);
-    }
+    refuseEntriesTitledRefused(db.file.path());
     const auto nextTransaction = [&] {
         return db.Rows(QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE")).value(0).toLongLong();
     };
@@ -266,6 +270,41 @@ TEST_F(ImportWizard, EachFileIsOneTransactionAndAFailedSaveLeavesNoHalfEntry)
     EXPECT_EQ(db.Rows(QStringLiteral("select PQZJAR_ARTICLE_TITLE from PV_QZJ_ARTICLE order by PQZJAR_ID")),
               sound + QStringList{QStringLiteral("seventh")});
     EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from PV_QZJ_ARTICLE_TAG")), QStringList{QStringLiteral("7")});
+}
+
+// Files commit in groups, each file under a savepoint of its own: a file refused in the middle of a
+// group leaves nothing of itself and keeps the others; at any time at most one group (25 files)
+// waits for its commit, and the run ends with everything committed.
+TEST_F(ImportWizard, GroupsCommitTogetherAndARefusedFileLeavesTheOthers)
+{
+    refuseEntriesTitledRefused(db.file.path());
+    auto w = NewWizard();
+    w->SetImportTags({{QStringLiteral("imported"), 15}});
+    QStringList stored;
+    for (int i = 1; i <= 30; ++i) {
+        const QString name = i == 3 ? QStringLiteral("refused") : QStringLiteral("file%1").arg(i, 2, 10, QLatin1Char('0'));
+        w->AddPath(Write(name + QStringLiteral(".txt"), "Words of the day."));
+        if (i != 3)
+            stored << name;
+    }
+    int completed = 0;
+    int storedBefore = 0; // stored files completed before this one
+    w->OnFileImported = [&](const TPvQjImportFileCompleteRec& r) {
+        ++completed;
+        EXPECT_EQ(r.Success, completed != 3) << completed;
+        // Committed so far: everything but the open group, which holds this file.
+        const int committed = db.Rows(QStringLiteral("select count(*) from PV_QZJ_ARTICLE")).value(0).toInt();
+        EXPECT_LE(committed, storedBefore) << completed;
+        EXPECT_GE(committed, storedBefore + (r.Success ? 1 : 0) - kImportGroupFiles) << completed;
+        storedBefore += r.Success ? 1 : 0;
+    };
+    Run(*w);
+    EXPECT_EQ(w->Counts().Successful, 29);
+    EXPECT_EQ(w->Counts().Failed, 1);
+    EXPECT_EQ(w->FileStatus(2), kImportFailed);
+    EXPECT_EQ(w->FileStatus(3), kImportSuccessful);
+    EXPECT_EQ(db.Rows(QStringLiteral("select PQZJAR_ARTICLE_TITLE from PV_QZJ_ARTICLE order by PQZJAR_ID")), stored);
+    EXPECT_EQ(db.Rows(QStringLiteral("select count(*) from PV_QZJ_ARTICLE_TAG")), QStringList{QStringLiteral("29")});
 }
 
 TEST_F(ImportWizard, AFailureBeforeTheFirstFileReachesTheSummary)

@@ -6,6 +6,7 @@
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -107,39 +108,128 @@ TEST_F(EntrySearch, MatchesTitleOrTextLiterallyAndIgnoringCase)
     EXPECT_EQ(Find(QStringLiteral("  river  ")), QList<std::int64_t>{river});
 }
 
-// Texts far beyond one blob segment, non-ASCII keywords and equal dates: the search finds what the
-// plain statement finds, in its order (newest date first, equal dates by the higher id).
-TEST_F(EntrySearch, LongTextsAndEqualDatesKeepTheStatementsRowsAndOrder)
+// The rows of the plain statement the search replaces: title or text CONTAINING the keyword,
+// newest date first, equal dates by the higher id.
+QList<std::int64_t> statementRows(const QString& path, const QString& keyword, QString* error = nullptr)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("reference"));
+    pv::fb::Error fail;
+    if (!pv::fb::openConnection(c, path, &fail)) {
+        ADD_FAILURE() << fail.message.toStdString();
+        return {};
+    }
+    QList<std::int64_t> ids;
+    {
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        q.prepare(QStringLiteral("select PQZJAR_ID from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? "
+                                 "or PQZJAR_ARTICLE_TEXT containing ? order by PQZJAR_ARTICLE_DATE desc, PQZJAR_ID desc"));
+        q.bindValue(0, keyword);
+        q.bindValue(1, keyword);
+        if (!q.exec() && error)
+            *error = q.lastError().text();
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        if (q.lastError().isValid() && error)
+            *error = q.lastError().text();
+    }
+    pv::fb::closeConnection(c);
+    return ids;
+}
+
+// Non-ASCII letters, empty and missing texts, texts beyond the search table's row (and far beyond
+// one blob segment) and equal dates: the search finds what the plain statement finds, in its
+// order, on one connection and split over several.
+TEST_F(EntrySearch, FindsWhatThePlainStatementFindsRowForRow)
 {
     const QString words = QStringLiteral("grey river under the old bridge ");
     for (int i = 0; i < 37; ++i) {
-        QString text = words.repeated(i % 5 == 0 ? 3000 : 3); // some texts far beyond one blob segment
+        QString text = words.repeated(i % 5 == 0 ? 3000 : 3); // some texts beyond one row of the search table
         if (i % 3 == 0)
             text += QStringLiteral(" Heron");
         if (i % 7 == 0)
             text.prepend(QStringLiteral("Straße "));
         Add(QStringLiteral("Day %1%2").arg(i).arg(i % 4 == 0 ? QStringLiteral(" heron") : QString()), text, 45000 + i % 6);
     }
-    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("reference"));
+    Add(QStringLiteral("Ελληνικά"), QStringLiteral("Καλημέρα από την Αθήνα, ΟΔΟΣ"), 45001);
+    Add(QStringLiteral("Письмо"), QStringLiteral("Привет из Москвы"), 45002);
+    Add(QStringLiteral("日記"), QStringLiteral("今日は晴れ 🌞 sunny"), 45003);
+    Add(QStringLiteral("Crème brûlée"), QString(), 45004);                                   // empty text
+    Add(QStringLiteral("Ärger"), QStringLiteral("x").repeated(8190) + QStringLiteral("ÜBER"), 45005); // across the row's width
+    Add(QStringLiteral("50% off"), QStringLiteral("O'Brien said \"item_7\""), 45001);
+    {
+        // An entry without any text at all.
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
+        QSqlQuery(QSqlDatabase::database(c, false))
+            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, "
+                                 "PQZJAR_PQZJAG_ID, PQZJAR_ARTICLE_DATE) values (9001, 'No text heron', 0, 'NOTEXT', -2, '2023-01-01')"));
+        pv::fb::closeConnection(c);
+    }
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("search"));
     pv::fb::Error error;
     ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
     QSqlDatabase db = QSqlDatabase::database(c, false);
-    for (const char* keyword : {"heron", "HERON", "straße", "bridge", "Day 3", "nothing"}) {
-        QList<std::int64_t> reference;
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.prepare(QStringLiteral("select PQZJAR_ID from PV_QZJ_ARTICLE where PQZJAR_ARTICLE_TITLE containing ? "
-                                             "or PQZJAR_ARTICLE_TEXT containing ? order by PQZJAR_ARTICLE_DATE desc, PQZJAR_ID desc")));
-        q.bindValue(0, QString::fromUtf8(keyword));
-        q.bindValue(1, QString::fromUtf8(keyword));
-        ASSERT_TRUE(q.exec());
-        while (q.next())
-            reference << q.value(0).toLongLong();
-        q = QSqlQuery();
-        EXPECT_EQ(reference.isEmpty(), std::string(keyword) == "nothing") << keyword;
-        EXPECT_EQ(Find(QString::fromUtf8(keyword)), reference) << keyword;
+    for (const char* keyword : {"heron", "HERON", "straße", "STRASSE", "bridge", "Day 3", "ελληνικά", "οδος", "αθηνα", "МОСКВЫ", "晴れ",
+                                "🌞", "brûlée", "CRÈME", "über", "xxxÜber", "ärger", "%", "50%", "_", "it_m", "'", "\"item",
+                                "nothing"}) {
+        const QString k = QString::fromUtf8(keyword);
+        const QList<std::int64_t> reference = statementRows(file.path(), k);
+        EXPECT_EQ(reference.isEmpty(), std::string(keyword) == "nothing" || std::string(keyword) == "STRASSE"
+                                           || std::string(keyword) == "αθηνα" || std::string(keyword) == "it_m")
+            << keyword;
+        EXPECT_EQ(Find(k), reference) << keyword;
+        for (int shares : {1, 3, 4}) {
+            TPvJArticleSearchResultArray rows;
+            EXPECT_EQ(pv::dbtask::search::searchArticles(db, k, rows, shares), reference.size()) << keyword;
+            QList<std::int64_t> ids;
+            for (const auto& row : rows)
+                ids << row.Id;
+            EXPECT_EQ(ids, reference) << keyword << " on " << shares;
+        }
     }
     db = QSqlDatabase();
     pv::fb::closeConnection(c);
+}
+
+// The engine fails the plain statement on a text holding a letter whose upper case is longer in
+// UTF-8 (IPA and a few others): one such entry made every search fail. The search finds them.
+TEST_F(EntrySearch, LettersWhoseUpperCaseIsLongerNeitherFailNorHide)
+{
+    const auto ipa = Add(QStringLiteral("Phonetics"), QStringLiteral("The vowel ɑ as in father, ɐ as in cut"), 45001);
+    const auto other = Add(QStringLiteral("Father"), QStringLiteral("A plain text"), 45002);
+    QString error;
+    statementRows(file.path(), QStringLiteral("father"), &error);
+    EXPECT_FALSE(error.isEmpty()); // the engine's truncation error: why the search no longer uses it
+    EXPECT_EQ(Find(QStringLiteral("father")), (QList<std::int64_t>{other, ipa}));
+    EXPECT_EQ(Find(QStringLiteral("ɑ")), QList<std::int64_t>{ipa});
+    EXPECT_EQ(Find(QStringLiteral("Ɑ AS")), QList<std::int64_t>{ipa});
+}
+
+// Saving a changed entry and deleting one change what the search finds at once.
+TEST_F(EntrySearch, SavesAndDeletesShowInTheNextSearch)
+{
+    TPvQjDBEntryRec e;
+    e.CollectionId = -2;
+    e.EntryDate = 45001;
+    e.Title = QStringLiteral("Lighthouse");
+    e.PlainText = QStringLiteral("Gulls everywhere");
+    TPvQjExecResultRec r;
+    task->Article()->SaveEntry(e, r);
+    ASSERT_FALSE(r.Failed);
+    const auto keep = Add(QStringLiteral("Harbour"), QStringLiteral("More gulls"), 45000);
+    EXPECT_EQ(Find(QStringLiteral("gulls")), (QList<std::int64_t>{e.Id, keep}));
+    e.Title = QStringLiteral("Beacon");
+    e.PlainText = QStringLiteral("Terns only");
+    task->Article()->SaveEntry(e, r);
+    ASSERT_FALSE(r.Failed);
+    EXPECT_EQ(Find(QStringLiteral("gulls")), QList<std::int64_t>{keep});
+    EXPECT_EQ(Find(QStringLiteral("lighthouse")), QList<std::int64_t>{});
+    EXPECT_EQ(Find(QStringLiteral("TERNS")), QList<std::int64_t>{e.Id});
+    task->Article()->DeleteArticle(e.Id, r);
+    ASSERT_FALSE(r.Failed);
+    EXPECT_EQ(Find(QStringLiteral("terns")), QList<std::int64_t>{});
+    EXPECT_EQ(Find(QStringLiteral("gulls")), QList<std::int64_t>{keep});
 }
 
 // However few entries there are to split among the connections, each is found once.

@@ -158,4 +158,49 @@ TEST_F(EntryStore, BatchRollbackLeavesNothingAndPicturesAreReplaced)
     EXPECT_FALSE(posts->LoadPost(99999, missing, r));
 }
 
+// A batch begun inside an open one is a savepoint of it: rolling it back undoes only its own work,
+// committing it leaves its work to the enclosing batch, and nothing is stored before that commits.
+TEST_F(EntryStore, BatchesWithinABatchAreSavepoints)
+{
+    auto store = task->Article();
+    TPvQjExecResultRec r;
+    const auto saveTitled = [&](const QString& title) {
+        TPvQjDBEntryRec e = Sample();
+        e.Title = title;
+        store->SaveEntry(e, r);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+    };
+    const auto committedTitles = [&] {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("reader"));
+        pv::fb::Error error;
+        EXPECT_TRUE(pv::fb::openConnection(c, file.path(), &error));
+        const QStringList rows = queryRows(c, QStringLiteral("select PQZJAR_ARTICLE_TITLE from PV_QZJ_ARTICLE order by PQZJAR_ID"));
+        pv::fb::closeConnection(c);
+        return rows;
+    };
+    store->BeginBatch(r);
+    saveTitled(QStringLiteral("kept first"));
+    store->BeginBatch(r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    saveTitled(QStringLiteral("undone"));
+    store->BeginBatch(r); // two levels deep: undone with its enclosing level
+    saveTitled(QStringLiteral("undone too"));
+    store->CommitBatch(r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    store->RollbackBatch();
+    store->BeginBatch(r);
+    saveTitled(QStringLiteral("kept second"));
+    store->CommitBatch(r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(committedTitles(), QStringList());
+    store->CommitBatch(r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(committedTitles(), (QStringList{QStringLiteral("kept first"), QStringLiteral("kept second")}));
+    // With no batch open the next one is a transaction of its own again.
+    store->BeginBatch(r);
+    saveTitled(QStringLiteral("rolled back"));
+    store->RollbackBatch();
+    EXPECT_EQ(committedTitles().size(), 2);
+}
+
 } // namespace

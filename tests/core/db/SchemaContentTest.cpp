@@ -90,7 +90,7 @@ QString keyColumns(const QStringList& rowsOfIndex) { return rowsOfIndex.join(QLa
 TEST_F(SchemaContent, TablesColumnsAndKeys)
 {
     const auto expected = expectedTables();
-    ASSERT_EQ(expected.size(), 100);
+    ASSERT_EQ(expected.size(), 101);
     const QSet<QString> tables =
         set(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"));
     const QStringList names = expected.keys();
@@ -238,7 +238,8 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
     const auto tables = expectedTables();
     const QSet<QString> noIdTrigger = {QStringLiteral("PV_QZJ_BLOG_POST"), QStringLiteral("PV_QZJ_PINNED_ICON"),
                                        QStringLiteral("PV_QZJ_TAG_LOOKUP"), QStringLiteral("PV_QZJ_NOTE_TAG_LOOKUP"),
-                                       QStringLiteral("PV_QZJ_PHOTO_TAG_LOOKUP"), QStringLiteral("PV_QZJ_TAG_SERVER_OPTION")};
+                                       QStringLiteral("PV_QZJ_PHOTO_TAG_LOOKUP"), QStringLiteral("PV_QZJ_TAG_SERVER_OPTION"),
+                                       QStringLiteral("PV_QZJ_ARTICLE_SEARCH")};
     const QSet<QString> noIdProc = {QStringLiteral("PV_QK_DB_INFO"), QStringLiteral("PV_QK_DB_INFO_EX"),
                                     QStringLiteral("PV_QZJ_CHANNEL_DATA"), QStringLiteral("PV_QZJ_CHANNEL_DATA_EX"),
                                     QStringLiteral("PV_QZJ_SCHEDULE_DATA"), QStringLiteral("PV_QZJ_SCHEDULE_DATA_EX"),
@@ -273,7 +274,8 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
                                            "PV_QZJ_POST_PROPERTY_AU PV_QZJ_POST_PROPERTY_AD PV_QZJ_POST_COMMENT_AI PV_QZJ_POST_COMMENT_AU "
                                            "PV_QZJ_BLOG_CATEGORY_AI PV_QZJ_BLOG_CATEGORY_AU PV_QZJ_BLOG_CATEGORY_AD PV_QZJ_MICRO_BLOG_FOCUS_AU "
                                            "PV_QZJ_MICRO_BLOG_POST_BI PQZJMBP_UNIQUE_BU PV_QZJ_PHOTO_BD PV_QZJ_APILINK_UNIQUE_BI "
-                                           "PV_QZJ_WEB_PHOTO_PROP_BD PV_QZJ_WEB_PHOTO_ALBUM_AD PV_QZJ_FTP_DIR_AD PV_QZJ_BLOG_LIST_AD")
+                                           "PV_QZJ_WEB_PHOTO_PROP_BD PV_QZJ_WEB_PHOTO_ALBUM_AD PV_QZJ_FTP_DIR_AD PV_QZJ_BLOG_LIST_AD "
+                                           "PV_QZJ_ARTICLE_AI PV_QZJ_ARTICLE_AU PV_QZJ_ARTICLE_AD")
                                 .split(QLatin1Char(' ')))
         expectedTriggers << t;
     EXPECT_EQ(set(QStringLiteral("select RDB$TRIGGER_NAME from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0")), expectedTriggers);
@@ -287,7 +289,8 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
                                            "PV_QZJ_LOAD_USER_PICTURE_PROC PV_GET_ALBUM_NAME PV_UPDATE_BLOGLIST_TARGET_ALBUM "
                                            "PV_DELETE_DEFAULT_ALBUM PV_UPDATE_POST_PID PV_UPDATE_POST_COMMENT_PID PV_UPDATE_BLOG_CATEGORY_PID "
                                            "PV_GET_ARTICLE_POST_COUNT UPDATE_ARTICLE_POST_COUNT PREPARE_ARTICLE_POST_COUNT "
-                                           "GET_ALL_BLOG_CATEGORY PV_DELETE_SCHEDULE_QETASK PV_QZJ_DEL_UNPUB_FREN_NOTE_PROC")
+                                           "GET_ALL_BLOG_CATEGORY PV_DELETE_SCHEDULE_QETASK PV_QZJ_DEL_UNPUB_FREN_NOTE_PROC "
+                                           "PV_QZJ_ARTICLE_SEARCH_SET")
                                 .split(QLatin1Char(' ')))
         expectedProcs << p;
     EXPECT_EQ(set(QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0")), expectedProcs);
@@ -318,7 +321,8 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
         QStringLiteral("IX_PQZJPT_TAG_NAME|PV_QZJ_PHOTO_TAG|0|PQZJPT_TAG_NAME"),
         QStringLiteral("IX_PQZJN_HASH_CONTENT|PV_QZJ_NOTE|0|PQZJN_CONTENT_HASH"),
         QStringLiteral("IX_PQZJMBPRT_SENDER_ID|PV_QZJ_MICRO_BLOG_POST_RT|0|PQZJMBPRT_SENDER_ID"),
-        QStringLiteral("IX_PQZJAT_TAG_NAME|PV_QZJ_ARTICLE_TAG|0|")}; // on an expression: no column segments
+        QStringLiteral("IX_PQZJAT_TAG_NAME|PV_QZJ_ARTICLE_TAG|0|"), // on an expression: no column segments
+        QStringLiteral("IX_PQZJAS_PQZJAR_ID_DESC|PV_QZJ_ARTICLE_SEARCH|1|PQZJAS_PQZJAR_ID")};
     QStringList actualIndexes = rows(QStringLiteral(
         "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$INDEX_TYPE, 0), "
         "(select list(trim(x.RDB$FIELD_NAME), ',') from (select s.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s "

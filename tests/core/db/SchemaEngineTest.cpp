@@ -80,7 +80,8 @@ TEST(SchemaScript, RowsAreOrderedAndEveryVersionEndsWithCommit)
                                  17,   18,   19,   20,   22,   23,   24,   25,   105,  106,  108,  109,  110,  111,  112,  114,
                                  4202, 4300, 4301, 4302, 4400, 4601, 4602, 4603, 4800, 4801, 4802, 4901, 5003, 5004, 6000, 6002,
                                  6003, 6007, 6009, 6010, 6011, 7002, 7003, 7004, 8000, 8001, 8102, 8103, 8202, 8207, 8300, 8302,
-                                 8303, 8304, 8305, 8400, 8401, 8502, 8601, 8604, 8605, 8801, 8802, 8806, 8902, 9002, 9106};
+                                 8303, 8304, 8305, 8400, 8401, 8502, 8601, 8604, 8605, 8801, 8802, 8806, 8902, 9002, 9106,
+                                 9107};
     EXPECT_EQ(pv::schemaVersions(), expected);
 }
 
@@ -186,7 +187,7 @@ TEST_P(SchemaUpgrade, ReachesTheSameSchemaAsANewDatabase)
     EXPECT_EQ(db->Version, pv::kDatabaseVersion);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromVersion, SchemaUpgrade, ::testing::Values(1, 17, 18, 114, 4202, 4300, 6011, 8601, 9002, 9105));
+INSTANTIATE_TEST_SUITE_P(FromVersion, SchemaUpgrade, ::testing::Values(1, 17, 18, 114, 4202, 4300, 6011, 8601, 9002, 9105, 9106));
 
 TEST(SchemaEngine, FailedUpgradeStepLeavesLastGoodVersionAndResumes)
 {

@@ -24,7 +24,9 @@ QStringList everyRow(const QString& connection)
     QStringList out;
     const QStringList tables = queryRows(connection, QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
                                                                     "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
-                                                                    "and RDB$RELATION_NAME not starting with 'PV_QK_DB_INFO' order by 1"));
+                                                                    "and RDB$RELATION_NAME not starting with 'PV_QK_DB_INFO' "
+                                                                    // derived rows a later step adds, checked on their own
+                                                                    "and RDB$RELATION_NAME <> 'PV_QZJ_ARTICLE_SEARCH' order by 1"));
     for (const QString& table : tables) {
         QStringList rows = queryRows(connection, QStringLiteral("select * from %1").arg(table));
         rows.sort();
