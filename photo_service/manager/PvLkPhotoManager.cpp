@@ -258,6 +258,8 @@ struct ServiceUploadEntry : Entry {
     QString UserName;
     QString Password;
     QString Token;
+    std::int32_t AccountId = 0;
+    std::uint8_t AuthKind = 0; // 2: a Google account, signed in when the upload runs
     std::int32_t PhotoId = 0;
     QString FileName;
     QString Description;
@@ -1207,6 +1209,8 @@ private:
         upload->Password = auth.Password;
         if (auth.AuthKind == 1 || auth.AuthKind == 3)
             upload->Token = auth.Token;
+        upload->AccountId = accountId;
+        upload->AuthKind = auth.AuthKind;
         upload->PhotoId = static_cast<std::int32_t>(photo.Id);
         upload->FileName = BuildPhotoFileName(photo.Name, origin.PhotoHash, false, origin.OriginalSize != 0, photo.FileExt);
         upload->Description = photo.Description;
@@ -2645,6 +2649,13 @@ private:
                 fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
             }
         }
+        // a Google account's token comes from its sign-in, which may ask the user for a code (not
+        // for a service this library does not serve: the upload reports that without it)
+        bool served = false;
+        for (const TPvLkPMServerInfoRec& service : servedServices())
+            served = served || service.ServiceId == e.ServiceId;
+        if (e.AuthKind == 2 && served && out.TaskAction.ExecutionStatus.Success && !isCancelled(e.TaskId) && !m_stop.load())
+            checkSignIn(e.AccountId, {2, QString(), e.UserName, e.Password}, out.TaskAction, e.Token);
         if (isCancelled(e.TaskId) || m_stop.load()) {
             FillAbortStatus(out.TaskAction);
         } else if (out.TaskAction.ExecutionStatus.Success) {

@@ -838,6 +838,63 @@ TEST_F(PhotoManager, GoogleAccountsSignInWithTheirVerificationCodeAnsweredLater)
     EXPECT_TRUE(hub.errors.isEmpty());
 }
 
+TEST_F(PhotoManager, GoogleAccountsUploadWithTheTokenOfTheirSignIn)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    pvtest::PythonPeer google(kGoogleScript);
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    ASSERT_TRUE(google.started()) << google.errorText().toStdString();
+    {
+        pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
+        file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+    }
+    pointServicesAt(peer);
+    for (const auto& [account, user] : {std::pair{10300, "captcha"}, std::pair{10400, "bad"}}) {
+        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, PQZJWPA_AUTH_METHOD, "
+                            "PQZJWPA_HOST_ID) values (?, 'Google', ?, 'pw-9', 2, 1)"),
+             {account, QString::fromLatin1(user) + QStringLiteral("@example.com")});
+        exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
+                            "values (?, '11', 'Album', ?)"),
+             {account + 1, account});
+    }
+    std::thread answering;
+    std::atomic<int> asked{0};
+    manager->SetOnVerifyCodeRequest([&](TPvLkVerifyCodeInfoRec& info, std::uint8_t& code) {
+        ++asked;
+        code = 4; // answered later, through ReturnVerifyCode
+        TPvJVerifyCodeReturnInfoRec answer;
+        answer.VerifyCodeInfo = info;
+        answer.VerifyCodeInfo.Text3 = QStringLiteral("answer");
+        answer.Answer = 1;
+        if (answering.joinable())
+            answering.join();
+        answering = std::thread([this, answer] { EXPECT_TRUE(manager->ReturnVerifyCode(answer)); });
+    });
+    const std::int32_t photo = storePhoto(QByteArray(32 * 1024, 'g'));
+    manager->UploadPhoto(uploadOf({photo}, {{10301, 5}, {10401, 5}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 2; }));
+    if (answering.joinable())
+        answering.join();
+    manager->SetOnVerifyCodeRequest({});
+    const auto byTarget = uploadsByTarget();
+    const auto& signedIn = byTarget[10301].TaskAction.ExecutionStatus;
+    EXPECT_TRUE(signedIn.Success) << signedIn.ErrorMessage.toStdString();
+    EXPECT_GT(byTarget[10301].NewId, 0);
+    const auto& refused = byTarget[10401].TaskAction.ExecutionStatus;
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.ErrorCode, 109);
+    EXPECT_FALSE(refused.ErrorMessage.contains(QStringLiteral("pw-9")));
+    EXPECT_EQ(asked.load(), 1);
+    QStringList tokens; // the token each upload was sent with
+    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl()))
+        if (v.toObject()[QStringLiteral("path")].toString() == QLatin1String("/services/upload/"))
+            for (const QJsonValue& f : v.toObject()[QStringLiteral("fields")].toArray())
+                if (f.toArray()[0].toString() == QLatin1String("auth_token"))
+                    tokens << f.toArray()[1].toString();
+    ASSERT_EQ(tokens.size(), 1) << "the refused account sent nothing";
+    EXPECT_TRUE(tokens[0].startsWith(QLatin1String("TOK-captcha"))) << tokens[0].toStdString();
+}
+
 TEST_F(PhotoManager, BlogPicturesAreSentOnceAndResizedOnlyAsACopy)
 {
     pvtest::TempFolder received;
