@@ -245,8 +245,12 @@ struct MapperJob {
     std::thread Thread;
     std::atomic<bool> Done{false};
 };
+// Its temporary copy is written when it runs (and goes right after), so that queued uploads hold
+// no copies of their photos, in memory or on disk.
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
+    QString FileName;
+    QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
 };
 // One photo to one album of a photo service; its bytes are read when it runs, so that queued
 // uploads hold no copies of their photos.
@@ -865,12 +869,16 @@ private:
     // Writes a photo's bytes into a fresh private folder; empty (with the reason) on failure.
     static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, QString& error)
     {
+        return writeTempCopy(photo, BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt), error);
+    }
+    static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, const QString& name, QString& error)
+    {
         const QString folder = PvPhotoTempCopy::MakeFolder();
         if (folder.isEmpty()) {
             error = QStringLiteral("No private temporary folder could be made.");
             return {};
         }
-        const QString file = folder + QLatin1Char('/') + BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        const QString file = folder + QLatin1Char('/') + name;
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(photo.Image) != photo.Image.size() || !out.flush()) {
             error = out.errorString();
@@ -936,9 +944,7 @@ private:
                 return refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
             if (known(target.Id, PvPhotoUploadMethod::FTP))
                 return;
-            const QString file = copied();
-            if (!file.isEmpty())
-                queueFTPUpload(x.Action, ftp, target.Id, photo, file, origin);
+            queueFTPUpload(x.Action, ftp, target.Id, photo, origin);
         } else if (target.Type == 10 || target.Type == 11) {
             TPvLkBlogMediaTargetRec to;
             if (!x.Targets.GetBlogMediaTarget(target.Id, target.Type, x.Passkey, to, result) || result.Failed)
@@ -995,10 +1001,10 @@ private:
         std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 1);
         Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog};
         std::copy(std::begin(r.Permissions), std::end(r.Permissions), x.Permissions);
-        // photo services read the bytes when the upload runs; only FTP and blog copies need them here
+        // photo services and FTP read the bytes when the upload runs; only blog copies need them here
         bool copies = false;
         for (const TPvLkSelectedAlbumRec& target : r.Targets)
-            copies = copies || (target.Type >= 7 && target.Type <= 11);
+            copies = copies || target.Type == 10 || target.Type == 11;
         for (std::int32_t photoId : r.PhotoIds) {
             TPvQjExecResultRec result;
             TPvQjPhotoInfoRec photo;
@@ -1145,7 +1151,7 @@ private:
     }
 
     void queueFTPUpload(const TPvLkTaskActionRec& action, const TPvLkFTPServiceInfoRec& ftp, std::int32_t targetId, const TPvQjPhotoInfoRec& photo,
-                        const QString& file, const UploadOrigin& origin)
+                        const UploadOrigin& origin)
     {
         auto upload = std::make_unique<FTPUploadEntry>();
         upload->Kind = kKindFTPUpload;
@@ -1160,7 +1166,9 @@ private:
         u.Port = ftp.Port;
         u.UserName = ftp.UserName;
         u.Password = ftp.Password;
-        u.LocalFile = file;
+        upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        if (!origin.OriginalSize)
+            upload->Data = photo.Image; // only a resized copy is held while it waits
         u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
         u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
         u.PhotoUpload = origin.PhotoUpload;
@@ -2539,11 +2547,17 @@ private:
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
             return m_upload.ReleaseSlot({});
         }
-        if (isCancelled(e.TaskId) || m_stop.load()) {
+        QString copyFailure;
+        if (!isCancelled(e.TaskId) && !m_stop.load() && e.Request.LocalFile.isEmpty())
+            e.Request.LocalFile = runningCopy(e, copyFailure);
+        if (isCancelled(e.TaskId) || m_stop.load() || !copyFailure.isEmpty()) {
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
             c.FTPTargetId = e.Request.FTPTargetId;
-            FillAbortStatus(c.TaskAction);
+            if (copyFailure.isEmpty())
+                FillAbortStatus(c.TaskAction);
+            else
+                fillFailure(c.TaskAction, 20, QStringLiteral("EPvException"), copyFailure);
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
         } else {
             auto ended = std::make_shared<std::promise<TPvLkFTPUploadPhotoCompleteRec>>();
@@ -2583,6 +2597,32 @@ private:
         }
         finishUpload(origin, out, c.PublicAddress);
         m_upload.ReleaseSlot({});
+    }
+
+    // The FTP upload's temporary copy, written now from its held bytes or the stored photo's; empty
+    // with the reason on failure.
+    QString runningCopy(FTPUploadEntry& e, QString& why)
+    {
+        TPvQjPhotoInfoRec photo;
+        photo.Image.swap(e.Data);
+        if (photo.Image.isEmpty()) {
+            try {
+                TPvQjExecResultRec result;
+                photo.Image = uploadStore()->Photo()->GetPhotoImage(e.Request.PhotoId, result);
+                if (result.Failed)
+                    why = result.Message;
+            } catch (const pv::Exception& ex) {
+                why = ex.message();
+            }
+            if (why.isEmpty() && photo.Image.isEmpty())
+                why = QStringLiteral("The photo %1 has no picture to upload.").arg(e.Request.PhotoId);
+            if (!why.isEmpty())
+                return {};
+        }
+        const QString file = writeTempCopy(photo, e.FileName, why);
+        if (file.isEmpty())
+            why = QStringLiteral("The photo could not be copied for the upload: %1").arg(why);
+        return file;
     }
 
     // Stores an uploaded copy with the upload thread's connection; a refusal fails the completion.
