@@ -53,8 +53,9 @@ long peakKiB()
     return -1;
 }
 
-// The files sent one by one over one FTP connection; the seconds taken, failures counted.
-double curlFtpUploads(const QStringList& files, int port, int& failures)
+// The files sent one by one over one FTP connection (or a new one for each, as each upload task of
+// the photo manager connects on its own); the seconds taken, failures counted.
+double curlFtpUploads(const QStringList& files, int port, int& failures, bool connectionEach = false)
 {
     failures = 0;
     CURL* easy = curl_easy_init();
@@ -62,6 +63,10 @@ double curlFtpUploads(const QStringList& files, int port, int& failures)
     QElapsedTimer timer;
     timer.start();
     for (const QString& f : files) {
+        if (connectionEach) {
+            curl_multi_cleanup(multi);
+            multi = curl_multi_init();
+        }
         FILE* in = std::fopen(QFile::encodeName(f).constData(), "rb");
         if (!in) {
             ++failures;
@@ -145,6 +150,17 @@ int main(int argc, char** argv)
     }
     request.Targets.append(TPvLkSelectedAlbumRec{10011, QString(), 8});
     const long setupPeak = peakKiB();
+    {
+        // what the photo manager must do beside the transfer: read each photo from the store
+        QElapsedTimer timer;
+        timer.start();
+        qint64 bytes = 0;
+        for (const std::int32_t id : request.PhotoIds) {
+            TPvQjExecResultRec r;
+            bytes += task->Photo()->GetPhotoImage(id, r).size();
+        }
+        std::printf("reading the %d photos from the store: %.2f s (%lld MB)\n", count, timer.nsecsElapsed() / 1e9, bytes >> 20);
+    }
 
     pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
@@ -194,21 +210,25 @@ int main(int argc, char** argv)
     int failed = 0;
     int exitCode = 0;
     const int rounds = qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") : 3;
-    QList<double> ftpManager, ftpCurl, ftpRatios;
+    QList<double> ftpManager, ftpCurl, ftpRatios, ftpEach;
     for (int round = 0; round < rounds; ++round) {
         const double m = timeUploads(10011, 8, failed);
         int curlFailures = 0;
         const double c = curlFtpUploads(files, peer.port(), curlFailures);
+        int eachFailures = 0;
+        ftpEach << curlFtpUploads(files, peer.port(), eachFailures, true);
         ftpManager << m;
         ftpCurl << c;
         ftpRatios << (c > 0 ? m / c : 0.0);
-        std::printf("FTP round %d: photo manager %.2f s, curl %.2f s, ratio %.2f; failed uploads %d, curl failures %d\n", round + 1, m, c,
-                    ftpRatios.last(), failed, curlFailures);
+        std::printf("FTP round %d: photo manager %.2f s, curl %.2f s (a connection each %.2f s), ratio %.2f; failed uploads %d, "
+                    "curl failures %d\n",
+                    round + 1, m, c, ftpEach.last(), ftpRatios.last(), failed, curlFailures + eachFailures);
     }
     const auto [lowest, highest] = std::minmax_element(ftpRatios.begin(), ftpRatios.end());
     std::printf("photos: %d x 5 MB to FTP, %d rounds\n", count, rounds);
     std::printf("  photo manager UploadPhoto:     %.2f s (median)\n", median(ftpManager));
     std::printf("  curl, same bodies one by one:  %.2f s (median)\n", median(ftpCurl));
+    std::printf("  curl, a new connection each:   %.2f s (median)\n", median(ftpEach));
     std::printf("  ratio: %.2f median, %.2f to %.2f over the rounds (limit 1.5)\n", median(ftpRatios), *lowest, *highest);
 
     // The photo service: its peer, an account with one album, the library pointed at the peer.
