@@ -210,6 +210,15 @@ protected:
 
     // The photo service's peer as the library's settings name it.
     void pointServicesAt(const pvtest::PythonPeer& peer) { pointServicesAt(peer, *manager); }
+    // The same, with Google accounts signing in at the Google peer.
+    void pointServicesAt(const pvtest::PythonPeer& peer, const pvtest::PythonPeer& google)
+    {
+        {
+            pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
+            file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+        }
+        pointServicesAt(peer);
+    }
     void pointServicesAt(const pvtest::PythonPeer& peer, IPvLkPhotoManagerIntf& m)
     {
         const QString ini = settings.file(QStringLiteral("settings.ini"));
@@ -768,11 +777,7 @@ TEST_F(PhotoManager, GoogleAccountsSignInWithTheirVerificationCodeAnsweredLater)
     pvtest::PythonPeer google(kGoogleScript);
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
     ASSERT_TRUE(google.started()) << google.errorText().toStdString();
-    {
-        pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
-        file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
-    }
-    pointServicesAt(peer);
+    pointServicesAt(peer, google);
     TPvJVerifyCodeReturnInfoRec foreign;
     EXPECT_FALSE(manager->ReturnVerifyCode(foreign)) << "not an answer to a sign-in";
     struct Case {
@@ -844,11 +849,7 @@ TEST_F(PhotoManager, GoogleAccountsUploadWithTheTokenOfTheirSignIn)
     pvtest::PythonPeer google(kGoogleScript);
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
     ASSERT_TRUE(google.started()) << google.errorText().toStdString();
-    {
-        pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
-        file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
-    }
-    pointServicesAt(peer);
+    pointServicesAt(peer, google);
     for (const auto& [account, user] : {std::pair{10300, "captcha"}, std::pair{10400, "bad"}}) {
         exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_USERNAME, PQZJWPA_PASSWORD, PQZJWPA_AUTH_METHOD, "
                             "PQZJWPA_HOST_ID) values (?, 'Google', ?, 'pw-9', 2, 1)"),
@@ -1447,9 +1448,8 @@ protected:
         {
             pv::IniFile file(settings.file(QStringLiteral("settings.ini")));
             file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("FlickrImageHost"), gallery.imageHost());
-            file.WriteString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
         }
-        pointServicesAt(peer);
+        pointServicesAt(peer, google);
         addServiceAlbums();
         exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ALBUM (PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_PQZJWPA_ID) "
                             "values (10103, '13', 'Faulty', 10100)"));
