@@ -1,7 +1,12 @@
 // Photos of 5 MB uploaded through the exported photo manager to a loopback FTP server and to a
 // loopback photo service, one at a time, beside curl sending the same bodies one by one to the same
-// server. Prints the figures and the process's peak memory. PV_BENCH_PHOTOS sets the number of
-// photos (100).
+// server. The FTP comparison runs PV_BENCH_ROUNDS times (3) and prints each round and the median.
+// Prints the figures and the process's peak memory. PV_BENCH_PHOTOS sets the number of photos (100).
+//
+// The FTP side of curl is libcurl in this process over one connection, driven with a short poll as
+// the program's FTP client drives it: libcurl 7.88 can leave a passive-mode reply it has already
+// read waiting for its one-second poll, which made whole rounds of either side a second per photo
+// slower at random.
 #include "common/TestSupport.h"
 #include "companion/PvInetService/FTPTestPeer.h"
 #include "core/binder/PvJDLLBinder.h"
@@ -15,9 +20,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
+#include <curl/curl.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -43,6 +51,55 @@ long peakKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The files sent one by one over one FTP connection (or a new one for each, as each upload task of
+// the photo manager connects on its own); the seconds taken, failures counted.
+double curlFtpUploads(const QStringList& files, int port, int& failures, bool connectionEach = false)
+{
+    failures = 0;
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& f : files) {
+        if (connectionEach) {
+            curl_multi_cleanup(multi);
+            multi = curl_multi_init();
+        }
+        FILE* in = std::fopen(QFile::encodeName(f).constData(), "rb");
+        if (!in) {
+            ++failures;
+            continue;
+        }
+        curl_easy_reset(easy);
+        const QByteArray url = QStringLiteral("ftp://127.0.0.1:%1/curl/%2").arg(port).arg(QFileInfo(f).fileName()).toUtf8();
+        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(easy, CURLOPT_USERPWD, "user:secret");
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READDATA, in);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(QFileInfo(f).size()));
+        curl_multi_add_handle(multi, easy);
+        int running = 1;
+        while (curl_multi_perform(multi, &running) == CURLM_OK && running)
+            curl_multi_poll(multi, nullptr, 0, 5, nullptr);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->data.result != CURLE_OK)
+                ++failures;
+        curl_multi_remove_handle(multi, easy);
+        std::fclose(in);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+    return seconds;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -93,6 +150,17 @@ int main(int argc, char** argv)
     }
     request.Targets.append(TPvLkSelectedAlbumRec{10011, QString(), 8});
     const long setupPeak = peakKiB();
+    {
+        // what the photo manager must do beside the transfer: read each photo from the store
+        QElapsedTimer timer;
+        timer.start();
+        qint64 bytes = 0;
+        for (const std::int32_t id : request.PhotoIds) {
+            TPvQjExecResultRec r;
+            bytes += task->Photo()->GetPhotoImage(id, r).size();
+        }
+        std::printf("reading the %d photos from the store: %.2f s (%lld MB)\n", count, timer.nsecsElapsed() / 1e9, bytes >> 20);
+    }
 
     pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
@@ -141,12 +209,27 @@ int main(int argc, char** argv)
 
     int failed = 0;
     int exitCode = 0;
-    const double ftpSeconds = timeUploads(10011, 8, failed);
-    QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-u"), QStringLiteral("user:secret")};
-    for (const QString& f : files)
-        args << QStringLiteral("-T") << f << QStringLiteral("ftp://127.0.0.1:%1/curl/").arg(peer.port());
-    const double ftpCurl = timeCurl(args, exitCode);
-    report("FTP", ftpSeconds, ftpCurl, failed, exitCode);
+    const int rounds = qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") : 3;
+    QList<double> ftpManager, ftpCurl, ftpRatios, ftpEach;
+    for (int round = 0; round < rounds; ++round) {
+        const double m = timeUploads(10011, 8, failed);
+        int curlFailures = 0;
+        const double c = curlFtpUploads(files, peer.port(), curlFailures);
+        int eachFailures = 0;
+        ftpEach << curlFtpUploads(files, peer.port(), eachFailures, true);
+        ftpManager << m;
+        ftpCurl << c;
+        ftpRatios << (c > 0 ? m / c : 0.0);
+        std::printf("FTP round %d: photo manager %.2f s, curl %.2f s (a connection each %.2f s), ratio %.2f; failed uploads %d, "
+                    "curl failures %d\n",
+                    round + 1, m, c, ftpEach.last(), ftpRatios.last(), failed, curlFailures + eachFailures);
+    }
+    const auto [lowest, highest] = std::minmax_element(ftpRatios.begin(), ftpRatios.end());
+    std::printf("photos: %d x 5 MB to FTP, %d rounds\n", count, rounds);
+    std::printf("  photo manager UploadPhoto:     %.2f s (median)\n", median(ftpManager));
+    std::printf("  curl, same bodies one by one:  %.2f s (median)\n", median(ftpCurl));
+    std::printf("  curl, a new connection each:   %.2f s (median)\n", median(ftpEach));
+    std::printf("  ratio: %.2f median, %.2f to %.2f over the rounds (limit 1.5)\n", median(ftpRatios), *lowest, *highest);
 
     // The photo service: its peer, an account with one album, the library pointed at the peer.
     const QString secret = QStringLiteral("s3cr&t");
@@ -186,7 +269,7 @@ int main(int argc, char** argv)
                  warmExit);
     }
     const double serviceSeconds = timeUploads(10101, 5, failed);
-    args = QStringList{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
     for (int i = 0; i < files.size(); ++i) {
         if (i > 0)
             args << QStringLiteral("--next") << QStringLiteral("-s") << QStringLiteral("-S") << QStringLiteral("-o") << QStringLiteral("/dev/null");

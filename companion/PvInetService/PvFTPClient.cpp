@@ -321,7 +321,7 @@ private:
                     return c.fail(PvFTPErrorCode::Aborted, QStringLiteral("The transfer was aborted."), kPvAbortClass);
                 c.m_busy = true;
             }
-            const CURLcode rc = curl_easy_perform(c.m_curl);
+            const CURLcode rc = c.perform();
             bool aborted = false;
             {
                 std::lock_guard<std::mutex> lock(c.m_lock);
@@ -467,19 +467,53 @@ private:
         return m_current;
     }
 
+    // The transfer driven through the client's own multi handle, which keeps the connection between
+    // transfers. libcurl can sit on a passive-mode reply it has already read until its one-second
+    // poll ends, so it is looked at again after a few milliseconds at the latest.
+    CURLcode perform()
+    {
+        if (!m_multi)
+            m_multi = curl_multi_init();
+        if (!m_multi || curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+            return CURLE_OUT_OF_MEMORY;
+        CURLcode rc = CURLE_OK;
+        int running = 1;
+        CURLMcode mc = CURLM_OK;
+        while (mc == CURLM_OK) {
+            mc = curl_multi_perform(m_multi, &running);
+            if (mc != CURLM_OK || running == 0)
+                break;
+            mc = curl_multi_poll(m_multi, nullptr, 0, 5, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m_multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_curl)
+                rc = msg->data.result;
+        if (mc != CURLM_OK && rc == CURLE_OK)
+            rc = CURLE_RECV_ERROR;
+        curl_multi_remove_handle(m_multi, m_curl);
+        return rc;
+    }
+
     void dropHandle()
     {
         CURL* handle = nullptr;
+        CURLM* multi = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             handle = m_curl;
+            multi = m_multi;
             m_curl = nullptr;
+            m_multi = nullptr;
             m_connected = false;
         }
+        if (multi)
+            curl_multi_cleanup(multi);
         if (handle)
             curl_easy_cleanup(handle);
     }
 
+    CURLM* m_multi = nullptr; // used by the thread that owns m_curl
     QString m_host;
     std::int32_t m_port = 21;
     bool m_passive = true;

@@ -505,6 +505,47 @@ struct TPvLkWebPhotoCopyRec {
     std::int32_t AccountId = 0;
 };
 
+// One photo of a web album listed for an import: its key (the photo's id at the service) and
+// address. Download is set by the store for the photos that are not stored for the album yet.
+struct TPvLkPhotoDownloadInfoRec {
+    QString Key;
+    QString URL;
+    std::uint8_t Download = 0;
+};
+// One web album (by its local id) with the photos its service listed.
+struct TPvLkPhotoListRec {
+    std::int32_t AlbumId = 0;
+    std::uint8_t AlbumFlag = 0;
+    QString AlbumName;
+    QString WebAlbumId;
+    QList<TPvLkPhotoDownloadInfoRec> Photos;
+};
+struct TPvLkPackPhotoDownloadRec {
+    QList<TPvLkPhotoListRec> Albums;
+    std::uint8_t Option1 = 0; // thumbnails only
+    std::uint8_t Option2 = 0;
+};
+// A photo brought in from a web album. Extensions are without the dot; without an original only
+// the thumbnail is stored and the photo is known by the hash of its address.
+struct TPvLkImportedPhotoInfoRec {
+    std::uint8_t ThumbnailOnly = 0;
+    QString Title;
+    QString Description;
+    QString Format;
+    QString PhotoURL;
+    QString PhotoURLHash;
+    TPvLkTagInfoArray Tags;
+    QString ThumbnailExt;
+    QString OriginalExt;
+    std::int32_t AlbumId = 0;
+    std::uint8_t AlbumFlag = 0;
+    std::int32_t ServiceId = 0;
+    QString WebPhotoId;
+    QByteArray Thumbnail;
+    QByteArray Original;
+    QString OriginalHash;
+};
+
 // The store the program reaches at root position 17 (web photo accounts, albums and uploads).
 // Sealed passwords are opened with the database passkey (those that do not open come back empty).
 struct IPvQjDBTaskPhotoManager : IInterface {
@@ -537,6 +578,11 @@ struct IPvQjDBTaskPhotoManager : IInterface {
                                     TPvLkBlogMediaTargetRec& target, TPvQjExecResultRec& result) = 0;
     // The photos' stored copies on photo services, by photo in the order given, then by id.
     virtual QList<TPvLkWebPhotoCopyRec> GetWebCopies(const QList<std::int32_t>& photoIds, TPvQjExecResultRec& result) = 0;
+    // Sets the download flag of every photo of the pack that its album does not hold yet (by key).
+    virtual void MarkPhotosToDownload(TPvLkPackPhotoDownloadRec& pack, TPvQjExecResultRec& result) = 0;
+    // Stores an imported photo with its tags and its web copy in its album; a photo already stored
+    // under the same hash is kept and only gains the album and tags. Returns the photo's id.
+    virtual std::int64_t SaveImportedPhoto(const TPvLkImportedPhotoInfoRec& photo, TPvQjExecResultRec& result) = 0;
 };
 
 // One calendar of the organizer.

@@ -1102,6 +1102,20 @@ public:
             return photomanager::getWebCopies(db, photoIds);
         });
     }
+    void MarkPhotosToDownload(TPvLkPackPhotoDownloadRec& pack, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photomanager::markPhotosToDownload(db, pack);
+        });
+    }
+    std::int64_t SaveImportedPhoto(const TPvLkImportedPhotoInfoRec& photo, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::saveImportedPhoto(db, m_s->batch, photo);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;

@@ -5,6 +5,8 @@
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QSqlDatabase>
+#include <QSet>
+#include <QUuid>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -259,6 +261,118 @@ QList<TPvLkWebPhotoCopyRec> getWebCopies(QSqlDatabase& db, const QList<std::int3
         }
     }
     return copies;
+}
+
+void markPhotosToDownload(QSqlDatabase& db, TPvLkPackPhotoDownloadRec& pack)
+{
+    for (TPvLkPhotoListRec& album : pack.Albums) {
+        QSet<QString> stored;
+        QSqlQuery q = run(db, QStringLiteral("select s.PQZJPSP_PHOTO_ID from PV_QZJ_WEB_PHOTO w "
+                                             "join PV_QZJ_PHOTO_SERVICE_PROP s on s.PQZJPSP_ID = w.PQZJWP_PROP_ID "
+                                             "where w.PQZJWP_ALBUM_ID = ? and w.PQZJWP_UPLOAD_METHOD = ?"),
+                          {album.AlbumId, int(PvPhotoUploadMethod::Service)});
+        while (q.next())
+            stored.insert(text(q.value(0)));
+        for (TPvLkPhotoDownloadInfoRec& photo : album.Photos)
+            photo.Download = !photo.Key.isEmpty() && !stored.contains(photo.Key) ? 1 : 0;
+    }
+}
+
+namespace {
+
+// The id of a file extension's type, added when it is new.
+std::int64_t importFileType(QSqlDatabase& db, const QString& ext)
+{
+    {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = ?"), {ext});
+        if (q.next())
+            return q.value(0).toLongLong();
+    }
+    run(db, QStringLiteral("insert into PV_QZJ_FILE_TYPE (PQZJFT_FILE_EXT) values (?)"), {ext});
+    QSqlQuery q = run(db, QStringLiteral("select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = ?"), {ext});
+    if (!q.next())
+        throw pv::fb::EDatabaseError(QStringLiteral("Unknown file type \"%1\".").arg(ext));
+    return q.value(0).toLongLong();
+}
+
+QVariant importBig(std::int64_t v)
+{
+    return QVariant::fromValue<qlonglong>(v);
+}
+
+} // namespace
+
+std::int64_t saveImportedPhoto(QSqlDatabase& db, bool inBatch, const TPvLkImportedPhotoInfoRec& photo)
+{
+    const bool original = !photo.ThumbnailOnly && !photo.Original.isEmpty();
+    const QString hash = original && !photo.OriginalHash.isEmpty() ? photo.OriginalHash : photo.PhotoURLHash;
+    const QString ext = original ? photo.OriginalExt : photo.ThumbnailExt;
+    if (hash.isEmpty() || hash.size() > 40)
+        throw pv::fb::EDatabaseError(QStringLiteral("The imported photo has no key."));
+    if (!PvPhotoFileName::IsSafeExtension(ext) || !PvPhotoFileName::IsSafeExtension(photo.ThumbnailExt))
+        throw pv::fb::EDatabaseError(QStringLiteral("The imported photo is not a picture."));
+    Transaction transaction(db, inBatch);
+    std::int64_t id = 0;
+    {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJP_ID from PV_QZJ_PHOTO where PQZJP_HASH = ?"), {hash});
+        if (q.next())
+            id = q.value(0).toLongLong();
+    }
+    if (id == 0) {
+        {
+            QSqlQuery q = run(db, QStringLiteral("select PQZJP_ID from PV_GET_PQZJP_ID"));
+            if (!q.next())
+                throw pv::fb::EDatabaseError(QStringLiteral("No photo id."));
+            id = q.value(0).toLongLong();
+        }
+        const QString name = photo.Title.isEmpty() ? photo.WebPhotoId : photo.Title;
+        run(db, QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_DESCRIPTION, PQZJP_ORIGINAL, PQZJP_THUMBNAIL, "
+                               "PQZJP_PQZJFT_ID, PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID, PQZJP_HASH, PQZJP_IMAGE_TYPE, PQZJP_IMAGE_LINK, PQZJP_ORIGIN) "
+                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+            {importBig(id), name.left(254), photo.Description.left(100), original ? QVariant(photo.Original) : QVariant(QMetaType(QMetaType::QByteArray)),
+             photo.Thumbnail, importBig(importFileType(db, ext.toLower())), importBig(importFileType(db, photo.ThumbnailExt.toLower())),
+             QUuid::createUuid().toString(QUuid::Id128).toUpper(), hash, original ? 0 : 2, photo.PhotoURL});
+    }
+    for (const TPvLkTagInfoRec& t : photo.Tags) {
+        const QString tag = t.Name.trimmed().left(50);
+        if (tag.isEmpty())
+            continue;
+        run(db, QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG_LOOKUP (PQZJPTL_NAME) values (?) matching (PQZJPTL_NAME)"), {tag});
+        run(db, QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME) values (?, ?) "
+                               "matching (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME)"),
+            {importBig(id), tag});
+    }
+    bool linked = false;
+    {
+        QSqlQuery q = run(db, QStringLiteral("select PQZJWP_ID from PV_QZJ_WEB_PHOTO where PQZJWP_PQZJP_ID = ? and PQZJWP_ALBUM_ID = ? "
+                                             "and PQZJWP_UPLOAD_METHOD = ?"),
+                          {importBig(id), photo.AlbumId, int(PvPhotoUploadMethod::Service)});
+        linked = q.next();
+    }
+    if (!linked) {
+        std::int64_t propId = 0;
+        {
+            QSqlQuery q = run(db, QStringLiteral("select PQZJPSP_ID from PV_GET_PQZJPSP_ID"));
+            if (!q.next())
+                throw pv::fb::EDatabaseError(QStringLiteral("No property id."));
+            propId = q.value(0).toLongLong();
+        }
+        run(db, QStringLiteral("insert into PV_QZJ_PHOTO_SERVICE_PROP (PQZJPSP_ID, PQZJPSP_PHOTO_ID) values (?, ?)"),
+            {importBig(propId), photo.WebPhotoId.left(100)});
+        std::int64_t webId = 0;
+        {
+            QSqlQuery q = run(db, QStringLiteral("select PQZJWP_ID from PV_GET_PQZJWP_ID"));
+            if (!q.next())
+                throw pv::fb::EDatabaseError(QStringLiteral("No web photo id."));
+            webId = q.value(0).toLongLong();
+        }
+        run(db, QStringLiteral("insert into PV_QZJ_WEB_PHOTO (PQZJWP_ID, PQZJWP_PQZJP_ID, PQZJWP_ALBUM_ID, PQZJWP_PROP_ID, PQZJWP_UPLOAD_METHOD, "
+                               "PQZJWP_PHOTO_URL, PQZJWP_PHOTO_URL_HASH, PQZJWP_PHOTO_HASH) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {importBig(webId), importBig(id), photo.AlbumId, importBig(propId), int(PvPhotoUploadMethod::Service), photo.PhotoURL,
+             photo.PhotoURLHash, hash});
+    }
+    transaction.commit();
+    return id;
 }
 
 } // namespace pv::dbtask::photomanager

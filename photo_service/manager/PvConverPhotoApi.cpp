@@ -113,6 +113,8 @@ void TPvConverPhotoApi::Cancel()
         m_api->Cancel();
     if (m_client)
         m_client->Cancel();
+    if (auto d = pv::queryInterface<IPvDownloadFile>(m_download))
+        d->StopDownload();
 }
 
 void TPvConverPhotoApi::progress(int value)
@@ -156,6 +158,7 @@ IPvLkPhotoApi& TPvConverPhotoApi::prepare(const TPvLkPhotoHostInfoRec& host)
         const bool b = k >= 3 && k <= 4;
         info.APIKey = a ? m_table.FlickrKeyA : b ? m_table.FlickrKeyB : QString();
         info.SharedSecret = a ? m_table.FlickrSecretA : b ? m_table.FlickrSecretB : QString();
+        info.ImageHost = m_table.FlickrImageHost;
     }
     if (host.ServiceId == PvPhotoServiceId::Photobucket) {
         info.UserName = host.AccountName;
@@ -257,12 +260,22 @@ void TPvConverPhotoApi::DownloadToFile(const QString& url, const QString& localF
             pv::bindExport<IPvDownloadFile>(QStringLiteral("PvInetService"), QStringLiteral("GetDownloadFile"));
         if (!d)
             throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetDownloadFile")));
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_cancelled.load())
+                return; // keeps its abort
+            m_download = pv::IntfPtr<IInterface>(static_cast<IInterface*>(d.get()));
+        }
         d->DownloadFile(url, localFile, status);
     } catch (const std::exception& e) {
         status = {false, 0, pv::exceptionClassName(e), QString::fromUtf8(e.what())};
     }
     std::lock_guard<std::mutex> lock(m_lock);
-    m_status = status;
+    m_download = nullptr;
+    if (m_cancelled.load())
+        SetAbortedStatus(m_status); // a stopped download ends as an abort
+    else
+        m_status = status;
 }
 
 std::uint8_t TPvConverPhotoApi::CheckURLValid(TPvLkPAMURLValidRec& rec)

@@ -85,6 +85,7 @@ private:
     std::mutex m_lock; // the current facade and the status against Cancel
     pv::IntfPtr<IPvLkPhotoApi> m_api;
     pv::IntfPtr<IPvLkGeneral> m_client; // the current client of a call without the facade
+    pv::IntfPtr<IInterface> m_download; // the running download, stopped by Cancel
     TPvLkExecutionStatusRec m_status;
     TPvLkPAMProgressEvent m_onProgress;
     int m_steps = 0;

@@ -47,6 +47,29 @@ QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTit
     return title;
 }
 
+TPvLkPackPhotoDownloadRec BuildDownloadPack(const QList<TPvLkPhotoListRec>& albums, std::uint8_t option1, std::uint8_t option2)
+{
+    TPvLkPackPhotoDownloadRec pack;
+    pack.Option1 = option1;
+    pack.Option2 = option2;
+    QSet<QString> elsewhere; // keys listed by albums other than a default one
+    for (const TPvLkPhotoListRec& album : albums)
+        if (album.WebAlbumId != QLatin1String("PV_LK_DEFAULT_ALBUM"))
+            for (const TPvLkPhotoDownloadInfoRec& photo : album.Photos)
+                elsewhere.insert(photo.Key);
+    for (const TPvLkPhotoListRec& album : albums) {
+        TPvLkPhotoListRec entry = album;
+        if (album.WebAlbumId == QLatin1String("PV_LK_DEFAULT_ALBUM")) {
+            entry.Photos.clear();
+            for (const TPvLkPhotoDownloadInfoRec& photo : album.Photos)
+                if (!elsewhere.contains(photo.Key))
+                    entry.Photos.append(photo);
+        }
+        pack.Albums.append(entry);
+    }
+    return pack;
+}
+
 namespace {
 
 constexpr int kKindPrepareLogin = 0;
@@ -62,6 +85,11 @@ constexpr int kKindBlogUpload = 7;
 constexpr int kKindAlbumScan = 8;
 constexpr std::uint8_t kActionAlbumScan = 13;
 constexpr int kKindBlogDownload = 10;
+constexpr int kKindImportPhoto = 9;
+constexpr int kKindBackupAccount = 20;
+constexpr std::uint8_t kActionImportPhoto = 14;
+constexpr std::uint8_t kActionImportAlbum = 24;
+constexpr std::uint8_t kActionBackup = 25;
 constexpr std::uint8_t kActionBlogDownload = 16;
 constexpr int kKindDeleteLocal = 11;
 constexpr int kKindDeleteOnline = 12;
@@ -145,6 +173,36 @@ using AlbumMembershipEntry = RequestEntry<TPvLkPMAddPhotoToAlbumRec>;
 using AddAlbumEntry = RequestEntry<TPvLkPMAddAlbumRec>;
 using DeleteAlbumEntry = RequestEntry<TPvLkPMDeleteAlbumRec>;
 
+// One account's album downloads of an import or backup: which album comes next, how many of its
+// photos are still out, and how many were queued. Each request has its own, under its own lock.
+struct BackupRun;
+struct DownloadRun {
+    std::mutex Lock;
+    TPvLkTaskActionRec Action; // the request's (import 24, backup 25)
+    TPvLkPackPhotoDownloadRec Pack;
+    QList<TPvLkPhotoServiceAccountRec> Accounts; // the account of each album of the pack
+    std::int32_t Queued = 0;
+    int Next = 0;
+    int Outstanding = 0;
+    bool Finished = false;
+    std::shared_ptr<BackupRun> Backup; // set for a backup's account
+};
+// A backup request and the next of its accounts.
+struct BackupRun {
+    std::mutex Lock;
+    TPvLkPMBackupPhotoRec Request;
+    int Next = 0;
+};
+struct ImportPhotoEntry : Entry {
+    TPvLkPMImportPhotoRec Request;
+    std::shared_ptr<DownloadRun> Run;                    // set for the photos of an import or backup
+    std::shared_ptr<TPvLkPhotoServiceAccountRec> Account; // their account, read once for the run
+};
+struct BackupAccountEntry : Entry {
+    std::shared_ptr<BackupRun> Run;
+    int Index = 0;
+};
+
 // A new graphics object of the photo editor library; raises when the library cannot give one.
 pv::IntfPtr<IPvLkGraphics> newGraphics()
 {
@@ -187,8 +245,12 @@ struct MapperJob {
     std::thread Thread;
     std::atomic<bool> Done{false};
 };
+// Its temporary copy is written when it runs (and goes right after), so that queued uploads hold
+// no copies of their photos, in memory or on disk.
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
+    QString FileName;
+    QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
 };
 // One photo to one album of a photo service; its bytes are read when it runs, so that queued
 // uploads hold no copies of their photos.
@@ -200,6 +262,8 @@ struct ServiceUploadEntry : Entry {
     QString UserName;
     QString Password;
     QString Token;
+    std::int32_t AccountId = 0;
+    std::uint8_t AuthKind = 0; // 2: a Google account, signed in when the upload runs
     std::int32_t PhotoId = 0;
     QString FileName;
     QString Description;
@@ -476,6 +540,41 @@ public:
         return out;
     }
 
+    void SetOnTotalPhotoInAlbum(const TPvLkPMCountEvent& h) override { setEvent(m_onTotalInAlbums, h); }
+    void SetOnImportAlbumPhotoComplete(const TPvLkPMImportAlbumPhotoCompleteEvent& h) override { setEvent(m_onImportAlbums, h); }
+    void SetOnSingleImportAlbumPhotoBegin(const TPvLkPMAlbumBeginEvent& h) override { setEvent(m_onImportAlbumBegin, h); }
+    void SetOnSingleImportAlbumPhotoEnd(const TPvLkPMAlbumEndEvent& h) override { setEvent(m_onImportAlbumEnd, h); }
+    void SetOnImportPhotoComplete(const TPvLkPMImportPhotoCompleteEvent& h) override { setEvent(m_onImportPhoto, h); }
+    void SetOnBackupPhotoBegin(const TPvLkPMNotifyEvent& h) override { setEvent(m_onBackupBegin, h); }
+    void SetOnBackupPhotoAccountBegin(const TPvLkPMBackupAccountBeginEvent& h) override { setEvent(m_onBackupAccountBegin, h); }
+    void SetOnBackupPhotoAccountEnd(const TPvLkPMBackupAccountEndEvent& h) override { setEvent(m_onBackupAccountEnd, h); }
+    void SetOnPreparePhotoToDownload(const TPvLkPMPreparePhotoToDownloadEvent& h) override { setEvent(m_onPrepareDownload, h); }
+    void SetOnBackupSinglePhotoComplete(const TPvLkPMImportPhotoCompleteEvent& h) override { setEvent(m_onBackupPhoto, h); }
+    void SetOnBackupSingleAlbumPhotoBegin(const TPvLkPMAlbumBeginEvent& h) override { setEvent(m_onBackupAlbumBegin, h); }
+    void SetOnBackupSingleAlbumPhotoEnd(const TPvLkPMAlbumEndEvent& h) override { setEvent(m_onBackupAlbumEnd, h); }
+    void SetOnBackupPhotoEnd(const TPvLkPMNotifyEvent& h) override { setEvent(m_onBackupEnd, h); }
+    void SetOnDownloadPhotoListProgress(const TPvLkPMDownloadPhotoListProgressEvent& h) override { setEvent(m_onListProgress, h); }
+
+    std::int32_t ImportAlbumPhoto(const TPvLkPMImportAlbumPhotoRec& request) override
+    {
+        return queueRequest<AlbumScanEntry>(request, kKindAlbumScan, kActionImportAlbum);
+    }
+    std::int32_t ImportPhoto(const TPvLkPMImportPhotoRec& request) override
+    {
+        return queueRequest<ImportPhotoEntry>(request, kKindImportPhoto, kActionImportPhoto);
+    }
+    std::int32_t BackupPhoto(const TPvLkPMBackupPhotoRec& request) override
+    {
+        auto run = std::make_shared<BackupRun>();
+        run->Request = request;
+        TPvLkTaskActionRec& action = run->Request.TaskAction;
+        action = TPvLkTaskActionRec{};
+        action.TaskID = newId();
+        action.ActionCode = kActionBackup;
+        nextBackupAccount(run);
+        return action.TaskID;
+    }
+
     bool ReturnVerifyCode(const TPvJVerifyCodeReturnInfoRec& answer) override
     {
         return answer.VerifyCodeInfo.TaskAction.ActionCode == kActionVerifyCode && m_google->ReturnVerifyCode(answer);
@@ -667,6 +766,10 @@ private:
             runBlogUpload(static_cast<BlogUploadEntry&>(entry));
         else if (entry.Kind == kKindAlbumScan)
             runAlbumScan(static_cast<AlbumScanEntry&>(entry).Request);
+        else if (entry.Kind == kKindImportPhoto)
+            runImportPhoto(static_cast<ImportPhotoEntry&>(entry));
+        else if (entry.Kind == kKindBackupAccount)
+            runBackupAccount(static_cast<BackupAccountEntry&>(entry));
         else if (entry.Kind == kKindBlogDownload)
             runBlogDownload(static_cast<BlogDownloadEntry&>(entry).Request);
         else if (entry.Kind == kKindDeleteLocal)
@@ -766,12 +869,16 @@ private:
     // Writes a photo's bytes into a fresh private folder; empty (with the reason) on failure.
     static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, QString& error)
     {
+        return writeTempCopy(photo, BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt), error);
+    }
+    static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, const QString& name, QString& error)
+    {
         const QString folder = PvPhotoTempCopy::MakeFolder();
         if (folder.isEmpty()) {
             error = QStringLiteral("No private temporary folder could be made.");
             return {};
         }
-        const QString file = folder + QLatin1Char('/') + BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        const QString file = folder + QLatin1Char('/') + name;
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(photo.Image) != photo.Image.size() || !out.flush()) {
             error = out.errorString();
@@ -837,9 +944,7 @@ private:
                 return refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
             if (known(target.Id, PvPhotoUploadMethod::FTP))
                 return;
-            const QString file = copied();
-            if (!file.isEmpty())
-                queueFTPUpload(x.Action, ftp, target.Id, photo, file, origin);
+            queueFTPUpload(x.Action, ftp, target.Id, photo, origin);
         } else if (target.Type == 10 || target.Type == 11) {
             TPvLkBlogMediaTargetRec to;
             if (!x.Targets.GetBlogMediaTarget(target.Id, target.Type, x.Passkey, to, result) || result.Failed)
@@ -896,10 +1001,10 @@ private:
         std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 1);
         Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog};
         std::copy(std::begin(r.Permissions), std::end(r.Permissions), x.Permissions);
-        // photo services read the bytes when the upload runs; only FTP and blog copies need them here
+        // photo services and FTP read the bytes when the upload runs; only blog copies need them here
         bool copies = false;
         for (const TPvLkSelectedAlbumRec& target : r.Targets)
-            copies = copies || (target.Type >= 7 && target.Type <= 11);
+            copies = copies || target.Type == 10 || target.Type == 11;
         for (std::int32_t photoId : r.PhotoIds) {
             TPvQjExecResultRec result;
             TPvQjPhotoInfoRec photo;
@@ -1046,7 +1151,7 @@ private:
     }
 
     void queueFTPUpload(const TPvLkTaskActionRec& action, const TPvLkFTPServiceInfoRec& ftp, std::int32_t targetId, const TPvQjPhotoInfoRec& photo,
-                        const QString& file, const UploadOrigin& origin)
+                        const UploadOrigin& origin)
     {
         auto upload = std::make_unique<FTPUploadEntry>();
         upload->Kind = kKindFTPUpload;
@@ -1061,7 +1166,9 @@ private:
         u.Port = ftp.Port;
         u.UserName = ftp.UserName;
         u.Password = ftp.Password;
-        u.LocalFile = file;
+        upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        if (!origin.OriginalSize)
+            upload->Data = photo.Image; // only a resized copy is held while it waits
         u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
         u.RemoteFolder = QDir::cleanPath(QLatin1Char('/') + ftp.RootFolder + QLatin1Char('/') + ftp.Folder);
         u.PhotoUpload = origin.PhotoUpload;
@@ -1110,6 +1217,8 @@ private:
         upload->Password = auth.Password;
         if (auth.AuthKind == 1 || auth.AuthKind == 3)
             upload->Token = auth.Token;
+        upload->AccountId = accountId;
+        upload->AuthKind = auth.AuthKind;
         upload->PhotoId = static_cast<std::int32_t>(photo.Id);
         upload->FileName = BuildPhotoFileName(photo.Name, origin.PhotoHash, false, origin.OriginalSize != 0, photo.FileExt);
         upload->Description = photo.Description;
@@ -1659,8 +1768,50 @@ private:
         });
     }
 
+    // The photos of one web album at its service (the account's own photos for its default album);
+    // false with the failure in the action record. Progress is reported only when it grows.
+    static bool listAlbumPhotos(IPvLkPhotoMapperIntf& m, const QString& webAlbumId, const QString& token, const QString& userId,
+                                const std::function<void(int)>& progress, TPvLkTaskActionRec& action, QList<TPvLkPMPhotoSimpleInfoRec>& out)
+    {
+        out.clear();
+        int reported = -1;
+        m.SetOnProgress([&](int& percent) {
+            if (percent <= reported)
+                return;
+            reported = percent;
+            if (progress)
+                progress(percent);
+        });
+        if (webAlbumId == kDefaultAlbum) {
+            TPvLkPAMSearchPhotoResultArray found;
+            m.SearchPhoto({token, userId, QString(), QString()}, found);
+            for (const TPvLkPAMSearchPhotoResultRec& p : found)
+                out.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL, QString()});
+        } else {
+            TPvLkPAMGetPhotosResultArray photos;
+            m.GetPhotos({webAlbumId, token}, photos);
+            for (const TPvLkPAMGetPhotosResultRec& p : photos)
+                out.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL, QString()});
+        }
+        m.SetOnProgress({});
+        if (mapperSucceeded(m, action))
+            return true;
+        out.clear();
+        return false;
+    }
+
+    static TPvLkPhotoListRec listedAlbum(std::int32_t localId, std::uint8_t flag, const QString& name, const QString& webAlbumId,
+                                         const QList<TPvLkPMPhotoSimpleInfoRec>& photos)
+    {
+        TPvLkPhotoListRec album{localId, flag, name, webAlbumId, {}};
+        for (const TPvLkPMPhotoSimpleInfoRec& p : photos)
+            album.Photos.append({p.PhotoId, p.PhotoURL, 0});
+        return album;
+    }
+
     // Each selected album listed at its service in turn; the scan's one completion holds them all,
-    // a failed album with its own failed status and no photos. The scan's state is its own.
+    // a failed album with its own failed status and no photos. The scan's state is its own. An
+    // import goes on with the new photos of the albums listed.
     void runAlbumScan(const TPvLkPMGetAlbumPhotoInfoRec& r)
     {
         QList<CopyPiece> pieces; // the album's account, and its service id in Copy.WebAlbumId
@@ -1687,7 +1838,8 @@ private:
         scan->TaskAction = r.TaskAction;
         scan->Option2 = r.Option2;
         scan->Option1 = r.Option1;
-        runPieces(r.TaskAction.TaskID, pieces.size(), [this, r, pieces, scan](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
+        const bool import = r.TaskAction.ActionCode == kActionImportAlbum;
+        runPieces(r.TaskAction.TaskID, pieces.size(), [this, r, pieces, scan, import](IPvLkPhotoMapperIntf& m, int i, bool cancelled) {
             const CopyPiece& piece = pieces[i];
             TPvLkPMAlbumPhotoInfoRec album;
             album.TaskAction = r.TaskAction;
@@ -1700,28 +1852,443 @@ private:
             if (cancelled) {
                 FillAbortStatus(album.TaskAction);
             } else if (prepareCopy(m, piece, album.TaskAction, token)) {
-                int reported = -1;
-                m.SetOnProgress([&](int& percent) {
-                    if (percent <= reported)
-                        return;
-                    reported = percent;
+                const auto progress = [&](int percent) {
                     TPvLkPMGetAlbumPhotoInfoProgressRec p{album.ServiceId, album.LocalAlbumId, album.AlbumFlag, percent};
                     if (auto h = eventOf(m_onAlbumScanProgress))
                         h(p);
-                });
-                TPvLkPAMGetPhotosResultArray photos;
-                m.GetPhotos({album.WebAlbumId, token}, photos);
-                m.SetOnProgress({});
-                if (mapperSucceeded(m, album.TaskAction))
-                    for (const TPvLkPAMGetPhotosResultRec& p : photos)
-                        album.Photos.append({p.PhotoId, p.Title, p.PhotoURL, p.ThumbnailURL, QString()});
+                };
+                listAlbumPhotos(m, album.WebAlbumId, token, piece.Account.UserId, progress, album.TaskAction, album.Photos);
+            }
+            if (import && !cancelled && !album.TaskAction.ExecutionStatus.Success) {
+                // an album that cannot be listed begins and ends at once
+                TPvLkPMSingleImportAlbumPhotoBeginRec begin{0, 0, album.LocalAlbumId, std::uint8_t(album.AlbumFlag)};
+                raiseRec(begin, m_onImportAlbumBegin);
+                TPvLkPMSingleImportAlbumPhotoEndRec end{album.LocalAlbumId, std::uint8_t(album.AlbumFlag)};
+                raiseRec(end, m_onImportAlbumEnd);
             }
             album.PhotoCount = album.Photos.size();
             scan->Total += album.PhotoCount;
             scan->Albums.append(album);
             if (i == pieces.size() - 1)
-                raise(*scan, m_onAlbumScan);
-        }, [this, scan] { raise(*scan, m_onAlbumScan); });
+                endScan(r, *scan, pieces);
+        }, [this, r, scan, pieces] { endScan(r, *scan, pieces); });
+    }
+
+    template <class Rec, class Event>
+    void raiseRec(Rec& rec, const Event& slot)
+    {
+        if (auto h = eventOf(slot))
+            h(rec);
+    }
+
+    // The scan's end: its completion, or for an import the total and the first album's downloads.
+    void endScan(const TPvLkPMGetAlbumPhotoInfoRec& r, TPvLkPMGetAlbumPhotoInfoCompleteRec& scan, const QList<CopyPiece>& pieces)
+    {
+        if (r.TaskAction.ActionCode != kActionImportAlbum)
+            return raise(scan, m_onAlbumScan);
+        std::int32_t total = scan.Total;
+        raiseRec(total, m_onTotalInAlbums);
+        auto run = std::make_shared<DownloadRun>();
+        run->Action = r.TaskAction;
+        QList<TPvLkPhotoListRec> albums;
+        for (int i = 0; i < scan.Albums.size() && i < pieces.size(); ++i) {
+            const TPvLkPMAlbumPhotoInfoRec& a = scan.Albums[i];
+            if (!a.TaskAction.ExecutionStatus.Success)
+                continue;
+            albums.append(listedAlbum(a.LocalAlbumId, std::uint8_t(a.AlbumFlag), QString(), a.WebAlbumId, a.Photos));
+            run->Accounts.append(pieces[i].Account);
+        }
+        startDownloads(run, BuildDownloadPack(albums, r.Option1, r.Option2));
+    }
+
+    // Marks the pack's new photos (a store that refuses ends the request with its message) and
+    // starts the first album.
+    void startDownloads(const std::shared_ptr<DownloadRun>& run, TPvLkPackPhotoDownloadRec pack)
+    {
+        if (!pack.Albums.isEmpty() && !isCancelled(run->Action.TaskID)) {
+            QString why;
+            TPvQjExecResultRec result;
+            if (auto store = storeOrWhy(why))
+                store->PhotoManager()->MarkPhotosToDownload(pack, result);
+            if (result.Failed)
+                why = result.Message;
+            if (!why.isEmpty()) {
+                fillFailure(run->Action, 0, QStringLiteral("EPvException"), why);
+                pack.Albums.clear();
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(run->Lock);
+            run->Pack = pack;
+        }
+        nextAlbum(run);
+    }
+
+    // The next album with photos to fetch: its begin, then one queued download per new photo; an
+    // album without any ends at once. After the last album (or once the request is cancelled) the
+    // request ends.
+    void nextAlbum(const std::shared_ptr<DownloadRun>& run)
+    {
+        const bool backup = run->Action.ActionCode == kActionBackup;
+        for (;;) {
+            const bool stopped = isCancelled(run->Action.TaskID) || m_stop.load();
+            TPvLkPhotoListRec album;
+            TPvLkPhotoServiceAccountRec account;
+            bool last = false;
+            {
+                std::lock_guard<std::mutex> lock(run->Lock);
+                if (run->Finished)
+                    return;
+                last = stopped || run->Next >= run->Pack.Albums.size();
+                if (last) {
+                    run->Finished = true;
+                } else {
+                    album = run->Pack.Albums[run->Next];
+                    account = run->Accounts.value(run->Next);
+                }
+            }
+            if (last)
+                return finishDownloads(run, stopped);
+            std::vector<std::unique_ptr<ImportPhotoEntry>> entries;
+            auto shared = std::make_shared<TPvLkPhotoServiceAccountRec>(account);
+            for (const TPvLkPhotoDownloadInfoRec& photo : album.Photos) {
+                if (!photo.Download)
+                    continue;
+                auto e = std::make_unique<ImportPhotoEntry>();
+                e->Kind = kKindImportPhoto;
+                e->TaskId = run->Action.TaskID;
+                e->SubTaskId = newId();
+                TPvLkPMImportPhotoRec& q = e->Request;
+                q.TaskAction = run->Action;
+                q.ThumbnailOnly = run->Pack.Option1;
+                q.LocalAlbumId = album.AlbumId;
+                q.AlbumFlag = album.AlbumFlag;
+                q.AlbumName = album.AlbumName;
+                q.WebAlbumId = album.WebAlbumId;
+                q.PhotoId = photo.Key;
+                q.PhotoURL = photo.URL;
+                q.ServiceId = account.ServiceId;
+                q.AccountId = account.AccountId;
+                e->Run = run;
+                e->Account = shared;
+                entries.push_back(std::move(e));
+            }
+            {
+                std::lock_guard<std::mutex> lock(run->Lock);
+                run->Queued += entries.size();
+                run->Next += 1;
+                run->Outstanding = entries.size();
+            }
+            TPvLkPMSingleImportAlbumPhotoBeginRec begin{std::int32_t(album.Photos.size()), std::int32_t(entries.size()), album.AlbumId,
+                                                        album.AlbumFlag};
+            raiseRec(begin, backup ? m_onBackupAlbumBegin : m_onImportAlbumBegin);
+            if (entries.empty()) {
+                TPvLkPMSingleImportAlbumPhotoEndRec end{album.AlbumId, album.AlbumFlag};
+                raiseRec(end, backup ? m_onBackupAlbumEnd : m_onImportAlbumEnd);
+                continue;
+            }
+            for (auto& e : entries)
+                m_manage.AddFirst(std::move(e)); // taken from the end: the photos run in their order
+            return;
+        }
+    }
+
+    // One photo of an album run is done (stored, failed or aborted): the album ends after its last.
+    void albumPhotoDone(const std::shared_ptr<DownloadRun>& run, const TPvLkPMImportPhotoRec& photo)
+    {
+        {
+            std::lock_guard<std::mutex> lock(run->Lock);
+            if (--run->Outstanding > 0)
+                return;
+        }
+        TPvLkPMSingleImportAlbumPhotoEndRec end{photo.LocalAlbumId, std::uint8_t(photo.AlbumFlag)};
+        raiseRec(end, run->Action.ActionCode == kActionBackup ? m_onBackupAlbumEnd : m_onImportAlbumEnd);
+        nextAlbum(run);
+    }
+
+    void finishDownloads(const std::shared_ptr<DownloadRun>& run, bool aborted)
+    {
+        TPvLkTaskActionRec action = run->Action;
+        if (aborted)
+            FillAbortStatus(action);
+        std::int32_t queued = 0;
+        {
+            std::lock_guard<std::mutex> lock(run->Lock);
+            queued = run->Queued;
+        }
+        if (!run->Backup) {
+            TPvLkPMImportAlbumPhotoCompleteRec done{action, queued};
+            return raise(done, m_onImportAlbums);
+        }
+        TPvLkPMBackupPhotoAccountEndRec end{action, queued};
+        raise(end, m_onBackupAccountEnd);
+        nextBackupAccount(run->Backup);
+    }
+
+    static TPvLkPMImportPhotoCompleteRec importReport(const TPvLkPMImportPhotoRec& r)
+    {
+        TPvLkPMImportPhotoCompleteRec c;
+        c.TaskAction = r.TaskAction;
+        c.PhotoURL = r.PhotoURL;
+        c.Album = {r.LocalAlbumId, r.AlbumName, std::uint8_t(r.AlbumFlag)};
+        c.ServiceId = r.ServiceId;
+        c.ThumbnailOnly = r.ThumbnailOnly;
+        return c;
+    }
+
+    // The photo's end: its event, and its count in its album.
+    void finishImportPhoto(TPvLkPMImportPhotoCompleteRec& c, const TPvLkPMImportPhotoRec& r, const std::shared_ptr<DownloadRun>& run)
+    {
+        if (!c.TaskAction.ExecutionStatus.Success)
+            c.NewId = -1;
+        raise(c, r.TaskAction.ActionCode == kActionBackup ? m_onBackupPhoto : m_onImportPhoto);
+        if (run)
+            albumPhotoDone(run, r);
+    }
+
+    // One photo fetched from its service (its details, then its picture or thumbnail) and stored.
+    void runImportPhoto(ImportPhotoEntry& e)
+    {
+        const TPvLkPMImportPhotoRec r = e.Request;
+        const std::shared_ptr<DownloadRun> run = e.Run;
+        CopyPiece piece;
+        if (e.Account)
+            piece.Account = *e.Account;
+        else if (!isCancelled(e.TaskId))
+            piece = accountPiece(r.AccountId);
+        runPieces(e.TaskId, 1, [this, r, run, piece](IPvLkPhotoMapperIntf& m, int, bool cancelled) {
+            TPvLkPMImportPhotoCompleteRec c = importReport(r);
+            QString token;
+            if (cancelled)
+                FillAbortStatus(c.TaskAction);
+            else if (prepareCopy(m, piece, c.TaskAction, token))
+                fetchImportedPhoto(m, r, token, c);
+            finishImportPhoto(c, r, run);
+        }, {});
+    }
+
+    void fetchImportedPhoto(IPvLkPhotoMapperIntf& m, const TPvLkPMImportPhotoRec& r, const QString& token, TPvLkPMImportPhotoCompleteRec& c)
+    {
+        TPvLkPAMGetPhotoResultRec info;
+        m.GetPhoto({r.AlbumName, r.WebAlbumId, r.PhotoId, token}, info);
+        QString address = r.PhotoURL;
+        // the details only improve the photo: without them its shown address is fetched
+        if (!m.Failed()) {
+            c.Title = info.Title;
+            c.Description = info.Description;
+            c.Format = info.Format;
+            c.Tags = info.Tags;
+            const QString better = r.ThumbnailOnly && !info.URL2.isEmpty() ? info.URL2 : info.PhotoURL;
+            if (!better.isEmpty())
+                address = better;
+        }
+        c.PhotoURL = address;
+        const QString scheme = QUrl(address).scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), QStringLiteral("Only http and https pictures are downloaded."));
+        QByteArray data;
+        {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            m.DownloadToStream(address, buffer);
+        }
+        if (!mapperSucceeded(m, c.TaskAction))
+            return;
+        if (data.isEmpty())
+            return fillFailure(c.TaskAction, 143, QStringLiteral("EPvException"), QStringLiteral("The downloaded photo is empty."));
+        try {
+            pv::IntfPtr<IPvLkGraphics> graphics = newGraphics();
+            const auto extOf = [&](QByteArray bytes) {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QString ext;
+                graphics->GetStreamFormatExt(&buffer, ext);
+                return ext.toLower();
+            };
+            const QString ext = extOf(data);
+            if (!PvPhotoFileName::IsSafeExtension(ext))
+                throw pv::Exception(QStringLiteral("The download is not a picture."));
+            QByteArray thumbnail = data;
+            {
+                QBuffer buffer(&thumbnail);
+                buffer.open(QIODevice::ReadWrite);
+                QString format;
+                graphics->FitImageStreamInPlaceEx(100, 100, format, &buffer, false);
+            }
+            const QString thumbExt = extOf(thumbnail);
+            if (thumbnail.isEmpty() || !PvPhotoFileName::IsSafeExtension(thumbExt))
+                throw pv::Exception(QStringLiteral("No thumbnail could be made of the photo."));
+            TPvLkImportedPhotoInfoRec photo;
+            photo.ThumbnailOnly = r.ThumbnailOnly;
+            photo.Title = c.Title;
+            photo.Description = c.Description;
+            photo.Format = c.Format;
+            photo.PhotoURL = address;
+            photo.PhotoURLHash = addressHash(address);
+            for (const QString& tag : c.Tags)
+                photo.Tags.append({tag, 1});
+            photo.ThumbnailExt = thumbExt;
+            photo.AlbumId = r.LocalAlbumId;
+            photo.AlbumFlag = std::uint8_t(r.AlbumFlag);
+            photo.ServiceId = r.ServiceId;
+            photo.WebPhotoId = r.PhotoId;
+            photo.Thumbnail = thumbnail;
+            if (!r.ThumbnailOnly) {
+                photo.OriginalExt = ext;
+                photo.Original = data;
+                photo.OriginalHash = sha1Hex(data);
+            }
+            TPvQjExecResultRec result;
+            std::int64_t id = 0;
+            {
+                // photos of one album arrive together: their tags and shared pictures are written one at a time
+                std::lock_guard<std::mutex> lock(m_importLock);
+                id = openStore()->PhotoManager()->SaveImportedPhoto(photo, result);
+            }
+            if (result.Failed || id <= 0)
+                throw pv::Exception(result.Failed ? result.Message : QStringLiteral("The photo could not be stored."));
+            c.NewId = static_cast<std::int32_t>(id);
+            c.PhotoURLHash = photo.PhotoURLHash;
+            c.ThumbnailExt = QLatin1Char('.') + thumbExt;
+            c.OriginalExt = photo.OriginalExt.isEmpty() ? QString() : QLatin1Char('.') + photo.OriginalExt;
+            c.Thumbnail = thumbnail;
+            c.Original = photo.Original;
+            c.OriginalHash = photo.OriginalHash;
+        } catch (const pv::Exception& ex) {
+            fillFailure(c.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
+        }
+    }
+
+    // The next account of a backup, or the backup's end after the last. While the manager shuts
+    // down the accounts left end at once, each with its abort.
+    void nextBackupAccount(const std::shared_ptr<BackupRun>& run)
+    {
+        for (;;) {
+            int i = 0;
+            {
+                std::lock_guard<std::mutex> lock(run->Lock);
+                i = run->Next++;
+            }
+            if (i >= run->Request.Accounts.size()) {
+                if (auto h = eventOf(m_onBackupEnd))
+                    h();
+                return;
+            }
+            if (i == 0)
+                if (auto h = eventOf(m_onBackupBegin))
+                    h();
+            if (!m_stop.load()) {
+                auto entry = std::make_unique<BackupAccountEntry>();
+                entry->Kind = kKindBackupAccount;
+                entry->TaskId = run->Request.TaskAction.TaskID;
+                entry->SubTaskId = newId();
+                entry->Run = run;
+                entry->Index = i;
+                m_manage.AddFirst(std::move(entry));
+                return;
+            }
+            endBackupAccount(run, i, false);
+        }
+    }
+
+    // An account that ends before its albums are listed: its begin, no photos, its end (with the
+    // abort, or the failure in action); the next account follows when goOn is set.
+    void endBackupAccount(const std::shared_ptr<BackupRun>& run, int i, bool goOn, TPvLkTaskActionRec action = {}, bool begun = false)
+    {
+        if (!begun) {
+            TPvLkPMBackupPhotoAccountBeginRec begin{run->Request.Accounts[i].AccountId};
+            raiseRec(begin, m_onBackupAccountBegin);
+        }
+        if (action.TaskID == 0) {
+            action = run->Request.TaskAction;
+            FillAbortStatus(action);
+        }
+        TPvLkPMPreparePhotoToDownloadRec none;
+        raiseRec(none, m_onPrepareDownload);
+        TPvLkPMBackupPhotoAccountEndRec end{action, 0};
+        raise(end, m_onBackupAccountEnd);
+        if (goOn)
+            nextBackupAccount(run);
+    }
+
+    // One account of a backup: signed in, its selected albums listed (or taken as the caller knew
+    // them), then their new photos album by album.
+    void runBackupAccount(BackupAccountEntry& e)
+    {
+        const std::shared_ptr<BackupRun> backup = e.Run;
+        const int index = e.Index;
+        const TPvLkPMPhotoAccountInfoRec account = backup->Request.Accounts[index];
+        TPvLkPMBackupPhotoAccountBeginRec begin{account.AccountId};
+        raiseRec(begin, m_onBackupAccountBegin);
+        if (isCancelled(e.TaskId)) {
+            endBackupAccount(backup, index, true, {}, true);
+            return m_manage.ReleaseSlot({});
+        }
+        const CopyPiece piece = accountPiece(account.AccountId);
+        runPieces(e.TaskId, 1, [this, backup, index, account, piece](IPvLkPhotoMapperIntf& m, int, bool cancelled) {
+            TPvLkTaskActionRec action = backup->Request.TaskAction;
+            QString token;
+            if (cancelled) {
+                FillAbortStatus(action);
+                return endBackupAccount(backup, index, true, action, true);
+            }
+            if (!prepareCopy(m, piece, action, token))
+                return endBackupAccount(backup, index, true, action, true);
+            QList<TPvLkPhotoListRec> albums;
+            std::int32_t listed = 0;
+            if (!account.Known.isEmpty()) {
+                for (int i = 0; i < account.Known.size() && i < account.Albums.size(); ++i) {
+                    const TPvLkSelectedAlbumRec& sel = account.Albums[i];
+                    albums.append(listedAlbum(sel.Id, sel.Type, sel.Name, account.Known[i].AlbumId, account.Known[i].Photos));
+                    listed += account.Known[i].Photos.size();
+                }
+            } else if (!listBackupAlbums(m, piece.Account, account.Albums, token, action, albums, listed)) {
+                return endBackupAccount(backup, index, true, action, true);
+            }
+            TPvLkPMPreparePhotoToDownloadRec prepare{listed};
+            raiseRec(prepare, m_onPrepareDownload);
+            auto run = std::make_shared<DownloadRun>();
+            run->Action = backup->Request.TaskAction;
+            run->Backup = backup;
+            for (int i = 0; i < albums.size(); ++i)
+                run->Accounts.append(piece.Account);
+            startDownloads(run, BuildDownloadPack(albums, backup->Request.Option1, backup->Request.Option2));
+        }, {});
+    }
+
+    // The account's selected albums listed one by one, with the list's progress over all of them
+    // (100 at once when there is none); false with the failure in action.
+    bool listBackupAlbums(IPvLkPhotoMapperIntf& m, const TPvLkPhotoServiceAccountRec& account, const QList<TPvLkSelectedAlbumRec>& selected,
+                          const QString& token, TPvLkTaskActionRec& action, QList<TPvLkPhotoListRec>& albums, std::int32_t& listed)
+    {
+        int reported = -1;
+        const auto report = [&](int percent) {
+            if (percent <= reported)
+                return;
+            reported = percent;
+            TPvLkPMDownloadPhotoListProgressRec p{0, percent};
+            raiseRec(p, m_onListProgress);
+        };
+        const int count = selected.size();
+        for (int i = 0; i < count; ++i) {
+            const TPvLkSelectedAlbumRec& sel = selected[i];
+            QString webAlbumId = sel.Type == 3 || sel.Type == 4 ? kDefaultAlbum : QString();
+            for (const TPvLkPhotoServiceAlbumRec& a : account.Albums)
+                if (sel.Type != 3 && a.Id == sel.Id)
+                    webAlbumId = a.AlbumId;
+            if (webAlbumId.isEmpty()) {
+                fillFailure(action, 0, QStringLiteral("EPvException"), QStringLiteral("No web album has the id %1.").arg(sel.Id));
+                return false;
+            }
+            QList<TPvLkPMPhotoSimpleInfoRec> photos;
+            if (!listAlbumPhotos(m, webAlbumId, token, account.UserId, [&](int p) { report((i * 100 + p) / count); }, action, photos))
+                return false;
+            report((i + 1) * 100 / count);
+            albums.append(listedAlbum(sel.Id, sel.Type, sel.Name, webAlbumId, photos));
+            listed += photos.size();
+        }
+        report(100);
+        return true;
     }
 
     static TPvLkPMBlogDownloadCompleteRec blogDownloadReport(const TPvLkPMBlogDownloadRec& r, int i)
@@ -1980,11 +2547,17 @@ private:
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
             return m_upload.ReleaseSlot({});
         }
-        if (isCancelled(e.TaskId) || m_stop.load()) {
+        QString copyFailure;
+        if (!isCancelled(e.TaskId) && !m_stop.load() && e.Request.LocalFile.isEmpty())
+            e.Request.LocalFile = runningCopy(e, copyFailure);
+        if (isCancelled(e.TaskId) || m_stop.load() || !copyFailure.isEmpty()) {
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
             c.FTPTargetId = e.Request.FTPTargetId;
-            FillAbortStatus(c.TaskAction);
+            if (copyFailure.isEmpty())
+                FillAbortStatus(c.TaskAction);
+            else
+                fillFailure(c.TaskAction, 20, QStringLiteral("EPvException"), copyFailure);
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
         } else {
             auto ended = std::make_shared<std::promise<TPvLkFTPUploadPhotoCompleteRec>>();
@@ -2024,6 +2597,32 @@ private:
         }
         finishUpload(origin, out, c.PublicAddress);
         m_upload.ReleaseSlot({});
+    }
+
+    // The FTP upload's temporary copy, written now from its held bytes or the stored photo's; empty
+    // with the reason on failure.
+    QString runningCopy(FTPUploadEntry& e, QString& why)
+    {
+        TPvQjPhotoInfoRec photo;
+        photo.Image.swap(e.Data);
+        if (photo.Image.isEmpty()) {
+            try {
+                TPvQjExecResultRec result;
+                photo.Image = uploadStore()->Photo()->GetPhotoImage(e.Request.PhotoId, result);
+                if (result.Failed)
+                    why = result.Message;
+            } catch (const pv::Exception& ex) {
+                why = ex.message();
+            }
+            if (why.isEmpty() && photo.Image.isEmpty())
+                why = QStringLiteral("The photo %1 has no picture to upload.").arg(e.Request.PhotoId);
+            if (!why.isEmpty())
+                return {};
+        }
+        const QString file = writeTempCopy(photo, e.FileName, why);
+        if (file.isEmpty())
+            why = QStringLiteral("The photo could not be copied for the upload: %1").arg(why);
+        return file;
     }
 
     // Stores an uploaded copy with the upload thread's connection; a refusal fails the completion.
@@ -2090,6 +2689,13 @@ private:
                 fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
             }
         }
+        // a Google account's token comes from its sign-in, which may ask the user for a code (not
+        // for a service this library does not serve: the upload reports that without it)
+        bool served = false;
+        for (const TPvLkPMServerInfoRec& service : servedServices())
+            served = served || service.ServiceId == e.ServiceId;
+        if (e.AuthKind == 2 && served && out.TaskAction.ExecutionStatus.Success && !isCancelled(e.TaskId) && !m_stop.load())
+            checkSignIn(e.AccountId, {2, QString(), e.UserName, e.Password}, out.TaskAction, e.Token);
         if (isCancelled(e.TaskId) || m_stop.load()) {
             FillAbortStatus(out.TaskAction);
         } else if (out.TaskAction.ExecutionStatus.Success) {
@@ -2423,8 +3029,24 @@ private:
             const TPvLkPMUploadPhotoRec r = static_cast<const UploadRequestEntry&>(entry).Request;
             return [this, r] { completeEach(r, FillAbortStatus); };
         }
-        if (entry.Kind == kKindAlbumScan)
-            return abortEvent<TPvLkPMGetAlbumPhotoInfoCompleteRec>(static_cast<const AlbumScanEntry&>(entry).Request.TaskAction, m_onAlbumScan);
+        if (entry.Kind == kKindAlbumScan) {
+            const TPvLkTaskActionRec& action = static_cast<const AlbumScanEntry&>(entry).Request.TaskAction;
+            if (action.ActionCode == kActionImportAlbum)
+                return abortEvent<TPvLkPMImportAlbumPhotoCompleteRec>(action, m_onImportAlbums);
+            return abortEvent<TPvLkPMGetAlbumPhotoInfoCompleteRec>(action, m_onAlbumScan);
+        }
+        if (entry.Kind == kKindImportPhoto) {
+            const auto& e = static_cast<const ImportPhotoEntry&>(entry);
+            return [this, r = e.Request, run = e.Run] {
+                TPvLkPMImportPhotoCompleteRec c = importReport(r);
+                FillAbortStatus(c.TaskAction);
+                finishImportPhoto(c, r, run);
+            };
+        }
+        if (entry.Kind == kKindBackupAccount) {
+            const auto& e = static_cast<const BackupAccountEntry&>(entry);
+            return [this, run = e.Run, index = e.Index] { endBackupAccount(run, index, true); };
+        }
         if (entry.Kind == kKindBlogDownload) {
             const auto& r = static_cast<const BlogDownloadEntry&>(entry).Request;
             return [this, r] {
@@ -2548,6 +3170,7 @@ private:
     std::shared_ptr<BlogMediaRun> m_blogRun;
     std::list<std::unique_ptr<MapperJob>> m_jobs;
 
+    std::mutex m_importLock;
     std::mutex m_blogLock;
     pv::IntfPtr<IPvLkBlogMedia> m_blogMedia;
 
@@ -2575,6 +3198,20 @@ private:
     TPvLkPMVerifyPicasaAccountInfoCompleteEvent m_onVerifyGoogleAccount;
     TPvLkPMLoginCompleteEvent m_onLogin;
     TPvLkPMGetAlbumAndGroupListCompleteEvent m_onAlbumList;
+    TPvLkPMCountEvent m_onTotalInAlbums;
+    TPvLkPMImportAlbumPhotoCompleteEvent m_onImportAlbums;
+    TPvLkPMAlbumBeginEvent m_onImportAlbumBegin;
+    TPvLkPMAlbumEndEvent m_onImportAlbumEnd;
+    TPvLkPMImportPhotoCompleteEvent m_onImportPhoto;
+    TPvLkPMNotifyEvent m_onBackupBegin;
+    TPvLkPMBackupAccountBeginEvent m_onBackupAccountBegin;
+    TPvLkPMBackupAccountEndEvent m_onBackupAccountEnd;
+    TPvLkPMPreparePhotoToDownloadEvent m_onPrepareDownload;
+    TPvLkPMImportPhotoCompleteEvent m_onBackupPhoto;
+    TPvLkPMAlbumBeginEvent m_onBackupAlbumBegin;
+    TPvLkPMAlbumEndEvent m_onBackupAlbumEnd;
+    TPvLkPMNotifyEvent m_onBackupEnd;
+    TPvLkPMDownloadPhotoListProgressEvent m_onListProgress;
 };
 
 } // namespace

@@ -11,4 +11,8 @@ pv::IntfPtr<IPvLkPhotoManagerIntf> Create();
 // (then the title, "thumb_" in front of a resized copy's), with the extension.
 QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTitle, bool originalSize, const QString& extension);
 
+// The albums of an import or backup as a download pack: every photo of each album, except that a
+// photo of the default album that another album lists too (same key, exactly) is taken there only.
+TPvLkPackPhotoDownloadRec BuildDownloadPack(const QList<TPvLkPhotoListRec>& albums, std::uint8_t option1, std::uint8_t option2);
+
 } // namespace PvPhotoManager

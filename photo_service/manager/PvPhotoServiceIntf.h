@@ -339,6 +339,86 @@ struct TPvLkPMGetAlbumPhotoInfoCompleteRec {
     QList<TPvLkPMAlbumPhotoInfoRec> Albums;
 };
 
+// Web albums imported into the photo store: the scan of GetAlbumPhotoInfo, then each album's new
+// photos (those the store does not hold for the album yet) one by one.
+using TPvLkPMImportAlbumPhotoRec = TPvLkPMGetAlbumPhotoInfoRec;
+// One photo of a web album brought into the photo store (the thumbnail only, or the picture too).
+struct TPvLkPMImportPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t ThumbnailOnly = 0;
+    std::int32_t LocalAlbumId = 0;
+    std::int32_t AlbumFlag = 0;
+    QString AlbumName;
+    QString WebAlbumId;
+    QString PhotoId;  // the photo's id at its service
+    QString PhotoURL; // where it is shown (http and https only)
+    std::int32_t ServiceId = 0;
+    std::int32_t AccountId = 0; // signs in with the stored account
+};
+// A stored photo (NewId -1 when nothing was stored, with the reason in the status).
+struct TPvLkPMImportPhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t NewId = -1;
+    QString Title;
+    QString Description;
+    QString Format;
+    QString PhotoURL;
+    QString PhotoURLHash;
+    QStringList Tags;
+    QString ThumbnailExt; // "." and the extension, empty when unknown
+    QString OriginalExt;
+    TPvLkSelectedAlbumRec Album;
+    std::int32_t ServiceId = 0;
+    std::uint8_t ThumbnailOnly = 0;
+    QByteArray Thumbnail;
+    QByteArray Original; // empty for thumbnails only
+    QString OriginalHash;
+};
+using TPvLkPMBackupSinglePhotoCompleteRec = TPvLkPMImportPhotoCompleteRec;
+struct TPvLkPMImportAlbumPhotoCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Queued = 0; // photos queued for download over the whole import
+};
+struct TPvLkPMSingleImportAlbumPhotoBeginRec {
+    std::int32_t Listed = 0;
+    std::int32_t Queued = 0;
+    std::int32_t LocalAlbumId = 0;
+    std::uint8_t AlbumFlag = 0;
+};
+using TPvLkPMBackupSingleAlbumPhotoBeginRec = TPvLkPMSingleImportAlbumPhotoBeginRec;
+struct TPvLkPMSingleImportAlbumPhotoEndRec {
+    std::int32_t LocalAlbumId = 0;
+    std::uint8_t AlbumFlag = 0;
+};
+using TPvLkPMBackupSingleAlbumPhotoEndRec = TPvLkPMSingleImportAlbumPhotoEndRec;
+// One account of a backup: its selected web albums (type 4, its default album, stands for every
+// album of the account) and, when the caller listed them already, their contents by position.
+struct TPvLkPMPhotoAccountInfoRec {
+    std::int32_t AccountId = 0;
+    QList<TPvLkSelectedAlbumRec> Albums;
+    QList<TPvLkPMAlbumInfoRec> Known;
+};
+struct TPvLkPMBackupPhotoRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkPMPhotoAccountInfoRec> Accounts;
+    std::uint8_t Option1 = 0; // thumbnails only
+    std::uint8_t Option2 = 0;
+};
+struct TPvLkPMBackupPhotoAccountBeginRec {
+    std::int32_t AccountId = 0;
+};
+struct TPvLkPMBackupPhotoAccountEndRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t Queued = 0;
+};
+struct TPvLkPMPreparePhotoToDownloadRec {
+    std::int32_t Listed = 0;
+};
+struct TPvLkPMDownloadPhotoListProgressRec {
+    std::int32_t Value = 0;
+    std::int32_t Percent = 0;
+};
+
 using TPvLkPMTaskEndEvent = std::function<void(TPvLkTaskActionRec&)>;
 using TPvLkPMErrorEvent = std::function<void(const QString& errorClass, const QString& message)>;
 using TPvLkPMUploadPhotoCompleteEvent = std::function<void(TPvLkPMUploadPhotoCompleteRec&)>;
@@ -363,6 +443,16 @@ using TPvLkPMVerifyCodeEvent = std::function<void(TPvLkVerifyCodeInfoRec& info, 
 // True when a Google account's user name and password gave a token.
 using TPvLkPMVerifyPicasaAccountInfoCompleteEvent = std::function<void(bool& verified)>;
 using TPvLkPMLoginCompleteEvent = std::function<void(TPvLkPMLoginCompleteRec&)>;
+using TPvLkPMCountEvent = std::function<void(std::int32_t& count)>;
+using TPvLkPMNotifyEvent = std::function<void()>;
+using TPvLkPMImportPhotoCompleteEvent = std::function<void(TPvLkPMImportPhotoCompleteRec&)>;
+using TPvLkPMImportAlbumPhotoCompleteEvent = std::function<void(TPvLkPMImportAlbumPhotoCompleteRec&)>;
+using TPvLkPMAlbumBeginEvent = std::function<void(TPvLkPMSingleImportAlbumPhotoBeginRec&)>;
+using TPvLkPMAlbumEndEvent = std::function<void(TPvLkPMSingleImportAlbumPhotoEndRec&)>;
+using TPvLkPMBackupAccountBeginEvent = std::function<void(TPvLkPMBackupPhotoAccountBeginRec&)>;
+using TPvLkPMBackupAccountEndEvent = std::function<void(TPvLkPMBackupPhotoAccountEndRec&)>;
+using TPvLkPMPreparePhotoToDownloadEvent = std::function<void(TPvLkPMPreparePhotoToDownloadRec&)>;
+using TPvLkPMDownloadPhotoListProgressEvent = std::function<void(TPvLkPMDownloadPhotoListProgressRec&)>;
 using TPvLkPMGetAlbumAndGroupListCompleteEvent = std::function<void(TPvLkPMGetAlbumAndGroupListCompleteRec&)>;
 
 struct IPvLkPhotoManagerIntf : IInterface {
@@ -427,4 +517,26 @@ struct IPvLkPhotoManagerIntf : IInterface {
     virtual std::int32_t GetAlbumPhotoInfo(const TPvLkPMGetAlbumPhotoInfoRec& request) = 0;
     // The photo services the library serves whose kind bit is in the filter (every one for 0).
     virtual QList<TPvLkPMServerInfoRec> GetServerInfoList(std::uint8_t filter) = 0;
+    // Album imports and single photos: OnTotalPhotoInAlbum after the scan, per album its begin,
+    // one OnImportPhotoComplete per photo and its end, then OnImportAlbumPhotoComplete once.
+    virtual void SetOnTotalPhotoInAlbum(const TPvLkPMCountEvent& handler) = 0;
+    virtual void SetOnImportAlbumPhotoComplete(const TPvLkPMImportAlbumPhotoCompleteEvent& handler) = 0;
+    virtual void SetOnSingleImportAlbumPhotoBegin(const TPvLkPMAlbumBeginEvent& handler) = 0;
+    virtual void SetOnSingleImportAlbumPhotoEnd(const TPvLkPMAlbumEndEvent& handler) = 0;
+    virtual void SetOnImportPhotoComplete(const TPvLkPMImportPhotoCompleteEvent& handler) = 0;
+    virtual std::int32_t ImportAlbumPhoto(const TPvLkPMImportAlbumPhotoRec& request) = 0;
+    virtual std::int32_t ImportPhoto(const TPvLkPMImportPhotoRec& request) = 0;
+    // Backups: OnBackupPhotoBegin (on the caller's thread), per account its begin, the list
+    // progress, OnPreparePhotoToDownload, its albums as for an import and its end; then
+    // OnBackupPhotoEnd once.
+    virtual void SetOnBackupPhotoBegin(const TPvLkPMNotifyEvent& handler) = 0;
+    virtual void SetOnBackupPhotoAccountBegin(const TPvLkPMBackupAccountBeginEvent& handler) = 0;
+    virtual void SetOnBackupPhotoAccountEnd(const TPvLkPMBackupAccountEndEvent& handler) = 0;
+    virtual void SetOnPreparePhotoToDownload(const TPvLkPMPreparePhotoToDownloadEvent& handler) = 0;
+    virtual void SetOnBackupSinglePhotoComplete(const TPvLkPMImportPhotoCompleteEvent& handler) = 0;
+    virtual void SetOnBackupSingleAlbumPhotoBegin(const TPvLkPMAlbumBeginEvent& handler) = 0;
+    virtual void SetOnBackupSingleAlbumPhotoEnd(const TPvLkPMAlbumEndEvent& handler) = 0;
+    virtual void SetOnBackupPhotoEnd(const TPvLkPMNotifyEvent& handler) = 0;
+    virtual void SetOnDownloadPhotoListProgress(const TPvLkPMDownloadPhotoListProgressEvent& handler) = 0;
+    virtual std::int32_t BackupPhoto(const TPvLkPMBackupPhotoRec& request) = 0;
 };

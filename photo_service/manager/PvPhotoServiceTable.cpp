@@ -1,5 +1,6 @@
 #include "photo_service/manager/PvPhotoServiceTable.h"
 
+#include "photo_service/clients/PvLkPhotoApi.h"
 #include "photo_service/clients/PvLkPicasaAlbumApi.h"
 #include "platform/IniFile.h"
 
@@ -54,6 +55,7 @@ TPvPhotoServiceTable TPvPhotoServiceTable::Defaults()
     t.FlickrSecretA = QStringLiteral("1a7c3b9d0e4f6a82");
     t.FlickrKeyB = QStringLiteral("7f3c1d6a9e2b8c4f5a0d7e1b3c9f6a28");
     t.FlickrSecretB = QStringLiteral("9b2e7d0f4a6c1e83");
+    t.FlickrImageHost = TPvLkPAHostInfoRec().ImageHost;
     t.PicasaDataHost = TPvLkPicasaAlbumApi::DefaultDataHost();
     return t;
 }
@@ -69,6 +71,7 @@ TPvPhotoServiceTable TPvPhotoServiceTable::FromSettings(const pv::IniFile& ini)
     t.FlickrSecretA = ini.ReadString(section, QStringLiteral("FlickrSecretA"), t.FlickrSecretA);
     t.FlickrKeyB = ini.ReadString(section, QStringLiteral("FlickrKeyB"), t.FlickrKeyB);
     t.FlickrSecretB = ini.ReadString(section, QStringLiteral("FlickrSecretB"), t.FlickrSecretB);
+    t.FlickrImageHost = ini.ReadString(section, QStringLiteral("FlickrImageHost"), t.FlickrImageHost);
     t.PicasaDataHost = ini.ReadString(section, QStringLiteral("PicasaHost"), t.PicasaDataHost);
     TPvLkPBSettingsRec& pb = t.Photobucket;
     pb.APIHost = ini.ReadString(section, QStringLiteral("PhotobucketHost"), pb.APIHost);

@@ -34,6 +34,7 @@ struct TPvPhotoServiceTable {
     TPvPhotoServiceEndpointRec Bababian;
     // Flickr key pairs by host kind: 1-2 and 5-10 use the first, 3-4 the second.
     QString FlickrKeyA, FlickrSecretA, FlickrKeyB, FlickrSecretB;
+    QString FlickrImageHost; // where its pictures are served; %1 is the farm number
     TPvLkPBSettingsRec Photobucket;
     QString PicasaDataHost; // scheme, host and port of the photo albums data service
 

@@ -176,4 +176,61 @@ TEST_F(PhotoManagerStore, CopyOfAnUnknownPhotoIsRefusedWithTheReason)
     EXPECT_FALSE(r.Message.isEmpty());
 }
 
+TEST_F(PhotoManagerStore, ImportedPhotosAreStoredOnceAndKeepTheirAlbumsAndTags)
+{
+    const auto save = [&](const QString& webId, std::int32_t album, const QByteArray& original, std::uint8_t thumbOnly, const QString& ext) {
+        TPvLkImportedPhotoInfoRec p;
+        p.ThumbnailOnly = thumbOnly;
+        p.Title = QStringLiteral("Title ") + webId;
+        p.Description = QString(300, QLatin1Char('d')); // longer than the column
+        p.PhotoURL = QStringLiteral("http://img.example/") + webId + QStringLiteral(".jpg");
+        p.PhotoURLHash = QStringLiteral("URLHASH") + webId;
+        p.Tags = {{QStringLiteral("sea"), 1}, {QStringLiteral("sea"), 1}, {QString(80, QLatin1Char('t')), 1}};
+        p.ThumbnailExt = QStringLiteral("png");
+        p.OriginalExt = ext;
+        p.AlbumId = album;
+        p.WebPhotoId = webId;
+        p.Thumbnail = "thumb";
+        p.Original = original;
+        p.OriginalHash = original.isEmpty() ? QString() : QStringLiteral("HASH-") + QString::fromLatin1(original);
+        TPvQjExecResultRec r;
+        const std::int64_t id = task->PhotoManager()->SaveImportedPhoto(p, r);
+        return std::make_pair(id, r);
+    };
+    const auto [first, r1] = save(QStringLiteral("w1"), 10003, "bytes-1", 0, QStringLiteral("jpg"));
+    ASSERT_GT(first, 0) << r1.Message.toStdString();
+    // the same picture listed in another album is the same photo, now in both albums
+    const auto [again, r2] = save(QStringLiteral("w1"), 10002, "bytes-1", 0, QStringLiteral("jpg"));
+    EXPECT_EQ(again, first) << r2.Message.toStdString();
+    const auto [thumb, r3] = save(QStringLiteral("w2"), 10003, "ignored", 1, QStringLiteral("jpg"));
+    ASSERT_GT(thumb, 0) << r3.Message.toStdString();
+    EXPECT_NE(thumb, first);
+    const auto [bad, r4] = save(QStringLiteral("w3"), 10003, "bytes-3", 0, QStringLiteral("../x"));
+    EXPECT_LE(bad, 0);
+    EXPECT_TRUE(r4.Failed);
+
+    EXPECT_EQ(queryRowsOf(QStringLiteral("select PQZJP_IMAGE_TYPE, char_length(PQZJP_DESCRIPTION), iif(PQZJP_ORIGINAL is null, 'none', 'kept') "
+                                         "from PV_QZJ_PHOTO where PQZJP_ID in (%1, %2) order by PQZJP_ID").arg(first).arg(thumb)),
+              (QStringList{QStringLiteral("0|100|kept"), QStringLiteral("2|100|none")}));
+    EXPECT_EQ(queryRowsOf(QStringLiteral("select count(*) from PV_QZJ_PHOTO_TAG where PQZJPT_PQZJP_ID = %1").arg(first)),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(queryRowsOf(QStringLiteral("select w.PQZJWP_ALBUM_ID, s.PQZJPSP_PHOTO_ID from PV_QZJ_WEB_PHOTO w join PV_QZJ_PHOTO_SERVICE_PROP s "
+                                         "on s.PQZJPSP_ID = w.PQZJWP_PROP_ID where w.PQZJWP_PQZJP_ID = %1 order by 1").arg(first)),
+              (QStringList{QStringLiteral("10002|w1"), QStringLiteral("10003|w1")}));
+
+    // only the photos an album does not hold yet are marked, by their exact key
+    TPvLkPackPhotoDownloadRec pack;
+    pack.Albums = {{10003, 5, QString(), QStringLiteral("a-2"), {{QStringLiteral("w1"), {}, 0}, {QStringLiteral("W1"), {}, 0}, {QStringLiteral("w2"), {}, 0},
+                                                                  {QStringLiteral("w9"), {}, 0}, {QString(), {}, 0}}},
+                   {10002, 4, QString(), QStringLiteral("PV_LK_DEFAULT_ALBUM"), {{QStringLiteral("w2"), {}, 0}}}};
+    TPvQjExecResultRec r;
+    task->PhotoManager()->MarkPhotosToDownload(pack, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    QList<int> marks;
+    for (const auto& album : pack.Albums)
+        for (const auto& photo : album.Photos)
+            marks << photo.Download;
+    EXPECT_EQ(marks, (QList<int>{0, 1, 0, 1, 0, 1}));
+}
+
 } // namespace

@@ -77,6 +77,11 @@ def flickr(method, p):
         if tags == "zero":
             return answer('<photos page="%d" pages="0">%s</photos>' % (page, photos))
         return answer('<photos page="%d" pages="%d">%s</photos>' % (page, pages, photos))
+    if method == "flickr.photosets.getPhotos":
+        # set "11" shares photo 11 with the account's own photos; "13" holds faulty pictures
+        ids = {"11": ["11", "21"], "13": ["empty", "page", "31"], "14": ["41", "hold"]}.get(p["photoset_id"], [])
+        photos = "".join(PHOTO.format(id=i, title="set-" + i) for i in ids)
+        return answer('<photoset id="%s" page="1" pages="1">%s</photoset>' % (p["photoset_id"], photos))
     if method == "flickr.photos.delete":
         if p["photo_id"] == "bad":
             return fault(1, "Photo \"bad\" not found")

@@ -1,14 +1,32 @@
-# A loopback web server of the pictures in the folder argv[1].
+# A loopback web server of the pictures in the folder argv[1]. A picture whose path holds "hold"
+# is answered only after GET /release (or a minute).
 import sys
+import threading
 from functools import partial
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+release = threading.Event()
 
 
 class Handler(SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        if self.path == "/release":
+            release.set()
+            body = b"ok"
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if "hold" in self.path:
+            release.wait(60)
+        super().do_GET()
+
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), partial(Handler, directory=sys.argv[1]))
+server.daemon_threads = True
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()
