@@ -1,20 +1,27 @@
 #include "editor_window/PvJEditorWindowRules.h"
 
 #include "editor/PvQjArticleTaskIntf.h"
-
-#include <QSet>
+#include "publishing/framBlogArchive.h"
 
 namespace pvew {
 
 int PublishedBlogCount(const QList<TPvQjPostPropertyInfoRec>& posts)
 {
-    // The post states the archive shows; any other state leaves the post out.
-    static const QSet<int> listed = {0, 1, 3, 4, 6, 10, 11, 13, 60, 61, 110, 111, 160, 161, 163};
-    QSet<std::int32_t> blogLists;
-    for (const TPvQjPostPropertyInfoRec& post : posts)
-        if (listed.contains(post.PostStatus))
-            blogLists.insert(post.BlogListId);
-    return int(blogLists.size());
+    return TframBlogArchive::PublishedCountOf(ArchivePostsOf(posts));
+}
+
+QList<TPvJBlogArchivePostRec> ArchivePostsOf(const QList<TPvQjPostPropertyInfoRec>& posts)
+{
+    QList<TPvJBlogArchivePostRec> rows;
+    for (const TPvQjPostPropertyInfoRec& post : posts) {
+        TPvJBlogArchivePostRec row;
+        row.BlogListId = post.BlogListId;
+        row.PostStatus = post.PostStatus;
+        row.IsPage = post.IsPage;
+        row.Published = post.Flag2;
+        rows.append(row);
+    }
+    return rows;
 }
 
 QString PublishedStateText(int blogCount)

@@ -7,6 +7,7 @@
 
 struct TPvQjEditorEditModeRec;
 struct TPvQjPostPropertyInfoRec;
+struct TPvJBlogArchivePostRec;
 
 namespace pvew {
 
@@ -46,6 +47,8 @@ inline const QString kFontSizeRangeMessage = QStringLiteral("The number must be 
 // The blog lists the entry's post archive lists (posts whose status it shows), and the text the
 // window shows for their count at binding.
 int PublishedBlogCount(const QList<TPvQjPostPropertyInfoRec>& posts);
+// The entry's posts as the archive takes them.
+QList<TPvJBlogArchivePostRec> ArchivePostsOf(const QList<TPvQjPostPropertyInfoRec>& posts);
 QString PublishedStateText(int blogCount);
 
 // The default insert-picture action a stored or broadcast value means: its low byte, 3 read as 5 (from

@@ -29,6 +29,8 @@
 #include "platform/Exception.h"
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
 #include "publishing/framArticleCategory.h"
+#include "publishing/framArticleWPPageProperties.h"
+#include "publishing/framBlogArchive.h"
 #include "publishing/framMyComment.h"
 #include "publishing/framVisitorComment.h"
 #include "platform/widgets/CommandBar.h"
@@ -313,9 +315,14 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_infoPane->addItem(attachment, QStringLiteral("Attachment"));
 
     // "Web Jotara Archive" (4)
-    auto* archive = new QLabel(QStringLiteral("This entry is not published yet"), m_infoPane);
-    archive->setObjectName(QStringLiteral("lblArchive"));
-    m_infoPane->addItem(archive, QStringLiteral("Web Jotara Archive"));
+    m_archive = new TframBlogArchive(m_infoPane);
+    m_archive->OnPublishRequest = [this](int kind, std::int32_t blogListId) {
+        if (kind == 0)
+            ShareArticle(false, 0);
+        else if (AskYesNo(QStringLiteral("Are you sure you want to publish this draft entry?"), this) == kMrYes)
+            ShareArticle(true, blogListId);
+    };
+    m_infoPane->addItem(m_archive, QStringLiteral("Web Jotara Archive"));
 
     // "Comment" (3): the "My Comment" and "Visitor Comment" pages.
     auto* comment = new QTabWidget(m_infoPane);
@@ -326,8 +333,10 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     comment->addTab(m_visitorComment, QStringLiteral("Visitor Comment"));
     m_infoPane->addItem(comment, QStringLiteral("Comment"));
 
-    // "WordPress" (6): "General"
-    auto* wp = new QWidget(m_infoPane);
+    // "WordPress" (6): "General" and "Page Properties"
+    auto* wpPages = new QTabWidget(m_infoPane);
+    wpPages->setObjectName(QStringLiteral("pcWordPress"));
+    auto* wp = new QWidget(wpPages);
     auto* wf = new QFormLayout(wp);
     m_postPassword = new QLineEdit(wp);
     m_postPassword->setEchoMode(QLineEdit::Password);
@@ -335,7 +344,9 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_slug = new QLineEdit(wp);
     m_slug->setObjectName(QStringLiteral("edSlug"));
     wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
-    m_infoPane->addItem(wp, QStringLiteral("WordPress"));
+    wpPages->addTab(wp, QStringLiteral("General"));
+    wpPages->addTab(new TframArticleWPPageProperties(wpPages), QStringLiteral("Page Properties"));
+    m_infoPane->addItem(wpPages, QStringLiteral("WordPress"));
 
     static const int tags[] = {7, 1, 5, 8, 4, 3, 6};
     for (int i = 0; i < m_infoPane->count(); ++i)
@@ -826,13 +837,18 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
 
     LoadArticleFields();
     // How many blogs the entry is published to, as its post archive lists them.
-    TPvQjPostPropertiesArray posts;
-    if (const pv::IntfPtr<IPvLkBlogPostList> list = p->GetBlogPostList())
-        list->GetPostProperties(posts);
-    const QString published = pvew::PublishedStateText(pvew::PublishedBlogCount(posts));
-    m_publishStatus->setText(published);
-    if (auto* archive = findChild<QLabel*>(QStringLiteral("lblArchive")))
-        archive->setText(published);
+    m_archive->PostSource = [this] {
+        TPvQjPostPropertiesArray posts;
+        pv::IntfPtr<IPvQjArticleTaskProperties> props;
+        if (m_task)
+            m_task->GetProperties(props);
+        if (props)
+            if (const pv::IntfPtr<IPvLkBlogPostList> list = props->GetBlogPostList())
+                list->GetPostProperties(posts);
+        return pvew::ArchivePostsOf(posts);
+    };
+    m_archive->Refresh();
+    m_publishStatus->setText(pvew::PublishedStateText(m_archive->GetPublishedCount()));
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();

@@ -21,6 +21,7 @@ class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
 class TframArticleCategory;
+class TframBlogArchive;
 class TframMyComment;
 class TframVisitorComment;
 class TfrmPvJDlgFindReplace;
@@ -236,6 +237,8 @@ private:
     QCheckBox* m_pubCheck = nullptr;
     QDateEdit* m_pubDate = nullptr;
     QTimeEdit* m_pubTime = nullptr;
+    // "Web Jotara Archive"
+    TframBlogArchive* m_archive = nullptr;
     // "Comment"
     TframMyComment* m_myComment = nullptr;
     TframVisitorComment* m_visitorComment = nullptr;

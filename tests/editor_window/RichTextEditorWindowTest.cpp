@@ -25,6 +25,8 @@
 #include "editor_window/framSearchBrowser.h"
 #include "editor_window/framWebSearchTextBox.h"
 #include "editor_window/frmPvJWizardPrintSetup.h"
+#include "publishing/framArticleWPPageProperties.h"
+#include "publishing/framBlogArchive.h"
 
 #include "editor_window/PvJEditorWindowRules.h"
 #include "editor_window/PvJFormMessages.h"
@@ -69,6 +71,7 @@
 #include <QStackedWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -1368,10 +1371,77 @@ TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
         auto* form = new TfrmPvJRichTextEditor();
         form->BindTask(task, 0);
         EXPECT_EQ(form->findChild<QLabel*>("lblPublishStatus")->text(), QString::fromLatin1(c.text));
+        // The count is the archive pane's, which lists those blogs.
+        auto* archive = static_cast<TframBlogArchive*>(form->findChild<QWidget*>("framBlogArchive"));
+        ASSERT_NE(archive, nullptr);
+        EXPECT_EQ(pvew::PublishedStateText(archive->tvArchive->topLevelItemCount()), QString::fromLatin1(c.text));
         EXPECT_FALSE(form->IsModified());
         form->CloseFromApplication();
         uitest::flushDeletes();
     }
+}
+
+TEST_F(RichTextEditorWindow, ArchivePaneSharesAndAsksBeforePublishingADraft)
+{
+    const QString unavailable = "Sharing is not available yet: no blog publishing service is installed.";
+    QList<QList<std::int32_t>> calls;
+    utils->GetDefaultEditor();
+    pv::IntfPtr<IPvQjArticleManager> manager;
+    utils->GetArticleManager(manager);
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    manager->NewDefaultArticle(0, task);
+    ASSERT_TRUE(task);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    TPvQjPostPropertyInfoRec draft;
+    draft.BlogListId = 21;
+    draft.PostStatus = 10;
+    draft.Flag2 = false; // saved on the blog as a draft
+    p->GetBlogPostList()->AddPostProperty(draft);
+    auto* form = new TfrmPvJRichTextEditor();
+    form->BindTask(task, 0);
+    auto* archive = static_cast<TframBlogArchive*>(form->findChild<QWidget*>("framBlogArchive"));
+    ASSERT_NE(archive, nullptr);
+    QTreeWidgetItem* post = archive->tvArchive->topLevelItem(0)->child(0);
+    EXPECT_EQ(post->text(0), QStringLiteral("[Double click to publish this draft]"));
+
+    // Without a publishing service the draft's question is asked and the share flow says why.
+    answer = kMrYes;
+    emit archive->tvArchive->itemDoubleClicked(post, 0);
+    EXPECT_EQ(messages, (QStringList{"Are you sure you want to publish this draft entry?", unavailable}));
+
+    // With one, No publishes nothing; the empty archive's Share hands the entry over to its blogs.
+    TfrmPvJRichTextEditor::ShareServices().PublishArticle = [&](QWidget*, std::int32_t, bool,
+                                                               const QList<std::int32_t>& targets, bool, std::uint8_t,
+                                                               const QString&) {
+        calls.append(targets);
+        return false;
+    };
+    messages.clear();
+    answer = kMrNo;
+    emit archive->tvArchive->itemDoubleClicked(post, 0);
+    EXPECT_EQ(messages, QStringList{"Are you sure you want to publish this draft entry?"});
+    EXPECT_TRUE(calls.isEmpty());
+    // Refresh reads the entry's posts again: without them the archive offers Share.
+    p->GetBlogPostList()->DeleteByBlogList(21);
+    archive->Refresh();
+    ASSERT_EQ(archive->GetPublishedCount(), 0);
+    form->TitleEdit()->setText(QStringLiteral("Draft"));
+    messages.clear();
+    answer = kMrYes;
+    archive->btnPublish->click();
+    TfrmPvJRichTextEditor::ShareServices().PublishArticle = {};
+    EXPECT_EQ(calls, QList<QList<std::int32_t>>{{}}) << messages.join('|').toStdString();
+
+    // Page settings cannot be stored yet: the page pane says so and offers nothing.
+    auto* pages = static_cast<TframArticleWPPageProperties*>(form->findChild<QWidget*>("framArticleWPPageProperties"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_FALSE(pages->lblUnavailable->text().isEmpty());
+    for (QAction* a : {pages->acAddPage, pages->acEditPage, pages->acRemovePage})
+        EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(pages->cxbtnAddPageProperties->isEnabled());
+    form->CloseFromApplication();
+    uitest::flushDeletes();
 }
 
 TEST_F(RichTextEditorWindow, EntryCommandsStayEnabledWhileADropDownIsOpen)
