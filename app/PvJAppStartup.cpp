@@ -68,6 +68,7 @@
 #include "publishing/dmBlogTemplate.h"
 #include "publishing/dmPingProvider.h"
 #include "publishing/dmTrackPingURL.h"
+#include "publishing/frmPvJWizardLinkArchive.h"
 #include "task_hub/PvJScheduler.h"
 #include "task_hub/dmQeTaskManager.h"
 
@@ -368,6 +369,7 @@ void ConnectEditorServices()
 {
     TfrmPvQjPrintPreview::Register();
     PvJRegisterPictureLinkDialogs();
+    PvJSetLinkLibraryPicker(&TfrmPvJWizardLinkArchive::Run);
     // Web search asks the host named in the options at each search, so a changed option counts at once.
     PvJSetWebSearchHostSource([] {
         return PvAmbrel && PvAmbrel->AppOptions()

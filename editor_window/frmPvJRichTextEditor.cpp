@@ -28,9 +28,12 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
+#include "core/controls/PvcxPopupEdit.h"
+#include "publishing/PvJBlogTemplateDownload.h"
 #include "publishing/framArticleCategory.h"
 #include "publishing/framArticleWPPageProperties.h"
 #include "publishing/framBlogArchive.h"
+#include "publishing/framSelectBlogListTree.h"
 #include "publishing/framMyComment.h"
 #include "publishing/framVisitorComment.h"
 #include "platform/widgets/CommandBar.h"
@@ -219,6 +222,11 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
 {
     ReleaseSharedPickers();
     m_destroying = true;
+    // The template tree and box go with the child widgets: detach their handlers first.
+    if (m_templatePopup)
+        disconnect(m_templatePopup, nullptr, this, nullptr);
+    if (m_templateTree)
+        m_templateTree->OnChoose = nullptr;
     if (m_task && !m_finished) {
         m_finished = true;
         m_task->Finish();
@@ -898,14 +906,42 @@ void TfrmPvJRichTextEditor::BuildEditModes()
             auto* row = new QHBoxLayout(strip);
             row->setContentsMargins(4, 2, 4, 2);
             row->addWidget(new QLabel(QStringLiteral("Template:"), strip));
-            m_templateBox = new QComboBox(strip);
-            m_templateBox->setObjectName(QStringLiteral("cbTemplate"));
-            m_templateBox->setMinimumWidth(200);
-            m_templateBox->addItem(QStringLiteral("(Built-in page)"));
-            // Blog templates come with the blog accounts; until they exist the built-in page shows.
-            m_templateBox->setEnabled(false);
-            m_templateBox->setToolTip(QStringLiteral("No blog templates are available yet."));
-            row->addWidget(m_templateBox);
+            auto* tree = new TframSelectBlogListTree(strip);
+            if (tree->HasData()) {
+                m_templateTree = tree;
+                tree->SetViewKind(15);
+                tree->SetVisibleColumns(513);
+                tree->resize(200, 180);
+                tree->hide();
+                m_templatePopup = new TPvcxPopupEdit(strip);
+                m_templatePopup->setObjectName(QStringLiteral("cbTemplate"));
+                m_templatePopup->setFixedWidth(200);
+                m_templatePopup->Properties()->SetViewStyle(TPvcxPopupEditProperties::vsHideCursor);
+                m_templatePopup->Properties()->SetPopupControl(tree);
+                tree->OnChoose = [this] { ChooseTemplate(); };
+                // Closing the drop-down without choosing keeps the box's template.
+                connect(m_templatePopup, &TPvcxPopupEdit::PopupClosed, this, [this] { m_templateTree->LocateBlogList(m_templateBoxId); });
+                int id = m_templateBlogListId;
+                if (id == 0) {
+                    id = -1;
+                    if (dmOptions)
+                        dmOptions->GetIntOption(QStringLiteral("DEF_TEMPLATE"), id, -1);
+                }
+                if (id != -1)
+                    tree->LocateBlogList(id);
+                ShowTemplateNode();
+                row->addWidget(m_templatePopup);
+            } else {
+                delete tree;
+                m_templateBox = new QComboBox(strip);
+                m_templateBox->setObjectName(QStringLiteral("cbTemplate"));
+                m_templateBox->setMinimumWidth(200);
+                m_templateBox->addItem(QStringLiteral("(Built-in page)"));
+                // Blog templates come with the blog accounts; until they are loaded the built-in page shows.
+                m_templateBox->setEnabled(false);
+                m_templateBox->setToolTip(QStringLiteral("No blog templates are available yet."));
+                row->addWidget(m_templateBox);
+            }
             row->addStretch(1);
             layout->addWidget(strip);
         }
@@ -1971,16 +2007,49 @@ bool TfrmPvJRichTextEditor::ApplyTemplate()
 {
     if (!m_task)
         return false;
+    QString location;
+    bool builtInPage = true;
+    if (m_templateTree && !m_templateTree->GetFocusedTemplate(location, builtInPage)) {
+        TPvLkFocusedBlogList node;
+        m_templateTree->GetFocusedBlogList(node);
+        if (AskYesNo(QStringLiteral("Blog template of \"%1\" has not been downloaded yet, do you want to download it now?").arg(node.Name),
+                     this) != kMrYes)
+            return false;
+        if (PvJDownloadBlogTemplate(this, m_templateTree->GetFocusedAccountId(), node.Id) != mrOk)
+            return false;
+        return ApplyTemplate();
+    }
     bool done = false;
     Run([&] {
         pv::IntfPtr<IPvQjArticleTaskProperties> p;
         m_task->GetProperties(p);
         p->SetTitle(m_titleState == pvew::TitleState::Entered ? m_title->text().trimmed() : QString());
         p->SetTags(ChosenTags());
-        m_task->BuildPreviewHTML(QString(), true);
+        m_task->BuildPreviewHTML(location, builtInPage);
         done = true;
     });
+    if (done && m_templateTree && dmOptions)
+        dmOptions->SetIntOption(QStringLiteral("DEF_TEMPLATE"), m_templateTree->GetFocusedId());
     return done;
+}
+
+void TfrmPvJRichTextEditor::ShowTemplateNode()
+{
+    TPvLkFocusedBlogList node;
+    m_templateTree->GetFocusedBlogList(node);
+    m_templateBoxId = node.Id;
+    m_templatePopup->setText(node.Name);
+}
+
+void TfrmPvJRichTextEditor::ChooseTemplate()
+{
+    const int remembered = m_templateBoxId;
+    ShowTemplateNode();
+    m_templatePopup->CloseUp();
+    if (!ApplyTemplate()) {
+        m_templateTree->LocateBlogList(remembered);
+        ShowTemplateNode();
+    }
 }
 
 // ---- plug-in functions ----

@@ -24,6 +24,8 @@ class TframArticleCategory;
 class TframBlogArchive;
 class TframMyComment;
 class TframVisitorComment;
+class TframSelectBlogListTree;
+class TPvcxPopupEdit;
 class TfrmPvJDlgFindReplace;
 class IPvJEditorPluginHost;
 struct TPvFunctionPointer;
@@ -188,8 +190,13 @@ private:
     // Adds the trimmed name of the box to the list (once); a blank name asks for one.
     void AddNameFromEntry(QLineEdit* entry, QListWidget* list, const QString& what);
     void ShowCategories(const TPvQjArticleCategoryInfoArray& categories);
-    // The template preview of the entry as it stands (the built-in page until blog templates exist).
+    // The template preview of the entry with the chosen template (the built-in page without blog data);
+    // false when nothing was applied.
     bool ApplyTemplate();
+    // The template box shows the template tree's focused node.
+    void ShowTemplateNode();
+    // A node chosen in the template drop-down: show it and apply it, or go back to the previous one.
+    void ChooseTemplate();
     TPvQjArticleCategoryInfoArray ChosenCategories() const;
     TPvLkTagInfoArray ChosenTags() const;
     // Plug-in functions: the window's own manager, the buttons by category, the calls.
@@ -256,7 +263,10 @@ private:
     QComboBox* m_zoomBox = nullptr;
     QSpinBox* m_pageBox = nullptr;
     QProgressBar* m_progress = nullptr;
-    QComboBox* m_templateBox = nullptr;
+    QComboBox* m_templateBox = nullptr; // without blog data: the built-in page only
+    TPvcxPopupEdit* m_templatePopup = nullptr;
+    TframSelectBlogListTree* m_templateTree = nullptr;
+    int m_templateBoxId = 0;
     QLabel* m_publishStatus = nullptr;
     TframWebSearchTextBox* m_searchBox = nullptr;
     int m_runningJobs = 0;

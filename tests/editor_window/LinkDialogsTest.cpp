@@ -129,6 +129,65 @@ TEST_F(LinkDialogs, HyperlinkValidationAndWritingBack)
     EXPECT_TRUE(dialog->LinkRemoved);
 }
 
+TEST_F(LinkDialogs, HyperlinksButtonFillsTheLinkFromTheLinkLibrary)
+{
+    QApplication::clipboard()->clear();
+    auto* plain = new TfrmPvJDlgHyperlinkEditor();
+    EXPECT_TRUE(plain->btnLinkArchive->isHidden()); // no link library installed
+    delete plain;
+
+    QWidget* owner = nullptr;
+    bool choose = true;
+    PvJSetLinkLibraryPicker([&](QWidget* o, QString& address, QString& title) {
+        owner = o;
+        if (!choose)
+            return false;
+        address = QStringLiteral("https://roads.example/pass");
+        title = QStringLiteral("Mountain pass");
+        return true;
+    });
+    struct Case {
+        int selectionKind;
+        QString text;
+        bool choose;
+        QString url;
+        QString display;
+        const char* focus; // the box that gets the focus with its text selected
+    };
+    const QString whole = QStringLiteral("<<Selection in Document>>");
+    const Case cases[] = {
+        {2, "", true, "https://roads.example/pass", "Mountain pass", "display"},
+        {2, "  ", true, "https://roads.example/pass", "Mountain pass", "display"},
+        {2, "mine", true, "https://roads.example/pass", "mine", "display"},
+        {1, "two\nlines", true, "https://roads.example/pass", whole, "url"},
+        {2, "", false, "", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.choose ? " chosen" : " cancelled"));
+        auto* dialog = new TfrmPvJDlgHyperlinkEditor();
+        TPvQjHyperlinkInfoRec link;
+        link.SelectionKind = std::uint8_t(c.selectionKind);
+        link.Text = c.text;
+        link.LinkKind = 255;
+        dialog->Prepare(link);
+        dialog->show();
+        EXPECT_TRUE(dialog->btnLinkArchive->isVisible());
+        choose = c.choose;
+        owner = nullptr;
+        QTest::mouseClick(dialog->btnLinkArchive, Qt::LeftButton);
+        EXPECT_EQ(owner, dialog);
+        EXPECT_EQ(dialog->cxtedURL->text(), c.url);
+        EXPECT_EQ(dialog->cxedDisplayText->text().trimmed(), c.display);
+        if (c.focus) {
+            QLineEdit* focused = QByteArray(c.focus) == "display" ? dialog->cxedDisplayText : dialog->cxtedURL;
+            EXPECT_EQ(dialog->focusWidget(), focused);
+            EXPECT_EQ(focused->selectedText(), focused->text());
+        }
+        delete dialog;
+    }
+    PvJSetLinkLibraryPicker({});
+}
+
 TEST_F(LinkDialogs, AttributeEditorHandsBackThePairsWithValues)
 {
     // "width" is the picture dialog's own and "bogus" no attribute of img: both are dropped on OK.

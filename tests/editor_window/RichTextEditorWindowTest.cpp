@@ -1,6 +1,11 @@
 // The least editor window over a real database: New Entry, type, save, close, Open Entry; a failed
 // save says why and keeps the window open and modified; closing asks to save changes.
 #include "../editor/ArticleTestSupport.h"
+#include "article_library/dmMyArticle.h"
+#include "core/PvJAppPathController.h"
+#include "core/controls/PvcxPopupEdit.h"
+#include "publishing/PvJBlogTemplateDownload.h"
+#include "publishing/framSelectBlogListTree.h"
 #include "common/TestSupport.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJOptionPages.h"
@@ -65,6 +70,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeView>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QToolBox>
@@ -122,6 +128,22 @@ protected:
             if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w); form && form->isVisible())
                 found = form;
         return found;
+    }
+
+    // A new HTML entry titled "Markup" in a bound window; null when the manager gave no task.
+    TfrmPvJRichTextEditor* NewMarkupWindow(pv::IntfPtr<IPvQjArticleTaskUI>& task)
+    {
+        LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
+        utils->GetDefaultEditor(); // the utilities' manager, with the session's token
+        pv::IntfPtr<IPvQjArticleManager> manager;
+        utils->GetArticleManager(manager);
+        manager->NewDefaultArticle(1, task);
+        if (!task)
+            return nullptr;
+        auto* form = new TfrmPvJRichTextEditor();
+        form->BindTask(task, 0);
+        form->TitleEdit()->setText(QStringLiteral("Markup"));
+        return form;
     }
 
     pvtest::TempDatabase file;
@@ -1224,16 +1246,9 @@ TEST_F(RichTextEditorWindow, TitleBarSearchOpensSearchTabsAndClosingTheLastHides
 
 TEST_F(RichTextEditorWindow, HtmlEntryPreviewShowsTheBuiltInPageUntilBlogTemplatesExist)
 {
-    LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
-    utils->GetDefaultEditor(); // the utilities' manager, with the session's token
-    pv::IntfPtr<IPvQjArticleManager> manager;
-    utils->GetArticleManager(manager);
     pv::IntfPtr<IPvQjArticleTaskUI> task;
-    manager->NewDefaultArticle(1, task);
-    ASSERT_TRUE(task);
-    auto* form = new TfrmPvJRichTextEditor();
-    form->BindTask(task, 0);
-    form->TitleEdit()->setText(QStringLiteral("Markup"));
+    auto* form = NewMarkupWindow(task);
+    ASSERT_TRUE(form);
     // Entry, template preview and source: the header tabs show.
     ASSERT_TRUE(form->ModeTabs()->isVisibleTo(form));
     ASSERT_EQ(form->ModeTabs()->count(), 3);
@@ -1259,6 +1274,114 @@ TEST_F(RichTextEditorWindow, HtmlEntryPreviewShowsTheBuiltInPageUntilBlogTemplat
     form->SetModified(false);
     form->CloseFromApplication();
     uitest::flushDeletes();
+}
+
+TEST_F(RichTextEditorWindow, HtmlEntryPreviewAppliesTheChosenBlogTemplateOrKeepsThePreviousOne)
+{
+    OptionsOfDatabase db(file.path(), *utils);
+    TdmQessikDB* const previousDb = dmQessikDB;
+    dmQessikDB = db.data.get();
+    TPvJAppPathController paths(QStringLiteral("PvJotara"));
+    PvJAppPathController = &paths;
+    db.data->Execute(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) "
+                                    "values (601, 'Travel', 'me', 7, '')"));
+    db.data->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE, "
+                                    "PQZJBL_BLOG_TEMPLATE_HASH) values (701, 'Roads', 'x', 601, 1, 'f00d')"));
+    db.data->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE) "
+                                    "values (702, 'Rivers', 'x', 601, 1)"));
+    db.data->Commit();
+    const auto writeTemplate = [&](int blogId) {
+        QDir(paths.GetBlogTemplatePath()).mkpath(QString::number(blogId));
+        return pvtest::writeFile(paths.GetBlogTemplatePath() + QString::number(blogId) + "/index.htm",
+                                 "<html><body><h1>{[pv_title]}</h1>{[pv_content]}</body></html>");
+    };
+    ASSERT_TRUE(writeTemplate(701));
+    TdmMyArticle blogs;
+    dmMyArticle = &blogs;
+    blogs.Load();
+    db.options->SetIntOption(QStringLiteral("DEF_TEMPLATE"), 701);
+    const auto lastTemplate = [&] {
+        int id = 0;
+        db.options->GetIntOption(QStringLiteral("DEF_TEMPLATE"), id, -1);
+        return id;
+    };
+
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    auto* form = NewMarkupWindow(task);
+    ASSERT_TRUE(form);
+    // The box starts on the template applied last.
+    auto* box = form->findChild<TPvcxPopupEdit*>("cbTemplate");
+    auto* tree = form->findChild<TframSelectBlogListTree*>("framSelectBlogListTree");
+    ASSERT_TRUE(box && tree);
+    EXPECT_EQ(box->text(), "Roads");
+    form->ActivateEditMode(3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(lastTemplate(), 701);
+
+    // Choosing a blog without a downloaded template asks; declined or not downloadable, Roads stays.
+    const QString question = "Blog template of \"Rivers\" has not been downloaded yet, do you want to download it now?";
+    const auto choose = [&](int id) {
+        box->DropDown();
+        EXPECT_TRUE(box->DroppedDown());
+        ASSERT_TRUE(tree->LocateBlogList(id));
+        QTest::keyClick(tree->tvBlogList, Qt::Key_Return);
+        EXPECT_FALSE(box->DroppedDown());
+    };
+    struct Declined {
+        int answer;
+        QStringList messages;
+    };
+    const Declined declined[] = {
+        {kMrNo, {question}},
+        {kMrYes, {question, "Blog templates are downloaded by the blog account wizard, which is not available in this version."}},
+    };
+    for (const Declined& d : declined) {
+        SCOPED_TRACE(d.answer);
+        messages.clear();
+        answer = d.answer;
+        choose(702);
+        EXPECT_EQ(messages, d.messages);
+        EXPECT_EQ(box->text(), "Roads");
+        EXPECT_EQ(tree->GetFocusedId(), 701);
+        EXPECT_EQ(lastTemplate(), 701);
+    }
+
+    // A download that completes applies the template at once.
+    messages.clear();
+    answer = kMrYes;
+    QList<int> asked;
+    PvJSetBlogTemplateDownloader([&](QWidget* owner, int accountId, int blogId) {
+        EXPECT_EQ(owner, form);
+        asked << accountId << blogId;
+        db.data->Execute(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_BLOG_TEMPLATE_HASH = 'beef' where PQZJBL_ID = ?"), {blogId});
+        db.data->Commit();
+        return writeTemplate(blogId) ? mrOk : mrCancel;
+    });
+    choose(702);
+    PvJSetBlogTemplateDownloader({});
+    EXPECT_EQ(asked, (QList<int>{601, 702}));
+    EXPECT_EQ(messages, QStringList{question});
+    EXPECT_EQ(box->text(), "Rivers");
+    EXPECT_EQ(lastTemplate(), 702);
+
+    // The template node gives the built-in page; closing the drop-down without choosing keeps it.
+    messages.clear();
+    choose(-5);
+    EXPECT_EQ(box->text(), "Select Blog Template");
+    EXPECT_EQ(lastTemplate(), -5);
+    box->DropDown();
+    ASSERT_TRUE(tree->LocateBlogList(701));
+    box->CloseUp();
+    EXPECT_EQ(tree->GetFocusedId(), -5);
+    EXPECT_EQ(box->text(), "Select Blog Template");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    form->SetModified(false);
+    form->CloseFromApplication();
+    uitest::flushDeletes();
+    dmMyArticle = nullptr;
+    PvJAppPathController = nullptr;
+    dmQessikDB = previousDb;
 }
 
 namespace {
