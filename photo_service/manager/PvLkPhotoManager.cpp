@@ -245,8 +245,8 @@ struct MapperJob {
     std::thread Thread;
     std::atomic<bool> Done{false};
 };
-// Its temporary copy is written when it runs (and goes right after), so that queued uploads hold
-// no copies of their photos, in memory or on disk.
+// Its temporary copy is written when it runs, or while the upload before it transfers (and goes
+// right after), so that queued uploads hold no copies of their photos beyond the next one.
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
     QString FileName;
@@ -2576,6 +2576,7 @@ private:
             };
             std::future<TPvLkFTPUploadPhotoCompleteRec> result = ended->get_future();
             startTask(1, &e.Request, events, e.TaskId, e.SubTaskId);
+            readAheadNextUpload();
             c = result.get(); // every FTP upload task ends with its completion
         }
         TPvLkPMUploadPhotoCompleteRec out;
@@ -2597,6 +2598,62 @@ private:
         }
         finishUpload(origin, out, c.PublicAddress);
         m_upload.ReleaseSlot({});
+    }
+
+    // While one FTP upload transfers, the next queued one's photo is read from the store and its
+    // temporary copy written, so that neither stands between two transfers. Only that one entry
+    // holds a copy; whatever drops it removes the copy as for any other. A failure is left to the
+    // entry's own run, which tries again and reports.
+    void readAheadNextUpload()
+    {
+        const auto nextUpload = [this]() -> FTPUploadEntry* {
+            const int count = m_upload.Count();
+            auto* next = count > 0 ? static_cast<Entry*>(m_upload.GetItem(count - 1)) : nullptr;
+            if (!next || next->Kind != kKindFTPUpload)
+                return nullptr;
+            auto* upload = static_cast<FTPUploadEntry*>(next);
+            return upload->Request.LocalFile.isEmpty() ? upload : nullptr;
+        };
+        TPvQjPhotoInfoRec photo;
+        std::int32_t taskId = 0;
+        std::int32_t subTaskId = 0;
+        QString name;
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            FTPUploadEntry* next = nextUpload();
+            if (!next)
+                return;
+            taskId = next->TaskId;
+            photo.Id = next->Request.PhotoId;
+            photo.Image = next->Data; // a resized copy's bytes (shared, not copied)
+            subTaskId = next->SubTaskId;
+            name = next->FileName;
+        }
+        if (isCancelled(taskId) || m_stop.load())
+            return;
+        try {
+            TPvQjExecResultRec result;
+            if (photo.Image.isEmpty())
+                photo.Image = uploadStore()->Photo()->GetPhotoImage(static_cast<std::int32_t>(photo.Id), result);
+            if (result.Failed || photo.Image.isEmpty())
+                return;
+        } catch (const pv::Exception&) {
+            return;
+        }
+        QString why;
+        const QString file = writeTempCopy(photo, name, why);
+        if (file.isEmpty())
+            return;
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            FTPUploadEntry* next = nextUpload();
+            if (next && next->SubTaskId == subTaskId && next->Request.PhotoId == photo.Id) {
+                next->Request.LocalFile = file;
+                next->Data.clear();
+                return;
+            }
+        }
+        PvPhotoTempCopy::Remove(file); // taken off the queue meanwhile
     }
 
     // The FTP upload's temporary copy, written now from its held bytes or the stored photo's; empty
