@@ -221,8 +221,10 @@ bool getCollection(const SqlRun& run, std::int64_t id, QString& name)
 }
 
 namespace {
-const QString kPostColumns = QStringLiteral("PQZJBP_ID, PQZJBP_PQZJAR_ID, PQZJBP_PQZJBL_ID, PQZJBP_POST_ID, PQZJBP_WANT_PUBLISH, "
-                                            "PQZJBP_POST_DATE, PQZJBP_POST_TIME, PQZJBP_POST_STATUS");
+// An entry's posts live in the post properties, one row per blog list; the older per-post table is
+// only read by the upgrade steps.
+const QString kPostColumns = QStringLiteral("PQZJPP_ID, PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_POST_ID, PQZJPP_WANT_PUBLISH, "
+                                            "PQZJPP_POST_DATE, PQZJPP_POST_TIME, PQZJPP_POST_STATUS");
 
 TPvQjDBBlogPostRec postOf(QSqlQuery& q)
 {
@@ -241,7 +243,7 @@ TPvQjDBBlogPostRec postOf(QSqlQuery& q)
 QList<TPvQjDBBlogPostRec> loadPosts(const SqlRun& run, std::int64_t articleId)
 {
     QList<TPvQjDBBlogPostRec> result;
-    eachRow(run, QStringLiteral("select %1 from PV_QZJ_BLOG_POST where PQZJBP_PQZJAR_ID = ? order by PQZJBP_ID").arg(kPostColumns),
+    eachRow(run, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? order by PQZJPP_ID").arg(kPostColumns),
             {big(articleId)}, [&](QSqlQuery& q) { result.append(postOf(q)); });
     return result;
 }
@@ -249,7 +251,7 @@ QList<TPvQjDBBlogPostRec> loadPosts(const SqlRun& run, std::int64_t articleId)
 bool loadPost(const SqlRun& run, std::int64_t id, TPvQjDBBlogPostRec& post)
 {
     bool found = false;
-    eachRow(run, QStringLiteral("select %1 from PV_QZJ_BLOG_POST where PQZJBP_ID = ?").arg(kPostColumns), {big(id)},
+    eachRow(run, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_ID = ?").arg(kPostColumns), {big(id)},
             [&](QSqlQuery& q) {
                 found = true;
                 post = postOf(q);
@@ -259,24 +261,32 @@ bool loadPost(const SqlRun& run, std::int64_t id, TPvQjDBBlogPostRec& post)
 
 void savePost(const SqlRun& run, TPvQjDBBlogPostRec& p)
 {
-    checkWidth(QStringLiteral("post id"), p.PostId, 50);
-    if (p.Id == 0) {
-        eachRow(run, QStringLiteral("select PQZJBP_ID from PV_GET_PQZJBP_ID"), {}, [&](QSqlQuery& q) { p.Id = q.value(0).toLongLong(); });
+    // The post-id trigger reads at most 100 characters of it.
+    checkWidth(QStringLiteral("post id"), p.PostId, 100);
+    // One row per entry and blog list: a post made again for a stored pair takes over its row.
+    std::int64_t storedId = 0;
+    QString guid;
+    eachRow(run, QStringLiteral("select PQZJPP_ID, PQZJPP_GUID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"),
+            {big(p.ArticleId), big(p.BlogListId)}, [&](QSqlQuery& q) {
+                storedId = q.value(0).toLongLong();
+                guid = q.value(1).toString().trimmed();
+            });
+    if (storedId != 0) {
+        p.Id = storedId;
+    } else if (p.Id == 0) {
+        eachRow(run, QStringLiteral("select PQZJPP_ID from PV_GET_PQZJPP_ID"), {}, [&](QSqlQuery& q) { p.Id = q.value(0).toLongLong(); });
         if (p.Id == 0)
             throw pv::Exception(QStringLiteral("No blog post id."));
     }
     // A stored post keeps its GUID.
-    QString guid;
-    eachRow(run, QStringLiteral("select PQZJBP_GUID from PV_QZJ_BLOG_POST where PQZJBP_ID = ?"), {big(p.Id)},
-            [&](QSqlQuery& q) { guid = q.value(0).toString().trimmed(); });
     if (guid.isEmpty())
         guid = QUuid::createUuid().toString(QUuid::Id128).toUpper();
     const double when = p.PostDateTime > 0 ? p.PostDateTime : pv::Now();
-    run(QStringLiteral("update or insert into PV_QZJ_BLOG_POST (PQZJBP_ID, PQZJBP_PQZJAR_ID, PQZJBP_PQZJBL_ID, PQZJBP_POST_ID, "
-                       "PQZJBP_WANT_PUBLISH, PQZJBP_POST_DATE, PQZJBP_POST_TIME, PQZJBP_POST_STATUS, PQZJBP_GUID) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?) matching (PQZJBP_ID)"),
-        {big(p.Id), big(p.ArticleId), big(p.BlogListId), p.PostId, yesNo(p.WantPublish), pv::toQDate(when),
-         pv::toQTime(when), p.PostStatus, guid});
+    run(QStringLiteral("update or insert into PV_QZJ_POST_PROPERTY (PQZJPP_ID, PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_POST_ID, "
+                       "PQZJPP_WANT_PUBLISH, PQZJPP_POST_DATE, PQZJPP_POST_TIME, PQZJPP_POST_STATUS, PQZJPP_GUID) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?) matching (PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID)"),
+        {big(p.Id), big(p.ArticleId), big(p.BlogListId), p.PostId.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(p.PostId),
+         yesNo(p.WantPublish), pv::toQDate(when), pv::toQTime(when), p.PostStatus, guid});
 }
 
 } // namespace pv::dbtask

@@ -5,6 +5,7 @@
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -204,3 +205,69 @@ TEST_F(EntryStore, BatchesWithinABatchAreSavepoints)
 }
 
 } // namespace
+
+// An entry's posts are stored one per blog list and come back as saved; saving a post again for a
+// stored blog list updates that row and keeps its GUID.
+TEST_F(EntryStore, PostsRoundTripOnePerBlogList)
+{
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("lists"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, "
+                                          "PQZJBA_USERHASH) values (601, 'Blog', 'me', 0, 'H601')")))
+            << q.lastError().text().toStdString();
+        for (int list : {701, 702})
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID) "
+                                              "values (%1, 'List', '1', 601)").arg(list)))
+                << q.lastError().text().toStdString();
+        pv::fb::closeConnection(c);
+    }
+    auto store = task->Article();
+    auto posts = task->BlogPost();
+    TPvQjExecResultRec r;
+    TPvQjDBEntryRec e = Sample();
+    store->SaveEntry(e, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+
+    TPvQjDBBlogPostRec draft{0, e.Id, 701, QString(), true, 45002.5, -1};
+    TPvQjDBBlogPostRec published{0, e.Id, 702, QStringLiteral("p-42"), false, 45003.25, 64};
+    for (TPvQjDBBlogPostRec* p : {&draft, &published}) {
+        posts->SavePost(*p, r);
+        ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+        EXPECT_GT(p->Id, 0);
+    }
+    auto loaded = posts->LoadPosts(e.Id, r);
+    ASSERT_EQ(loaded.size(), 2);
+    for (const TPvQjDBBlogPostRec& want : {draft, published}) {
+        TPvQjDBBlogPostRec got;
+        ASSERT_TRUE(posts->LoadPost(want.Id, got, r));
+        EXPECT_EQ(got.BlogListId, want.BlogListId);
+        EXPECT_EQ(got.PostId, want.PostId);
+        EXPECT_EQ(got.WantPublish, want.WantPublish);
+        EXPECT_NEAR(got.PostDateTime, want.PostDateTime, 1e-6);
+        EXPECT_EQ(got.PostStatus, want.PostStatus);
+    }
+
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("guid"));
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
+    const QString guidSql = QStringLiteral("select PQZJPP_GUID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJBL_ID = 701");
+    const QStringList guid = queryRows(c, guidSql);
+    // A post made anew for a stored blog list takes over its row.
+    TPvQjDBBlogPostRec again{0, e.Id, 701, QStringLiteral("p-43"), false, 45004.0, 64};
+    posts->SavePost(again, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(again.Id, draft.Id);
+    EXPECT_EQ(posts->LoadPosts(e.Id, r).size(), 2);
+    EXPECT_EQ(queryRows(c, guidSql), guid);
+    pv::fb::closeConnection(c);
+
+    TPvQjDBBlogPostRec tooLong{0, e.Id, 702, QString(101, QLatin1Char('x')), false, 0, 0};
+    posts->SavePost(tooLong, r);
+    EXPECT_TRUE(r.Failed);
+    TPvQjDBBlogPostRec kept;
+    ASSERT_TRUE(posts->LoadPost(published.Id, kept, r));
+    EXPECT_EQ(kept.PostId, QStringLiteral("p-42"));
+}
