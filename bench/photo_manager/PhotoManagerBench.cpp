@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 using namespace pvtest;
 
@@ -211,11 +212,20 @@ int main(int argc, char** argv)
     int exitCode = 0;
     const int rounds = qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") : 3;
     QList<double> ftpManager, ftpCurl, ftpRatios, ftpEach;
+    // Each side starts with the files of the one before written out and the peer's report lines
+    // read (its pipe would otherwise fill up and stop the peer).
+    const auto settle = [&peer] {
+        peer.events();
+        ::sync();
+    };
     for (int round = 0; round < rounds; ++round) {
+        settle();
         const double m = timeUploads(10011, 8, failed);
         int curlFailures = 0;
+        settle();
         const double c = curlFtpUploads(files, peer.port(), curlFailures);
         int eachFailures = 0;
+        settle();
         ftpEach << curlFtpUploads(files, peer.port(), eachFailures, true);
         ftpManager << m;
         ftpCurl << c;

@@ -209,13 +209,32 @@ public:
         const QString name = QFileInfo(localFile).fileName();
         if (!plainName(name))
             return false;
-        Perform p(*this, folderPath(current()) + QUrl::toPercentEncoding(name));
-        p.upload = &file;
-        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Perform::onRead);
-        curl_easy_setopt(m_curl, CURLOPT_READDATA, &p);
-        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
-        return p.run();
+        const QByteArray remote = folderPath(current()) + QUrl::toPercentEncoding(name);
+        {
+            Perform p(*this, remote);
+            p.upload = &file;
+            curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Perform::onRead);
+            curl_easy_setopt(m_curl, CURLOPT_READDATA, &p);
+            curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+            if (!p.run())
+                return false;
+        }
+        // A server can answer "transfer complete" for a file it did not get whole (a data connection
+        // reset before it read the end): the size it reports must be the file's. A server that
+        // tells no size is taken at its word.
+        Perform size(*this, remote);
+        size.quiet = true;
+        size.discard = true; // the size comes as a header line, which also reaches the body's writer
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        if (!size.run())
+            return m_status.ErrorCode == PvFTPErrorCode::Aborted ? false : (m_status = {}, true);
+        curl_off_t kept = -1;
+        curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &kept);
+        if (kept >= 0 && kept != file.size())
+            return fail(PvFTPErrorCode::Transfer,
+                        QStringLiteral("The server kept %1 of the %2 bytes of \"%3\".").arg(kept).arg(file.size()).arg(name));
+        return true;
     }
 
     std::uint8_t DownloadFile(const QString& remoteName, const QString& localFile, std::int32_t) override
@@ -300,6 +319,8 @@ private:
         QByteArray* listing = nullptr;
         int lastPercent = -1;
         bool lastValid = false;
+        bool quiet = false;   // no progress reports (a check after the transfer)
+        bool discard = false; // what comes is dropped
         char error[CURL_ERROR_SIZE] = {};
 
         Perform(TPvFTPClient& client, QByteArray p) : c(client), path(std::move(p))
@@ -352,7 +373,7 @@ private:
                 p->listing->append(data, n);
                 return size * count;
             }
-            if (p->download && p->download->write(data, n) == n)
+            if (p->discard || (p->download && p->download->write(data, n) == n))
                 return size * count;
             return 0;
         }
@@ -372,7 +393,7 @@ private:
                 if (p->c.m_abort)
                     return 1;
             }
-            if (!p->c.m_progress)
+            if (!p->c.m_progress || p->quiet)
                 return 0;
             const curl_off_t total = p->upload ? ulTotal : dlTotal;
             const curl_off_t now = p->upload ? ulNow : dlNow;

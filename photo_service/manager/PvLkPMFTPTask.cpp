@@ -3,6 +3,8 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -66,6 +68,44 @@ void FillAbortStatus(TPvLkTaskActionRec& action)
     action.ExecutionStatus.ErrorCode = 4;
     action.ExecutionStatus.ErrorClass = QStringLiteral("EPvAbortException");
     action.ExecutionStatus.ErrorMessage = QStringLiteral("The task was cancelled.");
+}
+
+ConnectionShelf::~ConnectionShelf() = default;
+
+pv::IntfPtr<IPvFTPClientFunction> ConnectionShelf::Take(const QByteArray& key, QString& entryFolder)
+{
+    QList<Kept> gone; // let go outside the lock: closing a connection talks to its server
+    pv::IntfPtr<IPvFTPClientFunction> client;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto now = std::chrono::steady_clock::now();
+        for (int i = m_kept.size() - 1; i >= 0; --i) {
+            if (now - m_kept[i].Since >= std::chrono::minutes(1)) {
+                gone.append(m_kept.takeAt(i));
+            } else if (!client && m_kept[i].Key == key) {
+                Kept k = m_kept.takeAt(i);
+                client = k.Client;
+                entryFolder = k.Entry;
+            }
+        }
+    }
+    return client && client->IsConnected() ? client : pv::IntfPtr<IPvFTPClientFunction>();
+}
+
+void ConnectionShelf::Put(const QByteArray& key, const pv::IntfPtr<IPvFTPClientFunction>& client, const QString& entryFolder)
+{
+    QList<Kept> gone;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_kept.append({key, entryFolder, client, std::chrono::steady_clock::now()});
+    while (m_kept.size() > 4)
+        gone.append(m_kept.takeFirst());
+}
+
+void ConnectionShelf::Clear()
+{
+    QList<Kept> gone;
+    std::lock_guard<std::mutex> lock(m_lock);
+    gone.swap(m_kept);
 }
 
 namespace {
@@ -157,16 +197,20 @@ public:
 
     bool Cancel() override
     {
-        m_cancel.store(true);
         TPvLkTaskActionRec copy;
+        pv::IntfPtr<IPvFTPClientFunction> client;
         {
+            // under the lock, so that a connection is either broken here or back on the shelf
             std::lock_guard<std::mutex> lock(m_lock);
+            m_cancel.store(true);
             m_action.Description = QStringLiteral("Terminate Task: %1").arg(QStringLiteral("Upload Photo From FTP"));
             m_action.TaskState = 12;
             m_action.TaskIntf = nullptr;
             copy = m_action;
+            client = m_client;
         }
-        m_client->Disconnect(); // breaks a running transfer
+        if (client)
+            client->Disconnect(); // breaks a running transfer
         Terminate();
         if (m_events.OnTaskStatus)
             m_events.OnTaskStatus(copy);
@@ -193,13 +237,15 @@ protected:
         SetThreadName(QStringLiteral("PMFTPTask"));
         // Every operation ends with its completion, also when the connection failed.
         m_connected = connect();
+        if (m_connected && !m_reused)
+            m_client->CurrentFolder(m_entry);
         runOperation();
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (m_action.TaskState != 12)
                 m_action.TaskState = 6;
         }
-        if (m_client->IsConnected())
+        if (m_client && m_client->IsConnected())
             m_client->Disconnect();
         TPvLkTaskActionRec copy;
         {
@@ -263,9 +309,45 @@ private:
         } else {
             m_client->SetProxyHost(QString());
         }
+        if (kind == 1 && m_shelf) {
+            m_shelfKey = shelfKey(target, host, proxy);
+            QString entry;
+            if (pv::IntfPtr<IPvFTPClientFunction> kept = m_shelf->Take(m_shelfKey, entry)) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_client = kept;
+                m_entry = entry;
+                m_reused = true;
+            }
+        }
         if (m_events.OnTaskStatus)
             m_events.OnTaskStatus(copy);
         Start();
+    }
+
+    // What a kept connection must match: the server, the login and how it is reached.
+    static QByteArray shelfKey(const PvFTPTask::Target& target, const TPvLkFTPHostInfoRec& host, const TPvLkUseProxyRec& proxy)
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const auto add = [&hash](const QString& text) {
+            hash.addData(text.toUtf8());
+            hash.addData(QByteArrayView("\0", 1));
+        };
+        add(target.Host);
+        add(QString::number(host.Port));
+        add(host.UserName);
+        add(host.Password);
+        add(QString::number(host.Passive));
+        add(target.Secure ? QStringLiteral("s") : QString());
+        add(host.CAFile);
+        add(QString::number(proxy.UseProxy));
+        if (proxy.UseProxy) {
+            add(proxy.Proxy.Host);
+            add(QString::number(proxy.Proxy.Port));
+            add(proxy.Proxy.Authentication.UserName);
+            add(proxy.Proxy.Authentication.Password);
+            add(QString::number(proxy.ProxyKind));
+        }
+        return hash.result();
     }
 
     // The client's reason for the last failure becomes the task's status.
@@ -330,6 +412,16 @@ private:
 
     bool enterFolder(QString& current)
     {
+        if (m_reused) {
+            // a kept connection stands in the folder of the upload before; the target is found from
+            // the folder its login began in, as for a new login
+            const QString target = m_folder.isEmpty() || m_folder == QLatin1String("/") ? m_entry
+                                   : m_folder.startsWith(QLatin1Char('/'))            ? m_folder
+                                                                                       : m_entry + QLatin1Char('/') + m_folder;
+            if (m_client->CurrentFolder(current) && QDir::cleanPath(current) == QDir::cleanPath(target))
+                return true;
+            return m_client->ChangeFolder(QDir::cleanPath(target), current);
+        }
         return m_folder != QLatin1String("/") && !m_folder.isEmpty() ? m_client->ChangeFolder(m_folder, current)
                                                                       : m_client->CurrentFolder(current);
     }
@@ -392,11 +484,25 @@ private:
             m_uploadComplete.PublicAddress.clear();
         m_uploadComplete.Uploaded = uploaded ? 1 : 0;
         m_uploadComplete.TaskAction = finalAction();
-        // The copy goes first, so that whoever hears of the end finds it gone.
-        if (QFileInfo::exists(m_upload.LocalFile))
-            PvPhotoTempCopy::Remove(m_upload.LocalFile);
+        // The connection goes back before the completion, so that the upload started on hearing of
+        // it finds the connection there.
+        if (uploaded && m_shelf) {
+            pv::IntfPtr<IPvFTPClientFunction> client;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (!m_cancel.load() && m_client->IsConnected()) {
+                    client = std::move(m_client);
+                    m_client = nullptr;
+                }
+            }
+            if (client)
+                m_shelf->Put(m_shelfKey, client, m_entry);
+        }
         if (m_events.OnUploadPhotoComplete)
             m_events.OnUploadPhotoComplete(m_uploadComplete);
+        // The copy goes after the report, so that the next upload does not wait for it.
+        if (QFileInfo::exists(m_upload.LocalFile))
+            PvPhotoTempCopy::Remove(m_upload.LocalFile);
     }
 
     void onProgress(const TPvFTPProgressRec& p)
@@ -450,7 +556,16 @@ private:
             m_events.OnDeleteFileComplete(complete);
     }
 
+public:
+    std::shared_ptr<ConnectionShelf> m_shelf; // set before the operation starts
+
+private:
+    // Written by the task's own thread (and by begin before it starts) under m_lock, which Cancel
+    // reads it under; null once an upload has put it back on the shelf.
     pv::IntfPtr<IPvFTPClientFunction> m_client;
+    QByteArray m_shelfKey;
+    QString m_entry;     // the folder the login began in
+    bool m_reused = false;
     pv::IntfPtr<IPvLkFTPProxy> m_proxy;
     TPvLkPMFTPTaskEventRec m_events;
     int m_kind = 0;
@@ -475,9 +590,12 @@ pv::IntfPtr<IPvLkPMFTPTask> Create()
     return pv::IntfPtr<IPvLkPMFTPTask>(static_cast<IPvLkPMFTPTask*>(task.get()));
 }
 
-pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events)
+pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events,
+                                  const std::shared_ptr<ConnectionShelf>& shelf)
 {
-    pv::IntfPtr<IPvLkPMFTPTask> task = Create();
+    pv::IntfPtr<TPvLkPMFTPTask> concrete(new TPvLkPMFTPTask);
+    concrete->m_shelf = shelf;
+    pv::IntfPtr<IPvLkPMFTPTask> task(static_cast<IPvLkPMFTPTask*>(concrete.get()));
     task->SetOnTaskStatus(events.OnTaskStatus);
     task->SetOnConnectComplete(events.OnConnectComplete);
     switch (kind) {

@@ -5,7 +5,10 @@
 #include "companion/PvInetService/PvFTPClientIntf.h"
 #include "foundation/PvLibInterfacedClasses.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 // The server of an operation. Certificates of FTPS servers are verified, against CAFile when set.
 struct TPvLkFTPHostInfoRec {
@@ -147,10 +150,36 @@ void FillAbortStatus(TPvLkTaskActionRec& action);
 // The web address of an uploaded file under the account's web address.
 QString PublicAddress(const QString& webAddress, const QString& localFile);
 
+// Logged-in connections kept between uploads, one per server and login (the last four used), so
+// that uploads that follow each other do not log in again. An upload takes its server's connection
+// when it starts and puts it back once its file is on the server; a connection idle for longer than
+// a minute is not used again.
+class ConnectionShelf {
+public:
+    ~ConnectionShelf();
+    // The kept connection for the key (gone from the shelf), with the folder its login began in;
+    // null when there is none.
+    pv::IntfPtr<IPvFTPClientFunction> Take(const QByteArray& key, QString& entryFolder);
+    void Put(const QByteArray& key, const pv::IntfPtr<IPvFTPClientFunction>& client, const QString& entryFolder);
+    // Closes the kept connections.
+    void Clear();
+
+private:
+    struct Kept {
+        QByteArray Key;
+        QString Entry;
+        pv::IntfPtr<IPvFTPClientFunction> Client;
+        std::chrono::steady_clock::time_point Since;
+    };
+    std::mutex m_lock;
+    QList<Kept> m_kept; // oldest first
+};
+
 // A task created suspended: the caller sets callbacks and calls one operation starter.
 pv::IntfPtr<IPvLkPMFTPTask> Create();
 // A task running the kind (1 upload, 2 folders, 3 files, 4 download, 5 delete) with its request
-// (a pointer to the kind's record).
-pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events);
+// (a pointer to the kind's record). An upload given a shelf takes and leaves its connection there.
+pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events,
+                                  const std::shared_ptr<ConnectionShelf>& shelf = {});
 
 } // namespace PvFTPTask

@@ -245,12 +245,13 @@ struct MapperJob {
     std::thread Thread;
     std::atomic<bool> Done{false};
 };
-// Its temporary copy is written when it runs, or while the upload before it transfers (and goes
-// right after), so that queued uploads hold no copies of their photos beyond the next one.
+// Its temporary copy is written when it runs, or while the uploads before it transfer (and goes
+// right after), so that queued uploads hold no copies of their photos beyond the next two.
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
     QString FileName;
     QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
+    bool Preparing = false; // a read-ahead is writing its copy (guarded by the upload queue's lock)
 };
 // One photo to one album of a photo service; its bytes are read when it runs, so that queued
 // uploads hold no copies of their photos.
@@ -321,6 +322,75 @@ QString addressHash(const QString& address)
 struct ManageSlotRelease {
     TPvLkMutiInQueue& Queue;
     ~ManageSlotRelease() { Queue.ReleaseSlot({}); }
+};
+
+// Runs one job at a time on a thread of its own; Wait returns once the posted job has ended. The
+// exit step runs on that thread as it ends (to let go of what belongs to it).
+class SideWorker {
+public:
+    SideWorker(const QString& name, std::function<void()> onExit)
+        : m_thread([this, name, onExit = std::move(onExit)] {
+              pv::setThreadName(name);
+              run();
+              if (onExit)
+                  onExit();
+          })
+    {
+    }
+    ~SideWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void Post(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_job; });
+        m_job = std::move(job);
+        m_changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_job; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_quit || m_job; });
+            if (!m_job)
+                return;
+            std::function<void()> job = m_job;
+            lock.unlock();
+            try {
+                job();
+            } catch (...) {
+                // a job reports its own failures; nothing may end this thread early
+            }
+            lock.lock();
+            m_job = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+// A thread's own database-task instance and the token it was signed in with.
+struct StoreSlot {
+    pv::IntfPtr<IPvQjDBTask> Db;
+    TPvQjDBAuthenticateToken Token;
 };
 
 class StoreError : public pv::Exception {
@@ -709,7 +779,17 @@ private:
     void loop(TPvLkMutiInQueue& queue, const QString& name, bool manage)
     {
         pv::setThreadName(name);
+        if (!manage) {
+            for (int i = 0; i < kReadAhead; ++i)
+                m_ahead[i] = std::make_unique<SideWorker>(QStringLiteral("PhotoManager Read Ahead"), [this, i] { m_aheadStores[i] = {}; });
+            m_finisher = std::make_unique<SideWorker>(QStringLiteral("PhotoManager Upload End"), [this] { m_finishStore = {}; });
+        }
         while (!m_stop.load()) {
+            if (!manage) {
+                waitOldestReadAhead(); // the next entry's copy is written, or left to its run
+                if (queue.IsEmpty())
+                    m_ftpShelf->Clear(); // no upload follows to use the connection
+            }
             queue.WaitNotEmpty();
             if (m_stop.load())
                 break;
@@ -717,6 +797,8 @@ private:
                 continue;
             std::unique_ptr<TPvQueueItem> item = queue.Take();
             if (m_stop.load()) {
+                if (!manage)
+                    m_finisher->Wait();
                 if (item)
                     abortReport(static_cast<Entry&>(*item))();
                 break;
@@ -728,6 +810,8 @@ private:
             // A runner's failure is reported and gives its slot back; the loop goes on.
             try {
                 auto& entry = static_cast<Entry&>(*item);
+                if (!manage && entry.Kind != kKindFTPUpload)
+                    m_finisher->Wait(); // completions keep the order of the queue
                 if (manage)
                     runManaged(entry);
                 else if (entry.Kind == kKindServiceUpload)
@@ -737,15 +821,44 @@ private:
                 else
                     runUpload(static_cast<FTPUploadEntry&>(entry));
             } catch (const pv::Exception& e) {
+                if (!manage)
+                    m_finisher->Wait();
                 raiseError(QStringLiteral("EPvException"), e.message());
                 queue.ReleaseSlot({});
             } catch (const std::exception& e) {
+                if (!manage)
+                    m_finisher->Wait();
                 raiseError(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
                 queue.ReleaseSlot({});
             }
         }
-        if (!manage)
-            m_uploadDb = nullptr; // its connection belongs to this thread
+        if (!manage) {
+            for (auto& worker : m_ahead)
+                worker.reset();
+            m_aheadOrder.clear();
+            m_finisher.reset(); // after what it still has to store and report
+            m_ftpShelf->Clear();
+            m_uploadStore = {}; // its connection belongs to this thread
+        }
+    }
+
+    // The end of an FTP upload: its result stored and its completion raised on the upload-end
+    // thread, in the order of the uploads, while the next one transfers. Whatever else the upload
+    // thread reports waits for these first.
+    void finishFTPUploadLater(const UploadOrigin& origin, const TPvLkPMUploadPhotoCompleteRec& out, const TPvLkPhotoPostRec& post,
+                              bool store, const QString& publicAddress)
+    {
+        m_finisher->Post([this, origin, out = out, post, store, publicAddress]() mutable {
+            try {
+                if (store)
+                    storeUpload(m_finishStore, out, post);
+                finishUpload(origin, out, publicAddress);
+            } catch (const pv::Exception& e) {
+                raiseError(QStringLiteral("EPvException"), e.message());
+            } catch (const std::exception& e) {
+                raiseError(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+            }
+        });
     }
 
     void runManaged(Entry& entry)
@@ -2542,6 +2655,8 @@ private:
     {
         TPvLkFTPUploadPhotoCompleteRec c;
         const UploadOrigin origin = originOf(e.Request);
+        if (!origin.PhotoUpload)
+            m_finisher->Wait(); // what earlier uploads put on the target is looked up in the store
         if (!isCancelled(e.TaskId) && !m_stop.load()
             && finishedMeanwhile(origin, e.Request.TaskAction, e.Request.PhotoId, e.Request.FTPTargetId, PvPhotoUploadMethod::FTP)) {
             PvPhotoTempCopy::Remove(e.Request.LocalFile);
@@ -2575,8 +2690,8 @@ private:
                 }
             };
             std::future<TPvLkFTPUploadPhotoCompleteRec> result = ended->get_future();
-            startTask(1, &e.Request, events, e.TaskId, e.SubTaskId);
-            readAheadNextUpload();
+            startTask(1, &e.Request, events, e.TaskId, e.SubTaskId, m_ftpShelf);
+            prepareNextUploads();
             c = result.get(); // every FTP upload task ends with its completion
         }
         TPvLkPMUploadPhotoCompleteRec out;
@@ -2585,8 +2700,9 @@ private:
         out.TaskAction.TaskState = c.TaskAction.TaskState;
         out.PhotoId = c.PhotoId;
         out.TargetId = c.FTPTargetId;
-        if (c.Uploaded && out.TaskAction.ExecutionStatus.Success) {
-            TPvLkPhotoPostRec post;
+        TPvLkPhotoPostRec post;
+        const bool uploaded = c.Uploaded && out.TaskAction.ExecutionStatus.Success;
+        if (uploaded) {
             post.PhotoId = c.PhotoId;
             post.WebAddress = c.PublicAddress;
             post.WebAddressHash = addressHash(c.PublicAddress);
@@ -2594,66 +2710,93 @@ private:
             post.UploadMethod = PvPhotoUploadMethod::FTP;
             if (!origin.OriginalSize)
                 post.PhotoHash = origin.PhotoHash;
-            storeUpload(out, post);
         }
-        finishUpload(origin, out, c.PublicAddress);
+        finishFTPUploadLater(origin, out, post, uploaded, c.PublicAddress);
         m_upload.ReleaseSlot({});
     }
 
-    // While one FTP upload transfers, the next queued one's photo is read from the store and its
-    // temporary copy written, so that neither stands between two transfers. Only that one entry
-    // holds a copy; whatever drops it removes the copy as for any other. A failure is left to the
-    // entry's own run, which tries again and reports.
-    void readAheadNextUpload()
+    // While one FTP upload transfers, the next two queued ones are read from the store and their
+    // temporary copies written, each on a read-ahead thread of its own, so that none of it stands
+    // between two transfers. Only those entries hold copies; whatever drops one removes its copy as
+    // for any other. A failure is left to the entry's own run, which tries again and reports.
+    // Upload thread only.
+    void prepareNextUploads()
     {
-        const auto nextUpload = [this]() -> FTPUploadEntry* {
-            const int count = m_upload.Count();
-            auto* next = count > 0 ? static_cast<Entry*>(m_upload.GetItem(count - 1)) : nullptr;
-            if (!next || next->Kind != kKindFTPUpload)
-                return nullptr;
-            auto* upload = static_cast<FTPUploadEntry*>(next);
-            return upload->Request.LocalFile.isEmpty() ? upload : nullptr;
-        };
-        TPvQjPhotoInfoRec photo;
-        std::int32_t taskId = 0;
-        std::int32_t subTaskId = 0;
-        QString name;
-        {
-            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
-            FTPUploadEntry* next = nextUpload();
-            if (!next)
-                return;
-            taskId = next->TaskId;
-            photo.Id = next->Request.PhotoId;
-            photo.Image = next->Data; // a resized copy's bytes (shared, not copied)
-            subTaskId = next->SubTaskId;
-            name = next->FileName;
+        for (int depth = 0; depth < kReadAhead && m_aheadOrder.size() < kReadAhead; ++depth) {
+            FTPUploadEntry* next = nullptr;
+            TPvQjPhotoInfoRec photo;
+            QString name;
+            std::int32_t taskId = 0;
+            std::int32_t subTaskId = 0;
+            {
+                const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+                const int count = m_upload.Count();
+                auto* entry = depth < count ? static_cast<Entry*>(m_upload.GetItem(count - 1 - depth)) : nullptr;
+                if (!entry || entry->Kind != kKindFTPUpload)
+                    return;
+                next = static_cast<FTPUploadEntry*>(entry);
+                if (!next->Request.LocalFile.isEmpty() || next->Preparing)
+                    continue;
+                next->Preparing = true;
+                taskId = next->TaskId;
+                subTaskId = next->SubTaskId;
+                photo.Id = next->Request.PhotoId;
+                photo.Image = next->Data; // a resized copy's bytes (shared, not copied)
+                name = next->FileName;
+            }
+            int worker = 0;
+            while (m_aheadOrder.contains(worker))
+                ++worker;
+            m_aheadOrder.push_back(worker);
+            m_ahead[worker]->Post([this, worker, next, photo, name, taskId, subTaskId]() mutable {
+                prepareUpload(m_aheadStores[worker], next, photo, name, taskId, subTaskId);
+            });
         }
-        if (isCancelled(taskId) || m_stop.load())
+    }
+
+    // Waits for the oldest read-ahead, the one of the entry taken next. Upload thread only.
+    void waitOldestReadAhead()
+    {
+        if (m_aheadOrder.isEmpty())
             return;
-        try {
-            TPvQjExecResultRec result;
-            if (photo.Image.isEmpty())
-                photo.Image = uploadStore()->Photo()->GetPhotoImage(static_cast<std::int32_t>(photo.Id), result);
-            if (result.Failed || photo.Image.isEmpty())
-                return;
-        } catch (const pv::Exception&) {
-            return;
-        }
-        QString why;
-        const QString file = writeTempCopy(photo, name, why);
-        if (file.isEmpty())
-            return;
-        {
-            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
-            FTPUploadEntry* next = nextUpload();
-            if (next && next->SubTaskId == subTaskId && next->Request.PhotoId == photo.Id) {
-                next->Request.LocalFile = file;
-                next->Data.clear();
-                return;
+        m_ahead[m_aheadOrder.takeFirst()]->Wait();
+    }
+
+    // On a read-ahead thread: the entry's copy, handed over while it is still queued.
+    void prepareUpload(StoreSlot& store, FTPUploadEntry* entry, TPvQjPhotoInfoRec& photo, const QString& name, std::int32_t taskId,
+                       std::int32_t subTaskId)
+    {
+        QString file;
+        if (!isCancelled(taskId) && !m_stop.load()) {
+            try {
+                TPvQjExecResultRec result;
+                if (photo.Image.isEmpty())
+                    photo.Image = storeIn(store)->Photo()->GetPhotoImage(static_cast<std::int32_t>(photo.Id), result);
+                QString why;
+                if (!result.Failed && !photo.Image.isEmpty())
+                    file = writeTempCopy(photo, name, why);
+            } catch (const pv::Exception&) {
+                file.clear();
             }
         }
-        PvPhotoTempCopy::Remove(file); // taken off the queue meanwhile
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            for (int i = m_upload.Count() - 1; i >= 0; --i) {
+                if (m_upload.GetItem(i) != entry)
+                    continue;
+                if (entry->SubTaskId == subTaskId && entry->Request.PhotoId == photo.Id) {
+                    entry->Preparing = false;
+                    if (!file.isEmpty()) {
+                        entry->Request.LocalFile = file;
+                        entry->Data.clear();
+                        return;
+                    }
+                }
+                break;
+            }
+        }
+        if (!file.isEmpty())
+            PvPhotoTempCopy::Remove(file); // taken off the queue meanwhile
     }
 
     // The FTP upload's temporary copy, written now from its held bytes or the stored photo's; empty
@@ -2682,12 +2825,13 @@ private:
         return file;
     }
 
-    // Stores an uploaded copy with the upload thread's connection; a refusal fails the completion.
-    void storeUpload(TPvLkPMUploadPhotoCompleteRec& out, const TPvLkPhotoPostRec& post)
+    // Stores an uploaded copy with the calling thread's connection; a refusal fails the completion.
+    void storeUpload(TPvLkPMUploadPhotoCompleteRec& out, const TPvLkPhotoPostRec& post) { storeUpload(m_uploadStore, out, post); }
+    void storeUpload(StoreSlot& store, TPvLkPMUploadPhotoCompleteRec& out, const TPvLkPhotoPostRec& post)
     {
         try {
             TPvQjExecResultRec result;
-            out.NewId = uploadStore()->PhotoManager()->SavePhotoPost(post, result);
+            out.NewId = storeIn(store)->PhotoManager()->SavePhotoPost(post, result);
             if (result.Failed) {
                 out.NewId = 0;
                 fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), result.Message);
@@ -2957,28 +3101,30 @@ private:
         m_upload.ReleaseSlot({});
     }
 
-    // The upload thread's database-task instance, signed in again when the token changed.
-    pv::IntfPtr<IPvQjDBTask> uploadStore()
+    // A thread's own database-task instance, signed in again when the token changed.
+    pv::IntfPtr<IPvQjDBTask> storeIn(StoreSlot& slot)
     {
         TPvQjDBAuthenticateToken token;
         {
             std::lock_guard<std::mutex> lock(m_settingsLock);
             token = m_token;
         }
-        if (!m_uploadDb || token.Value1 != m_uploadToken.Value1 || token.Value2 != m_uploadToken.Value2) {
-            m_uploadDb = openStore();
-            m_uploadToken = token;
+        if (!slot.Db || token.Value1 != slot.Token.Value1 || token.Value2 != slot.Token.Value2) {
+            slot.Db = openStore();
+            slot.Token = token;
         }
-        return m_uploadDb;
+        return slot.Db;
     }
+    pv::IntfPtr<IPvQjDBTask> uploadStore() { return storeIn(m_uploadStore); }
 
-    void startTask(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events, std::int32_t taskId, std::int32_t subTaskId)
+    void startTask(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events, std::int32_t taskId, std::int32_t subTaskId,
+                   const std::shared_ptr<PvFTPTask::ConnectionShelf>& shelf = {})
     {
         reapFinished();
         std::lock_guard<std::mutex> lock(m_tasksLock);
         if (m_stop.load())
             throw pv::Exception(QStringLiteral("The photo manager is shutting down."));
-        pv::IntfPtr<IPvLkPMFTPTask> task = PvFTPTask::Start(kind, request, events);
+        pv::IntfPtr<IPvLkPMFTPTask> task = PvFTPTask::Start(kind, request, events, shelf);
         m_running.append({pv::queryInterface<IPvTaskThread>(pv::IntfPtr<IInterface>(static_cast<IInterface*>(task.get()))), taskId,
                           subTaskId});
     }
@@ -3210,8 +3356,15 @@ private:
     pv::IntfPtr<IPvSMGoogleAuth> m_google = PvGoogleAuth::Create(); // keeps the Google tokens
     std::mutex m_googleLock;
 
-    pv::IntfPtr<IPvQjDBTask> m_uploadDb; // used on the upload thread only
-    TPvQjDBAuthenticateToken m_uploadToken;
+    StoreSlot m_uploadStore; // used on the upload thread only
+    static constexpr int kReadAhead = 2;
+    std::unique_ptr<SideWorker> m_ahead[kReadAhead]; // the upload thread's read-ahead threads
+    StoreSlot m_aheadStores[kReadAhead];              // each used on its own read-ahead thread only
+    QList<int> m_aheadOrder;                          // read-aheads running, oldest first (upload thread)
+    // the FTP connection kept between uploads that follow each other
+    std::shared_ptr<PvFTPTask::ConnectionShelf> m_ftpShelf = std::make_shared<PvFTPTask::ConnectionShelf>();
+    std::unique_ptr<SideWorker> m_finisher; // stores and reports FTP uploads (upload thread's)
+    StoreSlot m_finishStore;                // used on the upload-end thread only
 
     std::mutex m_cancelLock;
     QSet<std::int32_t> m_cancelled;

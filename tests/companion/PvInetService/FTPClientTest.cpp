@@ -176,6 +176,21 @@ TEST_F(FTPClient, RemoteRefusalsLeaveNoLocalFileAndKeepTheFolder)
     EXPECT_EQ(readFile(target), QByteArray("BYTES"));
 }
 
+// "Transfer complete" for a file the server did not get whole is a failed upload.
+TEST_F(FTPClient, AnUploadTheServerDidNotKeepWholeFails)
+{
+    ASSERT_TRUE(client->Connect());
+    const QString source = local.file(QStringLiteral("short.jpg"));
+    ASSERT_TRUE(writeFile(source, QByteArray(1000, 's')));
+    EXPECT_FALSE(client->UploadFile(source, nullptr, 0));
+    EXPECT_EQ(codeOf(*client), PvFTPErrorCode::Transfer);
+    EXPECT_EQ(reasonOf(*client), "24 The server kept 999 of the 1000 bytes of \"short.jpg\".");
+    EXPECT_TRUE(client->IsConnected()); // the session goes on
+    const QString whole = local.file(QStringLiteral("whole.jpg"));
+    ASSERT_TRUE(writeFile(whole, QByteArray(1000, 'w')));
+    EXPECT_TRUE(client->UploadFile(whole, nullptr, 0)) << reasonOf(*client);
+}
+
 TEST_F(FTPClient, DisconnectFromAnotherThreadAbortsTheRunningUpload)
 {
     ASSERT_TRUE(client->Connect());

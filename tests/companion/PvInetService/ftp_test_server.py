@@ -3,8 +3,9 @@
 
 Usage: ftp_test_server.py ROOT [CERT KEY]
 One user "user" with password "secret" and full rights on ROOT. With CERT and KEY the server speaks
-FTPS (AUTH TLS). Prints "PORT n" when ready, then one line "LOGIN-FAILED" per refused login and
-"STORED name" per finished upload.
+FTPS (AUTH TLS). Prints "PORT n" when ready, then one line "LOGGED-IN" per accepted login,
+"LOGIN-FAILED" per refused login and "STORED name" per finished upload. A file whose name holds
+"short" is reported one byte shorter than it is (a server that did not get all of it).
 """
 import logging
 import sys
@@ -35,11 +36,19 @@ def main():
         base.dtp_handler = DataHandler
 
     class Handler(base):
+        def on_login(self, username):
+            print("LOGGED-IN", flush=True)
+
         def on_login_failed(self, username, password):
             print("LOGIN-FAILED", flush=True)
 
         def on_file_received(self, file):
             print("STORED %s" % file, flush=True)
+
+        def ftp_SIZE(self, path):
+            if "short" not in path:
+                return base.ftp_SIZE(self, path)
+            self.respond("213 %d" % (self.fs.getsize(path) - 1))
 
     authorizer = DummyAuthorizer()
     authorizer.add_user("user", "secret", root, perm="elradfmwMT")

@@ -220,6 +220,58 @@ TEST_F(FTPTask, FailuresStillCompleteOnceAndNeverLoseTheCopyRule)
     EXPECT_TRUE(QFileInfo::exists(mine));
 }
 
+// Uploads given one shelf share a login while server and login stay the same; each still lands in
+// its own folder, found from the folder the login began in.
+TEST_F(FTPTask, UploadsThatFollowEachOtherShareOneLogin)
+{
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "ftps" : "ftp");
+        FTPTestPeer peer(secure, kFTPScript);
+        ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+        QDir(peer.root()).mkpath(QStringLiteral("Album/Sub"));
+        auto shelf = std::make_shared<PvFTPTask::ConnectionShelf>();
+        struct Step {
+            const char* name;
+            QString folder;
+            QString password;
+            QString landsIn; // empty: refused
+            int logins;      // accepted logins so far
+        };
+        const Step steps[] = {
+            {"first", QStringLiteral("/Album"), QStringLiteral("secret"), QStringLiteral("/Album"), 1},
+            {"same folder", QStringLiteral("/Album"), QStringLiteral("secret"), QStringLiteral("/Album"), 1},
+            {"relative folder", QStringLiteral("Album/Sub"), QStringLiteral("secret"), QStringLiteral("/Album/Sub"), 1},
+            {"root", QStringLiteral("/"), QStringLiteral("secret"), QStringLiteral(""), 1},
+            {"another login", QStringLiteral("/Album"), QStringLiteral("wrong"), QString(), 1},
+            {"the kept one again", QStringLiteral("/Album/Sub"), QStringLiteral("secret"), QStringLiteral("/Album/Sub"), 1},
+        };
+        int n = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const QByteArray bytes = QByteArray("photo ") + step.name;
+            const QString name = QStringLiteral("p%1.jpg").arg(++n);
+            const QString folder = PvPhotoTempCopy::MakeFolder();
+            const QString copy = folder + QLatin1Char('/') + name;
+            ASSERT_TRUE(writeFile(copy, bytes));
+            Reports reports;
+            TPvLkPMFTPUploadPhotoRec request = uploadOf(peer, copy, secure);
+            request.RemoteFolder = step.folder;
+            request.Password = step.password;
+            auto task = PvFTPTask::Start(1, &request, reports.events(), shelf);
+            ASSERT_TRUE(reports.waitEnd(*task));
+            ASSERT_EQ(reports.uploads.size(), 1);
+            const bool refused = step.password != QLatin1String("secret");
+            EXPECT_EQ(reports.uploads[0].Uploaded, refused ? 0 : 1) << reports.uploads[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+            if (!refused)
+                EXPECT_EQ(readFile(peer.root() + step.landsIn + QLatin1Char('/') + name), bytes);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            EXPECT_EQ(peer.events().count("LOGGED-IN"), step.logins);
+            EXPECT_EQ(peer.events().count("LOGIN-FAILED"), n >= 5 ? 1 : 0);
+        }
+        shelf->Clear();
+    }
+}
+
 TEST_F(FTPTask, CancelDuringAnUploadReportsTheAbort)
 {
     FTPTestPeer peer(false, kFTPScript);

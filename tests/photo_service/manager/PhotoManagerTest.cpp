@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QImage>
 #include <QDir>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -203,9 +205,18 @@ protected:
         return r;
     }
 
+    // Copies still there: an FTP upload's task removes its copy just after reporting the upload,
+    // so they are given a moment to go.
     int leftoverCopies() const
     {
-        return QDir(PvPhotoTempCopy::Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() - copiesBefore;
+        const auto count = [this] { return QDir(PvPhotoTempCopy::Root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() - copiesBefore; };
+        QDeadlineTimer deadline(10000);
+        int left = count();
+        while (left > 0 && !deadline.hasExpired()) {
+            QThread::msleep(5);
+            left = count();
+        }
+        return left;
     }
 
     // The photo service's peer as the library's settings name it.
@@ -349,6 +360,9 @@ TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
     EXPECT_EQ(address, QStringLiteral("https://secure.example/") + fileOf(one));
     EXPECT_EQ(leftoverCopies(), 0);
     EXPECT_TRUE(hub.errors.isEmpty());
+    // uploads that follow each other keep their servers' connections
+    EXPECT_EQ(plain.events().count("LOGGED-IN"), 1);
+    EXPECT_EQ(secure.events().count("LOGGED-IN"), 1);
 }
 
 TEST_F(PhotoManager, EveryFaultEndsWithItsOwnCompletionAndTheQueueGoesOn)
