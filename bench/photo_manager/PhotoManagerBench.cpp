@@ -110,7 +110,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int count = qEnvironmentVariableIntValue("PV_BENCH_PHOTOS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_PHOTOS") : 100;
     prepareFirebird();
-    FTPTestPeer peer(false, QStringLiteral(PV_FTP_PEER));
+    // The peer stands for a server on another machine: the files it receives go to memory when
+    // /dev/shm is there (PV_BENCH_PEER_ON_DISK=1 keeps them in the temporary folder), so that its
+    // writes do not share this machine's disk with the store the photo manager writes to.
+    const bool peerInMemory = qEnvironmentVariableIntValue("PV_BENCH_PEER_ON_DISK") == 0 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    FTPTestPeer peer(false, QStringLiteral(PV_FTP_PEER), peerInMemory ? QStringLiteral("/dev/shm") : QString());
+    std::printf("FTP peer's files: %s\n", peerInMemory ? "in memory (/dev/shm)" : "in the temporary folder");
     if (!peer.started()) {
         std::printf("FTP peer: %s\n", qPrintable(peer.errorText()));
         return 1;

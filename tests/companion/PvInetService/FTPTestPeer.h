@@ -1,19 +1,23 @@
 #pragma once
 // A loopback FTP or FTPS server over a temporary folder (user "user", password "secret"); for
 // FTPS a self-signed certificate for 127.0.0.1 made by openssl, trusted through its file only.
+// The files it receives go below rootParent when one is given (a folder of their own there).
 #include "common/TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace pvtest {
 
 class FTPTestPeer {
 public:
-    explicit FTPTestPeer(bool secure, const QString& script)
+    explicit FTPTestPeer(bool secure, const QString& script, const QString& rootParent = QString())
     {
-        QDir(m_folder.path()).mkpath(QStringLiteral("root"));
+        if (!rootParent.isEmpty())
+            m_rootFolder = std::make_unique<QTemporaryDir>(rootParent + QStringLiteral("/pvjotara-ftp-XXXXXX"));
+        QDir(rootParent.isEmpty() ? m_folder.path() : m_rootFolder->path()).mkpath(QStringLiteral("root"));
         QStringList args{root()};
         if (secure) {
             QProcess openssl;
@@ -37,7 +41,7 @@ public:
     bool started() const { return m_peer && m_peer->started(); }
     QString errorText() const { return m_error; }
     int port() const { return m_peer ? m_peer->port() : 0; }
-    QString root() const { return m_folder.file(QStringLiteral("root")); }
+    QString root() const { return (m_rootFolder ? QDir(m_rootFolder->path()) : QDir(m_folder.path())).filePath(QStringLiteral("root")); }
     QString caFile() const { return m_folder.file(QStringLiteral("cert.pem")); }
     // What the server printed so far (LOGIN-FAILED, STORED lines).
     QByteArray events()
@@ -49,6 +53,7 @@ public:
 
 private:
     TempFolder m_folder;
+    std::unique_ptr<QTemporaryDir> m_rootFolder;
     std::unique_ptr<PythonPeer> m_peer;
     QString m_error;
     QByteArray m_printed;
