@@ -4,6 +4,7 @@
 #include "companion/PvInetService/PvFTPClientIntf.h"
 
 #include "companion/PvInetService/PvCurlShared.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -198,12 +199,14 @@ public:
         return ok ? 0 : m_status.ErrorCode;
     }
 
-    bool UploadFile(const QString& localFile, void*, std::int32_t) override
+    bool UploadFile(const QString& localFile, void* data, std::int32_t) override
     {
         m_status = {};
         if (!checkConnected())
             return false;
-        QFile file(localFile);
+        QFile disk(localFile);
+        QBuffer memory(static_cast<QByteArray*>(data));
+        QIODevice& file = data ? static_cast<QIODevice&>(memory) : disk;
         if (!file.open(QIODevice::ReadOnly))
             return fail(PvFTPErrorCode::LocalFile, QStringLiteral("Cannot read \"%1\".").arg(localFile));
         const QString name = QFileInfo(localFile).fileName();

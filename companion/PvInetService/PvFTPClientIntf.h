@@ -64,8 +64,9 @@ struct IPvFTPClientFunction : IInterface {
     virtual void Disconnect() = 0;
     // Deletes a file of the current folder; 0 when done, else the error code.
     virtual std::uint8_t DeleteFile(const QString& fileName, std::int32_t reserved) = 0;
-    // Uploads the local file into the current folder under its own name.
-    virtual bool UploadFile(const QString& localFile, void* reserved, std::int32_t reserved2) = 0;
+    // Uploads the local file into the current folder under its own name. With data (a QByteArray*)
+    // those bytes are sent under the local file's name instead, and no file is read.
+    virtual bool UploadFile(const QString& localFile, void* data, std::int32_t reserved2) = 0;
     // Downloads a file of the current folder; 0 when done (the local file is whole), else the
     // error code (no local file is left).
     virtual std::uint8_t DownloadFile(const QString& remoteName, const QString& localFile, std::int32_t reserved) = 0;

@@ -471,7 +471,7 @@ private:
                 entered = enterFolder(current);
             if (entered) {
                 m_client->SetProgressHandler([this](const TPvFTPProgressRec& p) { onProgress(p); });
-                uploaded = m_client->UploadFile(m_upload.LocalFile, nullptr, 0);
+                uploaded = m_client->UploadFile(m_upload.LocalFile, m_upload.Data.isEmpty() ? nullptr : &m_upload.Data, 0);
                 m_client->SetProgressHandler({});
             }
             if (uploaded) {
@@ -501,7 +501,7 @@ private:
         if (m_events.OnUploadPhotoComplete)
             m_events.OnUploadPhotoComplete(m_uploadComplete);
         // The copy goes after the report, so that the next upload does not wait for it.
-        if (QFileInfo::exists(m_upload.LocalFile))
+        if (m_upload.Data.isEmpty() && QFileInfo::exists(m_upload.LocalFile))
             PvPhotoTempCopy::Remove(m_upload.LocalFile);
     }
 

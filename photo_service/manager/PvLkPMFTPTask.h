@@ -30,7 +30,8 @@ struct TPvLkPMFTPUploadPhotoRec {
     std::int32_t Port = 21;
     QString UserName;
     QString Password;
-    QString LocalFile;   // the temporary copy
+    QString LocalFile;   // the temporary copy, or only the name the bytes below are sent under
+    QByteArray Data;     // the photo's bytes when they are sent from memory (no copy on disk)
     QString WebAddress;  // the account's web address followed by the target folder
     QString RemoteFolder;
     std::uint8_t PhotoUpload = 1;

@@ -245,8 +245,8 @@ struct MapperJob {
     std::thread Thread;
     std::atomic<bool> Done{false};
 };
-// Its temporary copy is written when it runs, or while the uploads before it transfer (and goes
-// right after), so that queued uploads hold no copies of their photos beyond the next two.
+// Its photo's bytes are read when it runs, or while the uploads before it transfer, so that queued
+// uploads hold no copies of their photos beyond the next two. They are sent from memory.
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
     QString FileName;
@@ -2664,7 +2664,7 @@ private:
         }
         QString copyFailure;
         if (!isCancelled(e.TaskId) && !m_stop.load() && e.Request.LocalFile.isEmpty())
-            e.Request.LocalFile = runningCopy(e, copyFailure);
+            e.Request.LocalFile = runningBytes(e, copyFailure);
         if (isCancelled(e.TaskId) || m_stop.load() || !copyFailure.isEmpty()) {
             c.TaskAction = e.Request.TaskAction;
             c.PhotoId = e.Request.PhotoId;
@@ -2715,11 +2715,10 @@ private:
         m_upload.ReleaseSlot({});
     }
 
-    // While one FTP upload transfers, the next two queued ones are read from the store and their
-    // temporary copies written, each on a read-ahead thread of its own, so that none of it stands
-    // between two transfers. Only those entries hold copies; whatever drops one removes its copy as
-    // for any other. A failure is left to the entry's own run, which tries again and reports.
-    // Upload thread only.
+    // While one FTP upload transfers, the next two queued ones are read from the store, each on a
+    // read-ahead thread of its own, so that none of it stands between two transfers. Only those
+    // entries hold their photo's bytes. A failure is left to the entry's own run, which tries again
+    // and reports. Upload thread only.
     void prepareNextUploads()
     {
         for (int depth = 0; depth < kReadAhead && m_aheadOrder.size() < kReadAhead; ++depth) {
@@ -2762,67 +2761,59 @@ private:
         m_ahead[m_aheadOrder.takeFirst()]->Wait();
     }
 
-    // On a read-ahead thread: the entry's copy, handed over while it is still queued.
+    // On a read-ahead thread: the entry's bytes, handed over while it is still queued.
     void prepareUpload(StoreSlot& store, FTPUploadEntry* entry, TPvQjPhotoInfoRec& photo, const QString& name, std::int32_t taskId,
                        std::int32_t subTaskId)
     {
-        QString file;
-        if (!isCancelled(taskId) && !m_stop.load()) {
+        if (!isCancelled(taskId) && !m_stop.load() && photo.Image.isEmpty()) {
             try {
                 TPvQjExecResultRec result;
-                if (photo.Image.isEmpty())
-                    photo.Image = storeIn(store)->Photo()->GetPhotoImage(static_cast<std::int32_t>(photo.Id), result);
-                QString why;
-                if (!result.Failed && !photo.Image.isEmpty())
-                    file = writeTempCopy(photo, name, why);
+                photo.Image = storeIn(store)->Photo()->GetPhotoImage(static_cast<std::int32_t>(photo.Id), result);
+                if (result.Failed)
+                    photo.Image.clear();
             } catch (const pv::Exception&) {
-                file.clear();
+                photo.Image.clear();
             }
         }
-        {
-            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
-            for (int i = m_upload.Count() - 1; i >= 0; --i) {
-                if (m_upload.GetItem(i) != entry)
-                    continue;
-                if (entry->SubTaskId == subTaskId && entry->Request.PhotoId == photo.Id) {
-                    entry->Preparing = false;
-                    if (!file.isEmpty()) {
-                        entry->Request.LocalFile = file;
-                        entry->Data.clear();
-                        return;
-                    }
+        const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+        for (int i = m_upload.Count() - 1; i >= 0; --i) {
+            if (m_upload.GetItem(i) != entry)
+                continue;
+            if (entry->SubTaskId == subTaskId && entry->Request.PhotoId == photo.Id) {
+                entry->Preparing = false;
+                if (!photo.Image.isEmpty()) {
+                    entry->Request.LocalFile = name;
+                    entry->Request.Data = photo.Image;
+                    entry->Data.clear();
                 }
-                break;
             }
+            return;
         }
-        if (!file.isEmpty())
-            PvPhotoTempCopy::Remove(file); // taken off the queue meanwhile
     }
 
-    // The FTP upload's temporary copy, written now from its held bytes or the stored photo's; empty
-    // with the reason on failure.
-    QString runningCopy(FTPUploadEntry& e, QString& why)
+    // The FTP upload's bytes, from what it holds or read from the store now; the name they are
+    // sent under, or empty with the reason on failure. They are sent from memory: no copy is
+    // written to disk.
+    QString runningBytes(FTPUploadEntry& e, QString& why)
     {
-        TPvQjPhotoInfoRec photo;
-        photo.Image.swap(e.Data);
-        if (photo.Image.isEmpty()) {
+        QByteArray bytes;
+        bytes.swap(e.Data);
+        if (bytes.isEmpty()) {
             try {
                 TPvQjExecResultRec result;
-                photo.Image = uploadStore()->Photo()->GetPhotoImage(e.Request.PhotoId, result);
+                bytes = uploadStore()->Photo()->GetPhotoImage(e.Request.PhotoId, result);
                 if (result.Failed)
                     why = result.Message;
             } catch (const pv::Exception& ex) {
                 why = ex.message();
             }
-            if (why.isEmpty() && photo.Image.isEmpty())
+            if (why.isEmpty() && bytes.isEmpty())
                 why = QStringLiteral("The photo %1 has no picture to upload.").arg(e.Request.PhotoId);
             if (!why.isEmpty())
                 return {};
         }
-        const QString file = writeTempCopy(photo, e.FileName, why);
-        if (file.isEmpty())
-            why = QStringLiteral("The photo could not be copied for the upload: %1").arg(why);
-        return file;
+        e.Request.Data = bytes;
+        return e.FileName;
     }
 
     // Stores an uploaded copy with the calling thread's connection; a refusal fails the completion.

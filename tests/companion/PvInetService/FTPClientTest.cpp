@@ -176,6 +176,19 @@ TEST_F(FTPClient, RemoteRefusalsLeaveNoLocalFileAndKeepTheFolder)
     EXPECT_EQ(readFile(target), QByteArray("BYTES"));
 }
 
+// Bytes given with the upload are sent under the local file's name; no such file need exist.
+TEST_F(FTPClient, UploadFromMemoryTakesTheNameOnly)
+{
+    ASSERT_TRUE(client->Connect());
+    QByteArray bytes(300 * 1024, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13);
+    EXPECT_TRUE(client->UploadFile(QStringLiteral("/nowhere/held.jpg"), &bytes, 0)) << reasonOf(*client);
+    EXPECT_EQ(readFile(peer.root() + QStringLiteral("/held.jpg")), bytes);
+    QByteArray ten(10, 't');
+    EXPECT_FALSE(client->UploadFile(QStringLiteral("short.jpg"), &ten, 0)) << "a server reporting less is still caught";
+}
+
 // "Transfer complete" for a file the server did not get whole is a failed upload.
 TEST_F(FTPClient, AnUploadTheServerDidNotKeepWholeFails)
 {
