@@ -2658,10 +2658,8 @@ private:
         if (!origin.PhotoUpload)
             m_finisher->Wait(); // what earlier uploads put on the target is looked up in the store
         if (!isCancelled(e.TaskId) && !m_stop.load()
-            && finishedMeanwhile(origin, e.Request.TaskAction, e.Request.PhotoId, e.Request.FTPTargetId, PvPhotoUploadMethod::FTP)) {
-            PvPhotoTempCopy::Remove(e.Request.LocalFile);
+            && finishedMeanwhile(origin, e.Request.TaskAction, e.Request.PhotoId, e.Request.FTPTargetId, PvPhotoUploadMethod::FTP))
             return m_upload.ReleaseSlot({});
-        }
         QString copyFailure;
         if (!isCancelled(e.TaskId) && !m_stop.load() && e.Request.LocalFile.isEmpty())
             e.Request.LocalFile = runningBytes(e, copyFailure);
@@ -2673,7 +2671,6 @@ private:
                 FillAbortStatus(c.TaskAction);
             else
                 fillFailure(c.TaskAction, 20, QStringLiteral("EPvException"), copyFailure);
-            PvPhotoTempCopy::Remove(e.Request.LocalFile);
         } else {
             auto ended = std::make_shared<std::promise<TPvLkFTPUploadPhotoCompleteRec>>();
             TPvLkPMFTPTaskEventRec events;
@@ -3210,7 +3207,6 @@ private:
         if (entry.Kind == kKindFTPUpload) {
             const TPvLkPMFTPUploadPhotoRec r = static_cast<const FTPUploadEntry&>(entry).Request;
             return [this, r] {
-                PvPhotoTempCopy::Remove(r.LocalFile);
                 TPvLkPMUploadPhotoCompleteRec c;
                 c.TaskAction = r.TaskAction;
                 c.PhotoId = r.PhotoId;
