@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -213,6 +214,16 @@ public:
         if (!plainName(name))
             return false;
         const QByteArray remote = folderPath(current()) + QUrl::toPercentEncoding(name);
+        // A server can answer "transfer complete" for a file it did not get whole (a data connection
+        // reset before it read the end): the size it reports must be the file's. It is asked on the
+        // upload's own turn; a server that tells no size (the leading "*" lets its refusal pass) is
+        // taken at its word.
+        const QByteArray askSize = "*SIZE " + name.toUtf8();
+        curl_slist* after = curl_slist_append(nullptr, askSize.constData());
+        if (!after)
+            return fail(PvFTPErrorCode::Transfer, QStringLiteral("The transfer could not be set up."));
+        const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> afterList(after, &curl_slist_free_all);
+        qint64 kept = -1;
         {
             Perform p(*this, remote);
             p.upload = &file;
@@ -220,20 +231,13 @@ public:
             curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Perform::onRead);
             curl_easy_setopt(m_curl, CURLOPT_READDATA, &p);
             curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+            curl_easy_setopt(m_curl, CURLOPT_POSTQUOTE, after);
+            curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &Perform::onReply);
+            curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &p);
             if (!p.run())
                 return false;
+            kept = p.reportedSize;
         }
-        // A server can answer "transfer complete" for a file it did not get whole (a data connection
-        // reset before it read the end): the size it reports must be the file's. A server that
-        // tells no size is taken at its word.
-        Perform size(*this, remote);
-        size.quiet = true;
-        size.discard = true; // the size comes as a header line, which also reaches the body's writer
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-        if (!size.run())
-            return m_status.ErrorCode == PvFTPErrorCode::Aborted ? false : (m_status = {}, true);
-        curl_off_t kept = -1;
-        curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &kept);
         if (kept >= 0 && kept != file.size())
             return fail(PvFTPErrorCode::Transfer,
                         QStringLiteral("The server kept %1 of the %2 bytes of \"%3\".").arg(kept).arg(file.size()).arg(name));
@@ -322,8 +326,8 @@ private:
         QByteArray* listing = nullptr;
         int lastPercent = -1;
         bool lastValid = false;
-        bool quiet = false;   // no progress reports (a check after the transfer)
-        bool discard = false; // what comes is dropped
+        bool transferDone = false; // the server has answered the transfer
+        qint64 reportedSize = -1;  // a size the server told after the transfer
         char error[CURL_ERROR_SIZE] = {};
 
         Perform(TPvFTPClient& client, QByteArray p) : c(client), path(std::move(p))
@@ -376,9 +380,25 @@ private:
                 p->listing->append(data, n);
                 return size * count;
             }
-            if (p->discard || (p->download && p->download->write(data, n) == n))
+            if (p->download && p->download->write(data, n) == n)
                 return size * count;
             return 0;
+        }
+
+        // The server's replies: the size asked after a transfer comes as "213 <bytes>".
+        static size_t onReply(char* data, size_t size, size_t count, void* user)
+        {
+            auto* p = static_cast<Perform*>(user);
+            const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * count)).trimmed();
+            if (line.startsWith("226") || line.startsWith("250")) {
+                p->transferDone = true;
+            } else if (p->transferDone && line.startsWith("213 ")) {
+                bool ok = false;
+                const qint64 bytes = line.mid(4).trimmed().toLongLong(&ok);
+                if (ok && bytes >= 0)
+                    p->reportedSize = bytes;
+            }
+            return size * count;
         }
 
         static size_t onRead(char* data, size_t size, size_t count, void* user)
@@ -396,7 +416,7 @@ private:
                 if (p->c.m_abort)
                     return 1;
             }
-            if (!p->c.m_progress || p->quiet)
+            if (!p->c.m_progress)
                 return 0;
             const curl_off_t total = p->upload ? ulTotal : dlTotal;
             const curl_off_t now = p->upload ? ulNow : dlNow;

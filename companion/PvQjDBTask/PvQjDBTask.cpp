@@ -967,6 +967,9 @@ public:
     QByteArray GetPhotoImage(std::int64_t id, TPvQjExecResultRec& r) override
     {
         return released(m_s, r, [&] {
+            // photos are large: outside a batch they are read straight into one buffer
+            if (!m_s->batch)
+                return pv::fb::readOneBlob(m_s->db(), "select PQZJP_ORIGINAL from PV_QZJ_PHOTO where PQZJP_ID = ?", id);
             Session::Rows q(m_s->exec(QStringLiteral("select PQZJP_ORIGINAL from PV_QZJ_PHOTO where PQZJP_ID = ?"), {big(id)}));
             return q.next() ? q.value(0).toByteArray() : QByteArray();
         });

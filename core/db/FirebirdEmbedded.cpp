@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -424,6 +425,107 @@ void detach(QSqlDatabase& db)
 }
 
 } // namespace
+
+namespace {
+
+[[noreturn]] void raiseStatus(const ISC_STATUS* status)
+{
+    const Error e = errorFromStatus(status);
+    throw EDatabaseError(e.message, e.code);
+}
+
+} // namespace
+
+QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter)
+{
+    isc_db_handle database = handleOf(db);
+    if (!database)
+        throw EDatabaseError(QStringLiteral("The database is not open."));
+    ISC_STATUS_ARRAY status{};
+    // started past the driver's hook: this transaction is no connection's own
+    static const char kReadOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    struct {
+        isc_db_handle* database;
+        int length;
+        const char* parameters;
+    } teb{&database, sizeof kReadOnly, kReadOnly};
+    isc_tr_handle transaction = 0;
+    if (isc_start_multiple(status, &transaction, 1, &teb))
+        raiseStatus(status);
+    isc_stmt_handle statement = 0;
+    isc_blob_handle blob = 0;
+    const auto cleanUp = [&] {
+        ISC_STATUS_ARRAY ignored{};
+        if (blob)
+            isc_close_blob(ignored, &blob);
+        if (statement)
+            isc_dsql_free_statement(ignored, &statement, DSQL_drop);
+        if (transaction)
+            isc_commit_transaction(ignored, &transaction);
+    };
+    try {
+        XSQLDA in{};
+        in.version = SQLDA_VERSION1;
+        in.sqln = in.sqld = 1;
+        ISC_INT64 value = parameter;
+        in.sqlvar[0].sqltype = SQL_INT64;
+        in.sqlvar[0].sqllen = sizeof value;
+        in.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&value);
+        XSQLDA out{};
+        out.version = SQLDA_VERSION1;
+        out.sqln = 1;
+        if (isc_dsql_allocate_statement(status, &database, &statement)
+            || isc_dsql_prepare(status, &transaction, &statement, 0, select.constData(), SQL_DIALECT_V6, &out))
+            raiseStatus(status);
+        if (out.sqld != 1 || (out.sqlvar[0].sqltype & ~1) != SQL_BLOB)
+            throw EDatabaseError(QStringLiteral("The statement does not select one blob."));
+        ISC_QUAD id{};
+        ISC_SHORT isNull = 0;
+        out.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
+        out.sqlvar[0].sqlind = &isNull;
+        if (isc_dsql_execute(status, &transaction, &statement, SQL_DIALECT_V6, &in))
+            raiseStatus(status);
+        const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, &out);
+        if (fetched != 0 && fetched != 100)
+            raiseStatus(status);
+        QByteArray bytes;
+        if (fetched == 0 && !isNull) {
+            if (isc_open_blob2(status, &database, &transaction, &blob, &id, 0, nullptr))
+                raiseStatus(status);
+            const char item = isc_info_blob_total_length;
+            char info[32] = {};
+            if (isc_blob_info(status, &blob, 1, &item, sizeof info, info))
+                raiseStatus(status);
+            if (info[0] != isc_info_blob_total_length)
+                throw EDatabaseError(QStringLiteral("The engine did not tell the blob's length."));
+            const qint64 length = isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 3),
+                                                       short(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 1), 2)));
+            if (length < 0 || length > std::numeric_limits<int>::max() / 2)
+                throw EDatabaseError(QStringLiteral("The blob is too large to read."));
+            bytes = QByteArray(qsizetype(length), Qt::Uninitialized);
+            qsizetype at = 0;
+            for (;;) {
+                unsigned short got = 0;
+                const unsigned short room = static_cast<unsigned short>(std::min<qsizetype>(bytes.size() - at, 65535));
+                if (room == 0)
+                    break;
+                const ISC_STATUS rc = isc_get_segment(status, &blob, &got, room, bytes.data() + at);
+                if (rc == isc_segstr_eof)
+                    break;
+                if (rc != 0 && rc != isc_segment)
+                    raiseStatus(status);
+                at += got;
+            }
+            if (at != bytes.size())
+                throw EDatabaseError(QStringLiteral("The blob ended after %1 of its %2 bytes.").arg(at).arg(bytes.size()));
+        }
+        cleanUp();
+        return bytes;
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+}
 
 bool openConnection(const QString& connectionName, const QString& path, Error* error, TransactionMode mode)
 {

@@ -85,6 +85,13 @@ void closeConnection(const QString& connectionName);
 // program tells apart are read from its text.
 [[noreturn]] void throwDriverError(const QSqlError& error);
 
+// The blob column of the row that a select with one BIGINT parameter returns, read in its own
+// read-only transaction straight into one buffer of its full size (the driver reads a blob in
+// small steps into a growing buffer). Empty when no row comes or the blob is null; throws
+// EDatabaseError on failure. Not for a connection inside a transaction of its own: the read would
+// not see that transaction's changes.
+QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter);
+
 // One connection per thread to one database file, each opened on the thread's first use and closed
 // when the thread ends or closeAll runs (from any thread). A connection is only used under its lease.
 class ThreadConnections {

@@ -108,6 +108,24 @@ void ConnectionShelf::Clear()
     gone.swap(m_kept);
 }
 
+void Turn::Open()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+bool Turn::Wait(const std::atomic<bool>& cancel)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    // a cancel sets only its flag, so it is looked at now and then
+    while (!m_open && !cancel.load())
+        m_opened.wait_for(lock, std::chrono::milliseconds(20));
+    return m_open && !cancel.load();
+}
+
 namespace {
 
 bool endsAttempts(std::uint8_t code)
@@ -121,9 +139,6 @@ public:
 
     TPvLkPMFTPTask() : TPvTaskThread(true)
     {
-        m_client = pv::bindExport<IPvFTPClientFunction>(QStringLiteral("PvInetService"), QStringLiteral("GetFTPClientFunction"));
-        if (!m_client)
-            throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetFTPClientFunction")));
         m_proxy = pv::bindExport<IPvLkFTPProxy>(QStringLiteral("PvInetService"), QStringLiteral("GetFTPProxy"));
     }
 
@@ -235,8 +250,12 @@ protected:
     void Execute() override
     {
         SetThreadName(QStringLiteral("PMFTPTask"));
+        for (const std::shared_ptr<PvFTPTask::Turn>& turn : m_waitFor)
+            if (!turn->Wait(m_cancel))
+                break;
+        takeClient();
         // Every operation ends with its completion, also when the connection failed.
-        m_connected = connect();
+        m_connected = m_client && connect();
         if (m_connected && !m_reused)
             m_client->CurrentFolder(m_entry);
         runOperation();
@@ -289,39 +308,69 @@ private:
             copy = m_action;
         }
         SetTaskID(action.TaskID);
-        m_client->SetHost(target.Host);
-        m_client->SetPort(host.Port);
-        m_client->SetPassive(host.Passive != 0);
-        m_client->SetPassword(host.Password);
-        m_client->SetUserName(host.UserName);
-        m_client->SetFTPS(target.Secure);
-        m_client->SetCAFile(host.CAFile);
-        TPvLkUseProxyRec proxy;
+        m_target = target;
+        m_host = host;
         if (m_proxy)
-            m_proxy->GetFTPProxy(proxy);
-        m_client->SetUseProxy(proxy.UseProxy);
-        if (proxy.UseProxy) {
-            m_client->SetProxyHost(proxy.Proxy.Host);
-            m_client->SetProxyPort(proxy.Proxy.Port);
-            m_client->SetProxyUserName(proxy.Proxy.Authentication.UserName);
-            m_client->SetProxyPassword(proxy.Proxy.Authentication.Password);
-            m_client->SetProxyKind(proxy.ProxyKind);
-        } else {
-            m_client->SetProxyHost(QString());
-        }
-        if (kind == 1 && m_shelf) {
-            m_shelfKey = shelfKey(target, host, proxy);
+            m_proxy->GetFTPProxy(m_proxyUse);
+        if (kind == 1 && m_shelf)
+            m_shelfKey = shelfKey(target, host, m_proxyUse);
+        if (m_events.OnTaskStatus)
+            m_events.OnTaskStatus(copy);
+        Start();
+    }
+
+    // On the task's thread, when its turn has come: an upload takes a kept connection to the same
+    // server, login and route when there is one; else a new client is set up.
+    void takeClient()
+    {
+        if (m_cancel.load())
+            return;
+        if (m_kind == 1 && m_shelf) {
             QString entry;
             if (pv::IntfPtr<IPvFTPClientFunction> kept = m_shelf->Take(m_shelfKey, entry)) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_client = kept;
                 m_entry = entry;
                 m_reused = true;
+                return;
             }
         }
-        if (m_events.OnTaskStatus)
-            m_events.OnTaskStatus(copy);
-        Start();
+        pv::IntfPtr<IPvFTPClientFunction> client =
+            pv::bindExport<IPvFTPClientFunction>(QStringLiteral("PvInetService"), QStringLiteral("GetFTPClientFunction"));
+        if (!client) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_action.ExecutionStatus.Success = false;
+            m_action.ExecutionStatus.ErrorCode = 0;
+            m_action.ExecutionStatus.ErrorClass = QStringLiteral("EPvException");
+            m_action.ExecutionStatus.ErrorMessage =
+                QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetFTPClientFunction"));
+            return;
+        }
+        configure(*client, m_target, m_host, m_proxyUse);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_client = client;
+    }
+
+    static void configure(IPvFTPClientFunction& client, const PvFTPTask::Target& target, const TPvLkFTPHostInfoRec& host,
+                          const TPvLkUseProxyRec& proxy)
+    {
+        client.SetHost(target.Host);
+        client.SetPort(host.Port);
+        client.SetPassive(host.Passive != 0);
+        client.SetPassword(host.Password);
+        client.SetUserName(host.UserName);
+        client.SetFTPS(target.Secure);
+        client.SetCAFile(host.CAFile);
+        client.SetUseProxy(proxy.UseProxy);
+        if (proxy.UseProxy) {
+            client.SetProxyHost(proxy.Proxy.Host);
+            client.SetProxyPort(proxy.Proxy.Port);
+            client.SetProxyUserName(proxy.Proxy.Authentication.UserName);
+            client.SetProxyPassword(proxy.Proxy.Authentication.Password);
+            client.SetProxyKind(proxy.ProxyKind);
+        } else {
+            client.SetProxyHost(QString());
+        }
     }
 
     // What a kept connection must match: the server, the login and how it is reached.
@@ -558,12 +607,16 @@ private:
 
 public:
     std::shared_ptr<ConnectionShelf> m_shelf; // set before the operation starts
+    QList<std::shared_ptr<Turn>> m_waitFor;    // the same
 
 private:
     // Written by the task's own thread (and by begin before it starts) under m_lock, which Cancel
     // reads it under; null once an upload has put it back on the shelf.
     pv::IntfPtr<IPvFTPClientFunction> m_client;
     QByteArray m_shelfKey;
+    PvFTPTask::Target m_target; // what a new client is set up for
+    TPvLkFTPHostInfoRec m_host;
+    TPvLkUseProxyRec m_proxyUse;
     QString m_entry;     // the folder the login began in
     bool m_reused = false;
     pv::IntfPtr<IPvLkFTPProxy> m_proxy;
@@ -591,10 +644,11 @@ pv::IntfPtr<IPvLkPMFTPTask> Create()
 }
 
 pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events,
-                                  const std::shared_ptr<ConnectionShelf>& shelf)
+                                  const std::shared_ptr<ConnectionShelf>& shelf, const QList<std::shared_ptr<Turn>>& waitFor)
 {
     pv::IntfPtr<TPvLkPMFTPTask> concrete(new TPvLkPMFTPTask);
     concrete->m_shelf = shelf;
+    concrete->m_waitFor = waitFor;
     pv::IntfPtr<IPvLkPMFTPTask> task(static_cast<IPvLkPMFTPTask*>(concrete.get()));
     task->SetOnTaskStatus(events.OnTaskStatus);
     task->SetOnConnectComplete(events.OnConnectComplete);

@@ -5,7 +5,9 @@
 #include "companion/PvInetService/PvFTPClientIntf.h"
 #include "foundation/PvLibInterfacedClasses.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -176,11 +178,28 @@ private:
     QList<Kept> m_kept; // oldest first
 };
 
+// A point a task waits for before it begins its work: opened once (by the task before it, by its
+// starter), it lets every waiter through.
+class Turn {
+public:
+    void Open();
+    // True once open; false as soon as the cancel flag is set.
+    bool Wait(const std::atomic<bool>& cancel);
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 // A task created suspended: the caller sets callbacks and calls one operation starter.
 pv::IntfPtr<IPvLkPMFTPTask> Create();
 // A task running the kind (1 upload, 2 folders, 3 files, 4 download, 5 delete) with its request
 // (a pointer to the kind's record). An upload given a shelf takes and leaves its connection there.
+// Given turns, the task's thread runs at once but begins its work (and looks at the shelf) only
+// once all of them are open, or ends as cancelled.
 pv::IntfPtr<IPvLkPMFTPTask> Start(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events,
-                                  const std::shared_ptr<ConnectionShelf>& shelf = {});
+                                  const std::shared_ptr<ConnectionShelf>& shelf = {},
+                                  const QList<std::shared_ptr<Turn>>& waitFor = {});
 
 } // namespace PvFTPTask

@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <optional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -833,6 +834,8 @@ private:
             }
         }
         if (!manage) {
+            m_started.reset(); // a task started ahead is cancelled with the running ones
+            m_lastEnd.reset();
             for (auto& worker : m_ahead)
                 worker.reset();
             m_aheadOrder.clear();
@@ -2648,47 +2651,42 @@ private:
         startTask(2, &request, events, e.TaskId, e.SubTaskId);
     }
 
-    // Runs one FTP upload and waits for its end: the upload queue has one slot, so the upload
-    // thread has nothing else to do meanwhile, and it stores the result with its own long-lived
-    // database connection.
+    // Runs one FTP upload, or takes over the one whose task was started while the upload before
+    // transferred, and waits for its end: the upload queue has one slot. Meanwhile it has the next
+    // ones read and the next task started; the result is stored and reported behind, in order.
     void runUpload(FTPUploadEntry& e)
     {
         TPvLkFTPUploadPhotoCompleteRec c;
         const UploadOrigin origin = originOf(e.Request);
-        if (!origin.PhotoUpload)
-            m_finisher->Wait(); // what earlier uploads put on the target is looked up in the store
-        if (!isCancelled(e.TaskId) && !m_stop.load()
-            && finishedMeanwhile(origin, e.Request.TaskAction, e.Request.PhotoId, e.Request.FTPTargetId, PvPhotoUploadMethod::FTP))
-            return m_upload.ReleaseSlot({});
-        QString copyFailure;
-        if (!isCancelled(e.TaskId) && !m_stop.load() && e.Request.LocalFile.isEmpty())
-            e.Request.LocalFile = runningBytes(e, copyFailure);
-        if (isCancelled(e.TaskId) || m_stop.load() || !copyFailure.isEmpty()) {
-            c.TaskAction = e.Request.TaskAction;
-            c.PhotoId = e.Request.PhotoId;
-            c.FTPTargetId = e.Request.FTPTargetId;
-            if (copyFailure.isEmpty())
-                FillAbortStatus(c.TaskAction);
-            else
-                fillFailure(c.TaskAction, 20, QStringLiteral("EPvException"), copyFailure);
+        std::future<TPvLkFTPUploadPhotoCompleteRec> result;
+        if (m_started && m_started->Entry == &e && m_started->SubTaskId == e.SubTaskId) {
+            result = std::move(m_started->Result); // started while the one before transferred
+            m_started.reset();
         } else {
-            auto ended = std::make_shared<std::promise<TPvLkFTPUploadPhotoCompleteRec>>();
-            TPvLkPMFTPTaskEventRec events;
-            events.OnTaskStatus = [this](TPvLkTaskActionRec& a) { taskStatus(a); };
-            events.OnUploadPhotoComplete = [ended](TPvLkFTPUploadPhotoCompleteRec& done) { ended->set_value(done); };
-            const TPvLkPMFTPUploadPhotoRec running = e.Request;
-            events.OnUploadPhotoProgress = [this, running](TPvLkFTPUploadPhotoProgressRec& p, std::int32_t percent) {
-                TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, percent, p.OriginalSize, p.Value2};
-                if (auto h = eventOf(m_onUploadProgress))
-                    h(out);
-                if (auto h = eventOf(m_onFTPProgress)) {
-                    TPvLkPMFTPUploadPhotoRec entry = running;
-                    h(entry, percent);
-                }
-            };
-            std::future<TPvLkFTPUploadPhotoCompleteRec> result = ended->get_future();
-            startTask(1, &e.Request, events, e.TaskId, e.SubTaskId, m_ftpShelf);
+            dropStarted();
+            if (!origin.PhotoUpload)
+                m_finisher->Wait(); // what earlier uploads put on the target is looked up in the store
+            if (!isCancelled(e.TaskId) && !m_stop.load()
+                && finishedMeanwhile(origin, e.Request.TaskAction, e.Request.PhotoId, e.Request.FTPTargetId, PvPhotoUploadMethod::FTP))
+                return m_upload.ReleaseSlot({});
+            QString copyFailure;
+            if (!isCancelled(e.TaskId) && !m_stop.load() && e.Request.LocalFile.isEmpty())
+                e.Request.LocalFile = runningBytes(e, copyFailure);
+            if (isCancelled(e.TaskId) || m_stop.load() || !copyFailure.isEmpty()) {
+                c.TaskAction = e.Request.TaskAction;
+                c.PhotoId = e.Request.PhotoId;
+                c.FTPTargetId = e.Request.FTPTargetId;
+                if (copyFailure.isEmpty())
+                    FillAbortStatus(c.TaskAction);
+                else
+                    fillFailure(c.TaskAction, 20, QStringLiteral("EPvException"), copyFailure);
+            } else {
+                result = startUpload(e.Request, e.TaskId, e.SubTaskId, {});
+            }
+        }
+        if (result.valid()) {
             prepareNextUploads();
+            startNextUpload();
             c = result.get(); // every FTP upload task ends with its completion
         }
         TPvLkPMUploadPhotoCompleteRec out;
@@ -2710,6 +2708,110 @@ private:
         }
         finishFTPUploadLater(origin, out, post, uploaded, c.PublicAddress);
         m_upload.ReleaseSlot({});
+    }
+
+    // Starts an FTP upload task; its completion comes through the future. The task begins once the
+    // turns are open. Upload thread only.
+    std::future<TPvLkFTPUploadPhotoCompleteRec> startUpload(const TPvLkPMFTPUploadPhotoRec& request, std::int32_t taskId,
+                                                            std::int32_t subTaskId, const QList<std::shared_ptr<PvFTPTask::Turn>>& waitFor,
+                                                            pv::IntfPtr<IPvTaskThread>* task = nullptr)
+    {
+        auto ended = std::make_shared<std::promise<TPvLkFTPUploadPhotoCompleteRec>>();
+        auto end = std::make_shared<PvFTPTask::Turn>();
+        TPvLkPMFTPTaskEventRec events;
+        events.OnTaskStatus = [this](TPvLkTaskActionRec& a) { taskStatus(a); };
+        // the upload after this one may begin as soon as this one has put its connection back
+        events.OnUploadPhotoComplete = [ended, end](TPvLkFTPUploadPhotoCompleteRec& done) {
+            ended->set_value(done);
+            end->Open();
+        };
+        events.OnUploadPhotoProgress = [this, running = request](TPvLkFTPUploadPhotoProgressRec& p, std::int32_t percent) {
+            TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, percent, p.OriginalSize, p.Value2};
+            if (auto h = eventOf(m_onUploadProgress))
+                h(out);
+            if (auto h = eventOf(m_onFTPProgress)) {
+                TPvLkPMFTPUploadPhotoRec entry = running;
+                h(entry, percent);
+            }
+        };
+        std::future<TPvLkFTPUploadPhotoCompleteRec> result = ended->get_future();
+        pv::IntfPtr<IPvTaskThread> started = startTask(1, &request, events, taskId, subTaskId, m_ftpShelf, waitFor);
+        if (task)
+            *task = started;
+        m_lastEnd = end;
+        return result;
+    }
+
+    // The queued entry taken next when it is an FTP photo upload. Under m_uploadLock.
+    FTPUploadEntry* nextPhotoUpload()
+    {
+        const int count = m_upload.Count();
+        auto* entry = count > 0 ? static_cast<Entry*>(m_upload.GetItem(count - 1)) : nullptr;
+        if (!entry || entry->Kind != kKindFTPUpload)
+            return nullptr;
+        auto* upload = static_cast<FTPUploadEntry*>(entry);
+        return upload->Request.PhotoUpload ? upload : nullptr;
+    }
+
+    // While an FTP photo upload transfers, the task of the next one is started already: it waits
+    // for the running one's end, then takes the connection that one puts back and sends at once,
+    // with no thread to start and no hand-over through this thread in between. The entry stays
+    // queued until its turn, so a cancel finds it there as before. Upload thread only.
+    void startNextUpload()
+    {
+        if (m_started || !m_lastEnd)
+            return;
+        FTPUploadEntry* next = nullptr;
+        bool preparing = false;
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            next = nextPhotoUpload();
+            if (!next)
+                return;
+            preparing = next->Preparing;
+        }
+        if (preparing)
+            waitOldestReadAhead(); // reads run in queue order: the oldest is this entry's
+        TPvLkPMFTPUploadPhotoRec request;
+        std::int32_t taskId = 0;
+        std::int32_t subTaskId = 0;
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            // gone meanwhile, or its read failed (its own run tries again and reports)
+            if (nextPhotoUpload() != next || next->Request.LocalFile.isEmpty())
+                return;
+            request = next->Request;
+            taskId = next->TaskId;
+            subTaskId = next->SubTaskId;
+        }
+        if (isCancelled(taskId) || m_stop.load())
+            return;
+        const std::shared_ptr<PvFTPTask::Turn> previous = m_lastEnd;
+        auto listed = std::make_shared<PvFTPTask::Turn>();
+        pv::IntfPtr<IPvTaskThread> task;
+        std::future<TPvLkFTPUploadPhotoCompleteRec> result = startUpload(request, taskId, subTaskId, {previous, listed}, &task);
+        bool queued = false;
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            queued = nextPhotoUpload() == next && next->SubTaskId == subTaskId;
+        }
+        // a cancel that came before the task was listed could not reach it
+        if (!queued || isCancelled(taskId)) {
+            task->Cancel();
+            m_lastEnd = previous;
+            return;
+        }
+        listed->Open();
+        m_started = StartedUpload{next, subTaskId, task, std::move(result)};
+    }
+
+    // A task started ahead for an entry that did not come (cancelled) ends as cancelled.
+    void dropStarted()
+    {
+        if (!m_started)
+            return;
+        m_started->Task->Cancel();
+        m_started.reset();
     }
 
     // While one FTP upload transfers, the next two queued ones are read from the store, each on a
@@ -3105,16 +3207,18 @@ private:
     }
     pv::IntfPtr<IPvQjDBTask> uploadStore() { return storeIn(m_uploadStore); }
 
-    void startTask(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events, std::int32_t taskId, std::int32_t subTaskId,
-                   const std::shared_ptr<PvFTPTask::ConnectionShelf>& shelf = {})
+    pv::IntfPtr<IPvTaskThread> startTask(int kind, const void* request, const TPvLkPMFTPTaskEventRec& events, std::int32_t taskId,
+                                         std::int32_t subTaskId, const std::shared_ptr<PvFTPTask::ConnectionShelf>& shelf = {},
+                                         const QList<std::shared_ptr<PvFTPTask::Turn>>& waitFor = {})
     {
         reapFinished();
         std::lock_guard<std::mutex> lock(m_tasksLock);
         if (m_stop.load())
             throw pv::Exception(QStringLiteral("The photo manager is shutting down."));
-        pv::IntfPtr<IPvLkPMFTPTask> task = PvFTPTask::Start(kind, request, events, shelf);
-        m_running.append({pv::queryInterface<IPvTaskThread>(pv::IntfPtr<IInterface>(static_cast<IInterface*>(task.get()))), taskId,
-                          subTaskId});
+        pv::IntfPtr<IPvLkPMFTPTask> task = PvFTPTask::Start(kind, request, events, shelf, waitFor);
+        auto thread = pv::queryInterface<IPvTaskThread>(pv::IntfPtr<IInterface>(static_cast<IInterface*>(task.get())));
+        m_running.append({thread, taskId, subTaskId});
+        return thread;
     }
 
     // A task's status; at its end (its reference set) OnTaskEnd, and the task leaves the list.
@@ -3350,6 +3454,15 @@ private:
     QList<int> m_aheadOrder;                          // read-aheads running, oldest first (upload thread)
     // the FTP connection kept between uploads that follow each other
     std::shared_ptr<PvFTPTask::ConnectionShelf> m_ftpShelf = std::make_shared<PvFTPTask::ConnectionShelf>();
+    // an FTP photo upload whose task was started while the one before transferred (upload thread)
+    struct StartedUpload {
+        FTPUploadEntry* Entry = nullptr;
+        std::int32_t SubTaskId = 0;
+        pv::IntfPtr<IPvTaskThread> Task;
+        std::future<TPvLkFTPUploadPhotoCompleteRec> Result;
+    };
+    std::optional<StartedUpload> m_started;
+    std::shared_ptr<PvFTPTask::Turn> m_lastEnd; // the end of the FTP upload started last (upload thread)
     std::unique_ptr<SideWorker> m_finisher; // stores and reports FTP uploads (upload thread's)
     StoreSlot m_finishStore;                // used on the upload-end thread only
 

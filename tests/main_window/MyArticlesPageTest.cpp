@@ -92,12 +92,13 @@ protected:
         dmQessikDB = nullptr;
         tearDownSandbox();
     }
+    // modified at the start of the day, so that an entry saved during the test is newer whatever the hour
     void entry(int id, const QString& title, const QDate& date)
     {
         m_db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID, "
                                      "PQZJAR_ARTICLE_DATE, PQZJAR_DRAFT, PQZJAR_LOCK, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED) "
                                      "values (?, ?, 0, ?, -2, ?, 'N', 'N', ?, ?)"),
-                      {id, title, QString::number(id).rightJustified(32, QLatin1Char('0')), date, date, QTime(12, 0)});
+                      {id, title, QString::number(id).rightJustified(32, QLatin1Char('0')), date, date, QTime(0, 0)});
         m_db->Commit();
     }
     QString viewsFile() const { return m_storage->FilePath(5); }

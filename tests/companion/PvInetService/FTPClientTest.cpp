@@ -202,6 +202,11 @@ TEST_F(FTPClient, AnUploadTheServerDidNotKeepWholeFails)
     const QString whole = local.file(QStringLiteral("whole.jpg"));
     ASSERT_TRUE(writeFile(whole, QByteArray(1000, 'w')));
     EXPECT_TRUE(client->UploadFile(whole, nullptr, 0)) << reasonOf(*client);
+    // a server that tells no size is taken at its word
+    QByteArray untold(1000, 'n');
+    EXPECT_TRUE(client->UploadFile(QStringLiteral("nosize.jpg"), &untold, 0)) << reasonOf(*client);
+    EXPECT_EQ(readFile(peer.root() + QStringLiteral("/nosize.jpg")), untold);
+    EXPECT_TRUE(client->UploadFile(whole, nullptr, 0)) << reasonOf(*client);
 }
 
 TEST_F(FTPClient, DisconnectFromAnotherThreadAbortsTheRunningUpload)

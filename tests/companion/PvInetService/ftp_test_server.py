@@ -5,7 +5,8 @@ Usage: ftp_test_server.py ROOT [CERT KEY]
 One user "user" with password "secret" and full rights on ROOT. With CERT and KEY the server speaks
 FTPS (AUTH TLS). Prints "PORT n" when ready, then one line "LOGGED-IN" per accepted login,
 "LOGIN-FAILED" per refused login and "STORED name" per finished upload. A file whose name holds
-"short" is reported one byte shorter than it is (a server that did not get all of it).
+"short" is reported one byte shorter than it is (a server that did not get all of it); one whose
+name holds "nosize" has no size to tell.
 """
 import logging
 import sys
@@ -46,6 +47,9 @@ def main():
             print("STORED %s" % file, flush=True)
 
         def ftp_SIZE(self, path):
+            if "nosize" in path:
+                self.respond("502 Command not implemented.")
+                return
             if "short" not in path:
                 return base.ftp_SIZE(self, path)
             self.respond("213 %d" % (self.fs.getsize(path) - 1))

@@ -64,6 +64,39 @@ TEST_F(PhotoStore, StoredPictureIsFoundByKeyAndReadInEachMode)
     EXPECT_FALSE(r.Failed);
 }
 
+// Originals are read whole at sizes around the engine's segment and page sizes, outside and inside
+// a batch (which sees its own uncommitted pictures).
+TEST_F(PhotoStore, OriginalsAreReadWholeAtEverySize)
+{
+    QList<std::int64_t> ids;
+    QList<QByteArray> originals;
+    for (const int size : {1, 8191, 65535, 65536, 65537, 3 * 1024 * 1024 + 7}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + size) >> 3);
+        const QString key = QStringLiteral("%1").arg(size, 40, 10, QLatin1Char('0'));
+        ids << store(key, QStringLiteral("jpg"), bytes);
+        originals << bytes;
+    }
+    TPvQjExecResultRec r;
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(originals[i].size());
+        EXPECT_EQ(task->Photo()->GetPhotoImage(ids[i], r), originals[i]);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+    }
+    EXPECT_TRUE(task->Photo()->GetPhotoImage(ids.last() + 1000, r).isEmpty());
+    EXPECT_FALSE(r.Failed);
+
+    task->Article()->BeginBatch(r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    const std::int64_t inBatch = store(QStringLiteral("B").repeated(40), QStringLiteral("jpg"), originals.last());
+    EXPECT_EQ(task->Photo()->GetPhotoImage(inBatch, r), originals.last());
+    EXPECT_EQ(task->Photo()->GetPhotoImage(ids.first(), r), originals.first());
+    task->Article()->RollbackBatch();
+    EXPECT_TRUE(task->Photo()->GetPhotoImage(inBatch, r).isEmpty());
+    EXPECT_FALSE(r.Failed);
+}
+
 TEST_F(PhotoStore, BadKeysAndExtensionsAreRefused)
 {
     TPvQjExecResultRec r;

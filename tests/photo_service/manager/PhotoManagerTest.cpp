@@ -420,6 +420,39 @@ TEST_F(PhotoManager, CancelEndsQueuedAndRunningUploadsAndLaterOnesRun)
     EXPECT_EQ(leftoverCopies(), 0);
 }
 
+// The upload behind a running one is already on its way; cancelled then, it never reaches the
+// server, reports its abort once, and the one after it still runs.
+TEST_F(PhotoManager, TheNextUploadCancelledWhileOneTransfersNeverReachesTheServer)
+{
+    const QByteArray smallBytes(1000, 's');
+    const QByteArray otherBytes(2000, 'o');
+    const std::int32_t big = storePhoto(QByteArray(48 * 1024 * 1024, 'b'));
+    const std::int32_t small = storePhoto(smallBytes);
+    const std::int32_t other = storePhoto(otherBytes);
+    std::promise<void> running;
+    std::once_flag once;
+    hub.onProgress = [&](std::int32_t) { std::call_once(once, [&] { running.set_value(); }); };
+    const std::int32_t a = manager->UploadPhoto(uploadOf({big}, {{10011, 9}}));
+    const std::int32_t b = manager->UploadPhoto(uploadOf({small}, {{10011, 9}}));
+    const std::int32_t c = manager->UploadPhoto(uploadOf({other}, {{10011, 9}}));
+    running.get_future().wait();
+    EXPECT_TRUE(manager->CancelTask(b, false));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 3; }));
+    hub.onProgress = nullptr;
+    QMap<std::int32_t, TPvLkExecutionStatusRec> byTask;
+    for (const auto& u : hub.uploads)
+        byTask.insert(u.TaskAction.TaskID, u.TaskAction.ExecutionStatus);
+    ASSERT_EQ(byTask.size(), 3);
+    EXPECT_TRUE(byTask[a].Success) << byTask[a].ErrorMessage.toStdString();
+    EXPECT_EQ(byTask[b].ErrorClass, QStringLiteral("EPvAbortException"));
+    EXPECT_TRUE(byTask[c].Success) << byTask[c].ErrorMessage.toStdString();
+    const QString folder = plain.root() + QStringLiteral("/www/photos/");
+    EXPECT_FALSE(QFileInfo::exists(folder + keyOf(smallBytes) + QStringLiteral(".jpg")));
+    EXPECT_EQ(readFile(folder + keyOf(otherBytes) + QStringLiteral(".jpg")), otherBytes);
+    QThread::msleep(200); // nothing more comes
+    EXPECT_EQ(hub.uploads.size(), 3);
+}
+
 TEST_F(PhotoManager, SixFolderListingsAllComplete)
 {
     QList<std::int32_t> ids;
