@@ -2789,7 +2789,12 @@ private:
         const std::shared_ptr<PvFTPTask::Turn> previous = m_lastEnd;
         auto listed = std::make_shared<PvFTPTask::Turn>();
         pv::IntfPtr<IPvTaskThread> task;
-        std::future<TPvLkFTPUploadPhotoCompleteRec> result = startUpload(request, taskId, subTaskId, {previous, listed}, &task);
+        std::future<TPvLkFTPUploadPhotoCompleteRec> result;
+        try {
+            result = startUpload(request, taskId, subTaskId, {previous, listed}, &task);
+        } catch (const pv::Exception&) {
+            return; // shutting down: the entry's own turn reports it; the running upload still ends
+        }
         bool queued = false;
         {
             const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
