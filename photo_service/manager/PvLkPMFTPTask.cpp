@@ -528,6 +528,16 @@ private:
                 break;
             }
             recordFailure();
+            // A transfer that broke, or that the server kept only part of, leaves its session in
+            // doubt: the next attempt logs in anew.
+            if (entered && lastCode() == PvFTPErrorCode::Transfer && i < 2 && !m_cancel.load()) {
+                m_client->Disconnect();
+                m_reused = false;
+                entered = false;
+                m_connected = connect();
+                if (m_connected)
+                    m_client->CurrentFolder(m_entry);
+            }
         }
         if (!uploaded)
             m_uploadComplete.PublicAddress.clear();

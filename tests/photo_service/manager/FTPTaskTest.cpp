@@ -127,11 +127,11 @@ protected:
     }
 
     // A copy as the uploads prepare it.
-    static QString makeCopy(const QByteArray& bytes)
+    static QString makeCopy(const QByteArray& bytes, const QString& name = QStringLiteral("pic.jpg"))
     {
         const QString folder = PvPhotoTempCopy::MakeFolder();
         EXPECT_FALSE(folder.isEmpty());
-        const QString file = folder + QStringLiteral("/pic.jpg");
+        const QString file = folder + QLatin1Char('/') + name;
         EXPECT_TRUE(writeFile(file, bytes));
         return file;
     }
@@ -179,18 +179,27 @@ TEST_F(FTPTask, FailuresStillCompleteOnceAndNeverLoseTheCopyRule)
 {
     FTPTestPeer peer(false, kFTPScript);
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    QDir(peer.root()).mkpath(QStringLiteral("Album"));
     struct Case {
         const char* name;
         QString password;
         QString folder;
+        QString file;
         std::uint8_t code;
         int loginFailures;
+        int logins;
     };
-    for (const Case& c : {Case{"refused login", QStringLiteral("wrong"), QStringLiteral("/Album"), PvFTPErrorCode::LoginRefused, 1},
-                          Case{"missing folder", QStringLiteral("secret"), QStringLiteral("/Missing"), PvFTPErrorCode::RemoteRefused, 0}}) {
+    // a server that keeps only part of the file (the peer under-reports "short" names) gets the file
+    // again on a new login each time
+    for (const Case& c : {Case{"refused login", QStringLiteral("wrong"), QStringLiteral("/Album"), QStringLiteral("pic.jpg"),
+                               PvFTPErrorCode::LoginRefused, 1, 0},
+                          Case{"missing folder", QStringLiteral("secret"), QStringLiteral("/Missing"), QStringLiteral("pic.jpg"),
+                               PvFTPErrorCode::RemoteRefused, 0, 1},
+                          Case{"file kept in part", QStringLiteral("secret"), QStringLiteral("/Album"), QStringLiteral("short.jpg"),
+                               PvFTPErrorCode::Transfer, 0, 3}}) {
         SCOPED_TRACE(c.name);
         const QByteArray before = peer.events();
-        const QString copy = makeCopy("BYTES");
+        const QString copy = makeCopy("BYTES", c.file);
         Reports reports;
         TPvLkPMFTPUploadPhotoRec request = uploadOf(peer, copy, false);
         request.Password = c.password;
@@ -205,7 +214,9 @@ TEST_F(FTPTask, FailuresStillCompleteOnceAndNeverLoseTheCopyRule)
         EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, c.code);
         EXPECT_FALSE(done.TaskAction.ExecutionStatus.ErrorMessage.contains(QStringLiteral("wrong")));
         EXPECT_FALSE(QFileInfo::exists(copy));
-        EXPECT_EQ(peer.events().mid(before.size()).count("LOGIN-FAILED"), c.loginFailures);
+        const QByteArray seen = peer.events().mid(before.size());
+        EXPECT_EQ(seen.count("LOGIN-FAILED"), c.loginFailures);
+        EXPECT_EQ(seen.count("LOGGED-IN"), c.logins);
     }
 
     // A file outside the copies' folder is the user's own: it stays.

@@ -360,9 +360,12 @@ TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
     EXPECT_EQ(address, QStringLiteral("https://secure.example/") + fileOf(one));
     EXPECT_EQ(leftoverCopies(), 0);
     EXPECT_TRUE(hub.errors.isEmpty());
-    // uploads that follow each other keep their servers' connections
+    // Uploads that follow each other keep their servers' connections. Now and then the loopback TLS
+    // peer keeps only part of a file; the size check catches it, and sending the file again takes a
+    // new login.
     EXPECT_EQ(plain.events().count("LOGGED-IN"), 1);
-    EXPECT_EQ(secure.events().count("LOGGED-IN"), 1);
+    const QByteArray secureEvents = secure.events();
+    EXPECT_EQ(secureEvents.count("LOGGED-IN"), secureEvents.count("STORED ") - 1);
 }
 
 TEST_F(PhotoManager, EveryFaultEndsWithItsOwnCompletionAndTheQueueGoesOn)
