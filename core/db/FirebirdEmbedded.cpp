@@ -1,4 +1,5 @@
 #include "core/db/FirebirdEmbedded.h"
+#include "core/db/FirebirdBlob.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -436,6 +437,50 @@ namespace {
 
 } // namespace
 
+QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id, void (*raise)(const ISC_STATUS*))
+{
+    ISC_STATUS_ARRAY status{};
+    isc_blob_handle blob = 0;
+    ISC_QUAD blobId = id;
+    if (isc_open_blob2(status, &database, &transaction, &blob, &blobId, 0, nullptr))
+        raise(status);
+    const auto close = [&blob] {
+        ISC_STATUS_ARRAY ignored{};
+        isc_close_blob(ignored, &blob);
+    };
+    try {
+        const char item = isc_info_blob_total_length;
+        char info[32] = {};
+        if (isc_blob_info(status, &blob, 1, &item, sizeof info, info))
+            raise(status);
+        if (info[0] != isc_info_blob_total_length)
+            throw EDatabaseError(QStringLiteral("The engine did not tell the blob's length."));
+        const qint64 length = isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 3),
+                                                   short(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 1), 2)));
+        if (length < 0 || length > std::numeric_limits<int>::max() / 2)
+            throw EDatabaseError(QStringLiteral("The blob is too large to read."));
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            unsigned short got = 0;
+            const auto room = static_cast<unsigned short>(std::min<qsizetype>(bytes.size() - at, 65535));
+            const ISC_STATUS rc = isc_get_segment(status, &blob, &got, room, bytes.data() + at);
+            if (rc == isc_segstr_eof)
+                break;
+            if (rc != 0 && rc != isc_segment)
+                raise(status);
+            at += got;
+        }
+        if (at != bytes.size())
+            throw EDatabaseError(QStringLiteral("The blob ended after %1 of its %2 bytes.").arg(at).arg(bytes.size()));
+        close();
+        return bytes;
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter)
 {
     isc_db_handle database = handleOf(db);
@@ -453,11 +498,8 @@ QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::in
     if (isc_start_multiple(status, &transaction, 1, &teb))
         raiseStatus(status);
     isc_stmt_handle statement = 0;
-    isc_blob_handle blob = 0;
     const auto cleanUp = [&] {
         ISC_STATUS_ARRAY ignored{};
-        if (blob)
-            isc_close_blob(ignored, &blob);
         if (statement)
             isc_dsql_free_statement(ignored, &statement, DSQL_drop);
         if (transaction)
@@ -489,36 +531,8 @@ QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::in
         if (fetched != 0 && fetched != 100)
             raiseStatus(status);
         QByteArray bytes;
-        if (fetched == 0 && !isNull) {
-            if (isc_open_blob2(status, &database, &transaction, &blob, &id, 0, nullptr))
-                raiseStatus(status);
-            const char item = isc_info_blob_total_length;
-            char info[32] = {};
-            if (isc_blob_info(status, &blob, 1, &item, sizeof info, info))
-                raiseStatus(status);
-            if (info[0] != isc_info_blob_total_length)
-                throw EDatabaseError(QStringLiteral("The engine did not tell the blob's length."));
-            const qint64 length = isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 3),
-                                                       short(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 1), 2)));
-            if (length < 0 || length > std::numeric_limits<int>::max() / 2)
-                throw EDatabaseError(QStringLiteral("The blob is too large to read."));
-            bytes = QByteArray(qsizetype(length), Qt::Uninitialized);
-            qsizetype at = 0;
-            for (;;) {
-                unsigned short got = 0;
-                const unsigned short room = static_cast<unsigned short>(std::min<qsizetype>(bytes.size() - at, 65535));
-                if (room == 0)
-                    break;
-                const ISC_STATUS rc = isc_get_segment(status, &blob, &got, room, bytes.data() + at);
-                if (rc == isc_segstr_eof)
-                    break;
-                if (rc != 0 && rc != isc_segment)
-                    raiseStatus(status);
-                at += got;
-            }
-            if (at != bytes.size())
-                throw EDatabaseError(QStringLiteral("The blob ended after %1 of its %2 bytes.").arg(at).arg(bytes.size()));
-        }
+        if (fetched == 0 && !isNull)
+            bytes = readBlobWhole(database, transaction, id, &raiseStatus);
         cleanUp();
         return bytes;
     } catch (...) {

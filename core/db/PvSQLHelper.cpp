@@ -1,5 +1,6 @@
 #include "core/db/PvSQLHelper.h"
 
+#include "core/db/FirebirdBlob.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
@@ -225,30 +226,6 @@ struct DirectColumn {
     throw fb::EDatabaseError(fb::errorFromStatus(status).message, isc_sqlcode(status));
 }
 
-QByteArray readBlob(isc_db_handle database, isc_tr_handle transaction, ISC_QUAD id)
-{
-    ISC_STATUS_ARRAY status{};
-    isc_blob_handle blob = 0;
-    if (isc_open_blob2(status, &database, &transaction, &blob, &id, 0, nullptr))
-        raiseStatus(status);
-    QByteArray out;
-    char buffer[32768];
-    for (;;) {
-        unsigned short got = 0;
-        const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buffer, buffer);
-        if (rc == 0 || rc == isc_segment) {
-            out.append(buffer, got);
-            continue;
-        }
-        if (rc == isc_segstr_eof)
-            break;
-        ISC_STATUS_ARRAY ignored{};
-        isc_close_blob(ignored, &blob);
-        raiseStatus(status);
-    }
-    isc_close_blob(status, &blob);
-    return out;
-}
 
 // Date-time double of the engine's day number (days since 1858-11-17) and time of day (units of
 // 1/10000 s, kept to the millisecond as the driver keeps it).
@@ -485,7 +462,7 @@ std::shared_ptr<DataTable> fetchDirect(QSqlQuery& q, isc_tr_handle* transaction,
                 row.emplace_back(sharedText(data + sizeof(short), *reinterpret_cast<const short*>(data)));
                 break;
             case SQL_BLOB: {
-                QByteArray content = readBlob(database, *transaction, *reinterpret_cast<const ISC_QUAD*>(data));
+                QByteArray content = fb::readBlobWhole(database, *transaction, *reinterpret_cast<const ISC_QUAD*>(data), &raiseStatus);
                 if (col.field == FieldType::WideMemo)
                     row.emplace_back(QString::fromUtf8(content));
                 else

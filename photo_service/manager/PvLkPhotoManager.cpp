@@ -252,7 +252,7 @@ struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
     QString FileName;
     QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
-    bool Preparing = false; // a read-ahead is writing its copy (guarded by the upload queue's lock)
+    bool Preparing = false; // a read-ahead is reading its bytes (guarded by the upload queue's lock)
 };
 // One photo to one album of a photo service; its bytes are read when it runs, so that queued
 // uploads hold no copies of their photos.
@@ -787,7 +787,7 @@ private:
         }
         while (!m_stop.load()) {
             if (!manage) {
-                waitOldestReadAhead(); // the next entry's copy is written, or left to its run
+                waitOldestReadAhead(); // the next entry's bytes are read, or left to its run
                 if (queue.IsEmpty())
                     m_ftpShelf->Clear(); // no upload follows to use the connection
             }

@@ -1,0 +1,15 @@
+// Reading blobs with the engine's own calls, for the paths that bypass the driver.
+#pragma once
+
+#include <QByteArray>
+
+#include <ibase.h>
+
+namespace pv::fb {
+
+// The blob read whole into one buffer of its length (segments of up to 64 KB). An engine failure
+// goes to raise with its status; any other problem throws EDatabaseError.
+QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id,
+                         void (*raise)(const ISC_STATUS* status));
+
+} // namespace pv::fb
