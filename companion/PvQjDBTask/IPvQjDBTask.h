@@ -410,6 +410,9 @@ struct IPvQjDBTaskPhoto : IInterface {
     virtual bool GetPhoto(std::int64_t id, int mode, TPvQjPhotoInfoRec& photo, TPvQjExecResultRec& result) = 0;
     // The stored bytes of the photo (empty when none).
     virtual QByteArray GetPhotoImage(std::int64_t id, TPvQjExecResultRec& result) = 0;
+    // The same into a buffer of the caller's, whose room is used again when no one else holds it
+    // and it is large enough; emptied when the photo has no bytes, and on failure (false).
+    virtual bool ReadPhotoImage(std::int64_t id, QByteArray& into, TPvQjExecResultRec& result) = 0;
     // The id of the photo stored under the key (its hash); 0 when none.
     virtual std::int64_t FindPhotoByKey(const QString& key, TPvQjExecResultRec& result) = 0;
     // Stores a picture under its key with its thumbnail and bytes; ext is the picture's file

@@ -966,13 +966,25 @@ public:
     }
     QByteArray GetPhotoImage(std::int64_t id, TPvQjExecResultRec& r) override
     {
-        return released(m_s, r, [&] {
+        QByteArray bytes;
+        ReadPhotoImage(id, bytes, r);
+        return bytes;
+    }
+    bool ReadPhotoImage(std::int64_t id, QByteArray& into, TPvQjExecResultRec& r) override
+    {
+        const bool read = released(m_s, r, [&] {
             // photos are large: outside a batch they are read straight into one buffer
-            if (!m_s->batch)
-                return pv::fb::readOneBlob(m_s->db(), "select PQZJP_ORIGINAL from PV_QZJ_PHOTO where PQZJP_ID = ?", id);
+            if (!m_s->batch) {
+                pv::fb::readOneBlob(m_s->db(), "select PQZJP_ORIGINAL from PV_QZJ_PHOTO where PQZJP_ID = ?", id, into);
+                return true;
+            }
             Session::Rows q(m_s->exec(QStringLiteral("select PQZJP_ORIGINAL from PV_QZJ_PHOTO where PQZJP_ID = ?"), {big(id)}));
-            return q.next() ? q.value(0).toByteArray() : QByteArray();
+            into = q.next() ? q.value(0).toByteArray() : QByteArray();
+            return true;
         });
+        if (!read)
+            into.clear(); // no part of a read that broke off
+        return read;
     }
     std::int64_t FindPhotoByKey(const QString& key, TPvQjExecResultRec& r) override
     {

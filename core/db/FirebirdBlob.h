@@ -11,5 +11,9 @@ namespace pv::fb {
 // goes to raise with its status; any other problem throws EDatabaseError.
 QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id,
                          void (*raise)(const ISC_STATUS* status));
+// The same into a buffer of the caller's: its room is used again when no one else holds it and it
+// is large enough, so that no new memory has to be mapped for each large blob.
+void readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id, void (*raise)(const ISC_STATUS* status),
+                   QByteArray& into);
 
 } // namespace pv::fb

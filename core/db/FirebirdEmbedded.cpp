@@ -439,6 +439,14 @@ namespace {
 
 QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id, void (*raise)(const ISC_STATUS*))
 {
+    QByteArray bytes;
+    readBlobWhole(database, transaction, id, raise, bytes);
+    return bytes;
+}
+
+void readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id, void (*raise)(const ISC_STATUS*),
+                   QByteArray& bytes)
+{
     ISC_STATUS_ARRAY status{};
     isc_blob_handle blob = 0;
     ISC_QUAD blobId = id;
@@ -459,7 +467,10 @@ QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, cons
                                                    short(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(info + 1), 2)));
         if (length < 0 || length > std::numeric_limits<int>::max() / 2)
             throw EDatabaseError(QStringLiteral("The blob is too large to read."));
-        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        if (bytes.isDetached() && bytes.capacity() >= length)
+            bytes.resize(qsizetype(length)); // no new memory: its pages are mapped already
+        else
+            bytes = QByteArray(qsizetype(length), Qt::Uninitialized);
         qsizetype at = 0;
         while (at < bytes.size()) {
             unsigned short got = 0;
@@ -474,7 +485,6 @@ QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, cons
         if (at != bytes.size())
             throw EDatabaseError(QStringLiteral("The blob ended after %1 of its %2 bytes.").arg(at).arg(bytes.size()));
         close();
-        return bytes;
     } catch (...) {
         close();
         throw;
@@ -482,6 +492,13 @@ QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, cons
 }
 
 QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter)
+{
+    QByteArray bytes;
+    readOneBlob(db, select, parameter, bytes);
+    return bytes;
+}
+
+void readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter, QByteArray& bytes)
 {
     isc_db_handle database = handleOf(db);
     if (!database)
@@ -530,11 +547,11 @@ QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::in
         const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, SQL_DIALECT_V6, &out);
         if (fetched != 0 && fetched != 100)
             raiseStatus(status);
-        QByteArray bytes;
         if (fetched == 0 && !isNull)
-            bytes = readBlobWhole(database, transaction, id, &raiseStatus);
+            readBlobWhole(database, transaction, id, &raiseStatus, bytes);
+        else
+            bytes.clear();
         cleanUp();
-        return bytes;
     } catch (...) {
         cleanUp();
         throw;

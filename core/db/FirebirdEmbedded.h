@@ -91,6 +91,9 @@ void closeConnection(const QString& connectionName);
 // EDatabaseError on failure. Not for a connection inside a transaction of its own: the read would
 // not see that transaction's changes.
 QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter);
+// The same into a buffer of the caller's, whose room is used again when no one else holds it and it
+// is large enough (emptied when there is no blob).
+void readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter, QByteArray& into);
 
 // One connection per thread to one database file, each opened on the thread's first use and closed
 // when the thread ends or closeAll runs (from any thread). A connection is only used under its lease.

@@ -254,6 +254,13 @@ struct FTPUploadEntry : Entry {
     QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
     bool Preparing = false; // a read-ahead is reading its bytes (guarded by the upload queue's lock)
 };
+// The queued entry whose bytes a read-ahead thread reads, or read last.
+struct ReadAhead {
+    const Entry* Item = nullptr;
+    std::int32_t TaskId = 0;
+    std::int32_t SubTaskId = 0;
+    std::uint64_t Job = 0; // the read-ahead thread's job number
+};
 // One photo to one album of a photo service; its bytes are read when it runs, so that queued
 // uploads hold no copies of their photos.
 struct ServiceUploadEntry : Entry {
@@ -329,8 +336,10 @@ struct ManageSlotRelease {
 // exit step runs on that thread as it ends (to let go of what belongs to it).
 class SideWorker {
 public:
-    SideWorker(const QString& name, std::function<void()> onExit)
-        : m_thread([this, name, onExit = std::move(onExit)] {
+    // capacity: jobs that may wait behind the running one before Post blocks
+    SideWorker(const QString& name, std::function<void()> onExit, int capacity = 0)
+        : m_capacity(capacity),
+          m_thread([this, name, onExit = std::move(onExit)] {
               pv::setThreadName(name);
               run();
               if (onExit)
@@ -347,17 +356,36 @@ public:
         m_changed.notify_all();
         m_thread.join();
     }
-    void Post(std::function<void()> job)
+    // The job's number: WaitFor(it) returns once it has run.
+    std::uint64_t Post(std::function<void()> job)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return !m_job; });
-        m_job = std::move(job);
+        m_changed.wait(lock, [this] { return m_posted - m_done <= static_cast<std::uint64_t>(m_capacity); });
+        m_jobs.push_back(std::move(job));
         m_changed.notify_all();
+        return ++m_posted;
     }
     void Wait()
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return !m_job; });
+        m_changed.wait(lock, [this] { return m_done == m_posted; });
+    }
+    void WaitFor(std::uint64_t job)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this, job] { return m_done >= job; });
+    }
+    // The number of the last job run.
+    std::uint64_t Done()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_done;
+    }
+    // Jobs posted and not run yet, the running one included.
+    int Pending()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return static_cast<int>(m_posted - m_done);
     }
 
 private:
@@ -365,25 +393,30 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_quit || m_job; });
-            if (!m_job)
+            m_changed.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
+            if (m_jobs.empty())
                 return;
-            std::function<void()> job = m_job;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
             lock.unlock();
             try {
                 job();
             } catch (...) {
                 // a job reports its own failures; nothing may end this thread early
             }
+            job = nullptr;
             lock.lock();
-            m_job = nullptr;
+            ++m_done;
             m_changed.notify_all();
         }
     }
 
+    const int m_capacity;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::function<void()> m_job;
+    std::deque<std::function<void()>> m_jobs;
+    std::uint64_t m_posted = 0;
+    std::uint64_t m_done = 0;
     bool m_quit = false;
     std::thread m_thread;
 };
@@ -781,15 +814,19 @@ private:
     {
         pv::setThreadName(name);
         if (!manage) {
-            for (int i = 0; i < kReadAhead; ++i)
-                m_ahead[i] = std::make_unique<SideWorker>(QStringLiteral("PhotoManager Read Ahead"), [this, i] { m_aheadStores[i] = {}; });
+            m_ahead = std::make_unique<SideWorker>(QStringLiteral("PhotoManager Read Ahead"), [this] {
+                m_aheadStore = {};
+                m_aheadBuffers.clear();
+            }, kReadAhead);
             m_finisher = std::make_unique<SideWorker>(QStringLiteral("PhotoManager Upload End"), [this] { m_finishStore = {}; });
         }
         while (!m_stop.load()) {
             if (!manage) {
-                waitOldestReadAhead(); // the next entry's bytes are read, or left to its run
-                if (queue.IsEmpty())
+                waitReadOfNext(); // the next entry's bytes are read, or left to its run
+                if (queue.IsEmpty()) {
                     m_ftpShelf->Clear(); // no upload follows to use the connection
+                    m_ahead->Post([this] { m_aheadBuffers.clear(); }); // nor a read to use the buffers
+                }
             }
             queue.WaitNotEmpty();
             if (m_stop.load())
@@ -836,9 +873,8 @@ private:
         if (!manage) {
             m_started.reset(); // a task started ahead is cancelled with the running ones
             m_lastEnd.reset();
-            for (auto& worker : m_ahead)
-                worker.reset();
-            m_aheadOrder.clear();
+            m_ahead.reset();
+            m_aheadFor.clear();
             m_finisher.reset(); // after what it still has to store and report
             m_ftpShelf->Clear();
             m_uploadStore = {}; // its connection belongs to this thread
@@ -2762,16 +2798,16 @@ private:
         if (m_started || !m_lastEnd)
             return;
         FTPUploadEntry* next = nullptr;
-        bool preparing = false;
+        ReadAhead read;
         {
             const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
             next = nextPhotoUpload();
             if (!next)
                 return;
-            preparing = next->Preparing;
+            if (next->Preparing)
+                read = {next, next->TaskId, next->SubTaskId};
         }
-        if (preparing)
-            waitOldestReadAhead(); // reads run in queue order: the oldest is this entry's
+        waitReadOf(read);
         TPvLkPMFTPUploadPhotoRec request;
         std::int32_t taskId = 0;
         std::int32_t subTaskId = 0;
@@ -2819,13 +2855,16 @@ private:
         m_started.reset();
     }
 
-    // While one FTP upload transfers, the next two queued ones are read from the store, each on a
-    // read-ahead thread of its own, so that none of it stands between two transfers. Only those
-    // entries hold their photo's bytes. A failure is left to the entry's own run, which tries again
-    // and reports. Upload thread only.
+    // While one FTP upload transfers, the queued ones after it are read from the store, one after
+    // the other on the read-ahead thread, so that none of it stands between two transfers and a
+    // slow read is made up by the next ones. Only those entries hold their photo's bytes. A
+    // failure is left to the entry's own run, which tries again and reports. Upload thread only.
     void prepareNextUploads()
     {
-        for (int depth = 0; depth < kReadAhead && m_aheadOrder.size() < kReadAhead; ++depth) {
+        const std::uint64_t done = m_ahead->Done();
+        while (!m_aheadFor.isEmpty() && m_aheadFor.first().Job <= done)
+            m_aheadFor.removeFirst();
+        for (int depth = 0; depth <= kReadAhead && m_ahead->Pending() < kReadAhead; ++depth) {
             FTPUploadEntry* next = nullptr;
             TPvQjPhotoInfoRec photo;
             QString name;
@@ -2847,22 +2886,58 @@ private:
                 photo.Image = next->Data; // a resized copy's bytes (shared, not copied)
                 name = next->FileName;
             }
-            int worker = 0;
-            while (m_aheadOrder.contains(worker))
-                ++worker;
-            m_aheadOrder.push_back(worker);
-            m_ahead[worker]->Post([this, worker, next, photo, name, taskId, subTaskId]() mutable {
-                prepareUpload(m_aheadStores[worker], next, photo, name, taskId, subTaskId);
+            const std::uint64_t job = m_ahead->Post([this, next, photo, name, taskId, subTaskId]() mutable {
+                prepareUpload(m_aheadStore, next, photo, name, taskId, subTaskId);
             });
+            m_aheadFor.append({next, taskId, subTaskId, job});
         }
     }
 
-    // Waits for the oldest read-ahead, the one of the entry taken next. Upload thread only.
-    void waitOldestReadAhead()
+    // Waits until the entry's read-ahead has handed over its bytes (none: no wait). Upload thread only.
+    void waitReadOf(const ReadAhead& read)
     {
-        if (m_aheadOrder.isEmpty())
-            return;
-        m_ahead[m_aheadOrder.takeFirst()]->Wait();
+        for (int i = 0; i < m_aheadFor.size(); ++i) {
+            const ReadAhead& r = m_aheadFor[i];
+            if (r.Item == read.Item && r.TaskId == read.TaskId && r.SubTaskId == read.SubTaskId) {
+                m_ahead->WaitFor(r.Job);
+                m_aheadFor.remove(0, i + 1); // reads run in order: the ones before are done too
+                return;
+            }
+        }
+    }
+
+    // The entry taken next is not taken while its bytes are still being read. Upload thread only.
+    void waitReadOfNext()
+    {
+        ReadAhead read;
+        {
+            const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
+            const int count = m_upload.Count();
+            auto* entry = count > 0 ? static_cast<Entry*>(m_upload.GetItem(count - 1)) : nullptr;
+            if (!entry || entry->Kind != kKindFTPUpload || !static_cast<FTPUploadEntry*>(entry)->Preparing)
+                return;
+            read = {entry, entry->TaskId, entry->SubTaskId};
+        }
+        waitReadOf(read);
+    }
+
+    // A buffer of an earlier read that no upload holds any more, or an empty one. Mapping new memory
+    // for every photo costs more than reading it. Read-ahead thread only.
+    QByteArray spareBuffer()
+    {
+        for (int i = 0; i < m_aheadBuffers.size(); ++i) {
+            if (m_aheadBuffers[i].isDetached()) {
+                // held nowhere else: written in place, after the last holder's use of it
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return m_aheadBuffers.takeAt(i);
+            }
+        }
+        return {};
+    }
+    void keepBuffer(const QByteArray& bytes)
+    {
+        if (m_aheadBuffers.size() < kSpareBuffers)
+            m_aheadBuffers.append(bytes);
     }
 
     // On a read-ahead thread: the entry's bytes, handed over while it is still queued.
@@ -2872,9 +2947,11 @@ private:
         if (!isCancelled(taskId) && !m_stop.load() && photo.Image.isEmpty()) {
             try {
                 TPvQjExecResultRec result;
-                photo.Image = storeIn(store)->Photo()->GetPhotoImage(static_cast<std::int32_t>(photo.Id), result);
-                if (result.Failed)
-                    photo.Image.clear();
+                QByteArray bytes = spareBuffer();
+                if (storeIn(store)->Photo()->ReadPhotoImage(static_cast<std::int32_t>(photo.Id), bytes, result) && !bytes.isEmpty()) {
+                    keepBuffer(bytes);
+                    photo.Image = bytes;
+                }
             } catch (const pv::Exception&) {
                 photo.Image.clear();
             }
@@ -3453,10 +3530,13 @@ private:
     std::mutex m_googleLock;
 
     StoreSlot m_uploadStore; // used on the upload thread only
-    static constexpr int kReadAhead = 2;
-    std::unique_ptr<SideWorker> m_ahead[kReadAhead]; // the upload thread's read-ahead threads
-    StoreSlot m_aheadStores[kReadAhead];              // each used on its own read-ahead thread only
-    QList<int> m_aheadOrder;                          // read-aheads running, oldest first (upload thread)
+    static constexpr int kReadAhead = 2;  // reads waiting or running at most
+    std::unique_ptr<SideWorker> m_ahead; // the upload thread's read-ahead thread
+    StoreSlot m_aheadStore;              // used on the read-ahead thread only
+    // what the reads ahead were written to, used again once no upload holds them (read-ahead thread)
+    static constexpr int kSpareBuffers = kReadAhead + 4;
+    QList<QByteArray> m_aheadBuffers;
+    QList<ReadAhead> m_aheadFor;         // reads posted and not waited for, in order (upload thread)
     // the FTP connection kept between uploads that follow each other
     std::shared_ptr<PvFTPTask::ConnectionShelf> m_ftpShelf = std::make_shared<PvFTPTask::ConnectionShelf>();
     // an FTP photo upload whose task was started while the one before transferred (upload thread)

@@ -97,6 +97,43 @@ TEST_F(PhotoStore, OriginalsAreReadWholeAtEverySize)
     EXPECT_FALSE(r.Failed);
 }
 
+// Reading into a caller's buffer writes in place only when no one else holds it and it has room:
+// a copy handed out before must keep its bytes.
+TEST_F(PhotoStore, OriginalReadIntoABufferLeavesOtherHoldersAlone)
+{
+    const QByteArray small(1000, 's');
+    const QByteArray large(200 * 1024 + 3, 'L');
+    const std::int64_t smallId = store(QStringLiteral("S").repeated(40), QStringLiteral("jpg"), small);
+    const std::int64_t largeId = store(QStringLiteral("L").repeated(40), QStringLiteral("jpg"), large);
+    TPvQjExecResultRec r;
+
+    struct Case {
+        const char* name;
+        int room;    // bytes the buffer holds before the read
+        bool shared; // another copy of it is held
+        std::int64_t id;
+        QByteArray expected;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{"empty", 0, false, smallId, small, false}, Case{"room enough", 300 * 1024, false, smallId, small, true},
+                          Case{"room enough, larger photo", 300 * 1024, false, largeId, large, true},
+                          Case{"too small", 100, false, largeId, large, false},
+                          Case{"held elsewhere", 300 * 1024, true, smallId, small, false}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray buffer(c.room, 'x');
+        const QByteArray other = c.shared ? buffer : QByteArray();
+        const char* before = buffer.constData();
+        ASSERT_TRUE(task->Photo()->ReadPhotoImage(c.id, buffer, r)) << r.Message.toStdString();
+        EXPECT_EQ(buffer, c.expected);
+        EXPECT_EQ(buffer.constData() == before, c.inPlace);
+        if (c.shared)
+            EXPECT_EQ(other, QByteArray(c.room, 'x'));
+    }
+    QByteArray stale(10, 'x');
+    EXPECT_TRUE(task->Photo()->ReadPhotoImage(largeId + 1000, stale, r));
+    EXPECT_TRUE(stale.isEmpty()) << "no photo, no bytes";
+}
+
 TEST_F(PhotoStore, BadKeysAndExtensionsAreRefused)
 {
     TPvQjExecResultRec r;

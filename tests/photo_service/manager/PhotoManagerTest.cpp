@@ -368,6 +368,31 @@ TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
     EXPECT_EQ(secureEvents.count("LOGGED-IN"), secureEvents.count("STORED ") - 1);
 }
 
+// Photos read ahead of their turn go through buffers used again once their uploads end: larger
+// and smaller ones in turn must each arrive whole and unchanged.
+TEST_F(PhotoManager, PhotosOfChangingSizesArriveWholeOneAfterTheOther)
+{
+    QList<QByteArray> photos;
+    QList<std::int32_t> ids;
+    for (const int size : {400 * 1024, 90 * 1024, 350 * 1024, 1, 420 * 1024, 12 * 1024 + 5, 300 * 1024, 380 * 1024, 4097, 410 * 1024}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 7 + photos.size() * 13) & 0xff);
+        photos << bytes;
+        ids << storePhoto(bytes);
+    }
+    manager->UploadPhoto(uploadOf(ids, {{10011, 9}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= photos.size(); }));
+    for (int i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(photos[i].size());
+        EXPECT_TRUE(hub.uploads[i].TaskAction.ExecutionStatus.Success) << hub.uploads[i].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(hub.uploads[i].PhotoId, ids[i]);
+        const QString name = QString::fromLatin1(QCryptographicHash::hash(photos[i], QCryptographicHash::Sha1).toHex().toUpper());
+        EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + name + QStringLiteral(".jpg")), photos[i]);
+    }
+    EXPECT_TRUE(hub.errors.isEmpty());
+}
+
 TEST_F(PhotoManager, EveryFaultEndsWithItsOwnCompletionAndTheQueueGoesOn)
 {
     const std::int32_t photo = storePhoto(QByteArray(1000, 'f'));
