@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <cerrno>
 #include <limits>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <ibase.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -444,6 +446,28 @@ QByteArray readBlobWhole(isc_db_handle database, isc_tr_handle transaction, cons
     return bytes;
 }
 
+namespace {
+
+// A buffer for a blob, its pages mapped in one call when it is large: faulting them in one by one
+// as the engine writes costs several times as much.
+QByteArray freshBuffer(qsizetype length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+#ifdef MADV_POPULATE_WRITE
+    if (length >= 1024 * 1024) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+        const std::uintptr_t first = (at + page - 1) & ~(page - 1);
+        const std::uintptr_t end = (at + static_cast<std::uintptr_t>(length)) & ~(page - 1);
+        if (end > first)
+            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); // older kernels refuse: no harm
+    }
+#endif
+    return bytes;
+}
+
+} // namespace
+
 void readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_QUAD& id, void (*raise)(const ISC_STATUS*),
                    QByteArray& bytes)
 {
@@ -470,7 +494,7 @@ void readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_
         if (bytes.isDetached() && bytes.capacity() >= length)
             bytes.resize(qsizetype(length)); // no new memory: its pages are mapped already
         else
-            bytes = QByteArray(qsizetype(length), Qt::Uninitialized);
+            bytes = freshBuffer(qsizetype(length));
         qsizetype at = 0;
         while (at < bytes.size()) {
             unsigned short got = 0;

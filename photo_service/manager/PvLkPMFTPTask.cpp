@@ -541,6 +541,9 @@ private:
         }
         if (!uploaded)
             m_uploadComplete.PublicAddress.clear();
+        // sent or given up: the bytes go now, so that their buffer can take a later photo's
+        const bool fromMemory = !m_upload.Data.isEmpty();
+        m_upload.Data = QByteArray();
         m_uploadComplete.Uploaded = uploaded ? 1 : 0;
         m_uploadComplete.TaskAction = finalAction();
         // The connection goes back before the completion, so that the upload started on hearing of
@@ -560,7 +563,7 @@ private:
         if (m_events.OnUploadPhotoComplete)
             m_events.OnUploadPhotoComplete(m_uploadComplete);
         // The copy goes after the report, so that the next upload does not wait for it.
-        if (m_upload.Data.isEmpty() && QFileInfo::exists(m_upload.LocalFile))
+        if (!fromMemory && QFileInfo::exists(m_upload.LocalFile))
             PvPhotoTempCopy::Remove(m_upload.LocalFile);
     }
 

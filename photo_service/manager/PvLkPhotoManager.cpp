@@ -2721,6 +2721,7 @@ private:
             }
         }
         if (result.valid()) {
+            e.Request.Data = QByteArray(); // the task holds the bytes while it sends them
             prepareNextUploads();
             startNextUpload();
             c = result.get(); // every FTP upload task ends with its completion
@@ -2761,7 +2762,9 @@ private:
             ended->set_value(done);
             end->Open();
         };
-        events.OnUploadPhotoProgress = [this, running = request](TPvLkFTPUploadPhotoProgressRec& p, std::int32_t percent) {
+        TPvLkPMFTPUploadPhotoRec running = request;
+        running.Data = QByteArray(); // the task holds the bytes, and only while it sends them
+        events.OnUploadPhotoProgress = [this, running](TPvLkFTPUploadPhotoProgressRec& p, std::int32_t percent) {
             TPvLkPMUploadPhotoProgressRec out{p.FileName, p.Value1, percent, p.OriginalSize, p.Value2};
             if (auto h = eventOf(m_onUploadProgress))
                 h(out);
