@@ -247,7 +247,7 @@ struct MapperJob {
     std::atomic<bool> Done{false};
 };
 // Its photo's bytes are read when it runs, or while the uploads before it transfer, so that queued
-// uploads hold no copies of their photos beyond the next two. They are sent from memory.
+// uploads hold no copies of their photos beyond the next few. They are sent from memory.
 struct FTPUploadEntry : Entry {
     TPvLkPMFTPUploadPhotoRec Request;
     QString FileName;
@@ -3533,7 +3533,7 @@ private:
     std::mutex m_googleLock;
 
     StoreSlot m_uploadStore; // used on the upload thread only
-    static constexpr int kReadAhead = 2;  // reads waiting or running at most
+    static constexpr int kReadAhead = 3;  // reads waiting or running at most
     std::unique_ptr<SideWorker> m_ahead; // the upload thread's read-ahead thread
     StoreSlot m_aheadStore;              // used on the read-ahead thread only
     // what the reads ahead were written to, used again once no upload holds them (read-ahead thread)
