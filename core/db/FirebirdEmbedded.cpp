@@ -515,13 +515,6 @@ void readBlobWhole(isc_db_handle database, isc_tr_handle transaction, const ISC_
     }
 }
 
-QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter)
-{
-    QByteArray bytes;
-    readOneBlob(db, select, parameter, bytes);
-    return bytes;
-}
-
 void readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter, QByteArray& bytes)
 {
     isc_db_handle database = handleOf(db);

@@ -87,12 +87,10 @@ void closeConnection(const QString& connectionName);
 
 // The blob column of the row that a select with one BIGINT parameter returns, read in its own
 // read-only transaction straight into one buffer of its full size (the driver reads a blob in
-// small steps into a growing buffer). Empty when no row comes or the blob is null; throws
-// EDatabaseError on failure. Not for a connection inside a transaction of its own: the read would
-// not see that transaction's changes.
-QByteArray readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter);
-// The same into a buffer of the caller's, whose room is used again when no one else holds it and it
-// is large enough (emptied when there is no blob).
+// small steps into a growing buffer): into's room is used again when no one else holds it and it
+// is large enough. Emptied when no row comes or the blob is null; throws EDatabaseError on
+// failure. Not for a connection inside a transaction of its own: the read would not see that
+// transaction's changes.
 void readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t parameter, QByteArray& into);
 
 // One connection per thread to one database file, each opened on the thread's first use and closed

@@ -2781,15 +2781,19 @@ private:
         return result;
     }
 
+    // The FTP upload at that place in the queue (0: taken next), or null. Under m_uploadLock.
+    FTPUploadEntry* queuedFTPUpload(int depth)
+    {
+        const int count = m_upload.Count();
+        auto* entry = depth < count ? static_cast<Entry*>(m_upload.GetItem(count - 1 - depth)) : nullptr;
+        return entry && entry->Kind == kKindFTPUpload ? static_cast<FTPUploadEntry*>(entry) : nullptr;
+    }
+
     // The queued entry taken next when it is an FTP photo upload. Under m_uploadLock.
     FTPUploadEntry* nextPhotoUpload()
     {
-        const int count = m_upload.Count();
-        auto* entry = count > 0 ? static_cast<Entry*>(m_upload.GetItem(count - 1)) : nullptr;
-        if (!entry || entry->Kind != kKindFTPUpload)
-            return nullptr;
-        auto* upload = static_cast<FTPUploadEntry*>(entry);
-        return upload->Request.PhotoUpload ? upload : nullptr;
+        FTPUploadEntry* upload = queuedFTPUpload(0);
+        return upload && upload->Request.PhotoUpload ? upload : nullptr;
     }
 
     // While an FTP photo upload transfers, the task of the next one is started already: it waits
@@ -2807,8 +2811,7 @@ private:
             next = nextPhotoUpload();
             if (!next)
                 return;
-            if (next->Preparing)
-                read = {next, next->TaskId, next->SubTaskId};
+            read = readingOf(next);
         }
         waitReadOf(read);
         TPvLkPMFTPUploadPhotoRec request;
@@ -2875,11 +2878,9 @@ private:
             std::int32_t subTaskId = 0;
             {
                 const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
-                const int count = m_upload.Count();
-                auto* entry = depth < count ? static_cast<Entry*>(m_upload.GetItem(count - 1 - depth)) : nullptr;
-                if (!entry || entry->Kind != kKindFTPUpload)
+                next = queuedFTPUpload(depth);
+                if (!next)
                     return;
-                next = static_cast<FTPUploadEntry*>(entry);
                 if (!next->Request.LocalFile.isEmpty() || next->Preparing)
                     continue;
                 next->Preparing = true;
@@ -2894,6 +2895,12 @@ private:
             });
             m_aheadFor.append({next, taskId, subTaskId, job});
         }
+    }
+
+    // The entry's read-ahead while it is reading the entry's bytes, else none. Under m_uploadLock.
+    static ReadAhead readingOf(const FTPUploadEntry* entry)
+    {
+        return entry && entry->Preparing ? ReadAhead{entry, entry->TaskId, entry->SubTaskId} : ReadAhead{};
     }
 
     // Waits until the entry's read-ahead has handed over its bytes (none: no wait). Upload thread only.
@@ -2915,11 +2922,7 @@ private:
         ReadAhead read;
         {
             const std::lock_guard<pv::CriticalSection> lock(m_uploadLock);
-            const int count = m_upload.Count();
-            auto* entry = count > 0 ? static_cast<Entry*>(m_upload.GetItem(count - 1)) : nullptr;
-            if (!entry || entry->Kind != kKindFTPUpload || !static_cast<FTPUploadEntry*>(entry)->Preparing)
-                return;
-            read = {entry, entry->TaskId, entry->SubTaskId};
+            read = readingOf(queuedFTPUpload(0));
         }
         waitReadOf(read);
     }
