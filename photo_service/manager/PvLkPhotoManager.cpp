@@ -1042,8 +1042,30 @@ private:
         return file;
     }
 
-    // What the expansion of one request shares: its store, the accounts read so far and the blog
-    // pictures gathered for one hand-over.
+    // The store's reads in one transaction while it lives (none when it cannot begin one).
+    class ReadBatch {
+    public:
+        explicit ReadBatch(IPvQjDBTask& store) : m_store(store.Article())
+        {
+            TPvQjExecResultRec begun;
+            m_store->BeginBatch(begun);
+            if (begun.Failed)
+                m_store = nullptr;
+        }
+        ~ReadBatch()
+        {
+            if (m_store)
+                m_store->RollbackBatch(); // it only read
+        }
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        pv::IntfPtr<IPvQjDBTaskArticle> m_store;
+    };
+
+    // What the expansion of one request shares: its store, the accounts and targets read so far and
+    // the blog pictures gathered for one hand-over.
     struct Expansion {
         IPvQjDBTaskPhotoManager& Targets;
         QHash<std::int32_t, TPvLkPhotoServiceAccountRec> Accounts;
@@ -1051,7 +1073,23 @@ private:
         QString Passkey;
         std::uint8_t Permissions[4] = {0, 0, 0, 1};
         BlogMediaEntry& Blog;
+        // Each FTP folder and blog is read once per request, not once per photo: the same row for
+        // every photo, and each read costs as much as queueing many uploads.
+        QHash<std::int32_t, TPvLkFTPServiceInfoRec> FTPTargets;
+        QHash<std::int64_t, TPvLkBlogMediaTargetRec> BlogTargets; // by type and id
     };
+    // The cached row under the key, else the one read: a row found is kept; none, or a failure, is
+    // read again for the next photo. Null when there is none (result tells a failure).
+    template <class Rec, class Key, class Read>
+    static const Rec* lookedUp(QHash<Key, Rec>& cache, Key key, TPvQjExecResultRec& result, Read&& read)
+    {
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return &it.value();
+        Rec found;
+        if (!read(found) || result.Failed)
+            return nullptr;
+        return &cache.insert(key, found).value();
+    }
     using Refusal = std::function<void(std::uint8_t code, const QString& message)>;
     using Online = std::function<void(const QString& address)>;
 
@@ -1091,16 +1129,22 @@ private:
             if (!queueServiceUpload(x, photo, target, origin, why))
                 refuse(origin.PhotoUpload ? 0 : 136, why);
         } else if (target.Type >= 7 && target.Type <= 9) {
-            TPvLkFTPServiceInfoRec ftp;
-            if (!x.Targets.GetFTPTarget(target.Id, x.Passkey, ftp, result) || result.Failed)
+            const TPvLkFTPServiceInfoRec* ftp = lookedUp(x.FTPTargets, target.Id, result, [&](TPvLkFTPServiceInfoRec& found) {
+                return x.Targets.GetFTPTarget(target.Id, x.Passkey, found, result);
+            });
+            if (!ftp)
                 return refuse(0, result.Failed ? result.Message : QStringLiteral("No FTP folder has the id %1.").arg(target.Id));
             if (known(target.Id, PvPhotoUploadMethod::FTP))
                 return;
-            queueFTPUpload(x.Action, ftp, target.Id, photo, origin);
+            queueFTPUpload(x.Action, *ftp, target.Id, photo, origin);
         } else if (target.Type == 10 || target.Type == 11) {
-            TPvLkBlogMediaTargetRec to;
-            if (!x.Targets.GetBlogMediaTarget(target.Id, target.Type, x.Passkey, to, result) || result.Failed)
+            const std::int64_t key = (std::int64_t(target.Type) << 32) | std::uint32_t(target.Id);
+            const TPvLkBlogMediaTargetRec* found = lookedUp(x.BlogTargets, key, result, [&](TPvLkBlogMediaTargetRec& read) {
+                return x.Targets.GetBlogMediaTarget(target.Id, target.Type, x.Passkey, read, result);
+            });
+            if (!found)
                 return refuse(0, result.Failed ? result.Message : QStringLiteral("No blog that takes photos has the id %1.").arg(target.Id));
+            const TPvLkBlogMediaTargetRec& to = *found;
             if (known(to.BlogListId, PvPhotoUploadMethod::Blog))
                 return;
             const QString file = copied();
@@ -1151,12 +1195,15 @@ private:
         auto photos = store->Photo();
         auto targets = store->PhotoManager();
         std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 1);
-        Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog};
+        Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog, {}, {}};
         std::copy(std::begin(r.Permissions), std::end(r.Permissions), x.Permissions);
         // photo services and FTP read the bytes when the upload runs; only blog copies need them here
         bool copies = false;
         for (const TPvLkSelectedAlbumRec& target : r.Targets)
             copies = copies || target.Type == 10 || target.Type == 11;
+        // One read transaction for the whole request: its statements are prepared once, not once
+        // per photo, and it holds the store less while the first uploads already read from it.
+        const ReadBatch batch(*store);
         for (std::int32_t photoId : r.PhotoIds) {
             TPvQjExecResultRec result;
             TPvQjPhotoInfoRec photo;
@@ -1260,7 +1307,7 @@ private:
             std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 0);
             blog->Request.Value1 = t < r.TargetValues1.size() ? r.TargetValues1[t] : r.Value1;
             blog->Request.Value2 = t < r.TargetValues2.size() ? r.TargetValues2[t] : 0;
-            Expansion x{*targets, {}, r.TaskAction, passkey, {0, 0, 0, 1}, *blog}; // pictures of a post are public
+            Expansion x{*targets, {}, r.TaskAction, passkey, {0, 0, 0, 1}, *blog, {}, {}}; // pictures of a post are public
             for (int p = 0; p < r.Photos.size(); ++p) {
                 const std::int32_t photoId = r.Photos[p].PhotoId;
                 TPvQjExecResultRec result;

@@ -349,8 +349,11 @@ TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
     const auto fileOf = [](const QByteArray& b) {
         return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex().toUpper()) + QStringLiteral(".jpg");
     };
-    EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + fileOf(one)), one);
-    EXPECT_EQ(readFile(secure.root() + QLatin1Char('/') + fileOf(two)), two);
+    // each photo of the request goes to each folder (a folder is looked up once per request)
+    for (const QByteArray& body : {one, two}) {
+        EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + fileOf(body)), body);
+        EXPECT_EQ(readFile(secure.root() + QLatin1Char('/') + fileOf(body)), body);
+    }
     QString address;
     TPvQjExecResultRec r;
     const QString key = fileOf(one).chopped(4);
