@@ -23,6 +23,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -361,6 +362,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         m_changed.wait(lock, [this] { return m_posted - m_done <= static_cast<std::uint64_t>(m_capacity); });
+        m_idleJob = nullptr; // work came: the thread is not idle
         m_jobs.push_back(std::move(job));
         m_changed.notify_all();
         return ++m_posted;
@@ -374,6 +376,16 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         m_changed.wait(lock, [this, job] { return m_done >= job; });
+    }
+    // Runs the job on the thread once nothing was posted for that long; a later Post drops it.
+    void PostWhenIdle(std::function<void()> job, std::chrono::milliseconds after)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_idleJob = std::move(job);
+            m_idleAt = std::chrono::steady_clock::now() + after;
+        }
+        m_changed.notify_all();
     }
     // The number of the last job run.
     std::uint64_t Done()
@@ -393,9 +405,28 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
-            if (m_jobs.empty())
-                return;
+            // an idle job waits for its time unless work or the end comes first
+            const auto idleDue = [this] { return m_idleJob && std::chrono::steady_clock::now() >= m_idleAt; };
+            if (const auto at = m_idleAt; m_idleJob)
+                m_changed.wait_until(lock, at, [&] { return m_quit || !m_jobs.empty() || !m_idleJob || idleDue(); });
+            else
+                m_changed.wait(lock, [this] { return m_quit || !m_jobs.empty() || m_idleJob; });
+            if (m_jobs.empty()) {
+                if (m_quit)
+                    return;
+                if (idleDue()) {
+                    std::function<void()> idle = std::move(m_idleJob);
+                    m_idleJob = nullptr;
+                    lock.unlock();
+                    try {
+                        idle();
+                    } catch (...) {
+                    }
+                    idle = nullptr;
+                    lock.lock();
+                }
+                continue;
+            }
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
@@ -415,6 +446,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_jobs;
+    std::function<void()> m_idleJob;
+    std::chrono::steady_clock::time_point m_idleAt;
     std::uint64_t m_posted = 0;
     std::uint64_t m_done = 0;
     bool m_quit = false;
@@ -825,7 +858,8 @@ private:
                 waitReadOfNext(); // the next entry's bytes are read, or left to its run
                 if (queue.IsEmpty()) {
                     m_ftpShelf->Clear(); // no upload follows to use the connection
-                    m_ahead->Post([this] { m_aheadBuffers.clear(); }); // nor a read to use the buffers
+                    // the buffers stay a while for a batch that follows, so that its reads map no new memory
+                    m_ahead->PostWhenIdle([this] { m_aheadBuffers.clear(); }, kSpareBuffersKept);
                 }
             }
             queue.WaitNotEmpty();
@@ -3588,6 +3622,8 @@ private:
     StoreSlot m_aheadStore;              // used on the read-ahead thread only
     // what the reads ahead were written to, used again once no upload holds them (read-ahead thread)
     static constexpr int kSpareBuffers = kReadAhead + 4;
+    // how long they stay once the uploads ran out: photos are often sent in several batches in a row
+    static constexpr std::chrono::seconds kSpareBuffersKept{5};
     QList<QByteArray> m_aheadBuffers;
     QList<ReadAhead> m_aheadFor;         // reads posted and not waited for, in order (upload thread)
     // the FTP connection kept between uploads that follow each other
