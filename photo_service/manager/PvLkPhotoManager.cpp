@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace PvPhotoManager {
 
@@ -414,32 +415,29 @@ private:
             if (m_jobs.empty()) {
                 if (m_quit)
                     return;
-                if (idleDue()) {
-                    std::function<void()> idle = std::move(m_idleJob);
-                    m_idleJob = nullptr;
-                    lock.unlock();
-                    try {
-                        idle();
-                    } catch (...) {
-                    }
-                    idle = nullptr;
-                    lock.lock();
-                }
+                if (idleDue())
+                    runUnlocked(std::exchange(m_idleJob, nullptr), lock);
                 continue;
             }
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
-            lock.unlock();
-            try {
-                job();
-            } catch (...) {
-                // a job reports its own failures; nothing may end this thread early
-            }
-            job = nullptr;
-            lock.lock();
+            runUnlocked(std::move(job), lock);
             ++m_done;
             m_changed.notify_all();
         }
+    }
+
+    // The job runs, and what it holds goes, with the lock let go.
+    static void runUnlocked(std::function<void()> job, std::unique_lock<std::mutex>& lock)
+    {
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            // a job reports its own failures; nothing may end this thread early
+        }
+        job = nullptr;
+        lock.lock();
     }
 
     const int m_capacity;
