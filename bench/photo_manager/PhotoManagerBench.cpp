@@ -1,6 +1,7 @@
 // Photos of 5 MB uploaded through the exported photo manager to a loopback FTP server and to a
 // loopback photo service, one at a time, beside curl sending the same bodies one by one to the same
-// server. The FTP comparison runs PV_BENCH_ROUNDS times (3) and prints each round and the median.
+// server. The FTP comparison runs PV_BENCH_ROUNDS times (7, as single rounds swing on a shared
+// machine) and prints each round and the median.
 // Prints the figures and the process's peak memory. PV_BENCH_PHOTOS sets the number of photos (100).
 //
 // The FTP side of curl is libcurl in this process over one connection, driven with a short poll as
@@ -215,7 +216,7 @@ int main(int argc, char** argv)
 
     int failed = 0;
     int exitCode = 0;
-    const int rounds = qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") : 3;
+    const int rounds = qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("PV_BENCH_ROUNDS") : 7;
     QList<double> ftpManager, ftpCurl, ftpRatios, ftpEach;
     // Each side starts with the files of the one before written out and the peer's report lines
     // read (its pipe would otherwise fill up and stop the peer).
