@@ -189,9 +189,8 @@ protected:
 
     std::int32_t storePhoto(const QByteArray& bytes)
     {
-        const QString key = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
         TPvQjExecResultRec r;
-        const auto id = task->Photo()->StorePicture(key, QStringLiteral("jpg"), "T", bytes, r);
+        const auto id = task->Photo()->StorePicture(keyOf(bytes), QStringLiteral("jpg"), "T", bytes, r);
         EXPECT_GT(id, 0) << r.Message.toStdString();
         return static_cast<std::int32_t>(id);
     }
@@ -347,7 +346,7 @@ TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
     }
     EXPECT_EQ(stored.size(), 4);
     const auto fileOf = [](const QByteArray& b) {
-        return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha1).toHex().toUpper()) + QStringLiteral(".jpg");
+        return keyOf(b) + QStringLiteral(".jpg");
     };
     // each photo of the request goes to each folder (a folder is looked up once per request)
     for (const QByteArray& body : {one, two}) {
@@ -390,8 +389,7 @@ TEST_F(PhotoManager, PhotosOfChangingSizesArriveWholeOneAfterTheOther)
         SCOPED_TRACE(photos[i].size());
         EXPECT_TRUE(hub.uploads[i].TaskAction.ExecutionStatus.Success) << hub.uploads[i].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
         EXPECT_EQ(hub.uploads[i].PhotoId, ids[i]);
-        const QString name = QString::fromLatin1(QCryptographicHash::hash(photos[i], QCryptographicHash::Sha1).toHex().toUpper());
-        EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + name + QStringLiteral(".jpg")), photos[i]);
+        EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + keyOf(photos[i]) + QStringLiteral(".jpg")), photos[i]);
     }
     EXPECT_TRUE(hub.errors.isEmpty());
 }
