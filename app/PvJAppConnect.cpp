@@ -17,7 +17,7 @@
 #include "core/frmPvQjOptions.h"
 #include "core/ui/frmPvQjDialog.h"
 #include "editor_window/PvJThreadPrint.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 #include "editor_window/framArticle.h"
 #include "editor_window/framArticleEditorOptions.h"
 #include "editor_window/framRecentArticle.h"

@@ -5,7 +5,7 @@
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
 #include "editor_window/PvJWebSearch.h"
 #include "editor_window/framWebSearchTextBox.h"
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include "article_library/PvQjMyArticles.h"

@@ -1,6 +1,6 @@
 #include "editor_window/PvJThreadPrint.h"
 
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 #include "platform/Exception.h"
 #include "platform/MessageWindow.h"
 #include "platform/ThreadPrimitives.h"

@@ -1,7 +1,7 @@
 #include "editor_window/frmPvJWizardPrintSetup.h"
 
 #include "core/ui/PvJLibDlg.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -2,8 +2,8 @@
 // and PDF printing figures; file formats, plain text and the snapshot are in bench/editor_io.
 #include "bench/EditorBenchArticle.h"
 #include "editor/PvJPrintOptionRec.h"
-#include "editor_window/PvQjPrinterProvider.h"
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/PvQjPrinterProvider.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,8 +3,8 @@
 #include "core/dmResourceManager.h"
 #include "editor/PvQjRVEditor.h"
 #include "editor_window/PvJThreadPrint.h"
-#include "editor_window/PvQjPrinterProvider.h"
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/PvQjPrinterProvider.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

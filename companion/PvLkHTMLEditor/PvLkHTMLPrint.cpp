@@ -3,7 +3,7 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLCore.h"
 #include "core/dmResourceManager.h"
 #include "editor/PvQjPrintPreviewIntf.h"
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 
 #include <QFont>
 #include <QTextDocument>

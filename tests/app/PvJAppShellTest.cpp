@@ -10,7 +10,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/PvQjSystemTrayManager.h"
 #include "core/binder/PvJDLLBinder.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 #include "core/dmResourceManager.h"
 #include "main_window/frmPvJMain.h"
 #include "platform/IniFile.h"

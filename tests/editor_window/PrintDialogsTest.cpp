@@ -1,7 +1,7 @@
 #include "PrintSupport.h"
 #include "core/ui/UiTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 #include "editor_window/dmPrintTask.h"
 #include "editor_window/frmPvJDlgPrintPreview.h"
 #include "editor_window/frmPvJWizardPrintSetup.h"

@@ -1,8 +1,8 @@
 #include "common/TestSupport.h"
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjRVEditor.h"
-#include "editor_window/PvQjPrinterProvider.h"
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/PvQjPrinterProvider.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 
 #include <QDate>
 #include <QFile>

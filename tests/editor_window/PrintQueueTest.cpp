@@ -3,7 +3,7 @@
 #include "core/db/FirebirdEmbedded.h"
 #include "editor_window/PvJDBPrintArticleTask.h"
 #include "editor_window/PvJThreadPrint.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

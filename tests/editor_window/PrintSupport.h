@@ -3,7 +3,7 @@
 #include "common/TestSupport.h"
 #include "core/dmResourceManager.h"
 #include "editor/PvQjRVEditor.h"
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -26,7 +26,7 @@
 #include "editor_window/PvJDBPrintArticleTask.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor_window/PvJWebSearch.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 #include "editor_window/framSearchBrowser.h"
 #include "editor_window/framWebSearchTextBox.h"
 #include "editor_window/frmPvJWizardPrintSetup.h"

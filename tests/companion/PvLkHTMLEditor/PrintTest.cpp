@@ -2,7 +2,7 @@
 #include "EditViewFixture.h"
 #include "common/TestSupport.h"
 #include "editor/PvJPrintOptionRec.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "editor_window/frmPvQjPrintPreview.h"
+#include "editor/print/frmPvQjPrintPreview.h"
 
 #include "editor/PvQjRVEditor.h"
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

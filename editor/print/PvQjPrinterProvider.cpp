@@ -1,4 +1,4 @@
-#include "editor_window/PvQjPrinterProvider.h"
+#include "editor/print/PvQjPrinterProvider.h"
 
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjRVEditor.h"
