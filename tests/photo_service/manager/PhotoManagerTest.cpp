@@ -216,6 +216,22 @@ protected:
         ASSERT_FALSE(r.Failed) << r.Message.toStdString();
     }
 
+    // The value of a form field of each upload the photo service's peer took, in order.
+    static QStringList uploadFields(const QJsonArray& log, const QString& name)
+    {
+        QStringList values;
+        for (const QJsonValue& v : log) {
+            if (v.toObject()[QStringLiteral("path")].toString() != QLatin1String("/services/upload/"))
+                continue;
+            QString value;
+            for (const QJsonValue& field : v.toObject()[QStringLiteral("fields")].toArray())
+                if (field.toArray().at(0).toString() == name)
+                    value = field.toArray().at(1).toString();
+            values << value;
+        }
+        return values;
+    }
+
     static TPvLkPMUploadPhotoRec uploadOf(QList<std::int32_t> photos, QList<std::pair<std::int32_t, std::uint8_t>> targets)
     {
         TPvLkPMUploadPhotoRec r;
@@ -580,11 +596,6 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
             ++uploadsSeen;
             EXPECT_TRUE(o[QStringLiteral("sig_ok")].toBool());
             EXPECT_EQ(o[QStringLiteral("photo_size")].toInt(), bytes.size());
-            QString tags;
-            for (const QJsonValue& field : o[QStringLiteral("fields")].toArray())
-                if (field.toArray().at(0).toString() == QLatin1String("tags"))
-                    tags = field.toArray().at(1).toString();
-            EXPECT_EQ(tags, QStringLiteral("sea,sand")) << "the photo's tags go up with it";
         }
         const QJsonObject params = o[QStringLiteral("params")].toObject();
         if (o[QStringLiteral("method")].toString() == QLatin1String("flickr.photosets.addPhoto"))
@@ -593,6 +604,7 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
             retagged << params[QStringLiteral("photo_id")].toString() + QLatin1Char(':') + params[QStringLiteral("tags")].toString();
     }
     EXPECT_EQ(uploadsSeen, 2) << "a photo with a copy in the album is not sent again";
+    EXPECT_EQ(uploadFields(log, QStringLiteral("tags")), QStringList(2, QStringLiteral("sea,sand"))) << "the photo's tags go up with it";
     EXPECT_EQ(retagged, QStringList{QStringLiteral("P77:sea,sand")});
     QStringList wantPlaced;
     for (const Case& c : cases)
@@ -652,12 +664,7 @@ TEST_F(PhotoManager, TargetsThatUseTitlesGetThePhotoUnderItsTitle)
     ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 4; }));
     for (const auto& u : hub.uploads)
         EXPECT_TRUE(u.TaskAction.ExecutionStatus.Success) << u.TargetId << ": " << u.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
-    QStringList titles;
-    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl()))
-        for (const QJsonValue& field : v.toObject()[QStringLiteral("fields")].toArray())
-            if (field.toArray().at(0).toString() == QLatin1String("title"))
-                titles << field.toArray().at(1).toString();
-    EXPECT_EQ(titles, QStringList{byTitle});
+    EXPECT_EQ(uploadFields(pvtest::peerLog(peer.baseUrl()), QStringLiteral("title")), QStringList{byTitle});
     EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + byTitle), bytes);
     EXPECT_EQ(readFile(secure.root() + QLatin1Char('/') + byHash), bytes);
     EXPECT_EQ(readFile(received.file(byTitle)), bytes);
