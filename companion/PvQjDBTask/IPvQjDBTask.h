@@ -453,6 +453,7 @@ struct TPvLkPhotoServiceAccountRec {
     std::int32_t ServiceId = 0;
     QString HomePage;
     QList<TPvLkPhotoServiceAlbumRec> Albums;
+    bool UseTitle = false; // uploads are named by the photo's title, not its hash
 };
 // One FTP folder target with its server (Folder is the target folder under RootFolder).
 struct TPvLkFTPServiceInfoRec {
@@ -467,6 +468,7 @@ struct TPvLkFTPServiceInfoRec {
     QString RootFolder;
     QString WebAddress;
     bool Passive = true;
+    bool UseTitle = false; // uploads are named by the photo's title, not its hash
 };
 // One blog list that takes media uploads, with its account's sign-in (opened with the passkey).
 struct TPvLkBlogMediaTargetRec {
@@ -478,7 +480,17 @@ struct TPvLkBlogMediaTargetRec {
     QString ApiUrl;
     QString UserName;
     QString Password;
+    bool UseTitle = false; // uploads are named by the photo's title, not its hash
 };
+// Whether a target's uploads are named by the photo's title: no table has a column for it, so it
+// is kept as a boolean option per target (kind 'W' photo-service account, 'F' FTP account, 'B'
+// blog list), unset meaning off.
+namespace PvPhotoUploadTitle {
+inline QString OptionCode(char kind, std::int32_t id)
+{
+    return QStringLiteral("USETITLE_") + QLatin1Char(kind) + QString::number(id);
+}
+} // namespace PvPhotoUploadTitle
 // Upload methods of a stored web copy.
 namespace PvPhotoUploadMethod {
 inline constexpr std::uint8_t Service = 0;
@@ -581,6 +593,8 @@ struct IPvQjDBTaskPhotoManager : IInterface {
                                     TPvLkBlogMediaTargetRec& target, TPvQjExecResultRec& result) = 0;
     // The photos' stored copies on photo services, by photo in the order given, then by id.
     virtual QList<TPvLkWebPhotoCopyRec> GetWebCopies(const QList<std::int32_t>& photoIds, TPvQjExecResultRec& result) = 0;
+    // The names of the photo's tags, in the order they were given.
+    virtual QStringList GetPhotoTags(std::int32_t photoId, TPvQjExecResultRec& result) = 0;
     // Sets the download flag of every photo of the pack that its album does not hold yet (by key).
     virtual void MarkPhotosToDownload(TPvLkPackPhotoDownloadRec& pack, TPvQjExecResultRec& result) = 0;
     // Stores an imported photo with its tags and its web copy in its album; a photo already stored

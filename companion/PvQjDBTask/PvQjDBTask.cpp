@@ -1117,6 +1117,13 @@ public:
             return photomanager::getWebCopies(db, photoIds);
         });
     }
+    QStringList GetPhotoTags(std::int32_t photoId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photomanager::getPhotoTags(db, photoId);
+        });
+    }
     void MarkPhotosToDownload(TPvLkPackPhotoDownloadRec& pack, TPvQjExecResultRec& r) override
     {
         released(m_s, r, [&] {

@@ -35,6 +35,12 @@ QString flag(bool on)
     return on ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
+bool usesTitle(QSqlDatabase& db, char kind, std::int32_t id)
+{
+    QSqlQuery q = run(db, QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = ?"), {PvPhotoUploadTitle::OptionCode(kind, id)});
+    return q.next() && q.value(0).toInt() != 0;
+}
+
 // One transaction around a write unless the caller's batch holds one.
 class Transaction {
 public:
@@ -82,6 +88,7 @@ bool getServiceAccount(QSqlDatabase& db, std::int32_t accountId, const QString& 
         account.ServiceId = q.value(6).toInt();
         account.HomePage = text(q.value(7));
     }
+    account.UseTitle = usesTitle(db, 'W', accountId);
     QSqlQuery q = run(db, QStringLiteral("select PQZJWPAB_ID, PQZJWPAB_ALBUM_ID, PQZJWPAB_NAME, PQZJWPAB_DESCRIPTION, PQZJWPAB_PERMALINK, "
                                          "PQZJWPAB_TYPE from PV_QZJ_WEB_PHOTO_ALBUM where PQZJWPAB_PQZJWPA_ID = ? order by PQZJWPAB_ID"),
                       {accountId});
@@ -121,6 +128,7 @@ bool getFTPTarget(QSqlDatabase& db, std::int32_t directoryId, const QString& pas
     target.RootFolder = text(q.value(7));
     target.WebAddress = text(q.value(8));
     target.Passive = q.value(9).isNull() || text(q.value(9)) != QLatin1String("N");
+    target.UseTitle = usesTitle(db, 'F', target.AccountId);
     return true;
 }
 
@@ -234,6 +242,7 @@ bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t ta
     }
     target.UserName = openedSecret(text(q.value(9)), passkey);
     target.Password = openedSecret(text(q.value(10)), passkey);
+    target.UseTitle = usesTitle(db, 'B', target.BlogListId);
     return true;
 }
 
@@ -261,6 +270,15 @@ QList<TPvLkWebPhotoCopyRec> getWebCopies(QSqlDatabase& db, const QList<std::int3
         }
     }
     return copies;
+}
+
+QStringList getPhotoTags(QSqlDatabase& db, std::int32_t photoId)
+{
+    QStringList tags;
+    QSqlQuery q = run(db, QStringLiteral("select PQZJPT_TAG_NAME from PV_QZJ_PHOTO_TAG where PQZJPT_PQZJP_ID = ? order by PQZJPT_ID"), {photoId});
+    while (q.next())
+        tags.append(text(q.value(0)));
+    return tags;
 }
 
 void markPhotosToDownload(QSqlDatabase& db, TPvLkPackPhotoDownloadRec& pack)

@@ -16,6 +16,7 @@ std::int32_t getServiceAlbumAccount(QSqlDatabase& db, std::int32_t albumId);
 bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t targetType, const QString& passkey,
                         TPvLkBlogMediaTargetRec& target);
 QList<TPvLkWebPhotoCopyRec> getWebCopies(QSqlDatabase& db, const QList<std::int32_t>& photoIds);
+QStringList getPhotoTags(QSqlDatabase& db, std::int32_t photoId);
 void markPhotosToDownload(QSqlDatabase& db, TPvLkPackPhotoDownloadRec& pack);
 std::int64_t saveImportedPhoto(QSqlDatabase& db, bool inBatch, const TPvLkImportedPhotoInfoRec& photo);
 

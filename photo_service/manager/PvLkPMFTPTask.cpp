@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <atomic>
 #include <mutex>
@@ -54,7 +55,8 @@ QString PublicAddress(const QString& webAddress, const QString& localFile)
     const bool secure = cutPrefix(base, QLatin1String("https://"));
     if (!secure)
         cutPrefix(base, QLatin1String("http://"));
-    const QString name = QFileInfo(localFile).fileName();
+    // a name taken from a photo's title may hold blanks or '#'
+    const QString name = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(localFile).fileName()));
     base += base.endsWith(QLatin1Char('/')) ? name : QLatin1Char('/') + name;
     while (base.contains(QLatin1String("//")))
         base.replace(QLatin1String("//"), QLatin1String("/"));

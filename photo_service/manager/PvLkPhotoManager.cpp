@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "photo_service/manager/PvLkPMFTPTask.h"
 #include "photo_service/manager/PvPhotoTempCopy.h"
+#include "photo_service/manager/PvPhotoUploadSource.h"
 #include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 #include "platform/ThreadPrimitives.h"
 #include "web_service_base/PvLkMutiInQueue.h"
@@ -39,9 +40,11 @@ namespace PvPhotoManager {
 QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTitle, bool originalSize, const QString& extension)
 {
     bool use = useTitle && !name.isEmpty();
+    // only plain titles become file names: no folders, and nothing that a server command, a header
+    // or a multipart part name would refuse
     for (const QChar c : name)
-        if (c.unicode() >= 128 || c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            use = false; // only plain titles become file names
+        if (c.unicode() >= 127 || c.unicode() < 32 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            use = false;
     if (!use)
         return hash + QLatin1Char('.') + extension;
     const QString title = originalSize ? name : QStringLiteral("thumb_") + name;
@@ -278,6 +281,9 @@ struct ServiceUploadEntry : Entry {
     std::int32_t PhotoId = 0;
     QString FileName;
     QString Description;
+    QStringList Tags;
+    std::uint8_t ImageType = 0; // without stored bytes: 2 the link is a web copy, 4 a local file
+    QString ImageLink;
     std::uint8_t Permissions[4] = {0, 0, 0, 1};
     UploadOrigin Origin;
     QByteArray Data; // a resized copy's bytes; empty: the stored photo's are read when it runs
@@ -1051,10 +1057,6 @@ private:
     }
 
     // Writes a photo's bytes into a fresh private folder; empty (with the reason) on failure.
-    static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, QString& error)
-    {
-        return writeTempCopy(photo, BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt), error);
-    }
     static QString writeTempCopy(const TPvQjPhotoInfoRec& photo, const QString& name, QString& error)
     {
         const QString folder = PvPhotoTempCopy::MakeFolder();
@@ -1109,6 +1111,7 @@ private:
         // every photo, and each read costs as much as queueing many uploads.
         QHash<std::int32_t, TPvLkFTPServiceInfoRec> FTPTargets;
         QHash<std::int64_t, TPvLkBlogMediaTargetRec> BlogTargets; // by type and id
+        QHash<std::int64_t, QStringList> Tags;                    // by photo
     };
     // The cached row under the key, else the one read: a row found is kept; none, or a failure, is
     // read again for the next photo. Null when there is none (result tells a failure).
@@ -1144,10 +1147,10 @@ private:
                 online(address);
             return found.Failed || hit;
         };
-        // the photo's own temporary copy for an FTP or blog target; empty (reported) on failure
-        const auto copied = [&]() -> QString {
+        // the photo's own temporary copy for a blog target; empty (reported) on failure
+        const auto copied = [&](bool useTitle) -> QString {
             QString why;
-            const QString file = writeTempCopy(photo, why);
+            const QString file = writeTempCopy(photo, BuildPhotoFileName(photo.Name, origin.PhotoHash, useTitle, origin.OriginalSize != 0, photo.FileExt), why);
             if (file.isEmpty())
                 refuse(20, QStringLiteral("The photo could not be copied for the upload: %1").arg(why));
             return file;
@@ -1179,7 +1182,7 @@ private:
             const TPvLkBlogMediaTargetRec& to = *found;
             if (known(to.BlogListId, PvPhotoUploadMethod::Blog))
                 return;
-            const QString file = copied();
+            const QString file = copied(to.UseTitle);
             if (file.isEmpty())
                 return;
             TPvLkBlogPhotoRec item;
@@ -1227,9 +1230,10 @@ private:
         auto photos = store->Photo();
         auto targets = store->PhotoManager();
         std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 1);
-        Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog, {}, {}};
+        Expansion x{*targets, {}, r.TaskAction, setting(QStringLiteral("passkey")), {}, *blog, {}, {}, {}};
         std::copy(std::begin(r.Permissions), std::end(r.Permissions), x.Permissions);
-        // photo services and FTP read the bytes when the upload runs; only blog copies need them here
+        // photo services and FTP read the bytes when the upload runs (a service reads a photo kept as
+        // a link from there); only blog copies need them here
         bool copies = false;
         for (const TPvLkSelectedAlbumRec& target : r.Targets)
             copies = copies || target.Type == 10 || target.Type == 11;
@@ -1252,7 +1256,8 @@ private:
                     fillFailure(fail.TaskAction, code, QStringLiteral("EPvException"), message);
                     completeUpload(fail);
                 };
-                if (!readFailure.isEmpty() || !found || (copies && photo.Image.isEmpty()) || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
+                const bool blogTarget = target.Type == 10 || target.Type == 11;
+                if (!readFailure.isEmpty() || !found || (blogTarget && photo.Image.isEmpty()) || !PvPhotoFileName::IsSafeExtension(photo.FileExt)) {
                     refuse(0, readFailure.isEmpty() ? QStringLiteral("The photo %1 has no picture to upload.").arg(photoId) : readFailure);
                     continue;
                 }
@@ -1339,7 +1344,7 @@ private:
             std::unique_ptr<BlogMediaEntry> blog = newBlogMediaEntry(r.TaskAction, 0);
             blog->Request.Value1 = t < r.TargetValues1.size() ? r.TargetValues1[t] : r.Value1;
             blog->Request.Value2 = t < r.TargetValues2.size() ? r.TargetValues2[t] : 0;
-            Expansion x{*targets, {}, r.TaskAction, passkey, {0, 0, 0, 1}, *blog, {}, {}}; // pictures of a post are public
+            Expansion x{*targets, {}, r.TaskAction, passkey, {0, 0, 0, 1}, *blog, {}, {}, {}}; // pictures of a post are public
             for (int p = 0; p < r.Photos.size(); ++p) {
                 const std::int32_t photoId = r.Photos[p].PhotoId;
                 TPvQjExecResultRec result;
@@ -1397,7 +1402,7 @@ private:
         u.Port = ftp.Port;
         u.UserName = ftp.UserName;
         u.Password = ftp.Password;
-        upload->FileName = BuildPhotoFileName(photo.Name, photo.Hash, false, true, photo.FileExt);
+        upload->FileName = BuildPhotoFileName(photo.Name, origin.PhotoHash, ftp.UseTitle, origin.OriginalSize != 0, photo.FileExt);
         if (!origin.OriginalSize)
             upload->Data = photo.Image; // only a resized copy is held while it waits
         u.WebAddress = ftp.Folder.isEmpty() ? ftp.WebAddress : ftp.WebAddress + QLatin1Char('/') + ftp.Folder;
@@ -1451,8 +1456,20 @@ private:
         upload->AccountId = accountId;
         upload->AuthKind = auth.AuthKind;
         upload->PhotoId = static_cast<std::int32_t>(photo.Id);
-        upload->FileName = BuildPhotoFileName(photo.Name, origin.PhotoHash, false, origin.OriginalSize != 0, photo.FileExt);
+        upload->FileName = BuildPhotoFileName(photo.Name, origin.PhotoHash, account.UseTitle, origin.OriginalSize != 0, photo.FileExt);
         upload->Description = photo.Description;
+        auto tags = x.Tags.find(photo.Id);
+        if (tags == x.Tags.end()) {
+            const QStringList read = x.Targets.GetPhotoTags(static_cast<std::int32_t>(photo.Id), result);
+            if (result.Failed) {
+                why = result.Message;
+                return false;
+            }
+            tags = x.Tags.insert(photo.Id, read);
+        }
+        upload->Tags = *tags;
+        upload->ImageType = photo.ImageType;
+        upload->ImageLink = photo.ImageLink;
         std::copy(std::begin(x.Permissions), std::end(x.Permissions), upload->Permissions);
         upload->Origin = origin;
         if (!origin.OriginalSize)
@@ -3121,8 +3138,57 @@ private:
         }
     }
 
+    // The copy an UploadPhoto of the photo already put at the target: it gets the photo's tags
+    // instead of a second copy going up. Blog pictures are matched by the bytes sent instead.
+    std::optional<TPvLkWebPhotoCopyRec> storedCopy(const ServiceUploadEntry& e, TPvLkTaskActionRec& action)
+    {
+        if (!e.Origin.PhotoUpload)
+            return std::nullopt;
+        try {
+            TPvQjExecResultRec result;
+            const QList<TPvLkWebPhotoCopyRec> copies = uploadStore()->PhotoManager()->GetWebCopies({e.PhotoId}, result);
+            if (result.Failed) {
+                fillFailure(action, 0, QStringLiteral("EPvException"), result.Message);
+                return std::nullopt;
+            }
+            for (const TPvLkWebPhotoCopyRec& copy : copies)
+                if (copy.TargetId == e.TargetId && !copy.WebPhotoId.isEmpty())
+                    return copy;
+        } catch (const pv::Exception& ex) {
+            fillFailure(action, 0, QStringLiteral("EPvException"), ex.message());
+        }
+        return std::nullopt;
+    }
+
+    // The photo's bytes: the stored ones, else those of its linked file. A photo kept as a web
+    // address gives that address instead, for the mapper to download. Failures go into action.
+    void readUploadBytes(const ServiceUploadEntry& e, QByteArray& bytes, QString& webSource, TPvLkTaskActionRec& action)
+    {
+        QString why;
+        try {
+            TPvQjExecResultRec result;
+            bytes = uploadStore()->Photo()->GetPhotoImage(e.PhotoId, result);
+            if (result.Failed)
+                why = result.Message;
+        } catch (const pv::Exception& ex) {
+            why = ex.message();
+        }
+        if (why.isEmpty() && bytes.isEmpty()) {
+            const PvPhotoUploadSource::Source source = PvPhotoUploadSource::Of(e.ImageType, e.ImageLink);
+            if (source.From == PvPhotoUploadSource::Kind::WebAddress)
+                webSource = source.Location;
+            else if (source.From == PvPhotoUploadSource::Kind::LocalFile)
+                PvPhotoUploadSource::ReadLocalFile(source.Location, bytes, why);
+            else
+                why = QStringLiteral("The photo %1 has no picture to upload.").arg(e.PhotoId);
+        }
+        if (!why.isEmpty())
+            fillFailure(action, 0, QStringLiteral("EPvException"), why);
+    }
+
     // One photo to a photo service through the mapper, on the upload thread: the upload, then the
-    // photo's address when the service gave none, then its place in the album.
+    // photo's address when the service gave none, then its place in the album. A photo that has a
+    // copy there already only has that copy's tags replaced.
     void runServiceUpload(ServiceUploadEntry& e)
     {
         TPvLkPMUploadPhotoCompleteRec out;
@@ -3131,30 +3197,25 @@ private:
         out.TargetId = e.TargetId;
         TPvLkPAMUploadPhotoResultRec uploaded;
         QByteArray bytes;
-        if (!isCancelled(e.TaskId) && !m_stop.load()
-            && finishedMeanwhile(e.Origin, e.Action, e.PhotoId, e.TargetId, PvPhotoUploadMethod::Service))
+        QString webSource;
+        const auto stopped = [&] { return isCancelled(e.TaskId) || m_stop.load(); };
+        if (!stopped() && finishedMeanwhile(e.Origin, e.Action, e.PhotoId, e.TargetId, PvPhotoUploadMethod::Service))
             return m_upload.ReleaseSlot({});
-        if (!e.Data.isEmpty()) {
+        const std::optional<TPvLkWebPhotoCopyRec> stored = stopped() ? std::nullopt : storedCopy(e, out.TaskAction);
+        if (stored || !out.TaskAction.ExecutionStatus.Success)
+            e.Data.clear(); // no bytes go up
+        else if (!e.Data.isEmpty())
             bytes.swap(e.Data);
-        } else if (!isCancelled(e.TaskId) && !m_stop.load()) {
-            try {
-                TPvQjExecResultRec result;
-                bytes = uploadStore()->Photo()->GetPhotoImage(e.PhotoId, result);
-                if (result.Failed || bytes.isEmpty())
-                    fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"),
-                                result.Failed ? result.Message : QStringLiteral("The photo %1 has no picture to upload.").arg(e.PhotoId));
-            } catch (const pv::Exception& ex) {
-                fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"), ex.message());
-            }
-        }
+        else if (!stopped())
+            readUploadBytes(e, bytes, webSource, out.TaskAction);
         // a Google account's token comes from its sign-in, which may ask the user for a code (not
         // for a service this library does not serve: the upload reports that without it)
         bool served = false;
         for (const TPvLkPMServerInfoRec& service : servedServices())
             served = served || service.ServiceId == e.ServiceId;
-        if (e.AuthKind == 2 && served && out.TaskAction.ExecutionStatus.Success && !isCancelled(e.TaskId) && !m_stop.load())
+        if (e.AuthKind == 2 && served && out.TaskAction.ExecutionStatus.Success && !stopped())
             checkSignIn(e.AccountId, {2, QString(), e.UserName, e.Password}, out.TaskAction, e.Token);
-        if (isCancelled(e.TaskId) || m_stop.load()) {
+        if (stopped()) {
             FillAbortStatus(out.TaskAction);
         } else if (out.TaskAction.ExecutionStatus.Success) {
             pv::IntfPtr<IPvLkPhotoMapperIntf> mapper = newMapper(e.ServiceId, e.UserName, e.Password);
@@ -3164,42 +3225,37 @@ private:
                 m_serviceTaskId = e.TaskId;
                 m_serviceSubTaskId = e.SubTaskId;
             }
-            if (isCancelled(e.TaskId) || m_stop.load()) // a cancel that came before the mapper was known
+            if (stopped()) // a cancel that came before the mapper was known
                 mapper->Cancel();
             int reported = -1;
             mapper->SetOnProgress([&](int& percent) {
                 if (percent <= reported)
                     return;
                 reported = percent;
-                TPvLkPMUploadPhotoProgressRec p{e.FileName, 0, percent, 0, 0};
+                TPvLkPMUploadPhotoProgressRec p{e.FileName, e.Origin.Value1, percent, e.Origin.Value2, 0};
                 if (auto h = eventOf(m_onUploadProgress))
                     h(p);
             });
-            QBuffer data(&bytes);
-            data.open(QIODevice::ReadOnly);
-            TPvLkPAMUploadPhotoInfoRec info;
-            info.AlbumId = e.WebAlbumId;
-            std::copy(std::begin(e.Permissions), std::end(e.Permissions), info.Flags);
-            info.Title = e.FileName;
-            info.Description = e.Description;
-            info.Token = e.Token;
-            info.Data = &data;
-            mapper->UploadPhoto(info, uploaded);
-            mapper->SetOnProgress({});
-            bool failed = mapper->Failed();
-            if (!failed && uploaded.PhotoURL.isEmpty()) {
-                TPvLkPAMGetPhotoResultRec photo;
-                mapper->GetPhoto({QString(), e.WebAlbumId, uploaded.PhotoId, e.Token}, photo);
-                uploaded.PhotoURL = photo.PhotoURL;
-                // the default album needs no place: a photo whose details fail is still online there
-                if (e.WebAlbumId != kDefaultAlbum) {
-                    const bool placed = !mapper->Failed() && mapper->AddPhoto({e.Token, uploaded.PhotoId, e.WebAlbumId}) != 0;
-                    failed = !placed;
+            bool failed = false;
+            if (stored) {
+                failed = mapper->SetPhotoTags({stored->WebPhotoId, e.Token, e.Tags}) == 0;
+                if (failed && !mapper->Failed())
+                    fillFailure(out.TaskAction, 0, kEPvServerError, QStringLiteral("The tags of the photo could not be replaced."));
+                uploaded.PhotoId = stored->WebPhotoId;
+            } else {
+                if (!webSource.isEmpty()) {
+                    QBuffer downloaded(&bytes);
+                    downloaded.open(QIODevice::WriteOnly);
+                    mapper->DownloadToStream(webSource, downloaded);
+                    failed = mapper->Failed() || bytes.isEmpty();
                     if (failed && !mapper->Failed())
-                        fillFailure(out.TaskAction, 0, kEPvServerError,
-                                    QStringLiteral("The photo could not be put into the album %1.").arg(e.WebAlbumId));
+                        fillFailure(out.TaskAction, 0, QStringLiteral("EPvException"),
+                                    QStringLiteral("The photo %1 has no picture to upload.").arg(e.PhotoId));
                 }
+                if (!failed)
+                    failed = !uploadThrough(*mapper, e, bytes, uploaded, out.TaskAction);
             }
+            mapper->SetOnProgress({});
             if (failed && mapper->Failed())
                 mapper->GetExecutionStatus(out.TaskAction.ExecutionStatus);
             {
@@ -3207,7 +3263,9 @@ private:
                 m_serviceMapper = nullptr;
             }
         }
-        if (out.TaskAction.ExecutionStatus.Success) {
+        if (out.TaskAction.ExecutionStatus.Success && stored) {
+            out.NewId = stored->Id; // the stored copy stays as it was
+        } else if (out.TaskAction.ExecutionStatus.Success) {
             TPvLkPhotoPostRec post;
             post.PhotoId = e.PhotoId;
             post.WebPhotoId = uploaded.PhotoId;
@@ -3226,6 +3284,38 @@ private:
         }
         finishUpload(e.Origin, out, uploaded.PhotoURL);
         m_upload.ReleaseSlot({});
+    }
+
+    // The upload of the bytes, then the photo's address when the service gave none and its place
+    // in the album; false when the mapper or the album refused (the reason in action, or the mapper's).
+    bool uploadThrough(IPvLkPhotoMapperIntf& mapper, const ServiceUploadEntry& e, QByteArray& bytes, TPvLkPAMUploadPhotoResultRec& uploaded,
+                       TPvLkTaskActionRec& action)
+    {
+        QBuffer data(&bytes);
+        data.open(QIODevice::ReadOnly);
+        TPvLkPAMUploadPhotoInfoRec info;
+        info.AlbumId = e.WebAlbumId;
+        std::copy(std::begin(e.Permissions), std::end(e.Permissions), info.Flags);
+        info.Title = e.FileName;
+        info.Description = e.Description;
+        info.Tags = e.Tags;
+        info.Token = e.Token;
+        info.Data = &data;
+        mapper.UploadPhoto(info, uploaded);
+        if (mapper.Failed())
+            return false;
+        if (!uploaded.PhotoURL.isEmpty())
+            return true;
+        TPvLkPAMGetPhotoResultRec photo;
+        mapper.GetPhoto({QString(), e.WebAlbumId, uploaded.PhotoId, e.Token}, photo);
+        uploaded.PhotoURL = photo.PhotoURL;
+        // the default album needs no place: a photo whose details fail is still online there
+        if (e.WebAlbumId == kDefaultAlbum)
+            return true;
+        const bool placed = !mapper.Failed() && mapper.AddPhoto({e.Token, uploaded.PhotoId, e.WebAlbumId}) != 0;
+        if (!placed && !mapper.Failed())
+            fillFailure(action, 0, kEPvServerError, QStringLiteral("The photo could not be put into the album %1.").arg(e.WebAlbumId));
+        return placed;
     }
 
     // The blog photos of one request through the blog service library. Its completions are taken

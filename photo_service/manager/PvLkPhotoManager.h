@@ -8,7 +8,8 @@ namespace PvPhotoManager {
 pv::IntfPtr<IPvLkPhotoManagerIntf> Create();
 
 // The name an uploaded copy gets: the hash, unless the target uses titles and the title is plain
-// (then the title, "thumb_" in front of a resized copy's), with the extension.
+// printable ASCII without folders or quotes (then the title, "thumb_" in front of a resized copy's),
+// with the extension.
 QString BuildPhotoFileName(const QString& name, const QString& hash, bool useTitle, bool originalSize, const QString& extension);
 
 // The albums of an import or backup as a download pack: every photo of each album, except that a

@@ -49,9 +49,9 @@ TEST(FTPTaskRules, PublicAddressOfAnUpload)
         QString want;
     };
     const QString file = QStringLiteral("/tmp/x/photo 1.jpg");
-    for (const Case& c : {Case{QStringLiteral("https:\\\\Site.org\\pics"), QStringLiteral("https://Site.org/pics/photo 1.jpg")},
-                          Case{QStringLiteral("site.org/pics/"), QStringLiteral("http://site.org/pics/photo 1.jpg")},
-                          Case{QStringLiteral(" HTTP://site.org//pics// "), QStringLiteral("http://site.org/pics/photo 1.jpg")},
+    for (const Case& c : {Case{QStringLiteral("https:\\\\Site.org\\pics"), QStringLiteral("https://Site.org/pics/photo%201.jpg")},
+                          Case{QStringLiteral("site.org/pics/"), QStringLiteral("http://site.org/pics/photo%201.jpg")},
+                          Case{QStringLiteral(" HTTP://site.org//pics// "), QStringLiteral("http://site.org/pics/photo%201.jpg")},
                           Case{QString(), QString()}}) {
         SCOPED_TRACE(c.web.toStdString());
         EXPECT_EQ(PvFTPTask::PublicAddress(c.web, file), c.want);

@@ -56,6 +56,7 @@ struct Hub {
     QStringList errors;
     int taskEnds = 0;
     int uploadProgress = 0;
+    QList<TPvLkPMUploadPhotoProgressRec> progress;
     std::function<void(std::int32_t percent)> onProgress;
 
     void bind(IPvLkPhotoManagerIntf& m)
@@ -70,7 +71,10 @@ struct Hub {
         m.SetOnGetAlbumAndGroupListComplete([this](TPvLkPMGetAlbumAndGroupListCompleteRec& c) { add([&] { lists.append(c); }); });
         m.SetOnTaskEnd([this](TPvLkTaskActionRec&) { add([&] { ++taskEnds; }); });
         m.SetOnUploadPhotoProgress([this](TPvLkPMUploadPhotoProgressRec& p) {
-            add([&] { ++uploadProgress; });
+            add([&] {
+                ++uploadProgress;
+                progress.append(p);
+            });
             if (onProgress)
                 onProgress(p.Percent);
         });
@@ -193,6 +197,39 @@ protected:
         const auto id = task->Photo()->StorePicture(keyOf(bytes), QStringLiteral("jpg"), "T", bytes, r);
         EXPECT_GT(id, 0) << r.Message.toStdString();
         return static_cast<std::int32_t>(id);
+    }
+
+    // The photo's tags, in this order.
+    void tagPhoto(std::int32_t photo, const QStringList& tags)
+    {
+        for (const QString& tag : tags) {
+            exec(QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG_LOOKUP (PQZJPTL_NAME) values (?) matching (PQZJPTL_NAME)"), {tag});
+            exec(QStringLiteral("insert into PV_QZJ_PHOTO_TAG (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME) values (?, ?)"), {photo, tag});
+        }
+    }
+
+    // Targets of the account (kind 'W'), FTP account ('F') or blog list ('B') name uploads by title.
+    void useTitles(char kind, std::int32_t id)
+    {
+        TPvQjExecResultRec r;
+        task->Options()->SetBoolean(PvPhotoUploadTitle::OptionCode(kind, id), true, r);
+        ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    }
+
+    // The value of a form field of each upload the photo service's peer took, in order.
+    static QStringList uploadFields(const QJsonArray& log, const QString& name)
+    {
+        QStringList values;
+        for (const QJsonValue& v : log) {
+            if (v.toObject()[QStringLiteral("path")].toString() != QLatin1String("/services/upload/"))
+                continue;
+            QString value;
+            for (const QJsonValue& field : v.toObject()[QStringLiteral("fields")].toArray())
+                if (field.toArray().at(0).toString() == name)
+                    value = field.toArray().at(1).toString();
+            values << value;
+        }
+        return values;
     }
 
     static TPvLkPMUploadPhotoRec uploadOf(QList<std::int32_t> photos, QList<std::pair<std::int32_t, std::uint8_t>> targets)
@@ -532,6 +569,7 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
                         "values (10201, 'a1', 'Album', 10200)"));
     const QByteArray bytes(64 * 1024, 'q');
     const std::int32_t photo = storePhoto(bytes);
+    tagPhoto(photo, {QStringLiteral("sea"), QStringLiteral("sand")});
     struct Case {
         const char* name;
         std::int32_t target;
@@ -544,13 +582,14 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
                             {"service this library does not serve", 10201, 5, false, 128},
                             {"unknown album", 10999, 5, false, 0},
                             {"web group", 10301, 6, false, 128},
-                            {"after the faults", 10101, 5, true, 255}};
+                            {"the named album again: only its copy's tags change", 10101, 5, false, 255}};
     for (const Case& c : cases)
         manager->UploadPhoto(uploadOf({photo}, {{c.target, c.type}}));
     ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= cases.size(); }));
     const QJsonArray log = pvtest::peerLog(peer.baseUrl());
     int uploadsSeen = 0;
     QStringList placedIn;
+    QStringList retagged;
     for (const QJsonValue& v : log) {
         const QJsonObject o = v.toObject();
         if (o[QStringLiteral("path")].toString() == QLatin1String("/services/upload/")) {
@@ -558,10 +597,15 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
             EXPECT_TRUE(o[QStringLiteral("sig_ok")].toBool());
             EXPECT_EQ(o[QStringLiteral("photo_size")].toInt(), bytes.size());
         }
+        const QJsonObject params = o[QStringLiteral("params")].toObject();
         if (o[QStringLiteral("method")].toString() == QLatin1String("flickr.photosets.addPhoto"))
-            placedIn << o[QStringLiteral("params")].toObject()[QStringLiteral("photoset_id")].toString();
+            placedIn << params[QStringLiteral("photoset_id")].toString();
+        if (o[QStringLiteral("method")].toString() == QLatin1String("flickr.photos.setTags"))
+            retagged << params[QStringLiteral("photo_id")].toString() + QLatin1Char(':') + params[QStringLiteral("tags")].toString();
     }
-    EXPECT_EQ(uploadsSeen, 3);
+    EXPECT_EQ(uploadsSeen, 2) << "a photo with a copy in the album is not sent again";
+    EXPECT_EQ(uploadFields(log, QStringLiteral("tags")), QStringList(2, QStringLiteral("sea,sand"))) << "the photo's tags go up with it";
+    EXPECT_EQ(retagged, QStringList{QStringLiteral("P77:sea,sand")});
     QStringList wantPlaced;
     for (const Case& c : cases)
         if (c.placed)
@@ -593,8 +637,118 @@ TEST_F(PhotoManager, UploadsToServiceAlbumsAreStoredAndPlacedInTheirAlbum)
         EXPECT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(bytes), cases[i].target, PvPhotoUploadMethod::Service, address, r));
         EXPECT_TRUE(address.startsWith(QLatin1String("http"))) << address.toStdString();
     }
-    EXPECT_EQ(stored.size(), 2) << "a second upload to the same album updates its stored copy";
+    EXPECT_EQ(stored.size(), 2) << "a second upload to the same album reports its stored copy";
     EXPECT_GT(hub.uploadProgress, 0);
+}
+
+TEST_F(PhotoManager, TargetsThatUseTitlesGetThePhotoUnderItsTitle)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    pointServicesAt(peer);
+    addServiceAlbums();
+    addBlogs(blog);
+    const QByteArray bytes(3000, 't');
+    const std::int32_t photo = storePhoto(bytes);
+    exec(QStringLiteral("update PV_QZJ_PHOTO set PQZJP_NAME = 'My Beach' where PQZJP_ID = ?"), {photo});
+    useTitles('W', 10100);
+    useTitles('F', 10010);
+    useTitles('B', 601);
+    const QString byTitle = QStringLiteral("My Beach.jpg");
+    const QString byHash = keyOf(bytes) + QStringLiteral(".jpg");
+    // the FTPS account (10020) does not use titles
+    manager->UploadPhoto(uploadOf({photo}, {{10101, 5}, {10011, 9}, {10022, 8}, {601, 11}}));
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= 4; }));
+    for (const auto& u : hub.uploads)
+        EXPECT_TRUE(u.TaskAction.ExecutionStatus.Success) << u.TargetId << ": " << u.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(uploadFields(pvtest::peerLog(peer.baseUrl()), QStringLiteral("title")), QStringList{byTitle});
+    EXPECT_EQ(readFile(plain.root() + QStringLiteral("/www/photos/") + byTitle), bytes);
+    EXPECT_EQ(readFile(secure.root() + QLatin1Char('/') + byHash), bytes);
+    EXPECT_EQ(readFile(received.file(byTitle)), bytes);
+    QString address;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(task->PhotoManager()->FindUploadedCopy(keyOf(bytes), 10011, PvPhotoUploadMethod::FTP, address, r));
+    EXPECT_EQ(address, QStringLiteral("http://pics.example/www/photos/My%20Beach.jpg"));
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
+TEST_F(PhotoManager, PhotosKeptAsLinksAreUploadedFromTheirFileOrAddress)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    PictureSite site(QStringLiteral("pic.png"));
+    ASSERT_TRUE(site.web.started()) << site.web.errorText().toStdString();
+    pointServicesAt(peer);
+    addServiceAlbums();
+    pvtest::TempFolder files;
+    const QByteArray onDisk(5000, 'd');
+    writeFile(files.file(QStringLiteral("linked.jpg")), onDisk);
+    struct Case {
+        const char* name;
+        std::uint8_t type; // 4 only a link, 2 only web copies
+        QString link;
+        QByteArray sent;   // empty: the upload fails
+    };
+    const QList<Case> cases{{"a link to a file", 4, files.file(QStringLiteral("linked.jpg")), onDisk},
+                            {"a link as a file address", 4, QUrl::fromLocalFile(files.file(QStringLiteral("linked.jpg"))).toString(), onDisk},
+                            {"a link to a web picture", 4, site.url(QStringLiteral("pic.png")), site.png},
+                            {"only web copies", 2, site.url(QStringLiteral("pic.png")), site.png},
+                            {"only web copies never read a file", 2, files.file(QStringLiteral("linked.jpg")), {}},
+                            {"a link to a missing file", 4, files.file(QStringLiteral("gone.jpg")), {}},
+                            {"a web picture that is not there", 2, site.url(QStringLiteral("gone.png")), {}}};
+    QMap<std::int32_t, int> caseOf;
+    for (int i = 0; i < cases.size(); ++i) {
+        const std::int32_t photo = storePhoto(QByteArray(100 + i, 'k'));
+        exec(QStringLiteral("update PV_QZJ_PHOTO set PQZJP_ORIGINAL = null, PQZJP_IMAGE_TYPE = ?, PQZJP_IMAGE_LINK = ? where PQZJP_ID = ?"),
+             {cases[i].type, cases[i].link, photo});
+        caseOf.insert(photo, i);
+        manager->UploadPhoto(uploadOf({photo}, {{10101, 5}}));
+    }
+    ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() >= cases.size(); }));
+    QStringList wantSent;
+    for (const auto& u : hub.uploads) {
+        const Case& c = cases[caseOf.value(u.PhotoId)];
+        SCOPED_TRACE(c.name);
+        const auto& status = u.TaskAction.ExecutionStatus;
+        EXPECT_EQ(status.Success, !c.sent.isEmpty()) << status.ErrorMessage.toStdString();
+        if (c.sent.isEmpty())
+            EXPECT_FALSE(status.ErrorMessage.isEmpty());
+        else
+            wantSent << QString::fromLatin1(QCryptographicHash::hash(c.sent, QCryptographicHash::Md5).toHex());
+    }
+    QStringList sent;
+    for (const QJsonValue& v : pvtest::peerLog(peer.baseUrl()))
+        if (v.toObject()[QStringLiteral("path")].toString() == QLatin1String("/services/upload/"))
+            sent << v.toObject()[QStringLiteral("photo_md5")].toString();
+    sent.sort();
+    wantSent.sort();
+    EXPECT_EQ(sent, wantSent);
+}
+
+TEST_F(PhotoManager, ServiceUploadProgressCarriesTheCallersValues)
+{
+    pvtest::PythonPeer peer(kServiceScript, {kServiceSecret});
+    ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
+    pointServicesAt(peer);
+    addServiceAlbums();
+    const QByteArray bytes(256 * 1024, 'v');
+    TPvLkPMBlogUploadPhotoRec r;
+    r.Photos = {{storePhoto(bytes), QStringLiteral("pic"), 0}};
+    r.Targets = {{10101, QString(), 5}};
+    r.TargetValues1 = {41};
+    r.TargetValues2 = {42};
+    manager->BlogUploadPhoto(r);
+    ASSERT_TRUE(hub.waitFor([&] { return !hub.blogUploads.isEmpty(); }));
+    EXPECT_TRUE(hub.blogUploads[0].TaskAction.ExecutionStatus.Success) << hub.blogUploads[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    std::lock_guard<std::mutex> g(hub.lock);
+    ASSERT_FALSE(hub.progress.isEmpty());
+    for (const TPvLkPMUploadPhotoProgressRec& p : hub.progress) {
+        EXPECT_EQ(p.FileName, keyOf(bytes) + QStringLiteral(".jpg"));
+        EXPECT_EQ(std::make_pair(p.Value1, p.Value2), std::make_pair(41, 42));
+    }
 }
 
 TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
@@ -1816,6 +1970,9 @@ TEST(PhotoFileName, PlainTitlesOnly)
                           Case{QStringLiteral("Beach.png"), true, true, QStringLiteral("Beach.png.jpg")},
                           Case{QStringLiteral("Strand \u00e9t\u00e9"), true, true, QStringLiteral("ABC.jpg")},
                           Case{QStringLiteral("../etc/x"), true, true, QStringLiteral("ABC.jpg")},
+                          Case{QStringLiteral("a\r\nDELE x"), true, true, QStringLiteral("ABC.jpg")},
+                          Case{QStringLiteral("say \"cheese\""), true, true, QStringLiteral("ABC.jpg")},
+                          Case{QStringLiteral("My Beach"), true, true, QStringLiteral("My Beach.jpg")},
                           Case{QStringLiteral("Beach"), false, true, QStringLiteral("ABC.jpg")}}) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(PvPhotoManager::BuildPhotoFileName(c.name, QStringLiteral("ABC"), c.useTitle, c.original, QStringLiteral("jpg")), c.want);
