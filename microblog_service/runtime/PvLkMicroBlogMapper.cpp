@@ -2,6 +2,9 @@
 
 #include "microblog_service/runtime/PvLkCovertMicroBlogApi.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 using namespace PvMicroBlogEndpoint;
 
 namespace {
@@ -105,13 +108,14 @@ public:
     void GetRetweetedStatus(const TPvLkMBMGetRetweetedStatusRec& request,
                             TPvLkMBMGetRetweetedStatusResultRec& result) override
     {
-        if (Supported(PvMicroBlogEndpoint::RetweetsOfMe))
+        // The converter reads each of the three listings the service has.
+        if (SupportedAny({RetweetsOfMe, RetweetedByMe, RetweetedToMe}))
             m_converter.GetRetweetedStatus(m_info, request, result);
     }
     void GetSpecUserRetweetedStatus(const TPvLkMBMGetSpecUserRetweetedStatusRec& request,
                                     TPvLkMBMGetSpecUserRetweetedStatusResultRec& result) override
     {
-        if (Supported(PvMicroBlogEndpoint::RetweetedByUser))
+        if (SupportedAny({RetweetedByUser, RetweetedToUser}))
             m_converter.GetSpecUserRetweetedStatus(m_info, request, result);
     }
     void GetFriends(const TPvLkMBMGetFriendsRec& request, TPvLkMBMGetFriendsResultRec& result) override
@@ -229,6 +233,13 @@ private:
     bool Supported(int column)
     {
         m_lastUnsupported = !MicroBlogSupports(m_info.MicroBlogType, column);
+        return !m_lastUnsupported;
+    }
+    // A merged listing runs when the service has any of its columns.
+    bool SupportedAny(std::initializer_list<int> columns)
+    {
+        m_lastUnsupported = std::none_of(columns.begin(), columns.end(),
+                                         [this](int column) { return MicroBlogSupports(m_info.MicroBlogType, column); });
         return !m_lastUnsupported;
     }
 
