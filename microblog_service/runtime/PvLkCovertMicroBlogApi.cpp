@@ -352,15 +352,9 @@ void TPvLkCovertMicroBlogApi::VerifyCredentials(const TPvLkMBMMicroBlogInfoRec& 
 void TPvLkCovertMicroBlogApi::DestroyStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDestroyStatusRec& request,
                                             TPvLkMBMDestroyStatusResultRec& result)
 {
-    const Running running(m_running);
     const int column = request.Kind == 2 ? DestroyComment : PvMicroBlogEndpoint::DestroyStatus;
-    auto r = ItemRequest<TPvMBMicroBlogDestroyStatusRec>(info, column, request.Id);
-    TPvMBMicroBlogDestroyStatusResultRec answer;
-    if (!Send(info, &IPvMicroBlogApi::DestroyStatus, r, answer))
-        return;
-    result.Deleted = answer.Deleted;
-    if (m_status.Success)
-        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+    RemoveItem(info, column, request.Id, nullptr, &IPvMicroBlogApi::DestroyStatus, result.Deleted,
+               [&](const auto& answer) { result.Status = ConvertStatus(info.MicroBlogType, answer.Status); });
 }
 
 void TPvLkCovertMicroBlogApi::ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowStatusRec& request,
@@ -454,15 +448,50 @@ void TPvLkCovertMicroBlogApi::FinishSingleList(std::int32_t service, TPvLkMBMSta
     result.NewestCreatedAt = newest.CreatedAt;
 }
 
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::ReadSingleList(const TPvLkMBMMicroBlogInfoRec& info, ListAddressRule rule, int column,
+                                             const TPvLkMBMListRequestRec& request,
+                                             void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                             TPvLkMBMStatusListResultRec& result, bool firstIsNewest)
+{
+    const Running running(m_running);
+    ReadStatusList(info, rule(TPvMicroBlogApiSettings(), ListInput(info, column, request)), request, op, false, result);
+    FinishSingleList(firstIsNewest ? 0 : info.MicroBlogType, result);
+}
+
 void TPvLkCovertMicroBlogApi::GetPublicStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetPublicStatusRec& request,
                                               TPvLkMBMGetPublicStatusResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMBListAddressRec address =
-        PvMicroBlogRules::PublicTimelineAddress(TPvMicroBlogApiSettings(), ListInput(info, PublicTimeline, request));
-    ReadStatusList(info, address, request, &IPvMicroBlogApi::GetPublicStatus, false, result);
     // The public timeline's newest is its first item for every service.
-    FinishSingleList(0, result);
+    ReadSingleList(info, PvMicroBlogRules::PublicTimelineAddress, PublicTimeline, request,
+                   &IPvMicroBlogApi::GetPublicStatus, result, true);
+}
+
+// Services 1 and 2 merge a second listing into some timelines; each reports half of the progress.
+template <class ApiReq, class ApiRes>
+bool TPvLkCovertMicroBlogApi::ReadFirstHalf(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                            const TPvLkMBMListRequestRec& request,
+                                            void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                            TPvLkMBMStatusListResultRec& result)
+{
+    m_progressPhase = 1;
+    const TPvMBListAddressRec address =
+        PvMicroBlogRules::StatusListAddress(TPvMicroBlogApiSettings(), ListInput(info, column, request));
+    const bool read = ReadStatusList(info, address, request, op, false, result);
+    FinishSingleList(info.MicroBlogType, result);
+    return read;
+}
+
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::ReadSecondHalf(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
+                                             const TPvLkMBMListRequestRec& request,
+                                             void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                             TPvLkMBMStatusListResultRec& result)
+{
+    if (address.Url.isEmpty())
+        return;
+    m_progressPhase = 50;
+    ReadStatusList(info, address, request, op, true, result);
 }
 
 void TPvLkCovertMicroBlogApi::GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetUserStatusRec& request,
@@ -470,21 +499,14 @@ void TPvLkCovertMicroBlogApi::GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info
 {
     const Running running(m_running);
     const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
-    m_progressPhase = 1;
-    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
-    const bool read = ReadStatusList(info, address, request, &IPvMicroBlogApi::GetUserStatus, false, result);
-    FinishSingleList(service, result);
+    const bool read = ReadFirstHalf(info, UserTimeline, request, &IPvMicroBlogApi::GetUserStatus, result);
     // Twitter: the retweets by the user fill a timeline that came back short.
     const qsizetype received = result.Statuses.size();
-    if (read && service == 1 && received < request.Count && FurtherCallAllowed()) {
+    if (read && info.MicroBlogType == 1 && received < request.Count && FurtherCallAllowed()) {
         TPvLkMBMListRequestRec rest = request;
         rest.Count = request.Count - std::int32_t(received);
-        const TPvMBListAddressRec retweets = PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, RetweetedByMe, rest));
-        if (!retweets.Url.isEmpty()) {
-            m_progressPhase = 50;
-            ReadStatusList(info, retweets, rest, &IPvMicroBlogApi::GetRetweetedStatus, true, result);
-        }
+        ReadSecondHalf(info, PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, RetweetedByMe, rest)), rest,
+                       &IPvMicroBlogApi::GetRetweetedStatus, result);
     }
     m_progressPhase = 0;
 }
@@ -494,20 +516,11 @@ void TPvLkCovertMicroBlogApi::GetFriendsStatus(const TPvLkMBMMicroBlogInfoRec& i
                                                TPvLkMBMGetFriendsStatusResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
-    m_progressPhase = 1;
-    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, FriendsTimeline, request));
-    const bool read = ReadStatusList(info, address, request, &IPvMicroBlogApi::GetFriendsStatus, false, result);
-    FinishSingleList(service, result);
+    const bool read = ReadFirstHalf(info, FriendsTimeline, request, &IPvMicroBlogApi::GetFriendsStatus, result);
     // Jiwai's friends timeline leaves out the user's own statuses.
-    if (read && service == 2 && FurtherCallAllowed()) {
-        const TPvMBListAddressRec own = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
-        if (!own.Url.isEmpty()) {
-            m_progressPhase = 50;
-            ReadStatusList(info, own, request, &IPvMicroBlogApi::GetUserStatus, true, result);
-        }
-    }
+    if (read && info.MicroBlogType == 2 && FurtherCallAllowed())
+        ReadSecondHalf(info, PvMicroBlogRules::StatusListAddress(TPvMicroBlogApiSettings(), ListInput(info, UserTimeline, request)),
+                       request, &IPvMicroBlogApi::GetUserStatus, result);
     m_progressPhase = 0;
 }
 
@@ -515,11 +528,7 @@ void TPvLkCovertMicroBlogApi::GetRepliesStatus(const TPvLkMBMMicroBlogInfoRec& i
                                                const TPvLkMBMGetRepliesStatusRec& request,
                                                TPvLkMBMGetRepliesStatusResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMBListAddressRec address =
-        PvMicroBlogRules::StatusListAddress(TPvMicroBlogApiSettings(), ListInput(info, Mentions, request));
-    ReadStatusList(info, address, request, &IPvMicroBlogApi::GetReplies, false, result);
-    FinishSingleList(info.MicroBlogType, result);
+    ReadSingleList(info, PvMicroBlogRules::StatusListAddress, Mentions, request, &IPvMicroBlogApi::GetReplies, result);
 }
 
 void TPvLkCovertMicroBlogApi::GetSpecUserStatus(const TPvLkMBMMicroBlogInfoRec& info,
@@ -540,11 +549,7 @@ void TPvLkCovertMicroBlogApi::GetFavoritesStatus(const TPvLkMBMMicroBlogInfoRec&
                                                  const TPvLkMBMGetFavoritesStatusRec& request,
                                                  TPvLkMBMGetFavoritesStatusResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMBListAddressRec address =
-        PvMicroBlogRules::FavoritesAddress(TPvMicroBlogApiSettings(), ListInput(info, Favorites, request));
-    ReadStatusList(info, address, request, &IPvMicroBlogApi::GetFavorites, false, result);
-    FinishSingleList(info.MicroBlogType, result);
+    ReadSingleList(info, PvMicroBlogRules::FavoritesAddress, Favorites, request, &IPvMicroBlogApi::GetFavorites, result);
 }
 
 template <class ApiReq, class ApiRes>
@@ -792,6 +797,21 @@ void TPvLkCovertMicroBlogApi::MaintainBlock(const TPvLkMBMMicroBlogInfoRec& info
         result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
 }
 
+template <class ApiReq, class ApiRes, class Take>
+void TPvLkCovertMicroBlogApi::RemoveItem(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id,
+                                         const char* missing, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                         std::uint8_t& deleted, Take take)
+{
+    const Running running(m_running);
+    auto r = ItemRequest<ApiReq>(info, column, id);
+    ApiRes answer;
+    if (!Send(info, op, r, answer, {missing ? &id : nullptr, missing}))
+        return;
+    deleted = answer.Deleted;
+    if (m_status.Success)
+        take(answer);
+}
+
 void TPvLkCovertMicroBlogApi::FavoritesCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesCreateRec& request,
                                               TPvLkMBMFavoritesCreateResultRec& result)
 {
@@ -891,14 +911,8 @@ void TPvLkCovertMicroBlogApi::DestroyDirectMessasge(const TPvLkMBMMicroBlogInfoR
                                                     const TPvLkMBMDestroyDirectMessasgeRec& request,
                                                     TPvLkMBMDestroyDirectMessasgeResultRec& result)
 {
-    const Running running(m_running);
-    auto r = ItemRequest<TPvMBMicroBlogDestroyDirectMessasgeRec>(info, DestroyDirectMessage, request.Id);
-    TPvMBMicroBlogDestroyDirectMessasgeResultRec answer;
-    if (!Send(info, &IPvMicroBlogApi::DestroyDirectMessasge, r, answer, {&request.Id, "No message was given."}))
-        return;
-    result.Deleted = answer.Deleted;
-    if (m_status.Success)
-        result.Message = ConvertMessage(info.MicroBlogType, answer.Message);
+    RemoveItem(info, DestroyDirectMessage, request.Id, "No message was given.", &IPvMicroBlogApi::DestroyDirectMessasge,
+               result.Deleted, [&](const auto& answer) { result.Message = ConvertMessage(info.MicroBlogType, answer.Message); });
 }
 
 void TPvLkCovertMicroBlogApi::GetComments(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetCommentsRec& request,
@@ -949,14 +963,8 @@ void TPvLkCovertMicroBlogApi::ReplyComment(const TPvLkMBMMicroBlogInfoRec& info,
 void TPvLkCovertMicroBlogApi::DeleteComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDeleteCommentRec& request,
                                             TPvLkMBMDeleteCommentResultRec& result)
 {
-    const Running running(m_running);
-    auto r = ItemRequest<TPvMBMicroBlogDeleteCommentRec>(info, DestroyComment, request.Id);
-    TPvMBMicroBlogDeleteCommentResultRec answer;
-    if (!Send(info, &IPvMicroBlogApi::DeleteComment, r, answer, {&request.Id, "No comment was given."}))
-        return;
-    result.Deleted = answer.Deleted;
-    if (m_status.Success)
-        result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
+    RemoveItem(info, DestroyComment, request.Id, "No comment was given.", &IPvMicroBlogApi::DeleteComment, result.Deleted,
+               [&](const auto& answer) { result.Comment = ConvertComment(info.MicroBlogType, answer.Comment); });
 }
 
 // ---- The other writes and the sign-in ----

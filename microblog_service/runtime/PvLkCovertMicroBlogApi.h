@@ -69,6 +69,20 @@ private:
     bool ReadStatusList(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
                         const TPvLkMBMListRequestRec& request, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
                         bool further, TPvLkMBMStatusListResultRec& result, const QString& userId = {});
+    using ListAddressRule = TPvMBListAddressRec (*)(const TPvMicroBlogApiSettings&, const TPvMBListRequestInput&);
+    // A listing of one call, its newest item taken (the first, or by the service's order).
+    template <class ApiReq, class ApiRes>
+    void ReadSingleList(const TPvLkMBMMicroBlogInfoRec& info, ListAddressRule rule, int column,
+                        const TPvLkMBMListRequestRec& request, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                        TPvLkMBMStatusListResultRec& result, bool firstIsNewest = false);
+    // A timeline with a second listing merged in, each in its half of the progress.
+    template <class ApiReq, class ApiRes>
+    bool ReadFirstHalf(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMListRequestRec& request,
+                       void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMStatusListResultRec& result);
+    template <class ApiReq, class ApiRes>
+    void ReadSecondHalf(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
+                        const TPvLkMBMListRequestRec& request, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                        TPvLkMBMStatusListResultRec& result);
     // The retweet listings of the columns in turn, each further one merged.
     template <class ApiReq, class ApiRes>
     void ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& info, std::initializer_list<int> columns,
@@ -84,6 +98,10 @@ private:
     template <class ApiReq, class ApiRes>
     void OrganizeFavourite(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMItemIdRequestRec& request,
                            void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMStatusRec& status);
+    // A removal: its deleted flag whatever the outcome, the removed item (take) on success.
+    template <class ApiReq, class ApiRes, class Take>
+    void RemoveItem(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id, const char* missing,
+                    void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), std::uint8_t& deleted, Take take);
     template <class ApiReq, class ApiRes>
     void MaintainBlock(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMItemIdRequestRec& request,
                        void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMBlocksResultRec& result);
