@@ -293,6 +293,17 @@ TPvLkMBMMicroBlogInfoRec jobInfo(const Req& r)
         return loginInfo({}, {}, r.Service);
 }
 
+// The comments newer than the request's since-id and date, at most its count.
+template <class Req>
+TPvLkMBMGetCommentsRec commentsRequest(const Req& r)
+{
+    TPvLkMBMGetCommentsRec request;
+    request.SinceId = r.SinceId;
+    request.SinceDate = r.SinceDate;
+    request.Count = r.Count;
+    return request;
+}
+
 // What a backup's progress reports besides its percentage.
 std::uint8_t progressMode(const TPvLkMBTaskBackupUserGroupRec& r) { return r.Mode; }
 std::uint8_t progressMode(const TPvLkMBTaskBackupStatusGroupRec& r) { return r.Group; }
@@ -887,14 +898,7 @@ private:
                 break;
             }
             case 6: backupStatuses(&IPvLkMicroBlogMapper::GetFavoritesStatus, {list}, done); break;
-            case 7: {
-                TPvLkMBMGetCommentsRec request;
-                request.SinceId = r.SinceId;
-                request.SinceDate = r.SinceDate;
-                request.Count = r.Count;
-                backupStatuses(&IPvLkMicroBlogMapper::GetComments, request, done);
-                break;
-            }
+            case 7: backupStatuses(&IPvLkMicroBlogMapper::GetComments, commentsRequest(r), done); break;
             default: break;
             }
         });
@@ -1196,12 +1200,8 @@ private:
     void runGetComments(const TPvLkMBTaskGetCommentsRec& r, TPvLkMBTaskGetCommentsCompleteRec& done)
     {
         calls([&] {
-            TPvLkMBMGetCommentsRec request;
-            request.SinceId = r.SinceId;
-            request.SinceDate = r.SinceDate;
-            request.Count = r.Count;
             TPvLkMBMGetCommentsResultRec result;
-            if (!call(&IPvLkMicroBlogMapper::GetComments, request, result))
+            if (!call(&IPvLkMicroBlogMapper::GetComments, commentsRequest(r), result))
                 return;
             done.NewestId = result.NewestId;
             done.NewestCreatedAt = result.NewestCreatedAt;
