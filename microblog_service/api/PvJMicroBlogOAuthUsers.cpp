@@ -80,10 +80,12 @@ void TPvJMicroBlogOAuthApi::FriendShipCreate(TPvMBMicroBlogFriendShipCreateRec r
             ParseXmlBasicUserProfile(XmlDocument.documentElement(), result.User);
         result.Relation = kFollowing;
     });
-    // A user already followed is refused by Sina Weibo with HTTP 403 and by Sohu Weibo with HTTP 400;
-    // the status itself is read, not a number somewhere in the message.
+    // A user already followed is refused by Twitter and Sina Weibo with HTTP 403 (a refused login
+    // is 401) and by Sohu Weibo with HTTP 400; the status itself is read, not a number somewhere
+    // in the message.
     const bool already = (MicroBlogType == 3 && m_status.ErrorMessage.contains(QStringLiteral("已经是你关注的人了")))
-                         || (!m_status.Success && (MicroBlogType == 8 || MicroBlogType == 9) && m_httpStatus == 403)
+                         || (!m_status.Success && (MicroBlogType == 1 || MicroBlogType == 8 || MicroBlogType == 9)
+                             && m_httpStatus == 403)
                          || (!m_status.Success && MicroBlogType == 12 && m_httpStatus == 400);
     if (already) {
         result.Relation = kAlreadyFollowing;

@@ -77,6 +77,17 @@ TPvJMicroBlogUserInfoRec userInfo(const TPvJMBMUserNameInfoRec& names)
     return {names.UserId, names.UserName, names.ScreenName};
 }
 
+QString endpointUrl(const TPvLkMBMMicroBlogInfoRec& info, int column)
+{
+    return MicroBlogEndpointUrl(TPvMicroBlogApiSettings(), info.MicroBlogType, column);
+}
+
+// The form prefix of a write.
+QString sourcePart(const TPvLkMBMMicroBlogInfoRec& info)
+{
+    return PvMicroBlogRules::SourcePart(info.MicroBlogType, info.Source, info.CustomConsumerKey);
+}
+
 // A request without an address is not sent: the service lacks it.
 bool unsupported(const QString& url, TPvLkExecutionStatusRec& status)
 {
@@ -255,44 +266,53 @@ void TPvLkCovertMicroBlogApi::TakeStatus()
     m_api->GetExecutionStatus(m_status);
 }
 
+template <class ApiReq, class ApiRes>
+bool TPvLkCovertMicroBlogApi::Send(const TPvLkMBMMicroBlogInfoRec& info, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                   ApiReq& r, ApiRes& answer, const Needs& needs)
+{
+    if (unsupported(r.Url, m_status) || (needs.Id && MissingId(*needs.Id, QString::fromUtf8(needs.Missing))))
+        return false;
+    if constexpr (requires { r.LoginName; }) {
+        r.LoginName = info.UserNames.UserName;
+        r.Password = info.Password;
+    }
+    IPvMicroBlogApi& api = Connect(info);
+    (api.*op)(r, answer);
+    TakeStatus();
+    return true;
+}
+
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::SendForStatus(const TPvLkMBMMicroBlogInfoRec& info,
+                                            void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), ApiReq& r,
+                                            TPvLkMBMStatusRec& status, const Needs& needs)
+{
+    ApiRes answer;
+    if (Send(info, op, r, answer, needs) && m_status.Success)
+        status = ConvertStatus(info.MicroBlogType, answer.Status);
+}
+
 void TPvLkCovertMicroBlogApi::UpdateStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMUpdateStatusRec& request,
                                            TPvLkMBMUpdateStatusResultRec& result)
 {
     const Running running(m_running);
-    IPvMicroBlogApi& api = Connect(info);
-    const TPvMicroBlogApiSettings settings;
     TPvMBMicroBlogUpdateStatusRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = MicroBlogEndpointUrl(settings, info.MicroBlogType, PvMicroBlogEndpoint::UpdateStatus);
-    r.SourcePart = PvMicroBlogRules::SourcePart(info.MicroBlogType, info.Source, info.CustomConsumerKey);
+    r.Url = endpointUrl(info, PvMicroBlogEndpoint::UpdateStatus);
+    r.SourcePart = sourcePart(info);
     r.Text = request.Text;
-    if (unsupported(r.Url, m_status))
-        return;
-    TPvMBMicroBlogUpdateStatusResultRec answer;
-    api.UpdateStatus(r, answer);
-    TakeStatus();
-    if (m_status.Success)
-        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+    SendForStatus(info, &IPvMicroBlogApi::UpdateStatus, r, result.Status);
 }
 
 void TPvLkCovertMicroBlogApi::ShowUserInto(const TPvLkMBMMicroBlogInfoRec& info, const TPvJMBMUserNameInfoRec& target,
                                            TPvLkMBMUserProfileRec& profile)
 {
-    IPvMicroBlogApi& api = Connect(info);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address = PvMicroBlogRules::ShowUserAddress(settings, info.MicroBlogType, target, info.UserNames);
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ShowUserAddress(TPvMicroBlogApiSettings(), info.MicroBlogType, target, info.UserNames);
     TPvMBMicroBlogShowUserRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
     r.Url = address.Url;
     r.UserId = address.Value;
-    if (unsupported(r.Url, m_status))
-        return;
     TPvMBMicroBlogShowUserResultRec answer;
-    api.ShowUser(r, answer);
-    TakeStatus();
-    if (m_status.Success && answer.UserFound)
+    if (Send(info, &IPvMicroBlogApi::ShowUser, r, answer) && m_status.Success && answer.UserFound)
         profile = ConvertProfile(info.MicroBlogType, answer.User);
 }
 
@@ -308,17 +328,11 @@ void TPvLkCovertMicroBlogApi::VerifyCredentials(const TPvLkMBMMicroBlogInfoRec& 
                                                 TPvLkMBMVerifyCredentialsResultRec& result)
 {
     const Running running(m_running);
-    IPvMicroBlogApi& api = Connect(info);
-    const TPvMicroBlogApiSettings settings;
     TPvMBMicroBlogVerifyCredentialsRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = MicroBlogEndpointUrl(settings, info.MicroBlogType, PvMicroBlogEndpoint::VerifyCredentials);
-    if (unsupported(r.Url, m_status))
-        return;
+    r.Url = endpointUrl(info, PvMicroBlogEndpoint::VerifyCredentials);
     TPvMBMicroBlogVerifyCredentialsResultRec answer;
-    api.VerifyCredentials(r, answer);
-    TakeStatus();
+    if (!Send(info, &IPvMicroBlogApi::VerifyCredentials, r, answer))
+        return;
     result.Response = TPvLibUtils::RawStringToText(answer.Response, 0);
     result.Verified = m_status.Success && answer.Verified;
     if (!result.Verified || m_cancelled)
@@ -338,44 +352,17 @@ void TPvLkCovertMicroBlogApi::VerifyCredentials(const TPvLkMBMMicroBlogInfoRec& 
 void TPvLkCovertMicroBlogApi::DestroyStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDestroyStatusRec& request,
                                             TPvLkMBMDestroyStatusResultRec& result)
 {
-    const Running running(m_running);
-    IPvMicroBlogApi& api = Connect(info);
-    const TPvMicroBlogApiSettings settings;
     const int column = request.Kind == 2 ? DestroyComment : PvMicroBlogEndpoint::DestroyStatus;
-    const TPvMBItemAddressRec address = PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, column, request.Id);
-    TPvMBMicroBlogDestroyStatusRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = address.Url;
-    r.StatusId = address.Value;
-    if (unsupported(r.Url, m_status))
-        return;
-    TPvMBMicroBlogDestroyStatusResultRec answer;
-    api.DestroyStatus(r, answer);
-    TakeStatus();
-    result.Deleted = answer.Deleted;
-    if (m_status.Success)
-        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+    RemoveItem(info, column, request.Id, nullptr, &IPvMicroBlogApi::DestroyStatus, result.Deleted,
+               [&](const auto& answer) { result.Status = ConvertStatus(info.MicroBlogType, answer.Status); });
 }
 
 void TPvLkCovertMicroBlogApi::ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowStatusRec& request,
                                          TPvLkMBMShowStatusResultRec& result)
 {
     const Running running(m_running);
-    IPvMicroBlogApi& api = Connect(info);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, PvMicroBlogEndpoint::ShowStatus, request.Id);
-    TPvMBMicroBlogShowStatusRec r;
-    r.Url = address.Url;
-    r.StatusId = address.Value;
-    if (unsupported(r.Url, m_status))
-        return;
-    TPvMBMicroBlogShowStatusResultRec answer;
-    api.ShowStatus(r, answer);
-    TakeStatus();
-    if (m_status.Success)
-        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+    auto r = ItemRequest<TPvMBMicroBlogShowStatusRec>(info, PvMicroBlogEndpoint::ShowStatus, request.Id);
+    SendForStatus(info, &IPvMicroBlogApi::ShowStatus, r, result.Status);
 }
 
 // ---- Timelines and status reads ----
@@ -406,30 +393,24 @@ TPvMBListRequestInput TPvLkCovertMicroBlogApi::ListInput(const TPvLkMBMMicroBlog
     return in;
 }
 
-template <class ApiReq, class ApiRes, class Call>
+template <class ApiReq, class ApiRes>
 bool TPvLkCovertMicroBlogApi::ReadStatusList(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
-                                             const TPvLkMBMListRequestRec& request, bool credentials, Call call,
-                                             bool further, TPvLkMBMStatusListResultRec& result)
+                                             const TPvLkMBMListRequestRec& request,
+                                             void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), bool further,
+                                             TPvLkMBMStatusListResultRec& result, const QString& userId)
 {
-    if (!further && unsupported(address.Url, m_status))
-        return false;
-    IPvMicroBlogApi& api = Connect(info);
     ApiReq r;
-    if constexpr (requires { r.LoginName; }) {
-        if (credentials) {
-            r.LoginName = info.UserNames.UserName;
-            r.Password = info.Password;
-        }
-    }
     if (address.SinceIdInRequest)
         r.SinceId = request.SinceId;
     r.SinceDate = request.SinceDate;
     if constexpr (requires { r.Count; })
         r.Count = request.Count;
+    if constexpr (requires { r.UserId; })
+        r.UserId = userId;
     r.Url = address.Url;
     ApiRes answer;
-    call(api, r, answer);
-    TakeStatus();
+    if (!Send(info, op, r, answer))
+        return false;
     const std::int32_t service = info.MicroBlogType;
     const QString host = PermalinkHost(service);
     if (!further) {
@@ -467,18 +448,50 @@ void TPvLkCovertMicroBlogApi::FinishSingleList(std::int32_t service, TPvLkMBMSta
     result.NewestCreatedAt = newest.CreatedAt;
 }
 
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::ReadSingleList(const TPvLkMBMMicroBlogInfoRec& info, ListAddressRule rule, int column,
+                                             const TPvLkMBMListRequestRec& request,
+                                             void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                             TPvLkMBMStatusListResultRec& result, bool firstIsNewest)
+{
+    const Running running(m_running);
+    ReadStatusList(info, rule(TPvMicroBlogApiSettings(), ListInput(info, column, request)), request, op, false, result);
+    FinishSingleList(firstIsNewest ? 0 : info.MicroBlogType, result);
+}
+
 void TPvLkCovertMicroBlogApi::GetPublicStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetPublicStatusRec& request,
                                               TPvLkMBMGetPublicStatusResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBListAddressRec address =
-        PvMicroBlogRules::PublicTimelineAddress(settings, ListInput(info, PublicTimeline, request));
-    ReadStatusList<TPvMBMicroBlogGetPublicStatusRec, TPvMBMicroBlogGetPublicStatusResultRec>(
-        info, address, request, false, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetPublicStatus(r, a); }, false,
-        result);
     // The public timeline's newest is its first item for every service.
-    FinishSingleList(0, result);
+    ReadSingleList(info, PvMicroBlogRules::PublicTimelineAddress, PublicTimeline, request,
+                   &IPvMicroBlogApi::GetPublicStatus, result, true);
+}
+
+// Services 1 and 2 merge a second listing into some timelines; each reports half of the progress.
+template <class ApiReq, class ApiRes>
+bool TPvLkCovertMicroBlogApi::ReadFirstHalf(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                            const TPvLkMBMListRequestRec& request,
+                                            void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                            TPvLkMBMStatusListResultRec& result)
+{
+    m_progressPhase = 1;
+    const TPvMBListAddressRec address =
+        PvMicroBlogRules::StatusListAddress(TPvMicroBlogApiSettings(), ListInput(info, column, request));
+    const bool read = ReadStatusList(info, address, request, op, false, result);
+    FinishSingleList(info.MicroBlogType, result);
+    return read;
+}
+
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::ReadSecondHalf(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
+                                             const TPvLkMBMListRequestRec& request,
+                                             void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                             TPvLkMBMStatusListResultRec& result)
+{
+    if (address.Url.isEmpty())
+        return;
+    m_progressPhase = 50;
+    ReadStatusList(info, address, request, op, true, result);
 }
 
 void TPvLkCovertMicroBlogApi::GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetUserStatusRec& request,
@@ -486,25 +499,14 @@ void TPvLkCovertMicroBlogApi::GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info
 {
     const Running running(m_running);
     const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
-    m_progressPhase = 1;
-    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
-    const bool read = ReadStatusList<TPvMBMicroBlogGetUserStatusRec, TPvMBMicroBlogGetUserStatusResultRec>(
-        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetUserStatus(r, a); }, false,
-        result);
-    FinishSingleList(service, result);
+    const bool read = ReadFirstHalf(info, UserTimeline, request, &IPvMicroBlogApi::GetUserStatus, result);
     // Twitter: the retweets by the user fill a timeline that came back short.
     const qsizetype received = result.Statuses.size();
-    if (read && service == 1 && received < request.Count && FurtherCallAllowed()) {
+    if (read && info.MicroBlogType == 1 && received < request.Count && FurtherCallAllowed()) {
         TPvLkMBMListRequestRec rest = request;
         rest.Count = request.Count - std::int32_t(received);
-        const TPvMBListAddressRec retweets = PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, RetweetedByMe, rest));
-        if (!retweets.Url.isEmpty()) {
-            m_progressPhase = 50;
-            ReadStatusList<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
-                info, retweets, rest, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); },
-                true, result);
-        }
+        ReadSecondHalf(info, PvMicroBlogRules::RetweetListAddress(settings, ListInput(info, RetweetedByMe, rest)), rest,
+                       &IPvMicroBlogApi::GetRetweetedStatus, result);
     }
     m_progressPhase = 0;
 }
@@ -514,24 +516,11 @@ void TPvLkCovertMicroBlogApi::GetFriendsStatus(const TPvLkMBMMicroBlogInfoRec& i
                                                TPvLkMBMGetFriendsStatusResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
-    m_progressPhase = 1;
-    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, FriendsTimeline, request));
-    const bool read = ReadStatusList<TPvMBMicroBlogGetFriendsStatusRec, TPvMBMicroBlogGetFriendsStatusResultRec>(
-        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFriendsStatus(r, a); }, false,
-        result);
-    FinishSingleList(service, result);
+    const bool read = ReadFirstHalf(info, FriendsTimeline, request, &IPvMicroBlogApi::GetFriendsStatus, result);
     // Jiwai's friends timeline leaves out the user's own statuses.
-    if (read && service == 2 && FurtherCallAllowed()) {
-        const TPvMBListAddressRec own = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, UserTimeline, request));
-        if (!own.Url.isEmpty()) {
-            m_progressPhase = 50;
-            ReadStatusList<TPvMBMicroBlogGetUserStatusRec, TPvMBMicroBlogGetUserStatusResultRec>(
-                info, own, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetUserStatus(r, a); }, true,
-                result);
-        }
-    }
+    if (read && info.MicroBlogType == 2 && FurtherCallAllowed())
+        ReadSecondHalf(info, PvMicroBlogRules::StatusListAddress(TPvMicroBlogApiSettings(), ListInput(info, UserTimeline, request)),
+                       request, &IPvMicroBlogApi::GetUserStatus, result);
     m_progressPhase = 0;
 }
 
@@ -539,12 +528,7 @@ void TPvLkCovertMicroBlogApi::GetRepliesStatus(const TPvLkMBMMicroBlogInfoRec& i
                                                const TPvLkMBMGetRepliesStatusRec& request,
                                                TPvLkMBMGetRepliesStatusResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, ListInput(info, Mentions, request));
-    ReadStatusList<TPvMBMicroBlogGetRepliesRec, TPvMBMicroBlogGetRepliesResultRec>(
-        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetReplies(r, a); }, false, result);
-    FinishSingleList(info.MicroBlogType, result);
+    ReadSingleList(info, PvMicroBlogRules::StatusListAddress, Mentions, request, &IPvMicroBlogApi::GetReplies, result);
 }
 
 void TPvLkCovertMicroBlogApi::GetSpecUserStatus(const TPvLkMBMMicroBlogInfoRec& info,
@@ -552,20 +536,12 @@ void TPvLkCovertMicroBlogApi::GetSpecUserStatus(const TPvLkMBMMicroBlogInfoRec& 
                                                 TPvLkMBMGetSpecUserStatusResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     TPvMBListRequestInput in = ListInput(info, SpecUserTimeline, request);
     in.Target = request.Target;
-    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(settings, in);
-    const bool renren = info.MicroBlogType == 15;
-    const QString target = request.Target.UserId;
-    ReadStatusList<TPvMBMicroBlogGetSpecUserStatusRec, TPvMBMicroBlogGetSpecUserStatusResultRec>(
-        info, address, request, false,
-        [renren, target](IPvMicroBlogApi& api, auto& r, auto& a) {
-            if (renren)
-                r.UserId = target;
-            api.GetSpecUserStatus(r, a);
-        },
-        false, result);
+    const TPvMBListAddressRec address = PvMicroBlogRules::StatusListAddress(TPvMicroBlogApiSettings(), in);
+    // Renren names the user in the request; the others in the address.
+    const QString userId = info.MicroBlogType == 15 ? request.Target.UserId : QString();
+    ReadStatusList(info, address, request, &IPvMicroBlogApi::GetSpecUserStatus, false, result, userId);
     FinishSingleList(info.MicroBlogType, result);
 }
 
@@ -573,18 +549,14 @@ void TPvLkCovertMicroBlogApi::GetFavoritesStatus(const TPvLkMBMMicroBlogInfoRec&
                                                  const TPvLkMBMGetFavoritesStatusRec& request,
                                                  TPvLkMBMGetFavoritesStatusResultRec& result)
 {
-    const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBListAddressRec address = PvMicroBlogRules::FavoritesAddress(settings, ListInput(info, Favorites, request));
-    ReadStatusList<TPvMBMicroBlogGetFavoritesRec, TPvMBMicroBlogGetFavoritesResultRec>(
-        info, address, request, true, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFavorites(r, a); }, false, result);
-    FinishSingleList(info.MicroBlogType, result);
+    ReadSingleList(info, PvMicroBlogRules::FavoritesAddress, Favorites, request, &IPvMicroBlogApi::GetFavorites, result);
 }
 
-template <class ApiReq, class ApiRes, class Call>
+template <class ApiReq, class ApiRes>
 void TPvLkCovertMicroBlogApi::ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& info, std::initializer_list<int> columns,
                                                const TPvLkMBMListRequestRec& request, const TPvJMBMUserNameInfoRec& target,
-                                               bool credentials, Call call, TPvLkMBMStatusListResultRec& result)
+                                               void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                               TPvLkMBMStatusListResultRec& result)
 {
     const TPvMicroBlogApiSettings settings;
     bool first = true;
@@ -596,7 +568,7 @@ void TPvLkCovertMicroBlogApi::ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& i
             continue;
         if (!first && !FurtherCallAllowed())
             break;
-        const bool read = ReadStatusList<ApiReq, ApiRes>(info, address, request, credentials, call, !first, result);
+        const bool read = ReadStatusList(info, address, request, op, !first, result);
         if (first)
             FinishSingleList(0, result);
         first = false;
@@ -612,9 +584,8 @@ void TPvLkCovertMicroBlogApi::GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec&
                                                  TPvLkMBMGetRetweetedStatusResultRec& result)
 {
     const Running running(m_running);
-    ReadRetweetLists<TPvMBMicroBlogGetRetweetedStatusRec, TPvMBMicroBlogGetRetweetedStatusResultRec>(
-        info, {RetweetsOfMe, RetweetedByMe, RetweetedToMe}, request, {}, true,
-        [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetRetweetedStatus(r, a); }, result);
+    ReadRetweetLists(info, {RetweetsOfMe, RetweetedByMe, RetweetedToMe}, request, {}, &IPvMicroBlogApi::GetRetweetedStatus,
+                     result);
 }
 
 void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
@@ -622,38 +593,30 @@ void TPvLkCovertMicroBlogApi::GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlog
                                                          TPvLkMBMGetSpecUserRetweetedStatusResultRec& result)
 {
     const Running running(m_running);
-    ReadRetweetLists<TPvMBMicroBlogGetSpecUserRetweetedStatusRec, TPvMBMicroBlogGetSpecUserRetweetedStatusResultRec>(
-        info, {RetweetedByUser, RetweetedToUser}, request, request.Target, false,
-        [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetSpecUserRetweetedStatus(r, a); }, result);
+    ReadRetweetLists(info, {RetweetedByUser, RetweetedToUser}, request, request.Target,
+                     &IPvMicroBlogApi::GetSpecUserRetweetedStatus, result);
 }
 
 // ---- Users and friendships ----
 
-template <class ApiReq, class ApiRes, class Call>
+template <class ApiReq, class ApiRes>
 void TPvLkCovertMicroBlogApi::ReadUserList(const TPvLkMBMMicroBlogInfoRec& info, int column,
-                                           const TPvLkMBMUserListRequestRec& request, Call call,
-                                           TPvLkMBMBasicUserArray& users)
+                                           const TPvLkMBMUserListRequestRec& request,
+                                           void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMBasicUserArray& users)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     TPvMBListRequestInput in;
     in.Service = info.MicroBlogType;
     in.Column = column;
     in.Count = request.Count;
     in.Target = request.Target;
     in.Account = info.UserNames;
-    const QString url = PvMicroBlogRules::UserListAddress(settings, in).Url;
-    if (unsupported(url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
     ApiReq r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = url;
+    r.Url = PvMicroBlogRules::UserListAddress(TPvMicroBlogApiSettings(), in).Url;
     r.Count = request.Count;
     ApiRes answer;
-    call(api, r, answer);
-    TakeStatus();
+    if (!Send(info, op, r, answer))
+        return;
     // Users read before a failure are kept; the status still tells the failure.
     users.clear();
     for (const auto& user : answer.Users)
@@ -663,15 +626,13 @@ void TPvLkCovertMicroBlogApi::ReadUserList(const TPvLkMBMMicroBlogInfoRec& info,
 void TPvLkCovertMicroBlogApi::GetFriends(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsRec& request,
                                          TPvLkMBMGetFriendsResultRec& result)
 {
-    ReadUserList<TPvMBMicroBlogGetFriendsRec, TPvMBMicroBlogGetFriendsResultRec>(
-        info, Friends, request, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFriends(r, a); }, result.Users);
+    ReadUserList(info, Friends, request, &IPvMicroBlogApi::GetFriends, result.Users);
 }
 
 void TPvLkCovertMicroBlogApi::GetFollowers(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFollowersRec& request,
                                            TPvLkMBMGetFollowersResultRec& result)
 {
-    ReadUserList<TPvMBMicroBlogGetFollowersRec, TPvMBMicroBlogGetFollowersResultRec>(
-        info, Followers, request, [](IPvMicroBlogApi& api, auto& r, auto& a) { api.GetFollowers(r, a); }, result.Users);
+    ReadUserList(info, Followers, request, &IPvMicroBlogApi::GetFollowers, result.Users);
 }
 
 void TPvLkCovertMicroBlogApi::FriendShipCreate(const TPvLkMBMMicroBlogInfoRec& info,
@@ -694,17 +655,13 @@ void TPvLkCovertMicroBlogApi::FriendShipCreate(const TPvLkMBMMicroBlogInfoRec& i
         if (address.Url.isEmpty())
             continue;
         tried = true;
-        IPvMicroBlogApi& api = Connect(info);
         TPvMBMicroBlogFriendShipCreateRec r;
-        r.LoginName = info.UserNames.UserName;
-        r.Password = info.Password;
         r.Target = address.Value;
         r.Url = address.Url;
         r.UserId = target.UserId;
         r.ScreenName = target.ScreenName;
         TPvMBMicroBlogFriendShipCreateResultRec answer;
-        api.FriendShipCreate(r, answer);
-        TakeStatus();
+        Send(info, &IPvMicroBlogApi::FriendShipCreate, r, answer);
         state = answer.Relation;
         const bool ok = m_status.Success;
         fetch = false;
@@ -770,21 +727,13 @@ void TPvLkCovertMicroBlogApi::FriendShipDestroy(const TPvLkMBMMicroBlogInfoRec& 
                                                 TPvLkMBMFriendShipDestroyResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     const TPvMBItemAddressRec address =
-        PvMicroBlogRules::FriendShipDestroyAddress(settings, info.MicroBlogType, request.Target);
-    if (unsupported(address.Url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
+        PvMicroBlogRules::FriendShipDestroyAddress(TPvMicroBlogApiSettings(), info.MicroBlogType, request.Target);
     TPvMBMicroBlogFriendShipDestroyRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
     r.Target = address.Value;
     r.Url = address.Url;
     TPvMBMicroBlogFriendShipDestroyResultRec answer;
-    api.FriendShipDestroy(r, answer);
-    TakeStatus();
-    if (m_status.Success)
+    if (Send(info, &IPvMicroBlogApi::FriendShipDestroy, r, answer) && m_status.Success)
         result.User = ConvertBasicUser(info.MicroBlogType, answer.User);
 }
 
@@ -793,37 +742,26 @@ void TPvLkCovertMicroBlogApi::FriendShipExists(const TPvLkMBMMicroBlogInfoRec& i
                                                TPvLkMBMFriendShipExistsResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     result.Exists = 0;
-    const TPvMBItemAddressRec address =
-        PvMicroBlogRules::FriendShipExistsAddress(settings, info.MicroBlogType, request.UserA, request.UserB);
-    if (unsupported(address.Url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
+    const TPvMBItemAddressRec address = PvMicroBlogRules::FriendShipExistsAddress(
+        TPvMicroBlogApiSettings(), info.MicroBlogType, request.UserA, request.UserB);
     TPvMBMicroBlogFriendShipExistsRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
     r.Url = address.Url;
     r.UserIdA = address.Value;
     r.UserIdB = address.Value2;
     TPvMBMicroBlogFriendShipExistsResultRec answer;
-    api.FriendShipExists(r, answer);
-    TakeStatus();
-    if (m_status.Success)
+    if (Send(info, &IPvMicroBlogApi::FriendShipExists, r, answer) && m_status.Success)
         result.Exists = answer.Exists;
 }
 
 // ---- Favourites and blocks ----
 
-namespace {
-
-// The single-item request of an address: the id travels in the field the record has for it.
 template <class ApiReq>
-ApiReq covertItemRequest(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBItemAddressRec& address)
+ApiReq TPvLkCovertMicroBlogApi::ItemRequest(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id)
 {
+    const TPvMBItemAddressRec address =
+        PvMicroBlogRules::ItemAddress(TPvMicroBlogApiSettings(), info.MicroBlogType, column, id);
     ApiReq r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
     r.Url = address.Url;
     if constexpr (requires { r.StatusId; })
         r.StatusId = address.Value;
@@ -834,73 +772,69 @@ ApiReq covertItemRequest(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBItemAd
     return r;
 }
 
-} // namespace
-
-template <class ApiReq, class ApiRes, class Call>
-bool TPvLkCovertMicroBlogApi::ItemCall(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id,
-                                       const QString& missing, Call call, ApiRes& answer)
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::OrganizeFavourite(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                                const TPvLkMBMItemIdRequestRec& request,
+                                                void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMStatusRec& status)
 {
-    const TPvMicroBlogApiSettings settings;
-    const TPvMBItemAddressRec address = PvMicroBlogRules::ItemAddress(settings, info.MicroBlogType, column, id);
-    if (unsupported(address.Url, m_status) || MissingId(id, missing))
-        return false;
-    IPvMicroBlogApi& api = Connect(info);
-    call(api, covertItemRequest<ApiReq>(info, address), answer);
-    TakeStatus();
-    return true;
+    const Running running(m_running);
+    auto r = ItemRequest<ApiReq>(info, column, request.Id);
+    SendForStatus(info, op, r, status, {&request.Id, "No status was given."});
+}
+
+template <class ApiReq, class ApiRes>
+void TPvLkCovertMicroBlogApi::MaintainBlock(const TPvLkMBMMicroBlogInfoRec& info, int column,
+                                            const TPvLkMBMItemIdRequestRec& request,
+                                            void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMBlocksResultRec& result)
+{
+    const Running running(m_running);
+    auto r = ItemRequest<ApiReq>(info, column, request.Id);
+    ApiRes answer;
+    if (!Send(info, op, r, answer, {&request.Id, "No user was given."}))
+        return;
+    result.Success = m_status.Success ? 1 : 0;
+    if (m_status.Success)
+        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
+}
+
+template <class ApiReq, class ApiRes, class Take>
+void TPvLkCovertMicroBlogApi::RemoveItem(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id,
+                                         const char* missing, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                                         std::uint8_t& deleted, Take take)
+{
+    const Running running(m_running);
+    auto r = ItemRequest<ApiReq>(info, column, id);
+    ApiRes answer;
+    if (!Send(info, op, r, answer, {missing ? &id : nullptr, missing}))
+        return;
+    deleted = answer.Deleted;
+    if (m_status.Success)
+        take(answer);
 }
 
 void TPvLkCovertMicroBlogApi::FavoritesCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesCreateRec& request,
                                               TPvLkMBMFavoritesCreateResultRec& result)
 {
-    const Running running(m_running);
-    TPvMBMicroBlogFavoritesCreateResultRec answer;
-    if (ItemCall<TPvMBMicroBlogFavoritesCreateRec>(
-            info, PvMicroBlogEndpoint::FavoritesCreate, request.Id, QStringLiteral("No status was given."),
-            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.FavoritesCreate(r, a); }, answer)
-        && m_status.Success)
-        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+    OrganizeFavourite(info, PvMicroBlogEndpoint::FavoritesCreate, request, &IPvMicroBlogApi::FavoritesCreate, result.Status);
 }
 
 void TPvLkCovertMicroBlogApi::FavoritesDestroy(const TPvLkMBMMicroBlogInfoRec& info,
                                                const TPvLkMBMFavoritesDestroyRec& request,
                                                TPvLkMBMFavoritesDestroyResultRec& result)
 {
-    const Running running(m_running);
-    TPvMBMicroBlogFavoritesDestroyResultRec answer;
-    if (ItemCall<TPvMBMicroBlogFavoritesDestroyRec>(
-            info, PvMicroBlogEndpoint::FavoritesDestroy, request.Id, QStringLiteral("No status was given."),
-            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.FavoritesDestroy(r, a); }, answer)
-        && m_status.Success)
-        result.Status = ConvertStatus(info.MicroBlogType, answer.Status);
+    OrganizeFavourite(info, PvMicroBlogEndpoint::FavoritesDestroy, request, &IPvMicroBlogApi::FavoritesDestroy, result.Status);
 }
 
 void TPvLkCovertMicroBlogApi::BlocksCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksCreateRec& request,
                                            TPvLkMBMBlocksCreateResultRec& result)
 {
-    const Running running(m_running);
-    TPvMBMicroBlogBlocksCreateResultRec answer;
-    if (!ItemCall<TPvMBMicroBlogBlocksCreateRec>(
-            info, PvMicroBlogEndpoint::BlocksCreate, request.Id, QStringLiteral("No user was given."),
-            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.BlocksCreate(r, a); }, answer))
-        return;
-    result.Success = m_status.Success ? 1 : 0;
-    if (m_status.Success)
-        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
+    MaintainBlock(info, PvMicroBlogEndpoint::BlocksCreate, request, &IPvMicroBlogApi::BlocksCreate, result);
 }
 
 void TPvLkCovertMicroBlogApi::BlocksDestroy(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksDestroyRec& request,
                                             TPvLkMBMBlocksDestroyResultRec& result)
 {
-    const Running running(m_running);
-    TPvMBMicroBlogBlocksDestroyResultRec answer;
-    if (!ItemCall<TPvMBMicroBlogBlocksDestroyRec>(
-            info, PvMicroBlogEndpoint::BlocksDestroy, request.Id, QStringLiteral("No user was given."),
-            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.BlocksDestroy(r, a); }, answer))
-        return;
-    result.Success = m_status.Success ? 1 : 0;
-    if (m_status.Success)
-        result.Profile = ConvertProfile(info.MicroBlogType, answer.User);
+    MaintainBlock(info, PvMicroBlogEndpoint::BlocksDestroy, request, &IPvMicroBlogApi::BlocksDestroy, result);
 }
 
 // ---- Direct messages and comments ----
@@ -910,27 +844,18 @@ void TPvLkCovertMicroBlogApi::SendDirectMessage(const TPvLkMBMMicroBlogInfoRec& 
                                                 TPvLkMBMSendDirectMessageResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
     TPvMBMicroBlogDirectMessagessRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = MicroBlogEndpointUrl(settings, service, NewDirectMessage);
-    r.Recipient = PvMicroBlogRules::Recipient(service, request.Recipient);
+    r.Url = endpointUrl(info, NewDirectMessage);
+    r.Recipient = PvMicroBlogRules::Recipient(info.MicroBlogType, request.Recipient);
     r.InReplyToId = request.InReplyToId;
     r.Text = request.Text;
-    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
-    if (unsupported(r.Url, m_status))
-        return;
-    // A message without its recipient would go nowhere or to everyone: it is not sent.
-    if (MissingId(r.Recipient, QStringLiteral("No recipient was given for the direct message.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
+    r.SourcePart = sourcePart(info);
     TPvMBMicroBlogDirectMessagesResultRec answer;
-    api.SendDirectMessage(r, answer);
-    TakeStatus();
-    if (m_status.Success)
-        result.Message = ConvertMessage(service, answer.Message);
+    // A message without its recipient would go nowhere or to everyone: it is not sent.
+    if (Send(info, &IPvMicroBlogApi::SendDirectMessage, r, answer,
+             {&r.Recipient, "No recipient was given for the direct message."})
+        && m_status.Success)
+        result.Message = ConvertMessage(info.MicroBlogType, answer.Message);
 }
 
 void TPvLkCovertMicroBlogApi::GetDirectMessages(const TPvLkMBMMicroBlogInfoRec& info,
@@ -950,18 +875,14 @@ void TPvLkCovertMicroBlogApi::GetDirectMessages(const TPvLkMBMMicroBlogInfoRec& 
         }
         if (!first && !FurtherCallAllowed())
             break;
-        IPvMicroBlogApi& api = Connect(info);
         TPvMBMicroBlogGetDirectMessagesRec r;
-        r.LoginName = info.UserNames.UserName;
-        r.Password = info.Password;
         if (address.SinceIdInRequest)
             r.SinceId = request.SinceId;
         r.SinceDate = request.SinceDate;
         r.Count = request.Count;
         r.Url = address.Url;
         TPvMBMicroBlogGetDirectMessagesResultRec answer;
-        api.GetDirectMessages(r, answer);
-        TakeStatus();
+        Send(info, &IPvMicroBlogApi::GetDirectMessages, r, answer);
         if (first) {
             // Messages read before a failure are kept; the status still tells the failure.
             for (const auto& message : answer.Messages)
@@ -990,22 +911,14 @@ void TPvLkCovertMicroBlogApi::DestroyDirectMessasge(const TPvLkMBMMicroBlogInfoR
                                                     const TPvLkMBMDestroyDirectMessasgeRec& request,
                                                     TPvLkMBMDestroyDirectMessasgeResultRec& result)
 {
-    const Running running(m_running);
-    TPvMBMicroBlogDestroyDirectMessasgeResultRec answer;
-    if (!ItemCall<TPvMBMicroBlogDestroyDirectMessasgeRec>(
-            info, DestroyDirectMessage, request.Id, QStringLiteral("No message was given."),
-            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.DestroyDirectMessasge(r, a); }, answer))
-        return;
-    result.Deleted = answer.Deleted;
-    if (m_status.Success)
-        result.Message = ConvertMessage(info.MicroBlogType, answer.Message);
+    RemoveItem(info, DestroyDirectMessage, request.Id, "No message was given.", &IPvMicroBlogApi::DestroyDirectMessasge,
+               result.Deleted, [&](const auto& answer) { result.Message = ConvertMessage(info.MicroBlogType, answer.Message); });
 }
 
 void TPvLkCovertMicroBlogApi::GetComments(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetCommentsRec& request,
                                           TPvLkMBMGetCommentsResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     TPvMBListRequestInput in;
     in.Service = info.MicroBlogType;
     in.Column = CommentsTimeline;
@@ -1013,21 +926,16 @@ void TPvLkCovertMicroBlogApi::GetComments(const TPvLkMBMMicroBlogInfoRec& info, 
     in.Count = request.Count;
     in.Account = info.UserNames;
     in.StatusId = request.StatusId;
-    const TPvMBListAddressRec address = PvMicroBlogRules::CommentsAddress(settings, in);
-    if (unsupported(address.Url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
+    const TPvMBListAddressRec address = PvMicroBlogRules::CommentsAddress(TPvMicroBlogApiSettings(), in);
     TPvMBMicroBlogGetCommentsRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
     if (address.SinceIdInRequest)
         r.SinceId = request.SinceId;
     r.SinceDate = request.SinceDate;
     r.Count = request.Count;
     r.Url = address.Url;
     TPvMBMicroBlogGetCommentsResultRec answer;
-    api.GetComments(r, answer);
-    TakeStatus();
+    if (!Send(info, &IPvMicroBlogApi::GetComments, r, answer))
+        return;
     // Comments read before a failure are kept; the status still tells the failure.
     result.Comments.clear();
     for (const auto& comment : answer.Comments)
@@ -1040,37 +948,23 @@ void TPvLkCovertMicroBlogApi::ReplyComment(const TPvLkMBMMicroBlogInfoRec& info,
                                            TPvLkMBMReplyCommentResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     TPvMBMicroBlogReplyCommentRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
     r.StatusId = request.StatusId;
     r.CommentId = request.CommentId;
     r.Text = request.Text;
-    r.Url = MicroBlogEndpointUrl(settings, info.MicroBlogType, PvMicroBlogEndpoint::ReplyComment);
-    r.SourcePart = PvMicroBlogRules::SourcePart(info.MicroBlogType, info.Source, info.CustomConsumerKey);
-    if (unsupported(r.Url, m_status) || MissingId(request.StatusId, QStringLiteral("No status was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
+    r.Url = endpointUrl(info, PvMicroBlogEndpoint::ReplyComment);
+    r.SourcePart = sourcePart(info);
     TPvMBMicroBlogReplyCommentResultRec answer;
-    api.ReplyComment(r, answer);
-    TakeStatus();
-    if (m_status.Success)
+    if (Send(info, &IPvMicroBlogApi::ReplyComment, r, answer, {&request.StatusId, "No status was given."})
+        && m_status.Success)
         result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
 }
 
 void TPvLkCovertMicroBlogApi::DeleteComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDeleteCommentRec& request,
                                             TPvLkMBMDeleteCommentResultRec& result)
 {
-    const Running running(m_running);
-    TPvMBMicroBlogDeleteCommentResultRec answer;
-    if (!ItemCall<TPvMBMicroBlogDeleteCommentRec>(
-            info, DestroyComment, request.Id, QStringLiteral("No comment was given."),
-            [](IPvMicroBlogApi& api, const auto& r, auto& a) { api.DeleteComment(r, a); }, answer))
-        return;
-    result.Deleted = answer.Deleted;
-    if (m_status.Success)
-        result.Comment = ConvertComment(info.MicroBlogType, answer.Comment);
+    RemoveItem(info, DestroyComment, request.Id, "No comment was given.", &IPvMicroBlogApi::DeleteComment, result.Deleted,
+               [&](const auto& answer) { result.Comment = ConvertComment(info.MicroBlogType, answer.Comment); });
 }
 
 // ---- The other writes and the sign-in ----
@@ -1080,23 +974,17 @@ void TPvLkCovertMicroBlogApi::UpdateReplierStatus(const TPvLkMBMMicroBlogInfoRec
                                                   TPvLkMBMUpdateReplierStatusResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
     const std::int32_t service = info.MicroBlogType;
     const int column = PvMicroBlogRules::ReplyColumn(service, request.InReplyToStatusId);
     TPvMBMicroBlogUpdateStatusRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = MicroBlogEndpointUrl(settings, service, column);
+    r.Url = endpointUrl(info, column);
     r.InReplyToStatusId = request.InReplyToStatusId;
     r.CommentId = request.CommentId;
-    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.SourcePart = sourcePart(info);
     r.Text = PvMicroBlogRules::ReplyText(service, request.CommentId, request.RepliedUser.ScreenName, request.Text);
-    if (unsupported(r.Url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
     TPvMBMicroBlogUpdateStatusResultRec answer;
-    api.UpdateStatus(r, answer);
-    TakeStatus();
+    if (!Send(info, &IPvMicroBlogApi::UpdateStatus, r, answer))
+        return;
     if (!m_status.Success)
         return;
     result.Status = ConvertStatus(service, answer.Status);
@@ -1118,23 +1006,13 @@ void TPvLkCovertMicroBlogApi::UpdateRetweetStatus(const TPvLkMBMMicroBlogInfoRec
                                                   TPvLkMBMUpdateRetweetStatusResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
     TPvMBMicroBlogUpdateStatusRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = PvMicroBlogRules::RetweetAddress(settings, service, request.RetweetedStatusId);
+    r.Url = PvMicroBlogRules::RetweetAddress(TPvMicroBlogApiSettings(), info.MicroBlogType, request.RetweetedStatusId);
     r.RetweetedStatusId = request.RetweetedStatusId;
-    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.SourcePart = sourcePart(info);
     r.Text = request.Text;
-    if (unsupported(r.Url, m_status) || MissingId(request.RetweetedStatusId, QStringLiteral("No status was given.")))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
-    TPvMBMicroBlogUpdateStatusResultRec answer;
-    api.UpdateStatus(r, answer);
-    TakeStatus();
-    if (m_status.Success)
-        result.Status = ConvertStatus(service, answer.Status);
+    SendForStatus(info, &IPvMicroBlogApi::UpdateStatus, r, result.Status,
+                  {&request.RetweetedStatusId, "No status was given."});
 }
 
 void TPvLkCovertMicroBlogApi::UpdateStatusWithPic(const TPvLkMBMMicroBlogInfoRec& info,
@@ -1142,26 +1020,15 @@ void TPvLkCovertMicroBlogApi::UpdateStatusWithPic(const TPvLkMBMMicroBlogInfoRec
                                                   TPvLkMBMUpdateStatusWithPicResultRec& result)
 {
     const Running running(m_running);
-    const TPvMicroBlogApiSettings settings;
-    const std::int32_t service = info.MicroBlogType;
     TPvMBMicroBlogUpdateStatusWithPicRec r;
-    r.LoginName = info.UserNames.UserName;
-    r.Password = info.Password;
-    r.Url = MicroBlogEndpointUrl(settings, service, UploadWithPicture);
-    r.SourcePart = PvMicroBlogRules::SourcePart(service, info.Source, info.CustomConsumerKey);
+    r.Url = endpointUrl(info, UploadWithPicture);
+    r.SourcePart = sourcePart(info);
     r.Text = request.Text;
     r.InReplyToStatusId = request.InReplyToStatusId;
     r.PicturePath = request.PicturePath;
     r.PictureFileName = request.PictureFileName;
     r.ContentType = request.ContentType;
-    if (unsupported(r.Url, m_status))
-        return;
-    IPvMicroBlogApi& api = Connect(info);
-    TPvMBMicroBlogUpdateStatusWithPicResultRec answer;
-    api.UpdateStatusWithPic(r, answer);
-    TakeStatus();
-    if (m_status.Success)
-        result.Status = ConvertStatus(service, answer.Status);
+    SendForStatus(info, &IPvMicroBlogApi::UpdateStatusWithPic, r, result.Status);
 }
 
 void TPvLkCovertMicroBlogApi::PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, TPvLkMBMPrepareLoginResultRec& result)

@@ -1,6 +1,7 @@
 #pragma once
 // Between the mapper and the API facade: builds each service's request from the endpoint table
 // and the request rules, runs it on a fresh facade and converts the answer back.
+#include "microblog_service/runtime/PvLkMicroBlogMapper.h"
 #include "microblog_service/runtime/PvLkMicroBlogMapperTypes.h"
 #include "microblog_service/api/PvMicroBlogApi.h"
 
@@ -22,79 +23,12 @@ public:
     bool HasError() const { return !m_status.Success; }
     void DownloadFile(const QString& url, const QString& fileName, TPvLkExecutionStatusRec& status);
 
-    void UpdateStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMUpdateStatusRec& request,
-                      TPvLkMBMUpdateStatusResultRec& result);
-    void VerifyCredentials(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMVerifyCredentialsRec& request,
-                           TPvLkMBMVerifyCredentialsResultRec& result);
-    void DestroyStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDestroyStatusRec& request,
-                       TPvLkMBMDestroyStatusResultRec& result);
-    void ShowStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowStatusRec& request,
-                    TPvLkMBMShowStatusResultRec& result);
-    void ShowUser(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMShowUserRec& request,
-                  TPvLkMBMShowUserResultRec& result);
-
-    // Timelines and status reads.
-    void GetPublicStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetPublicStatusRec& request,
-                         TPvLkMBMGetPublicStatusResultRec& result);
-    void GetUserStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetUserStatusRec& request,
-                       TPvLkMBMGetUserStatusResultRec& result);
-    void GetFriendsStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsStatusRec& request,
-                          TPvLkMBMGetFriendsStatusResultRec& result);
-    void GetRepliesStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetRepliesStatusRec& request,
-                          TPvLkMBMGetRepliesStatusResultRec& result);
-    void GetSpecUserStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetSpecUserStatusRec& request,
-                           TPvLkMBMGetSpecUserStatusResultRec& result);
-    void GetFavoritesStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFavoritesStatusRec& request,
-                            TPvLkMBMGetFavoritesStatusResultRec& result);
-    void GetRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetRetweetedStatusRec& request,
-                            TPvLkMBMGetRetweetedStatusResultRec& result);
-    void GetSpecUserRetweetedStatus(const TPvLkMBMMicroBlogInfoRec& info,
-                                    const TPvLkMBMGetSpecUserRetweetedStatusRec& request,
-                                    TPvLkMBMGetSpecUserRetweetedStatusResultRec& result);
-
-    // Users and friendships.
-    void GetFriends(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFriendsRec& request,
-                    TPvLkMBMGetFriendsResultRec& result);
-    void GetFollowers(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetFollowersRec& request,
-                      TPvLkMBMGetFollowersResultRec& result);
-    void FriendShipCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFriendShipCreateRec& request,
-                          TPvLkMBMFriendShipCreateResultRec& result);
-    void FriendShipDestroy(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFriendShipDestroyRec& request,
-                           TPvLkMBMFriendShipDestroyResultRec& result);
-    void FriendShipExists(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFriendShipExistsRec& request,
-                          TPvLkMBMFriendShipExistsResultRec& result);
-
-    // Favourites and blocks.
-    void FavoritesCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesCreateRec& request,
-                         TPvLkMBMFavoritesCreateResultRec& result);
-    void FavoritesDestroy(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMFavoritesDestroyRec& request,
-                          TPvLkMBMFavoritesDestroyResultRec& result);
-    void BlocksCreate(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksCreateRec& request,
-                      TPvLkMBMBlocksCreateResultRec& result);
-    void BlocksDestroy(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMBlocksDestroyRec& request,
-                       TPvLkMBMBlocksDestroyResultRec& result);
-
-    // Direct messages and comments.
-    void SendDirectMessage(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMSendDirectMessageRec& request,
-                           TPvLkMBMSendDirectMessageResultRec& result);
-    void GetDirectMessages(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetDirectMessagesRec& request,
-                           TPvLkMBMGetDirectMessagesResultRec& result);
-    void DestroyDirectMessasge(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDestroyDirectMessasgeRec& request,
-                               TPvLkMBMDestroyDirectMessasgeResultRec& result);
-    void GetComments(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMGetCommentsRec& request,
-                     TPvLkMBMGetCommentsResultRec& result);
-    void ReplyComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMReplyCommentRec& request,
-                      TPvLkMBMReplyCommentResultRec& result);
-    void DeleteComment(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMDeleteCommentRec& request,
-                       TPvLkMBMDeleteCommentResultRec& result);
-
-    // The other writes and the sign-in.
-    void UpdateReplierStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMUpdateReplierStatusRec& request,
-                             TPvLkMBMUpdateReplierStatusResultRec& result);
-    void UpdateRetweetStatus(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMUpdateRetweetStatusRec& request,
-                             TPvLkMBMUpdateRetweetStatusResultRec& result);
-    void UpdateStatusWithPic(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMUpdateStatusWithPicRec& request,
-                             TPvLkMBMUpdateStatusWithPicResultRec& result);
+    // The mapper's operations, each with the account of the call.
+#define PV_MB_CONVERTER_DECLARE(name, Req, Res, ...)                                                                   \
+    void name(const TPvLkMBMMicroBlogInfoRec& info, const Req& request, Res& result);
+    PV_MICROBLOG_MAPPER_OPERATIONS(PV_MB_CONVERTER_DECLARE)
+#undef PV_MB_CONVERTER_DECLARE
+    // The sign-in.
     void PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, TPvLkMBMPrepareLoginResultRec& result);
     void Login(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result);
 
@@ -114,25 +48,63 @@ public:
 private:
     IPvMicroBlogApi& Connect(const TPvLkMBMMicroBlogInfoRec& info);
     void TakeStatus();
+    // What a request cannot go without: a missing id fails the call with the message, unsent.
+    struct Needs {
+        const QString* Id = nullptr;
+        const char* Missing = nullptr;
+    };
+    // One facade call: the account's login goes into a request that has one, a new facade sends
+    // it and its status is taken. False when nothing was sent (no address: code 128; a needed id
+    // missing: an argument failure).
+    template <class ApiReq, class ApiRes>
+    bool Send(const TPvLkMBMMicroBlogInfoRec& info, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), ApiReq& r,
+              ApiRes& answer, const Needs& needs = {});
+    // A call answered by one status, converted when the call succeeded.
+    template <class ApiReq, class ApiRes>
+    void SendForStatus(const TPvLkMBMMicroBlogInfoRec& info, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), ApiReq& r,
+                       TPvLkMBMStatusRec& status, const Needs& needs = {});
     // A status list read by one facade call; merged (and the newest taken from it) when it is a
-    // further call of the operation.
-    template <class ApiReq, class ApiRes, class Call>
+    // further call of the operation. Renren's request names the user by userId.
+    template <class ApiReq, class ApiRes>
     bool ReadStatusList(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
-                        const TPvLkMBMListRequestRec& request, bool credentials, Call call, bool further,
+                        const TPvLkMBMListRequestRec& request, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                        bool further, TPvLkMBMStatusListResultRec& result, const QString& userId = {});
+    using ListAddressRule = TPvMBListAddressRec (*)(const TPvMicroBlogApiSettings&, const TPvMBListRequestInput&);
+    // A listing of one call, its newest item taken (the first, or by the service's order).
+    template <class ApiReq, class ApiRes>
+    void ReadSingleList(const TPvLkMBMMicroBlogInfoRec& info, ListAddressRule rule, int column,
+                        const TPvLkMBMListRequestRec& request, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
+                        TPvLkMBMStatusListResultRec& result, bool firstIsNewest = false);
+    // A timeline with a second listing merged in, each in its half of the progress.
+    template <class ApiReq, class ApiRes>
+    bool ReadFirstHalf(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMListRequestRec& request,
+                       void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMStatusListResultRec& result);
+    template <class ApiReq, class ApiRes>
+    void ReadSecondHalf(const TPvLkMBMMicroBlogInfoRec& info, const TPvMBListAddressRec& address,
+                        const TPvLkMBMListRequestRec& request, void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&),
                         TPvLkMBMStatusListResultRec& result);
     // The retweet listings of the columns in turn, each further one merged.
-    template <class ApiReq, class ApiRes, class Call>
+    template <class ApiReq, class ApiRes>
     void ReadRetweetLists(const TPvLkMBMMicroBlogInfoRec& info, std::initializer_list<int> columns,
-                          const TPvLkMBMListRequestRec& request, const TPvJMBMUserNameInfoRec& target, bool credentials,
-                          Call call, TPvLkMBMStatusListResultRec& result);
-    template <class ApiReq, class ApiRes, class Call>
+                          const TPvLkMBMListRequestRec& request, const TPvJMBMUserNameInfoRec& target,
+                          void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMStatusListResultRec& result);
+    template <class ApiReq, class ApiRes>
     void ReadUserList(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMUserListRequestRec& request,
-                      Call call, TPvLkMBMBasicUserArray& users);
-    // A request naming one status, message, comment or user by the table's column; false when
-    // nothing was sent (the service lacks it, or no id was given).
-    template <class ApiReq, class ApiRes, class Call>
-    bool ItemCall(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id, const QString& missing, Call call,
-                  ApiRes& answer);
+                      void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMBasicUserArray& users);
+    // The request naming one status, message, comment or user by the table's column: the id
+    // travels in the address or in the field the record has for it.
+    template <class ApiReq>
+    static ApiReq ItemRequest(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id);
+    template <class ApiReq, class ApiRes>
+    void OrganizeFavourite(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMItemIdRequestRec& request,
+                           void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMStatusRec& status);
+    // A removal: its deleted flag whatever the outcome, the removed item (take) on success.
+    template <class ApiReq, class ApiRes, class Take>
+    void RemoveItem(const TPvLkMBMMicroBlogInfoRec& info, int column, const QString& id, const char* missing,
+                    void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), std::uint8_t& deleted, Take take);
+    template <class ApiReq, class ApiRes>
+    void MaintainBlock(const TPvLkMBMMicroBlogInfoRec& info, int column, const TPvLkMBMItemIdRequestRec& request,
+                       void (IPvMicroBlogApi::*op)(ApiReq, ApiRes&), TPvLkMBMBlocksResultRec& result);
     void FinishSingleList(std::int32_t service, TPvLkMBMStatusListResultRec& result) const;
     TPvMBListRequestInput ListInput(const TPvLkMBMMicroBlogInfoRec& info, int column,
                                     const TPvLkMBMListRequestRec& request) const;

@@ -196,7 +196,7 @@ struct RunningJob {
     std::int32_t TaskID = 0;
     std::int32_t JobID = 0;
     TPvLkMicroBlogJobSlotPtr Slot;
-    pv::IntfPtr<IPvLkMicroBlogTask> Task;
+    pv::IntfPtr<IPvTaskThread> Task;
     bool Ended = false;
     // A user-detail job of a held status backup: it answers it once, whatever its end.
     bool FollowUp = false;
@@ -587,6 +587,18 @@ public:
         return !m_stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped; });
     }
 
+    // Every status entry whose user of the kind (2: the second user, 1: the retweeted status's
+    // user) has the nick name gets the user.
+    static void FillStatusUsers(TPvLkMicroBlogBackupStatusGroupCompleteRec& done, std::uint8_t kind, const QString& nick,
+                                const TPvLkMicroBlogUserRec& user)
+    {
+        for (auto& entry : done.Statuses) {
+            auto& target = kind == 2 ? entry.SecondUser : entry.Status.RetweetedStatus.User;
+            if (target.NickName == nick)
+                target = user;
+        }
+    }
+
     bool IsCancelled(std::int32_t taskId)
     {
         std::lock_guard lock(m_cancelLock);
@@ -709,7 +721,12 @@ public:
         if (moreEvents)
             moreEvents(events, weak);
         ReapEnded();
-        auto task = StartMicroBlogTask(events, [&](IPvLkMicroBlogTask& t) { (t.*prepare)(request); });
+        const auto prepareTask = [&](IPvLkMicroBlogTask& t) { (t.*prepare)(request); };
+        pv::IntfPtr<IPvTaskThread> task;
+        if (m_options.StartTask)
+            task = m_options.StartTask(events, prepareTask);
+        else
+            task = StartMicroBlogTask(events, prepareTask);
         std::lock_guard lock(m_taskLock);
         if (!job->Ended && !m_stoppedTasks)
             job->Task = task;
@@ -720,7 +737,7 @@ public:
     // A task's last reference goes only once its thread has returned.
     void ReapEnded()
     {
-        std::list<pv::IntfPtr<IPvLkMicroBlogTask>> ended;
+        std::list<pv::IntfPtr<IPvTaskThread>> ended;
         {
             std::lock_guard lock(m_taskLock);
             ended.swap(m_ended);
@@ -771,7 +788,7 @@ public:
         for (const auto& job : jobs) {
             if (!all && job->TaskID != taskId)
                 continue;
-            pv::IntfPtr<IPvLkMicroBlogTask> task;
+            pv::IntfPtr<IPvTaskThread> task;
             {
                 std::lock_guard lock(m_taskLock);
                 task = job->Task;
@@ -792,16 +809,17 @@ public:
 
     bool CancelTask(std::int32_t jobId)
     {
-        std::list<RunningJobPtr> jobs;
+        // The references are taken under the lock: a task that ends meanwhile leaves the list and
+        // may be freed, but not while it is being cancelled here.
+        std::list<pv::IntfPtr<IPvTaskThread>> tasks;
         {
             std::lock_guard lock(m_taskLock);
             for (const auto& job : m_running)
                 if (job->JobID == jobId && job->Task)
-                    jobs.push_back(job);
+                    tasks.push_back(job->Task);
         }
-        for (const auto& job : jobs)
-            if (job->Task)
-                job->Task->Cancel();
+        for (const auto& task : tasks)
+            task->Cancel();
         // A picture still downloading ends its job's event as aborted.
         if (auto pictures = Pictures())
             pictures->CancelByJobID(jobId);
@@ -843,16 +861,11 @@ private:
         file = copy;
         return folder;
     }
-    // Every status entry whose user of the request's kind has the answered nick name gets the user.
     static void mergeUser(HeldBackup& held, const TPvLkMicroBlogGetUserDetailCompleteRec& answer)
     {
         TPvLkMicroBlogUserRec user = answer.User;
         user.Picture = nullptr;
-        for (auto& entry : held.Done.Statuses) {
-            auto& target = answer.RequestKind == 2 ? entry.SecondUser : entry.Status.RetweetedStatus.User;
-            if (target.NickName == user.NickName)
-                target = user;
-        }
+        FillStatusUsers(held.Done, answer.RequestKind, user.NickName, user);
     }
     void stopTimer()
     {
@@ -911,7 +924,7 @@ private:
 
     std::mutex m_taskLock;
     std::list<RunningJobPtr> m_running;
-    std::list<pv::IntfPtr<IPvLkMicroBlogTask>> m_ended;
+    std::list<pv::IntfPtr<IPvTaskThread>> m_ended;
     bool m_stoppedTasks = false;
 
     std::atomic<std::int32_t> m_counter{0};
@@ -1459,10 +1472,10 @@ private:
 
     // The users of a backup's statuses that lack details, not completed by the program from its
     // stored friends: kind 2 a second user without id, kind 1 a retweeted status's user without
-    // picture. Each nick name once.
+    // picture. Each nick name once; what the program fills in goes into the entries.
     static QList<TPvLkMicroBlogGetUserDetailRec> FollowUpRequests(ManagerCore& core, const TPvLkMicroBlogBackuStatusGroupRec& r,
                                                                   std::int32_t serviceCode,
-                                                                  const TPvLkMicroBlogBackupStatusGroupCompleteRec& d)
+                                                                  TPvLkMicroBlogBackupStatusGroupCompleteRec& d)
     {
         QList<TPvLkMicroBlogGetUserDetailRec> requests;
         if (serviceCode != kSohuService || !QList<std::uint8_t>{1, 2, 3, 5, 6}.contains(d.Group))
@@ -1483,7 +1496,9 @@ private:
                 continue;
             met.insert(user.NickName);
             std::int32_t code = serviceCode;
+            const QString nick = user.NickName;
             core.Raise(&Handlers::OnQueryFriend, code, user);
+            ManagerCore::FillStatusUsers(d, kind, nick, user);
             if (kind == 2 ? !user.UserId.isEmpty() : !user.PictureUrl.isEmpty())
                 continue;
             TPvLkMicroBlogGetUserDetailRec request;

@@ -5,10 +5,13 @@
 
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "companion/PvLkSystemRes/PvLkSystemResIntf.h"
+#include "foundation/PvLibInterfacedClasses.h"
 
 #include <functional>
 
 struct TPvLkMicroBlogInfoRec;
+struct TPvLkMBTaskEventRec;
+struct IPvLkMicroBlogTask;
 
 struct TPvLkMicroBlogManagerOptions {
     // The service record of an account's service entry; false for an unknown entry. Empty: the
@@ -25,6 +28,11 @@ struct TPvLkMicroBlogManagerOptions {
     // The descriptions of the services (the system-resource library's list); false: none. Empty:
     // asked of the loaded PvLkSystemRes on every use.
     std::function<bool(TPvLkSupportedMicroBlogInfoArray& services, QString& message)> SupportedServices;
+    // Starts the task of one job with its events; prepare names the job to a microblog task.
+    // Empty: the task thread of this library.
+    std::function<pv::IntfPtr<IPvTaskThread>(const TPvLkMBTaskEventRec& events,
+                                             const std::function<void(IPvLkMicroBlogTask&)>& prepare)>
+        StartTask;
 };
 
 pv::IntfPtr<IPvLkMicroBlogManager> NewMicroBlogManager(const TPvLkMicroBlogManagerOptions& options = {});

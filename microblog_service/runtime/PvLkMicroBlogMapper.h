@@ -4,6 +4,44 @@
 #include "microblog_service/runtime/PvLkMicroBlogMapperTypes.h"
 #include "web_service_base/PvLkGeneral.h"
 
+// The operations with a capability test, in slot order: X(name, request record, result record,
+// endpoint columns); the operation runs when the service has any of the columns.
+#define PV_MICROBLOG_MAPPER_OPERATIONS(X)                                                                              \
+    X(UpdateStatus, TPvLkMBMUpdateStatusRec, TPvLkMBMUpdateStatusResultRec, UpdateStatus)                              \
+    X(VerifyCredentials, TPvLkMBMVerifyCredentialsRec, TPvLkMBMVerifyCredentialsResultRec, VerifyCredentials)          \
+    X(DestroyStatus, TPvLkMBMDestroyStatusRec, TPvLkMBMDestroyStatusResultRec, DestroyStatus)                          \
+    X(ShowStatus, TPvLkMBMShowStatusRec, TPvLkMBMShowStatusResultRec, ShowStatus)                                      \
+    X(ShowUser, TPvLkMBMShowUserRec, TPvLkMBMShowUserResultRec, ShowUser)                                              \
+    X(GetPublicStatus, TPvLkMBMGetPublicStatusRec, TPvLkMBMGetPublicStatusResultRec, PublicTimeline)                   \
+    X(GetUserStatus, TPvLkMBMGetUserStatusRec, TPvLkMBMGetUserStatusResultRec, UserTimeline)                           \
+    X(GetFriendsStatus, TPvLkMBMGetFriendsStatusRec, TPvLkMBMGetFriendsStatusResultRec, FriendsTimeline)               \
+    X(GetFavoritesStatus, TPvLkMBMGetFavoritesStatusRec, TPvLkMBMGetFavoritesStatusResultRec, Favorites)               \
+    X(GetRepliesStatus, TPvLkMBMGetRepliesStatusRec, TPvLkMBMGetRepliesStatusResultRec, Mentions)                      \
+    X(GetSpecUserStatus, TPvLkMBMGetSpecUserStatusRec, TPvLkMBMGetSpecUserStatusResultRec, SpecUserTimeline)           \
+    X(GetRetweetedStatus, TPvLkMBMGetRetweetedStatusRec, TPvLkMBMGetRetweetedStatusResultRec, RetweetsOfMe,            \
+      RetweetedByMe, RetweetedToMe)                                                                                    \
+    X(GetSpecUserRetweetedStatus, TPvLkMBMGetSpecUserRetweetedStatusRec,                                               \
+      TPvLkMBMGetSpecUserRetweetedStatusResultRec, RetweetedByUser, RetweetedToUser)                                   \
+    X(GetFriends, TPvLkMBMGetFriendsRec, TPvLkMBMGetFriendsResultRec, Friends)                                         \
+    X(GetFollowers, TPvLkMBMGetFollowersRec, TPvLkMBMGetFollowersResultRec, Followers)                                 \
+    X(FriendShipCreate, TPvLkMBMFriendShipCreateRec, TPvLkMBMFriendShipCreateResultRec, FriendshipCreate)              \
+    X(FriendShipDestroy, TPvLkMBMFriendShipDestroyRec, TPvLkMBMFriendShipDestroyResultRec, FriendshipDestroy)          \
+    X(FriendShipExists, TPvLkMBMFriendShipExistsRec, TPvLkMBMFriendShipExistsResultRec, FriendshipExists)              \
+    X(FavoritesCreate, TPvLkMBMFavoritesCreateRec, TPvLkMBMFavoritesCreateResultRec, FavoritesCreate)                  \
+    X(FavoritesDestroy, TPvLkMBMFavoritesDestroyRec, TPvLkMBMFavoritesDestroyResultRec, FavoritesDestroy)              \
+    X(BlocksCreate, TPvLkMBMBlocksCreateRec, TPvLkMBMBlocksCreateResultRec, BlocksCreate)                              \
+    X(BlocksDestroy, TPvLkMBMBlocksDestroyRec, TPvLkMBMBlocksDestroyResultRec, BlocksDestroy)                          \
+    X(SendDirectMessage, TPvLkMBMSendDirectMessageRec, TPvLkMBMSendDirectMessageResultRec, NewDirectMessage)           \
+    X(GetDirectMessages, TPvLkMBMGetDirectMessagesRec, TPvLkMBMGetDirectMessagesResultRec, DirectMessagesReceived)     \
+    X(DestroyDirectMessasge, TPvLkMBMDestroyDirectMessasgeRec, TPvLkMBMDestroyDirectMessasgeResultRec,                 \
+      DestroyDirectMessage)                                                                                            \
+    X(GetComments, TPvLkMBMGetCommentsRec, TPvLkMBMGetCommentsResultRec, CommentsTimeline)                             \
+    X(ReplyComment, TPvLkMBMReplyCommentRec, TPvLkMBMReplyCommentResultRec, ReplyComment)                              \
+    X(DeleteComment, TPvLkMBMDeleteCommentRec, TPvLkMBMDeleteCommentResultRec, DestroyComment)                         \
+    X(UpdateReplierStatus, TPvLkMBMUpdateReplierStatusRec, TPvLkMBMUpdateReplierStatusResultRec, ReplyStatus)          \
+    X(UpdateRetweetStatus, TPvLkMBMUpdateRetweetStatusRec, TPvLkMBMUpdateRetweetStatusResultRec, RetweetStatus)        \
+    X(UpdateStatusWithPic, TPvLkMBMUpdateStatusWithPicRec, TPvLkMBMUpdateStatusWithPicResultRec, UploadWithPicture)
+
 struct IPvLkMicroBlogMapper : IInterface {
     PV_INTERFACE(IPvLkMicroBlogMapper, IInterface, "{2EC5CD00-1E2C-4E17-9D9C-519CD2E9D715}")
     virtual bool HasFailed() = 0;
@@ -15,61 +53,10 @@ struct IPvLkMicroBlogMapper : IInterface {
     virtual void Cancel() = 0;
     virtual void DownloadFile(const QString& url, const QString& fileName, TPvLkExecutionStatusRec& status) = 0;
     virtual bool IsPictureUploadSupported() = 0;
-    virtual void UpdateStatus(const TPvLkMBMUpdateStatusRec& request, TPvLkMBMUpdateStatusResultRec& result) = 0;
-    virtual void VerifyCredentials(const TPvLkMBMVerifyCredentialsRec& request,
-                                   TPvLkMBMVerifyCredentialsResultRec& result) = 0;
-    virtual void DestroyStatus(const TPvLkMBMDestroyStatusRec& request, TPvLkMBMDestroyStatusResultRec& result) = 0;
-    virtual void ShowStatus(const TPvLkMBMShowStatusRec& request, TPvLkMBMShowStatusResultRec& result) = 0;
-    virtual void ShowUser(const TPvLkMBMShowUserRec& request, TPvLkMBMShowUserResultRec& result) = 0;
-    // Timelines and status reads.
-    virtual void GetPublicStatus(const TPvLkMBMGetPublicStatusRec& request,
-                                 TPvLkMBMGetPublicStatusResultRec& result) = 0;
-    virtual void GetUserStatus(const TPvLkMBMGetUserStatusRec& request, TPvLkMBMGetUserStatusResultRec& result) = 0;
-    virtual void GetFriendsStatus(const TPvLkMBMGetFriendsStatusRec& request,
-                                  TPvLkMBMGetFriendsStatusResultRec& result) = 0;
-    virtual void GetFavoritesStatus(const TPvLkMBMGetFavoritesStatusRec& request,
-                                    TPvLkMBMGetFavoritesStatusResultRec& result) = 0;
-    virtual void GetRepliesStatus(const TPvLkMBMGetRepliesStatusRec& request,
-                                  TPvLkMBMGetRepliesStatusResultRec& result) = 0;
-    virtual void GetSpecUserStatus(const TPvLkMBMGetSpecUserStatusRec& request,
-                                   TPvLkMBMGetSpecUserStatusResultRec& result) = 0;
-    virtual void GetRetweetedStatus(const TPvLkMBMGetRetweetedStatusRec& request,
-                                    TPvLkMBMGetRetweetedStatusResultRec& result) = 0;
-    virtual void GetSpecUserRetweetedStatus(const TPvLkMBMGetSpecUserRetweetedStatusRec& request,
-                                            TPvLkMBMGetSpecUserRetweetedStatusResultRec& result) = 0;
-    // Users and friendships.
-    virtual void GetFriends(const TPvLkMBMGetFriendsRec& request, TPvLkMBMGetFriendsResultRec& result) = 0;
-    virtual void GetFollowers(const TPvLkMBMGetFollowersRec& request, TPvLkMBMGetFollowersResultRec& result) = 0;
-    virtual void FriendShipCreate(const TPvLkMBMFriendShipCreateRec& request,
-                                  TPvLkMBMFriendShipCreateResultRec& result) = 0;
-    virtual void FriendShipDestroy(const TPvLkMBMFriendShipDestroyRec& request,
-                                   TPvLkMBMFriendShipDestroyResultRec& result) = 0;
-    virtual void FriendShipExists(const TPvLkMBMFriendShipExistsRec& request,
-                                  TPvLkMBMFriendShipExistsResultRec& result) = 0;
-    // Favourites and blocks.
-    virtual void FavoritesCreate(const TPvLkMBMFavoritesCreateRec& request,
-                                 TPvLkMBMFavoritesCreateResultRec& result) = 0;
-    virtual void FavoritesDestroy(const TPvLkMBMFavoritesDestroyRec& request,
-                                  TPvLkMBMFavoritesDestroyResultRec& result) = 0;
-    virtual void BlocksCreate(const TPvLkMBMBlocksCreateRec& request, TPvLkMBMBlocksCreateResultRec& result) = 0;
-    virtual void BlocksDestroy(const TPvLkMBMBlocksDestroyRec& request, TPvLkMBMBlocksDestroyResultRec& result) = 0;
-    // Direct messages and comments.
-    virtual void SendDirectMessage(const TPvLkMBMSendDirectMessageRec& request,
-                                   TPvLkMBMSendDirectMessageResultRec& result) = 0;
-    virtual void GetDirectMessages(const TPvLkMBMGetDirectMessagesRec& request,
-                                   TPvLkMBMGetDirectMessagesResultRec& result) = 0;
-    virtual void DestroyDirectMessasge(const TPvLkMBMDestroyDirectMessasgeRec& request,
-                                       TPvLkMBMDestroyDirectMessasgeResultRec& result) = 0;
-    virtual void GetComments(const TPvLkMBMGetCommentsRec& request, TPvLkMBMGetCommentsResultRec& result) = 0;
-    virtual void ReplyComment(const TPvLkMBMReplyCommentRec& request, TPvLkMBMReplyCommentResultRec& result) = 0;
-    virtual void DeleteComment(const TPvLkMBMDeleteCommentRec& request, TPvLkMBMDeleteCommentResultRec& result) = 0;
-    // The other writes and the sign-in (no capability test for the sign-in).
-    virtual void UpdateReplierStatus(const TPvLkMBMUpdateReplierStatusRec& request,
-                                     TPvLkMBMUpdateReplierStatusResultRec& result) = 0;
-    virtual void UpdateRetweetStatus(const TPvLkMBMUpdateRetweetStatusRec& request,
-                                     TPvLkMBMUpdateRetweetStatusResultRec& result) = 0;
-    virtual void UpdateStatusWithPic(const TPvLkMBMUpdateStatusWithPicRec& request,
-                                     TPvLkMBMUpdateStatusWithPicResultRec& result) = 0;
+#define PV_MB_MAPPER_DECLARE_PURE(name, Req, Res, ...) virtual void name(const Req& request, Res& result) = 0;
+    PV_MICROBLOG_MAPPER_OPERATIONS(PV_MB_MAPPER_DECLARE_PURE)
+#undef PV_MB_MAPPER_DECLARE_PURE
+    // The sign-in, without a capability test.
     virtual void PrepareLogin(TPvLkMBMPrepareLoginResultRec& result) = 0;
     virtual void Login(const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result) = 0;
 };

@@ -112,6 +112,30 @@ enum Kind {
     kLogin,
 };
 
+// The job kinds: X(kind, prepare operation, record prefix). A kind's request record is the prefix,
+// the operation and "Rec"; its completion record the prefix, the operation and "CompleteRec"; its
+// completion handler "On", the operation and "Complete". The task keeps one of each record.
+#define PV_MBTASK_JOBS(X)                                                                                              \
+    X(kGetPublicStatus, GetPublicStatus, TPvLkMBT)                                                                     \
+    X(kGetUserStatus, GetUserStatus, TPvLkMBT)                                                                         \
+    X(kUpdateStatus, UpdateStatus, TPvLkMBT)                                                                           \
+    X(kVerifyCredentials, VerifyCredentials, TPvLkMBT)                                                                 \
+    X(kVerifyAccount, VerifyAccount, TPvLkMBTask)                                                                      \
+    X(kBackupUserGroup, BackupUserGroup, TPvLkMBTask)                                                                  \
+    X(kBackupStatusGroup, BackupStatusGroup, TPvLkMBTask)                                                              \
+    X(kPublishStatus, PublishStatus, TPvLkMBTask)                                                                      \
+    X(kDeleteStatus, DeleteStatus, TPvLkMBTask)                                                                        \
+    X(kFriendShip, FriendShipMaintainance, TPvLkMBTask)                                                                \
+    X(kShowUser, ShowUser, TPvLkMBTask)                                                                                \
+    X(kOrganizeFavourite, OrganizeFavourite, TPvLkMBTask)                                                              \
+    X(kLatestIds, GetStatusGroupLatestID, TPvLkMBTask)                                                                 \
+    X(kBlocks, BlocksMaintainance, TPvLkMBTask)                                                                        \
+    X(kGetComments, GetComments, TPvLkMBTask)                                                                          \
+    X(kReplyComment, ReplyComment, TPvLkMBTask)                                                                        \
+    X(kDeleteComment, DeleteComment, TPvLkMBTask)                                                                      \
+    X(kPrepareLogin, PrepareLogin, TPvLkMBTask)                                                                        \
+    X(kLogin, Login, TPvLkMBTask)
+
 // The handlers of every kind; a task uses OnTaskFinished and those of its kind.
 struct Handlers : TPvLkMBTaskEventRec {
     TPvLkMBTaskEvent<TPvLkMBTGetPublicStatusCompleteRec> OnGetPublicStatusComplete;
@@ -257,6 +281,33 @@ TPvLkMBMMicroBlogInfoRec loginInfo(const QString& userName, const QString& passw
     return info;
 }
 
+// What the job's mapper calls sign in with: the account, the login of the first kinds, or nothing.
+template <class Req>
+TPvLkMBMMicroBlogInfoRec jobInfo(const Req& r)
+{
+    if constexpr (requires { r.Account; })
+        return accountInfo(r.Account, r.Service);
+    else if constexpr (requires { r.UserName; })
+        return loginInfo(r.UserName, r.Password, r.Service);
+    else
+        return loginInfo({}, {}, r.Service);
+}
+
+// The comments newer than the request's since-id and date, at most its count.
+template <class Req>
+TPvLkMBMGetCommentsRec commentsRequest(const Req& r)
+{
+    TPvLkMBMGetCommentsRec request;
+    request.SinceId = r.SinceId;
+    request.SinceDate = r.SinceDate;
+    request.Count = r.Count;
+    return request;
+}
+
+// What a backup's progress reports besides its percentage.
+std::uint8_t progressMode(const TPvLkMBTaskBackupUserGroupRec& r) { return r.Mode; }
+std::uint8_t progressMode(const TPvLkMBTaskBackupStatusGroupRec& r) { return r.Group; }
+
 // The failure of the exception being handled: code 0, its class and message.
 TPvLkExecutionStatusRec caughtStatus()
 {
@@ -332,10 +383,10 @@ public:
 
     // ---- handlers
 #define PV_MBTASK_SETTER(Name, Type)                                                           \
-    void Set##Name(const Type& handler) override                                               \
-    {                                                                                          \
-        std::lock_guard lock(m_handlerLock);                                                   \
-        m_handlers.Name = handler;                                                             \
+    void Set##Name(const Type& handler) override                                                                       \
+    {                                                                                                                  \
+        std::lock_guard lock(m_handlerLock);                                                                           \
+        m_handlers.Name = handler;                                                                                     \
     }
     PV_MBTASK_SETTER(OnTaskFinished, TPvLkMBTaskEvent<TPvLkTaskActionRec>)
     PV_MBTASK_SETTER(OnGetPublicStatusComplete, TPvLkMBTaskEvent<TPvLkMBTGetPublicStatusCompleteRec>)
@@ -374,122 +425,24 @@ public:
     {
         std::lock_guard lock(m_handlerLock);
         switch (m_kind) {
-        case kVerifyAccount: m_handlers.OnVerifyAccountComplete = events.OnVerifyAccountComplete; break;
-        case kBackupUserGroup:
-            m_handlers.OnBackupUserGroupComplete = events.OnBackupUserGroupComplete;
-            m_handlers.OnBackupUserGroupProgress = events.OnBackupUserGroupProgress;
-            break;
-        case kBackupStatusGroup:
-            m_handlers.OnBackupStatusGroupComplete = events.OnBackupStatusGroupComplete;
-            m_handlers.OnBackupStatusGroupProgress = events.OnBackupStatusGroupProgress;
-            break;
-        case kPublishStatus: m_handlers.OnPublishStatusComplete = events.OnPublishStatusComplete; break;
-        case kDeleteStatus: m_handlers.OnDeleteStatusComplete = events.OnDeleteStatusComplete; break;
-        case kFriendShip: m_handlers.OnFriendShipMaintainanceComplete = events.OnFriendShipMaintainanceComplete; break;
-        case kShowUser: m_handlers.OnShowUserComplete = events.OnShowUserComplete; break;
-        case kOrganizeFavourite: m_handlers.OnOrganizeFavouriteComplete = events.OnOrganizeFavouriteComplete; break;
-        case kLatestIds: m_handlers.OnGetStatusGroupLatestIDComplete = events.OnGetStatusGroupLatestIDComplete; break;
-        case kBlocks: m_handlers.OnBlocksMaintainanceComplete = events.OnBlocksMaintainanceComplete; break;
-        case kGetComments: m_handlers.OnGetCommentsComplete = events.OnGetCommentsComplete; break;
-        case kReplyComment: m_handlers.OnReplyCommentComplete = events.OnReplyCommentComplete; break;
-        case kDeleteComment: m_handlers.OnDeleteCommentComplete = events.OnDeleteCommentComplete; break;
-        case kPrepareLogin: m_handlers.OnPrepareLoginComplete = events.OnPrepareLoginComplete; break;
-        case kLogin: m_handlers.OnLoginComplete = events.OnLoginComplete; break;
+#define PV_MBTASK_TAKE(kind, name, prefix)                                                                             \
+    case kind: takeHandler(events, &Handlers::On##name##Complete); break;
+            PV_MBTASK_JOBS(PV_MBTASK_TAKE)
+#undef PV_MBTASK_TAKE
         default: break;
         }
+        if (m_kind == kBackupUserGroup)
+            m_handlers.OnBackupUserGroupProgress = events.OnBackupUserGroupProgress;
+        if (m_kind == kBackupStatusGroup)
+            m_handlers.OnBackupStatusGroupProgress = events.OnBackupStatusGroupProgress;
     }
     bool Prepared() const { return m_kind != 0; }
 
     // ---- prepare operations
-    void GetPublicStatus(const TPvLkMBTGetPublicStatusRec& r) override
-    {
-        prepare(kGetPublicStatus, r.TaskAction, r.Service, loginInfo({}, {}, r.Service), [&] { m_publicReq = r; });
-    }
-    void GetUserStatus(const TPvLkMBTGetUserStatusRec& r) override
-    {
-        prepare(kGetUserStatus, r.TaskAction, r.Service, loginInfo(r.UserName, r.Password, r.Service),
-                [&] { m_userStatusReq = r; });
-    }
-    void UpdateStatus(const TPvLkMBTUpdateStatusRec& r) override
-    {
-        prepare(kUpdateStatus, r.TaskAction, r.Service, loginInfo(r.UserName, r.Password, r.Service),
-                [&] { m_updateReq = r; });
-    }
-    void VerifyCredentials(const TPvLkMBTVerifyCredentialsRec& r) override
-    {
-        prepare(kVerifyCredentials, r.TaskAction, r.Service, loginInfo(r.UserName, r.Password, r.Service),
-                [&] { m_credentialsReq = r; });
-    }
-    void PrepareLogin(const TPvLkMBTaskPrepareLoginRec& r) override
-    {
-        prepare(kPrepareLogin, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_prepareLoginReq = r; });
-    }
-    void Login(const TPvLkMBTaskLoginRec& r) override
-    {
-        prepare(kLogin, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_loginReq = r; });
-    }
-    void VerifyAccount(const TPvLkMBTaskVerifyAccountRec& r) override
-    {
-        prepare(kVerifyAccount, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_verifyReq = r; });
-    }
-    void BackupUserGroup(const TPvLkMBTaskBackupUserGroupRec& r) override
-    {
-        prepare(kBackupUserGroup, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] {
-            m_userGroupReq = r;
-            m_progress.AccountID = r.Account.AccountID;
-            m_progress.Mode = r.Mode;
-        });
-    }
-    void BackupStatusGroup(const TPvLkMBTaskBackupStatusGroupRec& r) override
-    {
-        prepare(kBackupStatusGroup, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] {
-            m_statusGroupReq = r;
-            m_progress.AccountID = r.Account.AccountID;
-            m_progress.Mode = r.Group;
-        });
-    }
-    void PublishStatus(const TPvLkMBTaskPublishStatusRec& r) override
-    {
-        prepare(kPublishStatus, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_publishReq = r; });
-    }
-    void DeleteStatus(const TPvLkMBTaskDeleteStatusRec& r) override
-    {
-        prepare(kDeleteStatus, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_deleteReq = r; });
-    }
-    void FriendShipMaintainance(const TPvLkMBTaskFriendShipMaintainanceRec& r) override
-    {
-        prepare(kFriendShip, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_friendReq = r; });
-    }
-    void OrganizeFavourite(const TPvLkMBTaskOrganizeFavouriteRec& r) override
-    {
-        prepare(kOrganizeFavourite, r.TaskAction, r.Service, accountInfo(r.Account, r.Service),
-                [&] { m_favouriteReq = r; });
-    }
-    void ShowUser(const TPvLkMBTaskShowUserRec& r) override
-    {
-        prepare(kShowUser, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_showUserReq = r; });
-    }
-    void GetStatusGroupLatestID(const TPvLkMBTaskGetStatusGroupLatestIDRec& r) override
-    {
-        prepare(kLatestIds, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_latestReq = r; });
-    }
-    void BlocksMaintainance(const TPvLkMBTaskBlocksMaintainanceRec& r) override
-    {
-        prepare(kBlocks, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_blocksReq = r; });
-    }
-    void GetComments(const TPvLkMBTaskGetCommentsRec& r) override
-    {
-        prepare(kGetComments, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_commentsReq = r; });
-    }
-    void ReplyComment(const TPvLkMBTaskReplyCommentRec& r) override
-    {
-        prepare(kReplyComment, r.TaskAction, r.Service, accountInfo(r.Account, r.Service), [&] { m_replyReq = r; });
-    }
-    void DeleteComment(const TPvLkMBTaskDeleteCommentRec& r) override
-    {
-        prepare(kDeleteComment, r.TaskAction, r.Service, accountInfo(r.Account, r.Service),
-                [&] { m_deleteCommentReq = r; });
-    }
+#define PV_MBTASK_PREPARE(kind, name, prefix)                                                                          \
+    void name(const prefix##name##Rec& r) override { prepareJob(kind, r, m_##name##Request); }
+    PV_MBTASK_JOBS(PV_MBTASK_PREPARE)
+#undef PV_MBTASK_PREPARE
 
 protected:
     void* queryExtraInterface(const QUuid& id) override
@@ -624,9 +577,9 @@ private:
     TPvJMBMUserNameInfoRec accountNames() const
     {
         switch (m_kind) {
-        case kBackupUserGroup: return m_userGroupReq.Account.UserNames;
-        case kBackupStatusGroup: return m_statusGroupReq.Account.UserNames;
-        case kShowUser: return m_showUserReq.Account.UserNames;
+        case kBackupUserGroup: return m_BackupUserGroupRequest.Account.UserNames;
+        case kBackupStatusGroup: return m_BackupStatusGroupRequest.Account.UserNames;
+        case kShowUser: return m_ShowUserRequest.Account.UserNames;
         default: return {};
         }
     }
@@ -673,27 +626,47 @@ private:
             m_mapper->SetOnProgress([this](int& percent) { progressed(percent); });
         }
         switch (m_kind) {
-        case kGetPublicStatus: runPublicStatus(); break;
-        case kGetUserStatus: runUserStatus(); break;
-        case kUpdateStatus: runUpdateStatus(); break;
-        case kVerifyCredentials: runVerifyCredentials(); break;
-        case kVerifyAccount: runVerifyAccount(); break;
-        case kBackupUserGroup: runBackupUserGroup(); break;
-        case kBackupStatusGroup: runBackupStatusGroup(); break;
-        case kPublishStatus: runPublish(); break;
-        case kDeleteStatus: runDeleteStatus(); break;
-        case kFriendShip: runFriendShip(); break;
-        case kShowUser: runShowUser(); break;
-        case kOrganizeFavourite: runFavourite(); break;
-        case kLatestIds: runLatestIds(); break;
-        case kBlocks: runBlocks(); break;
-        case kGetComments: runGetComments(); break;
-        case kReplyComment: runReplyComment(); break;
-        case kDeleteComment: runDeleteComment(); break;
-        case kPrepareLogin: runPrepareLogin(); break;
-        case kLogin: runLogin(); break;
+#define PV_MBTASK_RUN(kind, name, prefix)                                                                              \
+    case kind:                                                                                                         \
+        runKind(m_##name##Request, m_##name##Done, &Handlers::On##name##Complete, &TPvLkMicroBlogTaskClass::run##name); \
+        break;
+            PV_MBTASK_JOBS(PV_MBTASK_RUN)
+#undef PV_MBTASK_RUN
         default: break;
         }
+        // The site icon was the receiver's to copy during the event; its folder goes afterwards.
+        if (!m_iconFolder.isEmpty())
+            QDir(m_iconFolder).removeRecursively();
+    }
+
+    // Every job: its completion record emptied and given what the request echoes, the kind's
+    // calls, then the completion event.
+    template <class Req, class Done, class Event>
+    void runKind(const Req& r, Done& done, Event event, void (TPvLkMicroBlogTaskClass::*run)(const Req&, Done&))
+    {
+        done = {};
+        if constexpr (requires { done.AccountID; })
+            done.AccountID = r.Account.AccountID;
+        if constexpr (requires { done.Account; })
+            done.Account = r.Account;
+        if constexpr (requires { done.ServiceCode; })
+            done.ServiceCode = r.Service.ServiceCode;
+        if constexpr (requires { done.Mode; })
+            done.Mode = r.Mode;
+        if constexpr (requires { done.Flag; })
+            done.Flag = r.Flag;
+        if constexpr (requires { done.Tag; })
+            done.Tag = r.Tag;
+        if constexpr (requires { done.Tag1; }) {
+            done.Tag1 = r.Tag1;
+            done.Tag2 = r.Tag2;
+        }
+        if constexpr (requires { done.Group; })
+            done.Group = r.Group;
+        (this->*run)(r, done);
+        if constexpr (requires { done.Success; })
+            done.Success = noFailure() ? 1 : 0;
+        complete(done, event);
     }
 
     // Runs a job's mapper calls: an exception among them is its failure, not the thread's.
@@ -707,116 +680,114 @@ private:
         }
     }
 
-    // ---- the job kinds
-
-    template <class Rec, class Member>
-    void completeSimpleList(Rec& done, const TPvLkMBMStatusListResultRec& result, bool ok, Member member)
+    // The calls of a job that was not cancelled before them.
+    template <class Calls>
+    void calls(Calls&& run)
     {
+        guarded([&] {
+            if (!stopped())
+                run();
+        });
+    }
+
+    // One mapper call: false, with its failure recorded, when it failed.
+    template <class Req, class Res>
+    bool call(void (IPvLkMicroBlogMapper::*op)(const Req&, Res&), const Req& request, Res& result)
+    {
+        (m_mapper.get()->*op)(request, result);
+        return succeeded();
+    }
+
+    // The kind's completion handler, when the events hand it in (the first kinds' are set on the task).
+    template <class M>
+    void takeHandler(const TPvLkMBTaskEventRec& events, M TPvLkMBTaskEventRec::*member)
+    {
+        m_handlers.*member = events.*member;
+    }
+    template <class M>
+    void takeHandler(const TPvLkMBTaskEventRec&, M Handlers::*)
+    {
+    }
+
+    template <class Req>
+    void prepareJob(int kind, const Req& r, Req& copy)
+    {
+        prepare(kind, r.TaskAction, r.Service, jobInfo(r), [&] {
+            copy = r;
+            if constexpr (requires { progressMode(r); }) {
+                m_progress.AccountID = r.Account.AccountID;
+                m_progress.Mode = progressMode(r);
+            }
+        });
+    }
+
+    // ---- the job kinds: each makes its mapper calls into its completion record
+
+    // The first kinds' listings: the statuses only when the call succeeded.
+    template <class Req, class Res>
+    void simpleList(void (IPvLkMicroBlogMapper::*op)(const Req&, Res&), const Req& request,
+                    TPvLkMBTGetPublicStatusCompleteRec& done)
+    {
+        Res result;
+        bool ok = false;
+        calls([&] { ok = call(op, request, result); });
         if (ok)
             for (const auto& status : result.Statuses)
                 done.Statuses.append(simpleStatus(status));
-        done.Success = noFailure() ? 1 : 0;
-        complete(done, member);
     }
 
-    void runPublicStatus()
+    void runGetPublicStatus(const TPvLkMBTGetPublicStatusRec& r, TPvLkMBTGetPublicStatusCompleteRec& done)
     {
-        TPvLkMBTGetPublicStatusCompleteRec& done = m_publicComplete;
-        done = {};
-        TPvLkMBMGetPublicStatusResultRec result;
-        bool ok = false;
-        guarded([&] {
-            if (stopped())
-                return;
-            TPvLkMBMGetPublicStatusRec request;
-            request.Extra = m_publicReq.Text;
-            request.Count = m_publicReq.Value1;
-            request.Param1 = m_publicReq.Value2;
-            m_mapper->GetPublicStatus(request, result);
-            ok = succeeded();
-        });
-        completeSimpleList(done, result, ok, &Handlers::OnGetPublicStatusComplete);
+        TPvLkMBMGetPublicStatusRec request;
+        request.Extra = r.Text;
+        request.Count = r.Value1;
+        request.Param1 = r.Value2;
+        simpleList(&IPvLkMicroBlogMapper::GetPublicStatus, request, done);
     }
 
-    void runUserStatus()
+    void runGetUserStatus(const TPvLkMBTGetUserStatusRec& r, TPvLkMBTGetUserStatusCompleteRec& done)
     {
-        TPvLkMBTGetUserStatusCompleteRec& done = m_userStatusComplete;
-        done = {};
-        TPvLkMBMGetUserStatusResultRec result;
-        bool ok = false;
-        guarded([&] {
-            if (stopped())
-                return;
-            TPvLkMBMGetUserStatusRec request;
-            request.Extra = m_userStatusReq.UserId;
-            m_mapper->GetUserStatus(request, result);
-            ok = succeeded();
-        });
-        completeSimpleList(done, result, ok, &Handlers::OnGetUserStatusComplete);
+        TPvLkMBMGetUserStatusRec request;
+        request.Extra = r.UserId;
+        simpleList(&IPvLkMicroBlogMapper::GetUserStatus, request, done);
     }
 
-    void runUpdateStatus()
+    void runUpdateStatus(const TPvLkMBTUpdateStatusRec& r, TPvLkMBTUpdateStatusCompleteRec& done)
     {
-        TPvLkMBTUpdateStatusCompleteRec& done = m_updateComplete;
-        done = {};
-        done.Tag = m_updateReq.Tag;
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] {
             TPvLkMBMUpdateStatusRec request;
-            request.Text = m_updateReq.Text;
-            request.Extra = m_updateReq.Extra;
+            request.Text = r.Text;
+            request.Extra = r.Extra;
             TPvLkMBMUpdateStatusResultRec result;
-            m_mapper->UpdateStatus(request, result);
-            if (succeeded())
+            if (call(&IPvLkMicroBlogMapper::UpdateStatus, request, result))
                 done.Status = simpleStatus(result.Status);
         });
-        done.Success = noFailure() ? 1 : 0;
-        complete(done, &Handlers::OnUpdateStatusComplete);
     }
 
-    void runVerifyCredentials()
+    void runVerifyCredentials(const TPvLkMBTVerifyCredentialsRec& r, TPvLkMBTVerifyCredentialsCompleteRec& done)
     {
-        TPvLkMBTVerifyCredentialsCompleteRec& done = m_credentialsComplete;
-        done = {};
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] {
             TPvLkMBMVerifyCredentialsRec request;
-            request.Extra = m_credentialsReq.Text;
+            request.Extra = r.Text;
             TPvLkMBMVerifyCredentialsResultRec result;
-            m_mapper->VerifyCredentials(request, result);
-            if (succeeded())
+            if (call(&IPvLkMicroBlogMapper::VerifyCredentials, request, result))
                 done.Verified = result.Verified ? 1 : 0;
         });
-        done.Success = noFailure() ? 1 : 0;
-        complete(done, &Handlers::OnVerifyCredentialsComplete);
     }
 
-    void runVerifyAccount()
+    // The site icon is the receiver's to copy during the event; its folder goes afterwards.
+    void runVerifyAccount(const TPvLkMBTaskVerifyAccountRec&, TPvLkMBTaskVerifyAccountCompleteRec& done)
     {
-        TPvLkMBTaskVerifyAccountCompleteRec& done = m_verifyComplete;
-        done = {};
-        done.AccountID = m_verifyReq.Account.AccountID;
-        done.ServiceCode = m_verifyReq.Service.ServiceCode;
-        QString iconFolder;
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] {
             TPvLkMBMVerifyCredentialsResultRec result;
-            m_mapper->VerifyCredentials({}, result);
-            if (!succeeded())
+            if (!call(&IPvLkMicroBlogMapper::VerifyCredentials, {}, result))
                 return;
             done.Verified = result.Verified ? 1 : 0;
             if (!result.Verified)
                 return;
             done.User = result.Profile.User;
-            done.SiteIconFile = downloadSiteIcon(done.ServiceCode, iconFolder);
+            done.SiteIconFile = downloadSiteIcon(done.ServiceCode, m_iconFolder);
         });
-        complete(done, &Handlers::OnVerifyAccountComplete);
-        // The icon is the receiver's to copy during the event; its folder goes afterwards.
-        if (!iconFolder.isEmpty())
-            QDir(iconFolder).removeRecursively();
     }
 
     // A failed download changes nothing of the job's outcome.
@@ -835,62 +806,77 @@ private:
         return status.Success && QFileInfo(file).isFile() ? file : QString();
     }
 
-    void runBackupUserGroup()
+    void runBackupUserGroup(const TPvLkMBTaskBackupUserGroupRec& r, TPvLkMBTaskBackupUserGroupCompleteRec& done)
     {
-        TPvLkMBTaskBackupUserGroupCompleteRec& done = m_userGroupComplete;
-        const TPvLkMBTaskBackupUserGroupRec& r = m_userGroupReq;
-        done = {};
-        done.AccountID = r.Account.AccountID;
-        done.ServiceCode = r.Service.ServiceCode;
         done.Users.Mode = r.Mode;
-        guarded([&] {
-            if (stopped())
-                return;
-            switch (r.Mode) {
-            case 1: {
+        calls([&] {
+            if (r.Mode == 1) {
                 TPvLkMBMShowUserRec request;
                 request.Target = targetOrAccount(r.Target);
                 TPvLkMBMShowUserResultRec result;
-                m_mapper->ShowUser(request, result);
-                if (succeeded() && !result.Profile.User.Id.isEmpty())
+                if (call(&IPvLkMicroBlogMapper::ShowUser, request, result) && !result.Profile.User.Id.isEmpty())
                     done.Users.Users.append(result.Profile.User);
-                break;
+                return;
             }
-            case 2:
-            case 3: {
-                TPvLkMBMUserListRequestRec request;
-                request.Target = targetOrAccount(r.Target);
-                request.Count = r.Value;
-                TPvLkMBMUserListResultRec result;
-                if (r.Mode == 2) {
-                    TPvLkMBMGetFriendsResultRec friends;
-                    m_mapper->GetFriends({request}, friends);
-                    result = friends;
-                } else {
-                    TPvLkMBMGetFollowersResultRec followers;
-                    m_mapper->GetFollowers({request}, followers);
-                    result = followers;
-                }
-                if (succeeded())
-                    for (const auto& user : result.Users)
-                        done.Users.Users.append(user.User);
-                break;
+            if (r.Mode != 2 && r.Mode != 3)
+                return;
+            TPvLkMBMUserListRequestRec request;
+            request.Target = targetOrAccount(r.Target);
+            request.Count = r.Value;
+            TPvLkMBMUserListResultRec result;
+            bool ok = false;
+            if (r.Mode == 2) {
+                TPvLkMBMGetFriendsResultRec friends;
+                ok = call(&IPvLkMicroBlogMapper::GetFriends, {request}, friends);
+                result = friends;
+            } else {
+                TPvLkMBMGetFollowersResultRec followers;
+                ok = call(&IPvLkMicroBlogMapper::GetFollowers, {request}, followers);
+                result = followers;
             }
-            default: break;
-            }
+            if (ok)
+                for (const auto& user : result.Users)
+                    done.Users.Users.append(user.User);
         });
         m_mapper->SetOnProgress({});
-        complete(done, &Handlers::OnBackupUserGroupComplete);
     }
 
-    void runBackupStatusGroup()
+    // A listing of a status backup. One that failed part-way still hands over what it read, with
+    // its failure; its newest id is kept back so that no later backup starts past the pages it
+    // missed.
+    template <class Req, class Res>
+    void backupStatuses(void (IPvLkMicroBlogMapper::*op)(const Req&, Res&), const Req& request,
+                        TPvLkMBTaskBackupStatusGroupCompleteRec& done)
     {
-        TPvLkMBTaskBackupStatusGroupCompleteRec& done = m_statusGroupComplete;
-        const TPvLkMBTaskBackupStatusGroupRec& r = m_statusGroupReq;
-        done = {};
-        done.Group = r.Group;
-        done.Account = r.Account;
-        done.ServiceCode = r.Service.ServiceCode;
+        Res result;
+        const bool ok = call(op, request, result);
+        if constexpr (requires { result.Messages; }) {
+            for (const auto& message : result.Messages) {
+                done.Statuses.append(messageStatus(message));
+                done.Posters.append(message.Sender);
+                done.Recipients.append(message.Recipient);
+            }
+        } else if constexpr (requires { result.Comments; }) {
+            for (const auto& comment : result.Comments)
+                done.Comments.append(taskComment(comment));
+        } else {
+            done.Statuses.reserve(done.Statuses.size() + result.Statuses.size());
+            done.Posters.reserve(done.Posters.size() + result.Statuses.size());
+            for (const auto& status : result.Statuses) {
+                done.Statuses.append(taskStatus(status));
+                done.Posters.append(status.User);
+            }
+        }
+        if (ok) {
+            done.NewestId = result.NewestId;
+            done.NewestCreatedAt = result.NewestCreatedAt;
+        }
+    }
+
+    // Any other group asks nothing and succeeds empty. A paging loop stopped by its request guard
+    // ("Circle Count") ends here as this job's failure like any other.
+    void runBackupStatusGroup(const TPvLkMBTaskBackupStatusGroupRec& r, TPvLkMBTaskBackupStatusGroupCompleteRec& done)
+    {
         TPvLkMBMListRequestRec list;
         list.SinceId = r.SinceId;
         list.SinceDate = r.SinceDate;
@@ -898,104 +884,29 @@ private:
         list.Param1 = r.Value1;
         list.Param2 = r.Value2;
         list.Flag = r.Flag;
-        // A listing that failed part-way still hands over what it read, with its failure; its
-        // newest id is kept back so that no later backup starts past the pages it missed.
-        const auto takeStatuses = [&](const TPvLkMBMStatusListResultRec& result) {
-            const bool ok = succeeded();
-            done.Statuses.reserve(done.Statuses.size() + result.Statuses.size());
-            done.Posters.reserve(done.Posters.size() + result.Statuses.size());
-            for (const auto& status : result.Statuses) {
-                done.Statuses.append(taskStatus(status));
-                done.Posters.append(status.User);
-            }
-            if (ok) {
-                done.NewestId = result.NewestId;
-                done.NewestCreatedAt = result.NewestCreatedAt;
-            }
-        };
-        // Any other group asks nothing and succeeds empty. A paging loop stopped by its request
-        // guard ("Circle Count") ends here as this job's failure like any other.
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] {
             switch (r.Group) {
-            case 1: {
-                TPvLkMBMGetUserStatusResultRec result;
-                m_mapper->GetUserStatus({list}, result);
-                takeStatuses(result);
-                break;
-            }
-            case 2: {
-                TPvLkMBMGetFriendsStatusResultRec result;
-                m_mapper->GetFriendsStatus({list}, result);
-                takeStatuses(result);
-                break;
-            }
-            case 3: {
-                TPvLkMBMGetRepliesStatusResultRec result;
-                m_mapper->GetRepliesStatus({list}, result);
-                takeStatuses(result);
-                break;
-            }
-            case 4: {
-                TPvLkMBMGetDirectMessagesResultRec result;
-                m_mapper->GetDirectMessages({list}, result);
-                const bool ok = succeeded();
-                for (const auto& message : result.Messages) {
-                    done.Statuses.append(messageStatus(message));
-                    done.Posters.append(message.Sender);
-                    done.Recipients.append(message.Recipient);
-                }
-                if (ok) {
-                    done.NewestId = result.NewestId;
-                    done.NewestCreatedAt = result.NewestCreatedAt;
-                }
-                break;
-            }
+            case 1: backupStatuses(&IPvLkMicroBlogMapper::GetUserStatus, {list}, done); break;
+            case 2: backupStatuses(&IPvLkMicroBlogMapper::GetFriendsStatus, {list}, done); break;
+            case 3: backupStatuses(&IPvLkMicroBlogMapper::GetRepliesStatus, {list}, done); break;
+            case 4: backupStatuses(&IPvLkMicroBlogMapper::GetDirectMessages, {list}, done); break;
             case 5: {
                 TPvLkMBMGetSpecUserStatusRec request;
                 static_cast<TPvLkMBMListRequestRec&>(request) = list;
                 request.Target = targetOrAccount(r.Target);
-                TPvLkMBMGetSpecUserStatusResultRec result;
-                m_mapper->GetSpecUserStatus(request, result);
-                takeStatuses(result);
+                backupStatuses(&IPvLkMicroBlogMapper::GetSpecUserStatus, request, done);
                 break;
             }
-            case 6: {
-                TPvLkMBMGetFavoritesStatusResultRec result;
-                m_mapper->GetFavoritesStatus({list}, result);
-                takeStatuses(result);
-                break;
-            }
-            case 7: {
-                TPvLkMBMGetCommentsRec request;
-                request.SinceId = r.SinceId;
-                request.SinceDate = r.SinceDate;
-                request.Count = r.Count;
-                TPvLkMBMGetCommentsResultRec result;
-                m_mapper->GetComments(request, result);
-                const bool ok = succeeded();
-                for (const auto& comment : result.Comments)
-                    done.Comments.append(taskComment(comment));
-                if (ok) {
-                    done.NewestId = result.NewestId;
-                    done.NewestCreatedAt = result.NewestCreatedAt;
-                }
-                break;
-            }
+            case 6: backupStatuses(&IPvLkMicroBlogMapper::GetFavoritesStatus, {list}, done); break;
+            case 7: backupStatuses(&IPvLkMicroBlogMapper::GetComments, commentsRequest(r), done); break;
             default: break;
             }
         });
         m_mapper->SetOnProgress({});
-        complete(done, &Handlers::OnBackupStatusGroupComplete);
     }
 
-    void runPublish()
+    void runPublishStatus(const TPvLkMBTaskPublishStatusRec& r, TPvLkMBTaskPublishStatusCompleteRec& done)
     {
-        TPvLkMBTaskPublishStatusCompleteRec& done = m_publishComplete;
-        const TPvLkMBTaskPublishStatusRec& r = m_publishReq;
-        done = {};
-        done.AccountID = r.Account.AccountID;
         std::uint8_t mode = r.Mode;
         // A direct message only ever goes out as one: never turned into a public status.
         if (mode != 4 && mode != 3) {
@@ -1005,105 +916,35 @@ private:
                 mode = 2;
         }
         done.Mode = mode;
-        const std::int32_t service = r.Service.ServiceCode;
-        const auto takeStatus = [&](const TPvLkMBMStatusRec& status) {
-            done.Status = taskStatus(status);
-            done.Poster = status.User;
-            done.OtherUser = inReplyToUser(done.Status);
-        };
-        guarded([&] {
-            if (stopped())
-                return;
-            if (mode == 3) {
-                done.Result = 1;
-                if (!hasNames(r.OtherUser))
-                    return refuse(QStringLiteral("A direct message needs a recipient."));
-                if (!r.PictureFile.isEmpty())
-                    return refuse(QStringLiteral("A direct message cannot carry a picture."));
-                TPvLkMBMSendDirectMessageRec request;
-                request.Recipient = r.OtherUser;
-                request.Text = r.Text;
-                request.InReplyToId = r.ReplyToStatusId;
-                TPvLkMBMSendDirectMessageResultRec result;
-                m_mapper->SendDirectMessage(request, result);
-                if (succeeded()) {
-                    done.Status = messageStatus(result.Message);
-                    done.Poster = result.Message.Sender;
-                    done.OtherUser = namesUser(r.OtherUser);
-                }
-                return;
-            }
-            if (!r.PictureFile.isEmpty() && m_mapper->IsPictureUploadSupported()) {
-                if (!QFileInfo(r.PictureFile).isFile())
-                    return refuse(QStringLiteral("The picture %1 cannot be read.").arg(r.PictureFile));
-                TPvLkMBMUpdateStatusWithPicRec request;
-                request.Text = r.Text;
-                request.PicturePath = r.PictureFile;
-                request.PictureFileName = QFileInfo(r.PictureFile).fileName();
-                request.ContentType = PictureContentType(r.PictureFile);
-                TPvLkMBMUpdateStatusWithPicResultRec result;
-                m_mapper->UpdateStatusWithPic(request, result);
-                if (succeeded())
-                    takeStatus(result.Status);
-                return;
-            }
+        calls([&] {
+            if (mode == 3)
+                return sendDirectMessage(r, done);
+            if (!r.PictureFile.isEmpty() && m_mapper->IsPictureUploadSupported())
+                return publishPicture(r, done);
             switch (mode) {
             case 1: {
                 TPvLkMBMUpdateStatusRec request;
                 request.Text = r.Text;
                 TPvLkMBMUpdateStatusResultRec result;
-                m_mapper->UpdateStatus(request, result);
-                if (succeeded())
-                    takeStatus(result.Status);
+                if (call(&IPvLkMicroBlogMapper::UpdateStatus, request, result))
+                    takePublished(result.Status, done);
                 break;
             }
-            case 2: {
-                TPvLkMBMUpdateReplierStatusRec request;
-                request.RepliedUser = r.OtherUser;
-                request.InReplyToStatusId = r.ReplyToStatusId;
-                request.CommentId = r.SecondId;
-                request.Text = r.Text;
-                TPvLkMBMUpdateReplierStatusResultRec result;
-                m_mapper->UpdateReplierStatus(request, result);
-                if (!succeeded())
-                    break;
-                done.Result = result.Kind;
-                TPvLkMBMStatusRec status = result.Status;
-                if (status.InReplyToStatusId.isEmpty()) {
-                    const bool byStatus = service == 8 || service == 9 || service == 12;
-                    status.InReplyToStatusId = byStatus && !r.SecondId.isEmpty() ? r.SecondId : r.ReplyToStatusId;
-                    status.InReplyToUserId = r.OtherUser.UserId;
-                    status.InReplyToUserName = r.OtherUser.UserName;
-                    status.InReplyToNickName = r.OtherUser.ScreenName;
-                }
-                takeStatus(status);
-                if (done.OtherUser.Id.isEmpty() || done.OtherUser.UserName.isEmpty())
-                    done.OtherUser = namesUser(r.OtherUser);
-                break;
-            }
+            case 2: publishReply(r, done); break;
             case 4: {
                 TPvLkMBMUpdateRetweetStatusRec request;
                 request.User = r.OtherUser;
                 request.RetweetedStatusId = r.ReplyToStatusId;
                 request.Text = r.Text;
                 TPvLkMBMUpdateRetweetStatusResultRec result;
-                m_mapper->UpdateRetweetStatus(request, result);
-                if (succeeded())
-                    takeStatus(result.Status);
+                if (call(&IPvLkMicroBlogMapper::UpdateRetweetStatus, request, result))
+                    takePublished(result.Status, done);
                 break;
             }
-            case 5: {
+            case 5:
                 done.Result = 2;
-                TPvLkMBMReplyCommentRec request;
-                request.StatusId = r.CommentedStatusId;
-                request.CommentId = r.SecondId;
-                request.Text = r.Text;
-                TPvLkMBMReplyCommentResultRec result;
-                m_mapper->ReplyComment(request, result);
-                if (succeeded())
-                    done.Comment = taskComment(result.Comment);
+                replyComment(r.CommentedStatusId, r.SecondId, r.Text, done);
                 break;
-            }
             default: refuse(QStringLiteral("Unknown publishing mode %1.").arg(mode)); break;
             }
         });
@@ -1112,78 +953,126 @@ private:
             done.Poster.UserName = r.Account.UserNames.UserName;
             done.Poster.NickName = r.Account.UserNames.ScreenName;
         }
-        complete(done, &Handlers::OnPublishStatusComplete);
     }
 
-    void runDeleteStatus()
+    static void takePublished(const TPvLkMBMStatusRec& status, TPvLkMBTaskPublishStatusCompleteRec& done)
     {
-        TPvLkMBTaskDeleteStatusCompleteRec& done = m_deleteComplete;
-        const TPvLkMBTaskDeleteStatusRec& r = m_deleteReq;
-        done = {};
-        done.AccountID = r.Account.AccountID;
-        done.Flag = r.Flag;
-        done.Mode = r.Mode;
-        guarded([&] {
-            if (stopped())
-                return;
+        done.Status = taskStatus(status);
+        done.Poster = status.User;
+        done.OtherUser = inReplyToUser(done.Status);
+    }
+
+    void sendDirectMessage(const TPvLkMBTaskPublishStatusRec& r, TPvLkMBTaskPublishStatusCompleteRec& done)
+    {
+        done.Result = 1;
+        if (!hasNames(r.OtherUser))
+            return refuse(QStringLiteral("A direct message needs a recipient."));
+        if (!r.PictureFile.isEmpty())
+            return refuse(QStringLiteral("A direct message cannot carry a picture."));
+        TPvLkMBMSendDirectMessageRec request;
+        request.Recipient = r.OtherUser;
+        request.Text = r.Text;
+        request.InReplyToId = r.ReplyToStatusId;
+        TPvLkMBMSendDirectMessageResultRec result;
+        if (!call(&IPvLkMicroBlogMapper::SendDirectMessage, request, result))
+            return;
+        done.Status = messageStatus(result.Message);
+        done.Poster = result.Message.Sender;
+        done.OtherUser = namesUser(r.OtherUser);
+    }
+
+    void publishPicture(const TPvLkMBTaskPublishStatusRec& r, TPvLkMBTaskPublishStatusCompleteRec& done)
+    {
+        if (!QFileInfo(r.PictureFile).isFile())
+            return refuse(QStringLiteral("The picture %1 cannot be read.").arg(r.PictureFile));
+        TPvLkMBMUpdateStatusWithPicRec request;
+        request.Text = r.Text;
+        request.PicturePath = r.PictureFile;
+        request.PictureFileName = QFileInfo(r.PictureFile).fileName();
+        request.ContentType = PictureContentType(r.PictureFile);
+        TPvLkMBMUpdateStatusWithPicResultRec result;
+        if (call(&IPvLkMicroBlogMapper::UpdateStatusWithPic, request, result))
+            takePublished(result.Status, done);
+    }
+
+    void publishReply(const TPvLkMBTaskPublishStatusRec& r, TPvLkMBTaskPublishStatusCompleteRec& done)
+    {
+        TPvLkMBMUpdateReplierStatusRec request;
+        request.RepliedUser = r.OtherUser;
+        request.InReplyToStatusId = r.ReplyToStatusId;
+        request.CommentId = r.SecondId;
+        request.Text = r.Text;
+        TPvLkMBMUpdateReplierStatusResultRec result;
+        if (!call(&IPvLkMicroBlogMapper::UpdateReplierStatus, request, result))
+            return;
+        done.Result = result.Kind;
+        TPvLkMBMStatusRec status = result.Status;
+        if (status.InReplyToStatusId.isEmpty()) {
+            const std::int32_t service = r.Service.ServiceCode;
+            const bool byStatus = service == 8 || service == 9 || service == 12;
+            status.InReplyToStatusId = byStatus && !r.SecondId.isEmpty() ? r.SecondId : r.ReplyToStatusId;
+            status.InReplyToUserId = r.OtherUser.UserId;
+            status.InReplyToUserName = r.OtherUser.UserName;
+            status.InReplyToNickName = r.OtherUser.ScreenName;
+        }
+        takePublished(status, done);
+        if (done.OtherUser.Id.isEmpty() || done.OtherUser.UserName.isEmpty())
+            done.OtherUser = namesUser(r.OtherUser);
+    }
+
+    void runDeleteStatus(const TPvLkMBTaskDeleteStatusRec& r, TPvLkMBTaskDeleteStatusCompleteRec& done)
+    {
+        calls([&] {
             switch (r.Mode) {
             case 1: {
                 TPvLkMBMDestroyStatusRec request;
                 request.Id = r.Id;
                 request.Kind = r.Kind;
                 TPvLkMBMDestroyStatusResultRec result;
-                m_mapper->DestroyStatus(request, result);
-                if (succeeded()) {
-                    done.Status = taskStatus(result.Status);
-                    done.User = result.Status.User;
-                    done.Deleted = result.Deleted;
-                }
+                if (!call(&IPvLkMicroBlogMapper::DestroyStatus, request, result))
+                    break;
+                done.Status = taskStatus(result.Status);
+                done.User = result.Status.User;
+                done.Deleted = result.Deleted;
                 break;
             }
             case 2: {
                 TPvLkMBMDestroyDirectMessasgeRec request;
                 request.Id = r.Id;
                 TPvLkMBMDestroyDirectMessasgeResultRec result;
-                m_mapper->DestroyDirectMessasge(request, result);
-                if (succeeded()) {
-                    done.Status = messageStatus(result.Message);
-                    done.Status.InReplyToUserName = result.Message.RecipientUserName;
-                    done.Status.InReplyToNickName = result.Message.RecipientNickName;
-                    done.User = result.Message.Sender;
-                    done.Deleted = result.Deleted;
-                }
+                if (!call(&IPvLkMicroBlogMapper::DestroyDirectMessasge, request, result))
+                    break;
+                done.Status = messageStatus(result.Message);
+                done.Status.InReplyToUserName = result.Message.RecipientUserName;
+                done.Status.InReplyToNickName = result.Message.RecipientNickName;
+                done.User = result.Message.Sender;
+                done.Deleted = result.Deleted;
                 break;
             }
-            case 3: {
-                TPvLkMBMDeleteCommentRec request;
-                request.Id = r.Id;
-                TPvLkMBMDeleteCommentResultRec result;
-                m_mapper->DeleteComment(request, result);
-                if (succeeded()) {
-                    done.Comment = taskComment(result.Comment);
-                    done.Deleted = result.Deleted;
-                }
-                break;
-            }
+            case 3: deleteComment(r.Id, done); break;
             default: refuse(QStringLiteral("Unknown delete mode %1.").arg(r.Mode)); break;
             }
         });
         if (r.Mode != 3 && done.Status.Id.isEmpty())
             done.Status.Id = r.Id;
-        complete(done, &Handlers::OnDeleteStatusComplete);
     }
 
-    void runFriendShip()
+    template <class Done>
+    void deleteComment(const QString& id, Done& done)
     {
-        TPvLkMBTaskFriendShipMaintainanceCompleteRec& done = m_friendComplete;
-        const TPvLkMBTaskFriendShipMaintainanceRec& r = m_friendReq;
-        done = {};
-        done.Mode = r.Mode;
-        done.AccountID = r.Account.AccountID;
-        done.ServiceCode = r.Service.ServiceCode;
-        guarded([&] {
-            if (stopped())
-                return;
+        TPvLkMBMDeleteCommentRec request;
+        request.Id = id;
+        TPvLkMBMDeleteCommentResultRec result;
+        if (!call(&IPvLkMicroBlogMapper::DeleteComment, request, result))
+            return;
+        done.Comment = taskComment(result.Comment);
+        done.Deleted = result.Deleted;
+    }
+
+    void runFriendShipMaintainance(const TPvLkMBTaskFriendShipMaintainanceRec& r,
+                                   TPvLkMBTaskFriendShipMaintainanceCompleteRec& done)
+    {
+        calls([&] {
             if (!hasNames(r.Target) && r.Target.ScreenName.isEmpty())
                 return refuse(QStringLiteral("The friendship request names no user."));
             switch (r.Mode) {
@@ -1202,8 +1091,7 @@ private:
                 TPvLkMBMFriendShipDestroyRec request;
                 request.Target = r.Target;
                 TPvLkMBMFriendShipDestroyResultRec result;
-                m_mapper->FriendShipDestroy(request, result);
-                if (succeeded())
+                if (call(&IPvLkMicroBlogMapper::FriendShipDestroy, request, result))
                     done.User = result.User.User;
                 break;
             }
@@ -1212,226 +1100,141 @@ private:
                 request.UserA = r.Account.UserNames;
                 request.UserB = r.Target;
                 TPvLkMBMFriendShipExistsResultRec result;
-                m_mapper->FriendShipExists(request, result);
-                if (succeeded())
+                if (call(&IPvLkMicroBlogMapper::FriendShipExists, request, result))
                     done.Exists = result.Exists;
                 break;
             }
             default: refuse(QStringLiteral("Unknown friendship mode %1.").arg(r.Mode)); break;
             }
         });
-        complete(done, &Handlers::OnFriendShipMaintainanceComplete);
     }
 
-    void runShowUser()
+    void runShowUser(const TPvLkMBTaskShowUserRec& r, TPvLkMBTaskShowUserCompleteRec& done)
     {
-        TPvLkMBTaskShowUserCompleteRec& done = m_showUserComplete;
-        const TPvLkMBTaskShowUserRec& r = m_showUserReq;
-        done = {};
-        done.AccountID = r.Account.AccountID;
-        done.ServiceCode = r.Service.ServiceCode;
-        done.Tag1 = r.Tag1;
-        done.Tag2 = r.Tag2;
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] {
             const bool anyTarget = hasNames(r.Target) || !r.Target.ScreenName.isEmpty();
             TPvLkMBMShowUserRec request;
             request.Target = anyTarget ? r.Target : r.Account.UserNames;
             TPvLkMBMShowUserResultRec result;
-            m_mapper->ShowUser(request, result);
-            if (succeeded())
+            if (call(&IPvLkMicroBlogMapper::ShowUser, request, result))
                 done.User = result.Profile.User;
         });
-        complete(done, &Handlers::OnShowUserComplete);
     }
 
-    void runFavourite()
+    // Favourites and blocks name one status or user: mode 1 adds it, 2 removes it; take gets the
+    // answer of a call that succeeded.
+    template <class AddReq, class AddRes, class RemoveReq, class RemoveRes, class Take>
+    void addOrRemove(std::uint8_t mode, const QString& id, const QString& what,
+                     void (IPvLkMicroBlogMapper::*add)(const AddReq&, AddRes&),
+                     void (IPvLkMicroBlogMapper::*remove)(const RemoveReq&, RemoveRes&), Take take)
     {
-        TPvLkMBTaskOrganizeFavouriteCompleteRec& done = m_favouriteComplete;
-        done = {};
-        done.Mode = m_favouriteReq.Mode;
-        done.AccountID = m_favouriteReq.Account.AccountID;
-        guarded([&] {
-            if (stopped())
-                return;
-            TPvLkMBMItemIdRequestRec request;
-            request.Id = m_favouriteReq.StatusId;
-            TPvLkMBMStatusRec status;
-            if (done.Mode == 1) {
-                TPvLkMBMFavoritesCreateResultRec result;
-                m_mapper->FavoritesCreate({request}, result);
-                status = result.Status;
-            } else if (done.Mode == 2) {
-                TPvLkMBMFavoritesDestroyResultRec result;
-                m_mapper->FavoritesDestroy({request}, result);
-                status = result.Status;
-            } else {
-                return refuse(QStringLiteral("Unknown favourite mode %1.").arg(done.Mode));
-            }
-            if (succeeded()) {
-                done.Status = taskStatus(status);
-                done.User = status.User;
-            }
+        TPvLkMBMItemIdRequestRec request;
+        request.Id = id;
+        if (mode == 1) {
+            AddRes result;
+            if (call(add, {request}, result))
+                take(result);
+        } else if (mode == 2) {
+            RemoveRes result;
+            if (call(remove, {request}, result))
+                take(result);
+        } else {
+            refuse(QStringLiteral("Unknown %1 mode %2.").arg(what).arg(mode));
+        }
+    }
+
+    void runOrganizeFavourite(const TPvLkMBTaskOrganizeFavouriteRec& r, TPvLkMBTaskOrganizeFavouriteCompleteRec& done)
+    {
+        calls([&] {
+            addOrRemove(done.Mode, r.StatusId, QStringLiteral("favourite"), &IPvLkMicroBlogMapper::FavoritesCreate,
+                        &IPvLkMicroBlogMapper::FavoritesDestroy, [&](const auto& result) {
+                            done.Status = taskStatus(result.Status);
+                            done.User = result.Status.User;
+                        });
         });
-        complete(done, &Handlers::OnOrganizeFavouriteComplete);
     }
 
-    void runLatestIds()
+    void runBlocksMaintainance(const TPvLkMBTaskBlocksMaintainanceRec& r, TPvLkMBTaskBlocksMaintainanceCompleteRec& done)
     {
-        TPvLkMBTaskGetStatusGroupLatestIDCompleteRec& done = m_latestComplete;
-        done = {};
-        done.AccountID = m_latestReq.Account.AccountID;
-        done.ServiceCode = m_latestReq.Service.ServiceCode;
+        calls([&] {
+            addOrRemove(done.Mode, r.UserId, QStringLiteral("block"), &IPvLkMicroBlogMapper::BlocksCreate,
+                        &IPvLkMicroBlogMapper::BlocksDestroy, [&](const auto& result) {
+                            done.Result = result.Success;
+                            done.User = result.Profile.User;
+                        });
+        });
+    }
+
+    // In this order; a failed group does not stop the next.
+    void runGetStatusGroupLatestID(const TPvLkMBTaskGetStatusGroupLatestIDRec& r,
+                                   TPvLkMBTaskGetStatusGroupLatestIDCompleteRec& done)
+    {
         TPvLkMBMListRequestRec newest;
         newest.Count = 1;
-        const auto add = [&](std::uint8_t group, const TPvLkMBMStatusListResultRec& result) {
-            if (succeeded() && !result.Statuses.isEmpty() && !result.Statuses.first().Id.isEmpty())
-                done.Entries.append({group, taskStatus(result.Statuses.first())});
-        };
-        const std::uint8_t groups = m_latestReq.Groups;
-        // In this order; a failed group does not stop the next.
-        if ((groups & 4) != 0 && !stopped())
-            guarded([&] {
-                TPvLkMBMGetFriendsStatusResultRec result;
-                m_mapper->GetFriendsStatus({newest}, result);
-                add(2, result);
-            });
-        if ((groups & 2) != 0 && !stopped())
-            guarded([&] {
-                TPvLkMBMGetUserStatusResultRec result;
-                m_mapper->GetUserStatus({newest}, result);
-                add(1, result);
-            });
-        if ((groups & 8) != 0 && !stopped())
-            guarded([&] {
-                TPvLkMBMGetRepliesStatusResultRec result;
-                m_mapper->GetRepliesStatus({newest}, result);
-                add(3, result);
-            });
-        if ((groups & 16) != 0 && !stopped())
-            guarded([&] {
-                TPvLkMBMGetDirectMessagesResultRec result;
-                m_mapper->GetDirectMessages({newest}, result);
-                if (succeeded() && !result.Messages.isEmpty() && !result.Messages.first().Id.isEmpty())
-                    done.Entries.append({4, messageStatus(result.Messages.first())});
-            });
-        if ((groups & 64) != 0 && !stopped())
-            guarded([&] {
-                TPvLkMBMGetFavoritesStatusResultRec result;
-                m_mapper->GetFavoritesStatus({newest}, result);
-                add(6, result);
-            });
-        complete(done, &Handlers::OnGetStatusGroupLatestIDComplete);
+        newestOf(r.Groups & 4, 2, &IPvLkMicroBlogMapper::GetFriendsStatus, {newest}, done);
+        newestOf(r.Groups & 2, 1, &IPvLkMicroBlogMapper::GetUserStatus, {newest}, done);
+        newestOf(r.Groups & 8, 3, &IPvLkMicroBlogMapper::GetRepliesStatus, {newest}, done);
+        newestOf(r.Groups & 16, 4, &IPvLkMicroBlogMapper::GetDirectMessages, {newest}, done);
+        newestOf(r.Groups & 64, 6, &IPvLkMicroBlogMapper::GetFavoritesStatus, {newest}, done);
     }
 
-    void runBlocks()
+    template <class Req, class Res>
+    void newestOf(bool asked, std::uint8_t group, void (IPvLkMicroBlogMapper::*op)(const Req&, Res&), const Req& request,
+                  TPvLkMBTaskGetStatusGroupLatestIDCompleteRec& done)
     {
-        TPvLkMBTaskBlocksMaintainanceCompleteRec& done = m_blocksComplete;
-        done = {};
-        done.Mode = m_blocksReq.Mode;
-        done.AccountID = m_blocksReq.Account.AccountID;
-        done.ServiceCode = m_blocksReq.Service.ServiceCode;
+        if (!asked || stopped())
+            return;
         guarded([&] {
-            if (stopped())
+            Res result;
+            if (!call(op, request, result))
                 return;
-            TPvLkMBMItemIdRequestRec request;
-            request.Id = m_blocksReq.UserId;
-            TPvLkMBMBlocksResultRec answer;
-            if (done.Mode == 1) {
-                TPvLkMBMBlocksCreateResultRec result;
-                m_mapper->BlocksCreate({request}, result);
-                answer = result;
-            } else if (done.Mode == 2) {
-                TPvLkMBMBlocksDestroyResultRec result;
-                m_mapper->BlocksDestroy({request}, result);
-                answer = result;
-            } else {
-                return refuse(QStringLiteral("Unknown block mode %1.").arg(done.Mode));
-            }
-            if (succeeded()) {
-                done.Result = answer.Success;
-                done.User = answer.Profile.User;
+            if constexpr (requires { result.Messages; }) {
+                if (!result.Messages.isEmpty() && !result.Messages.first().Id.isEmpty())
+                    done.Entries.append({group, messageStatus(result.Messages.first())});
+            } else if (!result.Statuses.isEmpty() && !result.Statuses.first().Id.isEmpty()) {
+                done.Entries.append({group, taskStatus(result.Statuses.first())});
             }
         });
-        complete(done, &Handlers::OnBlocksMaintainanceComplete);
     }
 
-    void runGetComments()
+    void runGetComments(const TPvLkMBTaskGetCommentsRec& r, TPvLkMBTaskGetCommentsCompleteRec& done)
     {
-        TPvLkMBTaskGetCommentsCompleteRec& done = m_commentsComplete;
-        done = {};
-        done.Tag = m_commentsReq.Tag;
-        done.AccountID = m_commentsReq.Account.AccountID;
-        guarded([&] {
-            if (stopped())
-                return;
-            TPvLkMBMGetCommentsRec request;
-            request.SinceId = m_commentsReq.SinceId;
-            request.SinceDate = m_commentsReq.SinceDate;
-            request.Count = m_commentsReq.Count;
+        calls([&] {
             TPvLkMBMGetCommentsResultRec result;
-            m_mapper->GetComments(request, result);
-            if (!succeeded())
+            if (!call(&IPvLkMicroBlogMapper::GetComments, commentsRequest(r), result))
                 return;
             done.NewestId = result.NewestId;
             done.NewestCreatedAt = result.NewestCreatedAt;
             for (const auto& comment : result.Comments)
                 done.Comments.append(taskComment(comment));
         });
-        complete(done, &Handlers::OnGetCommentsComplete);
     }
 
-    void runReplyComment()
+    template <class Done>
+    void replyComment(const QString& statusId, const QString& commentId, const QString& text, Done& done)
     {
-        TPvLkMBTaskReplyCommentCompleteRec& done = m_replyComplete;
-        done = {};
-        done.AccountID = m_replyReq.Account.AccountID;
-        done.Tag = m_replyReq.Tag;
-        guarded([&] {
-            if (stopped())
-                return;
-            TPvLkMBMReplyCommentRec request;
-            request.StatusId = m_replyReq.StatusId;
-            request.CommentId = m_replyReq.CommentId;
-            request.Text = m_replyReq.Text;
-            TPvLkMBMReplyCommentResultRec result;
-            m_mapper->ReplyComment(request, result);
-            if (succeeded())
-                done.Comment = taskComment(result.Comment);
-        });
-        complete(done, &Handlers::OnReplyCommentComplete);
+        TPvLkMBMReplyCommentRec request;
+        request.StatusId = statusId;
+        request.CommentId = commentId;
+        request.Text = text;
+        TPvLkMBMReplyCommentResultRec result;
+        if (call(&IPvLkMicroBlogMapper::ReplyComment, request, result))
+            done.Comment = taskComment(result.Comment);
     }
 
-    void runDeleteComment()
+    void runReplyComment(const TPvLkMBTaskReplyCommentRec& r, TPvLkMBTaskReplyCommentCompleteRec& done)
     {
-        TPvLkMBTaskDeleteCommentCompleteRec& done = m_deleteCommentComplete;
-        done = {};
-        done.AccountID = m_deleteCommentReq.Account.AccountID;
-        guarded([&] {
-            if (stopped())
-                return;
-            TPvLkMBMDeleteCommentRec request;
-            request.Id = m_deleteCommentReq.CommentId;
-            TPvLkMBMDeleteCommentResultRec result;
-            m_mapper->DeleteComment(request, result);
-            if (succeeded()) {
-                done.Comment = taskComment(result.Comment);
-                done.Deleted = result.Deleted;
-            }
-        });
-        complete(done, &Handlers::OnDeleteCommentComplete);
+        calls([&] { replyComment(r.StatusId, r.CommentId, r.Text, done); });
     }
 
-    void runPrepareLogin()
+    void runDeleteComment(const TPvLkMBTaskDeleteCommentRec& r, TPvLkMBTaskDeleteCommentCompleteRec& done)
     {
-        TPvLkMBTaskPrepareLoginCompleteRec& done = m_prepareLoginComplete;
-        done = {};
-        done.AccountID = m_prepareLoginReq.Account.AccountID;
-        done.ServiceCode = m_prepareLoginReq.Service.ServiceCode;
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] { deleteComment(r.CommentId, done); });
+    }
+
+    void runPrepareLogin(const TPvLkMBTaskPrepareLoginRec&, TPvLkMBTaskPrepareLoginCompleteRec& done)
+    {
+        calls([&] {
             TPvLkMBMPrepareLoginResultRec result;
             m_mapper->PrepareLogin(result);
             if (!succeeded())
@@ -1440,30 +1243,21 @@ private:
             done.RequestTokenSecret = result.RequestTokenSecret;
             done.SignInUrl = result.AuthorizeUrl;
         });
-        complete(done, &Handlers::OnPrepareLoginComplete);
     }
 
-    void runLogin()
+    void runLogin(const TPvLkMBTaskLoginRec& r, TPvLkMBTaskLoginCompleteRec& done)
     {
-        TPvLkMBTaskLoginCompleteRec& done = m_loginComplete;
-        done = {};
-        done.AccountID = m_loginReq.Account.AccountID;
-        done.ServiceCode = m_loginReq.Service.ServiceCode;
-        guarded([&] {
-            if (stopped())
-                return;
+        calls([&] {
             TPvLkMBMLoginRec request;
-            request.RequestToken = m_loginReq.RequestToken;
-            request.RequestTokenSecret = m_loginReq.RequestTokenSecret;
-            request.Verifier = m_loginReq.Verifier;
+            request.RequestToken = r.RequestToken;
+            request.RequestTokenSecret = r.RequestTokenSecret;
+            request.Verifier = r.Verifier;
             TPvLkMBMLoginResultRec result;
-            m_mapper->Login(request, result);
-            if (!succeeded())
+            if (!call(&IPvLkMicroBlogMapper::Login, request, result))
                 return;
             done.OAuthToken = result.AccessToken;
             done.OAuthTokenSecret = result.AccessTokenSecret;
         });
-        complete(done, &Handlers::OnLoginComplete);
     }
 
     const pv::IntfPtr<IPvLkMicroBlogMapper> m_mapper;
@@ -1480,44 +1274,12 @@ private:
     Handlers m_handlers;
 
     // One request and one completion per kind; only the prepared kind's are used.
-    TPvLkMBTGetPublicStatusRec m_publicReq;
-    TPvLkMBTGetPublicStatusCompleteRec m_publicComplete;
-    TPvLkMBTGetUserStatusRec m_userStatusReq;
-    TPvLkMBTGetUserStatusCompleteRec m_userStatusComplete;
-    TPvLkMBTUpdateStatusRec m_updateReq;
-    TPvLkMBTUpdateStatusCompleteRec m_updateComplete;
-    TPvLkMBTVerifyCredentialsRec m_credentialsReq;
-    TPvLkMBTVerifyCredentialsCompleteRec m_credentialsComplete;
-    TPvLkMBTaskVerifyAccountRec m_verifyReq;
-    TPvLkMBTaskVerifyAccountCompleteRec m_verifyComplete;
-    TPvLkMBTaskBackupUserGroupRec m_userGroupReq;
-    TPvLkMBTaskBackupUserGroupCompleteRec m_userGroupComplete;
-    TPvLkMBTaskBackupStatusGroupRec m_statusGroupReq;
-    TPvLkMBTaskBackupStatusGroupCompleteRec m_statusGroupComplete;
-    TPvLkMBTaskPublishStatusRec m_publishReq;
-    TPvLkMBTaskPublishStatusCompleteRec m_publishComplete;
-    TPvLkMBTaskDeleteStatusRec m_deleteReq;
-    TPvLkMBTaskDeleteStatusCompleteRec m_deleteComplete;
-    TPvLkMBTaskFriendShipMaintainanceRec m_friendReq;
-    TPvLkMBTaskFriendShipMaintainanceCompleteRec m_friendComplete;
-    TPvLkMBTaskShowUserRec m_showUserReq;
-    TPvLkMBTaskShowUserCompleteRec m_showUserComplete;
-    TPvLkMBTaskOrganizeFavouriteRec m_favouriteReq;
-    TPvLkMBTaskOrganizeFavouriteCompleteRec m_favouriteComplete;
-    TPvLkMBTaskGetStatusGroupLatestIDRec m_latestReq;
-    TPvLkMBTaskGetStatusGroupLatestIDCompleteRec m_latestComplete;
-    TPvLkMBTaskBlocksMaintainanceRec m_blocksReq;
-    TPvLkMBTaskBlocksMaintainanceCompleteRec m_blocksComplete;
-    TPvLkMBTaskGetCommentsRec m_commentsReq;
-    TPvLkMBTaskGetCommentsCompleteRec m_commentsComplete;
-    TPvLkMBTaskReplyCommentRec m_replyReq;
-    TPvLkMBTaskReplyCommentCompleteRec m_replyComplete;
-    TPvLkMBTaskDeleteCommentRec m_deleteCommentReq;
-    TPvLkMBTaskDeleteCommentCompleteRec m_deleteCommentComplete;
-    TPvLkMBTaskPrepareLoginRec m_prepareLoginReq;
-    TPvLkMBTaskPrepareLoginCompleteRec m_prepareLoginComplete;
-    TPvLkMBTaskLoginRec m_loginReq;
-    TPvLkMBTaskLoginCompleteRec m_loginComplete;
+#define PV_MBTASK_RECORDS(kind, name, prefix)                                                                          \
+    prefix##name##Rec m_##name##Request;                                                                               \
+    prefix##name##CompleteRec m_##name##Done;
+    PV_MBTASK_JOBS(PV_MBTASK_RECORDS)
+#undef PV_MBTASK_RECORDS
+    QString m_iconFolder; // the site icon's folder of a verified account
 };
 
 } // namespace

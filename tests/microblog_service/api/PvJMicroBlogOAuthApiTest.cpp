@@ -414,6 +414,11 @@ TEST_F(OAuthClient, FollowingReadsAlreadyFollowingFromTheHttpStatus)
         {12, "sohu", 200, R"({"id": "9"})", 4, true, nullptr},
         {3, "fanfou", 200, "<?xml version=\"1.0\"?><hash><error>已经是你关注的人了</error></hash>", 5, true, nullptr},
         {1, "twitter", 200, xmlUser, 4, true, nullptr},
+        {1, "twitter", 403, "<?xml version=\"1.0\"?><hash><error>Could not follow user: x is already on your list.</error></hash>",
+         5, true, nullptr},
+        // A refused login is no answer about the user.
+        {1, "twitter", 401, "<?xml version=\"1.0\"?><hash><error>Could not authenticate you.</error></hash>", 2, false,
+         nullptr},
         {10, "tencent", 200, "<root><ret>0</ret><msg>ok</msg></root>", 4, true, "name"},
         {11, "netease", 200, R"({"id": "9", "screen_name": "x"})", 4, true, "screen_name"},
         {13, "plurk", 200, R"({"success_text": "ok"})", 4, true, "user_id"},

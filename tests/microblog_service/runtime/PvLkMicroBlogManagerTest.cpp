@@ -5,6 +5,7 @@
 
 #include "core/binder/PvJDLLBinder.h"
 #include "microblog_service/runtime/PvLkMicroBlogManager.h"
+#include "microblog_service/runtime/PvLkMicroBlogTaskTypes.h"
 #include "microblog_service/runtime/PvLkUserPicDownload.h"
 
 #include <QBuffer>
@@ -294,6 +295,111 @@ TEST_F(MicroBlogManager, CancellingQueuedRunningAndAll)
     const auto ids = events.jobIds();
     EXPECT_EQ(ids.size(), 2);
     EXPECT_TRUE(events.statuses().last().Success);
+}
+
+// A job's task of the test's own. Cancelled, it reports its end at once and runs the test's step
+// before it returns; only locals are touched after the end was reported, as the object may be gone.
+class TaskEndingWhileCancelled final : public pv::InterfacedObject<IPvTaskThread> {
+public:
+    struct State {
+        std::mutex lock;
+        bool cancelling = false;
+        bool cancelled = false;
+        bool freed = false;
+        bool freedWhileCancelling = false;
+    };
+    TaskEndingWhileCancelled(std::shared_ptr<State> state, const TPvLkMBTaskEventRec& events, std::function<void()> step)
+        : m_state(std::move(state)), m_finished(events.OnTaskFinished), m_step(std::move(step))
+    {
+    }
+    ~TaskEndingWhileCancelled() override
+    {
+        std::lock_guard lock(m_state->lock);
+        m_state->freed = true;
+        m_state->freedWhileCancelling = m_state->cancelling;
+    }
+    bool Cancel() override
+    {
+        const auto state = m_state;
+        const auto finished = m_finished;
+        const auto step = m_step;
+        {
+            std::lock_guard lock(state->lock);
+            if (state->cancelled)
+                return true;
+            state->cancelled = state->cancelling = true;
+        }
+        TPvLkTaskActionRec end;
+        end.TaskState = 6;
+        finished(end);
+        step();
+        std::lock_guard lock(state->lock);
+        state->cancelling = false;
+        return true;
+    }
+    bool CancelByTaskID(std::int32_t, bool) override { return true; }
+    void TerminateAndWait() override {}
+    void TerminateAndKill() override {}
+    std::int32_t GetTaskID() override { return 0; }
+    std::uint32_t GetThreadID() override { return 0; }
+    void SetTaskID(std::int32_t) override {}
+    void ExtraHook() override {}
+    void Start() override {}
+    std::uint32_t WaitForFinish() override { return 0; }
+
+private:
+    const std::shared_ptr<State> m_state;
+    const TPvLkMBTaskEvent<TPvLkTaskActionRec> m_finished;
+    const std::function<void()> m_step;
+};
+
+// A task that ends just as its job is cancelled leaves the running list, and the next job's start
+// frees the ended tasks: the cancel must still hold its own reference to the task it calls.
+TEST_F(MicroBlogManager, CancellingAJobWhoseTaskEndsMeanwhileCallsNoFreedTask)
+{
+    std::mutex lock;
+    std::condition_variable cv;
+    int starts = 0;
+    const auto first = std::make_shared<TaskEndingWhileCancelled::State>();
+    ManagerEvents events;
+    pv::IntfPtr<IPvLkMicroBlogManager> m;
+    std::atomic<std::int32_t> ids{100};
+    TPvLkMicroBlogManagerOptions options;
+    options.NewUniqueId = [&ids] { return ++ids; };
+    options.StartTask = [&](const TPvLkMBTaskEventRec& events, const std::function<void(IPvLkMicroBlogTask&)>&) {
+        std::lock_guard guard(lock);
+        const bool isFirst = ++starts == 1;
+        cv.notify_all();
+        if (!isFirst)
+            return pv::IntfPtr<IPvTaskThread>(
+                new TaskEndingWhileCancelled(std::make_shared<TaskEndingWhileCancelled::State>(), events, [] {}));
+        // The first job's task, ending while it is cancelled: a second job starts meanwhile.
+        return pv::IntfPtr<IPvTaskThread>(new TaskEndingWhileCancelled(first, events, [&] {
+            m->PublishStatus(publish(2));
+            std::unique_lock wait(lock);
+            // The cap only keeps a stalled queue from hanging the run.
+            EXPECT_TRUE(cv.wait_for(wait, std::chrono::seconds(30), [&] { return starts >= 2; }));
+        }));
+    };
+    m = manager(events, options);
+    m->PublishStatus(publish(1));
+    const std::int32_t jobId = ids.load();
+    // The task is listed with its job once its start returned: cancel until it was reached.
+    QElapsedTimer cap;
+    cap.start();
+    const auto reached = [&] {
+        std::lock_guard guard(first->lock);
+        return first->cancelled;
+    };
+    while (!reached() && cap.elapsed() < 20000) {
+        EXPECT_TRUE(m->CancelTask(jobId));
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(reached());
+    std::lock_guard guard(first->lock);
+    EXPECT_FALSE(first->freedWhileCancelling);
+    // Freed once the cancel let it go.
+    EXPECT_TRUE(first->freed);
 }
 
 TEST_F(MicroBlogManager, AnswersGivenAtOnceAndRefusedRequests)
@@ -702,7 +808,10 @@ TEST_F(MicroBlogManagerPictures, SohuBackupsWaitForTheDetailsOfTheirUsers)
         R"( {"id": "2", "text": "again", "in_reply_to_screen_name": "Bob", "user": {"id": "u1", "name": "me", "screen_name": "Me"}},)"
         R"( {"id": "3", "text": "fw", "user": {"id": "u1", "name": "me", "screen_name": "Me"},)"
         R"(  "retweeted_status": {"id": "9", "text": "r", "user": {"id": "r1", "name": "rita", "screen_name": "Rita"}}},)"
-        R"( {"id": "4", "text": "known", "in_reply_to_screen_name": "Carl", "user": {"id": "u1", "name": "me", "screen_name": "Me"}}])");
+        R"( {"id": "4", "text": "known", "in_reply_to_screen_name": "Carl", "user": {"id": "u1", "name": "me", "screen_name": "Me"}},)"
+        R"( {"id": "5", "text": "fw known", "user": {"id": "u1", "name": "me", "screen_name": "Me"},)"
+        R"(  "retweeted_status": {"id": "8", "text": "d", "user": {"id": "d4", "name": "dora", "screen_name": "Dora"}}},)"
+        R"( {"id": "6", "text": "known again", "in_reply_to_screen_name": "Carl", "user": {"id": "u1", "name": "me", "screen_name": "Me"}}])");
     peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.json"), timeline,
                QJsonObject{{"type", "application/json"}});
     peer.reply(QStringLiteral("sohu"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.json"),
@@ -718,9 +827,13 @@ TEST_F(MicroBlogManagerPictures, SohuBackupsWaitForTheDetailsOfTheirUsers)
     QStringList asked;
     m->SetOnQueryFriend([&](std::int32_t service, TPvLkMicroBlogUserRec& user) {
         asked << QStringLiteral("%1:%2").arg(service).arg(user.NickName);
-        // The program knows Carl from its stored friends.
-        if (user.NickName == QLatin1String("Carl"))
+        // The program knows Carl and Dora from its stored friends.
+        if (user.NickName == QLatin1String("Carl")) {
             user.UserId = QStringLiteral("c3");
+            user.UserName = QStringLiteral("carl");
+        }
+        if (user.NickName == QLatin1String("Dora"))
+            user.PictureUrl = QStringLiteral("http://p/d.gif");
     });
     LastRecord<TPvLkMicroBlogBackupStatusGroupCompleteRec> backup;
     m->SetOnBackupStatusGroupComplete([&](TPvLkMicroBlogBackupStatusGroupCompleteRec& rec) {
@@ -737,14 +850,21 @@ TEST_F(MicroBlogManagerPictures, SohuBackupsWaitForTheDetailsOfTheirUsers)
     ASSERT_TRUE(events.waitCompletions(1));
     const auto rec = backup.get();
     ASSERT_TRUE(rec.TaskAction.ExecutionStatus.Success) << rec.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
-    ASSERT_EQ(rec.Statuses.size(), 4);
+    ASSERT_EQ(rec.Statuses.size(), 6);
     // Each nick name asked once, in order; the details filled into every entry that names them.
-    EXPECT_EQ(asked, (QStringList{"12:Bob", "12:Rita", "12:Carl"}));
+    EXPECT_EQ(asked, (QStringList{"12:Bob", "12:Rita", "12:Carl", "12:Dora"}));
     EXPECT_EQ(rec.Statuses[0].SecondUser.UserId, QStringLiteral("b7"));
     EXPECT_EQ(rec.Statuses[1].SecondUser.UserId, QStringLiteral("b7"));
     EXPECT_EQ(rec.Statuses[1].SecondUser.PictureUrl, QStringLiteral("http://p/b.gif"));
     EXPECT_EQ(rec.Statuses[2].Status.RetweetedStatus.User.PictureUrl, QStringLiteral("http://p/r.gif"));
-    EXPECT_TRUE(rec.Statuses[3].SecondUser.UserId.isEmpty());
+    // What the program filled in stays, in every entry naming the user, and asks the service nothing.
+    for (const int i : {3, 5}) {
+        EXPECT_EQ(rec.Statuses[i].SecondUser.UserId, QStringLiteral("c3"));
+        EXPECT_EQ(rec.Statuses[i].SecondUser.UserName, QStringLiteral("carl"));
+        EXPECT_EQ(rec.Statuses[i].SecondUser.NickName, QStringLiteral("Carl"));
+    }
+    EXPECT_EQ(rec.Statuses[4].Status.RetweetedStatus.User.PictureUrl, QStringLiteral("http://p/d.gif"));
+    EXPECT_EQ(rec.Statuses[4].Status.RetweetedStatus.User.UserId, QStringLiteral("d4"));
     // The detail jobs raise no event of their own; the backup came once.
     QThread::msleep(200);
     EXPECT_EQ(backup.count(), 1);
