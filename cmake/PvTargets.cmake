@@ -1,4 +1,5 @@
 # Shared helpers for the folder targets.
+set(PV_SOURCE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Precompiled Qt headers. Making one costs about as much as compiling a batch of sources, so every
 # library shares one (and every test one with the test framework); a target with only a few sources
@@ -91,7 +92,7 @@ endfunction()
 
 # pv_test(<folder-label> [LINK libs...]) : one test executable per folder, every *.cpp in it.
 function(pv_test label)
-  cmake_parse_arguments(A "" "" "LINK;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "" "LINK;SOURCES;ISOLATED" ${ARGN})
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
@@ -108,9 +109,24 @@ function(pv_test label)
     PV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PV_PYTHON="/usr/bin/python3")
   pv_precompile(${tname} TEST)
-  gtest_discover_tests(${tname}
-    TEST_PREFIX "${label}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  pv_suite_tests(${tname} ${label} ISOLATED ${A_ISOLATED})
+endfunction()
+
+# One CTest test per suite of a test executable, listed when CTest starts (see PvSuiteTests.cmake).
+# Suites named after ISOLATED run one process per case. Every test requires the run fixture, which
+# empties the folder of templates that the processes of one run share.
+function(pv_suite_tests tname label)
+  cmake_parse_arguments(A "" "" "ISOLATED" ${ARGN})
+  set(env "QT_QPA_PLATFORM=offscreen" "PV_TEST_RUN_DIR=${CMAKE_BINARY_DIR}/test-run")
+  set(incl ${CMAKE_CURRENT_BINARY_DIR}/${tname}_include.cmake)
+  file(WRITE ${incl}
+    "set(PV_EXE [==[${CMAKE_BINARY_DIR}/tests/${tname}]==])\n"
+    "set(PV_LABEL [==[${label}]==])\n"
+    "set(PV_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${tname}_suites.cmake]==])\n"
+    "set(PV_ISOLATED [==[${A_ISOLATED}]==])\n"
+    "set(PV_ENV [==[${env}]==])\n"
+    "set(PV_TIMEOUT 900)\n"
+    "set(PV_FIXTURE pv_test_run)\n"
+    "include([==[${PV_SOURCE_CMAKE_DIR}/PvSuiteTests.cmake]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${incl})
 endfunction()

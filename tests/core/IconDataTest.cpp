@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,11 +19,9 @@ class IconDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The engine's lock and temporary files stay in this test's folder.
-        QDir().mkpath(m_folder.file(QStringLiteral("lock")));
-        QDir().mkpath(m_folder.file(QStringLiteral("tmp")));
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(m_folder.file(QStringLiteral("lock"))));
-        qputenv("FIREBIRD_TMP", QFile::encodeName(m_folder.file(QStringLiteral("tmp"))));
+        // The engine keeps its lock folder until the process ends, so it outlives every test of the process.
+        static QTemporaryDir engineFolder;
+        pvtest::useEngineFolders(engineFolder.path());
         pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         m_db = std::make_unique<TdmQessikDB>(pv::bindExport<IPvQjDBTask>(QStringLiteral("PvQjDBTask"), QStringLiteral("GetDBTask")));

@@ -3,7 +3,10 @@
 #include "core/db/FirebirdEmbedded.h"
 #include "core/db/PvQjSchemaEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
@@ -50,7 +53,46 @@ std::unique_ptr<TdmQessikDB> newDataModule()
 }
 
 namespace {
-// Built once per version and set of registered data steps in a process; tests copy them.
+bool buildTemplate(int version, const QString& path)
+{
+    auto db = newDataModule();
+    TPvQjSchemaRunOptions options;
+    options.LastVersion = version;
+    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
+    if (!result.Success) {
+        ADD_FAILURE() << "template " << version << ": " << result.Message.toStdString();
+        return false;
+    }
+    db->CloseDatabase();
+    return true;
+}
+
+// Under CTest the processes of one run share their templates through the run folder (emptied when
+// the run starts); the first process to need one builds it under a lock, the others copy it.
+QString sharedTemplate(const QString& runDir, const QString& name, int version)
+{
+    const QString folder = runDir + QStringLiteral("/templates");
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString path = folder + QLatin1Char('/') + name;
+    QLockFile guard(path + QStringLiteral(".lock"));
+    guard.setStaleLockTime(0);
+    if (!guard.lock())
+        return {};
+    if (QFileInfo::exists(path))
+        return path;
+    // Built under a private name and renamed, so that no process ever copies half a file.
+    const QString part = processFolder().path() + QLatin1Char('/') + name;
+    if (!buildTemplate(version, part))
+        return {};
+    QFile::remove(path + QStringLiteral(".part"));
+    if (!QFile::copy(part, path + QStringLiteral(".part")) ||
+        !QFile::rename(path + QStringLiteral(".part"), path))
+        return part;
+    return path;
+}
+
+// Built once per version and set of registered data steps (in a process, or in a run); tests copy them.
 QString templateFor(int version)
 {
     static QMutex lock;
@@ -59,16 +101,19 @@ QString templateFor(int version)
     const QPair<int, int> key{version, TdmQessikDB::VersionStepCount()};
     if (made.contains(key))
         return made.value(key);
-    const QString path = processFolder().path() + QStringLiteral("/template-%1-%2.pvqj").arg(key.first).arg(key.second);
-    auto db = newDataModule();
-    TPvQjSchemaRunOptions options;
-    options.LastVersion = version;
-    const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
-    if (!result.Success) {
-        ADD_FAILURE() << "template " << version << ": " << result.Message.toStdString();
-        return {};
+    const QString name = QStringLiteral("%1-template-%2-%3.pvqj")
+                             .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                             .arg(key.first)
+                             .arg(key.second);
+    QString path;
+    const QString runDir = qEnvironmentVariable("PV_TEST_RUN_DIR");
+    if (!runDir.isEmpty())
+        path = sharedTemplate(runDir, name, version);
+    if (path.isEmpty()) {
+        path = processFolder().path() + QLatin1Char('/') + name;
+        if (!buildTemplate(version, path))
+            return {};
     }
-    db->CloseDatabase();
     made.insert(key, path);
     return path;
 }
