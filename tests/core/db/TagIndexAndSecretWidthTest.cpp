@@ -52,7 +52,7 @@ void expectNewSchema(const QString& connection)
     EXPECT_EQ(queryRows(connection, QStringLiteral("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf join RDB$FIELDS f "
                                                    "on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = 'PV_QZJ_BLOG_ACCOUNT' "
                                                    "and rf.RDB$FIELD_NAME = 'PQZJBA_TOKEN_SECRET'")),
-              QStringList{QStringLiteral("250")});
+              QStringList{QString::number(pv::kSealedSecretWidth)});
 }
 
 } // namespace
@@ -63,14 +63,14 @@ TEST(TagIndexAndSecretWidth, NewDatabaseHasBoth)
     auto db = newDataModule();
     ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
     expectNewSchema(db->connectionName());
-    // A token secret of 100 characters sealed as the blog accounts seal it fits; 251 characters do not.
+    // A token secret of 100 characters sealed as the blog accounts seal it fits; a text past the width does not.
     const QString sealed = pv::DBCrypto::encrypt(QString(100, QLatin1Char('s')), db->Passkey, pv::DBCrypto::kRandomKeyIterations);
-    ASSERT_LE(sealed.size(), 250);
+    ASSERT_LE(sealed.size(), pv::kSealedSecretWidth);
     ASSERT_GT(sealed.size(), 100);
     const QString insert = QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, "
                                           "PQZJBA_TOKEN_SECRET) values (?, ?, 1, '', ?)");
     EXPECT_EQ(exec(db->connectionName(), insert, {801, QStringLiteral("Sealed"), sealed}), QString());
-    EXPECT_FALSE(exec(db->connectionName(), insert, {802, QStringLiteral("Too long"), QString(251, QLatin1Char('x'))}).isEmpty());
+    EXPECT_FALSE(exec(db->connectionName(), insert, {802, QStringLiteral("Too long"), QString(pv::kSealedSecretWidth + 1, QLatin1Char('x'))}).isEmpty());
     EXPECT_EQ(queryRows(db->connectionName(), QStringLiteral("select PQZJBA_TOKEN_SECRET from PV_QZJ_BLOG_ACCOUNT where PQZJBA_ID >= 801")),
               QStringList{sealed});
 }
