@@ -280,8 +280,6 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
     QString aside; // the overwritten file while the new one is built
     try {
         if (creating) {
-            if (QFileInfo::exists(databasePath) && !options.ReplaceExisting)
-                throw EDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(databasePath), pv::fb::kIoError);
             const QFileInfo target(databasePath);
             RemoveStaleCreations(target.absolutePath());
             creationLock = std::make_unique<CreationLock>(target.absolutePath(), target.fileName());

@@ -123,6 +123,37 @@ TEST(SchemaEngine, NeverCreatesOverAnExistingFile)
     EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("Taken.PVQJ")});
 }
 
+// An overwrite keeps the old file aside, out of a cleaner's reach while it runs; a failure puts it back,
+// success removes it.
+TEST(SchemaEngine, ReplacingKeepsTheOldFileAsideUntilTheNewOneStands)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "fails" : "succeeds");
+        TempFolder folder;
+        const QString path = folder.file(QStringLiteral("Taken.PVQJ"));
+        ASSERT_TRUE(writeFile(path, "keep me"));
+        auto db = newDataModule();
+        TPvQjSchemaRunOptions options;
+        options.ReplaceExisting = true;
+        QStringList during;
+        options.BeforeStatement = [&](int version, const QString&) {
+            if (version != 8 || !during.isEmpty())
+                return;
+            TPvQjSchemaEngine::RecoverReplacedFile(path);
+            TPvQjSchemaEngine::RemoveStaleCreations(folder.path());
+            during = filesIn(folder.path()).filter(QStringLiteral("replaced"));
+            if (fails)
+                throw pv::fb::EDatabaseError(QStringLiteral("disk full"), 335544349);
+        };
+        const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
+        EXPECT_EQ(result.Success, !fails) << result.Message.toStdString();
+        db->CloseDatabase();
+        EXPECT_EQ(during, QStringList{QStringLiteral(".Taken.PVQJ.replaced")});
+        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("Taken.PVQJ")});
+        EXPECT_EQ(readFile(path) == QByteArray("keep me"), fails);
+    }
+}
+
 TEST(SchemaEngine, FailedCreateLeavesNothingBehind)
 {
     TempFolder folder;
