@@ -1,6 +1,7 @@
 #include "blog_accounts/PvQjBlogAccountStore.h"
 
 #include "core/db/DBCrypto.h"
+#include "core/db/SchemaScript.h"
 #include "core/db/dmQessikDB.h"
 #include "platform/Exception.h"
 
@@ -16,7 +17,7 @@ namespace {
 // Column widths of the schema.
 constexpr int kAccountNameWidth = 50;
 constexpr int kUserNameWidth = 100;
-constexpr int kPasswordWidth = 250;
+constexpr int kPasswordWidth = pv::kSealedSecretWidth;
 constexpr int kUserHashWidth = 40;
 constexpr int kTokenWidth = 200;
 constexpr int kUserIdWidth = 50;

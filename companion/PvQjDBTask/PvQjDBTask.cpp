@@ -129,9 +129,11 @@ struct Session {
         if (!connection.isEmpty() && thread != QThread::currentThread())
             close();
         if (connection.isEmpty()) {
+            // Like the program's own connection: other connections' commits are seen, and a row another
+            // transaction holds fails at once instead of stalling the caller.
             const QString name = pv::fb::uniqueConnectionName(QStringLiteral("PvQjDBTask"));
             pv::fb::Error error;
-            if (!pv::fb::openConnection(name, path, &error))
+            if (!pv::fb::openConnection(name, path, &error, pv::fb::TransactionMode::ReadCommittedNoWait))
                 throw StoreError(error.message, error.code);
             connection = name;
             thread = QThread::currentThread();
@@ -139,8 +141,8 @@ struct Session {
         return QSqlDatabase::database(connection, false);
     }
 
-    // The query stays active until the caller's Rows object goes: its reads see committed data
-    // of that moment, and the cursor (and its read transaction) closes with it.
+    // The query stays active until the caller's Rows object goes: its reads see committed data,
+    // and the cursor (and its read transaction) closes with it.
     struct Rows {
         QSqlQuery* q;
         explicit Rows(QSqlQuery& query) : q(&query) {}
@@ -1231,7 +1233,7 @@ bool TPvQjDBTask::IsPasswordProtected(const QString& path, TPvQjExecResultRec& r
     return guarded(result, [&] {
         const QString name = pv::fb::uniqueConnectionName(QStringLiteral("PvQjDBTaskProbe"));
         pv::fb::Error error;
-        if (!pv::fb::openConnection(name, path, &error))
+        if (!pv::fb::openConnection(name, path, &error, pv::fb::TransactionMode::ReadCommittedNoWait))
             throw StoreError(error.message, error.code);
         bool isProtected = false;
         QString failure;

@@ -3,6 +3,7 @@
 #include "core/db/DBCrypto.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "core/db/SchemaScript.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -199,7 +200,7 @@ TPvQjPostCountArray getBlogListPostCounts(QSqlDatabase& db, std::int64_t account
 bool updateAccountBasicInfo(QSqlDatabase& db, bool inBatch, std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
                             const QString& passkey)
 {
-    constexpr int kNameWidth = 50, kUserNameWidth = 100, kPasswordWidth = 250, kTokenWidth = 200, kTokenSecretWidth = 250;
+    constexpr int kNameWidth = 50, kUserNameWidth = 100;
     if (name.trimmed().isEmpty())
         throw pv::fb::EDatabaseError(QStringLiteral("The account has no name."));
     if (name.size() > kNameWidth || secrets.UserName.size() > kUserNameWidth)
@@ -207,10 +208,10 @@ bool updateAccountBasicInfo(QSqlDatabase& db, bool inBatch, std::int64_t account
     if (passkey.isEmpty())
         throw pv::fb::EDatabaseError(QStringLiteral("No database is open."));
     // Sealed before anything is written, so a refusal leaves the row as it was.
-    const QString password = sealedFor(secrets.Password, passkey, kPasswordWidth, "password");
+    const QString password = sealedFor(secrets.Password, passkey, pv::kSealedSecretWidth, "password");
     const bool tokens = !secrets.Token.trimmed().isEmpty();
-    const QString token = tokens ? sealedFor(secrets.Token, passkey, kTokenWidth, "access token") : QString();
-    const QString tokenSecret = tokens ? sealedFor(secrets.TokenSecret, passkey, kTokenSecretWidth, "token secret") : QString();
+    const QString token = tokens ? sealedFor(secrets.Token, passkey, pv::kSealedAccessTokenWidth, "access token") : QString();
+    const QString tokenSecret = tokens ? sealedFor(secrets.TokenSecret, passkey, pv::kSealedSecretWidth, "token secret") : QString();
     const auto nullable = [](const QString& v) { return v.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v); };
     return inTransaction(db, inBatch, [&] {
         QVariantList params{name, nullable(secrets.UserName), nullable(password)};

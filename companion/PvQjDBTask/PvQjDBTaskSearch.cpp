@@ -128,7 +128,7 @@ void runShareOnOwnConnection(const QString& path, const QString& text, const IdR
 {
     const QString name = pv::fb::uniqueConnectionName(QStringLiteral("EntrySearch"));
     pv::fb::Error error;
-    if (!pv::fb::openConnection(name, path, &error))
+    if (!pv::fb::openConnection(name, path, &error, pv::fb::TransactionMode::ReadCommittedNoWait))
         throw pv::fb::EDatabaseError(error.message, error.code);
     std::exception_ptr failure;
     {

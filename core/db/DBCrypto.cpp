@@ -11,7 +11,7 @@ namespace pv {
 
 namespace {
 
-constexpr int kSaltSize = 16;
+constexpr int kSaltSize = DBCrypto::kSaltSize;
 constexpr int kHashSize = 32;
 constexpr int kMaxIterations = 5000000; // bounds the work a damaged or hostile value can ask for
 

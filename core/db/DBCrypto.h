@@ -1,5 +1,7 @@
 #pragma once
 // The one place where the database layer hashes and ciphers secrets (OpenSSL libcrypto).
+#include "foundation/PvCipher.h"
+
 #include <QString>
 
 namespace pv {
@@ -21,6 +23,17 @@ public:
 
     // A new random GUID text "{XXXXXXXX-...}" in upper case.
     static QString newGuidText();
+
+    static constexpr int kSaltSize = 16;
+    // The length of encrypt's result for a text of plainBytes bytes in UTF-8.
+    static constexpr int sealedLength(int plainBytes, int iterations)
+    {
+        int digits = 1;
+        for (int i = iterations; i >= 10; i /= 10)
+            ++digits;
+        const int blob = kSaltSize + cipher::kNonceSize + plainBytes + cipher::kTagSize;
+        return 5 + digits + (blob + 2) / 3 * 4; // "PV1$" <iterations> "$" <base64>
+    }
 
     static constexpr int kHashIterations = 120000;
     static constexpr int kKeyIterations = 120000;

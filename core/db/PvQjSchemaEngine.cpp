@@ -147,7 +147,61 @@ private:
     QString m_workPath;
 };
 
+// True while a live process holds a creation's lock file for that file name.
+bool creationRunning(const QString& folder, const QString& fileName)
+{
+    const QString prefix = QStringLiteral(".") + fileName + QStringLiteral(".");
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = creationFilePattern().match(name);
+        if (!match.hasMatch() || match.captured(2) != QLatin1String("lock") || !name.startsWith(prefix)
+            || match.captured(1).size() != prefix.size() + 32)
+            continue;
+        const QByteArray lock = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
+void recoverReplaced(const QString& folder, const QString& fileName)
+{
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const QString aside = TPvQjSchemaEngine::ReplacedFilePath(path);
+    if (!QFileInfo::exists(aside) || creationRunning(folder, fileName))
+        return;
+    // The new file takes its name only when it is complete: then the overwrite is done.
+    if (QFileInfo::exists(path))
+        QFile::remove(aside);
+    else
+        QFile::rename(aside, path);
+}
+
+const QRegularExpression& replacedFilePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+\\.PVQJ)\\.replaced$"), QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 } // namespace
+
+QString TPvQjSchemaEngine::ReplacedFilePath(const QString& databasePath)
+{
+    const QFileInfo file(databasePath);
+    return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".replaced");
+}
+
+void TPvQjSchemaEngine::RecoverReplacedFile(const QString& databasePath)
+{
+    // Only a killed overwrite leaves this file; whatever else that run left goes with it.
+    if (QFileInfo::exists(ReplacedFilePath(databasePath)))
+        RemoveStaleCreations(QFileInfo(databasePath).absolutePath());
+}
 
 void TPvQjSchemaEngine::RemoveStaleCreations(const QString& folder)
 {
@@ -173,6 +227,11 @@ void TPvQjSchemaEngine::RemoveStaleCreations(const QString& folder)
             ::unlink(lock.constData());
         }
         ::close(fd);
+    }
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = replacedFilePattern().match(name);
+        if (match.hasMatch())
+            recoverReplaced(folder, match.captured(1));
     }
 }
 
@@ -217,13 +276,24 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
     QString workPath = databasePath;
     QString statement;
     std::unique_ptr<CreationLock> creationLock;
+    const QString password = options.Password.isEmpty() ? QString(kNoPasswordMarker) : options.Password;
+    QString aside; // the overwritten file while the new one is built
     try {
         if (creating) {
-            if (QFileInfo::exists(databasePath))
-                throw EDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(databasePath), pv::fb::kIoError);
             const QFileInfo target(databasePath);
             RemoveStaleCreations(target.absolutePath());
             creationLock = std::make_unique<CreationLock>(target.absolutePath(), target.fileName());
+            if (QFileInfo::exists(databasePath)) {
+                if (!options.ReplaceExisting)
+                    throw EDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(databasePath), pv::fb::kIoError);
+                // Renamed while the lock is held, so a cleaner never takes it for what a killed run left.
+                const QString replaced = ReplacedFilePath(databasePath);
+                if (QFileInfo::exists(replaced) || !QFile::rename(databasePath, replaced)) {
+                    result.ReplaceFailed = true;
+                    throw EDatabaseError(QStringLiteral("Cannot move \"%1\" aside.").arg(databasePath), pv::fb::kIoError);
+                }
+                aside = replaced;
+            }
             workPath = creationLock->workPath();
             db.SetCreating(1);
             db.CloseDatabase();
@@ -260,12 +330,12 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
             // The version is complete: its data step and the stored version commit together.
             statement.clear();
             if (creating && version == 1) {
-                db.InitializePasswordInfo(kNoPasswordMarker);
+                db.InitializePasswordInfo(password);
                 db.LoadDatabaseInfo();
                 TdmOptions::SetDefaultEditor(db, 0);
                 if (db.DBTask()) {
                     TPvQjDBAuthenticateToken token;
-                    const int signIn = db.DBTask()->SignIn(workPath, kNoPasswordMarker, token, 0);
+                    const int signIn = db.DBTask()->SignIn(workPath, password, token, 0);
                     if (signIn != 0)
                         throw EDatabaseError(QStringLiteral("Error try to login database, error code is %1").arg(signIn));
                     db.DBAuthenticateToken = token;
@@ -298,9 +368,12 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
                 options.BeforePublish();
             publishFile(workPath, databasePath);
             workPath.clear();
+            if (!aside.isEmpty())
+                QFile::remove(aside);
+            aside.clear();
             creationLock.reset();
             db.SetCreating(0);
-            const std::uint8_t signIn = db.SignIn(databasePath, kNoPasswordMarker, false);
+            const std::uint8_t signIn = db.SignIn(databasePath, password, false);
             if (signIn != 0)
                 throw EDatabaseError(QStringLiteral("Error try to login database, error code is %1").arg(signIn));
         }
@@ -327,6 +400,8 @@ TPvQjSchemaRunResult TPvQjSchemaEngine::RunSchemaScript(TdmQessikDB& db, const Q
             db.SetCreating(0);
             if (!workPath.isEmpty() && workPath != databasePath)
                 QFile::remove(workPath);
+            if (!aside.isEmpty())
+                QFile::rename(aside, databasePath);
         }
     }
     creationLock.reset();

@@ -1,8 +1,16 @@
 #include "core/db/SchemaScript.h"
 
+#include "core/db/DBCrypto.h"
+
 #include <QSet>
 
 namespace pv {
+
+// The widths step 9108 gives the secret columns hold the longest values sealed, at three UTF-8
+// bytes a character and the slower key derivation.
+static_assert(kSealedSecretWidth == 480 && kSealedAccessTokenWidth == 880);
+static_assert(DBCrypto::sealedLength(3 * kLongestSecret, DBCrypto::kKeyIterations) <= kSealedSecretWidth);
+static_assert(DBCrypto::sealedLength(3 * kLongestAccessToken, DBCrypto::kKeyIterations) <= kSealedAccessTokenWidth);
 
 namespace {
 

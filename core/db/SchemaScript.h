@@ -12,7 +12,15 @@ struct TPvQjSchemaRow {
 namespace pv {
 
 // The program's database version; above the script's highest version.
-inline constexpr int kDatabaseVersion = 9107;
+inline constexpr int kDatabaseVersion = 9108;
+
+// Widths of the columns that hold secrets sealed with the database passkey (DBCrypto::encrypt):
+// passwords, token secrets and the tokens of the photo and microblog services are up to 100
+// characters, blog access tokens up to 200, in any characters.
+inline constexpr int kLongestSecret = 100;
+inline constexpr int kLongestAccessToken = 200;
+inline constexpr int kSealedSecretWidth = 480;
+inline constexpr int kSealedAccessTokenWidth = 880;
 
 // Every row, in SQLLine order; Version never decreases along it.
 const QList<TPvQjSchemaRow>& schemaScript();

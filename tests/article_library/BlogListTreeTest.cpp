@@ -597,7 +597,7 @@ TEST_F(BlogListStore, BasicInfoIsStoredSealedAndRenamesTheNode)
     // Refusals write nothing: unknown account, a value too long for its column.
     EXPECT_THROW(m.UpdateBlogAccountBasicInfo(999, QStringLiteral("X"), QString(), QString(), QString(), QString()), pv::Exception);
     EXPECT_THROW(m.UpdateBlogAccountBasicInfo(601, QStringLiteral("Other"), QStringLiteral("me3"), QString(), QStringLiteral("t"),
-                                              QString(200, QLatin1Char('s'))),
+                                              QString(400, QLatin1Char('s'))),
                  pv::Exception);
     EXPECT_EQ(module->GetBlogListName(601), QStringLiteral("Journeys"));
     ASSERT_TRUE(m.GetAccountSecrets(601, s));

@@ -159,7 +159,7 @@ TEST_F(CommunityAccountStore, RefusedSaveLeavesNothing)
     TPvQjBlogAccountInfoRec longName = communityAccount();
     longName.UserName = QString(101, QLatin1Char('u'));
     TPvQjBlogAccountInfoRec longPassword = communityAccount();
-    longPassword.Password = QString(200, QLatin1Char('p'));
+    longPassword.Password = QString(400, QLatin1Char('p')); // sealed, past the widest password column
     TPvQjBlogAccountInfoRec noName = communityAccount();
     noName.UserName = QStringLiteral("  ");
     const Case cases[] = {

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -605,6 +606,86 @@ TEST_F(SignInFixture, FirstStartKilledRightAfterPublishingSignsInAutomaticallyNe
     EXPECT_FALSE(shown);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
 }
+
+// An overwrite killed on the way: the next start puts the old database back when the new one never took
+// its name, and removes it when it did; a new database never stands without its chosen password.
+struct OverwriteKillCase {
+    const char* name;
+    const char* password; // empty: no password
+    bool afterPublishing; // killed once the new file has its name, else while it is built
+};
+void PrintTo(const OverwriteKillCase& c, std::ostream* os) { *os << c.name; }
+
+class OverwriteKillTest : public SignInFixture, public ::testing::WithParamInterface<OverwriteKillCase> {};
+
+TEST_P(OverwriteKillTest, NextStartLosesNothingAndLeavesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    shareHomeWithChildren();
+    const OverwriteKillCase c = GetParam();
+    const QString path = makeDatabase(docs(QStringLiteral("Keep.PVQJ")));
+    {
+        const QString name = pv::fb::uniqueConnectionName(QStringLiteral("mark"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(name, path, &error)) << error.message.toStdString();
+        QSqlQuery(QSqlDatabase::database(name, false)).exec(QStringLiteral("insert into PV_QZJ_OPTIONS (PQZJO_CODE, PQZJO_VALUE) values ('MARK', 42)"));
+        pv::fb::closeConnection(name);
+    }
+    const QString mark = QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = 'MARK'");
+    ASSERT_EQ(rows(path, mark), QStringList{QStringLiteral("42")});
+
+    EXPECT_EXIT(
+        {
+            TfrmLoadDatabase form;
+            if (c.afterPublishing) {
+                dmQessikDB->OnTokenChanged = [&](const TPvQjDBAuthenticateToken&) {
+                    if (QFileInfo::exists(path))
+                        ::raise(SIGKILL);
+                };
+            } else {
+                QObject::connect(form.pbProgress, &QProgressBar::valueChanged, [](int position) {
+                    if (position >= 20)
+                        ::raise(SIGKILL);
+                });
+            }
+            form.ShowPage(kPageCreate);
+            form.cxtedDatabaseLocation->setText(docs(QString()));
+            form.cxtedDatabaseName->setText(QStringLiteral("Keep"));
+            m_answers = {kMrYes};
+            form.NextStep();
+            if (*c.password) {
+                form.rbPasswordProtect->setChecked(true);
+                form.cxtedNewPassword->setText(QString::fromUtf8(c.password));
+                form.cxtedConfirmPassword->setText(QString::fromUtf8(c.password));
+            }
+            form.NextStep();
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(QFileInfo::exists(path), c.afterPublishing);
+
+    // The next start.
+    auto* again = new TfrmLoadDatabase();
+    QTimer::singleShot(0, again, [again] { again->done(0); });
+    again->Execute();
+    delete again;
+    dmQessikDB->CloseDatabase();
+    EXPECT_EQ(folderEntries(docs(QString())).filter(QStringLiteral("Keep")), QStringList{QStringLiteral("Keep.PVQJ")});
+    if (c.afterPublishing) {
+        EXPECT_EQ(rows(path, mark), QStringList());
+        if (*c.password)
+            EXPECT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 3);
+        const QString password = *c.password ? QString::fromUtf8(c.password) : QString(kNoPasswordMarker);
+        EXPECT_EQ(dmQessikDB->SignIn(path, password, false), 0);
+    } else {
+        EXPECT_EQ(rows(path, mark), QStringList{QStringLiteral("42")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, OverwriteKillTest,
+                         ::testing::Values(OverwriteKillCase{"WhileBuilding", "", false},
+                                           OverwriteKillCase{"RightAfterPublishing", "", true},
+                                           OverwriteKillCase{"RightAfterPublishingWithPassword", "pw1", true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SignInFixture, NewerSchemaIsRefusedWithItsMessage)
 {

@@ -1,11 +1,15 @@
 #include "core/db/DbTestSupport.h"
 
+#include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "core/db/SchemaScript.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
+#include <chrono>
 #include <dlfcn.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -120,6 +124,74 @@ TEST(PvQjDBTaskLibrary, OptionsWithDefaults)
     options->SetText(QStringLiteral("X' or '1'='1"), QStringLiteral("v"), r);
     EXPECT_FALSE(r.Failed) << r.Message.toStdString();
     EXPECT_EQ(options->GetText(QStringLiteral("TITLE"), QString(), r), QStringLiteral("Grüße ✓"));
+}
+
+TEST(PvQjDBTaskLibrary, ConnectionsSeeOtherCommitsAndNeverWaitOnAHeldRow)
+{
+    Session s;
+    TPvQjExecResultRec r;
+    auto options = s.task->Options();
+    options->SetInteger(QStringLiteral("SEEN"), 1, r);
+    options->SetInteger(QStringLiteral("HELD"), 1, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    s.task->Article()->BeginBatch(r); // one transaction over the calls below
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(options->GetInteger(QStringLiteral("SEEN"), 0, r), 1);
+
+    // Another connection commits a change, then holds a row in a transaction it keeps open; a store
+    // that waited for the row would get it once the hold ends.
+    constexpr auto kHoldAtMost = std::chrono::seconds(20);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread other([&, done = release.get_future()] {
+        const QString name = pv::fb::uniqueConnectionName(QStringLiteral("other"));
+        pv::fb::Error error;
+        if (pv::fb::openConnection(name, s.file.path(), &error, pv::fb::TransactionMode::ReadCommittedNoWait)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery(db).exec(QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = 2 where PQZJO_CODE = 'SEEN'"));
+            db.transaction();
+            QSqlQuery(db).exec(QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = 3 where PQZJO_CODE = 'HELD'"));
+            held.set_value();
+            done.wait_for(kHoldAtMost);
+            db.rollback();
+            db = QSqlDatabase();
+            pv::fb::closeConnection(name);
+        } else {
+            held.set_value();
+        }
+    });
+    held.get_future().wait();
+    EXPECT_EQ(options->GetInteger(QStringLiteral("SEEN"), 0, r), 2);
+    options->SetInteger(QStringLiteral("HELD"), 4, r);
+    EXPECT_TRUE(r.Failed);
+    release.set_value();
+    other.join();
+    s.task->Article()->RollbackBatch();
+    EXPECT_EQ(options->GetInteger(QStringLiteral("HELD"), 0, r), 1);
+}
+
+TEST(PvQjDBTaskLibrary, BlogAccountKeepsTheLongestSecretsSealed)
+{
+    Session s;
+    TPvQjExecResultRec r;
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("acc"));
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::openConnection(c, s.file.path(), &error));
+    QSqlQuery(QSqlDatabase::database(c, false))
+        .exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (5, 'Blog', 1, '')"));
+    pv::fb::closeConnection(c);
+    const QString passkey = pv::DBCrypto::newGuidText();
+    // The longest values the services issue, in characters of three UTF-8 bytes.
+    TPvLkBlogAccountSecretsRec longest{QStringLiteral("me"), QString(pv::kLongestSecret, QChar(0x20AC)),
+                                       QString(pv::kLongestAccessToken, QChar(0x20AC)), QString(pv::kLongestSecret, QChar(0x20AC))};
+    auto accounts = s.task->BlogAccount();
+    EXPECT_TRUE(accounts->UpdateAccountBasicInfo(5, QStringLiteral("Blog"), longest, passkey, r));
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    TPvLkBlogAccountSecretsRec back;
+    ASSERT_TRUE(accounts->GetAccountSecrets(5, passkey, back, r));
+    EXPECT_EQ(back.Password, longest.Password);
+    EXPECT_EQ(back.Token, longest.Token);
+    EXPECT_EQ(back.TokenSecret, longest.TokenSecret);
 }
 
 TEST(PvQjDBTaskLibrary, ArticlesRoundTrip)

@@ -185,7 +185,7 @@ TEST_F(SchemaContent, Domains)
     const QStringList expected = {
         QStringLiteral("PV_AUTO_GEN_NO|16|18|1||"),      QStringLiteral("PV_AUTO_GEN_NO_NULLABLE|16|18|0||"),
         QStringLiteral("PV_CODE|37|20|1||"),             QStringLiteral("PV_TITLE|37|50|1||"),
-        QStringLiteral("PV_USERNAME|37|100|0||"),        QStringLiteral("PV_PASSWORD|37|250|0||"),
+        QStringLiteral("PV_USERNAME|37|100|0||"),        QStringLiteral("PV_PASSWORD|37|480|0||"),
         QStringLiteral("PV_URL|261|1|0|default null|"),  QStringLiteral("PV_SMALL_ENUM|7|0|0||"),
         QStringLiteral("PV_SIZE|7|0|0||"),               QStringLiteral("PV_GET_TITLE|37|100|0||"),
         QStringLiteral("PV_MEMO|261|1|0|default null|"), QStringLiteral("PV_BINARY|261|0|0|default null|"),

@@ -81,7 +81,7 @@ TEST(SchemaScript, RowsAreOrderedAndEveryVersionEndsWithCommit)
                                  4202, 4300, 4301, 4302, 4400, 4601, 4602, 4603, 4800, 4801, 4802, 4901, 5003, 5004, 6000, 6002,
                                  6003, 6007, 6009, 6010, 6011, 7002, 7003, 7004, 8000, 8001, 8102, 8103, 8202, 8207, 8300, 8302,
                                  8303, 8304, 8305, 8400, 8401, 8502, 8601, 8604, 8605, 8801, 8802, 8806, 8902, 9002, 9106,
-                                 9107};
+                                 9107, 9108};
     EXPECT_EQ(pv::schemaVersions(), expected);
 }
 
@@ -121,6 +121,37 @@ TEST(SchemaEngine, NeverCreatesOverAnExistingFile)
               QStringLiteral("%1 is unable to create jotara at this location \"%2\"").arg(QCoreApplication::applicationName(), path));
     EXPECT_EQ(readFile(path), QByteArray("keep me"));
     EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("Taken.PVQJ")});
+}
+
+// An overwrite keeps the old file aside, out of a cleaner's reach while it runs; a failure puts it back,
+// success removes it.
+TEST(SchemaEngine, ReplacingKeepsTheOldFileAsideUntilTheNewOneStands)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "fails" : "succeeds");
+        TempFolder folder;
+        const QString path = folder.file(QStringLiteral("Taken.PVQJ"));
+        ASSERT_TRUE(writeFile(path, "keep me"));
+        auto db = newDataModule();
+        TPvQjSchemaRunOptions options;
+        options.ReplaceExisting = true;
+        QStringList during;
+        options.BeforeStatement = [&](int version, const QString&) {
+            if (version != 8 || !during.isEmpty())
+                return;
+            TPvQjSchemaEngine::RecoverReplacedFile(path);
+            TPvQjSchemaEngine::RemoveStaleCreations(folder.path());
+            during = filesIn(folder.path()).filter(QStringLiteral("replaced"));
+            if (fails)
+                throw pv::fb::EDatabaseError(QStringLiteral("disk full"), 335544349);
+        };
+        const auto result = TPvQjSchemaEngine::RunSchemaScript(*db, path, 0, options);
+        EXPECT_EQ(result.Success, !fails) << result.Message.toStdString();
+        db->CloseDatabase();
+        EXPECT_EQ(during, QStringList{QStringLiteral(".Taken.PVQJ.replaced")});
+        EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("Taken.PVQJ")});
+        EXPECT_EQ(readFile(path) == QByteArray("keep me"), fails);
+    }
 }
 
 TEST(SchemaEngine, FailedCreateLeavesNothingBehind)
