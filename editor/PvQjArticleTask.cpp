@@ -703,6 +703,8 @@ void TPvQjArticleTask::SaveContent()
     stream->open(QIODevice::ReadWrite);
     TPvQjContentSaveInfoRec info;
     info.Stream = stream;
+    // The entry's pictures keep their numbers; only new ones are numbered afresh.
+    info.Pictures = FProperties->GetPictures();
     try {
         editor->SaveContent(info);
     } catch (...) {

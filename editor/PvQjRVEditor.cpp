@@ -696,14 +696,17 @@ void TPvQjRVEditor::SaveContent(TPvQjContentSaveInfoRec& info)
         m_control->setUpdatesEnabled(false);
         QTextCursor edit(Document());
         edit.beginEditBlock();
+        // The pictures handed in are the ones the entry holds: they keep their numbers.
+        TPvQjPictureIdKeeper ids(info.Pictures, m_onGetNextPictureId);
         info.Pictures.clear();
         // Document order runs through table cells, nested ones included.
         for (const int pos : ImagePositions()) {
             QTextCharFormat f = FormatOfChar(Document(), pos);
+            const QTextCharFormat before = f;
             TPvQjArticlePictureRec rec;
             if (!ReadPictureRecord(f, rec) || rec.Info.Kind >= 5)
                 continue;
-            rec.Id = m_onGetNextPictureId ? m_onGetNextPictureId() : 0;
+            rec.Id = ids.IdFor(rec.Id);
             if (IsLinkFormat(f) && (rec.Info.Kind == 0 || rec.Info.Kind == 4) && rec.Info.Link.LinkKind == 4) {
                 bool found = false;
                 const QString address = QStringLiteral("pvhttp://P:%1").arg(rec.Id);
@@ -721,10 +724,12 @@ void TPvQjRVEditor::SaveContent(TPvQjContentSaveInfoRec& info)
             m_tags->AssignTagText(f.stringProperty(PvPropItemName));
             m_tags->SetInteger(QStringLiteral("pvtpid"), rec.Id);
             f.setProperty(PvPropItemName, m_tags->GetTagText());
-            QTextCursor c(Document());
-            c.setPosition(pos);
-            c.setPosition(pos + 1, QTextCursor::KeepAnchor);
-            c.setCharFormat(f);
+            if (f != before) {
+                QTextCursor c(Document());
+                c.setPosition(pos);
+                c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+                c.setCharFormat(f);
+            }
             info.Pictures.append(rec);
         }
         edit.endEditBlock();
@@ -2136,20 +2141,6 @@ QTextCharFormat TPvQjRVEditor::LinkFormat(const QTextCharFormat& base, const QSt
     return f;
 }
 
-void TPvQjRVEditor::ReadLinkTag(const QString& tag, TPvQjHyperlinkInfoRec& link)
-{
-    m_tags->LoadHyperlinkTag(tag);
-    link.Linked = 1;
-    std::uint8_t kind = 0;
-    m_tags->GetHyperlinkTarget(link.Target, kind);
-    const auto t = m_tags->GetTagType();
-    link.LinkKind = t == ttLinkFile ? 1 : t == ttLinkBookmark ? 2 : t == ttLinkEmail ? 3 : t == ttLinkOrigin ? 4 : 0;
-    link.Properties.clear();
-    for (int i = 0; i < m_tags->GetCount(); ++i)
-        if (m_tags->GetName(i).compare(QLatin1String("pvttype"), Qt::CaseInsensitive) != 0)
-            link.Properties.append({m_tags->GetName(i), m_tags->GetValueFromIndex(i)});
-}
-
 bool TPvQjRVEditor::GetHyperlinkInfo(TPvQjHyperlinkInfoRec& link)
 {
     link = TPvQjHyperlinkInfoRec();
@@ -2207,7 +2198,7 @@ bool TPvQjRVEditor::GetHyperlinkInfo(TPvQjHyperlinkInfoRec& link)
             const QTextCharFormat f = frag.charFormat();
             if (!IsLinkFormat(f))
                 continue;
-            ReadLinkTag(f.stringProperty(PvPropLinkTag), link);
+            m_tags->ReadLinkTag(f.stringProperty(PvPropLinkTag), link);
         }
     return true;
 }
@@ -2279,60 +2270,19 @@ bool TPvQjRVEditor::OpenLink(const QString& tagText)
 bool TPvQjRVEditor::ReadPictureRecord(const QTextCharFormat& format, TPvQjArticlePictureRec& rec)
 {
     rec = TPvQjArticlePictureRec();
-    if (!format.isImageFormat())
+    if (!format.isImageFormat() || ItemKind(format) == ikVideo)
         return false;
     const QTextImageFormat img = format.toImageFormat();
-    if (IsLinkFormat(format)) {
-        rec.Info.Link.SelectionKind = 3;
-        ReadLinkTag(format.stringProperty(PvPropLinkTag), rec.Info.Link);
-    }
-    const QString tag = format.stringProperty(PvPropItemName);
-    if (tag.isEmpty())
-        return false;
-    const int category = m_tags->GetItemCategory(tag);
-    if (category != 1 && category != 2)
-        return false;
-    if (ItemKind(format) == ikVideo)
-        return false;
     const QImage image = Document()->resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
-    const int nh = image.height(), nw = image.width();
-    const int dh = img.height() > 0 ? int(img.height()) : nh, dw = img.width() > 0 ? int(img.width()) : nw;
-    rec.Info.Height = dh;
-    rec.Info.Width = dw;
-    rec.Info.OriginalHeight = nh;
-    rec.Info.OriginalWidth = nw;
-    rec.Info.SizeMode = (dh < nh || (dh >= nh && dw < nw)) ? 2 : (dh > nh || dw > nw) ? 1 : 0;
-    rec.Info.Kind = m_tags->GetPictureKind();
-    for (int i = 0; i < m_tags->GetCount(); ++i) {
-        const QString name = m_tags->GetName(i), value = m_tags->GetValueFromIndex(i);
-        const QString lname = name.toLower();
-        if (lname == QLatin1String("pvtpid")) {
-            if (category == 1)
-                rec.Id = value.toInt();
-            else
-                rec.Info.PhotoId = value.toInt();
-        } else if (lname == QLatin1String("pvtdbpid")) {
-            rec.Info.PhotoId = value.toInt();
-        } else if (lname == QLatin1String("pvtpfile")) {
-            rec.Info.LocalFile = value;
-            rec.DownloadState = PvQjDownloadStateOfFile(value);
-        } else if (lname == QLatin1String("pvttype") || lname == QLatin1String("pvtversion")) {
-        } else if (lname == QLatin1String("height")) {
-            rec.Info.Properties.append({name, QString::number(dh)});
-        } else if (lname == QLatin1String("width")) {
-            rec.Info.Properties.append({name, QString::number(dw)});
-        } else if (lname == QLatin1String("name")) {
-            rec.Info.Title = value;
-            rec.Info.Properties.append({QStringLiteral("alt"), value});
-        } else {
-            if (lname == QLatin1String("src"))
-                rec.Info.Source = value;
-            if (lname == QLatin1String("shortcut"))
-                rec.Info.Shortcut = value;
-            rec.Info.Properties.append({name, value});
-        }
-    }
-    return true;
+    TPvQjPictureItemView item;
+    item.Tag = format.stringProperty(PvPropItemName);
+    item.Linked = IsLinkFormat(format);
+    item.LinkTag = format.stringProperty(PvPropLinkTag);
+    item.OriginalHeight = image.height();
+    item.OriginalWidth = image.width();
+    item.Height = img.height() > 0 ? int(img.height()) : item.OriginalHeight;
+    item.Width = img.width() > 0 ? int(img.width()) : item.OriginalWidth;
+    return m_tags->ReadPictureItem(item, rec);
 }
 
 bool TPvQjRVEditor::GetSelectedPicture(TPvQjArticlePictureRec& picture)

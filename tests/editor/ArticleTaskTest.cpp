@@ -6,6 +6,7 @@
 #include "editor/PvQjArticlePhoto.h"
 #include "editor/PvQjArticleTask.h"
 #include "editor/PvQjArticleTaskProperties.h"
+#include "editor/PvQjHTMLProperties.h"
 #include "editor/PvQjRVEditor.h"
 #include "core/db/PvQjDataClasses.h"
 #include "editor/frmPvQjDlgWordCount.h"
@@ -21,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -153,6 +155,126 @@ TEST_F(ArticleTask, NewTypeSaveReopenKeepsTextTagsDateAndPictures)
     ASSERT_TRUE(task->Save());
     ASSERT_EQ(p->GetPictures().size(), 1);
     EXPECT_EQ(p->GetPictures()[0].Info.PhotoId, photoId);
+}
+
+namespace {
+
+// The document positions of the pictures, in order.
+QList<int> PicturePositions(QTextDocument* doc)
+{
+    QList<int> positions;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                positions << it.fragment().position();
+    return positions;
+}
+
+// Each stored picture row as number|photo|height|width|the transaction that last wrote it.
+QStringList PictureRows(const QString& database, std::int32_t articleId)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("rows"));
+    pv::fb::Error error;
+    EXPECT_TRUE(pv::fb::openConnection(c, database, &error)) << error.message.toStdString();
+    const QStringList rows = pvtest::queryRows(
+        c, QStringLiteral("select PQZJAO_ID, PQZJAO_OBJECT_ID, PQZJAO_HEIGHT, PQZJAO_WIDTH, RDB$RECORD_VERSION "
+                          "from PV_QZJ_ARTICLE_OBJECT where PQZJAO_PQZJAR_ID = %1 order by PQZJAO_ID")
+               .arg(articleId));
+    pv::fb::closeConnection(c);
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ArticleTask, SavingRewritesOnlyThePicturesThatChanged)
+{
+    pvtest::TempFolder dir;
+    const QString sea = MakePicture(dir, QStringLiteral("sea.png"), 40, 30, "PNG", Qt::blue);
+    const QString sun = MakePicture(dir, QStringLiteral("sun.png"), 20, 10, "PNG", Qt::yellow);
+    const QString sand = MakePicture(dir, QStringLiteral("sand.png"), 16, 16, "PNG", Qt::gray);
+    auto task = NewTask();
+    task->New(0, 0, -2, pv::Today());
+    task->LoadContentIntoEditor(true);
+    task->InsertText(QStringLiteral("Two pictures "), false);
+    TPvQjInsertPictureSelectionRec selection;
+    selection.Kind = 4;
+    selection.Files = {sea, sun};
+    selection.Height = selection.Width = -1;
+    task->InsertPictureSelection(selection, true);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    ASSERT_TRUE(task->Save());
+    const std::int32_t id = p->GetArticleId();
+    const QStringList first = PictureRows(db.file.path(), id);
+    ASSERT_EQ(first.size(), 2);
+    const auto number = [](const QString& row) { return row.section(u'|', 0, 0).toInt(); };
+    const auto heldNumbers = [&] {
+        QList<int> ids;
+        for (const auto& picture : p->GetPictures())
+            ids << picture.Id;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(heldNumbers(), (QList<int>{number(first[0]), number(first[1])}));
+    const auto text = [](const QStringList& rows) { return rows.join(u'\n').toStdString(); };
+
+    // Saved again, and again after a reopen: same numbers, and no row written anew.
+    ASSERT_TRUE(task->Save());
+    EXPECT_EQ(text(PictureRows(db.file.path(), id)), text(first));
+    {
+        pvtest::TempFolder cache;
+        auto photos = pv::makeIntf<TPvQjArticlePhoto>(db.task);
+        photos->SetOnGetDataFolder([&](QString& folder) { folder = cache.path(); });
+        auto reopened = NewTask();
+        reopened->SetOnGetImageInfo([&](std::int32_t, std::int32_t pictureId, bool& found, TPvQjArticlePictureRec& rec) {
+            found = photos->GetArticlePicture(pictureId, rec);
+        });
+        reopened->Load(id);
+        reopened->LoadContentIntoEditor(true);
+        ASSERT_TRUE(reopened->Save());
+        EXPECT_EQ(text(PictureRows(db.file.path(), id)), text(first));
+    }
+
+    // One picture resized: only its row changes, under its number.
+    auto* engine = dynamic_cast<TPvQjRVEditor*>(task->GetActiveEditor().get());
+    ASSERT_TRUE(engine);
+    QList<int> at = PicturePositions(engine->Document());
+    ASSERT_EQ(at.size(), 2);
+    QTextCursor c(engine->Document());
+    c.setPosition(at[1]);
+    c.setPosition(at[1] + 1, QTextCursor::KeepAnchor);
+    engine->Control()->setTextCursor(c);
+    TPvQjArticlePictureRec picture;
+    ASSERT_TRUE(task->GetSelectedPicture(picture));
+    TPvQjHTMLProperties size{picture.Info.Properties};
+    size.SetIntValue(QStringLiteral("height"), 5);
+    size.SetIntValue(QStringLiteral("width"), 10);
+    picture.Info.Properties = size.Properties;
+    task->UpdateArticlePicture(picture);
+    ASSERT_TRUE(task->Save());
+    QStringList rows = PictureRows(db.file.path(), id);
+    ASSERT_EQ(rows.size(), 2);
+    const int resized = number(first[0]) == picture.Id ? 0 : 1;
+    ASSERT_EQ(number(first[resized]), picture.Id);
+    EXPECT_EQ(number(rows[resized]), picture.Id);
+    EXPECT_EQ(rows[resized].section(u'|', 2, 3).toStdString(), "5|10");
+    EXPECT_NE(rows[resized].toStdString(), first[resized].toStdString());
+    EXPECT_EQ(rows[1 - resized].toStdString(), first[1 - resized].toStdString());
+
+    // One removed and one added: the removed row goes, the new one comes, the kept one stays as it was.
+    const QStringList beforeEdit = rows;
+    at = PicturePositions(engine->Document());
+    c.setPosition(at[0]);
+    c.setPosition(at[0] + 1, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    engine->Control()->moveCursor(QTextCursor::End);
+    selection.Files = {sand};
+    task->InsertPictureSelection(selection, true);
+    ASSERT_TRUE(task->Save());
+    rows = PictureRows(db.file.path(), id);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toStdString(), beforeEdit[resized].toStdString());
+    EXPECT_GT(number(rows[1]), number(beforeEdit[1]));
 }
 
 TEST_F(ArticleTask, FormattingAndAnEmoticonSurviveSaveAndReopen)
