@@ -533,12 +533,7 @@ TEST(HTMLExport, UntaggedPicturesRegisterThroughThePicturesCache)
         pvtest::TempFolder dir;
         Engine e;
         NewParagraph(e, QStringLiteral("Pasted "));
-        QImage bare(5, 4, QImage::Format_RGB32);
-        bare.fill(Qt::blue);
-        e.doc()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:901")), bare);
-        QTextImageFormat untagged;
-        untagged.setName(QStringLiteral("pvimg:901"));
-        e.cursor().insertImage(untagged);
+        InsertBarePicture(e.cursor(), QStringLiteral("pvimg:901"), QSize(5, 4));
         QStringList registered;
         e.ed->SetOnRegisterPicture([&](const QString& name, bool& found, std::int32_t, TPvQjArticlePictureRec& rec) {
             registered << name;
@@ -575,18 +570,8 @@ TEST(HTMLExport, ConversionHelperPicturesWithoutTagsAndOnce)
     e.ed->InsertPicture(pic, false);
     e.ed->InsertPicture(pic, false);
     // A picture the editor knows nothing about: no tag.
-    QImage bare(5, 4, QImage::Format_RGB32);
-    bare.fill(Qt::blue);
-    e.doc()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:900")), bare);
-    QTextImageFormat untagged;
-    untagged.setName(QStringLiteral("pvimg:900"));
-    e.cursor().insertImage(untagged);
-    QByteArray content;
-    {
-        QBuffer out(&content);
-        out.open(QIODevice::WriteOnly);
-        TPvQjEditorContent::Write(e.doc(), &out, {Fonts().Font2.Name, Fonts().Font2.Size, true});
-    }
+    InsertBarePicture(e.cursor(), QStringLiteral("pvimg:900"), QSize(5, 4));
+    QByteArray content = ContentWithBodies(e.doc());
     QBuffer in(&content);
     in.open(QIODevice::ReadOnly);
 

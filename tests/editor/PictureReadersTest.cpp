@@ -74,30 +74,20 @@ TEST(PictureReaders, EngineHelperAndHTMLEditorReadOneRecord)
         SCOPED_TRACE(c.name);
         // The engine: a 40 by 30 picture shown at its own size.
         Engine e;
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        e.doc()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:77")), image);
         QTextImageFormat item;
-        item.setName(QStringLiteral("pvimg:77"));
         item.setProperty(PvPropItemKind, int(ikPicture));
         item.setProperty(PvPropItemName, c.tag);
         if (!c.linkTag.isEmpty()) {
             item.setProperty(PvPropIsLink, true);
             item.setProperty(PvPropLinkTag, c.linkTag);
         }
-        QTextCursor at(e.doc());
-        at.insertImage(item);
+        InsertBarePicture(QTextCursor(e.doc()), QStringLiteral("pvimg:77"), QSize(40, 30), item);
         e.setCursor(1, 0);
         TPvQjArticlePictureRec engine;
         ASSERT_TRUE(e.ed->GetSelectedPicture(engine));
 
         // The conversion helper, over the same content.
-        QByteArray content;
-        {
-            QBuffer out(&content);
-            out.open(QIODevice::WriteOnly);
-            TPvQjEditorContent::Write(e.doc(), &out, {Fonts().Font2.Name, Fonts().Font2.Size, true});
-        }
+        QByteArray content = ContentWithBodies(e.doc());
         QBuffer in(&content);
         in.open(QIODevice::ReadOnly);
         TPvJRichViewEdit helper;
