@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTextBlock>
@@ -171,85 +172,38 @@ QString TPvJRichViewEdit::SaveItemPicture(const QTextImageFormat& item, const QS
     return QString();
 }
 
-void TPvJRichViewEdit::ReadLinkInfo(const QString& tagText, TPvQjHyperlinkInfoRec& link)
-{
-    m_tags->LoadHyperlinkTag(tagText);
-    for (int i = 0; i < m_tags->GetCount(); ++i) {
-        const QString name = m_tags->GetName(i), value = m_tags->GetValueFromIndex(i);
-        if (name == QLatin1String("pvttype")) {
-            const TPvQjEditorTagType t = TPvQjEditorTagUtilsClass::TagTypeFromName(value);
-            link.LinkKind = t == ttLinkFile ? 1 : t == ttLinkBookmark ? 2 : t == ttLinkEmail ? 3 : t == ttLinkOrigin ? 4 : 0;
-            continue;
-        }
-        if (name.toLower() == QLatin1String("href"))
-            link.Target = value;
-        link.Properties.append({name, value});
-    }
-}
-
 bool TPvJRichViewEdit::PictureFromItem(const QTextImageFormat& item, TPvQjArticlePictureRec& picture)
 {
     picture = TPvQjArticlePictureRec();
-    picture.Info.Link.LinkKind = 255;
     if (!item.isImageFormat() || item.intProperty(PvPropItemKind) == ikVideo)
         return false;
-    picture.Info.PhotoId = 0;
-    picture.DownloadState = 1;
-    if (item.boolProperty(PvPropIsLink)) {
-        picture.Info.Link.Linked = 1;
-        picture.Info.Link.SelectionKind = 3;
-        ReadLinkInfo(item.stringProperty(PvPropLinkTag), picture.Info.Link);
-    }
-    const QString tag = item.stringProperty(PvPropItemName);
-    if (tag.isEmpty()) {
+    TPvQjPictureItemView view;
+    view.Tag = item.stringProperty(PvPropItemName);
+    view.Linked = item.boolProperty(PvPropIsLink);
+    view.LinkTag = item.stringProperty(PvPropLinkTag);
+    if (view.Tag.isEmpty()) {
         if (!OnVerifyUnknownLinkPicture)
             return false;
+        if (view.Linked) {
+            picture.Info.Link.SelectionKind = 3;
+            m_tags->ReadLinkTag(view.LinkTag, picture.Info.Link);
+        }
+        // The handler registers the written file: it has nothing else to know the picture by.
         const QString file = SaveItemPicture(item, QString(), ImagesFolder);
+        if (file.isEmpty())
+            return false;
         bool handled = false;
-        if (!file.isEmpty() && QFileInfo::exists(file))
-            OnVerifyUnknownLinkPicture(QString(), handled, 2, picture);
+        OnVerifyUnknownLinkPicture(file, handled, 2, picture);
+        if (!handled)
+            QFile::remove(file); // nothing of a picture no one took stays behind
         return handled;
     }
-    const int category = m_tags->GetItemCategory(tag);
-    if (category != 1 && category != 2)
-        return false;
     const QImage image = ItemImage(GetEditor(), item);
-    const int nh = image.height(), nw = image.width();
-    const int dh = item.height() > 0 ? int(item.height()) : nh, dw = item.width() > 0 ? int(item.width()) : nw;
-    picture.Info.Height = dh;
-    picture.Info.Width = dw;
-    picture.Info.OriginalHeight = nh;
-    picture.Info.OriginalWidth = nw;
-    picture.Info.SizeMode = (dh < nh || dw < nw) ? 2 : (dh > nh || dw > nw) ? 1 : 0;
-    for (int i = 0; i < m_tags->GetCount(); ++i) {
-        const QString name = m_tags->GetName(i), value = m_tags->GetValueFromIndex(i);
-        if (name == QLatin1String("pvtpid")) {
-            if (category == 1)
-                picture.Id = value.toInt();
-            else
-                picture.Info.Key = value;
-        } else if (name == QLatin1String("pvtdbpid")) {
-            picture.Info.PhotoId = value.toInt();
-        } else if (name == QLatin1String("pvtpfile")) {
-            picture.Info.LocalFile = value;
-            picture.DownloadState = PvQjDownloadStateOfFile(value);
-        } else if (name == QLatin1String("pvttype")) {
-            picture.Info.Kind = m_tags->GetPictureKind();
-        } else if (name == QLatin1String("pvtversion")) {
-        } else if (name == QLatin1String("height")) {
-            picture.Info.Properties.append({name, QString::number(dh)});
-        } else if (name == QLatin1String("width")) {
-            picture.Info.Properties.append({name, QString::number(dw)});
-        } else if (name == QLatin1String("name")) {
-            picture.Info.Title = value;
-            picture.Info.Properties.append({QStringLiteral("alt"), value});
-        } else {
-            if (name == QLatin1String("src"))
-                picture.Info.Source = value;
-            picture.Info.Properties.append({name, value});
-        }
-    }
-    return true;
+    view.OriginalHeight = image.height();
+    view.OriginalWidth = image.width();
+    view.Height = item.height() > 0 ? int(item.height()) : view.OriginalHeight;
+    view.Width = item.width() > 0 ? int(item.width()) : view.OriginalWidth;
+    return m_tags->ReadPictureItem(view, picture);
 }
 
 QString TPvJRichViewEdit::HTMLSaveImage(const QTextImageFormat& item, TPvQjHTMLAttributeList& extras)

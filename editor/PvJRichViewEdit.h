@@ -47,8 +47,8 @@ public:
     // Gives every picture without a picture tag one, through OnVerifyUnknownLinkPicture.
     void TagUnknownPictures();
 
+    // An untagged picture is written to ImagesFolder and given to OnVerifyUnknownLinkPicture by that file.
     bool PictureFromItem(const QTextImageFormat& item, TPvQjArticlePictureRec& picture);
-    void ReadLinkInfo(const QString& tagText, TPvQjHyperlinkInfoRec& link);
     // The written file, or empty when it does not exist afterwards. An empty name takes a new GUID;
     // a taken name gets a number, so no file is replaced.
     QString SaveItemPicture(const QTextImageFormat& item, const QString& name, const QString& folder);

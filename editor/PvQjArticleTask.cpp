@@ -703,6 +703,8 @@ void TPvQjArticleTask::SaveContent()
     stream->open(QIODevice::ReadWrite);
     TPvQjContentSaveInfoRec info;
     info.Stream = stream;
+    // The entry's pictures keep their numbers; only new ones are numbered afresh.
+    info.Pictures = HeldPictures();
     try {
         editor->SaveContent(info);
     } catch (...) {
@@ -715,6 +717,25 @@ void TPvQjArticleTask::SaveContent()
     QString text;
     editor->GetPlainText(text);
     FProperties->SetPlainText(text);
+}
+
+TPvQjArticlePictureArray TPvQjArticleTask::HeldPictures()
+{
+    // The stored rows, not the record's list: a publishing export replaces that list with its own.
+    TPvQjArticlePictureArray held = FProperties->GetPictures();
+    if (!FDBTask || FProperties->IsNew())
+        return held;
+    TPvQjExecResultRec r;
+    const auto rows = FDBTask->Article()->LoadPictures(FProperties->GetArticleId(), r);
+    if (r.Failed)
+        return held;
+    held.clear();
+    for (const auto& row : rows) {
+        TPvQjArticlePictureRec p;
+        p.Id = static_cast<std::int32_t>(row.Id);
+        held.append(p);
+    }
+    return held;
 }
 
 bool TPvQjArticleTask::Save()

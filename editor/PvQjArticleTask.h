@@ -130,6 +130,8 @@ private:
     QWidget* Panel(std::uint8_t view) const;
     void WireEditor(IPvQjEditor* editor);
     void SaveContent();
+    // The pictures the entry holds in the store (the record's list without a store to ask).
+    TPvQjArticlePictureArray HeldPictures();
     void InsertHTMLFiles(const TPvQjHTMLFilesRec& files);
     void ApplyPictureProperties(std::uint8_t mode, TPvQjArticlePictureRec& picture);
     void ReleaseRichTextEditor();

@@ -31,12 +31,12 @@ int TPvQjArticleTaskPictureItem::Option(const QString& code, int defaultValue)
 
 void TPvQjArticleTaskPictureItem::KindLimits(std::uint8_t kind, int& height, int& width)
 {
-    static const char* const codes[3][2] = {{"SHeight", "SWidth"}, {"MHeight", "MWidth"}, {"LHeight", "LWidth"}};
     height = width = 0;
     if (kind > 2)
         return;
-    height = Option(QString::fromLatin1(codes[kind][0]), 0);
-    width = Option(QString::fromLatin1(codes[kind][1]), 0);
+    const TPvQjPresetSizeOption& o = PvQjPresetSizeOptions[kind];
+    height = Option(QString::fromLatin1(o.HeightCode), o.HeightDefault);
+    width = Option(QString::fromLatin1(o.WidthCode), o.WidthDefault);
 }
 
 TPvQjPictureSizeRec TPvQjArticleTaskPictureItem::FitSize(int heightLimit, int widthLimit, int originalWidth,

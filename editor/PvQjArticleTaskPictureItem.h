@@ -16,6 +16,16 @@ struct TPvQjPictureSizeRec {
     std::int32_t WidthPercent = 0;
 };
 
+// The options that limit the preset sizes, small to large, with the values they have until set.
+struct TPvQjPresetSizeOption {
+    const char* HeightCode;
+    int HeightDefault;
+    const char* WidthCode;
+    int WidthDefault;
+};
+inline constexpr TPvQjPresetSizeOption PvQjPresetSizeOptions[3] = {
+    {"SHeight", 240, "SWidth", 240}, {"MHeight", 480, "MWidth", 640}, {"LHeight", 768, "LWidth", 1024}};
+
 // Kind: 0 small, 1 medium, 2 large, 3 original.
 struct TPvQjPresetSizeInfoRec {
     std::uint8_t Kind = 0;

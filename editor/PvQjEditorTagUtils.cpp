@@ -346,6 +346,81 @@ void TPvQjEditorTagUtilsClass::GetHyperlinkTarget(QString& href, std::uint8_t& k
         href.remove(0, int(PvQjOriginLinkMarker.size()));
 }
 
+void TPvQjEditorTagUtilsClass::ReadLinkTag(const QString& text, TPvQjHyperlinkInfoRec& link, const QString& liveHref)
+{
+    LoadHyperlinkTag(text);
+    link.Linked = 1;
+    const TPvQjEditorTagType t = GetTagType();
+    link.LinkKind = t >= ttLinkURL && t <= ttLinkOrigin ? std::uint8_t(t - ttLinkURL) : 0;
+    link.Target = liveHref.isEmpty() ? GetString(QStringLiteral("href")) : liveHref;
+    if (link.Target.startsWith(PvQjOriginLinkMarker)) {
+        link.LinkKind = 4;
+        link.Target.remove(0, int(PvQjOriginLinkMarker.size()));
+    }
+    link.Properties.clear();
+    for (const auto& p : m_pairs)
+        if (p.first.compare(kType, Qt::CaseInsensitive) != 0)
+            link.Properties.append({p.first, p.second});
+}
+
+bool TPvQjEditorTagUtilsClass::ReadPictureItem(const TPvQjPictureItemView& item, TPvQjArticlePictureRec& picture)
+{
+    picture = TPvQjArticlePictureRec();
+    if (item.Tag.isEmpty())
+        return false;
+    const int category = GetItemCategory(item.Tag);
+    const TPvQjEditorTagType type = GetTagType();
+    if ((category != 1 && category != 2) || type == ttVideoLink || type == ttLinkOrigin)
+        return false;
+    const QList<QPair<QString, QString>> pairs = m_pairs;
+    auto& info = picture.Info;
+    info.Kind = GetPictureKind();
+    const int dh = item.Height, dw = item.Width, nh = item.OriginalHeight, nw = item.OriginalWidth;
+    info.Height = dh;
+    info.Width = dw;
+    info.OriginalHeight = nh;
+    info.OriginalWidth = nw;
+    info.SizeMode = (dh < nh || dw < nw) ? 2 : (dh > nh || dw > nw) ? 1 : 0;
+    info.Source = item.Source;
+    for (const auto& [name, value] : pairs) {
+        const QString lname = name.toLower();
+        if (lname == QLatin1String("pvtpid")) {
+            // A picture's number within its entry; an emoticon's or other item's own id.
+            if (category == 1) {
+                picture.Id = value.toInt();
+            } else {
+                info.PhotoId = value.toInt();
+                info.Key = value;
+            }
+        } else if (lname == QLatin1String("pvtdbpid")) {
+            info.PhotoId = value.toInt();
+        } else if (lname == QLatin1String("pvtpfile")) {
+            info.LocalFile = value;
+            picture.DownloadState = PvQjDownloadStateOfFile(value);
+        } else if (lname == kType || lname == kVersion) {
+        } else if (lname == QLatin1String("height") || lname == QLatin1String("width")) {
+            const int shown = lname == QLatin1String("height") ? dh : dw;
+            info.Properties.append({name, shown > 0 ? QString::number(shown) : value});
+        } else if (lname == QLatin1String("name")) {
+            info.Title = value;
+            info.Properties.append({QStringLiteral("alt"), value});
+        } else {
+            if (lname == QLatin1String("src") && item.Source.isEmpty())
+                info.Source = value;
+            else if (lname == QLatin1String("emolink"))
+                info.Source = value; // an emoticon's address, as its tag was built
+            else if (lname == QLatin1String("shortcut"))
+                info.Shortcut = value;
+            info.Properties.append({name, value});
+        }
+    }
+    if (item.Linked) {
+        info.Link.SelectionKind = 3;
+        ReadLinkTag(item.LinkTag, info.Link, item.LinkHref);
+    }
+    return true;
+}
+
 // The legacy forms are built as pairs, so a value holding "|" cannot split into further pairs.
 void TPvQjEditorTagUtilsClass::ConvertLegacyEmoticon(const QString& text, QList<QPair<QString, QString>>& pairs)
 {
@@ -411,10 +486,32 @@ bool TPvQjEditorTagUtilsClass::ConvertLegacyPicture(const QString& text, QList<Q
     return true;
 }
 
+TPvQjPictureIdKeeper::TPvQjPictureIdKeeper(const TPvQjArticlePictureArray& held, std::function<std::int32_t()> nextId)
+    : m_nextId(std::move(nextId))
+{
+    for (const auto& p : held)
+        if (p.Id > 0)
+            m_held.insert(p.Id);
+}
+
+std::int32_t TPvQjPictureIdKeeper::IdFor(std::int32_t current)
+{
+    if (current > 0 && m_held.contains(current) && !m_taken.contains(current)) {
+        m_taken.insert(current);
+        return current;
+    }
+    const std::int32_t id = m_nextId ? m_nextId() : 0;
+    m_taken.insert(id);
+    return id;
+}
+
 std::uint8_t GetLinkTargetKind(const QString& href)
 {
-    if (href.startsWith(QLatin1String("mailto://")))
+    // A mail or in-page link taken for a web link would be opened as one.
+    if (href.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
         return 3;
+    if (href.startsWith(QLatin1Char('#')))
+        return 2;
     if (href.startsWith(PvQjOriginLinkMarker))
         return 4;
     return 0;

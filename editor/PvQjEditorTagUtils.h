@@ -7,8 +7,10 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class EConvertError : public pv::Exception {
 public:
@@ -55,6 +57,19 @@ struct IPvQjEditorTagUtils : IInterface {
     virtual QString BuildHyperlinkTag(const TPvQjHyperlinkInfoRec& link) = 0;
     virtual void LoadHyperlinkTag(const QString& text) = 0;
     virtual void GetHyperlinkTarget(QString& href, std::uint8_t& kind) = 0;
+};
+
+// What a picture item shows, as its holder keeps it.
+struct TPvQjPictureItemView {
+    QString Tag;         // the picture's own tag
+    bool Linked = false; // the picture stands on a link
+    QString LinkTag;     // that link's tag
+    QString LinkHref;    // the link's address where the holder keeps it apart from the tag; empty: the tag's
+    QString Source;      // the picture's address where the holder keeps it apart from the tag; empty: the tag's
+    int Height = 0;      // displayed size; 0 where unknown
+    int Width = 0;
+    int OriginalHeight = 0; // the picture's own size
+    int OriginalWidth = 0;
 };
 
 class TPvQjEditorTagUtilsClass : public pv::InterfacedObject<IPvQjEditorTagUtils> {
@@ -107,6 +122,13 @@ public:
     static void ConvertLegacyHyperlink(const QString& text, QList<QPair<QString, QString>>& pairs);
     static void ConvertLegacyEmoticon(const QString& text, QList<QPair<QString, QString>>& pairs);
 
+    // The one reader of picture items, for the engine, its conversion helper and the HTML editor alike.
+    // False, with the record reset, when the tag is no picture or emoticon tag (empty, a link, a video).
+    bool ReadPictureItem(const TPvQjPictureItemView& item, TPvQjArticlePictureRec& picture);
+    // A link tag read into a link record: the kind from its type, or 4 for an address with the
+    // original-picture marker, which the target loses; every pair but the type as an attribute.
+    void ReadLinkTag(const QString& text, TPvQjHyperlinkInfoRec& link, const QString& liveHref = QString());
+
 private:
     int IndexOf(const QString& name) const;
     void BuildPictureInto(const TPvQjArticlePictureRec& picture);
@@ -114,7 +136,21 @@ private:
     QList<QPair<QString, QString>> m_pairs;
 };
 
-// 3 for "mailto://", 4 for the original-picture marker, else 0.
+// Picture numbers for one save of an entry. A picture keeps the number it carries when the entry
+// holds a picture of that number and no earlier picture of the save took it; a new, pasted or copied
+// picture gets a fresh one. Stable numbers leave the stored rows of unchanged pictures alone.
+class TPvQjPictureIdKeeper {
+public:
+    TPvQjPictureIdKeeper(const TPvQjArticlePictureArray& held, std::function<std::int32_t()> nextId);
+    std::int32_t IdFor(std::int32_t current);
+
+private:
+    QSet<std::int32_t> m_held;
+    QSet<std::int32_t> m_taken;
+    std::function<std::int32_t()> m_nextId;
+};
+
+// 3 for a "mailto:" address (any case), 2 for "#name", 4 for the original-picture marker, else 0.
 std::uint8_t GetLinkTargetKind(const QString& href);
 // A fresh GUID without braces (36 characters), or only its 32 hex digits.
 QString NewGUIDText(bool noHyphens);

@@ -323,7 +323,6 @@ private:
     bool SpansItems(const QTextCursor& c) const;
     // Context kind of the item at a place: 1 several, 3 text, 4/5 a picture (then selected), 6 table.
     std::uint8_t ItemKindAt(const QTextCursor& at);
-    void ReadLinkTag(const QString& tag, TPvQjHyperlinkInfoRec& link);
     QTextCharFormat LinkFormat(const QTextCharFormat& base, const QString& tag, const QString& title) const;
     void LeaveLink();
     bool HandleKey(class QKeyEvent* event);
@@ -338,6 +337,8 @@ private:
     bool ExportHTML(const QString& fileName, std::uint8_t kind, const QByteArray& content, const QString& title);
     // The conversion helper, made on first use with its hooks answered by this engine.
     TPvJRichViewEdit& ConversionControl();
+    // The pictures cache of the system service; empty when the service is not there.
+    static QString PicturesCacheFolder();
 
     std::shared_ptr<TPvJRichViewEdit> m_richViewEdit;
     TPvQjArticlePictureArray m_collected;

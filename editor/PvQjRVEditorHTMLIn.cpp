@@ -66,8 +66,9 @@ QImage ReadImage(const QString& fileName)
     return reader.read();
 }
 
-// The pictures cache of the system service; empty when the service is not there.
-QString PicturesCacheFolder()
+} // namespace
+
+QString TPvQjRVEditor::PicturesCacheFolder()
 {
     try {
         pv::IntfPtr<IPvSystemService> service;
@@ -80,8 +81,6 @@ QString PicturesCacheFolder()
         return QString();
     }
 }
-
-} // namespace
 
 // The engine's answers to the converter's hooks, and the steps every HTML entry shares.
 struct TPvQjHTMLImport {

@@ -244,6 +244,8 @@ TPvJRichViewEdit& TPvQjRVEditor::ConversionControl()
     if (m_richViewEdit)
         return *m_richViewEdit;
     auto helper = std::make_shared<TPvJRichViewEdit>();
+    // Pictures without a tag are written here before they are registered.
+    helper->ImagesFolder = PicturesCacheFolder();
     helper->OnGetNewGUID = [](bool noHyphens, QString& text) { text = NewGUIDText(noHyphens); };
     helper->OnIdentifyImageExtension = [](QIODevice* stream, QString& ext) {
         const qint64 at = stream->pos();

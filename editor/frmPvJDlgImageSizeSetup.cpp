@@ -2,6 +2,7 @@
 
 #include "core/db/dmOptions.h"
 #include "core/ui/PvWidgets.h"
+#include "editor/PvQjArticleTaskPictureItem.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,11 +17,17 @@
 namespace {
 
 struct SizeOption {
-    const char* code;
+    QString code;
     int defaultValue;
 };
-const SizeOption kSizes[6] = {{"SWidth", 240}, {"MWidth", 640}, {"LWidth", 1024},
-                              {"SHeight", 240}, {"MHeight", 480}, {"LHeight", 768}};
+
+// The six boxes: widths, then heights, small to large.
+SizeOption SizeOptionOf(int box)
+{
+    const TPvQjPresetSizeOption& o = PvQjPresetSizeOptions[box % 3];
+    return box < 3 ? SizeOption{QString::fromLatin1(o.WidthCode), o.WidthDefault}
+                   : SizeOption{QString::fromLatin1(o.HeightCode), o.HeightDefault};
+}
 
 constexpr int kMinEdge = 1;
 constexpr int kMaxEdge = 6000;
@@ -107,9 +114,10 @@ void TfrmPvJDlgImageSizeSetup::LoadOptions()
 {
     QSpinBox* edits[6] = {cxsedSmallWidth, cxsedMediumWidth, cxsedLargeWidth,
                           cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight};
-    for (int i = 0; i < 6; ++i)
-        edits[i]->setValue(std::clamp(
-            PvJPictureOption(m_options, QString::fromLatin1(kSizes[i].code), kSizes[i].defaultValue), kMinEdge, kMaxEdge));
+    for (int i = 0; i < 6; ++i) {
+        const SizeOption o = SizeOptionOf(i);
+        edits[i]->setValue(std::clamp(PvJPictureOption(m_options, o.code, o.defaultValue), kMinEdge, kMaxEdge));
+    }
     cxcbDefaultSize->setCurrentIndex(std::clamp(PvJPictureOption(m_options, QStringLiteral("DefInsertPicSize"), 0), 0, 3));
     const bool always = PvJPictureOption(m_options, QStringLiteral("DefInsertCondition"), 1) == 0;
     rbAlways->setChecked(always);
@@ -132,7 +140,7 @@ void TfrmPvJDlgImageSizeSetup::SaveOptions()
                           cxsedSmallHeight, cxsedMediumHeight, cxsedLargeHeight};
     for (int i = 0; i < 6; ++i) {
         edits[i]->interpretText();
-        m_options->SetIntOption(QString::fromLatin1(kSizes[i].code), std::clamp(edits[i]->value(), kMinEdge, kMaxEdge));
+        m_options->SetIntOption(SizeOptionOf(i).code, std::clamp(edits[i]->value(), kMinEdge, kMaxEdge));
     }
     m_options->SetIntOption(QStringLiteral("DefInsertPicSize"), cxcbDefaultSize->currentIndex());
     m_options->SetIntOption(QStringLiteral("DefInsertCondition"), rbAlways->isChecked() ? 0 : 1);

@@ -65,6 +65,7 @@ struct TPvQjCreateInfoRec {
 
 struct TPvQjContentSaveInfoRec {
     QIODevice* Stream = nullptr;
+    // In: the pictures the entry holds, whose numbers stay; out: the saved document's pictures.
     TPvQjArticlePictureArray Pictures;
 };
 

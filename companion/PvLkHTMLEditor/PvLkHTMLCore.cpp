@@ -469,73 +469,25 @@ bool ReadPicture(const THtmlNode& img, TPvQjArticlePictureRec& rec)
     rec = TPvQjArticlePictureRec();
     if (!img.is("img"))
         return false;
-    const QString tag = img.attr(PictureTagAttr);
-    if (tag.isEmpty())
-        return false;
+    // The markup's own size, address and link address win over the tag's: the source view edits them.
+    TPvQjPictureItemView item;
+    item.Tag = img.attr(PictureTagAttr);
+    item.Height = item.OriginalHeight = img.attr(QStringLiteral("height")).toInt();
+    item.Width = item.OriginalWidth = img.attr(QStringLiteral("width")).toInt();
+    item.Source = img.attr(kSrc);
+    const THtmlNode* a = NearestLink(img);
+    if (a) {
+        item.Linked = true;
+        item.LinkTag = a->attr(LinkTagAttr);
+        item.LinkHref = a->attr(kHref);
+    }
     const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
-    const int category = tags->GetItemCategory(tag);
-    if (category != 1 && category != 2)
+    if (!tags->ReadPictureItem(item, rec))
         return false;
-    if (tags->GetTagType() == ttVideoLink || tags->GetTagType() == ttLinkOrigin)
-        return false;
-    rec.Info.Kind = tags->GetPictureKind();
-    if (tags->IsEmoticonTag())
-        rec.Info.Kind = 5;
-    bool ok = false;
-    const int h = img.attr(QStringLiteral("height")).toInt(&ok);
-    rec.Info.Height = rec.Info.OriginalHeight = ok ? h : 0;
-    const int w = img.attr(QStringLiteral("width")).toInt(&ok);
-    rec.Info.Width = rec.Info.OriginalWidth = ok ? w : 0;
-    rec.Info.Source = img.attr(kSrc);
-    for (int i = 0; i < tags->GetCount(); ++i) {
-        const QString name = tags->GetName(i), value = tags->GetValueFromIndex(i);
-        const QString lname = name.toLower();
-        if (lname == QLatin1String("pvtpid")) {
-            if (category == 1)
-                rec.Id = value.toInt();
-            else
-                rec.Info.PhotoId = value.toInt();
-        } else if (lname == QLatin1String("pvtdbpid")) {
-            rec.Info.PhotoId = value.toInt();
-        } else if (lname == QLatin1String("pvtpfile")) {
-            rec.Info.LocalFile = value;
-            rec.DownloadState = PvQjDownloadStateOfFile(value);
-        } else if (lname == QLatin1String("pvttype") || lname == QLatin1String("pvtversion")) {
-        } else if (lname == QLatin1String("name")) {
-            rec.Info.Title = value;
-            rec.Info.Properties.append({QStringLiteral("alt"), value});
-        } else {
-            if (lname == QLatin1String("src") && rec.Info.Source.isEmpty())
-                rec.Info.Source = value;
-            if (lname == QLatin1String("shortcut"))
-                rec.Info.Shortcut = value;
-            if (lname == QLatin1String("emolink"))
-                rec.Info.Source = value;
-            rec.Info.Properties.append({name, value});
-        }
-    }
-    if (const THtmlNode* a = NearestLink(img)) {
-        TPvQjHyperlinkInfoRec& link = rec.Info.Link;
-        link.SelectionKind = 3;
-        link.Linked = 1;
-        tags->LoadHyperlinkTag(a->attr(LinkTagAttr));
-        const TPvQjEditorTagType t = tags->GetTagType();
-        std::uint8_t kind = t >= ttLinkURL && t <= ttLinkOrigin ? std::uint8_t(t - ttLinkURL) : 0;
-        QString href = a->attr(kHref);
-        if (href.startsWith(PvQjOriginLinkMarker)) {
-            kind = 4;
-            href = href.mid(PvQjOriginLinkMarker.size());
-        }
-        link.LinkKind = kind;
-        link.Target = href;
-        for (int i = 0; i < tags->GetCount(); ++i)
-            if (tags->GetName(i).compare(QLatin1String("pvttype"), Qt::CaseInsensitive) != 0)
-                link.Properties.append({tags->GetName(i), tags->GetValueFromIndex(i)});
-        if (link.Properties.isEmpty())
-            for (const auto& p : a->attrs)
-                if (!IsOurAttribute(p.first))
-                    link.Properties.append({p.first, p.second});
-    }
+    if (a && rec.Info.Link.Properties.isEmpty())
+        for (const auto& p : a->attrs)
+            if (!IsOurAttribute(p.first))
+                rec.Info.Link.Properties.append({p.first, p.second});
     return true;
 }
 
@@ -650,15 +602,17 @@ TPvQjArticlePictureArray TPvLkHTMLDocument::Pictures() const
     return list;
 }
 
-TPvQjArticlePictureArray TPvLkHTMLDocument::RenumberPictures(const std::function<std::int32_t()>& nextId)
+TPvQjArticlePictureArray TPvLkHTMLDocument::RenumberPictures(const std::function<std::int32_t()>& nextId,
+                                                              const TPvQjArticlePictureArray& held)
 {
     TPvQjArticlePictureArray list;
     const auto tags = pv::makeIntf<TPvQjEditorTagUtilsClass>();
+    TPvQjPictureIdKeeper ids(held, nextId);
     WalkMutable(*m_root, [&](THtmlNode& n) {
         TPvQjArticlePictureRec rec;
         if (!ReadPicture(n, rec) || rec.Info.Kind >= 5)
             return;
-        rec.Id = nextId ? nextId() : 0;
+        rec.Id = ids.IdFor(rec.Id);
         // Only the id changes: the tag keeps its other pairs as written.
         tags->AssignTagText(n.attr(PictureTagAttr));
         tags->SetInteger(QStringLiteral("pvtpid"), rec.Id);

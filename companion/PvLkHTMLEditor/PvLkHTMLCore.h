@@ -76,9 +76,11 @@ public:
 
     // The article pictures in document order (table cells included); emoticons and videos left out.
     TPvQjArticlePictureArray Pictures() const;
-    // Numbers every article picture afresh through nextId (0 without one), rewriting its tag, and a link
-    // to the picture itself to its placeholder address. Returns the pictures in document order.
-    TPvQjArticlePictureArray RenumberPictures(const std::function<std::int32_t()>& nextId);
+    // Numbers the article pictures, rewriting each tag, and a link to the picture itself to its
+    // placeholder address: a picture keeps a number among held (TPvQjPictureIdKeeper), any other gets
+    // one from nextId (0 without one). Returns the pictures in document order.
+    TPvQjArticlePictureArray RenumberPictures(const std::function<std::int32_t()>& nextId,
+                                              const TPvQjArticlePictureArray& held = {});
     // Pictures arriving from outside HTML: an img whose address is a placeholder of one of pictures (or
     // that picture's source) becomes that article picture, tagged and showing its file.
     void AttachPictures(const TPvQjArticlePictureArray& pictures);

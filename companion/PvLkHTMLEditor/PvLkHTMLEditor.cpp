@@ -424,7 +424,7 @@ void TPvLkHTMLEditor::SaveContent(TPvQjContentSaveInfoRec& info)
 {
     std::lock_guard lock(m_mutex);
     SyncFromSource();
-    info.Pictures = m_doc.RenumberPictures(m_onGetNextPictureId);
+    info.Pictures = m_doc.RenumberPictures(m_onGetNextPictureId, info.Pictures);
     if (info.Stream && !WriteAll(info.Stream, m_doc.Html(THtmlForm::Content).toUtf8()))
         qWarning("The HTML editor could not write the entry: %s", qPrintable(info.Stream->errorString()));
 }

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -174,20 +175,27 @@ void replacePictures(const SqlRun& run, std::int64_t articleId, const QList<TPvQ
     QSet<std::int64_t> keep;
     for (const auto& p : pictures)
         keep.insert(p.Id);
-    QList<std::int64_t> stale;
-    eachRow(run, QStringLiteral("select PQZJAO_ID from PV_QZJ_ARTICLE_OBJECT where PQZJAO_PQZJAR_ID = ?"), {big(articleId)},
-            [&](QSqlQuery& q) {
-                if (!keep.contains(q.value(0).toLongLong()))
-                    stale.append(q.value(0).toLongLong());
-            });
-    for (const std::int64_t id : stale)
-        run(QStringLiteral("delete from PV_QZJ_ARTICLE_OBJECT where PQZJAO_ID = ?"), {big(id)});
+    // Rows as stored: an unchanged picture's row is left alone.
+    QHash<std::int64_t, TPvQjDBArticlePictureRec> stored;
+    for (const auto& p : loadPictures(run, articleId))
+        stored.insert(p.Id, p);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        if (!keep.contains(it.key()))
+            run(QStringLiteral("delete from PV_QZJ_ARTICLE_OBJECT where PQZJAO_ID = ?"), {big(it.key())});
     for (const auto& p : pictures) {
         if (p.Id <= 0)
             throw pv::Exception(QStringLiteral("A picture of the entry has no number."));
+        TPvQjDBArticlePictureRec row = p;
+        row.ArticleId = articleId;
+        row.Height = std::clamp(p.Height, 0, 32767);
+        row.Width = std::clamp(p.Width, 0, 32767);
+        const auto was = stored.constFind(p.Id);
+        if (was != stored.cend() && was->PhotoId == row.PhotoId && was->Kind == row.Kind && was->Height == row.Height &&
+            was->Width == row.Width)
+            continue;
         run(QStringLiteral("update or insert into PV_QZJ_ARTICLE_OBJECT (PQZJAO_ID, PQZJAO_PQZJAR_ID, PQZJAO_OBJECT_ID, "
                            "PQZJAO_OBJECT_TYPE, PQZJAO_HEIGHT, PQZJAO_WIDTH) values (?, ?, ?, ?, ?, ?) matching (PQZJAO_ID)"),
-            {big(p.Id), big(articleId), big(p.PhotoId), int(p.Kind), std::clamp(p.Height, 0, 32767), std::clamp(p.Width, 0, 32767)});
+            {big(row.Id), big(articleId), big(row.PhotoId), int(row.Kind), row.Height, row.Width});
     }
 }
 

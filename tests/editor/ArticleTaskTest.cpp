@@ -6,6 +6,7 @@
 #include "editor/PvQjArticlePhoto.h"
 #include "editor/PvQjArticleTask.h"
 #include "editor/PvQjArticleTaskProperties.h"
+#include "editor/PvQjHTMLProperties.h"
 #include "editor/PvQjRVEditor.h"
 #include "core/db/PvQjDataClasses.h"
 #include "editor/frmPvQjDlgWordCount.h"
@@ -15,12 +16,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -153,6 +156,150 @@ TEST_F(ArticleTask, NewTypeSaveReopenKeepsTextTagsDateAndPictures)
     ASSERT_TRUE(task->Save());
     ASSERT_EQ(p->GetPictures().size(), 1);
     EXPECT_EQ(p->GetPictures()[0].Info.PhotoId, photoId);
+}
+
+namespace {
+
+// The document positions of the pictures, in order.
+QList<int> PicturePositions(QTextDocument* doc)
+{
+    QList<int> positions;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                positions << it.fragment().position();
+    return positions;
+}
+
+// Each stored picture row by its number: photo|height|width|the transaction that last wrote it.
+QMap<int, QString> PictureRows(const QString& database, std::int32_t articleId)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("rows"));
+    pv::fb::Error error;
+    EXPECT_TRUE(pv::fb::openConnection(c, database, &error)) << error.message.toStdString();
+    QMap<int, QString> rows;
+    for (const QString& row : pvtest::queryRows(
+             c, QStringLiteral("select PQZJAO_ID, PQZJAO_OBJECT_ID, PQZJAO_HEIGHT, PQZJAO_WIDTH, RDB$RECORD_VERSION "
+                               "from PV_QZJ_ARTICLE_OBJECT where PQZJAO_PQZJAR_ID = %1")
+                 .arg(articleId)))
+        rows.insert(row.section(u'|', 0, 0).toInt(), row.section(u'|', 1));
+    pv::fb::closeConnection(c);
+    return rows;
+}
+
+std::string Text(const QMap<int, QString>& rows)
+{
+    QStringList lines;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        lines << QString::number(it.key()) + u':' + it.value();
+    return lines.join(u'\n').toStdString();
+}
+
+} // namespace
+
+TEST_F(ArticleTask, SavingRewritesOnlyThePicturesThatChanged)
+{
+    pvtest::TempFolder dir;
+    const QString sea = MakePicture(dir, QStringLiteral("sea.png"), 40, 30, "PNG", Qt::blue);
+    const QString sun = MakePicture(dir, QStringLiteral("sun.png"), 20, 10, "PNG", Qt::yellow);
+    const QString sand = MakePicture(dir, QStringLiteral("sand.png"), 16, 16, "PNG", Qt::gray);
+    auto task = NewTask();
+    task->New(0, 0, -2, pv::Today());
+    task->LoadContentIntoEditor(true);
+    task->InsertText(QStringLiteral("Three pictures "), false);
+    TPvQjInsertPictureSelectionRec selection;
+    selection.Kind = 4;
+    selection.Files = {sea, sun};
+    selection.Height = selection.Width = -1;
+    task->InsertPictureSelection(selection, true);
+    auto* engine = dynamic_cast<TPvQjRVEditor*>(task->GetActiveEditor().get());
+    ASSERT_TRUE(engine);
+    engine->Control()->moveCursor(QTextCursor::End);
+    // A web picture, which a publishing export does not list.
+    TPvQjArticlePictureRec web;
+    web.Info.Kind = 2;
+    web.Info.Source = QStringLiteral("http://w.example/sky.png");
+    web.Info.LocalFile = MakePicture(dir, QStringLiteral("sky.png"), 12, 12, "PNG", Qt::cyan);
+    web.Info.Properties = {{QStringLiteral("src"), web.Info.Source}, {QStringLiteral("height"), QStringLiteral("12")},
+                           {QStringLiteral("width"), QStringLiteral("12")}};
+    task->InsertArticlePicture(web, true);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    ASSERT_TRUE(task->Save());
+    const std::int32_t id = p->GetArticleId();
+    const QMap<int, QString> first = PictureRows(db.file.path(), id);
+    ASSERT_EQ(first.size(), 3);
+    QList<int> held;
+    for (const auto& picture : p->GetPictures())
+        held << picture.Id;
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, first.keys());
+
+    // Saved again, after a publishing export, and after a reopen: same numbers, no row written anew.
+    ASSERT_TRUE(task->Save());
+    EXPECT_EQ(Text(PictureRows(db.file.path(), id)), Text(first));
+    TPvQjHTMLFilesRec files;
+    files.HTMLFile = dir.file(QStringLiteral("publish.htm"));
+    task->GetPublishHTML(true, false, files);
+    ASSERT_TRUE(task->Save());
+    EXPECT_EQ(Text(PictureRows(db.file.path(), id)), Text(first));
+    {
+        pvtest::TempFolder cache;
+        auto photos = pv::makeIntf<TPvQjArticlePhoto>(db.task);
+        photos->SetOnGetDataFolder([&](QString& folder) { folder = cache.path(); });
+        auto reopened = NewTask();
+        reopened->SetOnGetImageInfo([&](std::int32_t, std::int32_t pictureId, bool& found, TPvQjArticlePictureRec& rec) {
+            found = photos->GetArticlePicture(pictureId, rec);
+        });
+        reopened->Load(id);
+        reopened->LoadContentIntoEditor(true);
+        ASSERT_TRUE(reopened->Save());
+        EXPECT_EQ(Text(PictureRows(db.file.path(), id)), Text(first));
+    }
+
+    // One picture resized: only its row changes, under its number.
+    QList<int> at = PicturePositions(engine->Document());
+    ASSERT_EQ(at.size(), 3);
+    QTextCursor c(engine->Document());
+    c.setPosition(at[1]);
+    c.setPosition(at[1] + 1, QTextCursor::KeepAnchor);
+    engine->Control()->setTextCursor(c);
+    TPvQjArticlePictureRec picture;
+    ASSERT_TRUE(task->GetSelectedPicture(picture));
+    ASSERT_TRUE(first.contains(picture.Id));
+    TPvQjHTMLProperties size{picture.Info.Properties};
+    size.SetIntValue(QStringLiteral("height"), 5);
+    size.SetIntValue(QStringLiteral("width"), 10);
+    picture.Info.Properties = size.Properties;
+    task->UpdateArticlePicture(picture);
+    ASSERT_TRUE(task->Save());
+    QMap<int, QString> expected = first;
+    QMap<int, QString> rows = PictureRows(db.file.path(), id);
+    ASSERT_EQ(rows.keys(), first.keys());
+    EXPECT_EQ(rows[picture.Id].section(u'|', 1, 2).toStdString(), "5|10");
+    EXPECT_NE(rows[picture.Id].toStdString(), first[picture.Id].toStdString());
+    expected[picture.Id] = rows[picture.Id];
+    EXPECT_EQ(Text(rows), Text(expected));
+
+    // One removed and one added: the removed row goes, the new one comes, the others stay as they were.
+    TPvQjArticlePictureRec removed;
+    c.setPosition(at[0]);
+    c.setPosition(at[0] + 1, QTextCursor::KeepAnchor);
+    engine->Control()->setTextCursor(c);
+    ASSERT_TRUE(task->GetSelectedPicture(removed));
+    c.removeSelectedText();
+    engine->Control()->moveCursor(QTextCursor::End);
+    selection.Files = {sand};
+    task->InsertPictureSelection(selection, true);
+    ASSERT_TRUE(task->Save());
+    rows = PictureRows(db.file.path(), id);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_FALSE(rows.contains(removed.Id));
+    expected.remove(removed.Id);
+    const int added = rows.lastKey();
+    EXPECT_GT(added, first.lastKey());
+    expected[added] = rows[added];
+    EXPECT_EQ(Text(rows), Text(expected));
 }
 
 TEST_F(ArticleTask, FormattingAndAnEmoticonSurviveSaveAndReopen)

@@ -312,6 +312,43 @@ TEST(Content, PicturesRenumberInDocumentOrderThroughCells)
     EXPECT_EQ(seen, (QList<int>{100, 101, 102, 103}));
 }
 
+// The entry's own pictures keep their numbers; a copy of one, and a picture numbered by another entry,
+// are numbered afresh, so no two pictures share a stored row and no other entry's row is taken over.
+TEST(Content, SavingKeepsTheNumbersOfTheEntrysPictures)
+{
+    pvtest::TempFolder dir;
+    Engine e;
+    const QString png = MakePicture(dir, QStringLiteral("p.png"), 8, 8, "PNG");
+    for (const int id : {7, 9, 7, 30}) {
+        TPvQjArticlePictureRec pic = LocalPicture(png);
+        pic.Id = id;
+        e.ed->InsertPicture(pic, false);
+    }
+    TPvQjArticlePictureArray held(3);
+    held[0].Id = 7;
+    held[1].Id = 9;
+    held[2].Id = 12; // removed from the document since
+    int next = 100;
+    e.ed->SetOnGetNextPictureId([&] { return next++; });
+    TPvQjContentSaveInfoRec info;
+    info.Pictures = held;
+    e.ed->SaveContent(info);
+    QList<int> ids;
+    for (const auto& p : info.Pictures)
+        ids << p.Id;
+    EXPECT_EQ(ids, (QList<int>{7, 9, 100, 101}));
+
+    // Saved again with what it now holds: nothing is numbered afresh.
+    const QByteArray before = e.save();
+    e.ed->SaveContent(info);
+    ids.clear();
+    for (const auto& p : info.Pictures)
+        ids << p.Id;
+    EXPECT_EQ(ids, (QList<int>{7, 9, 100, 101}));
+    EXPECT_EQ(next, 102);
+    EXPECT_EQ(e.save(), before);
+}
+
 TEST(Content, MissingPicturesShowPlaceholdersAtTheirSizeAndKeepTheirTags)
 {
     pvtest::TempFolder dir;

@@ -2,11 +2,14 @@
 // A shown engine on a host window, with small generated pictures in a temporary folder.
 #include "editor/PvQjRVEditor.h"
 #include "common/TestSupport.h"
+#include "editor/PvQjEditorContent.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -60,6 +63,26 @@ struct Engine {
         ed->LoadContent(&buffer, editable);
     }
 };
+
+// A picture of its own colour and size inserted at c, carrying only what format holds (no tag by default).
+inline void InsertBarePicture(QTextCursor c, const QString& name, QSize size, QTextImageFormat format = {})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    c.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    format.setName(name);
+    c.insertImage(format);
+}
+
+// The stored content of doc with its picture bodies.
+inline QByteArray ContentWithBodies(QTextDocument* doc)
+{
+    QByteArray content;
+    QBuffer out(&content);
+    out.open(QIODevice::WriteOnly);
+    TPvQjEditorContent::Write(doc, &out, {Fonts().Font2.Name, Fonts().Font2.Size, true});
+    return content;
+}
 
 inline QString MakePicture(const pvtest::TempFolder& dir, const QString& name, int w, int h, const char* format,
                            QColor color = Qt::red)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "SystemServiceFixture.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/PvQjDataClasses.h"
@@ -519,6 +520,46 @@ TEST(HTMLExport, ListsTablesAndRulesNestProperly)
     }
 }
 
+// A picture without a tag in an exported page goes to the system service's pictures cache and is
+// registered by that file; a registered one is written beside the page under the page's address for it,
+// one that no one takes gets none and leaves nothing in the cache.
+TEST(HTMLExport, UntaggedPicturesRegisterThroughThePicturesCache)
+{
+    OwnSystemService services;
+    const QString cache = services.cache();
+    ASSERT_FALSE(cache.isEmpty());
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        pvtest::TempFolder dir;
+        Engine e;
+        NewParagraph(e, QStringLiteral("Pasted "));
+        InsertBarePicture(e.cursor(), QStringLiteral("pvimg:901"), QSize(5, 4));
+        QStringList registered;
+        e.ed->SetOnRegisterPicture([&](const QString& name, bool& found, std::int32_t, TPvQjArticlePictureRec& rec) {
+            registered << name;
+            rec = LocalPicture(name);
+            rec.Info.Source = name;
+            found = accepted && QFileInfo(name).isFile();
+        });
+        const QString page = dir.file(QStringLiteral("post.htm"));
+        ASSERT_TRUE(e.ed->ExportToFile(page, 5, false, QStringLiteral("t")));
+        const QString html = ReadText(page);
+        SCOPED_TRACE(html.toStdString());
+        ASSERT_EQ(registered.size(), 1);
+        EXPECT_EQ(QFileInfo(registered[0]).absolutePath(), QDir(cache).absolutePath());
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<img [^>]*src=\"([^\"]*)\"")).match(html);
+        ASSERT_TRUE(m.hasMatch());
+        if (accepted) {
+            EXPECT_TRUE(m.captured(1).startsWith(QStringLiteral("post_files/")));
+            EXPECT_EQ(QImage(dir.file(m.captured(1))).size(), QSize(5, 4));
+            EXPECT_TRUE(QFileInfo::exists(registered[0]));
+        } else {
+            EXPECT_TRUE(m.captured(1).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(registered[0]));
+        }
+    }
+}
+
 TEST(HTMLExport, ConversionHelperPicturesWithoutTagsAndOnce)
 {
     pvtest::TempFolder dir;
@@ -529,18 +570,8 @@ TEST(HTMLExport, ConversionHelperPicturesWithoutTagsAndOnce)
     e.ed->InsertPicture(pic, false);
     e.ed->InsertPicture(pic, false);
     // A picture the editor knows nothing about: no tag.
-    QImage bare(5, 4, QImage::Format_RGB32);
-    bare.fill(Qt::blue);
-    e.doc()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:900")), bare);
-    QTextImageFormat untagged;
-    untagged.setName(QStringLiteral("pvimg:900"));
-    e.cursor().insertImage(untagged);
-    QByteArray content;
-    {
-        QBuffer out(&content);
-        out.open(QIODevice::WriteOnly);
-        TPvQjEditorContent::Write(e.doc(), &out, {Fonts().Font2.Name, Fonts().Font2.Size, true});
-    }
+    InsertBarePicture(e.cursor(), QStringLiteral("pvimg:900"), QSize(5, 4));
+    QByteArray content = ContentWithBodies(e.doc());
     QBuffer in(&content);
     in.open(QIODevice::ReadOnly);
 

@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/SystemServiceFixture.h"
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjHTMLConverter.h"
@@ -245,11 +246,12 @@ TEST(HTMLImport, LinksAndBookmarks)
     struct Case {
         const char* text;
         QString href;
+        TPvQjEditorTagType type;
     };
     const Case cases[] = {
-        {"the example site", QStringLiteral("https://www.example.org/page?a=1&b=2")},
-        {"someone", QStringLiteral("mailto:someone@example.org")},
-        {"chapter two", QStringLiteral("#chapter2")},
+        {"the example site", QStringLiteral("https://www.example.org/page?a=1&b=2"), ttLinkURL},
+        {"someone", QStringLiteral("mailto:someone@example.org"), ttLinkEmail},
+        {"chapter two", QStringLiteral("#chapter2"), ttLinkBookmark},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -258,7 +260,7 @@ TEST(HTMLImport, LinksAndBookmarks)
         EXPECT_EQ(f.anchorHref(), c.href);
         tags->LoadHyperlinkTag(f.stringProperty(PvPropLinkTag));
         EXPECT_EQ(tags->GetString(QStringLiteral("href")), c.href);
-        EXPECT_EQ(tags->GetTagType(), ttLinkURL);
+        EXPECT_EQ(tags->GetTagType(), c.type);
     }
     // The link reads back through the engine as the record the tag describes.
     e.setCursor(e.doc()->find(QStringLiteral("example site")).selectionStart() + 1);
@@ -504,37 +506,11 @@ TEST(HTMLImport, LoadHTMLAndFragmentsAroundTheReadMoreMarker)
     }
 }
 
-namespace {
-
-// The system service library with a temporary folder of the test's own, for the pictures cache.
-struct Services {
-    pvtest::TempFolder home;
-    QByteArray oldTemp = qgetenv("TMPDIR");
-    pv::IntfPtr<IPvSystemService> service;
-    Services()
-    {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvSystemService"));
-        QDir().mkpath(home.file("tmp"));
-        qputenv("TMPDIR", home.file("tmp").toUtf8());
-        BindSystemServiceForApp(service, QStringLiteral("Jotara"));
-    }
-    ~Services() { qputenv("TMPDIR", oldTemp); }
-    QString cache() const
-    {
-        QString folder;
-        service->GetCachePicturesDir(folder);
-        return folder;
-    }
-};
-
-} // namespace
-
 // A native file brings its pictures in its bodies: they go to the pictures cache and are registered,
 // so the next save keeps them; nothing is read from the paths their tags name.
 TEST(HTMLImport, ImportedNativePicturesRegisterFromTheirBodies)
 {
-    Services services;
+    edtest::OwnSystemService services;
     const QString cache = services.cache();
     ASSERT_FALSE(cache.isEmpty());
     pvtest::TempFolder temp;

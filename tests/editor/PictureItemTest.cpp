@@ -1,10 +1,14 @@
 // The picture item's sizes and alignment against the options of a real database, and the HTML
 // attribute list it works on.
 #include "core/db/DbTestSupport.h"
+#include "core/db/FirebirdEmbedded.h"
 #include "editor/PvQjArticleTaskPictureItem.h"
 #include "editor/PvQjHTMLProperties.h"
 
 #include <QFile>
+#include <QSize>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace pvtest;
@@ -133,6 +137,36 @@ TEST_F(PictureItem, PresetsFollowTheOptionsAndFindTheSizeKind)
     EXPECT_EQ(none->GetSizeKind(), 255);
     EXPECT_EQ(none->GetItemKind(), 2);
     EXPECT_TRUE(pv::queryInterface<IPvQjArticleTaskGraphicItem>(pv::IntfPtr<IInterface>(none.get())));
+}
+
+// Limits never stored, or read without a database, take the values the preset-size dialog shows.
+TEST_F(PictureItem, LimitsNeverStoredTakeTheDialogsDefaults)
+{
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("options"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        EXPECT_TRUE(q.exec(QStringLiteral("delete from PV_QZJ_OPTIONS where PQZJO_CODE in "
+                                          "('SHeight', 'SWidth', 'MHeight', 'MWidth', 'LHeight', 'LWidth')")));
+        q = QSqlQuery();
+        pv::fb::closeConnection(c);
+    }
+    const QSize expected[3] = {{240, 180}, {640, 480}, {1024, 768}};
+    for (IPvQjDBTask* database : {task.get(), static_cast<IPvQjDBTask*>(nullptr)}) {
+        SCOPED_TRACE(database ? "options not stored" : "no database");
+        auto it = pv::makeIntf<TPvQjArticleTaskPictureItem>(picture(1600, 1200), database);
+        TPvQjPresetSizeInfoArray presets;
+        it->GetPresetSizes(presets);
+        ASSERT_EQ(presets.size(), 4);
+        for (int kind = 0; kind < 3; ++kind)
+            EXPECT_EQ(QSize(presets[kind].Size.Width, presets[kind].Size.Height), expected[kind]) << kind;
+        // A new picture takes the small size unless told otherwise.
+        it->ApplyDefaultSize();
+        TPvQjArticlePictureRec r;
+        it->GetPicture(r);
+        EXPECT_EQ(QSize(r.Info.Width, r.Info.Height), expected[0]);
+    }
 }
 
 TEST_F(PictureItem, DefaultSizeOfANewPicture)

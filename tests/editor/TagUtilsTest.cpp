@@ -98,8 +98,13 @@ TEST(TagUtils, HyperlinkTagsAndTargets)
     };
     const Case cases[] = {{"[PvLTO]http://o/p.jpg", "http://o/p.jpg", 4},
                           {"mailto://a@b", "mailto://a@b", 3},
-                          {"mailto:a@b", "mailto:a@b", 0},
+                          {"mailto:a@b", "mailto:a@b", 3},
+                          {"MailTo:a@b", "MailTo:a@b", 3},
+                          {"#part", "#part", 2},
                           {"https://x", "https://x", 0},
+                          {"https://x/#part", "https://x/#part", 0},
+                          {"https://x/?to=mailto:a@b", "https://x/?to=mailto:a@b", 0},
+                          {"", "", 0},
                           {"[pvlto]x", "[pvlto]x", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.href);
