@@ -1,6 +1,6 @@
 #pragma once
-// What the engine needs of the print preview form, which lives in the editor window above it; the
-// editor window registers the factory.
+// What the engine needs of the print preview form, which lives in editor/print (it links the engine,
+// not the other way round); the program registers the factory at start-up.
 #include <functional>
 #include <memory>
 
