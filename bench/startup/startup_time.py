@@ -173,6 +173,19 @@ def one_run(display, program, env, args, log):
     return splash, main, rss
 
 
+def make_default_database(program, env, log, made):
+    proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=log)
+    try:
+        deadline = time.monotonic() + 120
+        while not os.path.exists(made) and proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(3)  # the session starts on it
+    finally:
+        stop(proc)
+    if not os.path.exists(made):
+        raise RuntimeError("the program made no database (exit %s)" % proc.returncode)
+
+
 def make_home(root):
     home = os.path.join(root, "home")
     for sub in ("config", "data", "runtime", "tmp", "fb/lock", "fb/tmp", "Documents"):
@@ -214,8 +227,8 @@ def main():
         log = open(os.path.join(root, "program.log"), "w")
         try:
             # The first start makes the default database without asking; it is the empty one.
-            one_run(display, program, env, [], log)
             made = os.path.join(home, "Documents", "My Parvane", "Database", "Jotara.PVQJ")
+            make_default_database(program, env, log, made)
             empty = os.path.join(root, "Empty.PVQJ")
             full = os.path.join(root, "Full.PVQJ")
             shutil.copy(made, empty)
