@@ -72,9 +72,14 @@
 #include "task_hub/PvJScheduler.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWindow>
 #include <QFile>
 #include <QHash>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QThread>
 #include <QPixmap>
 
 #include <cmath>
@@ -82,6 +87,9 @@
 #include <ctime>
 #include <functional>
 #include <utility>
+
+// Qt GUI's own: what the application does at its start when asked to share GL contexts.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -273,6 +281,42 @@ void pv::startupTrace(const QString& line)
     file.write((line + QLatin1Char('\n')).toUtf8());
 }
 
+void pv::startupTiming(const char* mark)
+{
+    static const bool on = qEnvironmentVariableIsSet("PV_STARTUP_TIMING");
+    if (!on)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "PVJOTARA_%s %lld\n", mark, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stderr);
+}
+
+namespace {
+
+// Sees the main window's first exposure; the mark follows once that exposure was painted.
+class MainWindowWatch final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Expose || !watched->isWindowType() || !frmPvJMain
+            || frmPvJMain->windowHandle() != watched || !static_cast<QWindow*>(watched)->isExposed())
+            return false;
+        QMetaObject::invokeMethod(qApp, [] { pv::startupTiming("MAIN_WINDOW_SHOWN"); }, Qt::QueuedConnection);
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+};
+
+} // namespace
+
+void pv::watchMainWindowShown()
+{
+    if (qEnvironmentVariableIsSet("PV_STARTUP_TIMING"))
+        qApp->installEventFilter(new MainWindowWatch());
+}
+
 int SplashPercent(int counter)
 {
     return static_cast<int>(std::nearbyint(counter * 100.0 / kSplashStepCount));
@@ -300,11 +344,35 @@ QStringList PreloadLibraryNames()
             QStringLiteral("PvBlogService")};
 }
 
+QStringList FirstUseLibraryNames()
+{
+    return {QStringLiteral("PvLkHTMLEditor")};
+}
+
+void PrepareWebEngine()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication*>(app) || QThread::currentThread() != app->thread())
+        return;
+    // Lives as long as the process: the engine may draw with it until the very end.
+    auto* context = new QOpenGLContext();
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 void PreloadServiceLibraries()
 {
+    const QStringList atFirstUse = FirstUseLibraryNames();
     for (const QString& name : PreloadLibraryNames()) {
-        LoadServiceLibrary(name);
-        pv::startupTrace(QStringLiteral("library ") + name);
+        if (atFirstUse.contains(name)) {
+            DeferServiceLibrary(name, PrepareWebEngine);
+            pv::startupTrace(QStringLiteral("defer ") + name);
+        } else {
+            LoadServiceLibrary(name);
+            pv::startupTrace(QStringLiteral("library ") + name);
+        }
         ShowSplashProgress(QStringLiteral("lib%1.so").arg(name));
     }
 }
@@ -417,13 +485,7 @@ void CreateApplicationObjects(const QString& exeName)
         }
         ShowSplashProgress(QStringLiteral("application"));
     }
-    if (qEnvironmentVariableIsSet("PV_STARTUP_TIMING")) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "PVJOTARA_OBJECTS_CREATED %lld\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stderr);
-    }
+    pv::startupTiming("OBJECTS_CREATED");
 }
 
 void LoadSessionData()

@@ -4,8 +4,9 @@
 // release in exact reverse order.
 //
 // Environment (automated runs): PV_STARTUP_TRACE=<file> appends one line per library load, splash text,
-// creation, release and loading step; PV_STARTUP_TIMING=1 prints "PVJOTARA_OBJECTS_CREATED <ns>"
-// (monotonic clock) on stderr once every object of the creation table exists.
+// creation, release and loading step; PV_STARTUP_TIMING=1 prints "PVJOTARA_<MARK> <ns>" (monotonic
+// clock) on stderr: OBJECTS_CREATED once every object of the creation table exists, SPLASH_SHOWN and
+// MAIN_WINDOW_SHOWN once each window was first painted on screen.
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,15 @@ void ShowSplashProgress(const QString& text);
 
 // The libraries in the order they are loaded.
 QStringList PreloadLibraryNames();
+// Those of them loaded only when an export is first bound: the HTML library brings the web engine,
+// which costs time and much memory and serves no window until an HTML view is used.
+QStringList FirstUseLibraryNames();
+// The web engine's web views share one GL context with the application. The application makes it
+// only when asked before it exists, which would load the GL driver at every start: it is made here,
+// on the main thread, just before the HTML library brings the engine in.
+void PrepareWebEngine();
+// Loads the libraries, or names those of first use to the binder (a missing file still stops
+// start-up), one splash step each.
 void PreloadServiceLibraries();
 void OverrideUIResourceStrings();
 // The program's text for a built-in text of the ribbon, navigation-bar and printing controls.
@@ -40,4 +50,8 @@ void ShowApplicationMainForm();
 
 namespace pv {
 void startupTrace(const QString& line);
+// Prints the mark when PV_STARTUP_TIMING is set.
+void startupTiming(const char* mark);
+// When PV_STARTUP_TIMING is set, marks the main window's first painting.
+void watchMainWindowShown();
 }

@@ -4,6 +4,7 @@
 #include "core/binder/PvJBinders.h"
 #include "core/PvAmbrel.h"
 #include "app/PvJAppStartup.h"
+#include "app/PvJSplashHandover.h"
 #include "core/PvJLibSys.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/frmLoadDatabase.h"
@@ -85,8 +86,7 @@ void onWakeUp(int message)
 
 int main(int argc, char** argv)
 {
-    // The HTML library's web views share one GL context; it must be asked for before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The GL context the web views share is made when the HTML library first comes in (PrepareWebEngine).
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -106,24 +106,31 @@ int main(int argc, char** argv)
         // The splash picture comes from the image library, so it is loaded before the splash exists.
         LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
         pv::startupTrace(QStringLiteral("library PvLkImageRes"));
-        setWindowIconFromImageRes();
+        pv::watchMainWindowShown();
         (new TfrmPvJSplash())->ShowSplash();
-        try {
-            PreloadServiceLibraries();
-            OverrideUIResourceStrings();
-            ShowSplashProgress(QStringLiteral("resources"));
-            ShowSplashProgress(QStringLiteral("application"));
-            CreateApplicationObjects(QCoreApplication::applicationFilePath());
-        } catch (...) {
+        pv::startupTiming("SPLASH_SHOWN");
+        // Only the windows to come carry the icon: it waits until the splash is seen.
+        setWindowIconFromImageRes();
+        {
+            // Signing in and loading the session's data run while the splash shows; the splash goes
+            // when the next window (sign-in form, message, main window) comes.
+            TPvJSplashHandover handover;
+            try {
+                PreloadServiceLibraries();
+                OverrideUIResourceStrings();
+                ShowSplashProgress(QStringLiteral("resources"));
+                ShowSplashProgress(QStringLiteral("application"));
+                CreateApplicationObjects(QCoreApplication::applicationFilePath());
+                if (!ApplicationTerminated() && ShowLoadDatabaseForm(LoadSessionData) != 1)
+                    ApplicationTerminate();
+            } catch (...) {
+                if (frmPvJSplash)
+                    frmPvJSplash->CloseSplash();
+                throw;
+            }
             if (frmPvJSplash)
                 frmPvJSplash->CloseSplash();
-            throw;
         }
-        if (frmPvJSplash)
-            frmPvJSplash->CloseSplash();
-
-        if (!ApplicationTerminated() && ShowLoadDatabaseForm(LoadSessionData) != 1)
-            ApplicationTerminate();
         if (!ApplicationTerminated())
             QApplication::exec();
     } catch (const std::exception& e) {

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -18,6 +21,7 @@ bool SplashTimerFired = false;
 
 namespace {
 constexpr int kSplashMinimumMs = 2000;
+constexpr int kExposeWaitMs = 500;
 }
 
 TframSplashImageForPvLk::TframSplashImageForPvLk(QWidget* owner) : QFrame(owner)
@@ -93,13 +97,24 @@ void TfrmPvJSplash::ShowSplash()
     SplashTimerFired = false;
     m_timer->start();
     show();
+    // A window reaches the screen once the display has exposed it: wait for that (briefly), or the
+    // splash would first be seen when the loading after it is done.
+    QDeadlineTimer deadline(kExposeWaitMs);
+    QTimer wake;
+    wake.start(10);
+    while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     repaint();
 }
 
 void TfrmPvJSplash::CloseSplash()
 {
-    while (!SplashTimerFired && m_timer->isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    // Waits without spinning: the sign-in and the data may still be loading on other threads.
+    if (!SplashTimerFired && m_timer->isActive() && !ApplicationTerminated()) {
+        QEventLoop wait;
+        connect(m_timer, &QTimer::timeout, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     close();
 }
 

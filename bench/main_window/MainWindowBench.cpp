@@ -2,6 +2,7 @@
 // 10,000 and 100,000 entries the sign-in until the active article view is filled and the switches
 // between its views. Each figure is the median of ten runs; one line per figure.
 #include "../DbBenchSupport.h"
+#include "../EntryFillSupport.h"
 
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmArticle.h"
@@ -50,27 +51,6 @@ void figure(const char* what, const std::function<void()>& prepare, const std::f
     std::fflush(stdout);
 }
 
-// Entries over ten years from 2015 (every tenth a draft), each with one of fifty tags; written by
-// the engine in one block.
-void fillEntries(const QString& connection, int entries)
-{
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
-    QSqlQuery q(db);
-    const QString block = QStringLiteral(
-        "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-        "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID, PQZJAR_ARTICLE_DATE, "
-        "PQZJAR_DRAFT, PQZJAR_LOCK, PQZJAR_POST_COUNT, PQZJAR_PUBLISH_STATUS, PQZJAR_DATE_MODIFIED, PQZJAR_TIME_MODIFIED) values (:i, "
-        "'Entry number ' || :i, 0, lpad(:i, 32, '0'), -2, dateadd(mod(:i, 3650) day to date '2015-01-01'), iif(mod(:i, 10) = 0, 'Y', 'N'), "
-        "'N', 0, 0, date '2015-01-01', current_time); "
-        "insert into PV_QZJ_ARTICLE_TAG (PQZJAT_PQZJAR_ID, PQZJAT_TAG_NAME) values (:i, 'tag' || mod(:i, 50)); i = i + 1; end end");
-    db.transaction();
-    if (!q.exec(block.arg(entries)))
-        qFatal("%s", qPrintable(q.lastError().text()));
-    for (int tag = 0; tag < 50; ++tag)
-        q.exec(QStringLiteral("insert into PV_QZJ_TAG_LOOKUP (PQZJTL_NAME) values ('tag%1')").arg(tag));
-    db.commit();
-}
-
 // The article data of a signed-in database, as the start-up sequence makes and loads it.
 struct ArticleModules {
     TdmArticleMonthViewMode months;
@@ -109,7 +89,7 @@ void entryFigures(const QTemporaryDir& dir, TPvQjFileStorage& storage, int entri
     TdmQessikDB db(pvbench::newTask());
     if (!TPvQjSchemaEngine::RunSchemaScript(db, path, 0).Success)
         qFatal("create failed");
-    fillEntries(db.connectionName(), entries);
+    pvbench::fillEntries(db.connectionName(), entries);
     db.CloseDatabase();
     if (db.SignIn(path, kNoPasswordMarker, false) != 0)
         qFatal("sign-in failed");

@@ -3,20 +3,28 @@
 #include "platform/LibraryExport.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
 struct LibraryCache {
     std::mutex mutex;
     TPvJDLLInfoArray items;
-    QString folder; // empty: the program's folder
+    struct Deferred {
+        QString name;
+        std::function<void()> beforeLoad;
+    };
+    QList<Deferred> deferred; // loaded at their first bind
+    QString folder;           // empty: the program's folder
 };
 
 LibraryCache& cache()
@@ -78,12 +86,9 @@ struct HandleCloser {
     }
 };
 
-} // namespace
-
-void* LoadServiceLibrary(const QString& FileName)
+// Loads under the cache's lock.
+void* loadLocked(LibraryCache& c, const QString& FileName)
 {
-    LibraryCache& c = cache();
-    std::lock_guard lk(c.mutex);
     for (const TPvJDLLInfoRec& rec : c.items) {
         if (rec.FileName == FileName)
             return rec.Handle;
@@ -98,7 +103,45 @@ void* LoadServiceLibrary(const QString& FileName)
         raiseNotLoaded(FileName);
     }
     c.items.append({handle, FileName});
+    c.deferred.removeIf([&](const LibraryCache::Deferred& d) { return d.name == FileName; });
     return handle;
+}
+
+std::string loadedModulePath(const QString& LibraryName)
+{
+    ModuleSearch search{libraryFileName(LibraryName).toStdString(), {}};
+    dl_iterate_phdr(findModule, &search);
+    return search.path;
+}
+
+} // namespace
+
+void* LoadServiceLibrary(const QString& FileName)
+{
+    LibraryCache& c = cache();
+    std::lock_guard lk(c.mutex);
+    return loadLocked(c, FileName);
+}
+
+void DeferServiceLibrary(const QString& FileName, std::function<void()> BeforeLoad)
+{
+    LibraryCache& c = cache();
+    std::lock_guard lk(c.mutex);
+    if (!isPlainName(FileName))
+        raiseNotLoaded(FileName);
+    for (const TPvJDLLInfoRec& rec : c.items) {
+        if (rec.FileName == FileName)
+            return;
+    }
+    // A library that is missing stops start-up now, not at its first use.
+    const QString folder = c.folder.isEmpty() ? programFolder() : c.folder;
+    if (!QFileInfo(folder + QLatin1Char('/') + libraryFileName(FileName)).isFile())
+        raiseNotLoaded(FileName);
+    for (const LibraryCache::Deferred& d : c.deferred) {
+        if (d.name == FileName)
+            return;
+    }
+    c.deferred.append({FileName, std::move(BeforeLoad)});
 }
 
 void FreeServiceLibraries()
@@ -108,6 +151,7 @@ void FreeServiceLibraries()
     for (qsizetype i = c.items.size() - 1; i >= 0; --i)
         dlclose(c.items[i].Handle);
     c.items.clear();
+    c.deferred.clear();
 }
 
 void BindLibraryExport(const QString& LibraryName, const QString& ExportName, pv::IntfPtr<IInterface>& Intf)
@@ -115,12 +159,23 @@ void BindLibraryExport(const QString& LibraryName, const QString& ExportName, pv
     Intf = nullptr;
     if (!isPlainName(LibraryName))
         raiseNotLoaded(LibraryName);
-    ModuleSearch search{libraryFileName(LibraryName).toStdString(), {}};
-    dl_iterate_phdr(findModule, &search);
-    if (search.path.empty())
+    std::string path = loadedModulePath(LibraryName);
+    if (path.empty()) {
+        LibraryCache& c = cache();
+        std::lock_guard lk(c.mutex);
+        const auto waiting = std::find_if(c.deferred.begin(), c.deferred.end(),
+                                          [&](const LibraryCache::Deferred& d) { return d.name == LibraryName; });
+        if (waiting != c.deferred.end()) {
+            if (auto before = std::exchange(waiting->beforeLoad, {}))
+                before();
+            loadLocked(c, LibraryName);
+            path = loadedModulePath(LibraryName);
+        }
+    }
+    if (path.empty())
         raiseNotLoaded(LibraryName);
     // RTLD_NOLOAD: only a module already in the process is opened.
-    HandleCloser module{dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD)};
+    HandleCloser module{dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)};
     if (!module.handle)
         raiseNotLoaded(LibraryName);
 
@@ -161,6 +216,16 @@ TPvJDLLInfoArray loadedServiceLibraries()
     LibraryCache& c = cache();
     std::lock_guard lk(c.mutex);
     return c.items;
+}
+
+QStringList deferredServiceLibraries()
+{
+    LibraryCache& c = cache();
+    std::lock_guard lk(c.mutex);
+    QStringList names;
+    for (const LibraryCache::Deferred& d : c.deferred)
+        names << d.name;
+    return names;
 }
 
 } // namespace pv

@@ -52,6 +52,8 @@ public:
         }
         auto* text = new QLabel(request.Text, this);
         text->setObjectName(QStringLiteral("lblText"));
+        // Texts carry server errors and file names: never let the label guess they are markup.
+        text->setTextFormat(request.Markup ? Qt::RichText : Qt::PlainText);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         body->addWidget(text, 1);

@@ -30,6 +30,9 @@ struct TPvJMessageRequest {
     TPvJMessageIcon Icon = TPvJMessageIcon::None;
     QString Title;
     QString Text;
+    // Text is shown as written; only a caller that built markup itself (with outside parts
+    // escaped) sets this to have it rendered.
+    bool Markup = false;
     QList<TPvJMessageButton> Buttons;
     int DefaultResult = 0;   // result of the default button; 0 none
     QString CheckText;       // empty: no check box

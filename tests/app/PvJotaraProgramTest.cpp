@@ -110,6 +110,13 @@ TEST_F(ProgramFixture, CreatesEveryObjectInOrderAndFreesInExactReverse)
     // The first start makes the default database without asking and signs in to it.
     auto program = start(trace);
     ASSERT_TRUE(waitForLine(trace, kSessionStarted, *program)) << lines(trace).join(QLatin1Char('\n')).toStdString();
+    // With the session running and no HTML view used, neither the HTML library nor the web engine is in.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("/libPvBlogService.so"));
+    EXPECT_FALSE(mapped.contains("/libPvLkHTMLEditor.so"));
+    EXPECT_FALSE(mapped.contains("/libQt6WebEngineCore.so"));
     stop(*program);
 
     const QStringList all = lines(trace);
@@ -131,8 +138,11 @@ TEST_F(ProgramFixture, CreatesEveryObjectInOrderAndFreesInExactReverse)
     EXPECT_EQ(loads.last(), QStringLiteral("32 TPvAmbrel.StartSession"));
 
     QStringList libraries{QStringLiteral("PvLkImageRes")};
-    libraries << PreloadLibraryNames();
+    for (const QString& name : PreloadLibraryNames())
+        if (!FirstUseLibraryNames().contains(name))
+            libraries << name;
     EXPECT_EQ(withPrefix(all, QStringLiteral("library ")), libraries);
+    EXPECT_EQ(withPrefix(all, QStringLiteral("defer ")), FirstUseLibraryNames());
     // Everything of the session comes after the creation table, the release after the session.
     EXPECT_LT(all.indexOf(QStringLiteral("create TfrmPvJDummyMain")), all.indexOf(QStringLiteral("load 1 TdmOptions.LoadOptions")));
     EXPECT_LT(all.indexOf(kSessionStarted), all.indexOf(QStringLiteral("free TfrmPvJMain")));
@@ -219,7 +229,7 @@ TEST_P(BadLibraryFixture, StopsStartUpWithTheMessageAndFreesWhatWasCreated)
 
 INSTANTIATE_TEST_SUITE_P(Libraries, BadLibraryFixture,
                          ::testing::Values(LibraryCase{"PvBlogService", false}, LibraryCase{"PvLkSystemRes", true},
-                                           LibraryCase{"PvLkImageRes", false}),
+                                           LibraryCase{"PvLkImageRes", false}, LibraryCase{"PvLkHTMLEditor", false}),
                          [](const auto& info) {
                              return std::string(info.param.name) + (info.param.broken ? "Broken" : "Missing");
                          });

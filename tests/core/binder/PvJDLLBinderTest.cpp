@@ -161,4 +161,58 @@ TEST_F(BinderTest, BindsTheLibraryOfTheExactNameFromInsideAnotherLibrary)
     }
 }
 
+// A library named for loading at first use stays out of the process until an export of it is bound;
+// then it joins the cache in that order and is freed with the others, last loaded first.
+TEST_F(BinderTest, DeferredLibraryLoadsAtItsFirstBindAndJoinsTheCache)
+{
+    LoadServiceLibrary(kLibOtherCase);
+    int prepared = 0;
+    bool inBeforePreparing = true;
+    DeferServiceLibrary(kLib, [&] {
+        ++prepared;
+        inBeforePreparing = inProcess("libPvBinderTestLib.so");
+    });
+    LoadServiceLibrary(kPeer);
+    EXPECT_FALSE(inProcess("libPvBinderTestLib.so"));
+    EXPECT_EQ(cachedNames(), QStringList({kLibOtherCase, kPeer}));
+    EXPECT_EQ(pv::deferredServiceLibraries(), QStringList({kLib}));
+
+    auto known = pv::bindExport<IPvBinderTestKnown>(kLib, "GetKnownObject");
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->ModulePath(), folder.file("libPvBinderTestLib.so")) << "by absolute path from the library folder";
+    known = nullptr;
+    EXPECT_EQ(cachedNames(), QStringList({kLibOtherCase, kPeer, kLib}));
+    EXPECT_TRUE(pv::deferredServiceLibraries().isEmpty());
+    EXPECT_TRUE(pv::bindExport<IPvBinderTestKnown>(kLib, "GetKnownObject")) << "bound again without a second load";
+    EXPECT_EQ(cachedNames().size(), 3);
+    EXPECT_EQ(prepared, 1);
+    EXPECT_FALSE(inBeforePreparing) << "the preparation runs before the load";
+
+    FreeServiceLibraries();
+    EXPECT_FALSE(inProcess("libPvBinderTestLib.so"));
+    const QStringList unloaded = QString::fromLocal8Bit(pvtest::readFile(unloadLog)).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(unloaded, QStringList({folder.file("libPvBinderTestLib.so"), folder.file("libpvbindertestlib.so")}));
+    EXPECT_EQ(messageOf([] { pv::bindExport<IPvBinderTestKnown>(kLib, "GetKnownObject"); }),
+              QStringLiteral("PvBinderTestLib cannot be loaded."))
+        << "freeing forgets what waited for its first bind";
+}
+
+TEST_F(BinderTest, DeferringAMissingOrOddLibraryFailsAtOnce)
+{
+    for (const QString& name : {QStringLiteral("PvNoSuchLibrary"), QStringLiteral("../PvBinderTestLib"), QString()}) {
+        EXPECT_EQ(messageOf([&] { DeferServiceLibrary(name); }), QStringLiteral("%1 cannot be loaded.").arg(name));
+        EXPECT_TRUE(pv::deferredServiceLibraries().isEmpty());
+    }
+    // A library already loaded is not deferred again.
+    LoadServiceLibrary(kLib);
+    DeferServiceLibrary(kLib);
+    EXPECT_TRUE(pv::deferredServiceLibraries().isEmpty());
+    // A deferred library whose export is missing names the export, as for a loaded one.
+    DeferServiceLibrary(kNeverLoaded);
+    pv::IntfPtr<IInterface> out;
+    EXPECT_EQ(messageOf([&] { BindLibraryExport(kNeverLoaded, "GetTidyProcess", out); }),
+              QStringLiteral("A function in GetTidyProcess cannot be loaded."));
+    EXPECT_EQ(cachedNames(), QStringList({kLib, kNeverLoaded}));
+}
+
 } // namespace

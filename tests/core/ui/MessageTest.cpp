@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,3 +197,54 @@ TEST(MessageDialog, EscapeGivesCancelOrTheOnlyButton)
 }
 
 } // namespace
+
+namespace {
+
+// What the box's label shows: the text of the document a selectable label lays out.
+QString shownText(TPvJMessageRequest request)
+{
+    QString shown = QStringLiteral("(no dialog)");
+    uitest::whenModal([&](QWidget* w) {
+        ASSERT_TRUE(w);
+        auto* label = w->findChild<QLabel*>("lblText");
+        ASSERT_TRUE(label);
+        auto* document = label->findChild<QTextDocument*>();
+        ASSERT_TRUE(document);
+        shown = document->toPlainText();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    pv::execMessageDialog(request);
+    return shown;
+}
+
+} // namespace
+
+// Texts carry what servers answered and what files are named: they show as written, and only markup a
+// caller built itself renders.
+TEST(MessageDialog, TextShowsAsWrittenUnlessTheCallerBuiltMarkup)
+{
+    pv::setMessageService({});
+    const struct {
+        QString text;
+        bool markup;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("<b>x</b>"), false, QStringLiteral("<b>x</b>")},
+        {QStringLiteral("a < b & c"), false, QStringLiteral("a < b & c")},
+        {QStringLiteral("<img src=x>"), false, QStringLiteral("<img src=x>")},
+        {QStringLiteral("<html><body><h1>502 Bad Gateway</h1></body></html>"), false,
+         QStringLiteral("<html><body><h1>502 Bad Gateway</h1></body></html>")},
+        {QStringLiteral("Cannot open <a href=\"file:///etc\">report.txt</a>"), false,
+         QStringLiteral("Cannot open <a href=\"file:///etc\">report.txt</a>")},
+        {QStringLiteral("<b>x</b> &amp; y"), true, QStringLiteral("x & y")},
+    };
+    for (const auto& c : cases) {
+        TPvJMessageRequest r;
+        r.Icon = TPvJMessageIcon::Error;
+        r.Text = c.text;
+        r.Markup = c.markup;
+        r.Buttons = {{QStringLiteral("OK"), kMrOk}};
+        r.DefaultResult = kMrOk;
+        EXPECT_EQ(shownText(r), c.shown) << c.text.toStdString();
+    }
+}
