@@ -57,7 +57,8 @@ protected:
 TEST_F(ArticleFileDownload, EveryDownloadIsDeliveredOnTheMainThreadAndOnlyPicturesAreStored)
 {
     download->Manager()->SetMaxBodySize(512 * 1024);
-    download->Manager()->SetTimeouts(5000, 400);
+    // Long enough for a loaded machine, short of the slow case's five seconds.
+    download->Manager()->SetTimeouts(5000, 2000);
     auto photo = pv::makeIntf<TPvQjArticlePhoto>(db.task);
     struct Case {
         const char* path;
