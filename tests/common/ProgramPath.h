@@ -13,7 +13,10 @@ namespace pvtest {
 inline QString programPath(const char* relative)
 {
     static const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir::cleanPath(folder + QLatin1Char('/') + QString::fromUtf8(relative));
+    const QString path = QString::fromUtf8(relative);
+    // A trailing slash stays: callers append file names to it.
+    const QString whole = QDir::cleanPath(folder + QLatin1Char('/') + path);
+    return path.endsWith(QLatin1Char('/')) ? whole + QLatin1Char('/') : whole;
 }
 
 } // namespace pvtest
