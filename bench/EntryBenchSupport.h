@@ -9,6 +9,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include "tests/common/ProgramPath.h"
 
 namespace pvbench {
 
@@ -21,7 +22,7 @@ struct EntryDatabase {
 inline EntryDatabase newEntryDatabase(const QTemporaryDir& dir, const QString& name)
 {
     useEngineFolders(dir);
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
         LoadServiceLibrary(QString::fromLatin1(lib));
     const QString path = dir.filePath(name);

@@ -104,12 +104,29 @@ function(pv_test label)
   set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${tname} PRIVATE ${A_LINK} pvtestsupport)
   target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(${tname} PRIVATE
-    PV_BIN_DIR="${PV_BIN_DIR}"
-    PV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    PV_PYTHON="/usr/bin/python3")
+  target_compile_definitions(${tname} PRIVATE PV_PYTHON="/usr/bin/python3")
+  pv_path_definitions(${tname} PV_BIN_DIR ${PV_BIN_DIR} PV_TEST_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   pv_precompile(${tname} TEST)
   pv_suite_tests(${tname} ${label} ISOLATED ${A_ISOLATED})
+endfunction()
+
+# pv_path_definitions(<target> NAME path [NAME path...]) : string macros holding folders and files
+# relative to the target's program folder (tests/common/ProgramPath.h makes them whole at run time).
+# An absolute path in a macro would differ between clones and miss the shared compiler cache.
+function(pv_path_definitions target)
+  get_target_property(from ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT from)
+    set(from ${CMAKE_BINARY_DIR})
+  endif()
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args name path)
+    file(RELATIVE_PATH rel "${from}" "${path}")
+    if(rel STREQUAL "")
+      set(rel ".")
+    endif()
+    target_compile_definitions(${target} PRIVATE ${name}="${rel}")
+  endwhile()
 endfunction()
 
 # One CTest test per suite of a test executable, listed when CTest starts (see PvSuiteTests.cmake).

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <mutex>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     pvbench::useEngineFolders(dir);
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvSystemService"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

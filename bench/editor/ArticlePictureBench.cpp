@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ struct PictureServer {
             image.save(files.filePath(QStringLiteral("p%1.jpg").arg(i)), "JPEG", 75);
         }
         process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(PV_SOURCE_DIR "/tests/companion/PvInetService/picture_test_server.py"), files.path()});
+                      {pvtest::programPath(PV_SOURCE_DIR "/tests/companion/PvInetService/picture_test_server.py"), files.path()});
         if (!process.waitForReadyRead(15000))
             qFatal("the picture server did not start");
         const QByteArray line = process.readLine().trimmed();
@@ -194,7 +195,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     pvbench::useEngineFolders(dir);
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <thread>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     pvbench::useEngineFolders(dir);
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
         LoadServiceLibrary(QString::fromLatin1(lib));
     benchmark::Initialize(&argc, argv);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ int main(int argc, char** argv)
     g_benchDir = &dir;
     pvbench::useEngineFolders(dir);
     qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
         LoadServiceLibrary(QString::fromLatin1(lib));
     // Questions and notices answer themselves.

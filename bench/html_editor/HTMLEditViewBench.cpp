@@ -15,12 +15,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
 pv::IntfPtr<IPvQjEditor> NewEditor()
 {
-    static void* lib = dlopen(PV_BIN_DIR "/libPvLkHTMLEditor.so", RTLD_NOW | RTLD_LOCAL);
+    static void* lib = dlopen(QFile::encodeName(pvtest::programPath(PV_BIN_DIR "/libPvLkHTMLEditor.so")).constData(), RTLD_NOW | RTLD_LOCAL);
     auto fn = lib ? reinterpret_cast<void (*)(IInterface**)>(dlsym(lib, "GetHTMLEditor")) : nullptr;
     if (!fn)
         return {};
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (!NewEditor()) {
-        std::fprintf(stderr, "libPvLkHTMLEditor.so cannot be loaded from %s.\n", PV_BIN_DIR);
+        std::fprintf(stderr, "libPvLkHTMLEditor.so cannot be loaded from %s.\n", qPrintable(pvtest::programPath(PV_BIN_DIR)));
         return 1;
     }
     QWidget window;

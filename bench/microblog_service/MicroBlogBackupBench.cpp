@@ -28,6 +28,7 @@
 #include <mutex>
 #include <time.h>
 #include <vector>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ void printBackupSummary()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     BackupStore store;
     g_backupStore = &store;

@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <sys/resource.h>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -75,14 +76,14 @@ int main(int argc, char** argv)
     }
     std::printf("24-megapixel JPEG: %lld bytes; one decoded frame is %d MiB\n", QFile(big).size(), 6000 * 4000 * 4 / 1048576);
 
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
     pv::IntfPtr<IPvLkPhotoEditorTask> task =
         pv::bindExport<IPvLkPhotoEditorTask>(QStringLiteral("PvLkPhotoEditorTask"), QStringLiteral("GetPhotoEditorTask"));
     pv::IntfPtr<IPvLkGraphics> graphics;
     task->CreateGraphics(graphics);
 
-    void* plugin = dlopen(PV_BIN_DIR "/Plugin/PvPhotoPlugin.pvjp", RTLD_NOW | RTLD_LOCAL);
+    void* plugin = dlopen(QFile::encodeName(pvtest::programPath(PV_BIN_DIR "/Plugin/PvPhotoPlugin.pvjp")).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!plugin) {
         std::printf("the plug-in cannot be loaded: %s\n", dlerror());
         return 1;

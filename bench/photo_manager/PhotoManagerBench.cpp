@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
+#include "tests/common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     // /dev/shm is there (PV_BENCH_PEER_ON_DISK=1 keeps them in the temporary folder), so that its
     // writes do not share this machine's disk with the store the photo manager writes to.
     const bool peerInMemory = qEnvironmentVariableIntValue("PV_BENCH_PEER_ON_DISK") == 0 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    FTPTestPeer peer(false, QStringLiteral(PV_FTP_PEER), peerInMemory ? QStringLiteral("/dev/shm") : QString());
+    FTPTestPeer peer(false, pvtest::programPath(PV_FTP_PEER), peerInMemory ? QStringLiteral("/dev/shm") : QString());
     std::printf("FTP peer's files: %s\n", peerInMemory ? "in memory (/dev/shm)" : "in the temporary folder");
     if (!peer.started()) {
         std::printf("FTP peer: %s\n", qPrintable(peer.errorText()));
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
         std::printf("reading the %d photos from the store: %.2f s (%lld MB)\n", count, timer.nsecsElapsed() / 1e9, bytes >> 20);
     }
 
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
     LoadServiceLibrary(QStringLiteral("PvPhotoService"));
@@ -249,7 +250,7 @@ int main(int argc, char** argv)
 
     // The photo service: its peer, an account with one album, the library pointed at the peer.
     const QString secret = QStringLiteral("s3cr&t");
-    PythonPeer service(QStringLiteral(PV_SERVICE_PEER), {secret});
+    PythonPeer service(pvtest::programPath(PV_SERVICE_PEER), {secret});
     if (!service.started()) {
         std::printf("service peer: %s\n", qPrintable(service.errorText()));
         return 1;

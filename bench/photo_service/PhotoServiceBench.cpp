@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include "tests/common/ProgramPath.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ BENCHMARK(BM_ParseAlbumReply20000)->Unit(benchmark::kMillisecond);
 
 pvtest::PythonPeer& sink()
 {
-    static pvtest::PythonPeer peer(QStringLiteral(PV_BENCH_SOURCE_DIR "/upload_sink.py"));
+    static pvtest::PythonPeer peer(pvtest::programPath(PV_BENCH_SOURCE_DIR "/upload_sink.py"));
     return peer;
 }
 
@@ -66,7 +67,7 @@ void BM_Upload20MB_Facade(benchmark::State& state)
         state.SkipWithError("no loopback sink");
         return;
     }
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     for (auto _ : state) {
         QBuffer data(&photo());

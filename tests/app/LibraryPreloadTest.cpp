@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(LibraryPreload, HtmlLibraryAndWebEngineComeAtTheFirstBindAndWork)
 {
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     PreloadServiceLibraries();
 
     QStringList loaded;

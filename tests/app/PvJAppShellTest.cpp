@@ -24,10 +24,11 @@
 #include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
-const QString kBinDir = QStringLiteral(PV_BIN_DIR);
+const QString kBinDir = pvtest::programPath(PV_BIN_DIR);
 
 // A private home for the standard folders of the libraries.
 class HomeFixture : public ::testing::Test {

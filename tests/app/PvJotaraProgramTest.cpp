@@ -11,10 +11,11 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
-const QString kProgramBinDir = QStringLiteral(PV_BIN_DIR);
+const QString kProgramBinDir = pvtest::programPath(PV_BIN_DIR);
 
 class ProgramFixture : public ::testing::Test {
 protected:

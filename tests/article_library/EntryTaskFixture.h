@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace pvtest {
 
@@ -34,7 +35,7 @@ inline bool WaitFor(const std::function<bool()>& condition, int guardMs = 120000
 inline void LoadEntryTaskLibraries()
 {
     static const bool loaded = [] {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
             LoadServiceLibrary(QString::fromLatin1(lib));
         return true;

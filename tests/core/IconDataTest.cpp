@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
         // The engine keeps its lock folder until the process ends, so it outlives every test of the process.
         static QTemporaryDir engineFolder;
         pvtest::useEngineFolders(engineFolder.path());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         m_db = std::make_unique<TdmQessikDB>(pv::bindExport<IPvQjDBTask>(QStringLiteral("PvQjDBTask"), QStringLiteral("GetDBTask")));
         const auto result = TPvQjSchemaEngine::RunSchemaScript(*m_db, m_folder.file(QStringLiteral("Jotara.PVQJ")), 0);

@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ImagesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
     }
     TdmImages images;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <ostream>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const QStringList kLaterFolders = {
 
 QString SourceRoot()
 {
-    return QDir(QStringLiteral(PV_TEST_SOURCE_DIR "/../..")).absolutePath();
+    return QDir(pvtest::programPath(PV_TEST_SOURCE_DIR "/../..")).absolutePath();
 }
 
 QString ReadAll(const QString& fileName)

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
     {
         static QTemporaryDir processFolder;
         pvtest::useEngineFolders(processFolder.path());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         // One database built by the schema engine per process; every test works on a copy.
         if (s_template.isEmpty()) {

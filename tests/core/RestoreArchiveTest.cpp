@@ -10,6 +10,7 @@
 
 #include <future>
 #include <tuple>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct CraftedBackup {
 
 TEST(RestoreArchive, CraftedBackupsAreRefusedWithTheirReason)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     ASSERT_TRUE(LoadServiceLibrary(QStringLiteral("PvSystemService")));
     const CraftedBackup cases[] = {
         {"two", "The backup file holds more than one jotara."},

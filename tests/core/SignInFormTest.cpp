@@ -40,10 +40,11 @@
 #include <csignal>
 #include <deque>
 #include <unistd.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
-const QString kBinDir = QStringLiteral(PV_BIN_DIR);
+const QString kBinDir = pvtest::programPath(PV_BIN_DIR);
 
 class SignInFixture : public ::testing::Test {
 protected:
@@ -1130,7 +1131,7 @@ protected:
     }
     void serve()
     {
-        m_peer = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/../task_hub/community_peer.py"));
+        m_peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../task_hub/community_peer.py"));
         ASSERT_TRUE(m_peer->started()) << m_peer->errorText().toStdString();
         m_hub.SetCommunityServiceAddress(m_peer->baseUrl());
     }

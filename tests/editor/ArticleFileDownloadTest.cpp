@@ -8,6 +8,7 @@
 #include <QThread>
 #include <atomic>
 #include <thread>
+#include "common/ProgramPath.h"
 
 using namespace edtest;
 
@@ -17,7 +18,7 @@ QByteArray HugeDeclaredPng();
 
 namespace {
 
-const QString kScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../companion/PvInetService/picture_test_server.py");
+const QString kScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvInetService/picture_test_server.py");
 
 struct Delivery {
     bool success = false;

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <atomic>
 #include <thread>
+#include "common/ProgramPath.h"
 
 using namespace edtest;
 
@@ -26,7 +27,7 @@ protected:
     static void SetUpTestSuite()
     {
         UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));
     }

@@ -10,12 +10,13 @@
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace edtest {
 
 inline void LoadPictureLibraries()
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     LoadServiceLibrary(QStringLiteral("PvLkSystemRes"));
 }

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cstdio>
+#include "common/ProgramPath.h"
 
 using namespace edtest;
 
@@ -24,7 +25,7 @@ const char* kIdVar = "PV_SAVE_CHILD_ID";
 
 void LoadLibraries()
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
         LoadServiceLibrary(QString::fromLatin1(lib));
 }

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+#include "common/ProgramPath.h"
 
 using namespace edtest;
 
@@ -34,7 +35,7 @@ namespace {
 
 void LoadTaskLibraries()
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
         LoadServiceLibrary(QString::fromLatin1(lib));
 }

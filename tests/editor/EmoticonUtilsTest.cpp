@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -20,7 +21,7 @@ class Emoticons : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
     }
     pv::IntfPtr<TPvEmoticonUtils> make(IPvQjDBTask* task = nullptr)

@@ -17,6 +17,7 @@
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
+#include "common/ProgramPath.h"
 
 using namespace edtest;
 
@@ -277,7 +278,7 @@ TEST(HTMLExport, StyleSheetPageCarriesItsCssAndLeavesTheUsersFilesAlone)
 
 TEST(HTMLExport, PublishingWritesPicturesOnceAndOnlyTheMiddleWithFlag8)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvLkHTMLTask"));
     pvtest::TempFolder dir;
     Engine e;

@@ -19,12 +19,13 @@
 #include <QTextList>
 #include <QTextTable>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
 using edtest::Engine;
 
-const QString kFixtures = QStringLiteral(PV_TEST_SOURCE_DIR "/fixtures/html");
+const QString kFixtures = pvtest::programPath(PV_TEST_SOURCE_DIR "/fixtures/html");
 
 struct TextRun {
     QString text;

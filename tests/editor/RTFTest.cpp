@@ -18,6 +18,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -434,7 +435,7 @@ TEST(RTF, InsertAtCursorIsOneUndoStepWithPictures)
 // WMF-only pictures are drawn at their display size; EMF and damaged ones stay placeholders.
 TEST(RTF, MetafileOnlyPicturesAreDrawnWhenADrawerIsRegistered)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvLkPhotoEditorTask"));
     pv::IntfPtr<IPvLkPhotoEditorTask> task;
     BindPhotoEditorTask(task);

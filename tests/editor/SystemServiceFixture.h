@@ -6,6 +6,7 @@
 #include "core/binder/PvJDLLBinder.h"
 
 #include <QDir>
+#include "common/ProgramPath.h"
 
 namespace edtest {
 
@@ -15,7 +16,7 @@ struct OwnSystemService {
     pv::IntfPtr<IPvSystemService> service;
     OwnSystemService()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvSystemService"));
         QDir().mkpath(home.file("tmp"));
         qputenv("TMPDIR", home.file("tmp").toUtf8());

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.started()) << server.errorText().toStdString();
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
         PvJSetDialogWindowHandlers(
             [this](const TPvQjHandleInfoRec& e) {
@@ -66,7 +67,7 @@ protected:
     }
 
     uitest::ThemeSandbox themes;
-    pvtest::PythonPeer server{QStringLiteral(PV_TEST_SOURCE_DIR "/browser_frames_server.py")};
+    pvtest::PythonPeer server{pvtest::programPath(PV_TEST_SOURCE_DIR "/browser_frames_server.py")};
     QList<Entry> added, removed;
 };
 

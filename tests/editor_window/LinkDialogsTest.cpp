@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class LinkDialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvLkSystemRes"));
     }
     void SetUp() override

@@ -82,6 +82,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
     static void SetUpTestSuite()
     {
         edtest::UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));
     }
@@ -1206,7 +1207,7 @@ TEST_F(RichTextEditorWindow, PrintAndQuickPrintAskToSaveAndPrintTheStoredEntryTo
 
 TEST_F(RichTextEditorWindow, TitleBarSearchOpensSearchTabsAndClosingTheLastHidesTheStrip)
 {
-    pvtest::PythonPeer server{QStringLiteral(PV_TEST_SOURCE_DIR "/browser_frames_server.py")};
+    pvtest::PythonPeer server{pvtest::programPath(PV_TEST_SOURCE_DIR "/browser_frames_server.py")};
     ASSERT_TRUE(server.started()) << server.errorText().toStdString();
     LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
     PvJSetWebSearchHostSource([&] { return server.baseUrl(); });

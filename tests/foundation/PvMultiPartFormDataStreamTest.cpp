@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QJsonObject parseWithPython(const QByteArray& body, const QString& contentType)
     EXPECT_TRUE(pvtest::writeFile(file, body));
     QProcess p;
     p.start(pvtest::systemPython(),
-            {QStringLiteral(PV_TEST_SOURCE_DIR "/multipart_parse.py"), file, contentType});
+            {pvtest::programPath(PV_TEST_SOURCE_DIR "/multipart_parse.py"), file, contentType});
     EXPECT_TRUE(p.waitForFinished(30000));
     const QByteArray out = p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 0) << out.constData() << p.readAllStandardError().constData();

@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ protected:
 
     void SetUp() override
     {
-        peer = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/oauth_verify_server.py"),
+        peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/oauth_verify_server.py"),
                                                     QStringList{QString::fromLatin1(kConsumerSecret),
                                                                 QString::fromLatin1(kTokenSecret)});
         ASSERT_TRUE(peer->started()) << peer->errorText().toStdString();

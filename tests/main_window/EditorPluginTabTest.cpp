@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
     static void SetUpTestSuite()
     {
         edtest::UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService",
                                 "PvLkSystemRes", "PvLkHTMLEditor"})
             LoadServiceLibrary(QString::fromLatin1(lib));
@@ -57,7 +58,7 @@ protected:
             messages << r.Text;
             return kMrNo;
         });
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PV_TEST_PLUGIN_DIR "/PicturePlugin.pvjp"),
+        ASSERT_TRUE(QFile::copy(pvtest::programPath(PV_TEST_PLUGIN_DIR "/PicturePlugin.pvjp"),
                                 plugins.file(QStringLiteral("PicturePlugin.pvjp"))));
         storage = std::make_unique<TPvQjFileStorage>(home.file(QStringLiteral("settings")));
         PvQjFileStorage = storage.get();

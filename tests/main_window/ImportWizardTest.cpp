@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -164,7 +165,7 @@ TEST_F(ImportWizard, WordProcessorRtfFilesReadAndImport)
     auto w = NewWizard();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString path = QStringLiteral(PV_TEST_SOURCE_DIR "/fixtures/rtf/") + QString::fromLatin1(c.file);
+        const QString path = pvtest::programPath(PV_TEST_SOURCE_DIR "/fixtures/rtf/") + QString::fromLatin1(c.file);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         QTextDocument doc;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include "common/ProgramPath.h"
 
 class MainWindowSandbox {
 protected:
@@ -24,7 +25,7 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.file(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", m_home.file(QStringLiteral("data")).toUtf8());
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         for (const char* lib : {"PvSystemService", "PvLkImageRes", "PvLkSystemRes"})
             LoadServiceLibrary(QString::fromLatin1(lib));
         m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -20,7 +21,7 @@ struct PluginFolder {
     PluginFolder()
     {
         for (const char* name : {"GoodPlugin.pvjp", "OldPlugin.pvjp", "HalfPlugin.pvjp"})
-            EXPECT_TRUE(QFile::copy(QStringLiteral(PV_TEST_PLUGIN_DIR "/") + QLatin1String(name),
+            EXPECT_TRUE(QFile::copy(pvtest::programPath(PV_TEST_PLUGIN_DIR "/") + QLatin1String(name),
                                     dir.file(QLatin1String(name))));
         writeFile(dir.file(QStringLiteral("Broken.pvjp")), "not a library");
         QFile::copy(dir.file(QStringLiteral("GoodPlugin.pvjp")), dir.file(QStringLiteral("Bad name.pvjp")));

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 using pvtest::WaitFor;
 
@@ -28,12 +29,12 @@ class UpdateWizard : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvSystemService"));
     }
     void SetUp() override
     {
-        server = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/../system_service/version_server.py"),
+        server = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../system_service/version_server.py"),
                                                       QStringList{temp.path()});
         ASSERT_TRUE(server->started()) << server->errorText().toStdString();
         dmQeTaskManager = &hub;

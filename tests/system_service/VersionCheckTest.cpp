@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ protected:
     {
         pvtest::writeFile(temp.file("version.txt"), kVersionText);
         pvtest::writeFile(temp.file("bad.txt"), "version:\nsoon\n");
-        server = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/version_server.py"),
+        server = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/version_server.py"),
                                                       QStringList{temp.path()});
         ASSERT_TRUE(server->started()) << server->errorText().toStdString();
         process->SetOnVersionChecked(checks.handler());

@@ -12,12 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include "common/ProgramPath.h"
 
 namespace {
 
 QString peerScript()
 {
-    return QStringLiteral(PV_TEST_SOURCE_DIR "/zip_peer.py");
+    return pvtest::programPath(PV_TEST_SOURCE_DIR "/zip_peer.py");
 }
 
 // Runs a program; the exit code, with its output in out.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -54,13 +55,13 @@ class CommunityService : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
     }
 
     void SetUp() override
     {
-        peer = std::make_unique<pvtest::PythonPeer>(QStringLiteral(PV_TEST_SOURCE_DIR "/community_peer.py"));
+        peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/community_peer.py"));
         ASSERT_TRUE(peer->started()) << peer->errorText().toStdString();
         hub = std::make_unique<TdmQeTaskManager>();
         hub->SetCommunityServiceAddress(peer->baseUrl() + QStringLiteral("/"));

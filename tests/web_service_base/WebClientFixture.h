@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QXmlStreamReader>
 #include <atomic>
+#include "common/ProgramPath.h"
 
 namespace pvtest {
 
@@ -18,13 +19,13 @@ PV_DECLARE_EXCEPTION(EPvParseError, Exception)
 
 inline void loadInetService()
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
 }
 
 inline QString serverScript()
 {
-    return QStringLiteral(PV_TEST_SOURCE_DIR "/../companion/PvInetService/http_test_server.py");
+    return pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvInetService/http_test_server.py");
 }
 
 class TTestClient : public TPvLkGeneralObject<IPvLkGeneral> {

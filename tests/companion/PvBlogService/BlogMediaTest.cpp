@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -43,7 +44,7 @@ class BlogMedia : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         LoadServiceLibrary(QStringLiteral("PvBlogService"));
     }
@@ -74,7 +75,7 @@ protected:
 
     TempFolder source;
     TempFolder store;
-    PythonPeer peer{QStringLiteral(PV_TEST_SOURCE_DIR "/blog_media_server.py"), {store.path()}};
+    PythonPeer peer{pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_media_server.py"), {store.path()}};
 };
 
 TEST_F(BlogMedia, UploadsEachPhotoInOrderAndEchoesTheCallerValues)

@@ -11,10 +11,11 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include "common/ProgramPath.h"
 
 namespace {
 
-const QString kScript = QStringLiteral(PV_TEST_SOURCE_DIR "/picture_test_server.py");
+const QString kScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/picture_test_server.py");
 
 // Completions as they arrive, from any thread.
 struct Completions {

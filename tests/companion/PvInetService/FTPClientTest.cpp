@@ -7,12 +7,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <thread>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
 namespace {
 
-const QString kFtpPeerScript = QStringLiteral(PV_TEST_SOURCE_DIR "/ftp_test_server.py");
+const QString kFtpPeerScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/ftp_test_server.py");
 
 pv::IntfPtr<IPvFTPClientFunction> clientFor(FTPTestPeer& peer, bool secure, const QString& password = QStringLiteral("secret"))
 {

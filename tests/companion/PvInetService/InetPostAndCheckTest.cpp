@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ class InetPostAndCheck : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/http_test_server.py"));
+        server = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/http_test_server.py"));
     }
     static void TearDownTestSuite()
     {

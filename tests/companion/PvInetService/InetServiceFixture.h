@@ -3,13 +3,14 @@
 #include "companion/PvInetService/PvInetServiceIntf.h"
 
 #include <dlfcn.h>
+#include "common/ProgramPath.h"
 
 namespace pvtest {
 
 template <class T>
 pv::IntfPtr<T> bindInetExport(const char* exportName)
 {
-    static void* lib = dlopen(PV_BIN_DIR "/libPvInetService.so", RTLD_NOW | RTLD_LOCAL);
+    static void* lib = dlopen(QFile::encodeName(pvtest::programPath(PV_BIN_DIR "/libPvInetService.so")).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return {};
     auto fn = reinterpret_cast<void (*)(IInterface**)>(dlsym(lib, exportName));

@@ -10,10 +10,11 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 #include <thread>
+#include "common/ProgramPath.h"
 
 namespace {
 
-const QString kScripts = QStringLiteral(PV_TEST_SOURCE_DIR);
+const QString kScripts = pvtest::programPath(PV_TEST_SOURCE_DIR);
 
 class HTTPCaller : public ::testing::Test {
 protected:

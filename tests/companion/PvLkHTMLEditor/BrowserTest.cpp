@@ -51,7 +51,7 @@ public slots:
 };
 
 struct Server {
-    pvtest::PythonPeer peer{QStringLiteral(PV_TEST_SOURCE_DIR "/browser_test_server.py")};
+    pvtest::PythonPeer peer{pvtest::programPath(PV_TEST_SOURCE_DIR "/browser_test_server.py")};
     QString url(const char* path) const { return peer.baseUrl() + QString::fromLatin1(path); }
 };
 
@@ -268,3 +268,4 @@ TEST(MicroBlogViewer, SectionsTakeMarkupAndRegisteredElementsReportClicks)
 }
 
 #include "BrowserTest.moc"
+#include "common/ProgramPath.h"

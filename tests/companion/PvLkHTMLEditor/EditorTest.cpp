@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <atomic>
 #include <thread>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(HTMLEditorLibrary, HTMLFilesForPublishingAndTheSplit)
 
     // Publishing needs the library that puts the pictures' tag attributes on their elements.
     EXPECT_FALSE(ed->SaveHTMLForPublish(dir.file(QStringLiteral("middle.html")), 12));
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvLkHTMLTask"));
     ASSERT_TRUE(ed->SaveHTMLForPublish(dir.file(QStringLiteral("middle.html")), 12));
     const QByteArray middle = pvtest::readFile(dir.file(QStringLiteral("middle.html")));

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include "common/ProgramPath.h"
 
 namespace htmltest {
 
 inline pv::IntfPtr<IInterface> Export(const char* name)
 {
-    static void* lib = dlopen(PV_BIN_DIR "/libPvLkHTMLEditor.so", RTLD_NOW | RTLD_LOCAL);
+    static void* lib = dlopen(QFile::encodeName(pvtest::programPath(PV_BIN_DIR "/libPvLkHTMLEditor.so")).constData(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(lib, nullptr) << dlerror();
     if (!lib)
         return {};

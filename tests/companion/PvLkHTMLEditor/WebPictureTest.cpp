@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 
 #include <dlfcn.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using htmltest::Shown;
 // The editor fetches through the internet-service library, as the program has it loaded.
 bool LoadInetService()
 {
-    static void* lib = dlopen(PV_BIN_DIR "/libPvInetService.so", RTLD_NOW | RTLD_LOCAL);
+    static void* lib = dlopen(QFile::encodeName(pvtest::programPath(PV_BIN_DIR "/libPvInetService.so")).constData(), RTLD_NOW | RTLD_LOCAL);
     return lib != nullptr;
 }
 
@@ -58,7 +59,7 @@ void Offer(Shown& s, bool paste, const QString& url)
 TEST(HTMLWebPicture, FetchedIntoAPrivateFolderAndOfferedOrRefusedWithAMessage)
 {
     ASSERT_TRUE(LoadInetService()) << dlerror();
-    pvtest::PythonPeer peer{QStringLiteral(PV_TEST_SOURCE_DIR "/browser_test_server.py")};
+    pvtest::PythonPeer peer{pvtest::programPath(PV_TEST_SOURCE_DIR "/browser_test_server.py")};
     ASSERT_TRUE(peer.started()) << peer.errorText().toStdString();
     pvtest::TempFolder dir;
     const QString log = dir.file(QStringLiteral("messages.txt"));

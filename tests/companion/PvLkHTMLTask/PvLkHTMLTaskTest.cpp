@@ -6,12 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
 pv::IntfPtr<IPvLkHTMLExtendedProperties> Bind()
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvLkHTMLTask"));
     return pv::bindExport<IPvLkHTMLExtendedProperties>(QStringLiteral("PvLkHTMLTask"),
                                                        QStringLiteral("GetHTMLExtendedProperties"));
@@ -41,7 +42,7 @@ TEST(PvLkHTMLExtendedProperties, SetsTheTagAttributesOnThePicturesImgElements)
     ASSERT_TRUE(props);
     pvtest::TempFolder dir;
     const QString file = dir.file(QStringLiteral("page.htm"));
-    const QByteArray fixture = pvtest::readFile(QStringLiteral(PV_TEST_SOURCE_DIR "/extended.htm"));
+    const QByteArray fixture = pvtest::readFile(pvtest::programPath(PV_TEST_SOURCE_DIR "/extended.htm"));
     ASSERT_FALSE(fixture.isEmpty());
     pvtest::writeFile(file, fixture);
 

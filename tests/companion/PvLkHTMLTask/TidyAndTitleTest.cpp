@@ -6,13 +6,14 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
 template <class T>
 pv::IntfPtr<T> Bind(const char* exportName)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvLkHTMLTask"));
     return pv::bindExport<T>(QStringLiteral("PvLkHTMLTask"), QString::fromLatin1(exportName));
 }

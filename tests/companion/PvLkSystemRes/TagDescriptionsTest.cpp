@@ -4,12 +4,13 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
 pv::IntfPtr<IPvLkSystemRes> bindSystemRes()
 {
-    static void* lib = dlopen(PV_BIN_DIR "/libPvLkSystemRes.so", RTLD_NOW | RTLD_LOCAL);
+    static void* lib = dlopen(QFile::encodeName(pvtest::programPath(PV_BIN_DIR "/libPvLkSystemRes.so")).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return {};
     auto fn = reinterpret_cast<void (*)(IInterface**)>(dlsym(lib, "GetSystemRes"));

@@ -12,6 +12,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -29,7 +30,7 @@ struct Session {
 
 TEST(PvQjDBTaskLibrary, ExportsOnlyTheFactoryAndGivesNewInstances)
 {
-    const QString path = QStringLiteral(PV_BIN_DIR "/libPvQjDBTask.so");
+    const QString path = pvtest::programPath(PV_BIN_DIR "/libPvQjDBTask.so");
     void* handle = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     auto factory = reinterpret_cast<void (*)(IInterface**)>(dlsym(handle, "GetDBTask"));

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class BinderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString built = QStringLiteral(PV_BINDER_TEST_LIB_DIR);
+        const QString built = pvtest::programPath(PV_BINDER_TEST_LIB_DIR);
         ASSERT_TRUE(QFile::copy(built + "/libPvBinderTestLib.so", folder.file("libPvBinderTestLib.so")));
         ASSERT_TRUE(QFile::copy(built + "/libPvBinderTestLib.so", folder.file("libpvbindertestlib.so")));
         ASSERT_TRUE(QFile::copy(built + "/libPvBinderTestLib.so", folder.file("libPvBinderNeverLoaded.so")));

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
@@ -26,7 +27,7 @@ struct ExpectedTable {
 QMap<QString, ExpectedTable> expectedTables()
 {
     QMap<QString, ExpectedTable> tables;
-    QFile f(QStringLiteral(PV_EXPECTED_TABLES));
+    QFile f(pvtest::programPath(PV_EXPECTED_TABLES));
     if (!f.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "no expected table list";
         return tables;

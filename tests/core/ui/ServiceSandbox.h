@@ -5,6 +5,7 @@
 #include "system_service/PvSystemServiceIntf.h"
 
 #include <QDir>
+#include "common/ProgramPath.h"
 
 namespace uitest {
 
@@ -19,7 +20,7 @@ public:
             QDir().mkpath(folder);
             qputenv(name, folder.toLocal8Bit());
         }
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvSystemService"));
         service = pv::bindExport<IPvSystemService>(QStringLiteral("PvSystemService"),
                                                    QStringLiteral("GetSystemService"));

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include "common/ProgramPath.h"
 
 namespace uitest {
 
@@ -64,7 +65,7 @@ public:
     // Copies the shipped theme files into the folder.
     void copyShippedThemes() const
     {
-        QDir source(QStringLiteral(PV_THEME_SOURCE_DIR));
+        QDir source(pvtest::programPath(PV_THEME_SOURCE_DIR));
         for (const QString& name : source.entryList({QStringLiteral("*.pvtheme")}, QDir::Files))
             QFile::copy(source.filePath(name), themeFolder() + name);
     }

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "common/ProgramPath.h"
 
 // Other test folders that talk to the peer name the folder of its script.
 #ifndef PV_MICROBLOG_PEER_DIR
@@ -62,7 +63,7 @@ MicroBlogPeer& MicroBlogPeer::instance()
 }
 
 MicroBlogPeer::MicroBlogPeer()
-    : m_peer(std::make_unique<PythonPeer>(QStringLiteral(PV_MICROBLOG_PEER_DIR "/microblog_peer.py")))
+    : m_peer(std::make_unique<PythonPeer>(pvtest::programPath(PV_MICROBLOG_PEER_DIR "/microblog_peer.py")))
 {
     if (!m_peer->started())
         return;

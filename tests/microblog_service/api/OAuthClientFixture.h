@@ -10,6 +10,7 @@
 #include "microblog_service/api/PvJMicroBlogOAuthApi.h"
 
 #include <QJsonDocument>
+#include "common/ProgramPath.h"
 
 namespace pvtest::oauth {
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         pvtest::ApiStoreFixture::SetUp();
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         MicroBlogPeer& peer = MicroBlogPeer::instance();
         ASSERT_TRUE(peer.started());

@@ -4,12 +4,13 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "microblog_service/api/PvMicroBlogApi.h"
 #include "microblog_service/runtime/PvLkMicroBlogMapper.h"
+#include "common/ProgramPath.h"
 
 namespace {
 
 TEST(MicroBlogExports, EachCallOfGetMicroBlogApiGivesANewFacade)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     ASSERT_TRUE(LoadServiceLibrary(QStringLiteral("PvMicroBlogService")));
     const auto first = pv::bindExport<IPvMicroBlogApi>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogApi"));
     const auto second = pv::bindExport<IPvMicroBlogApi>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogApi"));
@@ -36,7 +37,7 @@ namespace {
 
 TEST(MicroBlogExports, GetMicroBlogMapperGivesANewMapperThatHasRunNothing)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     ASSERT_TRUE(LoadServiceLibrary(QStringLiteral("PvMicroBlogService")));
     const auto first = pv::bindExport<IPvLkMicroBlogMapper>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogMapper"));
     const auto second = pv::bindExport<IPvLkMicroBlogMapper>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogMapper"));

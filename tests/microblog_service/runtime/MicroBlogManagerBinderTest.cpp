@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
                                         {QStringLiteral("OfficialAccountId2"), QStringLiteral("7")},
                                         {QStringLiteral("OfficialAccountName2"), QStringLiteral("ours")},
                                         {QStringLiteral("OfficialAccountNick2"), QStringLiteral("Ours")}});
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         for (const char* library : {"PvSystemService", "PvInetService", "PvBlogService", "PvLkSystemRes", "PvMicroBlogService"})
             ASSERT_TRUE(LoadServiceLibrary(QString::fromLatin1(library))) << library;
     }

@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include "common/ProgramPath.h"
 
 using namespace pvtest::oauth;
 
@@ -593,7 +594,7 @@ TEST_F(MicroBlogManager, ScheduledBackupsAskForTheNewestIdAndRefuseIntervalsBelo
 
 TEST_F(MicroBlogManager, TheExportGivesOneManagerThatRunsJobs)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     ASSERT_TRUE(LoadServiceLibrary(QStringLiteral("PvMicroBlogService")));
     const auto first =
         pv::bindExport<IPvLkMicroBlogManager>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogManager"));

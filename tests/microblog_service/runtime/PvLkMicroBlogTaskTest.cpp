@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include "common/ProgramPath.h"
 
 using namespace pvtest::oauth;
 
@@ -257,7 +258,7 @@ TEST_F(MicroBlogTask, AFailedSiteIconOrARefusedLoginChangeWhatTheyShould)
 
 TEST_F(MicroBlogTask, TheExportedTaskWaitsForItsPrepareOperation)
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     ASSERT_TRUE(LoadServiceLibrary(QStringLiteral("PvMicroBlogService")));
     const auto task = pv::bindExport<IPvLkMicroBlogTask>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogTask"));
     const auto other = pv::bindExport<IPvLkMicroBlogTask>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogTask"));

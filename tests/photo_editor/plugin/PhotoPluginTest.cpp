@@ -17,13 +17,14 @@
 
 #include <dlfcn.h>
 #include <map>
+#include "common/ProgramPath.h"
 
 namespace {
 
 using pvtest::encodePicture;
 using pvtest::quadrants;
 
-const QString kPluginFolder = QStringLiteral(PV_BIN_DIR "/Plugin");
+const QString kPluginFolder = pvtest::programPath(PV_BIN_DIR "/Plugin");
 const QString kPlugin = QStringLiteral("PvPhotoPlugin.pvjp");
 
 class PhotoPlugin : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ protected:
     static void SetUpTestSuite()
     {
         pvtest::loadInetService();
-        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/flickr_peer.py"), {QStringLiteral("x")});
+        peer = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/flickr_peer.py"), {QStringLiteral("x")});
     }
     static void TearDownTestSuite()
     {

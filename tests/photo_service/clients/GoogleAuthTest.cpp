@@ -10,6 +10,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         pvtest::loadInetService();
-        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/google_peer.py"));
+        peer = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/google_peer.py"));
     }
     static void TearDownTestSuite()
     {

@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <thread>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     static void SetUpTestSuite()
     {
         pvtest::loadInetService();
-        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/flickr_peer.py"), {kSecret});
+        peer = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/flickr_peer.py"), {kSecret});
     }
     static void TearDownTestSuite()
     {

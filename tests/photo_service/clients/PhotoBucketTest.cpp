@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
     static void SetUpTestSuite()
     {
         pvtest::loadInetService();
-        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/photobucket_peer.py"));
+        peer = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/photobucket_peer.py"));
     }
     static void TearDownTestSuite()
     {

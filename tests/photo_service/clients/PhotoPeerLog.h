@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "common/ProgramPath.h"
 
 namespace pvtest {
 
@@ -26,7 +27,7 @@ inline QJsonArray peerLog(const QString& baseUrl)
 // Loads PvInetService from the build's library folder, as the program does.
 inline void loadInetService()
 {
-    pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
 }
 

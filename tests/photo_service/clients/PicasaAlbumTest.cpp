@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
     static void SetUpTestSuite()
     {
         pvtest::loadInetService();
-        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/picasa_peer.py"));
+        peer = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/picasa_peer.py"));
     }
     static void TearDownTestSuite()
     {

@@ -10,12 +10,13 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
 namespace {
 
-const QString kFTPScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
+const QString kFTPScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
 
 TEST(FTPTaskRules, TargetHostAndFolder)
 {
@@ -104,7 +105,7 @@ class FTPTask : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
     }
 

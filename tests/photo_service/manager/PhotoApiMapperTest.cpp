@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include "common/ProgramPath.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         pvtest::loadInetService();
-        peer = new pvtest::PythonPeer(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py"), {kSecret});
+        peer = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py"), {kSecret});
         if (!peer->started())
             return;
         // The table points every service at the peer; every key carries the peer's secret.
@@ -309,7 +310,7 @@ QString requestLine(const QJsonValue& v)
 TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
 {
     pvtest::loadInetService();
-    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    pvtest::PythonPeer pb(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
     ASSERT_TRUE(pb.started()) << pb.errorText().toStdString();
     PhotoBucketPeerTable table(pb);
     auto make = [](const QString& password) { return photoBucketMapper(password); };
@@ -360,7 +361,7 @@ TEST(PhotoApiMapperPhotoBucket, AccountSignsInAndOperationsReachTheService)
 TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
 {
     pvtest::loadInetService();
-    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    pvtest::PythonPeer pc(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
     ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
     PicasaPeerTable table(pc);
 
@@ -392,7 +393,7 @@ TEST(PhotoApiMapperPicasa, PhotosOfAnAlbumReachTheDataService)
 TEST(PhotoApiMapperPhotoBucket, ListsUploadsAndNewAlbums)
 {
     pvtest::loadInetService();
-    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    pvtest::PythonPeer pb(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
     ASSERT_TRUE(pb.started()) << pb.errorText().toStdString();
     PhotoBucketPeerTable table(pb);
     auto m = photoBucketMapper(QStringLiteral("p&w ü=1"));
@@ -463,7 +464,7 @@ TEST(PhotoApiMapperPhotoBucket, ListsUploadsAndNewAlbums)
 TEST(PhotoApiMapperPicasa, AlbumsUploadsPhotosAndDeletions)
 {
     pvtest::loadInetService();
-    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    pvtest::PythonPeer pc(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
     ASSERT_TRUE(pc.started()) << pc.errorText().toStdString();
     PicasaPeerTable table(pc);
     pv::IntfPtr<IPvLkPhotoMapperIntf> m = serviceMapper(3);
@@ -571,8 +572,8 @@ TEST(PhotoApiMapperPicasa, AlbumsUploadsPhotosAndDeletions)
 TEST(PhotoApiMapperCancel, CancelledUploadsStayAborted)
 {
     pvtest::loadInetService();
-    pvtest::PythonPeer pb(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
-    pvtest::PythonPeer pc(QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
+    pvtest::PythonPeer pb(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/photobucket_peer.py"));
+    pvtest::PythonPeer pc(pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/picasa_peer.py"));
     ASSERT_TRUE(pb.started() && pc.started());
     PhotoBucketPeerTable bucketTable(pb);
     PicasaPeerTable picasaTable(pc);

@@ -31,16 +31,17 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <tuple>
+#include "common/ProgramPath.h"
 
 using namespace pvtest;
 
 namespace {
 
-const QString kManagerFtpScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
-const QString kBlogScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../../companion/PvBlogService/blog_media_server.py");
-const QString kServiceScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py");
+const QString kManagerFtpScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../../companion/PvInetService/ftp_test_server.py");
+const QString kBlogScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../../companion/PvBlogService/blog_media_server.py");
+const QString kServiceScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/flickr_peer.py");
 const QString kServiceSecret = QStringLiteral("s3cr&t");
-const QString kGoogleScript = QStringLiteral(PV_TEST_SOURCE_DIR "/../clients/google_peer.py");
+const QString kGoogleScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../clients/google_peer.py");
 
 // The hub's side: every event, from whichever thread raised it.
 struct Hub {
@@ -102,7 +103,7 @@ struct Hub {
 // A loopback web server of a small PNG (under a name of another format), an empty file and a page.
 struct PictureSite {
     pvtest::TempFolder folder;
-    pvtest::PythonPeer web{QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {folder.path()}};
+    pvtest::PythonPeer web{pvtest::programPath(PV_TEST_SOURCE_DIR "/picture_peer.py"), {folder.path()}};
     QByteArray png;
     explicit PictureSite(const QString& pictureName)
     {
@@ -125,7 +126,7 @@ protected:
         // the upload copies of this process only, whatever runs beside it
         static QTemporaryDir privateTemp;
         qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-        pv::setServiceLibraryFolder(QStringLiteral(PV_BIN_DIR));
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         LoadServiceLibrary(QStringLiteral("PvPhotoService"));
@@ -1571,7 +1572,7 @@ TEST_F(PhotoManager, AnAlbumScanListsEveryAlbumOnceWithItsOwnOutcome)
 // photos 10, 11 and 21 are pictures, "empty" is empty, "page" is no picture, "hold" waits.
 struct Gallery {
     pvtest::TempFolder folder;
-    pvtest::PythonPeer web{QStringLiteral(PV_TEST_SOURCE_DIR "/picture_peer.py"), {folder.path()}};
+    pvtest::PythonPeer web{pvtest::programPath(PV_TEST_SOURCE_DIR "/picture_peer.py"), {folder.path()}};
     QMap<QString, QByteArray> pictures;
     Gallery()
     {
