@@ -81,15 +81,12 @@ QString sharedTemplate(const QString& runDir, const QString& name, int version)
         return {};
     if (QFileInfo::exists(path))
         return path;
-    // Built under a private name and renamed, so that no process ever copies half a file.
-    const QString part = processFolder().path() + QLatin1Char('/') + name;
+    // Built under another name and renamed, so that no process ever copies half a file.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
     if (!buildTemplate(version, part))
         return {};
-    QFile::remove(path + QStringLiteral(".part"));
-    if (!QFile::copy(part, path + QStringLiteral(".part")) ||
-        !QFile::rename(path + QStringLiteral(".part"), path))
-        return part;
-    return path;
+    return QFile::rename(part, path) ? path : part;
 }
 
 // Built once per version and set of registered data steps (in a process, or in a run); tests copy them.
