@@ -1,8 +1,8 @@
 #include "system_service/PvLibRegEdit.h"
 
+#include "foundation/PvInputLimits.h"
 #include "platform/IniFile.h"
 
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -47,8 +47,7 @@ TPvLibRegEdit::TPvLibRegEdit(const QString& fileName) : m_fileName(fileName.isEm
 
 QString TPvLibRegEdit::defaultFileName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Parvane/Registry.ini");
+    return pv::RegistryStoreFile();
 }
 
 QString TPvLibRegEdit::sectionName(TPvRegRoot root, const QString& key)

@@ -19,7 +19,13 @@ struct Buffer {
     TidyBuffer b{};
     Buffer() { tidyBufInit(&b); }
     ~Buffer() { tidyBufFree(&b); }
-    QString text() const { return QString::fromUtf8(reinterpret_cast<const char*>(b.bp), static_cast<int>(b.size)); }
+    // tidy can leave a size it never filled (nodes without a value); no bytes then.
+    QString text() const
+    {
+        if (!b.bp || b.size > b.allocated)
+            return {};
+        return QString::fromUtf8(reinterpret_cast<const char*>(b.bp), static_cast<qsizetype>(b.size));
+    }
 };
 
 DocPtr newDoc()
@@ -63,18 +69,25 @@ QString GetHTMLFileTitle(const QString& fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
+    return GetHTMLTitle(f.readAll());
+}
+
+QString GetHTMLTitle(const QByteArray& html)
+{
     Buffer errors; // tidy's report is not shown; it outlives the document
     DocPtr doc = newDoc();
     tidySetErrorBuffer(doc.get(), &errors.b);
-    const QByteArray bytes = f.readAll();
-    if (tidyParseString(doc.get(), bytes.constData()) < 0)
+    if (tidyParseString(doc.get(), html.constData()) < 0)
         return {};
     TidyNode head = tidyGetHead(doc.get());
     for (TidyNode n = head ? tidyGetChild(head) : nullptr; n; n = tidyGetNext(n)) {
         if (tidyNodeGetId(n) != TidyTag_TITLE)
             continue;
+        // Only text: tidy reports no sound length for the value of an instruction or a section.
         QString text;
         for (TidyNode c = tidyGetChild(n); c; c = tidyGetNext(c)) {
+            if (tidyNodeGetType(c) != TidyNode_Text)
+                continue;
             Buffer b;
             if (tidyNodeGetValue(doc.get(), c, &b.b))
                 text += b.text();

@@ -1,5 +1,6 @@
 #pragma once
 // HTML tidy over tidy-html5 and the title of an HTML file.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -10,4 +11,6 @@ bool TidyHTML(const QString& html, std::int32_t level, QString& output, std::int
 // The title element's text with white space collapsed; empty when there is none or the file
 // cannot be read.
 QString GetHTMLFileTitle(const QString& fileName);
+// The same for an HTML text.
+QString GetHTMLTitle(const QByteArray& html);
 } // namespace pv::htmltask

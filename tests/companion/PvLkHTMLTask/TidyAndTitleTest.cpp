@@ -53,7 +53,11 @@ TEST(HTMLTitle, TitleOfFilesCollapsedOrEmpty)
     int n = 0;
     for (const Case& c : {Case{"<html><head><title> My\n  trip </title></head><body>x</body></html>", "My trip"},
                           Case{"<p>no head at all</p>", ""},
-                          Case{"<title>Caf&eacute;</title>", "Café"}}) {
+                          Case{"<title>Caf&eacute;</title>", "Café"},
+                          // Only the title's text counts: instructions, comments and sections inside it add nothing.
+                          Case{"<title>a<?pi x?>b</title>", "ab"},
+                          Case{"<title>a<!-- c -->b<![CDATA[d]]></title>", "ab"},
+                          Case{"<title><?pi x?></title>", ""}}) {
         const QString file = dir.file(QStringLiteral("t%1.html").arg(n++));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
