@@ -390,8 +390,10 @@ bool TPvJMicroBlogCommonApi::loadXml(const QString& text)
     pv::CheckXmlReply(bytes);
     QString error;
     int line = 0, column = 0;
-    if (!XmlDocument.setContent(bytes, &error, &line, &column))
+    if (!XmlDocument.setContent(bytes, &error, &line, &column)) {
+        XmlDocument.clear(); // the part read before the error is no reply
         throw pv::Exception(QStringLiteral("Invalid XML reply (line %1, column %2): %3").arg(line).arg(column).arg(error));
+    }
     return true;
 }
 

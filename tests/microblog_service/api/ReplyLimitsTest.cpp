@@ -85,12 +85,13 @@ TEST_F(MicroBlogReplyLimits, NestingAndSizeJustPastTheLimitsAreRefused)
     }
 }
 
-// A refused reply leaves no tree of the last accepted one behind: a reader that goes on after the
-// check would take that for the new reply.
+// A refused reply leaves no tree behind, neither its own part read before an error nor the last
+// accepted reply's: a reader that goes on after the check would take that for the new reply.
 TEST_F(MicroBlogReplyLimits, ARefusedReplyLeavesNoEarlierTree)
 {
     const QByteArray doctype = "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"aaaa\">]><statuses>&a;</statuses>";
-    for (const QByteArray& refused : {xmlNested(kDepth + 1), doctype, QByteArray("<html>busy</html>")}) {
+    const QByteArray malformed = "<?xml version=\"1.0\"?><statuses><status><id>2</id><text>cut";
+    for (const QByteArray& refused : {xmlNested(kDepth + 1), doctype, malformed, QByteArray("<html>busy</html>")}) {
         SCOPED_TRACE(refused.left(60).toStdString());
         TCommonApiClient api(1);
         ASSERT_TRUE(api.CheckReply("<?xml version=\"1.0\"?><statuses><status><id>1</id></status></statuses>"));
