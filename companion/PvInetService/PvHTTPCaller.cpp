@@ -2,6 +2,7 @@
 
 #include "companion/PvInetService/PvCurlShared.h"
 #include "foundation/PvErrorAnalyse.h"
+#include "foundation/PvInputLimits.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <zlib.h>
 
 namespace {
-
 
 bool hasLineBreak(const QString& s)
 {
@@ -27,6 +27,12 @@ struct TPvHTTPCaller::Transfer {
     QIODevice* body = nullptr;
     QByteArray* replyBytes = nullptr;
     QIODevice* replyDevice = nullptr;
+    // A reply read into memory is bounded, on the wire and decoded; a download to a file is not
+    // (negative).
+    std::int64_t replyLimit = -1;
+    std::int64_t received = 0;
+    std::int64_t delivered = 0;
+    bool tooLarge = false;
     bool writeFailed = false;
     bool timedOut = false;
     bool aborted = false;
@@ -46,8 +52,21 @@ struct TPvHTTPCaller::Transfer {
             inflateEnd(&zs);
     }
 
+    // Marks the reply refused when n more bytes take the count past the limit.
+    bool overLimit(std::int64_t& count, std::int64_t n)
+    {
+        if (replyLimit < 0 || count + n <= replyLimit) {
+            count += n;
+            return false;
+        }
+        tooLarge = true;
+        return true;
+    }
+
     bool deliver(const char* data, size_t len)
     {
+        if (overLimit(delivered, static_cast<std::int64_t>(len)))
+            return false;
         if (replyBytes) {
             replyBytes->append(data, static_cast<qsizetype>(len));
         } else if (replyDevice) {
@@ -109,6 +128,8 @@ struct TPvHTTPCaller::Transfer {
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t len = size * n;
+        if (t->overLimit(t->received, static_cast<std::int64_t>(len)))
+            return 0;
         const QByteArray enc = t->contentEncoding;
         if (enc.isEmpty() || enc == "identity")
             return t->deliver(data, len) ? len : 0;
@@ -141,8 +162,18 @@ struct TPvHTTPCaller::Transfer {
     {
         auto* t = static_cast<Transfer*>(user);
         const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * n)).trimmed();
-        if (line.toLower().startsWith("content-encoding:"))
+        const QByteArray lower = line.toLower();
+        if (lower.startsWith("content-encoding:"))
             t->contentEncoding = line.mid(17).trimmed().toLower();
+        if (lower.startsWith("content-length:")) {
+            // A reply that says it is too long is refused before its body is read.
+            bool ok = false;
+            const qint64 length = line.mid(15).trimmed().toLongLong(&ok);
+            if (ok && length > 0 && t->replyLimit >= 0 && length > t->replyLimit) {
+                t->tooLarge = true;
+                return 0;
+            }
+        }
         if (line.startsWith("HTTP/")) {
             t->contentEncoding.clear();
             const QList<QByteArray> parts = line.split(' ');
@@ -233,6 +264,22 @@ void TPvHTTPCaller::GetErrorStatus(TPvLkExecutionStatusRec& status)
     status = m_error;
 }
 
+void TPvHTTPCaller::refuseReply(QByteArray* replyBytes, QIODevice* replyDevice, std::int64_t limit)
+{
+    // The part read so far is no reply of the service (nor its error document): dropped.
+    if (replyBytes)
+        replyBytes->clear();
+    if (auto* buffer = qobject_cast<QBuffer*>(replyDevice)) {
+        buffer->buffer().clear();
+        buffer->seek(0);
+    }
+    try {
+        pv::RefuseInput(QStringLiteral("The size of the reply"), QStringLiteral("Reply Size"), limit);
+    } catch (const pv::EInputLimit& e) {
+        fail(PvErrorCode::ServerError, e.className(), e.message());
+    }
+}
+
 void TPvHTTPCaller::fail(std::uint8_t code, const QString& errorClass, const QString& message)
 {
     m_error.Success = false;
@@ -244,39 +291,39 @@ void TPvHTTPCaller::fail(std::uint8_t code, const QString& errorClass, const QSt
 bool TPvHTTPCaller::Get(const QString& url, QByteArray& body)
 {
     body.clear();
-    return perform(Method::Get, url, nullptr, &body, nullptr, false);
+    return perform(Method::Get, url, nullptr, &body, nullptr, false, true);
 }
 
 bool TPvHTTPCaller::Post(const QString& url, QIODevice* body, QIODevice* reply)
 {
-    return perform(Method::Post, url, body, nullptr, reply, false);
+    return perform(Method::Post, url, body, nullptr, reply, false, true);
 }
 
 bool TPvHTTPCaller::Put(const QString& url, QIODevice* body, QIODevice* reply)
 {
-    return perform(Method::Put, url, body, nullptr, reply, false);
+    return perform(Method::Put, url, body, nullptr, reply, false, true);
 }
 
 bool TPvHTTPCaller::PostForText(const QString& url, QIODevice* body, QString& text)
 {
     QByteArray bytes;
-    const bool ok = perform(Method::Post, url, body, &bytes, nullptr, false);
+    const bool ok = perform(Method::Post, url, body, &bytes, nullptr, false, true);
     text = QString::fromUtf8(bytes);
     return ok;
 }
 
 bool TPvHTTPCaller::Delete(const QString& url)
 {
-    return perform(Method::Delete, url, nullptr, nullptr, nullptr, false);
+    return perform(Method::Delete, url, nullptr, nullptr, nullptr, false, true);
 }
 
 bool TPvHTTPCaller::Download(const QString& url, QIODevice* sink)
 {
-    return perform(Method::Get, url, nullptr, nullptr, sink, true);
+    return perform(Method::Get, url, nullptr, nullptr, sink, true, false);
 }
 
 bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, QByteArray* replyBytes,
-                            QIODevice* replyDevice, bool followRedirects)
+                            QIODevice* replyDevice, bool followRedirects, bool boundReply)
 {
     m_responseCode = 0;
     m_location.clear();
@@ -302,6 +349,8 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         t.body = body;
         t.replyBytes = replyBytes;
         t.replyDevice = replyDevice;
+        if (boundReply)
+            t.replyLimit = pv::InputLimits().ReplySize;
         char errorText[CURL_ERROR_SIZE] = {0};
         const QByteArray urlBytes = parsed.toEncoded();
         curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
@@ -423,6 +472,10 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         curl_slist_free_all(headers);
 
         const QString detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+        if (t.tooLarge) {
+            refuseReply(replyBytes, replyDevice, t.replyLimit);
+            return false;
+        }
         if (rc == CURLE_OK && t.decoderStarted && !t.decoderDone && m_responseCode >= 200 && m_responseCode <= 299) {
             fail(PvErrorCode::ServerError, QStringLiteral("EPvConnectionError"),
                  QStringLiteral("The compressed reply ended before its end."));

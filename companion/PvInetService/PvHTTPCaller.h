@@ -1,5 +1,6 @@
 #pragma once
-// One HTTP transfer at a time on a libcurl easy handle, blocking on the caller's thread.
+// One HTTP transfer at a time on a libcurl easy handle, blocking on the caller's thread. A reply read
+// into memory (Get, Post, Put, PostForText) is bounded by the reply size limit; a download is not.
 #include "companion/PvInetService/PvInetServiceIntf.h"
 
 #include <atomic>
@@ -48,8 +49,10 @@ public:
 
 private:
     enum class Method { Get, Post, Put, Delete };
+    // boundReply: the reply is read into memory and bounded by the reply size limit.
     bool perform(Method method, const QString& url, QIODevice* body, QByteArray* replyBytes, QIODevice* replyDevice,
-                 bool followRedirects);
+                 bool followRedirects, bool boundReply);
+    void refuseReply(QByteArray* replyBytes, QIODevice* replyDevice, std::int64_t limit);
     void fail(std::uint8_t code, const QString& errorClass, const QString& message);
 
     QString m_userAgent, m_acceptEncoding, m_acceptLanguage, m_contentType, m_accept;

@@ -1,18 +1,17 @@
 #include "microblog_service/api/PvJJSONClass.h"
 
-namespace {
+#include "foundation/PvInputLimits.h"
 
-// Deep enough for every reply; a deeper one is refused instead of exhausting the stack.
-constexpr int kMaxDepth = 256;
+namespace {
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_s(text) {}
+    Parser(const QString& text, std::int32_t maxDepth) : m_s(text), m_maxDepth(maxDepth) {}
 
     TPvJJSONRef parseDocument()
     {
         skipSpace();
-        TPvJJSONRef v = parseValue(0);
+        TPvJJSONRef v = parseValue();
         skipSpace();
         if (m_pos != m_s.size())
             fail(QStringLiteral("unexpected text after the value"));
@@ -51,15 +50,16 @@ private:
         return false;
     }
 
-    TPvJJSONRef parseValue(int depth)
+    // Recursive per object and list: the depth guard refuses a reply nested past the limit before
+    // the stack is at risk.
+    TPvJJSONRef parseValue()
     {
-        if (depth > kMaxDepth)
-            fail(QStringLiteral("nested too deeply"));
         if (m_pos >= m_s.size())
             fail(QStringLiteral("unexpected end"));
         auto v = std::make_shared<TPvJJSONValue>();
         const QChar c = m_s[m_pos];
         if (c == u'{') {
+            const pv::TPvDepthGuard guard(m_depth, m_maxDepth, QStringLiteral("Reply Depth"));
             ++m_pos;
             v->kind = TPvJJSONValue::Kind::Object;
             skipSpace();
@@ -74,15 +74,18 @@ private:
                 if (!consume(u':'))
                     fail(QStringLiteral("':' expected"));
                 skipSpace();
-                v->members.append({name, parseValue(depth + 1)});
+                v->members.append({name, parseValue()});
                 skipSpace();
-                if (consume(u'}'))
+                if (consume(u'}')) {
+                    indexMembers(*v);
                     return v;
+                }
                 if (!consume(u','))
                     fail(QStringLiteral("',' or '}' expected"));
             }
         }
         if (c == u'[') {
+            const pv::TPvDepthGuard guard(m_depth, m_maxDepth, QStringLiteral("Reply Depth"));
             ++m_pos;
             v->kind = TPvJJSONValue::Kind::List;
             skipSpace();
@@ -90,7 +93,7 @@ private:
                 return v;
             for (;;) {
                 skipSpace();
-                v->items.append(parseValue(depth + 1));
+                v->items.append(parseValue());
                 skipSpace();
                 if (consume(u']'))
                     return v;
@@ -118,6 +121,17 @@ private:
             return v;
         }
         fail(QStringLiteral("value expected"));
+    }
+
+    static void indexMembers(TPvJJSONValue& object)
+    {
+        constexpr qsizetype kIndexFrom = 16;
+        if (object.members.size() < kIndexFrom)
+            return;
+        object.memberIndex.reserve(object.members.size());
+        for (qsizetype i = 0; i < object.members.size(); ++i)
+            if (!object.memberIndex.contains(object.members[i].first))
+                object.memberIndex.insert(object.members[i].first, i);
     }
 
     // The ASCII digits at the position; at least one is required.
@@ -190,6 +204,8 @@ private:
     }
 
     const QString& m_s;
+    const std::int32_t m_maxDepth;
+    std::int32_t m_depth = 0;
     qsizetype m_pos = 0;
 };
 
@@ -197,6 +213,10 @@ private:
 
 TPvJJSONRef TPvJJSONValue::member(const QString& name) const
 {
+    if (!memberIndex.isEmpty()) {
+        const auto at = memberIndex.constFind(name);
+        return at == memberIndex.cend() ? TPvJJSONRef{} : members[*at].second;
+    }
     for (const auto& m : members)
         if (m.first == name)
             return m.second;
@@ -205,7 +225,11 @@ TPvJJSONRef TPvJJSONValue::member(const QString& name) const
 
 bool TPvJJSONClass::Parse(const QString& text)
 {
-    Parser parser(text);
+    const pv::TPvInputLimits limits = pv::InputLimits();
+    // Counted as UTF-16 code units, as the XML replies are.
+    if (text.size() > limits.ReplySize)
+        pv::RefuseInput(QStringLiteral("The size of the JSON text"), QStringLiteral("Reply Size"), limits.ReplySize);
+    Parser parser(text, limits.ReplyDepth);
     m_root = parser.parseDocument();
     return true;
 }

@@ -3,6 +3,7 @@
 // than a double holds stay exact); \u escapes are decoded by the parser itself.
 #include "platform/Exception.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,6 +22,9 @@ struct TPvJJSONValue {
     QString text; // a string's value, a number's literal, "true" or "false"
     QList<QPair<QString, TPvJJSONRef>> members;
     QList<TPvJJSONRef> items;
+    // The first member of each name, for an object with many members: a reply's lookups by name
+    // (a user per status) stay linear in its size.
+    QHash<QString, qsizetype> memberIndex;
 
     bool isObject() const { return kind == Kind::Object; }
     bool isList() const { return kind == Kind::List; }
@@ -30,7 +34,8 @@ struct TPvJJSONValue {
 
 class TPvJJSONClass {
 public:
-    // Raises pv::EJsonParseError for a text that is not JSON; the current tree then stays.
+    // Raises pv::EJsonParseError for a text that is not JSON and pv::EInputLimit for one nested or
+    // sized past the reply limits; the current tree then stays.
     bool Parse(const QString& text);
     TPvJJSONRef GetRoot() const { return m_root; }
     static TPvJJSONRef GetField(const TPvJJSONRef& element, const QString& name);

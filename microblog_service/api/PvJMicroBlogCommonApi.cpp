@@ -1,6 +1,7 @@
 #include "microblog_service/api/PvJMicroBlogCommonApi.h"
 
 #include "foundation/PvErrorAnalyse.h"
+#include "foundation/PvInputLimits.h"
 #include "foundation/PvLibUtils.h"
 #include "microblog_service/api/PvMicroBlogBinders.h"
 #include "platform/Format.h"
@@ -44,13 +45,6 @@ bool toNumber(const QString& text, int& value)
     bool ok = false;
     value = text.trimmed().toInt(&ok);
     return ok;
-}
-
-// A reply may not declare a document type: entity expansion is refused outright.
-bool declaresDocumentType(const QString& text)
-{
-    return text.contains(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -389,13 +383,17 @@ QString TPvJMicroBlogCommonApi::DecodeReplyText(const QByteArray& reply) const
 
 bool TPvJMicroBlogCommonApi::loadXml(const QString& text)
 {
-    if (declaresDocumentType(text))
-        throw pv::Exception(QStringLiteral("The reply declares a document type, which is not accepted."));
     XmlDocument.clear();
+    // Streamed before the tree is built: a document type (entity expansion), nesting past the
+    // reply depth and a text past the reply size are refused.
+    const QByteArray bytes = text.toUtf8();
+    pv::CheckXmlReply(bytes);
     QString error;
     int line = 0, column = 0;
-    if (!XmlDocument.setContent(text.toUtf8(), &error, &line, &column))
+    if (!XmlDocument.setContent(bytes, &error, &line, &column)) {
+        XmlDocument.clear(); // the part read before the error is no reply
         throw pv::Exception(QStringLiteral("Invalid XML reply (line %1, column %2): %3").arg(line).arg(column).arg(error));
+    }
     return true;
 }
 
@@ -412,7 +410,13 @@ bool TPvJMicroBlogCommonApi::checkXmlRoot(const QDomElement& root, bool deepErro
 bool TPvJMicroBlogCommonApi::CheckReply(const QByteArray& reply)
 {
     bool ok = false;
+    // A refused reply leaves no tree of an earlier one behind to be read as its result.
+    XmlDocument.clear();
+    Json = TPvJJSONClass();
     try {
+        const std::int64_t maxSize = pv::InputLimits().ReplySize;
+        if (reply.size() > maxSize)
+            pv::RefuseInput(QStringLiteral("The size of the reply"), QStringLiteral("Reply Size"), maxSize);
         const QString text = DecodeReplyText(reply);
         if (ReplyFormat == PvMicroBlogReplyFormat::None || ReplyFormat == PvMicroBlogReplyFormat::Xml) {
             if (!text.startsWith(kXmlStart)) {

@@ -17,6 +17,10 @@ Paths:
   /range              the bytes of "0123456789" from the Range start
   /flaky?key=K&fail=N fails (503) the first N requests of key K, then replies "ok"
   /raw?hex=H&type=T   the given bytes with the given content type
+  /stream?n=N         N bytes of data without a length: the body ends when the connection closes
+  /zeros?n=N          N zero bytes, gzip-encoded (a few dozen bytes on the wire)
+  /endless            data without end until the client goes; then /count?key=endless-closed goes up
+  /count?key=K        the count of K as text
 """
 import gzip
 import json
@@ -118,6 +122,30 @@ class Handler(BaseHTTPRequestHandler):
                 self._reply(503, b"busy")
             else:
                 self._reply(200, ("ok after %d" % n).encode())
+        elif p == "/stream":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            self.wfile.write(b"s" * int(q.get("n", "1000")))
+            self.close_connection = True
+        elif p == "/zeros":
+            self._reply(200, gzip.compress(bytes(int(q.get("n", "1000")))), "application/octet-stream",
+                        {"Content-Encoding": "gzip"})
+        elif p == "/endless":
+            self.send_response(200)
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"e" * 4096)
+                    self.wfile.flush()
+            except OSError:
+                with lock:
+                    counts["endless-closed"] = counts.get("endless-closed", 0) + 1
+            self.close_connection = True
+        elif p == "/count":
+            with lock:
+                n = counts.get(q.get("key", ""), 0)
+            self._reply(200, str(n).encode())
         elif p == "/raw":
             self._reply(200, bytes.fromhex(q.get("hex", "")), q.get("type", "text/plain"))
         else:

@@ -1,5 +1,7 @@
 #include "microblog_service/api/PvJJSONClass.h"
 
+#include "foundation/PvInputLimits.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,8 +56,60 @@ TEST(JsonReader, MalformedTextRaisesAndKeepsTheLastTree)
                          R"("\x")", "01a", "-", R"({"a": "\u12"})"};
     for (const char* text : bad)
         EXPECT_THROW(json.Parse(QString::fromLatin1(text)), pv::EJsonParseError) << text;
-    EXPECT_THROW(json.Parse(QString(100000, u'[')), pv::EJsonParseError);
     EXPECT_EQ(TPvJJSONClass::GetFieldText(json.GetRoot(), QStringLiteral("keep")), QStringLiteral("me"));
+}
+
+// Nesting is bounded by the reply depth (objects and lists alike), size by the reply size.
+TEST(JsonReader, NestingAndSizePastTheReplyLimitsAreRefused)
+{
+    pv::TPvInputLimits limits;
+    limits.ReplyDepth = 5;
+    limits.ReplySize = 300000;
+    pv::SetInputLimits(limits);
+    const auto nested = [](int depth, const char* open, const char* close) {
+        return QString::fromLatin1(QByteArray(open).repeated(depth) + "1" + QByteArray(close).repeated(depth));
+    };
+    struct Case {
+        QString text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nested(5, "[", "]"), true},
+        {nested(6, "[", "]"), false},
+        {nested(5, "{\"a\":", "}"), true},
+        {nested(6, "{\"a\":", "}"), false},
+        {nested(100000, "[", "]"), false},
+        {QStringLiteral("\"%1\"").arg(QString(299998, u'x')), true},
+        {QStringLiteral("\"%1\"").arg(QString(299999, u'x')), false},
+    };
+    TPvJJSONClass json;
+    json.Parse(QStringLiteral(R"({"keep": "me"})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        if (c.accepted) {
+            EXPECT_TRUE(json.Parse(c.text));
+        } else {
+            EXPECT_THROW(json.Parse(c.text), pv::EInputLimit);
+            json.Parse(QStringLiteral(R"({"keep": "me"})"));
+        }
+    }
+    EXPECT_THROW(json.Parse(nested(6, "[", "]")), pv::EInputLimit);
+    EXPECT_EQ(TPvJJSONClass::GetFieldText(json.GetRoot(), QStringLiteral("keep")), QStringLiteral("me"));
+    pv::ResetInputLimits();
+}
+
+// Objects with many members are looked up by an index; the first member of a name still wins.
+TEST(JsonReader, LookupsInLargeObjectsFindTheFirstMember)
+{
+    QStringList members;
+    for (int i = 0; i < 1000; ++i)
+        members << QStringLiteral("\"k%1\": %1").arg(i);
+    members << QStringLiteral("\"k7\": \"later\"");
+    TPvJJSONClass json;
+    ASSERT_TRUE(json.Parse(u'{' + members.join(u',') + u'}'));
+    EXPECT_EQ(TPvJJSONClass::GetFieldText(json.GetRoot(), QStringLiteral("k7")), QStringLiteral("7"));
+    EXPECT_EQ(TPvJJSONClass::GetFieldText(json.GetRoot(), QStringLiteral("k999")), QStringLiteral("999"));
+    EXPECT_FALSE(TPvJJSONClass::GetField(json.GetRoot(), QStringLiteral("k1000")));
 }
 
 } // namespace
