@@ -100,6 +100,20 @@ void BM_XmlRpcReply5MB(benchmark::State& state)
 }
 BENCHMARK(BM_XmlRpcReply5MB)->Unit(benchmark::kMillisecond);
 
+// A reply of 100,000 empty elements of different names in one struct, read as an empty struct: the
+// cost of finding each new element name among those seen.
+void BM_XmlRpcReplyDistinctNames100k(benchmark::State& state)
+{
+    QString reply = QStringLiteral("<?xml version=\"1.0\"?><methodResponse><params><param><value><struct>");
+    for (int i = 0; i < 100000; ++i)
+        reply += QStringLiteral("<n%1/>").arg(i);
+    reply += QStringLiteral("</struct></value></param></params></methodResponse>");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TPvXmlRpcParser::Parse(reply, true));
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_XmlRpcReplyDistinctNames100k)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
