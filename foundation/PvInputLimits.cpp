@@ -45,6 +45,9 @@ TPvInputLimits readStoredLimits()
 template <typename Reader>
 void scanXml(Reader& reader, std::int32_t maxDepth)
 {
+    // Readers that build a tree without namespaces accept undeclared prefixes ("media:content"):
+    // the scan must not stop at them and leave the rest unchecked.
+    reader.setNamespaceProcessing(false);
     std::int32_t depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {

@@ -1,5 +1,8 @@
 #include "photo_service/clients/PvAtomEntry.h"
 
+#include "foundation/PvInputLimits.h"
+#include "photo_service/clients/PvPhotoReplyXml.h"
+
 #include <QTextStream>
 
 namespace PvAtom {
@@ -152,9 +155,14 @@ bool TPvLkPicasaXML::LoadText(const QString& text, QString* error)
     QString message;
     int line = 0;
     bool ok;
-    {
+    try {
         std::lock_guard<std::mutex> lock(PvAtom::Lock());
-        ok = doc.setContent(text, &message, &line);
+        ok = PvPhotoReply::LoadDocument(doc, text, &message, &line);
+    } catch (const pv::EInputLimit& e) {
+        if (error)
+            *error = e.message();
+        Clear();
+        return false;
     }
     if (!ok || doc.documentElement().isNull()) {
         if (error)

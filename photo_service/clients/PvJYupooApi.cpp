@@ -145,7 +145,7 @@ bool TPvJYupooApi::rest(const QString& method, Params params, Verb verb,
             return false;
         }
         QDomDocument doc;
-        if (!doc.setContent(raw)) {
+        if (!PvPhotoReply::LoadDocument(doc, raw)) {
             SetError(kEPvServerError, text);
             return false;
         }
@@ -513,7 +513,7 @@ QString TPvJYupooApi::UploadPhoto(const TPvLkPAYupooUploadPhotoInfoRec& info)
         }
         const QString text = QString::fromUtf8(raw);
         QDomDocument doc;
-        if (doc.setContent(raw) && doc.documentElement().attribute(QStringLiteral("stat")) == QLatin1String("ok"))
+        if (PvPhotoReply::LoadDocument(doc, raw) && doc.documentElement().attribute(QStringLiteral("stat")) == QLatin1String("ok"))
             photoId = first(doc.documentElement(), QStringLiteral("photo")).attribute(QStringLiteral("id"));
         if (photoId.isEmpty())
             SetFaultError(text);

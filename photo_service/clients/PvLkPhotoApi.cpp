@@ -837,7 +837,7 @@ public:
             const qsizetype end = reply.indexOf(QLatin1String("?>"));
             reply = end < 0 ? QString() : reply.mid(end + 2);
         }
-        return static_cast<bool>(doc.setContent(QStringLiteral("<root>") + reply + QStringLiteral("</root>")));
+        return PvPhotoReply::LoadDocument(doc, QStringLiteral("<root>") + reply + QStringLiteral("</root>"));
     }
 
 private:

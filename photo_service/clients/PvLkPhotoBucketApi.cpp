@@ -3,6 +3,7 @@
 #include "photo_service/clients/PvPhotoReplyXml.h"
 #include "photo_service/clients/PvRSSParser.h"
 
+#include "foundation/PvInputLimits.h"
 #include "foundation/PvLibUtils.h"
 #include "foundation/PvOAuthRequest.h"
 #include "platform/Exception.h"
@@ -290,8 +291,14 @@ bool TPvLkPhotoBucketApi::checkReply(const QByteArray& reply)
         return false;
     }
     QString error;
-    if (!m_doc->dom.setContent(t, &error)) {
-        SetError(QStringLiteral("EPvPhotoBucketError"), error);
+    try {
+        if (!PvPhotoReply::LoadDocument(m_doc->dom, t, &error)) {
+            SetError(QStringLiteral("EPvPhotoBucketError"), error);
+            return false;
+        }
+    } catch (const pv::EInputLimit& e) {
+        m_doc->dom.clear();
+        SetError(e.className(), e.message());
         return false;
     }
     const QDomElement root = m_doc->dom.documentElement();

@@ -2,6 +2,7 @@
 
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvInputLimits.h"
 #include "foundation/PvLibUtils.h"
 #include "foundation/PvMultiPartFormDataStream.h"
 #include "photo_service/clients/PvLkPhotoApi.h"
@@ -11,16 +12,34 @@
 
 namespace {
 
-void collectReplyElements(const QDomElement& from, const QString& name, QList<QDomElement>& out)
+// The element after e in document order, staying below root; null at the end. Walks the tree by its
+// own links, so no depth of a reply reaches the stack.
+QDomElement nextBelow(const QDomElement& e, const QDomElement& root)
 {
-    for (QDomElement c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (c.tagName() == name)
-            out.append(c);
-        collectReplyElements(c, name, out);
+    const QDomElement child = e.firstChildElement();
+    if (!child.isNull())
+        return child;
+    for (QDomElement at = e; !at.isNull() && at != root; at = at.parentNode().toElement()) {
+        const QDomElement sibling = at.nextSiblingElement();
+        if (!sibling.isNull())
+            return sibling;
     }
+    return {};
 }
 
 } // namespace
+
+bool PvPhotoReply::LoadDocument(QDomDocument& doc, const QString& text, QString* error, int* line)
+{
+    pv::CheckXmlReply(text);
+    return static_cast<bool>(doc.setContent(text, error, line));
+}
+
+bool PvPhotoReply::LoadDocument(QDomDocument& doc, const QByteArray& raw, QString* error, int* line)
+{
+    pv::CheckXmlReply(raw);
+    return static_cast<bool>(doc.setContent(raw, error, line));
+}
 
 QString PvPhotoReply::EncodeValue(const QString& value)
 {
@@ -29,20 +48,18 @@ QString PvPhotoReply::EncodeValue(const QString& value)
 
 QDomElement PvPhotoReply::First(const QDomElement& from, const QString& name)
 {
-    for (QDomElement c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+    for (QDomElement c = from.firstChildElement(); !c.isNull(); c = nextBelow(c, from))
         if (c.tagName() == name)
             return c;
-        const QDomElement inner = First(c, name);
-        if (!inner.isNull())
-            return inner;
-    }
     return {};
 }
 
 QList<QDomElement> PvPhotoReply::All(const QDomElement& from, const QString& name)
 {
     QList<QDomElement> out;
-    collectReplyElements(from, name, out);
+    for (QDomElement c = from.firstChildElement(); !c.isNull(); c = nextBelow(c, from))
+        if (c.tagName() == name)
+            out.append(c);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // address of an account's endpoint, and the transport proxy of a client.
 #include "companion/PvInetService/PvInetServiceIntf.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QPair>
@@ -22,6 +23,11 @@ inline const QString kPhotoExtras =
     QStringLiteral("date_taken,date_upload,icon_server,license,owner_name,original_format,last_update,tags,geo");
 // A value percent-encoded for a query or one path segment ("/" included).
 QString EncodeValue(const QString& value);
+// A server's reply read into doc, once streamed through the reply limits: raises pv::EInputLimit for a
+// document type, nesting past "Reply Depth" or a size past "Reply Size" before any tree is built.
+// Otherwise as QDomDocument::setContent: false, with the parser's error, for text that is not XML.
+bool LoadDocument(QDomDocument& doc, const QString& text, QString* error = nullptr, int* line = nullptr);
+bool LoadDocument(QDomDocument& doc, const QByteArray& raw, QString* error = nullptr, int* line = nullptr);
 // The first element of that name below from (depth-first, document order); null when none.
 QDomElement First(const QDomElement& from, const QString& name);
 // Every element of that name below from, in document order.

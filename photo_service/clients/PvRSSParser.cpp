@@ -102,7 +102,7 @@ bool TPvRSSParser::Parse(const QString& text)
     bool ok;
     {
         std::lock_guard<std::mutex> lock(PvAtom::Lock());
-        ok = static_cast<bool>(doc.setContent(text));
+        ok = PvPhotoReply::LoadDocument(doc, text);
     }
     if (!ok)
         return false;

@@ -118,6 +118,7 @@ class TPvRSSParser {
 public:
     TPvRSSParser();
     // False when the text is not well-formed XML: the readers are then detached and hold no items.
+    // Raises pv::EInputLimit, the readers detached, for a feed past the reply limits.
     bool Parse(const QString& text);
     bool IsRSS20() const { return m_isRSS20; }
     // The readers stay the front's; a reader not made by the last parse is detached.

@@ -1,10 +1,12 @@
 #include "photo_service/clients/PvXmlRpc.h"
 
+#include "foundation/PvInputLimits.h"
 #include "foundation/PvLibUtils.h"
 
 #include <QDateTime>
 #include <QXmlStreamReader>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QXmlStreamWriter>
 #include <vector>
@@ -41,6 +43,49 @@ QByteArray readFileBytes(const QString& fileName)
     return f.readAll();
 }
 
+// The string of an array: each element's text followed by a blank, an element array's own string
+// unescaped once more for each level. Unescaping stops at the blanks, so each leaf is unescaped on
+// its own and appended once: linear in the size of the value, however deep, and no recursion.
+QString arrayString(IPvRpcArray* array)
+{
+    static const QString kEmptyArray = QStringLiteral("xml parse error");
+    if (!array || array->Count() == 0)
+        return kEmptyArray;
+    struct Level {
+        IPvRpcArray* array;
+        int next;
+    };
+    std::vector<Level> levels{{array, 0}};
+    QString out;
+    auto appendLeaf = [&](QString text) {
+        // The leaf's own GetText unescaped it once; each enclosing element array once more.
+        for (size_t i = 1; i < levels.size() && text.contains(QLatin1Char('&')); ++i)
+            text = TPvLibUtils::XMLUnescape(text);
+        out += text;
+    };
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.array->Count()) {
+            levels.pop_back();
+            if (!levels.empty())
+                out += QLatin1Char(' '); // after the element array's own string
+            continue;
+        }
+        IPvRpcItem* item = level.array->GetItem(level.next++);
+        IPvRpcArray* inner = item->GetDataType() == PvRpcKind::Array ? item->GetArray() : nullptr;
+        if (item->GetDataType() != PvRpcKind::Array) {
+            appendLeaf(item->GetText());
+            out += QLatin1Char(' ');
+        } else if (!inner || inner->Count() == 0) {
+            appendLeaf(TPvLibUtils::XMLUnescape(kEmptyArray));
+            out += QLatin1Char(' ');
+        } else {
+            levels.push_back({inner, 0});
+        }
+    }
+    return out;
+}
+
 class TPvRpcCustomItem final : public pv::InterfacedObject<IPvRpcResult> {
 public:
     QString GetString() override
@@ -52,14 +97,8 @@ public:
             return QString::number(m_int);
         case PvRpcKind::Base64:
             return TPvLibUtils::Base64DecodeUTF8Text(m_base64);
-        case PvRpcKind::Array: {
-            if (!m_array || m_array->Count() == 0)
-                return QStringLiteral("xml parse error");
-            QString r;
-            for (int i = 0; i < m_array->Count(); ++i)
-                r += m_array->GetItem(i)->GetText() + QLatin1Char(' ');
-            return r;
-        }
+        case PvRpcKind::Array:
+            return arrayString(m_array.get());
         default:
             kindError("string");
         }
@@ -638,6 +677,7 @@ struct XNode {
 struct XTree {
     std::vector<XNode> nodes;
     std::vector<QString> names; // the few distinct element names, each stored once
+    QHash<QString, int> nameIndex; // into names
 };
 
 class XElem {
@@ -656,8 +696,28 @@ private:
     int m_index = -1;
 };
 
-// Builds the tree; raises EPvXmlRpcError for text that is not well-formed XML.
-void readTree(const QString& text, XTree& tree)
+// The index of an element name in the tree's names, added when new.
+int nameOf(XTree& tree, QStringView name, int lastName)
+{
+    // Names repeat in a few patterns: try the next in order and the few after it first.
+    const int count = static_cast<int>(tree.names.size());
+    for (int i = 0; i < std::min(count, 4); ++i) {
+        const int at = (lastName + 1 + i) % count;
+        if (tree.names[static_cast<size_t>(at)] == name)
+            return at;
+    }
+    const QString key = name.toString();
+    const auto found = tree.nameIndex.constFind(key);
+    if (found != tree.nameIndex.constEnd())
+        return found.value();
+    tree.names.push_back(key);
+    tree.nameIndex.insert(key, count);
+    return count;
+}
+
+// Builds the tree; raises EPvXmlRpcError for text that is not well-formed XML, and pv::EInputLimit
+// for a document type (its entities are never expanded) or nesting past the reply depth.
+void readTree(const QString& text, XTree& tree, std::int32_t maxDepth)
 {
     QXmlStreamReader r(text);
     // Replies use prefixes ("ex:nil") without declaring them: names are taken as written.
@@ -669,20 +729,10 @@ void readTree(const QString& text, XTree& tree)
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (static_cast<std::int64_t>(open.size()) >= maxDepth)
+                pv::RefuseInput(QStringLiteral("The nesting of the reply"), QStringLiteral("Reply Depth"), maxDepth);
             const int index = static_cast<int>(tree.nodes.size());
-            const QStringView name = r.qualifiedName();
-            // Names repeat in a few patterns: try the previous one and the next in order first.
-            int found = -1;
-            const int count = static_cast<int>(tree.names.size());
-            for (int i = 0; i < count && found < 0; ++i) {
-                const int at = (lastName + 1 + i) % count;
-                if (tree.names[static_cast<size_t>(at)] == name)
-                    found = at;
-            }
-            if (found < 0) {
-                found = count;
-                tree.names.push_back(name.toString());
-            }
+            const int found = nameOf(tree, r.qualifiedName(), lastName);
             lastName = found;
             tree.nodes.emplace_back();
             tree.nodes.back().name = found;
@@ -700,6 +750,8 @@ void readTree(const QString& text, XTree& tree)
         case QXmlStreamReader::EndElement:
             open.pop_back();
             break;
+        case QXmlStreamReader::DTD:
+            pv::RefuseDocumentType();
         case QXmlStreamReader::Characters:
             if (!open.empty()) {
                 XNode& n = tree.nodes[static_cast<size_t>(open.back())];
@@ -722,12 +774,19 @@ void readTree(const QString& text, XTree& tree)
                                  .arg(r.lineNumber()));
 }
 
+// Every "member" element below from, in document order; walked with a stack of its own.
 void collectMembers(const XElem& from, QList<XElem>& out)
 {
-    for (XElem c = from.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+    std::vector<XElem> next{from.firstChildElement()};
+    while (!next.empty()) {
+        const XElem c = next.back();
+        next.pop_back();
+        if (c.isNull())
+            continue;
         if (c.tagName().compare(QLatin1String("member"), Qt::CaseInsensitive) == 0)
             out.append(c);
-        collectMembers(c, out);
+        next.push_back(c.nextSiblingElement());
+        next.push_back(c.firstChildElement());
     }
 }
 
@@ -892,6 +951,8 @@ void readFault(const XElem& fault, IPvRpcResult& result)
 
 const QString kMethodResponseEnd = QStringLiteral("</methodResponse>");
 
+pv::IntfPtr<IPvRpcResult> parseReply(const QString& reply, bool responseOk);
+
 // The end of a cut reply may be restored only when what it holds is whole.
 bool endsWithCompleteSection(const QString& text)
 {
@@ -923,6 +984,21 @@ pv::IntfPtr<IPvRpcFunction> NewFunction()
 
 pv::IntfPtr<IPvRpcResult> TPvXmlRpcParser::Parse(const QString& reply, bool responseOk)
 {
+    try {
+        return parseReply(reply, responseOk);
+    } catch (const pv::EInputLimit& e) {
+        // Refused like any unreadable reply, with the limit named.
+        throw EPvXmlRpcError(QStringLiteral("Invalid xml-rpc reply: %1").arg(e.message()));
+    }
+}
+
+namespace {
+
+pv::IntfPtr<IPvRpcResult> parseReply(const QString& reply, bool responseOk)
+{
+    const pv::TPvInputLimits limits = pv::InputLimits();
+    if (reply.size() > limits.ReplySize)
+        pv::RefuseInput(QStringLiteral("The size of the reply"), QStringLiteral("Reply Size"), limits.ReplySize);
     pv::IntfPtr<IPvRpcResult> result = newItem();
     result->SetResponseOk(responseOk);
     QString text = reply.trimmed();
@@ -962,7 +1038,7 @@ pv::IntfPtr<IPvRpcResult> TPvXmlRpcParser::Parse(const QString& reply, bool resp
             text.replace(end, shortEnd.size(), QStringLiteral("</struct></value></param></params></methodResponse>"));
     }
     XTree tree;
-    readTree(text, tree);
+    readTree(text, tree, limits.ReplyDepth);
     const XElem root(&tree, 0);
     XElem first = root.firstChildElement();
     if (!first.isNull() && nameIs(first, "methodName")) {
@@ -979,6 +1055,8 @@ pv::IntfPtr<IPvRpcResult> TPvXmlRpcParser::Parse(const QString& reply, bool resp
     }
     return result;
 }
+
+} // namespace
 
 // ---- dates ----
 

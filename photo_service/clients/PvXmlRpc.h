@@ -188,7 +188,8 @@ public:
 };
 
 // Turns a reply text into a result; never raises for empty, plain-text or cut replies (they become
-// error results), raises EPvXmlRpcError for a reply that is not well-formed XML.
+// error results), raises EPvXmlRpcError for a reply that is not well-formed XML, and for one that
+// declares a document type or passes the limit "Reply Depth" or "Reply Size" (the message names it).
 class TPvXmlRpcParser {
 public:
     static pv::IntfPtr<IPvRpcResult> Parse(const QString& reply, bool responseOk);

@@ -206,6 +206,8 @@ TEST_F(PhotoApiFacade, FaultsAndBrokenRepliesBecomeTheStatus)
         {"/canned/cut", "read time out"},
         {"/canned/empty", "empty response"},
         {"/canned/http500", "HTTP 500"},
+        {"/canned/deep", "\"Reply Depth\" of 100"},
+        {"/canned/entities", "document type"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -5,7 +5,7 @@ Usage: flickr_peer.py SECRET
   POST /services/xmlrpc/   signed XML-RPC calls: the member order and api_sig are checked
   POST /services/upload/   the signed multipart upload (read with email)
   POST /bababian/xmlrpc    positional calls (no signature)
-  POST /canned/KEY         a fixed reply: html, cut, empty, http500, truncated
+  POST /canned/KEY         a fixed reply: html, cut, empty, http500, truncated, deep, entities
   GET/POST /api/rest/      signed REST calls (signature over the decoded values)
   POST /api/upload/        the signed multipart upload of the REST service
   GET  /log                JSON list of what the peer saw
@@ -197,6 +197,15 @@ class Handler(BaseHTTPRequestHandler):
             if key == "nocloser":
                 return self.reply(200, b'<?xml version="1.0"?><methodResponse><params><param><value>'
                                        b'<string>whole</string></value></param></params></methodRespo')
+            if key == "deep":
+                return self.reply(200, b'<?xml version="1.0"?><methodResponse><params><param><value>'
+                                       + b'<array><data><value>' * 10000 + b'x'
+                                       + b'</value></data></array>' * 10000
+                                       + b'</value></param></params></methodResponse>')
+            if key == "entities":
+                return self.reply(200, b'<?xml version="1.0"?><!DOCTYPE methodResponse [<!ENTITY e "'
+                                       + b'e' * 4000 + b'">]><methodResponse><params><param><value><string>'
+                                       + b'&e;' * 1000 + b'</string></value></param></params></methodResponse>')
             return self.reply(404, b"")
         if self.path == "/services/upload/":
             return self.upload(body)
