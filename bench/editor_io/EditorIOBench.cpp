@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <exception>
 
@@ -73,6 +74,24 @@ void BM_ImportRTF(benchmark::State& state)
             state.SkipWithError("the import failed");
     }
     state.SetLabel("goal 2500 ms");
+}
+
+// The reader alone on the article's RTF (1 MB, 200 pictures), without the editor around it.
+void BM_ReadRTF(benchmark::State& state)
+{
+    QFile file(ArticleRtf());
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no RTF file");
+        return;
+    }
+    const QByteArray rtf = file.readAll();
+    for (auto _ : state) {
+        QTextDocument doc;
+        QString error;
+        if (!PvQjReadRTF(rtf, doc, error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["bytes"] = double(rtf.size());
 }
 
 void BM_GetPlainText(benchmark::State& state)
@@ -170,6 +189,7 @@ void BM_InsertHTML(benchmark::State& state)
 BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GetPlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Snapshot20Paragraphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHTML)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
