@@ -94,6 +94,26 @@ void BM_ReadRTF(benchmark::State& state)
     state.counters["bytes"] = double(rtf.size());
 }
 
+// A table of 1000 rows of 100 cells, the most cells a document may hold: the reader's table grows
+// without a pass over all its cells per row.
+void BM_ReadRTFTable(benchmark::State& state)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\trowd";
+    for (int c = 1; c <= 100; ++c)
+        rtf += "\\cellx" + QByteArray::number(c * 100);
+    rtf += "\\pard\\intbl ";
+    for (int r = 0; r < 1000; ++r)
+        rtf += QByteArray("ab\\cell ").repeated(100) + "\\row ";
+    rtf += "\\pard\\par}";
+    for (auto _ : state) {
+        QTextDocument doc;
+        QString error;
+        if (!PvQjReadRTF(rtf, doc, error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["bytes"] = double(rtf.size());
+}
+
 void BM_GetPlainText(benchmark::State& state)
 {
     Article& a = TheArticle();
@@ -190,6 +210,7 @@ BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadRTFTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GetPlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Snapshot20Paragraphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHTML)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);

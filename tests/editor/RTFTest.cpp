@@ -616,7 +616,7 @@ TEST_F(RTFHostile, EachLimitReadsJustUnderAndRefusesJustOver)
         error.clear();
         EXPECT_FALSE(PvQjInsertRTF(c.over, at, error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(kept.toHtml(), before);
+        EXPECT_TRUE(kept.toHtml() == before);
         EXPECT_EQ(kept.availableUndoSteps(), 0);
         pv::ResetInputLimits();
     }
@@ -648,7 +648,7 @@ TEST_F(RTFHostile, RefusedImportKeepsTheEntryAndItsUndoHistory)
     for (const bool clearFirst : {false, true}) {
         SCOPED_TRACE(clearFirst);
         EXPECT_FALSE(e.ed->ImportFile(hostile, 3, clearFirst));
-        EXPECT_EQ(e.doc()->toHtml(), html);
+        EXPECT_TRUE(e.doc()->toHtml() == html);
         EXPECT_EQ(e.doc()->availableUndoSteps(), undoSteps);
         EXPECT_EQ(e.cursor().position(), 3);
         EXPECT_EQ(e.cursor().anchor(), 8);
@@ -656,7 +656,7 @@ TEST_F(RTFHostile, RefusedImportKeepsTheEntryAndItsUndoHistory)
     ASSERT_TRUE(e.ed->ImportFile(good, 3, false));
     EXPECT_TRUE(e.doc()->toPlainText().contains(QStringLiteral("Added")));
     e.doc()->undo();
-    EXPECT_EQ(e.doc()->toHtml(), html);
+    EXPECT_TRUE(e.doc()->toHtml() == html);
 }
 
 // Qt deletes a list when its last block leaves it; a later paragraph of the same list gets a new one.
