@@ -76,6 +76,18 @@ void BM_ImportRTF(benchmark::State& state)
     state.SetLabel("goal 2500 ms");
 }
 
+// Reads rtf into a new document each iteration.
+void ReadEach(benchmark::State& state, const QByteArray& rtf)
+{
+    for (auto _ : state) {
+        QTextDocument doc;
+        QString error;
+        if (!PvQjReadRTF(rtf, doc, error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["bytes"] = double(rtf.size());
+}
+
 // The reader alone on the article's RTF (1 MB, 200 pictures), without the editor around it.
 void BM_ReadRTF(benchmark::State& state)
 {
@@ -85,13 +97,7 @@ void BM_ReadRTF(benchmark::State& state)
         return;
     }
     const QByteArray rtf = file.readAll();
-    for (auto _ : state) {
-        QTextDocument doc;
-        QString error;
-        if (!PvQjReadRTF(rtf, doc, error))
-            state.SkipWithError(error.toUtf8().constData());
-    }
-    state.counters["bytes"] = double(rtf.size());
+    ReadEach(state, rtf);
 }
 
 // A table of 1000 rows of 100 cells, the most cells a document may hold: the reader's table grows
@@ -105,13 +111,7 @@ void BM_ReadRTFTable(benchmark::State& state)
     for (int r = 0; r < 1000; ++r)
         rtf += QByteArray("ab\\cell ").repeated(100) + "\\row ";
     rtf += "\\pard\\par}";
-    for (auto _ : state) {
-        QTextDocument doc;
-        QString error;
-        if (!PvQjReadRTF(rtf, doc, error))
-            state.SkipWithError(error.toUtf8().constData());
-    }
-    state.counters["bytes"] = double(rtf.size());
+    ReadEach(state, rtf);
 }
 
 void BM_GetPlainText(benchmark::State& state)

@@ -1,6 +1,7 @@
 // RTF a user opens or imports into an entry: read at the caret of a document with text and an undo
 // history, as the editor does, then laid out both as the editor shows it and in pages.
 #include "editor/PvQjRTF.h"
+#include "foundation/PvInputLimits.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -10,6 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     pvfuzz::ensureApplication();
+    // Tables up to the default cells are read in seconds, but laid out in a minute under the
+    // sanitizers: a smaller limit keeps each input quick and still reaches it.
+    static const bool limited = [] {
+        pv::TPvInputLimits limits;
+        limits.TableCells = 2000;
+        pv::SetInputLimits(limits);
+        return true;
+    }();
+    (void)limited;
     QTextDocument doc;
     QTextCursor(&doc).insertText(QStringLiteral("Before the import"));
     doc.clearUndoRedoStacks();
