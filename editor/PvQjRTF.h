@@ -14,3 +14,6 @@ bool PvQjReadRTF(const QByteArray& data, QTextDocument& doc, QString& error);
 bool PvQjInsertRTF(const QByteArray& data, QTextCursor& at, QString& error);
 // Writes the whole document as RTF (ASCII with \uN escapes).
 QByteArray PvQjWriteRTF(const QTextDocument& doc);
+
+// RTF measures in twips; the editor's pixels are at 96 dpi.
+inline constexpr double kPvQjTwipsPerPixel = 15.0;

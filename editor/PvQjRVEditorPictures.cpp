@@ -5,6 +5,7 @@
 
 #include "core/db/PvQjDataClasses.h"
 #include "editor/PvQjEditorContent.h"
+#include "editor/PvQjParallel.h"
 #include "foundation/PvLinkOpener.h"
 
 #include <QDesktopServices>

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <exception>
 
@@ -73,6 +74,44 @@ void BM_ImportRTF(benchmark::State& state)
             state.SkipWithError("the import failed");
     }
     state.SetLabel("goal 2500 ms");
+}
+
+// Reads rtf into a new document each iteration.
+void ReadEach(benchmark::State& state, const QByteArray& rtf)
+{
+    for (auto _ : state) {
+        QTextDocument doc;
+        QString error;
+        if (!PvQjReadRTF(rtf, doc, error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["bytes"] = double(rtf.size());
+}
+
+// The reader alone on the article's RTF (1 MB, 200 pictures), without the editor around it.
+void BM_ReadRTF(benchmark::State& state)
+{
+    QFile file(ArticleRtf());
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no RTF file");
+        return;
+    }
+    const QByteArray rtf = file.readAll();
+    ReadEach(state, rtf);
+}
+
+// A table of 1000 rows of 100 cells, the most cells a document may hold: the reader's table grows
+// without a pass over all its cells per row.
+void BM_ReadRTFTable(benchmark::State& state)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\trowd";
+    for (int c = 1; c <= 100; ++c)
+        rtf += "\\cellx" + QByteArray::number(c * 100);
+    rtf += "\\pard\\intbl ";
+    for (int r = 0; r < 1000; ++r)
+        rtf += QByteArray("ab\\cell ").repeated(100) + "\\row ";
+    rtf += "\\pard\\par}";
+    ReadEach(state, rtf);
 }
 
 void BM_GetPlainText(benchmark::State& state)
@@ -170,6 +209,8 @@ void BM_InsertHTML(benchmark::State& state)
 BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportRTF)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadRTFTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GetPlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Snapshot20Paragraphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHTML)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);

@@ -2,6 +2,7 @@
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjRTF.h"
 #include "editor/PvQjRVEditor.h"
+#include "foundation/PvInputLimits.h"
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 
 #include "common/MetafileFixtures.h"
@@ -19,6 +20,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include "common/ProgramPath.h"
+#include "EditorTestSupport.h"
+
+#include <functional>
 
 namespace {
 
@@ -486,5 +490,271 @@ TEST(RTF, MetafileOnlyPicturesAreDrawnWhenADrawerIsRegistered)
         EXPECT_EQ(right, c.right) << std::hex << right;
     }
 }
+
+// ---- RTF made to hurt the reader: each is refused by the limit it passes, with the document, the
+// entry and its undo history as they were, or read into a sound document.
+
+class RTFHostile : public ::testing::Test {
+protected:
+    void TearDown() override { pv::ResetInputLimits(); }
+
+    static void SetLimits(const std::function<void(pv::TPvInputLimits&)>& change)
+    {
+        pv::TPvInputLimits limits;
+        change(limits);
+        pv::SetInputLimits(limits);
+    }
+};
+
+QByteArray PngHex(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    return bytes.toHex();
+}
+
+QByteArray Rtf(const QByteArray& body)
+{
+    return "{\\rtf1\\ansi " + body + "}";
+}
+
+// A metafile without a body at a goal size in pixels: drawn as a placeholder of that size.
+QByteArray Metafile(int width, int height)
+{
+    return "{\\pict\\wmetafile8\\picwgoal" + QByteArray::number(width * 15) + "\\pichgoal" +
+           QByteArray::number(height * 15) + " 01}";
+}
+
+// Rows of cells, each row of the given count.
+QByteArray Rows(int rows, int cells)
+{
+    QByteArray rtf;
+    for (int r = 0; r < rows; ++r) {
+        rtf += "\\trowd\\pard\\intbl ";
+        for (int c = 0; c < cells; ++c)
+            rtf += "x\\cell ";
+        rtf += "\\row ";
+    }
+    return rtf;
+}
+
+// A table and the paragraph after it.
+QByteArray Table(int rows, int cells)
+{
+    return Rows(rows, cells) + "\\pard\\par ";
+}
+
+QList<QTextTable*> Tables(const QTextDocument& doc)
+{
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            tables << table;
+    return tables;
+}
+
+// Just under and just over each limit: the first is read, the second refused by name, whether read
+// into a document or inserted at a cursor, and neither document nor undo history changes.
+TEST_F(RTFHostile, EachLimitReadsJustUnderAndRefusesJustOver)
+{
+    const auto nested = [](int groups) {
+        return "{\\rtf1" + QByteArray(groups - 1, '{') + "x" + QByteArray(groups - 1, '}') + "}";
+    };
+    const QByteArray pad(6200, 'p');
+    const struct {
+        const char* name;
+        std::function<void(pv::TPvInputLimits&)> limits;
+        QByteArray under, over;
+        const char* limitName;
+    } cases[] = {
+        {"group nesting", [](auto& l) { l.DocumentDepth = 10; }, nested(10), nested(11), "Document Depth"},
+        {"cells of one row", [](auto& l) { l.TableCells = 12; }, Rtf(Table(1, 12)), Rtf(Table(1, 13)), "Table Cells"},
+        {"rows of a table", [](auto& l) { l.TableCells = 12; }, Rtf(Table(3, 4)), Rtf(Rows(3, 4) + Table(1, 1)),
+         "Table Cells"},
+        {"cells of all tables", [](auto& l) { l.TableCells = 12; }, Rtf(Table(2, 3) + Table(3, 2)),
+         Rtf(Table(2, 3) + Table(1, 7)), "Table Cells"},
+        {"declared columns", [](auto& l) { l.TableCells = 12; },
+         Rtf("\\trowd" + QByteArray("\\cellx1000").repeated(12) + "\\pard\\intbl x\\cell\\row\\pard\\par"),
+         Rtf("\\trowd" + QByteArray("\\cellx1000").repeated(13) + "\\pard\\intbl x\\cell\\row\\pard\\par"),
+         "Table Cells"},
+        {"a table of 1000 x 1000 cells", [](auto& l) { l.TableCells = 12; }, Rtf(Table(1, 1)),
+         Rtf("\\trowd" + QByteArray("\\cellx1").repeated(1000) + "\\pard\\intbl " +
+             QByteArray("x\\cell\\row ").repeated(1000)), "Table Cells"},
+        {"metafile placeholder", [](auto& l) { l.PictureArea = 40000; }, Rtf(Metafile(200, 200)),
+         Rtf(Metafile(201, 200)), "Picture Area"},
+        {"stated size of a bitmap", [](auto& l) { l.PictureArea = 40000; },
+         Rtf("{\\pict\\pngblip " + PngHex(200, 200) + "}"), Rtf("{\\pict\\pngblip " + PngHex(200, 201) + "}"),
+         "Picture Area"},
+        {"display size of a bitmap", [](auto& l) { l.PictureArea = 40000; },
+         Rtf("{\\pict\\pngblip\\picwgoal3000\\pichgoal3000 " + PngHex(4, 3) + "}"),
+         Rtf("{\\pict\\pngblip\\picwgoal3000\\pichgoal3000\\picscalex101 " + PngHex(4, 3) + "}"), "Picture Area"},
+        // Forty pictures each within the area: a small file may not ask their pixels, a larger one may.
+        {"pictures of a small file", [](auto& l) { l.PictureArea = 40000; },
+         Rtf(Metafile(200, 200).repeated(40) + pad), Rtf(Metafile(200, 200).repeated(40)), "Picture Area"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLimits(c.limits);
+        QTextDocument doc;
+        QString error;
+        EXPECT_TRUE(PvQjReadRTF(c.under, doc, error)) << error.toStdString();
+
+        QTextDocument kept;
+        QTextCursor(&kept).insertText(QStringLiteral("Keep me"));
+        kept.clearUndoRedoStacks();
+        const QString before = kept.toHtml();
+        error.clear();
+        EXPECT_FALSE(PvQjReadRTF(c.over, kept, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.limitName)))) << error.toStdString();
+        QTextCursor at(&kept);
+        at.movePosition(QTextCursor::End);
+        at.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        error.clear();
+        EXPECT_FALSE(PvQjInsertRTF(c.over, at, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(kept.toHtml() == before);
+        EXPECT_EQ(kept.availableUndoSteps(), 0);
+        pv::ResetInputLimits();
+    }
+}
+
+// The editor's import: a refused file leaves the entry's text, selection and undo history alone,
+// also when it was to replace the whole text; a good one is one undo step.
+TEST_F(RTFHostile, RefusedImportKeepsTheEntryAndItsUndoHistory)
+{
+    SetLimits([](auto& l) { l.TableCells = 12; });
+    pvtest::TempFolder dir;
+    const auto write = [&dir](const QString& name, const QByteArray& rtf) {
+        const QString path = dir.path() + u'/' + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(rtf);
+        return path;
+    };
+    const QString hostile = write(QStringLiteral("hostile.rtf"), Rtf("Lost " + Table(1, 13)));
+    const QString good = write(QStringLiteral("good.rtf"), Rtf("Added " + Table(1, 12)));
+
+    edtest::Engine e;
+    e.ed->InsertText(QStringLiteral("First line"), true);
+    e.ed->InsertText(QStringLiteral("Second line"), true);
+    const QString html = e.doc()->toHtml();
+    const int undoSteps = e.doc()->availableUndoSteps();
+    ASSERT_GT(undoSteps, 0);
+    e.setCursor(3, 8);
+    for (const bool clearFirst : {false, true}) {
+        SCOPED_TRACE(clearFirst);
+        EXPECT_FALSE(e.ed->ImportFile(hostile, 3, clearFirst));
+        EXPECT_TRUE(e.doc()->toHtml() == html);
+        EXPECT_EQ(e.doc()->availableUndoSteps(), undoSteps);
+        EXPECT_EQ(e.cursor().position(), 3);
+        EXPECT_EQ(e.cursor().anchor(), 8);
+    }
+    ASSERT_TRUE(e.ed->ImportFile(good, 3, false));
+    EXPECT_TRUE(e.doc()->toPlainText().contains(QStringLiteral("Added")));
+    e.doc()->undo();
+    EXPECT_TRUE(e.doc()->toHtml() == html);
+}
+
+// Qt deletes a list when its last block leaves it; a later paragraph of the same list gets a new one.
+TEST_F(RTFHostile, ListsOutliveTheirEmptying)
+{
+    const struct {
+        const char* rtf;
+        QStringList listed; // the blocks in a list
+        QStringList plain;
+    } cases[] = {
+        {"{\\rtf1\\ls1 a\\pard b\\ls1 c}", {QStringLiteral("abc")}, {}},
+        {"{\\rtf1\\ls1 a\\par\\pard b\\ls1 c\\par\\pard d}", {QStringLiteral("a"), QStringLiteral("bc")},
+         {QStringLiteral("d")}},
+        {"{\\rtf1\\ls2\\ilvl1 a\\pard\\ls0 b\\par\\ls2\\ilvl1 c\\pard d\\ls2\\ilvl1 e}", {QStringLiteral("cde")},
+         {QStringLiteral("ab")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF(c.rtf, doc, error)) << error.toStdString();
+        QStringList listed, plain;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            (b.textList() ? listed : plain) << b.text();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(plain, c.plain);
+    }
+}
+
+// A row end with no cell of its own adds no row, and the cells after it land in the table.
+TEST_F(RTFHostile, RowEndsWithoutCells)
+{
+    const struct {
+        QByteArray rtf;
+        int rows;
+        QStringList cells;
+    } cases[] = {
+        {Rtf("\\intbl a\\cell\\row\\row\\row b\\cell\\row\\pard after\\par"), 2, {"a", "b"}},
+        {Rtf("\\row\\intbl\\row a\\cell b\\cell\\row\\row\\intbl c\\cell\\row\\pard after\\par"), 2, {"a", "b", "c", ""}},
+        {Rtf("\\intbl a\\cell\\row\\row\\intbl\\row\\pard\\intbl b"), 2, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf.toStdString());
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF(c.rtf, doc, error)) << error.toStdString();
+        const QList<QTextTable*> tables = Tables(doc);
+        ASSERT_EQ(tables.size(), 1);
+        EXPECT_EQ(tables[0]->rows(), c.rows);
+        QStringList cells;
+        for (int r = 0; r < tables[0]->rows(); ++r)
+            for (int col = 0; col < tables[0]->columns(); ++col)
+                cells << QTextCursor(tables[0]->cellAt(r, col).firstCursorPosition()).block().text();
+        EXPECT_EQ(cells, c.cells);
+    }
+}
+
+// Spacing above and below a paragraph stays within a page, so that a paged layout ends.
+TEST_F(RTFHostile, ParagraphSpacingStaysWithinAPage)
+{
+    for (const char* body : {"a\\sb2147483647\\page b\\par c", "a\\sa2147483647\\page b\\par c",
+                             "\\sb-2147483647\\sa-99999 a\\page b", "\\sb5760\\sa5760 a\\par\\page b\\par c"}) {
+        SCOPED_TRACE(body);
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF(Rtf(body), doc, error)) << error.toStdString();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            EXPECT_GE(b.blockFormat().topMargin(), 0);
+            EXPECT_LE(b.blockFormat().topMargin(), 384);
+            EXPECT_GE(b.blockFormat().bottomMargin(), 0);
+            EXPECT_LE(b.blockFormat().bottomMargin(), 384);
+        }
+        doc.setPageSize(QSizeF(600, 800));
+        EXPECT_LE(doc.pageCount(), 4);
+    }
+}
+
+// A goal size times a scale is computed past an int, and refused only past the area.
+TEST_F(RTFHostile, PictureGoalTimesScaleDoesNotWrap)
+{
+    const QByteArray png = PngHex(4, 3);
+    QTextDocument doc;
+    QString error;
+    ASSERT_TRUE(PvQjReadRTF(Rtf("{\\pict\\pngblip\\picwgoal3000000\\picscalex1000\\pichgoal45 " + png + "}"), doc, error))
+        << error.toStdString();
+    const QList<QTextImageFormat> images = Images(doc);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].width(), 2000000);
+    EXPECT_EQ(images[0].height(), 3);
+
+    error.clear();
+    EXPECT_FALSE(PvQjReadRTF(Rtf("{\\pict\\pngblip\\picwgoal2000000000\\picscalex200 " + png + "}"), doc, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"Picture Area\""))) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(PvQjReadRTF(Rtf("{\\pict\\emfblip\\picwgoal2000000000\\pichgoal2000000000\\picscalex2147483647 01}"),
+                             doc, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"Picture Area\""))) << error.toStdString();
+}
+
 
 } // namespace
