@@ -40,7 +40,9 @@ QString RegistryStoreFile();
 // The section of the registry store that holds the limits.
 QString InputLimitsSection();
 
-// Throws EInputLimit: "<what> is past the limit "<name>" of <limit>."
+// "<what> is past the limit "<name>" of <limit>.", for readers whose errors have their own type.
+QString InputLimitMessage(const QString& what, const QString& limitName, std::int64_t limit);
+// Throws EInputLimit with that message.
 [[noreturn]] void RefuseInput(const QString& what, const QString& limitName, std::int64_t limit);
 // Throws EInputLimit for a document type, which no reader accepts (entity expansion).
 [[noreturn]] void RefuseDocumentType();
