@@ -38,6 +38,7 @@ TPvInputLimits readStoredLimits()
     read("Reply Depth", limits.ReplyDepth);
     read("Reply Size", limits.ReplySize);
     read("Table Cells", limits.TableCells);
+    read("Table Depth", limits.TableDepth);
     read("Picture Area", limits.PictureArea);
     return limits;
 }
