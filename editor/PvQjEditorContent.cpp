@@ -3,6 +3,7 @@
 #include "foundation/PvInputLimits.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QDataStream>
 #include <QHash>
 #include <QSet>
@@ -185,13 +186,20 @@ private:
         m_s >> bytes;
         return Ok() && (bytes == 0xffffffffu || (bytes % 2 == 0 && Skip(bytes)));
     }
-    static constexpr qint64 kColor = 11, kTransform = 72, kLength = 12;
+    static constexpr qint64 kTransform = 72, kLength = 12;
+    // A colour of a known model, then its alpha, components and padding.
+    bool Color()
+    {
+        qint8 spec = 0;
+        m_s >> spec;
+        return Ok() && spec >= QColor::Invalid && spec <= QColor::ExtendedRgb && Skip(10);
+    }
     // Solid and pattern brushes only: gradients and textures are no text's.
     bool Brush()
     {
         quint8 style = 0;
         m_s >> style;
-        return Ok() && style <= Qt::DiagCrossPattern && Skip(kColor + kTransform);
+        return Ok() && style <= Qt::DiagCrossPattern && Color() && Skip(kTransform);
     }
     bool Value(bool inList = false)
     {
@@ -228,7 +236,7 @@ private:
                     return false;
             return true;
         case QMetaType::QColor:
-            return Skip(kColor);
+            return Color();
         case QMetaType::QBrush:
             return Brush();
         case QMetaType::QPen:
@@ -471,6 +479,7 @@ public:
         const QTextFormat format = Format(tf, QTextFormat::FrameFormat);
         if (!format.isTableFormat())
             Fail(QStringLiteral("table format %1").arg(tf));
+        const pv::TPvDepthGuard tableGuard(m_tableDepth, m_limits.TableDepth, QStringLiteral("Table Depth"));
         m_cells += qint64(rows) * cols;
         if (m_cells > m_limits.TableCells)
             pv::RefuseInput(QStringLiteral("The number of table cells"), QStringLiteral("Table Cells"),
@@ -512,6 +521,7 @@ public:
     QHash<qint32, QTextList*> m_lists;
     const pv::TPvInputLimits m_limits = pv::InputLimits();
     std::int32_t m_depth = 0;
+    std::int32_t m_tableDepth = 0;
     qint64 m_cells = 0;
 };
 

@@ -207,6 +207,7 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
     QString out;
     out.reserve(n + n / 16);
     const std::int32_t maxDepth = pv::InputLimits().DocumentDepth;
+    const std::int32_t maxTables = pv::InputLimits().TableDepth;
     // A style may make any element a block, which changes how paragraphs nest.
     const bool displayStyled = html.contains(QLatin1String("display"), Qt::CaseInsensitive);
     std::vector<QString> stack;
@@ -319,6 +320,11 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
         if (std::int64_t(stack.size()) > maxDepth)
             throw EPvQjHTMLError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML"),
                                                        QStringLiteral("Document Depth"), maxDepth));
+        // Only these open tables, their own or implied ones.
+        if ((name == QLatin1String("table") || name == QLatin1String("tr") || name == QLatin1String("td")) &&
+            std::count(stack.begin(), stack.end(), QStringLiteral("table")) > maxTables)
+            throw EPvQjHTMLError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML's tables"),
+                                                       QStringLiteral("Table Depth"), maxTables));
     }
     if (pageOpened && !pageClosed)
         throw EPvQjHTMLError(QStringLiteral("The HTML page is incomplete: it has no end of its body or page."));

@@ -213,6 +213,7 @@ TEST(ContentHostile, LimitsJustUnderReadJustOverAreNamed)
     limits.DocumentDepth = 6;
     limits.TableCells = 12;
     limits.PictureArea = 100;
+    limits.TableDepth = 3;
     const LimitsScope scope(limits);
 
     const auto nested = [](int frames) {
@@ -229,6 +230,18 @@ TEST(ContentHostile, LimitsJustUnderReadJustOverAreNamed)
         s.table(3, 4);
         if (extraCells > 0)
             s.table(1, extraCells);
+        return s.bytes();
+    };
+    const auto nestedTables = [](int levels) {
+        Stream s;
+        for (int i = 0; i < levels; ++i)
+            s.w << quint8(2) << qint32(Stream::Table) << qint32(1) << qint32(1) << qint32(0) << qint32(0) << qint32(1)
+                << qint32(1) << qint32(Stream::Char);
+        s.block();
+        for (int i = 0; i < levels; ++i) {
+            s.end();
+            s.w << qint32(-1);
+        }
         return s.bytes();
     };
     const auto bodyPicture = [](int w, int h) {
@@ -256,6 +269,7 @@ TEST(ContentHostile, LimitsJustUnderReadJustOverAreNamed)
     const Case cases[] = {
         {"nested frames", nested(5), nested(6), "\"Document Depth\" of 6"},
         {"cells of all tables", tables(0), tables(1), "\"Table Cells\" of 12"},
+        {"tables in cells", nestedTables(3), nestedTables(4), "\"Table Depth\" of 3"},
         {"picture body", bodyPicture(10, 10), bodyPicture(11, 10), "\"Picture Area\" of 100"},
         {"picture's stated size", statedPicture(20, 5), statedPicture(20, 6), "\"Picture Area\" of 100"},
     };

@@ -59,6 +59,21 @@ TEST(HTMLHostile, NestingAsQtReadsItIsBoundedByTheLimit)
     }
 }
 
+// Tables in table cells, written or implied by lone cells, are bounded on their own: Qt's layout
+// doubles its time with each level.
+TEST(HTMLHostile, TablesInCellsAreBoundedByTheirLimit)
+{
+    pv::TPvInputLimits limits;
+    limits.TableDepth = 3;
+    const LimitsScope scope(limits);
+    for (const QString& level : {QStringLiteral("<table><tr><td>"), QStringLiteral("<td><u>a</tr>")}) {
+        SCOPED_TRACE(level.toStdString());
+        EXPECT_EQ(ConvertError(level.repeated(3) + QStringLiteral("end")).toStdString(), "");
+        const QString over = ConvertError(level.repeated(4) + QStringLiteral("end"));
+        EXPECT_TRUE(over.contains(QLatin1String("\"Table Depth\" of 3"))) << over.toStdString();
+    }
+}
+
 // Long pages whose elements Qt's reader closes by itself stay flat and read.
 TEST(HTMLHostile, FlatPagesOfImpliedEndsRead)
 {

@@ -4,6 +4,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -12,6 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     pvfuzz::ensureApplication();
     TPvQjHTMLConverter conv;
+    // The editor gives every picture an image, a placeholder when it has none to read.
+    conv.ImportPictures = [](const QStringList& sources, const QString&) {
+        QImage placeholder(8, 8, QImage::Format_RGB32);
+        placeholder.fill(Qt::gray);
+        return QList<TPvQjHTMLPicture>(sources.size(), TPvQjHTMLPicture{placeholder, {}, {}, {}});
+    };
     try {
         conv.ConvertHTMLText(TPvQjHTMLConverter::DecodeHTML(pvfuzz::bytes(data, size)));
     } catch (const EPvQjHTMLError&) {
