@@ -78,7 +78,7 @@ TEST(InputLimits, StoredSettingsOverrideDefaultsAndBadValuesKeepThem)
     EXPECT_EQ(limits.ReplyDepth, 100);
     EXPECT_EQ(limits.PictureArea, 64000000);
     EXPECT_EQ(limits.TableDepth, 8);
-    EXPECT_EQ(defaults.TableDepth, 16);
+    EXPECT_EQ(defaults.TableDepth, 12);
     qputenv("XDG_CONFIG_HOME", oldConfig);
     pv::ResetInputLimits();
 }
