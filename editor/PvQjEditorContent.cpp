@@ -1,11 +1,16 @@
 #include "editor/PvQjEditorContent.h"
 
+#include "foundation/PvInputLimits.h"
+
 #include <QBuffer>
+#include <QColor>
 #include <QDataStream>
 #include <QHash>
 #include <QSet>
 #include <QIODevice>
 #include <QImage>
+#include <QImageReader>
+#include <QPen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +20,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QVariant>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +28,9 @@ const QByteArray kMagic = QByteArrayLiteral("PVQJDOC\n");
 constexpr int kStreamVersion = QDataStream::Qt_6_4;
 constexpr quint32 kFlagBodies = 1;
 enum : quint8 { recEnd = 0, recBlock = 1, recTable = 2, recFrame = 3 };
-constexpr int kMaxDepth = 64;
+// Lengths and sizes past this many points are no document's: the layout would run without end on them.
+constexpr double kMaxMeasure = 1e6;
+constexpr int kMaxNumber = 1000000;
 
 QString FamilyOf(const QTextFormat& f)
 {
@@ -141,6 +149,128 @@ public:
     QSet<QString> m_images;
 };
 
+// Walks one stored format without building it, so that Qt's reader, which sizes its lists by the
+// counts it reads, only ever sees the value types formats use and counts the bytes can hold.
+class FormatScan {
+public:
+    explicit FormatScan(QDataStream& s) : m_s(s) {}
+
+    bool Format()
+    {
+        qint32 type = 0;
+        quint32 count = 0;
+        m_s >> type >> count;
+        if (!Ok() || count > Left() / 9)
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            qint32 key = 0;
+            m_s >> key;
+            if (!Ok() || !Value())
+                return false;
+        }
+        return Ok();
+    }
+
+private:
+    qint64 Left() const { return m_s.device()->bytesAvailable(); }
+    bool Ok() const { return m_s.status() == QDataStream::Ok; }
+    bool Skip(qint64 n) { return n >= 0 && n <= Left() && m_s.skipRawData(int(n)) == n; }
+    bool Count(qint64 each, quint32& n)
+    {
+        m_s >> n;
+        return Ok() && n <= Left() / each;
+    }
+    bool String()
+    {
+        quint32 bytes = 0;
+        m_s >> bytes;
+        return Ok() && (bytes == 0xffffffffu || (bytes % 2 == 0 && Skip(bytes)));
+    }
+    static constexpr qint64 kTransform = 72, kLength = 12;
+    // A colour of a known model, then its alpha, components and padding.
+    bool Color()
+    {
+        qint8 spec = 0;
+        m_s >> spec;
+        return Ok() && spec >= QColor::Invalid && spec <= QColor::ExtendedRgb && Skip(10);
+    }
+    // Solid and pattern brushes only: gradients and textures are no text's.
+    bool Brush()
+    {
+        quint8 style = 0;
+        m_s >> style;
+        return Ok() && style <= Qt::DiagCrossPattern && Color() && Skip(kTransform);
+    }
+    bool Value(bool inList = false)
+    {
+        quint32 type = 0;
+        m_s >> type;
+        if (!Ok())
+            return false;
+        if (type == QMetaType::User) {
+            quint32 size = 0;
+            m_s >> size;
+            if (!Ok() || size > 64 || qint64(size) > Left())
+                return false;
+            QByteArray name(qsizetype(size), Qt::Uninitialized);
+            if (m_s.readRawData(name.data(), int(size)) != int(size) || name != QByteArrayLiteral("QList<QTextLength>\0"))
+                return false;
+        }
+        if (!Skip(1)) // null flag
+            return false;
+        quint32 n = 0;
+        switch (type) {
+        case QMetaType::Bool:
+            return Skip(1);
+        case QMetaType::Int:
+            return Skip(4);
+        case QMetaType::Double:
+            return Skip(8);
+        case QMetaType::QString:
+            return String();
+        case QMetaType::QStringList:
+            if (!Count(4, n))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                if (!String())
+                    return false;
+            return true;
+        case QMetaType::QColor:
+            return Color();
+        case QMetaType::QBrush:
+            return Brush();
+        case QMetaType::QPen:
+            // Style, cosmetic flag, width, brush, miter limit, dash pattern, dash offset, default width.
+            return Skip(2 + 1 + 8) && Brush() && Skip(8) && Count(8, n) && Skip(qint64(n) * 8) && Skip(8 + 1);
+        case QMetaType::QTextLength:
+            return Skip(kLength);
+        case QMetaType::QVariantList:
+            if (inList || !Count(5, n))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                if (!Value(true))
+                    return false;
+            return true;
+        case QMetaType::User:
+            return Count(kLength, n) && Skip(qint64(n) * kLength);
+        default:
+            return false;
+        }
+    }
+
+    QDataStream& m_s;
+};
+
+bool SaneMeasure(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= kMaxMeasure;
+}
+
+bool SaneLength(const QTextLength& l)
+{
+    return SaneMeasure(l.rawValue());
+}
+
 class Reader {
 public:
     Reader(QDataStream& s, QTextDocument* doc, const TPvQjContentWriteOptions& o) : m_s(s), m_doc(doc), m_options(o) {}
@@ -174,9 +304,18 @@ public:
             Fail(QStringLiteral("format count"));
         m_formats.reserve(int(count));
         for (quint32 i = 0; i < count; ++i) {
+            QIODevice* dev = m_s.device();
+            const qint64 start = dev->pos();
+            if (!FormatScan(m_s).Format())
+                Fail(QStringLiteral("format %1").arg(i));
+            const qint64 end = dev->pos();
+            dev->seek(start);
             QTextFormat f;
             m_s >> f;
             Check();
+            if (dev->pos() != end)
+                Fail(QStringLiteral("format %1").arg(i));
+            Sanitize(f, i);
             if (f.isCharFormat()) {
                 if (f.stringProperty(QTextFormat::FontFamily) == m_options.DocumentFontName)
                     f.clearProperty(QTextFormat::FontFamily);
@@ -188,11 +327,58 @@ public:
         }
     }
 
-    // The cursor stands in a fresh, empty block: the first of its frame or the one after a child frame.
-    void ReadChildren(QTextCursor& cur, int depth)
+    // What only the document itself may set goes; what no editor makes is refused.
+    void Sanitize(QTextFormat& f, quint32 i)
     {
-        if (depth > kMaxDepth)
-            Fail(QStringLiteral("nesting"));
+        const auto bad = [&] { Fail(QStringLiteral("format %1").arg(i)); };
+        // Objects (frames, lists, cells) belong to the walk, not to a format.
+        f.clearProperty(QTextFormat::ObjectIndex);
+        const auto props = f.properties();
+        for (auto it = props.cbegin(); it != props.cend(); ++it) {
+            const QVariant& v = it.value();
+            switch (v.userType()) {
+            case QMetaType::Double:
+                if (!SaneMeasure(v.toDouble()))
+                    bad();
+                break;
+            case QMetaType::Int:
+                if (std::abs(qint64(v.toInt())) > kMaxNumber)
+                    bad();
+                break;
+            case QMetaType::QPen:
+                if (!SaneMeasure(v.value<QPen>().widthF()))
+                    bad();
+                break;
+            case QMetaType::QTextLength:
+                if (!SaneLength(v.value<QTextLength>()))
+                    bad();
+                break;
+            default:
+                if (v.metaType() == QMetaType::fromType<QList<QTextLength>>())
+                    for (const QTextLength& l : v.value<QList<QTextLength>>())
+                        if (!SaneLength(l))
+                            bad();
+                break;
+            }
+        }
+        if (f.hasProperty(QTextFormat::FontFamilies)) {
+            const QVariant fams = f.property(QTextFormat::FontFamilies);
+            if ((fams.userType() != QMetaType::QStringList && fams.userType() != QMetaType::QString) ||
+                fams.toStringList().isEmpty())
+                bad();
+        }
+        if (f.isImageFormat()) {
+            const QTextImageFormat img = f.toImageFormat();
+            if (img.width() * img.height() > double(m_limits.PictureArea))
+                pv::RefuseInput(QStringLiteral("The size of a picture"), QStringLiteral("Picture Area"),
+                                m_limits.PictureArea);
+        }
+    }
+
+    // The cursor stands in a fresh, empty block: the first of its frame or the one after a child frame.
+    void ReadChildren(QTextCursor& cur)
+    {
+        const pv::TPvDepthGuard guard(m_depth, m_limits.DocumentDepth, QStringLiteral("Document Depth"));
         bool fresh = true;
         while (true) {
             quint8 rec = 0;
@@ -206,15 +392,18 @@ public:
                 fresh = false;
                 break;
             case recTable:
-                ReadTable(cur, depth);
+                ReadTable(cur);
                 fresh = true;
                 break;
             case recFrame: {
                 qint32 fi = 0;
                 m_s >> fi;
                 Check();
-                QTextFrame* frame = cur.insertFrame(Format(fi, QTextFormat::FrameFormat).toFrameFormat());
-                ReadChildren(cur, depth + 1);
+                const QTextFormat ff = Format(fi, QTextFormat::FrameFormat);
+                if (ff.isTableFormat())
+                    Fail(QStringLiteral("frame format %1").arg(fi));
+                QTextFrame* frame = cur.insertFrame(ff.toFrameFormat());
+                ReadChildren(cur);
                 cur = frame->lastCursorPosition();
                 cur.movePosition(QTextCursor::NextBlock);
                 fresh = true;
@@ -236,7 +425,10 @@ public:
         const QTextCharFormat charFormat = Format(cf, QTextFormat::CharFormat).toCharFormat();
         if (fresh) {
             cur.setBlockFormat(blockFormat);
-            cur.setBlockCharFormat(charFormat);
+            // The first block of a cell holds the cell's format: its spans are the table's, never the stream's.
+            QTextCharFormat cf = charFormat;
+            KeepSpans(cf, cur.blockCharFormat());
+            cur.setBlockCharFormat(cf);
         } else {
             cur.insertBlock(blockFormat, charFormat);
         }
@@ -268,15 +460,36 @@ public:
         }
     }
 
-    void ReadTable(QTextCursor& cur, int depth)
+    static void KeepSpans(QTextCharFormat& f, const QTextCharFormat& from)
+    {
+        for (const int span : {int(QTextFormat::TableCellRowSpan), int(QTextFormat::TableCellColumnSpan)})
+            if (from.hasProperty(span))
+                f.setProperty(span, from.property(span));
+            else
+                f.clearProperty(span);
+    }
+
+    void ReadTable(QTextCursor& cur)
     {
         qint32 tf = 0, rows = 0, cols = 0;
         m_s >> tf >> rows >> cols;
         Check();
         if (rows < 1 || cols < 1 || rows > 10000 || cols > 1000 || qint64(rows) * cols > 1000000)
             Fail(QStringLiteral("table size"));
+        const QTextFormat format = Format(tf, QTextFormat::FrameFormat);
+        if (!format.isTableFormat())
+            Fail(QStringLiteral("table format %1").arg(tf));
+        const pv::TPvDepthGuard tableGuard(m_tableDepth, m_limits.TableDepth, QStringLiteral("Table Depth"));
+        m_cells += qint64(rows) * cols;
+        if (m_cells > m_limits.TableCells)
+            pv::RefuseInput(QStringLiteral("The number of table cells"), QStringLiteral("Table Cells"),
+                            m_limits.TableCells);
         // A frame always follows the block before it; inserting at its end keeps the walk's blocks.
-        QTextTable* table = cur.insertTable(rows, cols, Format(tf, QTextFormat::FrameFormat).toTableFormat());
+        // The new cells take the caret's format: one span of the stream there would break the table.
+        QTextCharFormat caret = cur.charFormat();
+        KeepSpans(caret, QTextCharFormat());
+        cur.setCharFormat(caret);
+        QTextTable* table = cur.insertTable(rows, cols, format.toTableFormat());
         while (true) {
             qint32 r = 0;
             m_s >> r;
@@ -291,9 +504,11 @@ public:
             if (rs > 1 || cs > 1)
                 table->mergeCells(r, c, rs, cs);
             QTextTableCell cell = table->cellAt(r, c);
-            cell.setFormat(Format(cf, QTextFormat::CharFormat).toCharFormat());
+            QTextCharFormat cellFormat = Format(cf, QTextFormat::CharFormat).toCharFormat();
+            KeepSpans(cellFormat, cell.format());
+            cell.setFormat(cellFormat);
             QTextCursor inCell = cell.firstCursorPosition();
-            ReadChildren(inCell, depth + 1);
+            ReadChildren(inCell);
         }
         cur = table->lastCursorPosition();
         cur.movePosition(QTextCursor::NextBlock);
@@ -304,6 +519,10 @@ public:
     TPvQjContentWriteOptions m_options;
     QList<QTextFormat> m_formats;
     QHash<qint32, QTextList*> m_lists;
+    const pv::TPvInputLimits m_limits = pv::InputLimits();
+    std::int32_t m_depth = 0;
+    std::int32_t m_tableDepth = 0;
+    qint64 m_cells = 0;
 };
 
 } // namespace
@@ -358,10 +577,23 @@ void TPvQjEditorContent::Write(QTextDocument* doc, QIODevice* out, const TPvQjCo
 
 void TPvQjEditorContent::Read(QIODevice* in, QTextDocument* doc, const TPvQjContentWriteOptions& options)
 {
+    try {
+        ReadChecked(in, doc, options);
+    } catch (const pv::EInputLimit& e) {
+        throw EPvQjContentError(e.message());
+    }
+}
+
+void TPvQjEditorContent::ReadChecked(QIODevice* in, QTextDocument* doc, const TPvQjContentWriteOptions& options)
+{
     const QByteArray magic = in->read(kMagic.size());
     if (magic != kMagic)
         throw EPvQjContentError(QStringLiteral("The stream does not hold a document of this program."));
-    QDataStream s(in);
+    // All of it at hand: the format check reads each format twice.
+    QByteArray bytes = in->readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream s(&buffer);
     s.setVersion(kStreamVersion);
     quint32 version = 0, flags = 0;
     s >> version >> flags;
@@ -377,16 +609,24 @@ void TPvQjEditorContent::Read(QIODevice* in, QTextDocument* doc, const TPvQjCont
     qint32 rootFormat = 0;
     s >> rootFormat;
     r.Check();
+    const QTextFormat root = r.Format(rootFormat, QTextFormat::FrameFormat);
+    if (root.isTableFormat())
+        Reader::Fail(QStringLiteral("frame format %1").arg(rootFormat));
     doc->clear();
+    // A picture without a body in the stream is none until the caller resolves it: a document loads
+    // the file a picture's name gives, unless the name has a resource.
+    for (const QTextFormat& f : r.m_formats)
+        if (f.isImageFormat())
+            doc->addResource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()), QImage());
     // One edit block and no undo records: the layout runs once, at the end.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    doc->rootFrame()->setFrameFormat(r.Format(rootFormat, QTextFormat::FrameFormat).toFrameFormat());
+    doc->rootFrame()->setFrameFormat(root.toFrameFormat());
     QTextCursor cur(doc);
     QTextCursor block(doc);
     block.beginEditBlock();
     try {
-        r.ReadChildren(cur, 0);
+        r.ReadChildren(cur);
     } catch (...) {
         block.endEditBlock();
         doc->setUndoRedoEnabled(undo);
@@ -395,6 +635,7 @@ void TPvQjEditorContent::Read(QIODevice* in, QTextDocument* doc, const TPvQjCont
     block.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     if (flags & kFlagBodies) {
+        const qint64 area = pv::InputLimits().PictureArea;
         quint32 count = 0;
         s >> count;
         r.Check();
@@ -403,8 +644,14 @@ void TPvQjEditorContent::Read(QIODevice* in, QTextDocument* doc, const TPvQjCont
             QByteArray png;
             s >> name >> png;
             r.Check();
-            QImage image;
-            if (image.loadFromData(png, "PNG"))
+            QBuffer body(&png);
+            body.open(QIODevice::ReadOnly);
+            QImageReader reader(&body, "PNG");
+            const QSize size = reader.size();
+            if (qint64(size.width()) * size.height() > area)
+                pv::RefuseInput(QStringLiteral("The size of a picture"), QStringLiteral("Picture Area"), area);
+            const QImage image = reader.read();
+            if (!image.isNull())
                 doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
         }
     }

@@ -47,7 +47,12 @@ public:
     // Writes the whole document, or the selection of range when given.
     static void Write(QTextDocument* doc, QIODevice* out, const TPvQjContentWriteOptions& options,
                       const QTextCursor* range = nullptr);
-    // Reads into an empty document. Throws EPvQjContentError for a stream not ours, damaged, truncated
-    // or newer; the document is then unusable and must be dropped by the caller.
+    // Reads into an empty document. Throws EPvQjContentError for a stream not ours, damaged, truncated,
+    // newer or past an input limit (nesting, table cells, picture size); the document is then unusable
+    // and must be dropped by the caller. Pictures without a body in the stream get empty resources, for
+    // the caller to resolve.
     static void Read(QIODevice* in, QTextDocument* doc, const TPvQjContentWriteOptions& options);
+
+private:
+    static void ReadChecked(QIODevice* in, QTextDocument* doc, const TPvQjContentWriteOptions& options);
 };

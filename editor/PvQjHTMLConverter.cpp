@@ -2,6 +2,7 @@
 
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTextIO.h"
+#include "foundation/PvInputLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,57 +61,80 @@ QByteArray DeclaredCharset(const QByteArray& bytes)
     return QByteArray();
 }
 
-bool IsVoidElement(const QString& name)
+// Qt's HTML reader nests every element it reads but these (and one closed by "/>").
+bool IsLeafElement(const QString& name)
 {
-    static const QSet<QString> names{"area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img",
-                                     "input", "isindex", "keygen", "link", "meta", "param", "source", "track",
-                                     "wbr"};
+    return name == QLatin1String("img") || name == QLatin1String("hr") || name == QLatin1String("br") ||
+           name == QLatin1String("meta");
+}
+
+// Elements that may be displayed as blocks: the reader's own and the usual HTML ones.
+bool MayBeBlock(const QString& name)
+{
+    static const QSet<QString> names{
+        "address", "article", "aside",  "blockquote", "body",   "caption", "center",   "dd",       "details",
+        "dialog",  "dir",     "div",    "dl",         "dt",     "fieldset", "figcaption", "figure", "footer",
+        "form",    "frame",   "frameset", "h1",       "h2",     "h3",      "h4",       "h5",       "h6",
+        "head",    "header",  "hgroup", "hr",         "html",   "iframe",  "legend",   "li",       "listing",
+        "main",    "menu",    "nav",    "noscript",   "ol",     "p",       "plaintext", "pre",     "qt",
+        "script",  "section", "style",  "summary",    "table",  "tbody",   "td",       "tfoot",    "th",
+        "thead",   "title",   "tr",     "ul",         "xmp"};
     return names.contains(name);
 }
 
-bool IsBlockElement(const QString& name)
+// Where Qt's HTML reader attaches an element it opens, as a path of open element names from the
+// page down: it closes what the element may not stand in and opens the table and row a lone cell
+// lacks. Elements it reads as inline are passed over by a paragraph only while no style can make
+// them blocks (displayStyled).
+void OpenAsQtDoes(std::vector<QString>& path, const QString& name, bool displayStyled)
 {
-    static const QSet<QString> names{"address", "blockquote", "center", "dl", "div", "fieldset", "form", "h1",
-                                     "h2", "h3", "h4", "h5", "h6", "hr", "ol", "p", "pre", "table", "ul"};
-    return names.contains(name);
-}
-
-// HTML lets the end tags of some elements out: the start of a sibling (or of a block, for a paragraph)
-// ends them. Pops the outermost open element that opening ends, up to the element bounding its family.
-void CloseImplied(std::vector<QString>& stack, const QString& opening)
-{
-    static const QSet<QString> cells{"td", "th"}, rowParts{"tr", "td", "th"},
-        sections{"thead", "tbody", "tfoot", "tr", "td", "th"}, sectionNames{"thead", "tbody", "tfoot"},
-        tableBounds{"table"}, rowBounds{"table", "thead", "tbody", "tfoot"}, cellBounds{"tr", "table"},
-        liEnds{"li"}, liBounds{"ul", "ol", "table"}, terms{"dt", "dd"}, termBounds{"dl", "table"},
-        options{"option"}, optionBounds{"select"}, paragraphs{"p"},
-        paragraphBounds{"td", "th", "li", "div", "blockquote", "table", "body", "html", "ul", "ol", "dl"};
-    const QSet<QString>* ends = nullptr;
-    const QSet<QString>* bounds = nullptr;
-    if (opening == QLatin1String("li"))
-        ends = &liEnds, bounds = &liBounds;
-    else if (cells.contains(opening))
-        ends = &cells, bounds = &cellBounds;
-    else if (opening == QLatin1String("tr"))
-        ends = &rowParts, bounds = &rowBounds;
-    else if (sectionNames.contains(opening))
-        ends = &sections, bounds = &tableBounds;
-    else if (terms.contains(opening))
-        ends = &terms, bounds = &termBounds;
-    else if (opening == QLatin1String("option"))
-        ends = &options, bounds = &optionBounds;
-    else if (IsBlockElement(opening))
-        ends = &paragraphs, bounds = &paragraphBounds;
-    else
-        return;
-    std::size_t cut = stack.size();
-    for (auto i = stack.size(); i-- > 0;) {
-        if (ends->contains(stack[i]))
-            cut = i;
-        else if (bounds->contains(stack[i]))
-            break;
+    const auto find = [&](std::size_t from, auto&& match) {
+        for (std::size_t i = from; i-- > 0;)
+            if (match(path[i]))
+                return i + 1;
+        return std::size_t(0);
+    };
+    std::size_t p = path.size(); // the parent is path[p - 1]; 0 is the page itself
+    if (name == QLatin1String("td") && !find(p, [](const QString& n) { return n == QLatin1String("tr"); })) {
+        path.resize(p);
+        path.push_back(QStringLiteral("table"));
+        path.push_back(QStringLiteral("tr"));
+        p = path.size();
+    } else if (name == QLatin1String("tr") && !find(p, [](const QString& n) { return n == QLatin1String("table"); })) {
+        path.resize(p);
+        path.push_back(QStringLiteral("table"));
+        p = path.size();
     }
-    stack.resize(cut);
+    if (name == QLatin1String("p") && !displayStyled) {
+        std::size_t q = p;
+        while (q > 0 && !MayBeBlock(path[q - 1]))
+            --q;
+        if (q > 0 && path[q - 1] == QLatin1String("p"))
+            p = q;
+    }
+    if (p > 0 && (name == QLatin1String("p") || name == QLatin1String("li")) && path[p - 1] == name)
+        --p;
+    const auto allowedIn = [&](const QString& parent) {
+        if (name == QLatin1String("dd"))
+            return parent == QLatin1String("dt") || parent == QLatin1String("dl");
+        if (name == QLatin1String("dt"))
+            return parent == QLatin1String("dl");
+        if (name == QLatin1String("tr"))
+            return parent == QLatin1String("table") || parent == QLatin1String("thead") ||
+                   parent == QLatin1String("tbody") || parent == QLatin1String("tfoot");
+        if (name == QLatin1String("td") || name == QLatin1String("th"))
+            return parent == QLatin1String("tr");
+        if (name == QLatin1String("thead") || name == QLatin1String("tbody") || name == QLatin1String("tfoot") ||
+            name == QLatin1String("caption"))
+            return parent == QLatin1String("table");
+        if (name == QLatin1String("body"))
+            return parent == QLatin1String("html");
+        return true;
+    };
+    while (p > 0 && !allowedIn(path[p - 1]))
+        --p;
+    path.resize(p);
+    path.push_back(name);
 }
 
 QString Truncated()
@@ -182,6 +206,10 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
     const qsizetype n = html.size();
     QString out;
     out.reserve(n + n / 16);
+    const std::int32_t maxDepth = pv::InputLimits().DocumentDepth;
+    const std::int32_t maxTables = pv::InputLimits().TableDepth;
+    // A style may make any element a block, which changes how paragraphs nest.
+    const bool displayStyled = html.contains(QLatin1String("display"), Qt::CaseInsensitive);
     std::vector<QString> stack;
     bool pageOpened = false, pageClosed = false;
     qsizetype i = 0, copied = 0; // html[copied, i) is still to be copied
@@ -220,7 +248,12 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
             copied = ++i;
             continue;
         }
-        const QString name = html.mid(nameStart, k - nameStart).toLower();
+        // The name as Qt's reader takes it: up to a space, "=", "<", ">" or "/>".
+        qsizetype nameEnd = k;
+        while (nameEnd < n && !html[nameEnd].isSpace() && html[nameEnd] != u'=' && html[nameEnd] != u'<' &&
+               html[nameEnd] != u'>' && !(html[nameEnd] == u'/' && nameEnd + 1 < n && html[nameEnd + 1] == u'>'))
+            ++nameEnd;
+        const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
         // The tag's end, skipping quoted attribute values.
         QChar quote;
         QChar last;
@@ -252,8 +285,9 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
         if (closing) {
             if (name == QLatin1String("html") || name == QLatin1String("body"))
                 pageClosed = true;
+            const QString closed = name == QLatin1String("strike") || name == QLatin1String("del") ? QStringLiteral("s") : name;
             for (auto s = stack.size(); s-- > 0;)
-                if (stack[s] == name) {
+                if (stack[s] == closed) {
                     stack.resize(s);
                     break;
                 }
@@ -278,12 +312,19 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
             i = end;
             continue;
         }
-        if (IsVoidElement(name) || selfClosed)
-            continue;
-        CloseImplied(stack, name);
-        stack.push_back(name);
-        if (int(stack.size()) > MaxDepth)
-            throw EPvQjHTMLError(QStringLiteral("The HTML is nested more than %1 levels deep.").arg(MaxDepth));
+        // Qt's reader knows struck text by the name it is given above.
+        const bool struck = name == QLatin1String("strike") || name == QLatin1String("del");
+        OpenAsQtDoes(stack, struck ? QStringLiteral("s") : name, displayStyled);
+        if (IsLeafElement(name) || selfClosed)
+            stack.pop_back();
+        if (std::int64_t(stack.size()) > maxDepth)
+            throw EPvQjHTMLError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML"),
+                                                       QStringLiteral("Document Depth"), maxDepth));
+        // Only these open tables, their own or implied ones.
+        if ((name == QLatin1String("table") || name == QLatin1String("tr") || name == QLatin1String("td")) &&
+            std::count(stack.begin(), stack.end(), QStringLiteral("table")) > maxTables)
+            throw EPvQjHTMLError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML's tables"),
+                                                       QStringLiteral("Table Depth"), maxTables));
     }
     if (pageOpened && !pageClosed)
         throw EPvQjHTMLError(QStringLiteral("The HTML page is incomplete: it has no end of its body or page."));

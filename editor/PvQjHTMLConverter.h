@@ -33,7 +33,6 @@ struct TPvQjHTMLPicture {
 class TPvQjHTMLConverter {
 public:
     static constexpr qint64 MaxBytes = 8 * 1024 * 1024;
-    static constexpr int MaxDepth = 100;
 
     // One picture per source as written in the page, in order; folder is the page's folder (empty for a
     // text without a file).
@@ -62,7 +61,8 @@ public:
     static QString DecodeHTML(const QByteArray& bytes);
     // The markup as Qt's importer should read it: a "<" of the text escaped, scripts left out, struck
     // text by the tag the importer knows. Throws EPvQjHTMLError when the markup ends inside a tag or
-    // comment, lacks the end of an opened page, or nests deeper than MaxDepth.
+    // comment, lacks the end of an opened page, or nests deeper, as the importer nests it, than the
+    // input limit "Document Depth".
     static QString PrepareMarkup(const QString& html);
 
 private:

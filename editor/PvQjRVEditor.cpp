@@ -835,8 +835,6 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst, bool fromFile)
 {
     // Read aside first; then one undo step at the caret.
     QTextDocument aside;
-    aside.documentLayout()->registerHandler(PvObjBookmark, m_objects);
-    aside.documentLayout()->registerHandler(PvObjReadMore, m_objects);
     try {
         TPvQjEditorContent::Read(in, &aside, {DocumentFontName(), DocumentFontSize(), false});
     } catch (const EPvQjContentError&) {
@@ -844,7 +842,10 @@ bool TPvQjRVEditor::InsertContent(QIODevice* in, bool clearFirst, bool fromFile)
     }
     if (fromFile)
         RegisterImportedPictures(aside);
-    ResolvePictures(&aside);
+    ResolvePictures(&aside, true);
+    // Laid out only now: Qt's layout loads a picture without an image by its name, as a file.
+    aside.documentLayout()->registerHandler(PvObjBookmark, m_objects);
+    aside.documentLayout()->registerHandler(PvObjReadMore, m_objects);
     QTextCursor c = Cursor();
     c.beginEditBlock();
     if (clearFirst) {

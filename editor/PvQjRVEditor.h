@@ -301,12 +301,14 @@ private:
     void InsertPictureAt(const TPvQjArticlePictureRec& picture, bool select, bool replace);
     QImage LoadImageFile(const QString& fileName, int width, int height);
     QString AddImageResource(const QImage& image);
-    void ResolvePictures(QTextDocument* doc);
+    // Pictures without a body: from their tags; for content from outside (an imported file, the
+    // clipboard) a file a tag names is taken only from the program's pictures cache.
+    void ResolvePictures(QTextDocument* doc, bool fromOutside = false);
     QImage ResolveItemImage(const QTextImageFormat& format);
     // Positions of the picture items in document order, table cells included.
     QList<int> ImagePositions() const;
     // The file an item's picture comes from, asked of the handlers by its tag.
-    QString ResolveItemFile(const QTextImageFormat& format);
+    QString ResolveItemFile(const QTextImageFormat& format, bool fromOutside = false);
     bool FindReadMore(QTextCursor& marker) const;
     bool FindBookmark(const QString& name, QTextCursor& at) const;
     void InsertObject(int objectType, const QString& tag, int kind);

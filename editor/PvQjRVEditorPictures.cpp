@@ -242,8 +242,17 @@ QImage TPvQjRVEditor::ResolveItemImage(const QTextImageFormat& format)
     return LoadImageFile(ResolveItemFile(format), int(format.width()), int(format.height()));
 }
 
-QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format)
+QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format, bool fromOutside)
 {
+    // A file named by the tag itself; from outside only one in the program's pictures cache.
+    const auto named = [&] {
+        const QString file = m_tags->GetString(QStringLiteral("src"));
+        if (!fromOutside || file.isEmpty())
+            return file;
+        const QString cache = QFileInfo(PicturesCacheFolder()).canonicalFilePath();
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        return !cache.isEmpty() && canonical.startsWith(cache + QLatin1Char('/')) ? canonical : QString();
+    };
     const QString tag = format.stringProperty(PvPropItemName);
     if (ItemKind(format) == ikVideo) {
         bool found = false;
@@ -268,7 +277,7 @@ QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format)
             if (found)
                 file = rec.Info.LocalFile;
         } else {
-            file = m_tags->GetString(QStringLiteral("src"));
+            file = named();
         }
         break;
     }
@@ -295,13 +304,13 @@ QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format)
         break;
     }
     default:
-        file = m_tags->GetString(QStringLiteral("src"));
+        file = named();
         break;
     }
     return file;
 }
 
-void TPvQjRVEditor::ResolvePictures(QTextDocument* doc)
+void TPvQjRVEditor::ResolvePictures(QTextDocument* doc, bool fromOutside)
 {
     // The handlers answer on this thread; the pictures decode on all cores.
     struct Job {
@@ -325,7 +334,7 @@ void TPvQjRVEditor::ResolvePictures(QTextDocument* doc)
         const QVariant existing = doc->resource(QTextDocument::ImageResource, QUrl(name));
         if (!existing.isNull() && !existing.value<QImage>().isNull())
             continue;
-        const QString file = ResolveItemFile(img);
+        const QString file = ResolveItemFile(img, fromOutside);
         jobs.push_back({name, file, DetectFormat(file), int(img.width()), int(img.height()), QImage()});
     }
     PvQjParallelFor(jobs.size(), [&](std::size_t i) {

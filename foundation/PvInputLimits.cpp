@@ -38,6 +38,7 @@ TPvInputLimits readStoredLimits()
     read("Reply Depth", limits.ReplyDepth);
     read("Reply Size", limits.ReplySize);
     read("Table Cells", limits.TableCells);
+    read("Table Depth", limits.TableDepth);
     read("Picture Area", limits.PictureArea);
     return limits;
 }
@@ -102,9 +103,14 @@ QString InputLimitsSection()
     return QStringLiteral("HKEY_CURRENT_USER\\Software\\Parvane\\Qessik\\Input Limits");
 }
 
+QString InputLimitMessage(const QString& what, const QString& limitName, std::int64_t limit)
+{
+    return QStringLiteral("%1 is past the limit \"%2\" of %3.").arg(what, limitName).arg(limit);
+}
+
 void RefuseInput(const QString& what, const QString& limitName, std::int64_t limit)
 {
-    throw EInputLimit(QStringLiteral("%1 is past the limit \"%2\" of %3.").arg(what, limitName).arg(limit));
+    throw EInputLimit(InputLimitMessage(what, limitName, limit));
 }
 
 void RefuseDocumentType()

@@ -25,6 +25,9 @@ struct TPvInputLimits {
     std::int64_t ReplySize = std::int64_t(64) * 1024 * 1024; // "Reply Size"
     // Cells of all the tables of one document.
     std::int64_t TableCells = 100000;   // "Table Cells"
+    // Tables inside table cells: Qt's layout takes about twice as long for every level (12 levels of
+    // two cells: a tenth of a second; 16: over a second).
+    std::int32_t TableDepth = 12;       // "Table Depth"
     // Pixels of one picture, as its stated width times height.
     std::int64_t PictureArea = std::int64_t(64) * 1000 * 1000; // "Picture Area"
 };
@@ -40,7 +43,9 @@ QString RegistryStoreFile();
 // The section of the registry store that holds the limits.
 QString InputLimitsSection();
 
-// Throws EInputLimit: "<what> is past the limit "<name>" of <limit>."
+// "<what> is past the limit "<name>" of <limit>.", for readers whose errors have their own type.
+QString InputLimitMessage(const QString& what, const QString& limitName, std::int64_t limit);
+// Throws EInputLimit with that message.
 [[noreturn]] void RefuseInput(const QString& what, const QString& limitName, std::int64_t limit);
 // Throws EInputLimit for a document type, which no reader accepts (entity expansion).
 [[noreturn]] void RefuseDocumentType();

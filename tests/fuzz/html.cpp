@@ -1,0 +1,34 @@
+// HTML import as the editor does it: decoded, read aside by the converter, inserted at the caret of an
+// editor's document and laid out.
+#include "editor/PvQjHTMLConverter.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    pvfuzz::ensureApplication();
+    TPvQjHTMLConverter conv;
+    // The editor gives every picture an image, a placeholder when it has none to read.
+    conv.ImportPictures = [](const QStringList& sources, const QString&) {
+        QImage placeholder(8, 8, QImage::Format_RGB32);
+        placeholder.fill(Qt::gray);
+        return QList<TPvQjHTMLPicture>(sources.size(), TPvQjHTMLPicture{placeholder, {}, {}, {}});
+    };
+    try {
+        conv.ConvertHTMLText(TPvQjHTMLConverter::DecodeHTML(pvfuzz::bytes(data, size)));
+    } catch (const EPvQjHTMLError&) {
+        return 0;
+    }
+    QTextDocument editor;
+    editor.setTextWidth(600);
+    QTextCursor at(&editor);
+    at.insertText(QStringLiteral("before "));
+    at.insertFragment(QTextDocumentFragment(conv.Document()));
+    (void)editor.documentLayout()->documentSize();
+    return 0;
+}
