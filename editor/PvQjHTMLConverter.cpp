@@ -318,12 +318,12 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
         if (IsLeafElement(name) || selfClosed)
             stack.pop_back();
         if (std::int64_t(stack.size()) > maxDepth)
-            throw EPvQjHTMLError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML"),
+            throw EPvQjHTMLLimitError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML"),
                                                        QStringLiteral("Document Depth"), maxDepth));
         // Only these open tables, their own or implied ones.
         if ((name == QLatin1String("table") || name == QLatin1String("tr") || name == QLatin1String("td")) &&
             std::count(stack.begin(), stack.end(), QStringLiteral("table")) > maxTables)
-            throw EPvQjHTMLError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML's tables"),
+            throw EPvQjHTMLLimitError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML's tables"),
                                                        QStringLiteral("Table Depth"), maxTables));
     }
     if (pageOpened && !pageClosed)

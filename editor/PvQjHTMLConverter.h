@@ -22,6 +22,13 @@ public:
     QString className() const override { return QStringLiteral("EPvQjHTMLError"); }
 };
 
+// Markup past an input limit (Qt's reader would take minutes on it).
+class EPvQjHTMLLimitError : public EPvQjHTMLError {
+public:
+    using EPvQjHTMLError::EPvQjHTMLError;
+    QString className() const override { return QStringLiteral("EPvQjHTMLLimitError"); }
+};
+
 // What the picture-import step gives for one image source.
 struct TPvQjHTMLPicture {
     QImage Image;  // never null: a placeholder when the picture is missing
@@ -62,7 +69,7 @@ public:
     // The markup as Qt's importer should read it: a "<" of the text escaped, scripts left out, struck
     // text by the tag the importer knows. Throws EPvQjHTMLError when the markup ends inside a tag or
     // comment, lacks the end of an opened page, or nests deeper, as the importer nests it, than the
-    // input limit "Document Depth".
+    // input limit "Document Depth" (EPvQjHTMLLimitError then, as for "Table Depth").
     static QString PrepareMarkup(const QString& html);
 
 private:

@@ -7,6 +7,7 @@
 #include "editor/PvJPrintOptionRec.h"
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTextIO.h"
+#include "editor/PvQjHTMLConverter.h"
 #include "editor/PvQjRTF.h"
 #include "editor/PvQjPrintPreviewIntf.h"
 #include "editor/dlgPvQjEditorDialogs.h"
@@ -262,6 +263,19 @@ protected:
                 remaining.setUrls(rest);
                 QTextEdit::insertFromMimeData(&remaining);
                 return;
+            }
+        }
+        if (source->hasHtml()) {
+            try {
+                TPvQjHTMLConverter::PrepareMarkup(source->html());
+            } catch (const EPvQjHTMLLimitError&) {
+                // Qt's reader would nest it past the limit (minutes on this thread): its text alone.
+                QMimeData text;
+                text.setText(source->text());
+                QTextEdit::insertFromMimeData(&text);
+                return;
+            } catch (const EPvQjHTMLError&) {
+                // Fragments without the end of their page are Qt's to read.
             }
         }
         QTextEdit::insertFromMimeData(source);

@@ -2,6 +2,7 @@
 // error, never half-imported, and never loading a file it names.
 #include "EditorTestSupport.h"
 
+#include "common/InputLimitsScope.h"
 #include "foundation/PvInputLimits.h"
 
 #include <QApplication>
@@ -98,10 +99,7 @@ QByteArray Png(int w, int h)
     return png;
 }
 
-struct LimitsScope {
-    explicit LimitsScope(const pv::TPvInputLimits& l) { pv::SetInputLimits(l); }
-    ~LimitsScope() { pv::ResetInputLimits(); }
-};
+using LimitsScope = pvtest::InputLimitsScope;
 
 void Paste(Engine& e, const QByteArray& content)
 {

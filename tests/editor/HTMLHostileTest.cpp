@@ -3,7 +3,12 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PvQjHTMLConverter.h"
+#include "common/InputLimitsScope.h"
 #include "foundation/PvInputLimits.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -11,10 +16,7 @@ using namespace edtest;
 
 namespace {
 
-struct LimitsScope {
-    explicit LimitsScope(const pv::TPvInputLimits& l) { pv::SetInputLimits(l); }
-    ~LimitsScope() { pv::ResetInputLimits(); }
-};
+using LimitsScope = pvtest::InputLimitsScope;
 
 // The converter's error, empty when the page was read.
 QString ConvertError(const QString& html)
@@ -111,4 +113,35 @@ TEST(HTMLHostile, AHundredThousandFieldsAreRefusedAndChangeNothing)
     EXPECT_EQ(e.save(), before);
     e.ed->Undo();
     EXPECT_TRUE(e.doc()->isEmpty()); // the only undo step is the typing
+}
+
+// HTML pasted from other programs is bounded too: past the limit only its text is pasted, as one step.
+TEST(HTMLHostile, PastedHTMLPastTheLimitPastesItsTextAlone)
+{
+    pv::TPvInputLimits limits;
+    limits.DocumentDepth = 20;
+    const LimitsScope scope(limits);
+    struct Case {
+        QString html;
+        bool bold;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<b>Pasted</b>") + QStringLiteral("<input>").repeated(15), true},
+        {QStringLiteral("<b>Pasted</b>") + QStringLiteral("<input>").repeated(25), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bold ? "under the limit" : "past the limit");
+        Engine e;
+        auto* data = new QMimeData;
+        data->setHtml(c.html);
+        data->setText(QStringLiteral("Pasted"));
+        QApplication::clipboard()->setMimeData(data);
+        e.ed->Paste();
+        EXPECT_TRUE(e.doc()->toPlainText().startsWith(QLatin1String("Pasted")));
+        QTextCursor at(e.doc());
+        at.movePosition(QTextCursor::NextCharacter);
+        EXPECT_EQ(at.charFormat().fontWeight() == QFont::Bold, c.bold);
+        e.ed->Undo();
+        EXPECT_TRUE(e.doc()->isEmpty());
+    }
 }
