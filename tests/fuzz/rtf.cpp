@@ -12,10 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     pvfuzz::ensureApplication();
     // Tables up to the default cells are read in seconds, but laid out in a minute under the
-    // sanitizers: a smaller limit keeps each input quick and still reaches it.
+    // sanitizers, and pictures of the default area take seconds to paint there: smaller limits keep
+    // each input quick and still reach them.
     static const bool limited = [] {
         pv::TPvInputLimits limits;
         limits.TableCells = 2000;
+        limits.PictureArea = 4000000;
         pv::SetInputLimits(limits);
         return true;
     }();
