@@ -90,13 +90,7 @@ QString ReadError(const QByteArray& bytes, QTextDocument* into = nullptr)
 
 QByteArray Png(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
-    return png;
+    return PngBytes(w, h);
 }
 
 using LimitsScope = pvtest::InputLimitsScope;

@@ -107,4 +107,16 @@ inline TPvQjArticlePictureRec LocalPicture(const QString& file, int w = 0, int h
     return r;
 }
 
+// A PNG of one colour, as a file or a document would carry it.
+inline QByteArray PngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return png;
+}
+
 } // namespace edtest

@@ -508,13 +508,7 @@ protected:
 
 QByteArray PngHex(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    image.save(&buf, "PNG");
-    return bytes.toHex();
+    return edtest::PngBytes(width, height).toHex();
 }
 
 QByteArray Rtf(const QByteArray& body)
