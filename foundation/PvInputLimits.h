@@ -27,7 +27,7 @@ struct TPvInputLimits {
     std::int64_t TableCells = 100000;   // "Table Cells"
     // Tables inside table cells: Qt's layout takes about twice as long for every level (12 levels of
     // two cells: a tenth of a second; 16: over a second).
-    std::int32_t TableDepth = 12;       // "Table Depth"
+    std::int32_t TableDepth = 8;        // "Table Depth"
     // Pixels of one picture, as its stated width times height.
     std::int64_t PictureArea = std::int64_t(64) * 1000 * 1000; // "Picture Area"
 };

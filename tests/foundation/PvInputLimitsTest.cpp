@@ -66,7 +66,7 @@ TEST(InputLimits, StoredSettingsOverrideDefaultsAndBadValuesKeepThem)
         pv::IniFile ini(pv::RegistryStoreFile());
         ini.WriteInteger(pv::InputLimitsSection(), QStringLiteral("Document Depth"), 50);
         ini.WriteInteger(pv::InputLimitsSection(), QStringLiteral("Table Cells"), -3);
-        ini.WriteInteger(pv::InputLimitsSection(), QStringLiteral("Table Depth"), 8);
+        ini.WriteInteger(pv::InputLimitsSection(), QStringLiteral("Table Depth"), 6);
         ini.WriteString(pv::InputLimitsSection(), QStringLiteral("Reply Size"), QStringLiteral("lots"));
     }
     pv::ResetInputLimits();
@@ -77,8 +77,8 @@ TEST(InputLimits, StoredSettingsOverrideDefaultsAndBadValuesKeepThem)
     EXPECT_EQ(limits.ReplySize, defaults.ReplySize);
     EXPECT_EQ(limits.ReplyDepth, 100);
     EXPECT_EQ(limits.PictureArea, 64000000);
-    EXPECT_EQ(limits.TableDepth, 8);
-    EXPECT_EQ(defaults.TableDepth, 12);
+    EXPECT_EQ(limits.TableDepth, 6);
+    EXPECT_EQ(defaults.TableDepth, 8);
     qputenv("XDG_CONFIG_HOME", oldConfig);
     pv::ResetInputLimits();
 }
