@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     QTextDocument editor;
     editor.setTextWidth(600);
+    // The editor takes the pictures' images with the text, as its insertion of a document aside does.
+    for (auto it = conv.Pictures().cbegin(); it != conv.Pictures().cend(); ++it)
+        editor.addResource(QTextDocument::ImageResource, QUrl(it.key()), it->Image);
     QTextCursor at(&editor);
     at.insertText(QStringLiteral("before "));
     at.insertFragment(QTextDocumentFragment(conv.Document()));
