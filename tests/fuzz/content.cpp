@@ -1,6 +1,7 @@
 // The editor's stored content, as the content import and the clipboard read it: read aside, inserted into
 // an editor's document, laid out and saved back; what was saved must read again.
 #include "editor/PvQjEditorContent.h"
+#include "foundation/PvInputLimits.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -46,6 +47,15 @@ bool ReadInto(const QByteArray& bytes, QTextDocument& doc)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     pvfuzz::ensureApplication();
+    // Tables up to the default cells take seconds to lay out (a minute under the sanitizers): a smaller
+    // limit keeps each input quick and still reaches it.
+    static const bool limited = [] {
+        pv::TPvInputLimits limits;
+        limits.TableCells = 2000;
+        pv::SetInputLimits(limits);
+        return true;
+    }();
+    (void)limited;
     QTextDocument aside;
     if (!ReadInto(pvfuzz::bytes(data, size), aside))
         return 0;
@@ -56,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QTextCursor at(&editor);
     at.movePosition(QTextCursor::End);
     at.insertFragment(QTextDocumentFragment(&aside));
+    // The editor takes the pictures' images with the text, as its insertion of a document aside does.
+    ResolvePictures(editor);
     aside.setTextWidth(600);
     (void)aside.documentLayout()->documentSize();
     (void)editor.documentLayout()->documentSize();
