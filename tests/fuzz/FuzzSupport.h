@@ -1,6 +1,8 @@
 #pragma once
 // What every fuzz target needs: an application object (documents lay out with fonts and the offscreen
 // platform), made once, and the input as Qt's types.
+#include "foundation/PvInputLimits.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -33,6 +35,20 @@ inline void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// Sets the process's limits once, for a target where a default makes single inputs slow under the
+// sanitizers: change gets the defaults to lower.
+template <typename Change>
+void limitOnce(Change change)
+{
+    static const bool done = [&] {
+        pv::TPvInputLimits limits;
+        change(limits);
+        pv::SetInputLimits(limits);
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace pvfuzz

@@ -1,7 +1,6 @@
 // The editor's stored content, as the content import and the clipboard read it: read aside, inserted into
 // an editor's document, laid out and saved back; what was saved must read again.
 #include "editor/PvQjEditorContent.h"
-#include "foundation/PvInputLimits.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -49,13 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pvfuzz::ensureApplication();
     // Tables up to the default cells take seconds to lay out (a minute under the sanitizers): a smaller
     // limit keeps each input quick and still reaches it.
-    static const bool limited = [] {
-        pv::TPvInputLimits limits;
-        limits.TableCells = 2000;
-        pv::SetInputLimits(limits);
-        return true;
-    }();
-    (void)limited;
+    pvfuzz::limitOnce([](pv::TPvInputLimits& l) {
+        l.TableCells = 2000;
+    });
     QTextDocument aside;
     if (!ReadInto(pvfuzz::bytes(data, size), aside))
         return 0;

@@ -1,7 +1,6 @@
 // HTML import as the editor does it: decoded, read aside by the converter, inserted at the caret of an
 // editor's document and laid out.
 #include "editor/PvQjHTMLConverter.h"
-#include "foundation/PvInputLimits.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,13 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every level of tables within cells doubles the layout's time: at the default depth a few hundred
     // bytes take half a second here and ten under the sanitizers. A smaller limit keeps each input quick
     // and still reaches it.
-    static const bool limited = [] {
-        pv::TPvInputLimits limits;
-        limits.TableDepth = 4;
-        pv::SetInputLimits(limits);
-        return true;
-    }();
-    (void)limited;
+    pvfuzz::limitOnce([](pv::TPvInputLimits& l) {
+        l.TableDepth = 4;
+    });
     TPvQjHTMLConverter conv;
     // The editor gives every picture an image, a placeholder when it has none to read.
     conv.ImportPictures = [](const QStringList& sources, const QString&) {

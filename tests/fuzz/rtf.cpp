@@ -1,7 +1,6 @@
 // RTF a user opens or imports into an entry: read at the caret of a document with text and an undo
 // history, as the editor does, then laid out both as the editor shows it and in pages.
 #include "editor/PvQjRTF.h"
-#include "foundation/PvInputLimits.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,14 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Tables up to the default cells are read in seconds, but laid out in a minute under the
     // sanitizers, and pictures of the default area take seconds to paint there: smaller limits keep
     // each input quick and still reach them.
-    static const bool limited = [] {
-        pv::TPvInputLimits limits;
-        limits.TableCells = 2000;
-        limits.PictureArea = 4000000;
-        pv::SetInputLimits(limits);
-        return true;
-    }();
-    (void)limited;
+    pvfuzz::limitOnce([](pv::TPvInputLimits& l) {
+        l.TableCells = 2000;
+        l.PictureArea = 4000000;
+    });
     QTextDocument doc;
     QTextCursor(&doc).insertText(QStringLiteral("Before the import"));
     doc.clearUndoRedoStacks();
