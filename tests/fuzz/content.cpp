@@ -46,10 +46,11 @@ bool ReadInto(const QByteArray& bytes, QTextDocument& doc)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     pvfuzz::ensureApplication();
-    // Tables up to the default cells take seconds to lay out (a minute under the sanitizers): a smaller
-    // limit keeps each input quick and still reaches it.
+    // Tables up to the default cells, or nested to the default depth, take seconds to lay out here and
+    // far longer under the sanitizers: smaller limits keep each input quick and still reach them.
     pvfuzz::limitOnce([](pv::TPvInputLimits& l) {
         l.TableCells = 2000;
+        l.TableDepth = 4;
     });
     QTextDocument aside;
     if (!ReadInto(pvfuzz::bytes(data, size), aside))
