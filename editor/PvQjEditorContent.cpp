@@ -1,4 +1,5 @@
 #include "editor/PvQjEditorContent.h"
+#include "editor/PvQjTableLimits.h"
 
 #include "foundation/PvInputLimits.h"
 
@@ -634,6 +635,8 @@ void TPvQjEditorContent::ReadChecked(QIODevice* in, QTextDocument* doc, const TP
     }
     block.endEditBlock();
     doc->setUndoRedoEnabled(undo);
+    // Before anything lays it out: spans and nesting can multiply what the cells counted above cost.
+    PvQjCheckTables(*doc, pv::InputLimits());
     if (flags & kFlagBodies) {
         const qint64 area = pv::InputLimits().PictureArea;
         quint32 count = 0;

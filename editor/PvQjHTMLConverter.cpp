@@ -2,6 +2,7 @@
 
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTextIO.h"
+#include "editor/PvQjTableLimits.h"
 #include "foundation/PvInputLimits.h"
 
 #include <QFile>
@@ -85,8 +86,8 @@ bool MayBeBlock(const QString& name)
 // Where Qt's HTML reader attaches an element it opens, as a path of open element names from the
 // page down: it closes what the element may not stand in and opens the table and row a lone cell
 // lacks. Elements it reads as inline are passed over by a paragraph only while no style can make
-// them blocks (displayStyled).
-void OpenAsQtDoes(std::vector<QString>& path, const QString& name, bool displayStyled)
+// them blocks (displayStyled). Returns where the elements it opened start in the path.
+std::size_t OpenAsQtDoes(std::vector<QString>& path, const QString& name, bool displayStyled)
 {
     const auto find = [&](std::size_t from, auto&& match) {
         for (std::size_t i = from; i-- > 0;)
@@ -95,6 +96,7 @@ void OpenAsQtDoes(std::vector<QString>& path, const QString& name, bool displayS
         return std::size_t(0);
     };
     std::size_t p = path.size(); // the parent is path[p - 1]; 0 is the page itself
+    const std::size_t before = p;
     if (name == QLatin1String("td") && !find(p, [](const QString& n) { return n == QLatin1String("tr"); })) {
         path.resize(p);
         path.push_back(QStringLiteral("table"));
@@ -128,14 +130,129 @@ void OpenAsQtDoes(std::vector<QString>& path, const QString& name, bool displayS
             name == QLatin1String("caption"))
             return parent == QLatin1String("table");
         if (name == QLatin1String("body"))
-            return parent == QLatin1String("html");
+            return parent != QLatin1String("head");
         return true;
     };
     while (p > 0 && !allowedIn(path[p - 1]))
         --p;
     path.resize(p);
     path.push_back(name);
+    return std::min(p, before);
 }
+
+// A span attribute of a cell, as an upper bound of what Qt reads: 1 when none.
+std::int64_t SpanAttribute(QStringView tag, QLatin1String attribute, std::int64_t cap)
+{
+    std::int64_t span = 1;
+    for (qsizetype at = tag.indexOf(attribute, 0, Qt::CaseInsensitive); at >= 0;
+         at = tag.indexOf(attribute, at + 1, Qt::CaseInsensitive)) {
+        qsizetype k = at + attribute.size();
+        while (k < tag.size() && (tag[k].isSpace() || tag[k] == u'=' || tag[k] == u'"' || tag[k] == u'\'' || tag[k] == u'+'))
+            ++k;
+        std::int64_t value = 0;
+        for (; k < tag.size() && tag[k] >= u'0' && tag[k] <= u'9'; ++k)
+            value = std::min(cap, value * 10 + (tag[k].unicode() - u'0'));
+        span = std::max(span, value);
+    }
+    return span;
+}
+
+// The cells of the tables Qt's importer makes: every table is a full grid of its rows times its
+// widest row, a cell taking its column span and the columns rows above still span.
+class TTableCells {
+public:
+    explicit TTableCells(std::int64_t limit) : m_limit(limit) {}
+
+    // The path was cut to size: the tables past it are closed.
+    void CutTo(std::size_t size)
+    {
+        while (!m_open.empty() && m_open.back().At >= size) {
+            m_done += Grid(m_open.back());
+            m_open.pop_back();
+        }
+    }
+
+    // path[at] was opened, with the attributes of its tag.
+    void Opened(const std::vector<QString>& path, std::size_t at, QStringView tag)
+    {
+        const QString& name = path[at];
+        if (name == QLatin1String("table")) {
+            m_open.emplace_back().At = at;
+        } else if (name == QLatin1String("tr") && at > 0) {
+            std::size_t table = at - 1;
+            if (path[table] == QLatin1String("thead") || path[table] == QLatin1String("tbody") ||
+                path[table] == QLatin1String("tfoot"))
+                --table;
+            if (m_open.empty() || m_open.back().At != table || path[table] != QLatin1String("table"))
+                return;
+            TTable& t = m_open.back();
+            t.RowAt = at;
+            t.InRow = 0;
+            ++t.Rows;
+            Check();
+        } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+            // Whatever table Qt puts it in, that table is at least this wide.
+            const std::int64_t columns = SpanAttribute(tag, QLatin1String("colspan"), m_limit + 1);
+            if (columns > m_limit)
+                Refuse();
+            if (at == 0)
+                return;
+            auto t = std::find_if(m_open.rbegin(), m_open.rend(), [&](const TTable& o) { return o.RowAt == at - 1; });
+            if (t == m_open.rend())
+                return;
+            // Qt passes over a cell still spanning from a row above by that cell's whole width, even
+            // from the middle of it.
+            const std::int64_t row = t->Rows - 1;
+            while (t->InRow < std::int64_t(t->Spans.size()) && t->Spans[t->InRow].EndRow > row)
+                t->InRow = std::min(t->InRow + t->Spans[t->InRow].Columns, m_limit + 1);
+            const std::int64_t first = t->InRow;
+            const std::int64_t rows = SpanAttribute(tag, QLatin1String("rowspan"), m_limit + 1);
+            t->InRow = std::min(first + columns, m_limit + 1);
+            t->Columns = std::max(t->Columns, t->InRow);
+            Check();
+            if (std::int64_t(t->Spans.size()) < t->InRow)
+                t->Spans.resize(t->InRow);
+            for (std::int64_t i = first; i < t->InRow; ++i)
+                t->Spans[i] = {row + rows, columns};
+        }
+    }
+
+private:
+    struct TTable {
+        std::size_t At = 0;
+        std::size_t RowAt = std::size_t(-1);
+        std::int64_t Rows = 0;
+        std::int64_t Columns = 0;
+        std::int64_t InRow = 0;
+        // The last cell over each column: the row it spans to (exclusive) and its width.
+        struct TSpan {
+            std::int64_t EndRow = 0;
+            std::int64_t Columns = 1;
+        };
+        std::vector<TSpan> Spans;
+    };
+
+    static std::int64_t Grid(const TTable& t) { return t.Rows * t.Columns; }
+
+    void Check() const
+    {
+        std::int64_t cells = m_done;
+        for (const TTable& t : m_open)
+            cells += Grid(t);
+        if (cells > m_limit)
+            Refuse();
+    }
+
+    [[noreturn]] void Refuse() const
+    {
+        throw EPvQjHTMLLimitError(pv::InputLimitMessage(QStringLiteral("The number of the HTML's table cells"),
+                                                        QStringLiteral("Table Cells"), m_limit));
+    }
+
+    std::int64_t m_limit;
+    std::int64_t m_done = 0;
+    std::vector<TTable> m_open;
+};
 
 QString Truncated()
 {
@@ -181,7 +298,32 @@ void ClearFrameBackgrounds(QTextFrame* frame)
         ClearFrameBackgrounds(child);
 }
 
+// Qt's layout of what it read, not the markup, says what the tables cost.
+void CheckTables(const QTextDocument& doc)
+{
+    try {
+        PvQjCheckTables(doc, pv::InputLimits());
+    } catch (const pv::EInputLimit& e) {
+        throw EPvQjHTMLLimitError(e.message());
+    }
+}
+
 } // namespace
+
+void TPvQjHTMLConverter::CheckPastedMarkup(const QString& html)
+{
+    try {
+        PrepareMarkup(html);
+    } catch (const EPvQjHTMLLimitError&) {
+        throw;
+    } catch (const EPvQjHTMLError&) {
+        // A fragment without the end of its page is still Qt's to read.
+    }
+    TAsideDocument aside;
+    aside.setUndoRedoEnabled(false);
+    aside.setHtml(html);
+    CheckTables(aside);
+}
 
 QString TPvQjHTMLConverter::DecodeHTML(const QByteArray& bytes)
 {
@@ -211,6 +353,7 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
     // A style may make any element a block, which changes how paragraphs nest.
     const bool displayStyled = html.contains(QLatin1String("display"), Qt::CaseInsensitive);
     std::vector<QString> stack;
+    TTableCells cells(pv::InputLimits().TableCells);
     bool pageOpened = false, pageClosed = false;
     qsizetype i = 0, copied = 0; // html[copied, i) is still to be copied
     const auto copyTo = [&](qsizetype end) {
@@ -289,6 +432,7 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
             for (auto s = stack.size(); s-- > 0;)
                 if (stack[s] == closed) {
                     stack.resize(s);
+                    cells.CutTo(s);
                     break;
                 }
             continue;
@@ -314,9 +458,14 @@ QString TPvQjHTMLConverter::PrepareMarkup(const QString& html)
         }
         // Qt's reader knows struck text by the name it is given above.
         const bool struck = name == QLatin1String("strike") || name == QLatin1String("del");
-        OpenAsQtDoes(stack, struck ? QStringLiteral("s") : name, displayStyled);
-        if (IsLeafElement(name) || selfClosed)
+        const std::size_t opened = OpenAsQtDoes(stack, struck ? QStringLiteral("s") : name, displayStyled);
+        cells.CutTo(opened);
+        for (std::size_t at = opened; at < stack.size(); ++at)
+            cells.Opened(stack, at, at + 1 == stack.size() ? QStringView(html).mid(k, j - k) : QStringView());
+        if (IsLeafElement(name) || selfClosed) {
             stack.pop_back();
+            cells.CutTo(stack.size());
+        }
         if (std::int64_t(stack.size()) > maxDepth)
             throw EPvQjHTMLLimitError(pv::InputLimitMessage(QStringLiteral("The nesting of the HTML"),
                                                        QStringLiteral("Document Depth"), maxDepth));
@@ -368,6 +517,7 @@ void TPvQjHTMLConverter::ConvertHTMLText(const QString& html, const QString& fol
     aside.setUndoRedoEnabled(false);
     aside.setDefaultFont(m_font);
     aside.setHtml(markup);
+    CheckTables(aside);
 
     // One walk over the runs: pictures through the import step, links through the link-reading step,
     // anchors by name become bookmarks.

@@ -69,8 +69,11 @@ public:
     // The markup as Qt's importer should read it: a "<" of the text escaped, scripts left out, struck
     // text by the tag the importer knows. Throws EPvQjHTMLError when the markup ends inside a tag or
     // comment, lacks the end of an opened page, or nests deeper, as the importer nests it, than the
-    // input limit "Document Depth" (EPvQjHTMLLimitError then, as for "Table Depth").
+    // input limit "Document Depth" (EPvQjHTMLLimitError then, as for "Table Depth" and "Table Cells").
     static QString PrepareMarkup(const QString& html);
+    // Whether Qt may read a pasted page or fragment as it stands: PrepareMarkup's limits, then the
+    // tables Qt reads from it against "Table Depth" and "Table Cells". Throws EPvQjHTMLLimitError.
+    static void CheckPastedMarkup(const QString& html);
 
 private:
     QFont m_font;

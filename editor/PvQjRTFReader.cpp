@@ -3,6 +3,7 @@
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTagUtils.h"
 #include "editor/PvQjRVEditor.h"
+#include "editor/PvQjTableLimits.h"
 #include "foundation/PvInputLimits.h"
 
 #include <QBuffer>
@@ -1124,6 +1125,7 @@ bool ReadInto(const QByteArray& data, QTextDocument& doc, QString& error)
     try {
         Reader reader(data, doc);
         reader.Run();
+        PvQjCheckTables(doc, pv::InputLimits());
         return true;
     } catch (const RtfFailure& f) {
         error = f.Message;

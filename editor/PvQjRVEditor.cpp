@@ -267,15 +267,13 @@ protected:
         }
         if (source->hasHtml()) {
             try {
-                TPvQjHTMLConverter::PrepareMarkup(source->html());
+                TPvQjHTMLConverter::CheckPastedMarkup(source->html());
             } catch (const EPvQjHTMLLimitError&) {
-                // Qt's reader would nest it past the limit (minutes on this thread): its text alone.
+                // Past a limit Qt's reader or layout takes minutes on this thread: its text alone.
                 QMimeData text;
                 text.setText(source->text());
                 QTextEdit::insertFromMimeData(&text);
                 return;
-            } catch (const EPvQjHTMLError&) {
-                // Fragments without the end of their page are Qt's to read.
             }
         }
         QTextEdit::insertFromMimeData(source);

@@ -199,6 +199,7 @@ TEST(ContentHostile, CellSpansComeFromTheTableOnly)
 }
 
 // Nesting, table cells and picture sizes just under each limit read; just over, the limit is named.
+// Cells count as the layout repeats them: a cell spanning rows once per row for each paragraph.
 TEST(ContentHostile, LimitsJustUnderReadJustOverAreNamed)
 {
     pv::TPvInputLimits limits;
@@ -236,6 +237,22 @@ TEST(ContentHostile, LimitsJustUnderReadJustOverAreNamed)
         }
         return s.bytes();
     };
+    // 4 rows by 2, the first cell spanning all rows with n paragraphs: 8 cells + 3 more rows times n.
+    const auto rowSpan = [](int paragraphs) {
+        Stream s;
+        s.w << quint8(2) << qint32(Stream::Table) << qint32(4) << qint32(2);
+        s.w << qint32(0) << qint32(0) << qint32(4) << qint32(1) << qint32(Stream::Char);
+        for (int i = 0; i < paragraphs; ++i)
+            s.block();
+        s.end();
+        for (int r = 0; r < 4; ++r) {
+            s.w << qint32(r) << qint32(1) << qint32(1) << qint32(1) << qint32(Stream::Char);
+            s.block();
+            s.end();
+        }
+        s.w << qint32(-1);
+        return s.bytes();
+    };
     const auto bodyPicture = [](int w, int h) {
         Stream s;
         QTextImageFormat img;
@@ -262,6 +279,7 @@ TEST(ContentHostile, LimitsJustUnderReadJustOverAreNamed)
         {"nested frames", nested(5), nested(6), "\"Document Depth\" of 6"},
         {"cells of all tables", tables(0), tables(1), "\"Table Cells\" of 12"},
         {"tables in cells", nestedTables(3), nestedTables(4), "\"Table Depth\" of 3"},
+        {"a row span's paragraphs, once per row", rowSpan(1), rowSpan(2), "\"Table Cells\" of 12"},
         {"picture body", bodyPicture(10, 10), bodyPicture(11, 10), "\"Picture Area\" of 100"},
         {"picture's stated size", statedPicture(20, 5), statedPicture(20, 6), "\"Picture Area\" of 100"},
     };

@@ -68,12 +68,75 @@ TEST(HTMLHostile, TablesInCellsAreBoundedByTheirLimit)
     pv::TPvInputLimits limits;
     limits.TableDepth = 3;
     const LimitsScope scope(limits);
-    for (const QString& level : {QStringLiteral("<table><tr><td>"), QStringLiteral("<td><u>a</tr>")}) {
+    // The last: a page opened within a cell keeps the cell open past its row's end.
+    for (const QString& level : {QStringLiteral("<table><tr><td>"), QStringLiteral("<td><u>a</tr>"),
+                                 QStringLiteral("<td>x</tr><body>")}) {
         SCOPED_TRACE(level.toStdString());
         EXPECT_EQ(ConvertError(level.repeated(3) + QStringLiteral("end")).toStdString(), "");
         const QString over = ConvertError(level.repeated(4) + QStringLiteral("end"));
         EXPECT_TRUE(over.contains(QLatin1String("\"Table Depth\" of 3"))) << over.toStdString();
     }
+}
+
+// Cells are counted as Qt builds and lays out its tables: every table a full grid of its rows by its
+// widest row, a table within a cell twice, and a cell spanning rows once per row for each paragraph.
+// As many as the limit read; one step more is refused with the limit's name.
+TEST(HTMLHostile, TableCellsAsQtLaysThemOutAreBounded)
+{
+    pv::TPvInputLimits limits;
+    limits.TableCells = 100;
+    const LimitsScope scope(limits);
+    const auto table = [](const QString& rows) { return QStringLiteral("<table>") + rows + QStringLiteral("</table>"); };
+    const auto row = [](int cells) { return QStringLiteral("<tr>") + QStringLiteral("<td>c</td>").repeated(cells) + QStringLiteral("</tr>"); };
+    // One wide row makes every row as wide: 20 columns by n rows.
+    const auto wide = [&](int rows) { return table(QStringLiteral("<tr><td colspan=\"20\">w</td></tr>") + row(1).repeated(rows - 1)); };
+    // Columns still spanned from a row above push a row's cells right: 4 + 6 columns by n rows.
+    const auto pushed = [&](int rows) {
+        return table(QStringLiteral("<tr><td rowspan=2>s</td>") + QStringLiteral("<td>c</td>").repeated(3) + QStringLiteral("</tr>") +
+                     QStringLiteral("<tr>") + QStringLiteral("<td>c</td>").repeated(9) + QStringLiteral("</tr>") + row(1).repeated(rows - 2));
+    };
+    // A 1 x 1 table holding a table of n rows of 7 cells: 1 + 2 x 7n.
+    const auto nested = [&](int rows) { return table(QStringLiteral("<tr><td>") + table(row(7).repeated(rows)) + QStringLiteral("</td></tr>")); };
+    // A cell spanning 10 rows with n paragraphs beside 10 single cells: 20 + 9n.
+    const auto spanning = [&](int paragraphs) {
+        return table(QStringLiteral("<tr><td rowspan=10>") + QStringLiteral("<p>p</p>").repeated(paragraphs) +
+                     QStringLiteral("</td><td>c</td></tr>") + row(1).repeated(9));
+    };
+    struct Case {
+        const char* name;
+        QString under, over;
+        bool grid; // refused from the markup, before Qt builds the grid
+    };
+    const Case cases[] = {
+        {"a grid", table(row(10).repeated(10)), table(row(10).repeated(10) + row(1)), true},
+        {"all tables together", table(row(10).repeated(5)).repeated(2), table(row(10).repeated(5)).repeated(2) + table(row(1)),
+         true},
+        {"a column span", wide(5), wide(6), true},
+        // 9 rows: 90 cells and the span's second row.
+        {"columns spanned from above", pushed(9), pushed(11), true},
+        {"a table in a cell", nested(7), nested(8), false},
+        {"a row span's paragraphs", spanning(8), spanning(9), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConvertError(c.under).toStdString(), "");
+        const QString over = ConvertError(c.over);
+        EXPECT_TRUE(over.contains(QLatin1String("\"Table Cells\" of 100"))) << over.toStdString();
+        if (c.grid)
+            EXPECT_THROW(TPvQjHTMLConverter::PrepareMarkup(c.over), EPvQjHTMLLimitError);
+    }
+}
+
+// A 40 KB page whose one wide cell makes Qt build two million cells is refused before Qt reads it,
+// at the default limits.
+TEST(HTMLHostile, AWideCellOverManyRowsIsRefusedBeforeQtBuildsIt)
+{
+    const QString html = QStringLiteral("<table><tr><td colspan=1000>w</td></tr>") +
+                         QStringLiteral("<tr><td>c</td></tr>").repeated(2000) + QStringLiteral("</table>");
+    EXPECT_THROW(TPvQjHTMLConverter::PrepareMarkup(html), EPvQjHTMLLimitError);
+    EXPECT_TRUE(ConvertError(html).contains(QLatin1String("\"Table Cells\" of 100000")));
+    // A cell wider than the limit is refused wherever Qt may put it.
+    EXPECT_THROW(TPvQjHTMLConverter::PrepareMarkup(QStringLiteral("<th colspan=\"100001\">h</th>")), EPvQjHTMLLimitError);
 }
 
 // Long pages whose elements Qt's reader closes by itself stay flat and read.
@@ -120,17 +183,28 @@ TEST(HTMLHostile, PastedHTMLPastTheLimitPastesItsTextAlone)
 {
     pv::TPvInputLimits limits;
     limits.DocumentDepth = 20;
+    limits.TableCells = 100;
     const LimitsScope scope(limits);
+    // A table of n rows in a cell: 1 + 2n cells as Qt lays it out, n + 1 as the markup reads.
+    const auto nested = [](int rows) {
+        return QStringLiteral("<table><tr><td><table>") + QStringLiteral("<tr><td>c</td></tr>").repeated(rows) +
+               QStringLiteral("</table></td></tr></table>");
+    };
     struct Case {
+        const char* name;
         QString html;
         bool bold;
     };
     const Case cases[] = {
-        {QStringLiteral("<b>Pasted</b>") + QStringLiteral("<input>").repeated(15), true},
-        {QStringLiteral("<b>Pasted</b>") + QStringLiteral("<input>").repeated(25), false},
+        {"nesting under the limit", QStringLiteral("<b>Pasted</b>") + QStringLiteral("<input>").repeated(15), true},
+        {"nesting past the limit", QStringLiteral("<b>Pasted</b>") + QStringLiteral("<input>").repeated(25), false},
+        {"cells under the limit", QStringLiteral("<b>Pasted</b>") + nested(40), true},
+        {"cells past the limit", QStringLiteral("<b>Pasted</b>") + nested(60), false},
+        {"cells past the limit in a page without its end",
+         QStringLiteral("<html><body><b>Pasted</b>") + nested(60), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bold ? "under the limit" : "past the limit");
+        SCOPED_TRACE(c.name);
         Engine e;
         auto* data = new QMimeData;
         data->setHtml(c.html);

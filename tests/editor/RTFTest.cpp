@@ -270,6 +270,7 @@ TEST(RTF, IndependentReaderReadsOurOutput)
     f.write(PvQjWriteRTF(source));
     f.close();
     QProcess unrtf;
+    unrtf.setWorkingDirectory(dir.path()); // it writes the pictures it meets beside itself
     unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--text"), file});
     ASSERT_TRUE(unrtf.waitForFinished(30000));
     const QString out = QString::fromUtf8(unrtf.readAllStandardOutput());

@@ -12,10 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     pvfuzz::ensureApplication();
-    // Every level of tables within cells doubles the layout's time: at the default depth a few hundred
-    // bytes take half a second here and ten under the sanitizers. A smaller limit keeps each input quick
-    // and still reaches it.
+    // Tables up to the default cells, or nested to the default depth, take seconds to lay out here and
+    // far longer under the sanitizers: smaller limits keep each input quick and still reach them.
     pvfuzz::limitOnce([](pv::TPvInputLimits& l) {
+        l.TableCells = 2000;
         l.TableDepth = 4;
     });
     TPvQjHTMLConverter conv;
