@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -313,4 +314,22 @@ TEST(CommandBar, ShortcutsWorkWhileTheirTabIsNotShown)
     w.bar->setMinimized(true);
     QTest::keyClick(&w.window, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(ran.count(), 1);
+}
+
+// Commands show pictures of the system's icon theme even where no desktop names one; a name the
+// theme lacks leaves the action's own icon.
+TEST(CommandIcons, ThemeIconsResolveWithoutADesktop)
+{
+    for (const char* name : {"document-save", "edit-copy", "format-text-bold", "insert-image"}) {
+        SCOPED_TRACE(name);
+        const QIcon icon = pv::CommandIcon(QString::fromLatin1(name));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+    }
+    QAction action;
+    QPixmap own(8, 8);
+    own.fill(Qt::red);
+    action.setIcon(QIcon(own));
+    pv::SetCommandIcon(&action, QStringLiteral("no-such-icon-anywhere"));
+    EXPECT_EQ(action.icon().pixmap(8, 8).toImage().pixel(0, 0), QColor(Qt::red).rgb());
 }
