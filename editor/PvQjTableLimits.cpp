@@ -51,17 +51,28 @@ private:
                             m_limits.TableDepth);
         const int rows = table->rows(), columns = table->columns();
         Add(Times(weight, Times(rows, columns)));
-        for (int r = 0; r < rows; ++r)
+        // Each level of nesting doubles the layout's work on what lies inside.
+        const std::int64_t inner = Times(weight, 2);
+        // Frames in cells of one row; those in cells spanning rows are walked with their cell below.
+        for (QTextFrame* child : table->childFrames()) {
+            const QTextTableCell cell = table->cellAt(child->firstPosition());
+            if (std::clamp(cell.rowSpan(), 1, rows - cell.row()) > 1)
+                continue;
+            if (auto* nested = qobject_cast<QTextTable*>(child))
+                Table(nested, depth + 1, inner);
+            else
+                Contents(child->begin(), child->end(), depth, inner);
+        }
+        // Cells spanning rows, found by comparing grid slots (cheap) rather than asking each cell its place.
+        for (int r = 0; r + 1 < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
-                if (cell.row() != r || cell.column() != c)
+                if (!(table->cellAt(r + 1, c) == cell) || (r > 0 && table->cellAt(r - 1, c) == cell) ||
+                    (c > 0 && table->cellAt(r, c - 1) == cell))
                     continue;
                 const int span = std::clamp(cell.rowSpan(), 1, rows - r);
-                // Each level of nesting doubles the layout's work on what lies inside.
-                const std::int64_t inner = Times(Times(weight, 2), span);
-                const std::int64_t blocks = Contents(cell.begin(), cell.end(), depth, inner);
-                if (span > 1)
-                    Add(Times(weight, Times(span - 1, blocks)));
+                const std::int64_t blocks = Contents(cell.begin(), cell.end(), depth, Times(inner, span));
+                Add(Times(weight, Times(span - 1, blocks)));
             }
     }
 
