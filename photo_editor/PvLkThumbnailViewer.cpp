@@ -1,9 +1,11 @@
 #include "photo_editor/PvLkThumbnailViewer.h"
 
 #include "photo_editor/PvLkGraphics.h"
+#include "photo_editor/PvLkHostWatcher.h"
 
 #include <QBuffer>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -186,6 +188,7 @@ TPvLkThumbnailViewer::~TPvLkThumbnailViewer()
 {
     if (m_source)
         m_source->removeListener(this);
+    delete m_hostWatcher.data();
     delete m_form.data();
 }
 
@@ -199,6 +202,12 @@ void TPvLkThumbnailViewer::ShowIn(QWidget* host)
     if (!host || !m_form)
         return;
     m_host = host;
+    delete m_hostWatcher.data();
+    // Entering the host puts the keyboard on the thumbnails.
+    m_hostWatcher = new TPvLkHostWatcher(host, {}, [this] {
+        if (m_form)
+            m_form->ThumbnailViewer->setFocus();
+    });
     m_form->setParent(host);
     m_form->show();
     SetBounds(host->height(), host->width());
@@ -266,6 +275,7 @@ void TPvLkThumbnailViewer::fill()
     }
     if (m_source->state() == pv::DataCursor::State::Insert)
         return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int image = fieldOf(*m_source, m_imageField);
     const int tag = fieldOf(*m_source, m_tagField);
     const int count = m_source->recordCount();
@@ -286,6 +296,7 @@ void TPvLkThumbnailViewer::fill()
     }
     if (grid->count() > 0)
         grid->item(0)->setSelected(true);
+    QGuiApplication::restoreOverrideCursor();
     if (m_onLoaded)
         m_onLoaded(count);
 }
