@@ -162,6 +162,7 @@ TfrmFullWindow::TfrmFullWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt
     m_slides = new QTimer(this);
     m_slides->setObjectName(QStringLiteral("tmr"));
     m_slides->setInterval(5000);
+    m_slides->setTimerType(Qt::PreciseTimer);
     connect(m_slides, &QTimer::timeout, this, [this] { Navigate(0); });
     m_mouse = new QTimer(this);
     m_mouse->setObjectName(QStringLiteral("tmrMouse"));
@@ -326,18 +327,6 @@ void TPvLkPhotoEditor::stopMovie()
     if (m_movie)
         m_movie->stop();
     m_movie.reset();
-}
-
-void TPvLkPhotoEditor::ShowFullWindow()
-{
-    m_fullWindow->show();
-    m_fullWindow->raise();
-    m_fullWindow->activateWindow();
-}
-
-QWidget* TPvLkPhotoEditor::FullWindow() const
-{
-    return m_fullWindow.get();
 }
 
 QWidget* TPvLkPhotoEditor::GetWindowHandle()

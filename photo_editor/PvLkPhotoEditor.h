@@ -113,9 +113,16 @@ public:
     // through the editor object (the view's mouse only scrolls). Empty: no selection.
     void SetSelection(const QRect& area) { m_selection = area.normalized(); }
     QRect GetSelection() const { return m_selection; }
-    // Shows the current picture in the full window, for the host's full-screen command.
-    void ShowFullWindow();
-    QWidget* FullWindow() const;
+    // Shows the current picture in the full window, for the host's full-screen command. Inline like the
+    // selection: the host reaches this object only through the library's interfaces.
+    void ShowFullWindow()
+    {
+        QWidget* window = FullWindow();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    QWidget* FullWindow() const { return m_fullWindow.get(); }
 
 private:
     bool viewReady() const { return m_form != nullptr; }

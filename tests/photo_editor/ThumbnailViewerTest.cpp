@@ -94,6 +94,18 @@ TEST_F(ThumbnailViewer, FollowsItsCursorAndReportsKeysOfTheSelection)
     EXPECT_EQ(loaded.back(), 0);
 }
 
+// Entering the host puts the keyboard on the thumbnails, so Delete and Enter reach them at once.
+TEST_F(ThumbnailViewer, EnteringTheHostGivesTheThumbnailsTheKeyboard)
+{
+    viewer->SetDataSource(cursor.get());
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    host.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(deleted, (std::vector<std::vector<int>>{{100}}));
+}
+
 TEST_F(ThumbnailViewer, KeysClicksAndRightClicksWorkOnTheSelection)
 {
     viewer->SetDataSource(cursor.get());
