@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QCursor>
 #include <QIcon>
@@ -399,9 +400,10 @@ TEST_F(PhotoEditor, AnimatedGifFromAStreamMovesFromACopyInTheWorkFolder)
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadOnly);
     stream.seek(bytes.size()); // read from the start wherever the caller left it
-    editor->LoadFromStream(&stream);
     QString work;
     service->GetAppTempDir(work);
+    QFile::remove(QDir(work).filePath("Photo.gif")); // the work folder outlives a test run
+    editor->LoadFromStream(&stream);
     EXPECT_EQ(pvtest::readFile(QDir(work).filePath("Photo.gif")), bytes);
 
     auto* view = editor->GetWindowHandle()->findChild<QAbstractScrollArea*>("PhotoView");
