@@ -377,7 +377,8 @@ void TPvLkPhotoEditor::CreateView(QWidget* parent)
 // The form fills the view size from the host's top left whatever moved it.
 void TPvLkPhotoEditor::formBack()
 {
-    if (m_form)
+    // Until the host gives a size the form keeps its own rather than collapsing.
+    if (m_form && m_viewWidth > 0 && m_viewHeight > 0)
         m_form->setGeometry(0, 0, m_viewWidth, m_viewHeight);
 }
 
