@@ -120,6 +120,7 @@ void TPvLkImageView::mousePressEvent(QMouseEvent* event)
     m_scrollAtPress = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
     m_dragged = false;
     QAbstractScrollArea::mousePressEvent(event);
+    emit mousePressed(event->button());
 }
 
 void TPvLkImageView::mouseMoveEvent(QMouseEvent* event)
@@ -136,6 +137,7 @@ void TPvLkImageView::mouseMoveEvent(QMouseEvent* event)
 void TPvLkImageView::mouseReleaseEvent(QMouseEvent* event)
 {
     QAbstractScrollArea::mouseReleaseEvent(event);
+    emit mouseReleased(event->button());
     if (!m_dragged && event->button() == Qt::LeftButton)
         emit clicked();
 }

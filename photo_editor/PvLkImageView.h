@@ -38,6 +38,9 @@ signals:
     void viewChanged();
     void clicked();
     void wheelZoomed();
+    // A mouse button went down or up over the picture.
+    void mousePressed(Qt::MouseButton button);
+    void mouseReleased(Qt::MouseButton button);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

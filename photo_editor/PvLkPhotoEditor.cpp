@@ -2,8 +2,10 @@
 
 #include "core/binder/PvJBinders.h"
 #include "photo_editor/PvLkGraphics.h"
+#include "photo_editor/PvLkHostWatcher.h"
 #include "photo_editor/PvLkImageView.h"
 #include "photo_editor/PvLkImaging.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMovie>
@@ -134,27 +137,32 @@ TfrmFullWindow::TfrmFullWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setIconSize(QSize(20, 20));
-    const auto add = [this](const char* name, const QString& text, int action) {
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const auto button = [this](const char* name, const QString& text, const char* icon) {
         QAction* a = m_toolBar->addAction(text);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, action] { Navigate(action); });
+        a->setToolTip(text);
+        pv::SetCommandIcon(a, QLatin1String(icon));
         return a;
     };
-    add("btnFist", QStringLiteral("First"), 2);
-    add("btnPrevious", QStringLiteral("Previous"), 1);
-    add("btnNext", QStringLiteral("Next"), 0);
-    add("btnLastly", QStringLiteral("Last"), 3);
+    const auto navigation = [this, button](const char* name, const QString& text, const char* icon, int action) {
+        connect(button(name, text, icon), &QAction::triggered, this, [this, action] { Navigate(action); });
+    };
+    navigation("btnFist", QStringLiteral("First"), "go-first", 2);
+    navigation("btnPrevious", QStringLiteral("Previous"), "go-previous", 1);
+    navigation("btnNext", QStringLiteral("Next"), "go-next", 0);
+    navigation("btnLastly", QStringLiteral("Last"), "go-last", 3);
     m_toolBar->addSeparator();
-    m_play = m_toolBar->addAction(QStringLiteral("Pause"));
-    m_play->setObjectName(QStringLiteral("btnPlay"));
+    m_play = button("btnPlay", QStringLiteral("Pause"), "media-playback-pause");
     connect(m_play, &QAction::triggered, this, &TfrmFullWindow::TogglePlay);
     m_toolBar->addSeparator();
-    QAction* close = m_toolBar->addAction(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("btnClose"));
-    connect(close, &QAction::triggered, this, &QWidget::close);
+    connect(button("btnClose", QStringLiteral("Close"), "window-close"), &QAction::triggered, this, &QWidget::close);
+    m_toolBar->adjustSize();
+    connect(m_view, &TPvLkImageView::imageChanged, this, &TfrmFullWindow::FitPicture);
     m_slides = new QTimer(this);
     m_slides->setObjectName(QStringLiteral("tmr"));
     m_slides->setInterval(5000);
+    m_slides->setTimerType(Qt::PreciseTimer);
     connect(m_slides, &QTimer::timeout, this, [this] { Navigate(0); });
     m_mouse = new QTimer(this);
     m_mouse->setObjectName(QStringLiteral("tmrMouse"));
@@ -173,6 +181,30 @@ void TfrmFullWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_toolBar->move(width() - m_toolBar->sizeHint().width(), 0);
     m_slides->start();
+    SetPlayPicture(true);
+    FitPicture();
+}
+
+void TfrmFullWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_toolBar->move(width() - m_toolBar->sizeHint().width(), 0);
+    FitPicture();
+}
+
+// A picture larger than the screen is shown whole, a smaller one at its own size.
+void TfrmFullWindow::FitPicture()
+{
+    m_view->setZoom(std::min(100.0, m_view->fitZoom()));
+}
+
+// The button shows what a press does: pause while the slides run, play while they stand.
+void TfrmFullWindow::SetPlayPicture(bool playing)
+{
+    m_play->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    m_play->setToolTip(m_play->text());
+    pv::SetCommandIcon(m_play, playing ? QStringLiteral("media-playback-pause") : QStringLiteral("media-playback-start"));
+    m_play->setProperty("playing", playing);
 }
 
 void TfrmFullWindow::Navigate(int action)
@@ -189,13 +221,12 @@ void TfrmFullWindow::Navigate(int action)
 
 void TfrmFullWindow::TogglePlay()
 {
-    if (m_slides->isActive()) {
+    const bool playing = m_play->property("playing").toBool();
+    if (playing)
         m_slides->stop();
-        m_play->setText(QStringLiteral("Play"));
-    } else {
+    else
         m_slides->start();
-        m_play->setText(QStringLiteral("Pause"));
-    }
+    SetPlayPicture(!playing);
 }
 
 void TfrmFullWindow::keyPressEvent(QKeyEvent* event)
@@ -267,6 +298,12 @@ TfrmPhotoEditor::TfrmPhotoEditor(QWidget* parent) : QWidget(parent)
     connect(ListBox1, &QListWidget::currentRowChanged, PhotoView, &TPvLkImageView::setDisplayFilter);
 }
 
+void TfrmPhotoEditor::closeEvent(QCloseEvent* event)
+{
+    emit closed();
+    QWidget::closeEvent(event);
+}
+
 // ---- editor object ----
 
 TPvLkPhotoEditor::TPvLkPhotoEditor()
@@ -280,9 +317,16 @@ TPvLkPhotoEditor::TPvLkPhotoEditor()
 
 TPvLkPhotoEditor::~TPvLkPhotoEditor()
 {
+    stopMovie();
+    delete m_hostWatcher.data();
+    delete m_form.data();
+}
+
+void TPvLkPhotoEditor::stopMovie()
+{
     if (m_movie)
         m_movie->stop();
-    delete m_form.data();
+    m_movie.reset();
 }
 
 QWidget* TPvLkPhotoEditor::GetWindowHandle()
@@ -296,7 +340,15 @@ void TPvLkPhotoEditor::CreateView(QWidget* parent)
         return;
     m_parent = parent;
     m_form = new TfrmPhotoEditor(parent);
+    // Entering the host brings the editor forward with the keyboard focus.
+    m_hostWatcher = new TPvLkHostWatcher(parent, {}, [this] {
+        if (m_form) {
+            m_form->raise();
+            m_form->PhotoView->setFocus();
+        }
+    });
     TPvLkImageView* view = m_form->PhotoView;
+    view->setFocusPolicy(Qt::StrongFocus);
     view->setWheelZoom(!m_viewOnly);
     view->zoomFilter = [this](double proposed) { return clampZoom(proposed); };
     QObject::connect(view, &TPvLkImageView::wheelZoomed, m_form, [this] { notify(); });
@@ -304,15 +356,43 @@ void TPvLkPhotoEditor::CreateView(QWidget* parent)
         if (m_parent)
             m_parent->setFocus();
     });
+    QObject::connect(view, &TPvLkImageView::imageChanged, m_form, [this] { formBack(); });
     QObject::connect(view, &TPvLkImageView::viewChanged, m_form, [this] {
-        if (!m_form)
-            return;
-        m_form->setGeometry(0, 0, m_viewWidth, m_viewHeight);
-        TPvLkImageView* v = m_form->PhotoView;
-        v->viewport()->setCursor(v->fitZoom() >= v->zoom() ? Qt::ArrowCursor : Qt::OpenHandCursor);
+        formBack();
+        notify();
+        applyCursor();
     });
+    QObject::connect(view, &TPvLkImageView::mousePressed, m_form, [this](Qt::MouseButton button) {
+        // Holding a picture larger than the view grabs it for scrolling.
+        TPvLkImageView* v = m_form->PhotoView;
+        if (button == Qt::LeftButton && v->fitZoom() < v->zoom())
+            v->viewport()->setCursor(Qt::ClosedHandCursor);
+    });
+    QObject::connect(view, &TPvLkImageView::mouseReleased, m_form, [this] { applyCursor(true); });
+    QObject::connect(m_form, &TfrmPhotoEditor::closed, m_form, [this] { stopMovie(); });
     m_form->show();
     showPicture();
+}
+
+// The form fills the view size from the host's top left whatever moved it.
+void TPvLkPhotoEditor::formBack()
+{
+    // Until the host gives a size the form keeps its own rather than collapsing.
+    if (m_form && m_viewWidth > 0 && m_viewHeight > 0)
+        m_form->setGeometry(0, 0, m_viewWidth, m_viewHeight);
+}
+
+// The open hand while part of the picture is out of sight, the arrow when all of it shows; the grabbing
+// hand stays until the button is released.
+void TPvLkPhotoEditor::applyCursor(bool dragEnded)
+{
+    if (!m_form)
+        return;
+    QWidget* port = m_form->PhotoView->viewport();
+    if (!dragEnded && port->cursor().shape() == Qt::ClosedHandCursor)
+        return;
+    const TPvLkImageView* v = m_form->PhotoView;
+    port->setCursor(v->fitZoom() >= v->zoom() ? Qt::ArrowCursor : Qt::OpenHandCursor);
 }
 
 void TPvLkPhotoEditor::SetViewSize(std::int32_t height, std::int32_t width)
@@ -332,16 +412,13 @@ void TPvLkPhotoEditor::SetZoomFilter(std::int32_t filter)
         m_form->PhotoView->setDisplayFilter(filter);
 }
 
-void TPvLkPhotoEditor::loadBytes(const QByteArray& data)
+void TPvLkPhotoEditor::loadBytes(const QByteArray& data, const QString& fileName)
 {
-    if (m_movie)
-        m_movie->stop();
-    m_movie.reset();
-    m_movieBuffer.reset();
-    m_movieBytes.reset();
+    stopMovie();
     m_undo.clear();
     m_redo.clear();
     m_watermark = QImage();
+    m_watermarkAt = QPoint();
     m_selection = QRect();
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
@@ -356,10 +433,15 @@ void TPvLkPhotoEditor::loadBytes(const QByteArray& data)
     applyViewMode();
     if (format.code == 2 && viewReady()) {
         // Animated GIFs move: the frames are shown, the picture edited stays the first one.
-        m_movieBytes = std::make_unique<QByteArray>(data);
-        m_movieBuffer = std::make_unique<QBuffer>(m_movieBytes.get());
-        m_movieBuffer->open(QIODevice::ReadOnly);
-        m_movie = std::make_unique<QMovie>(m_movieBuffer.get(), QByteArray("gif"));
+        QString played = fileName;
+        if (played.isEmpty()) {
+            played = QDir(m_workFolder).filePath(QStringLiteral("Photo.gif"));
+            QFile copy(played);
+            if (m_workFolder.isEmpty() || !copy.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || copy.write(data) != data.size())
+                return;
+        }
+        m_movie = std::make_unique<QMovie>(played, QByteArray("gif"));
         if (m_movie->frameCount() > 1) {
             QObject::connect(m_movie.get(), &QMovie::frameChanged, m_form, [this](int) {
                 if (m_form && m_movie)
@@ -373,7 +455,7 @@ void TPvLkPhotoEditor::loadBytes(const QByteArray& data)
 void TPvLkPhotoEditor::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
-    loadBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    loadBytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), fileName);
 }
 
 void TPvLkPhotoEditor::LoadFromStream(QIODevice* stream)
@@ -612,8 +694,7 @@ void TPvLkPhotoEditor::AutoSharpen()
 
 void TPvLkPhotoEditor::Clear()
 {
-    if (m_movie)
-        m_movie->stop();
+    stopMovie();
     m_picture = QImage();
     m_watermark = QImage();
     m_selection = QRect();

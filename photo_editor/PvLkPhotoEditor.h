@@ -30,6 +30,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -37,6 +38,8 @@ private:
     void TogglePlay();
     void RevealToolBar();
     void MouseTick();
+    void SetPlayPicture(bool playing);
+    void FitPicture();
 
     TPvLkImageView* m_view;
     QToolBar* m_toolBar;
@@ -53,6 +56,12 @@ public:
     explicit TfrmPhotoEditor(QWidget* parent);
     TPvLkImageView* PhotoView;
     QListWidget* ListBox1;
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 class TPvLkPhotoEditor final : public pv::InterfacedObject<IPvLkPhotoEditor> {
@@ -104,10 +113,24 @@ public:
     // through the editor object (the view's mouse only scrolls). Empty: no selection.
     void SetSelection(const QRect& area) { m_selection = area.normalized(); }
     QRect GetSelection() const { return m_selection; }
+    // Shows the current picture in the full window, for the host's full-screen command. Inline like the
+    // selection: the host reaches this object only through the library's interfaces.
+    void ShowFullWindow()
+    {
+        QWidget* window = FullWindow();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    QWidget* FullWindow() const { return m_fullWindow.get(); }
 
 private:
     bool viewReady() const { return m_form != nullptr; }
-    void loadBytes(const QByteArray& bytes);
+    // A GIF from a stream is played from a copy in the work folder, one from a file from that file.
+    void loadBytes(const QByteArray& bytes, const QString& fileName = {});
+    void stopMovie();
+    void formBack();
+    void applyCursor(bool dragEnded = false);
     void showPicture();
     void applyViewMode();
     void notify();
@@ -135,6 +158,5 @@ private:
     std::vector<std::pair<QString, QImage>> m_undo;
     std::vector<std::pair<QString, QImage>> m_redo;
     std::unique_ptr<QMovie> m_movie;
-    std::unique_ptr<QByteArray> m_movieBytes;
-    std::unique_ptr<class QBuffer> m_movieBuffer;
+    QPointer<QObject> m_hostWatcher;
 };

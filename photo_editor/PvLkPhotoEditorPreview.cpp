@@ -1,37 +1,12 @@
 #include "photo_editor/PvLkPhotoEditorPreview.h"
 
 #include "photo_editor/PvLkGraphics.h"
+#include "photo_editor/PvLkHostWatcher.h"
 #include "photo_editor/PvLkImageView.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QVBoxLayout>
-
-namespace {
-
-// Follows the host's size and focus.
-class HostWatcher : public QObject {
-public:
-    HostWatcher(QObject* parent, std::function<void()> resized, std::function<void()> entered)
-        : QObject(parent), m_resized(std::move(resized)), m_entered(std::move(entered))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            m_resized();
-        else if (event->type() == QEvent::FocusIn)
-            m_entered();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_resized, m_entered;
-};
-
-} // namespace
 
 TfrmPhotoPreview::TfrmPhotoPreview(QWidget* parent) : QWidget(parent)
 {
@@ -62,7 +37,7 @@ void TPvLkPhotoEditorPreviewClass::ShowInWindow(QWidget* host)
         if (m_host)
             m_host->setFocus();
     });
-    m_watcher = new HostWatcher(
+    m_watcher = new TPvLkHostWatcher(
         host, [this] { if (m_host) applyHostSize(m_host->height(), m_host->width()); },
         [this] {
             if (m_form) {
@@ -70,7 +45,6 @@ void TPvLkPhotoEditorPreviewClass::ShowInWindow(QWidget* host)
                 m_form->ImageEnView->setFocus();
             }
         });
-    host->installEventFilter(m_watcher);
     m_form->show();
     m_shown = true;
     applyHostSize(host->height(), host->width());

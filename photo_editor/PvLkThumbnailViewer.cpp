@@ -1,9 +1,11 @@
 #include "photo_editor/PvLkThumbnailViewer.h"
 
 #include "photo_editor/PvLkGraphics.h"
+#include "photo_editor/PvLkHostWatcher.h"
 
 #include <QBuffer>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -37,6 +39,49 @@ public:
 
 private:
     std::vector<std::int32_t> m_keys;
+};
+
+// The pictures a thumbnail is framed with in the first style: a white mount with a grey edge and a shadow
+// on the right and at the bottom, and the shortcut sign of linked pictures.
+struct FramePieces {
+    QImage shortCut{11, 11, QImage::Format_ARGB32};
+    QImage left{6, 118, QImage::Format_ARGB32};
+    QImage top{133, 5, QImage::Format_ARGB32};
+    QImage right{9, 118, QImage::Format_ARGB32};
+    QImage bottom{133, 8, QImage::Format_ARGB32};
+
+    FramePieces()
+    {
+        const QColor edge(0xC6, 0xC6, 0xC6);
+        const QColor shadow[] = {QColor(0, 0, 0, 60), QColor(0, 0, 0, 30), QColor(0, 0, 0, 12)};
+        for (QImage* piece : {&left, &top, &right, &bottom})
+            piece->fill(Qt::white);
+        for (int y = 0; y < left.height(); ++y)
+            left.setPixelColor(0, y, edge);
+        for (int x = 0; x < top.width() - 3; ++x)
+            top.setPixelColor(x, 0, edge);
+        top.setPixelColor(0, 0, edge);
+        for (int x = top.width() - 3; x < top.width(); ++x)
+            for (int y = 0; y < top.height(); ++y)
+                top.setPixelColor(x, y, Qt::transparent);
+        for (int y = 0; y < right.height(); ++y) {
+            right.setPixelColor(5, y, edge);
+            for (int i = 0; i < 3; ++i)
+                right.setPixelColor(6 + i, y, shadow[i]);
+        }
+        for (int x = 0; x < bottom.width(); ++x) {
+            bottom.setPixelColor(x, 4, x < 130 ? edge : shadow[0]);
+            for (int i = 0; i < 3; ++i)
+                bottom.setPixelColor(x, 5 + i, x < 2 ? QColor(Qt::transparent) : shadow[i]);
+        }
+        shortCut.fill(Qt::white);
+        QPainter p(&shortCut);
+        p.setPen(Qt::black);
+        p.drawRect(0, 0, 10, 10);
+        p.drawLine(3, 7, 7, 3);
+        p.drawLine(4, 3, 7, 3);
+        p.drawLine(7, 3, 7, 6);
+    }
 };
 
 } // namespace
@@ -138,21 +183,18 @@ private:
                 const QSize fit = picture.size().scaled(r.size() - QSize(16, 16), Qt::KeepAspectRatio);
                 p->drawImage(QRect(r.center() - QPoint(fit.width() / 2, fit.height() / 2), fit), picture);
             }
+            const int L = r.left(), T = r.top();
             if (m_grid->style == 0) {
-                p->setPen(QColor(0xC6, 0xC6, 0xC6));
-                p->drawRect(r.adjusted(0, 0, -1, -1));
+                p->drawImage(L, T + 5, m_frame.left);
+                p->drawImage(L, T, m_frame.top);
+                p->drawImage(L + 124, T + 5, m_frame.right);
+                p->drawImage(L, T + 123, m_frame.bottom);
             } else if (m_grid->borderWidth > 0) {
                 p->setPen(QPen(m_grid->borderColour, m_grid->borderWidth));
                 p->drawRect(r.adjusted(0, 0, -1, -1));
             }
-            if (index.data(kTagRole).toInt() != 0) {
-                // The shortcut sign: a small arrow in a white square.
-                const QPoint at = r.topLeft() + (m_grid->style == 0 ? QPoint(104, 103) : QPoint(98, 98));
-                p->fillRect(QRect(at, QSize(11, 11)), Qt::white);
-                p->setPen(Qt::black);
-                p->drawRect(QRect(at, QSize(10, 10)));
-                p->drawLine(at + QPoint(3, 7), at + QPoint(7, 3));
-            }
+            if (index.data(kTagRole).toInt() != 0)
+                p->drawImage(m_grid->style == 0 ? QPoint(L + 104, T + 103) : QPoint(L + 98, T + 98), m_frame.shortCut);
             if (option.state & QStyle::State_Selected) {
                 p->setPen(QPen(m_grid->selectionColour, 3));
                 p->drawRect(r.adjusted(1, 1, -2, -2));
@@ -161,6 +203,7 @@ private:
 
     private:
         TPvLkThumbnailGrid* m_grid;
+        FramePieces m_frame;
     };
 };
 
@@ -186,6 +229,7 @@ TPvLkThumbnailViewer::~TPvLkThumbnailViewer()
 {
     if (m_source)
         m_source->removeListener(this);
+    delete m_hostWatcher.data();
     delete m_form.data();
 }
 
@@ -199,6 +243,12 @@ void TPvLkThumbnailViewer::ShowIn(QWidget* host)
     if (!host || !m_form)
         return;
     m_host = host;
+    delete m_hostWatcher.data();
+    // Entering the host puts the keyboard on the thumbnails.
+    m_hostWatcher = new TPvLkHostWatcher(host, {}, [this] {
+        if (m_form)
+            m_form->ThumbnailViewer->setFocus();
+    });
     m_form->setParent(host);
     m_form->show();
     SetBounds(host->height(), host->width());
@@ -266,6 +316,7 @@ void TPvLkThumbnailViewer::fill()
     }
     if (m_source->state() == pv::DataCursor::State::Insert)
         return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int image = fieldOf(*m_source, m_imageField);
     const int tag = fieldOf(*m_source, m_tagField);
     const int count = m_source->recordCount();
@@ -286,6 +337,7 @@ void TPvLkThumbnailViewer::fill()
     }
     if (grid->count() > 0)
         grid->item(0)->setSelected(true);
+    QGuiApplication::restoreOverrideCursor();
     if (m_onLoaded)
         m_onLoaded(count);
 }

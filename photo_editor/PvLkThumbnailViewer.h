@@ -80,6 +80,7 @@ private:
 
     QPointer<TPvLkThumbnailViewerForm> m_form;
     QPointer<QWidget> m_host;
+    QPointer<QObject> m_hostWatcher;
     pv::DataCursor* m_source = nullptr;
     QString m_keyField, m_imageField, m_tagField;
     TPvThumbnailItemsEvent m_onDelete, m_onOpen, m_onCopy;

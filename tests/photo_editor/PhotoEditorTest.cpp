@@ -12,8 +12,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QCursor>
+#include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
@@ -346,6 +350,163 @@ TEST_F(PhotoEditor, FullWindowNavigatesByKeysButtonsAndSlideShow)
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The editor's form inside its host: the host's focus goes to the picture, the form stays at the host's top
+// left, scrolling by dragging reports the zoom, and the cursor shows whether the picture can be dragged.
+TEST_F(PhotoEditor, TheViewFollowsItsHostAndShowsWhereThePictureCanBeDragged)
+{
+    QWidget* form = editor->GetWindowHandle();
+    auto* view = form->findChild<QAbstractScrollArea*>("PhotoView");
+    ASSERT_TRUE(view);
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    host.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+
+    editor->SetFitToWindow(2); // a load changes no zoom: only the picture changes
+    form->move(30, 30);
+    editor->LoadFromFile(file("small.png", encodePicture(quadrants(300, 200), "png")));
+    EXPECT_EQ(form->geometry(), QRect(0, 0, 800, 600));
+
+    editor->SetFitToWindow(1);
+    editor->LoadFromFile(file("big.png", encodePicture(quadrants(1600, 1200), "png")));
+    QWidget* port = view->viewport();
+    EXPECT_EQ(port->cursor().shape(), Qt::ArrowCursor); // all of it shows
+    editor->SetZoom(100);
+    EXPECT_EQ(port->cursor().shape(), Qt::OpenHandCursor);
+
+    events.clear();
+    const QPoint from(400, 300), to(300, 250);
+    QTest::mousePress(port, Qt::LeftButton, {}, from);
+    EXPECT_EQ(port->cursor().shape(), Qt::ClosedHandCursor);
+    QMouseEvent move(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(port, &move);
+    EXPECT_EQ(port->cursor().shape(), Qt::ClosedHandCursor); // held while scrolling
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().Zoom, 100);
+    EXPECT_EQ(events.back().Width, 1600);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+    EXPECT_EQ(port->cursor().shape(), Qt::OpenHandCursor);
+}
+
+// A GIF handed over as a stream plays from "Photo.gif" in the work folder; a later load stops it.
+TEST_F(PhotoEditor, AnimatedGifFromAStreamMovesFromACopyInTheWorkFolder)
+{
+    const QString made = temp.file("made.gif");
+    ASSERT_FALSE(pvtest::runTool("convert", {"-delay", "2", "-size", "20x10", "xc:red", "xc:blue", "-loop", "0", made})
+                     .isNull());
+    QByteArray bytes = pvtest::readFile(made);
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    stream.seek(bytes.size()); // read from the start wherever the caller left it
+    QString work;
+    service->GetAppTempDir(work);
+    QFile::remove(QDir(work).filePath("Photo.gif")); // the work folder outlives a test run
+    editor->LoadFromStream(&stream);
+    EXPECT_EQ(pvtest::readFile(QDir(work).filePath("Photo.gif")), bytes);
+
+    auto* view = editor->GetWindowHandle()->findChild<QAbstractScrollArea*>("PhotoView");
+    const auto shownColour = [view] {
+        return view->grab().toImage().pixel(view->width() / 2, view->height() / 2);
+    };
+    QTRY_COMPARE(shownColour(), qRgb(0, 0, 255));
+    QTRY_COMPARE(shownColour(), qRgb(255, 0, 0));
+    EXPECT_FALSE(editor->GetModified()); // the frames move, the picture stays the first one
+
+    QImage still(20, 10, QImage::Format_RGB32);
+    still.fill(qRgb(0, 255, 0));
+    editor->LoadFromFile(file("still.png", encodePicture(still, "png")));
+    QTest::qWait(100);
+    EXPECT_EQ(shownColour(), qRgb(0, 255, 0)); // the new picture, not a frame
+}
+
+// A watermark layer on a freshly loaded picture starts at the top left when no known position is given.
+TEST_F(PhotoEditor, AWatermarkOnANewPictureStartsAtTheTopLeft)
+{
+    const QString photo = file("photo.png", encodePicture(quadrants(200, 100), "png"));
+    editor->LoadFromFile(photo);
+    editor->AddWatermark("Mark", "DejaVu Sans", 12, 4);
+    editor->LoadFromFile(photo);
+    editor->AddWatermark("Mark", "DejaVu Sans", 12, 9);
+    QString saved;
+    editor->SaveToFile(temp.path(), {}, {}, saved);
+    const QImage out = pvtest::decode(pvtest::readFile(saved)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(out.size(), QSize(200, 100));
+    EXPECT_EQ(out.pixel(1, 1), qRgb(255, 255, 255));         // the layer's white
+    EXPECT_EQ(out.pixel(198, 98), pvtest::quadrantColour(198, 98, 200, 100)); // the picture untouched
+}
+
+// The host's full-screen command shows the full window: the picture whole, the buttons with their pictures,
+// and the slide show running with the pause picture each time it opens.
+TEST_F(PhotoEditor, TheFullWindowShowsThePictureWholeWithItsButtons)
+{
+    editor->LoadFromFile(file("big.png", encodePicture(quadrants(1600, 1200), "png")));
+    auto* object = static_cast<TPvLkPhotoEditor*>(editor->GetEditorObject());
+    object->ShowFullWindow();
+    QWidget* window = object->FullWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    auto* view = window->findChild<QAbstractScrollArea*>("ImageEnView");
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The four quadrants' corners all show inside the screen.
+    QRect drawn;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != qRgb(0, 0, 0))
+                drawn |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(shot.rect().contains(drawn));
+    EXPECT_NEAR(double(drawn.width()) / drawn.height(), 4.0 / 3.0, 0.02);
+    EXPECT_TRUE(drawn.width() == shot.width() || drawn.height() == shot.height());
+
+    struct Button {
+        const char* name;
+        const char* icon;
+    };
+    for (const Button& b : {Button{"btnFist", "go-first"}, Button{"btnPrevious", "go-previous"},
+                            Button{"btnNext", "go-next"}, Button{"btnLastly", "go-last"},
+                            Button{"btnPlay", "media-playback-pause"}, Button{"btnClose", "window-close"}}) {
+        SCOPED_TRACE(b.name);
+        auto* action = window->findChild<QAction*>(b.name);
+        ASSERT_TRUE(action);
+        EXPECT_FALSE(action->icon().isNull());
+        EXPECT_TRUE(action->icon().name().startsWith(b.icon)) << action->icon().name().toStdString();
+        EXPECT_FALSE(action->toolTip().isEmpty());
+    }
+    auto* play = window->findChild<QAction*>("btnPlay");
+    auto* slides = window->findChild<QTimer*>("tmr");
+    play->trigger();
+    EXPECT_FALSE(slides->isActive());
+    EXPECT_TRUE(play->icon().name().startsWith("media-playback-start"));
+    window->findChild<QAction*>("btnClose")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    object->ShowFullWindow();
+    EXPECT_TRUE(slides->isActive());
+    EXPECT_EQ(play->text(), "Pause");
+    play->trigger(); // one press pauses the running show
+    EXPECT_FALSE(slides->isActive());
+
+    // Next during a show restarts the interval; only a diagonal move brings the hidden tool bar back.
+    play->trigger();
+    QTest::qWait(300);
+    ASSERT_LT(slides->remainingTime(), 4900);
+    window->findChild<QAction*>("btnNext")->trigger();
+    EXPECT_GT(slides->remainingTime(), 4900);
+    auto* bar = window->findChild<QToolBar*>("ToolBar1");
+    auto* mouse = window->findChild<QTimer*>("tmrMouse");
+    QCursor::setPos(100, 100);
+    QMetaObject::invokeMethod(mouse, "timeout", Qt::DirectConnection); // records the resting place
+    QMetaObject::invokeMethod(mouse, "timeout", Qt::DirectConnection); // it rested: hidden
+    ASSERT_FALSE(bar->isVisible());
+    const auto moveTo = [view](QPoint at) {
+        QCursor::setPos(at);
+        QMouseEvent move(QEvent::MouseMove, view->viewport()->mapFromGlobal(at), at, Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    moveTo(QPoint(160, 100));
+    EXPECT_FALSE(bar->isVisible());
+    moveTo(QPoint(170, 130));
+    EXPECT_TRUE(bar->isVisible());
+    window->close();
 }
 
 // Where a preview draws its picture: the rows and columns that are not white.

@@ -94,6 +94,50 @@ TEST_F(ThumbnailViewer, FollowsItsCursorAndReportsKeysOfTheSelection)
     EXPECT_EQ(loaded.back(), 0);
 }
 
+// Entering the host puts the keyboard on the thumbnails, so Delete and Enter reach them at once.
+TEST_F(ThumbnailViewer, EnteringTheHostGivesTheThumbnailsTheKeyboard)
+{
+    viewer->SetDataSource(cursor.get());
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    host.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(deleted, (std::vector<std::vector<int>>{{100}}));
+}
+
+// The first style frames each thumbnail in a mount with a shadow at the right; linked pictures carry the
+// shortcut sign at the corner each style gives.
+TEST_F(ThumbnailViewer, ThumbnailsAreFramedAndLinkedOnesMarked)
+{
+    viewer->SetDataSource(cursor.get());
+    grid->clearSelection();
+    struct Probe {
+        const char* what;
+        int style, row, x, y;
+        QRgb want;
+    };
+    const QRgb edge = qRgb(0xC6, 0xC6, 0xC6), black = qRgb(0, 0, 0);
+    const Probe probes[] = {
+        {"mount edge at the right", 0, 0, 129, 60, edge},
+        {"mount edge at the bottom", 0, 0, 60, 127, edge},
+        {"shortcut sign, first style", 0, 1, 104, 103, black},
+        {"shortcut sign, other styles", 1, 1, 98, 98, black},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        viewer->SetStyle(std::uint8_t(p.style));
+        const QImage shot = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = grid->visualItemRect(grid->item(p.row)).topLeft() + QPoint(p.x, p.y);
+        EXPECT_EQ(shot.pixel(at), p.want);
+    }
+    // The shadow beside the mount is darker than the grid's background.
+    viewer->SetStyle(0);
+    const QImage shot = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint beside = grid->visualItemRect(grid->item(0)).topLeft() + QPoint(130, 60);
+    EXPECT_LT(qGray(shot.pixel(beside)), 0xF1);
+}
+
 TEST_F(ThumbnailViewer, KeysClicksAndRightClicksWorkOnTheSelection)
 {
     viewer->SetDataSource(cursor.get());
