@@ -320,7 +320,8 @@ TEST(CommandBar, ShortcutsWorkWhileTheirTabIsNotShown)
 // theme lacks leaves the action's own icon.
 TEST(CommandIcons, ThemeIconsResolveWithoutADesktop)
 {
-    for (const char* name : {"document-save", "edit-copy", "format-text-bold", "insert-image"}) {
+    // The last two the theme has only in their symbolic (SVG) form.
+    for (const char* name : {"document-save", "edit-copy", "format-text-bold", "insert-image", "document-edit", "view-list"}) {
         SCOPED_TRACE(name);
         const QIcon icon = pv::CommandIcon(QString::fromLatin1(name));
         ASSERT_FALSE(icon.isNull());
