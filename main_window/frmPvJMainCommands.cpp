@@ -132,10 +132,11 @@ void TfrmPvJMain::BindArticleCommands()
         PvJDisableWaitingCommand(action, tr("Posts of Web Jotara come with publishing."));
     for (QAction* action : {acCancelTask, acCancelRunningTask})
         PvJDisableWaitingCommand(action, tr("The task list comes with the task hub."));
-    dxbWebJotara->addLargeButton(acBrowsePost);
-    dxbWebJotara->addLargeButton(acDeletePost);
+    // Small buttons, so the tab keeps to the window's width.
     dxbWebJotara->addLargeButton(f->acPublishBlog);
-    dxbWebJotara->addDropDownButton(acCancelTask, cancelMenu);
+    dxbWebJotara->addSmallButton(acBrowsePost);
+    dxbWebJotara->addSmallButton(acDeletePost);
+    dxbWebJotara->addDropDownButton(acCancelTask, cancelMenu, false);
     dxbWebJotara->addSmallButton(acCancelRunningTask);
     if (dmMainFunction)
         dxbWebJotara->addSmallButton(dmMainFunction->acWebJotaraAccountSetup);

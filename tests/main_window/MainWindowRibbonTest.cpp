@@ -88,7 +88,7 @@ TEST_F(MainWindowRibbon, WebJotaraGroupHoldsPostJobAndAccountCommands)
     QStringList captions;
     for (const QToolButton* button : w.dxbWebJotara->buttons())
         captions << button->defaultAction()->text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Browse"), QStringLiteral("Delete"), w.framMyArticle->acPublishBlog->text(),
+    EXPECT_EQ(captions, (QStringList{w.framMyArticle->acPublishBlog->text(), QStringLiteral("Browse"), QStringLiteral("Delete"),
                                      QStringLiteral("Cancel Task"), QStringLiteral("Cancel All Running Task"), QStringLiteral("Account")}));
     for (QAction* waiting : {w.acBrowsePost, w.acDeletePost, w.acCancelTask, w.acCancelRunningTask, functions->acWebJotaraAccountSetup}) {
         EXPECT_FALSE(waiting->isEnabled()) << waiting->text().toStdString();

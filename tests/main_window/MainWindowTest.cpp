@@ -164,12 +164,14 @@ TEST_F(MainWindow, NavigationPaneWidthAndStateRoundTrip)
     EXPECT_FALSE(photo.NavBarCollapsed);
 }
 
-QList<TfrmPvJRichTextEditor*> OpenEditors()
+// The visible top-level windows of a class.
+template <class Window>
+QList<Window*> OpenWindows()
 {
-    QList<TfrmPvJRichTextEditor*> found;
+    QList<Window*> found;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* editor = dynamic_cast<TfrmPvJRichTextEditor*>(widget); editor && editor->isVisible())
-            found << editor;
+        if (auto* window = dynamic_cast<Window*>(widget); window && window->isVisible())
+            found << window;
     return found;
 }
 
@@ -204,7 +206,7 @@ TEST_F(MainWindow, CtrlNMakesTheNewItemOfTheCurrentTab)
             QCoreApplication::sendEvent(&w, &plain);
             QKeyEvent withCtrl(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
             QCoreApplication::sendEvent(&w, &withCtrl);
-            const QList<TfrmPvJRichTextEditor*> editors = OpenEditors();
+            const QList<TfrmPvJRichTextEditor*> editors = OpenWindows<TfrmPvJRichTextEditor>();
             ASSERT_EQ(editors.size(), c.editors) << c.tab->caption().toStdString();
             for (TfrmPvJRichTextEditor* editor : editors) {
                 ASSERT_TRUE(editor->Task());
@@ -448,11 +450,7 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
 
 QList<TfrmPvJSearch*> OpenSearchWindows()
 {
-    QList<TfrmPvJSearch*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* search = qobject_cast<TfrmPvJSearch*>(w); search && search->isVisible())
-            found << search;
-    return found;
+    return OpenWindows<TfrmPvJSearch>();
 }
 
 // "Search" opens a new search window on the current module's page each time; "Import" says so when
