@@ -8,7 +8,10 @@
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
 
+#include "platform/widgets/CommandIcons.h"
+
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QPointer>
 #include <QUrl>
@@ -92,14 +95,37 @@ TdmMainFunction::TdmMainFunction()
     });
     connect(acCheckForUpdate, &QAction::triggered, this, [this] { CheckForUpdate(); });
     // The wizards of accounts and backups belong to windows not finished yet: their commands stay
-    // off rather than pretend.
-    for (QAction* waiting : {acImportBlog, acNewBlogAccount, acNewMicroBlogAccount, acImageUploadMethod, acImportPhoto,
-                             acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup, acWriteMicroBlog})
-        waiting->setEnabled(false);
+    // off rather than pretend, and say why.
+    for (QAction* waiting : {acImportBlog, acNewBlogAccount, acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup})
+        PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
+    for (QAction* waiting : {acNewMicroBlogAccount, acWriteMicroBlog})
+        PvJDisableWaitingCommand(waiting, tr("Microblog accounts come with the microblog module."));
+    for (QAction* waiting : {acImageUploadMethod, acImportPhoto})
+        PvJDisableWaitingCommand(waiting, tr("Web albums come with the photo module."));
+    acHelp->setShortcut(QKeySequence::HelpContents);
+    const std::pair<QAction*, const char*> pictures[] = {
+        {acImportBlog, "document-save"},        {acProxySetup, "network-server"},      {acProxySetupButton, "network-server"},
+        {acOptions, "preferences-system"},      {acSpellCheckOption, "tools-check-spelling"},
+        {acNewBlogAccount, "contact-new"},      {acNewMicroBlogAccount, "contact-new"}, {acImageUploadMethod, "network-workgroup"},
+        {acImportPhoto, "document-save"},       {acOnlineStorageSetup, "network-server"}, {acWebJotaraAccountSetup, "avatar-default"},
+        {acBlogListProfileSetup, "system-users"}, {acWriteMicroBlog, "mail-message-new"}, {acCheckForUpdate, "system-software-update"},
+        {acContactUs, "mail-send"},             {acHelp, "help-browser"},             {acBrowseLarkspanSpace, "web-browser"},
+        {acAbout, "help-about"},                {acGoMainForm, "go-home"},
+    };
+    for (const auto& [action, name] : pictures)
+        pv::SetCommandIcon(action, QString::fromLatin1(name));
     connect(acAbout, &QAction::triggered, this, [] { TfrmPvJDlgAbout::ShowAbout(activeForm()); });
 }
 
 TdmMainFunction::~TdmMainFunction() = default;
+
+void PvJDisableWaitingCommand(QAction* action, const QString& reason)
+{
+    action->setEnabled(false);
+    action->setStatusTip(reason);
+    const QString hint = action->toolTip().isEmpty() ? action->text() : action->toolTip();
+    action->setToolTip(hint + QLatin1Char('\n') + reason);
+}
 
 QAction* TdmMainFunction::add(const char* name, const QString& caption, const QString& hint)
 {

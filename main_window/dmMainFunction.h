@@ -59,3 +59,7 @@ private:
 
 // Set while the object exists.
 extern TdmMainFunction* dmMainFunction;
+
+// A command whose work comes with a later part of the program: disabled, with the reason as its
+// status tip and under its hint.
+void PvJDisableWaitingCommand(QAction* action, const QString& reason);

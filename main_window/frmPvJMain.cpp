@@ -2,6 +2,7 @@
 
 #include "article_library/frmPvJDlgCloseMainFormQuery.h"
 #include "core/PvAmbrel.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 #include "core/PvQjSystemTrayManager.h"
@@ -19,11 +20,16 @@
 #include "platform/MessageWindow.h"
 #include "core/ui/PvJLibDlg.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/widgets/CommandIcons.h"
+#include "core/ui/frmTask.h"
+#include "article_library/PvQjArticleViewControllers.h"
+#include "article_library/framMyArticle.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -53,6 +59,8 @@ constexpr int kMainRibbonExtFile = 15;
 constexpr int kArticleNavBarExtFile = 7;
 constexpr int kPhotoNavBarExtFile = 11;
 constexpr int kDefaultNavBarWidth = 230;
+// The window's placement, in the forms folder like every task window's.
+const QString kPlacementName = QStringLiteral("Main Form");
 
 QWidget* addSheet(QStackedWidget* pages, const char* name)
 {
@@ -102,8 +110,8 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     connect(acSearchNote, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(1); });
     connect(acSearchPhoto, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(2); });
     // The search finds notes and photos once they can be opened from its results.
-    acSearchNote->setEnabled(false);
-    acSearchPhoto->setEnabled(false);
+    PvJDisableWaitingCommand(acSearchNote, tr("Notes come with the notes module."));
+    PvJDisableWaitingCommand(acSearchPhoto, tr("Photos come with the photo module."));
     acNavPaneShowHide = newAction(this, "acNavPaneShowHide", QStringLiteral("Navigation Pane"));
     connect(acNavPaneShowHide, &QAction::triggered, this, [this] {
         if (QSplitter* pane = NavPaneOfModule(ActiveModule)) {
@@ -154,13 +162,20 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     acNewEvent = newAction(this, "acNewEvent", QStringLiteral("New Event"));
     acNewNote = newAction(this, "acNewNote", QStringLiteral("New Note"));
     acNewPhoto = newAction(this, "acNewPhoto", QStringLiteral("New Photo"));
-    // Notes and photos have no editor yet: their "New" commands wait for it.
-    acNewNote->setEnabled(false);
-    acNewPhoto->setEnabled(false);
-    connect(acNewEvent, &QAction::triggered, this, [this] {
-        if (framScheduler)
-            framScheduler->GoToDate(framScheduler->SelectedDate());
-    });
+    // Events, notes and photos have no editor yet: their "New" commands wait for it.
+    PvJDisableWaitingCommand(acNewEvent, tr("Events come with the calendar of My Organizer."));
+    PvJDisableWaitingCommand(acNewNote, tr("Notes come with the notes module."));
+    PvJDisableWaitingCommand(acNewPhoto, tr("Photos come with the photo module."));
+    acSearchArticle->setShortcut(QKeySequence::Find);
+    const std::pair<QAction*, const char*> pictures[] = {
+        {acOptions, "preferences-system"}, {acTemplateSetup, "x-office-document"}, {acExitApplication, "application-exit"},
+        {acSearchArticle, "edit-find"},    {acSearchNote, "edit-find"},             {acSearchPhoto, "edit-find"},
+        {acFacebookFanPage, "emblem-favorite"}, {acTellAFriend, "mail-message-new"}, {acImportFiles, "document-open"},
+        {acNewArticle, "document-new"},    {acNewEvent, "appointment-new"},         {acNewNote, "document-new"},
+        {acNewPhoto, "insert-image"},
+    };
+    for (const auto& [action, name] : pictures)
+        pv::SetCommandIcon(action, QString::fromLatin1(name));
     InitializeRibbon();
     CreateArticleCommands();
     CreateModulePages();
@@ -216,11 +231,22 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtMyBlog->addGroup(QStringLiteral("Import"))->addLargeButton(acImportFiles);
     dxribtMyNote->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchNote);
     dxribtMyPhoto->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchPhoto);
-    for (pv::CommandBarTab* tab : {dxribtScheduler, dxribtMyBlog, dxribtMyNote, dxribtMyPhoto})
-        tab->addGroup(QStringLiteral("Jotara"))->addLargeButton(acOptions);
-    pv::CommandBarGroup* likeGroup = dxribtHelp->addGroup(QStringLiteral("I Like"));
-    likeGroup->addLargeButton(acFacebookFanPage);
-    likeGroup->addLargeButton(acTellAFriend);
+    // "Application Setup" on every module tab: Options with its drop-down, and the "I Like" menu.
+    auto* optionsMenu = new QMenu(this);
+    optionsMenu->addAction(acOptions);
+    if (dmMainFunction)
+        optionsMenu->addAction(dmMainFunction->acProxySetup);
+    auto* likeMenu = new QMenu(this);
+    likeMenu->addAction(acFacebookFanPage);
+    likeMenu->addAction(acTellAFriend);
+    dxbsiFacebook = newAction(this, "dxbsiFacebook", QStringLiteral("I Like"));
+    dxbsiFacebook->setToolTip(QStringLiteral("I like Jotara!"));
+    pv::SetCommandIcon(dxbsiFacebook, QStringLiteral("emblem-favorite"));
+    for (pv::CommandBarTab* tab : {dxribtScheduler, dxribtMyBlog, dxribtMyNote, dxribtMyPhoto}) {
+        pv::CommandBarGroup* setup = tab->addGroup(QStringLiteral("Jotara"));
+        setup->addSplitButton(acOptions, optionsMenu);
+        setup->addDropDownButton(dxbsiFacebook, likeMenu);
+    }
     dxribMain->addQuickAccess(acNavPaneShowHide);
     dxribMain->addQuickAccess(acRibbonShowHide);
     UpdateRibbonCommand(false);
@@ -338,6 +364,7 @@ void TfrmPvJMain::UpdateNavPaneCommand(bool collapsed)
     const QString text = collapsed ? QStringLiteral("Show Navigation Pane") : QStringLiteral("Hide Navigation Pane");
     acNavPaneShowHide->setText(text);
     acNavPaneShowHide->setToolTip(text);
+    pv::SetCommandIcon(acNavPaneShowHide, collapsed ? QStringLiteral("go-next") : QStringLiteral("go-previous"));
 }
 
 void TfrmPvJMain::UpdateRibbonCommand(bool minimized)
@@ -345,11 +372,14 @@ void TfrmPvJMain::UpdateRibbonCommand(bool minimized)
     const QString text = minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon");
     acRibbonShowHide->setText(text);
     acRibbonShowHide->setToolTip(text);
+    pv::SetCommandIcon(acRibbonShowHide, minimized ? QStringLiteral("go-down") : QStringLiteral("go-up"));
 }
 
 void TfrmPvJMain::InitializeAfterSignIn()
 {
     CreateArticlePage();
+    // Web Jotara follows the community account service.
+    ShowWebJotaraGroup(!PvAmbrel || !PvAmbrel->CommunityAccounts() || PvAmbrel->CommunityAccounts()->Enabled);
     const QString ribbonFile = settingsFile(kMainRibbonFile);
     if (!ribbonFile.isEmpty() && QFile::exists(ribbonFile)) {
         try {
@@ -385,6 +415,7 @@ void TfrmPvJMain::InitializeAfterSignIn()
     UpdateRibbonCommand(dxribMain->isMinimized());
     if (QSplitter* pane = NavPaneOfModule(ActiveModule))
         UpdateNavPaneCommand(NavPaneCollapsed(pane));
+    m_placementFile = pv::ui::LoadWindowPlacement(this, kPlacementName);
     SetupNewArticleCommands();
     Initialized = true;
     LayoutReady = true;
@@ -461,6 +492,9 @@ void TfrmPvJMain::ActivatePage(int module)
     switch (module) {
     case kModuleArticle:
         cxpcModule->setCurrentWidget(cxtsMyArticle);
+        // The total is the active view's, not that of the module shown before.
+        if (framMyArticle)
+            UpdateTotal(framMyArticle->GetRecordCount());
         break;
     case kModuleNote:
         cxpcModule->setCurrentWidget(cxtsMyNOtes);
@@ -474,14 +508,28 @@ void TfrmPvJMain::ActivatePage(int module)
     }
 }
 
+void TfrmPvJMain::OpenWebJotaraGroup()
+{
+    ShowModule(kModuleArticle, true);
+    if (QSplitter* pane = NavPaneOfModule(kModuleArticle); pane && NavPaneCollapsed(pane)) {
+        SetNavPane(pane, m_expandedWidth.value(pane, kDefaultNavBarWidth), false);
+        UpdateNavPaneCommand(false);
+    }
+    ActivateArticleNavGroup(4);
+}
+
 void TfrmPvJMain::ShowTaskList()
 {
     ++TaskListShown;
-    ShowModule(kModuleArticle, true);
+    OpenWebJotaraGroup();
+    // The job queue's node; selecting every job in it comes with the task hub's list.
+    if (TPvQjBlogListViewController* view = BlogListView())
+        view->SelectTaskList();
 }
 
 void TfrmPvJMain::SaveLayout()
 {
+    pv::ui::SaveWindowPlacement(this, m_placementFile, kPlacementName);
     if (const QString general = settingsFile(kGeneralFormFile); !general.isEmpty())
         pv::IniFile(general).WriteInteger(kMainFormSection, QStringLiteral("ActiveModule"), ActiveModule);
     if (const QString ribbon = settingsFile(kMainRibbonFile); !ribbon.isEmpty()) {

@@ -30,6 +30,7 @@ class TPvQjBlogListViewController;
 namespace pv {
 class CommandBar;
 class CommandBarTab;
+class CommandBarGroup;
 class MessageWindow;
 class MessageTarget;
 struct Message;
@@ -142,6 +143,8 @@ public:
     // The maker's fan page and tell-a-friend page ([Services] FanPageAddress, TellAFriendAddress).
     QAction* acFacebookFanPage = nullptr;
     QAction* acTellAFriend = nullptr;
+    // The "I Like" menu of "Application Setup".
+    QAction* dxbsiFacebook = nullptr;
     void UpdateNavPaneCommand(bool collapsed);
     void UpdateRibbonCommand(bool minimized);
     // The navigation pane of the module (none for My Organizer and My Microblog).
@@ -187,6 +190,16 @@ public:
     void ActivateArticleNavGroup(int kind);
     void ArticleViewPageChanged(int newId, int previousId);
     void ShowBlogListItem(int id);
+    // My Article in front, its navigation pane expanded, the "Web Jotara" group active.
+    void OpenWebJotaraGroup();
+    // "Web Jotara" on the My Jotara tab: posts, jobs and the Web Jotara account; follows the
+    // community account service (shown or hidden with the publish command).
+    pv::CommandBarGroup* dxbWebJotara = nullptr;
+    QAction* acBrowsePost = nullptr;
+    QAction* acDeletePost = nullptr;
+    QAction* acCancelTask = nullptr;
+    QAction* acCancelRunningTask = nullptr;
+    void ShowWebJotaraGroup(bool visible);
     // "acPrint" runs nothing: enabled on My Organizer and, on My Jotara, while entries are selected.
     QAction* acPrint = nullptr;
     void UpdatePrintCommand();
@@ -231,6 +244,7 @@ private:
     std::unique_ptr<TPvQjMyArticles> m_ownArticles;
     bool m_closingByProgram = false;
     bool m_switchingTab = false;
+    QString m_placementFile;
 };
 
 // Set while the window exists.

@@ -230,10 +230,7 @@ void TfrmPvJMain::ActivateArticleNavGroup(int kind)
 
 void TfrmPvJMain::ShowBlogListItem(int id)
 {
-    ShowModule(kModuleArticle, true);
-    if (QSplitter* pane = NavPaneOfModule(kModuleArticle); pane && NavPaneCollapsed(pane))
-        SetNavPane(pane, m_expandedWidth.value(pane, 230), false);
-    ActivateArticleNavGroup(4);
+    OpenWebJotaraGroup();
     if (TPvQjBlogListViewController* view = BlogListView()) {
         view->ResetProfile();
         if (id != 0)

@@ -9,6 +9,8 @@
 #include "editor/dmArticleManagerUtils.h"
 #include "platform/data/DataCursor.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/widgets/CommandIcons.h"
+#include "main_window/dmMainFunction.h"
 
 #include <QAction>
 #include <QLabel>
@@ -111,8 +113,33 @@ void TfrmPvJMain::BindArticleCommands()
     pv::CommandBarGroup* print = dxribtMyBlog->addGroup(QStringLiteral("Print"));
     print->addSmallButton(f->acPrintSelected);
     print->addSmallButton(f->acPrintAll);
-    pv::CommandBarGroup* share = dxribtMyBlog->addGroup(QStringLiteral("Share"));
-    share->addLargeButton(f->acPublishBlog);
+    // Posts and jobs: the commands whose lists come later stay visible, off, with their reason.
+    dxbWebJotara = dxribtMyBlog->addGroup(QStringLiteral("Web Jotara"));
+    acBrowsePost = new QAction(QStringLiteral("Browse"), this);
+    acBrowsePost->setObjectName(QStringLiteral("acBrowsePost"));
+    acBrowsePost->setToolTip(QStringLiteral("Browse Jotara Post"));
+    acDeletePost = new QAction(QStringLiteral("Delete"), this);
+    acDeletePost->setObjectName(QStringLiteral("acDeletePost"));
+    acDeletePost->setToolTip(QStringLiteral("Delete Jotara Post"));
+    acCancelTask = new QAction(QStringLiteral("Cancel Task"), this);
+    acCancelTask->setObjectName(QStringLiteral("acCancelTask"));
+    acCancelRunningTask = new QAction(QStringLiteral("Cancel All Running Task"), this);
+    acCancelRunningTask->setObjectName(QStringLiteral("acCancelRunningTask"));
+    auto* cancelMenu = new QMenu(this);
+    for (const char* caption : {"Cancel All Task", "Cancel Selected Task"})
+        PvJDisableWaitingCommand(cancelMenu->addAction(QString::fromLatin1(caption)), tr("The task list comes with the task hub."));
+    for (QAction* action : {acBrowsePost, acDeletePost})
+        PvJDisableWaitingCommand(action, tr("Posts of Web Jotara come with publishing."));
+    for (QAction* action : {acCancelTask, acCancelRunningTask})
+        PvJDisableWaitingCommand(action, tr("The task list comes with the task hub."));
+    // Small buttons, so the tab keeps to the window's width.
+    dxbWebJotara->addLargeButton(f->acPublishBlog);
+    dxbWebJotara->addSmallButton(acBrowsePost);
+    dxbWebJotara->addSmallButton(acDeletePost);
+    dxbWebJotara->addDropDownButton(acCancelTask, cancelMenu, false);
+    dxbWebJotara->addSmallButton(acCancelRunningTask);
+    if (dmMainFunction)
+        dxbWebJotara->addSmallButton(dmMainFunction->acWebJotaraAccountSetup);
     if (TPvQjArticleTagViewController* tags = TagView()) {
         pv::CommandBarGroup* tagGroup = dxribtMyBlog->addGroup(QStringLiteral("Tag"));
         tagGroup->addSmallButton(tags->acNewTag);
@@ -127,5 +154,36 @@ void TfrmPvJMain::BindArticleCommands()
     auto* acColumns = new QAction(QStringLiteral("Columns"), this);
     acColumns->setObjectName(QStringLiteral("acArticleColumns"));
     view->addDropDownButton(acColumns, columns, false);
+    const std::pair<QAction*, const char*> pictures[] = {
+        {f->acNewArticleRVEditor, "document-new"},   {f->acNewArticleHTMLEditor, "text-html"},
+        {f->acNewWithTemplate, "x-office-document"}, {f->acOpenArticles, "accessories-text-editor"},
+        {f->acBrowseArticle, "document-print-preview"}, {f->acDeleteArticle, "edit-delete"},
+        {f->acChangeArticleCollection, "folder"},    {f->acLockArticle, "changes-prevent"},
+        {f->acUnlockArticle, "changes-allow"},       {f->acToggleLockArticle, "emblem-readonly"},
+        {f->acDraftArticle, "emblem-documents"},        {f->acUnDraftArticle, "emblem-default"},
+        {f->acToggleDraftArticle, "document-revert"}, {f->acPrintSelected, "document-print"},
+        {f->acPrintAll, "document-print"},           {f->acPublishBlog, "document-send"},
+        {acColumns, "document-properties"},                    {acBrowsePost, "web-browser"},
+        {acDeletePost, "edit-delete"},               {acCancelTask, "process-stop"},
+        {acCancelRunningTask, "media-playback-stop"}, {acPrint, "document-print"},
+    };
+    for (const auto& [action, name] : pictures)
+        pv::SetCommandIcon(action, QString::fromLatin1(name));
+    if (TPvQjArticleTagViewController* tags = TagView()) {
+        pv::SetCommandIcon(tags->acNewTag, QStringLiteral("list-add"));
+        pv::SetCommandIcon(tags->acDeleteTag, QStringLiteral("list-remove"));
+    }
     UpdatePrintCommand();
+}
+
+void TfrmPvJMain::ShowWebJotaraGroup(bool visible)
+{
+    if (!dxbWebJotara)
+        return;
+    // Hidden while active, the "Entry" group takes over first.
+    if (!visible && dxnbMyArticleNav->currentIndex() == 1)
+        dxnbMyArticleNav->setCurrentIndex(0);
+    dxnbMyArticleNav->setItemEnabled(1, visible);
+    dxbWebJotara->setVisible(visible);
+    framMyArticle->acPublishBlog->setVisible(visible);
 }

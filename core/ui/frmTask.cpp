@@ -39,40 +39,56 @@ void TfrmTask::LoadPlacement()
     m_placementLoaded = true;
     QString name;
     GetFormSettingsName(name);
-    const QString folder = pv::ui::formsFolder();
-    if (folder.isEmpty() || name.isEmpty())
-        return;
-    m_placementFile = folder + name + QStringLiteral(".ini");
+    m_placementFile = pv::ui::LoadWindowPlacement(this, name, &m_placementSet);
     m_section = name;
-    pv::IniFile ini(m_placementFile);
-    const int width = ini.ReadInteger(m_section, QStringLiteral("Width"), 0);
-    const int height = ini.ReadInteger(m_section, QStringLiteral("Height"), 0);
-    if (width <= 0 || height <= 0)
-        return;
-    setGeometry(ini.ReadInteger(m_section, QStringLiteral("Left"), x()),
-                ini.ReadInteger(m_section, QStringLiteral("Top"), y()), width, height);
-    m_placementSet = true;
-    switch (ini.ReadInteger(m_section, QStringLiteral("WindowState"), 0)) {
-    case 1: setWindowState(Qt::WindowMinimized); break;
-    case 2: setWindowState(Qt::WindowMaximized); break;
-    default: break;
-    }
 }
 
 void TfrmTask::SavePlacement()
 {
-    if (m_placementFile.isEmpty())
+    pv::ui::SaveWindowPlacement(this, m_placementFile, m_section);
+}
+
+namespace pv::ui {
+
+QString LoadWindowPlacement(QWidget* window, const QString& name, bool* placed)
+{
+    const QString folder = formsFolder();
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    const QString file = folder + name + QStringLiteral(".ini");
+    pv::IniFile ini(file);
+    const int width = ini.ReadInteger(name, QStringLiteral("Width"), 0);
+    const int height = ini.ReadInteger(name, QStringLiteral("Height"), 0);
+    if (width <= 0 || height <= 0)
+        return file;
+    window->setGeometry(ini.ReadInteger(name, QStringLiteral("Left"), window->x()),
+                        ini.ReadInteger(name, QStringLiteral("Top"), window->y()), width, height);
+    if (placed)
+        *placed = true;
+    switch (ini.ReadInteger(name, QStringLiteral("WindowState"), 0)) {
+    case 1: window->setWindowState(Qt::WindowMinimized); break;
+    case 2: window->setWindowState(Qt::WindowMaximized); break;
+    default: break;
+    }
+    return file;
+}
+
+void SaveWindowPlacement(const QWidget* window, const QString& file, const QString& section)
+{
+    if (file.isEmpty())
         return;
-    pv::IniFile ini(m_placementFile, pv::IniFile::Mode::Memory);
-    const QRect r = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? normalGeometry() : geometry();
-    ini.WriteInteger(m_section, QStringLiteral("Left"), r.x());
-    ini.WriteInteger(m_section, QStringLiteral("Top"), r.y());
-    ini.WriteInteger(m_section, QStringLiteral("Width"), r.width());
-    ini.WriteInteger(m_section, QStringLiteral("Height"), r.height());
-    const int state = (windowState() & Qt::WindowMaximized) ? 2 : (windowState() & Qt::WindowMinimized) ? 1 : 0;
-    ini.WriteInteger(m_section, QStringLiteral("WindowState"), state);
+    pv::IniFile ini(file, pv::IniFile::Mode::Memory);
+    const Qt::WindowStates state = window->windowState();
+    const QRect r = (state & (Qt::WindowMaximized | Qt::WindowMinimized)) ? window->normalGeometry() : window->geometry();
+    ini.WriteInteger(section, QStringLiteral("Left"), r.x());
+    ini.WriteInteger(section, QStringLiteral("Top"), r.y());
+    ini.WriteInteger(section, QStringLiteral("Width"), r.width());
+    ini.WriteInteger(section, QStringLiteral("Height"), r.height());
+    ini.WriteInteger(section, QStringLiteral("WindowState"), (state & Qt::WindowMaximized) ? 2 : (state & Qt::WindowMinimized) ? 1 : 0);
     ini.UpdateFile();
 }
+
+} // namespace pv::ui
 
 void TfrmTask::showEvent(QShowEvent* e)
 {

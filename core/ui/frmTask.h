@@ -41,3 +41,10 @@ private:
     QString m_placementFile;
     QString m_section;
 };
+
+namespace pv::ui {
+// A top-level window's placement in the forms folder's "<name>.ini", section <name>. Load returns
+// that file (empty without a settings tree) and sets *placed when a size was stored.
+QString LoadWindowPlacement(QWidget* window, const QString& name, bool* placed = nullptr);
+void SaveWindowPlacement(const QWidget* window, const QString& file, const QString& section);
+} // namespace pv::ui

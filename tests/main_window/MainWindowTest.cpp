@@ -10,6 +10,9 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "core/ui/PvJLibDlg.h"
 #include "main_window/PvJMainWindowHost.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJRichTextEditor.h"
+#include "article_library/EntryTaskFixture.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/dmMainFunction.h"
 #include "main_window/framSearch.h"
@@ -161,30 +164,64 @@ TEST_F(MainWindow, NavigationPaneWidthAndStateRoundTrip)
     EXPECT_FALSE(photo.NavBarCollapsed);
 }
 
-TEST_F(MainWindow, CtrlNRunsTheNewCommandOfTheCurrentTab)
+// The visible top-level windows of a class.
+template <class Window>
+QList<Window*> OpenWindows()
 {
-    TfrmPvJMain w;
-    w.acNewNote->setEnabled(true);
-    w.acNewPhoto->setEnabled(true);
-    struct Case {
-        pv::CommandBarTab* tab;
-        QAction* command;
-    };
-    const Case cases[] = {{w.dxribtScheduler, w.acNewEvent}, {w.dxribtMyBlog, w.acNewArticle},
-                          {w.dxribtMyPhoto, w.acNewPhoto},   {w.dxribtHelp, w.acNewEvent}};
-    for (const Case& c : cases) {
-        w.dxribMain->setCurrentTabIndex(w.dxribMain->tabs().indexOf(c.tab));
-        QList<std::shared_ptr<QSignalSpy>> spies;
-        for (QAction* a : {w.acNewEvent, w.acNewArticle, w.acNewNote, w.acNewPhoto})
-            spies << std::make_shared<QSignalSpy>(a, &QAction::triggered);
-        QKeyEvent withCtrl(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
-        QCoreApplication::sendEvent(&w, &withCtrl);
-        QKeyEvent plain(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier);
-        QCoreApplication::sendEvent(&w, &plain);
-        int i = 0;
-        for (QAction* a : {w.acNewEvent, w.acNewArticle, w.acNewNote, w.acNewPhoto})
-            EXPECT_EQ(spies[i++]->count(), a == c.command ? 1 : 0) << a->objectName().toStdString() << " on " << c.tab->caption().toStdString();
+    QList<Window*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<Window*>(widget); window && window->isVisible())
+            found << window;
+    return found;
+}
+
+// Ctrl+N makes the new item of the current tab: on My Jotara a new entry in its editor. My Organizer
+// (also for Help) and My Album have no new item yet: their commands are off, say why, and nothing opens.
+TEST_F(MainWindow, CtrlNMakesTheNewItemOfTheCurrentTab)
+{
+    for (const char* lib : {"PvInetService"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+    pvtest::EntryTaskFixture db;
+    TdmArticleManagerUtils utils;
+    utils.SetAuthenticateToken(db.token);
+    dmArticleManagerUtils = &utils;
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return kMrNo;
+    });
+    {
+        TfrmPvJMain w;
+        for (QAction* waiting : {w.acNewEvent, w.acNewPhoto}) {
+            EXPECT_FALSE(waiting->isEnabled()) << waiting->objectName().toStdString();
+            EXPECT_FALSE(waiting->statusTip().isEmpty()) << waiting->objectName().toStdString();
+        }
+        const struct {
+            pv::CommandBarTab* tab;
+            int editors;
+        } cases[] = {{w.dxribtScheduler, 0}, {w.dxribtMyPhoto, 0}, {w.dxribtHelp, 0}, {w.dxribtMyBlog, 1}};
+        for (const auto& c : cases) {
+            w.dxribMain->setCurrentTabIndex(w.dxribMain->tabs().indexOf(c.tab));
+            QKeyEvent plain(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier);
+            QCoreApplication::sendEvent(&w, &plain);
+            QKeyEvent withCtrl(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
+            QCoreApplication::sendEvent(&w, &withCtrl);
+            const QList<TfrmPvJRichTextEditor*> editors = OpenWindows<TfrmPvJRichTextEditor>();
+            ASSERT_EQ(editors.size(), c.editors) << c.tab->caption().toStdString();
+            for (TfrmPvJRichTextEditor* editor : editors) {
+                ASSERT_TRUE(editor->Task());
+                pv::IntfPtr<IPvQjArticleTaskProperties> properties;
+                editor->Task()->GetProperties(properties);
+                ASSERT_TRUE(properties);
+                EXPECT_TRUE(properties->IsNew());
+                editor->CloseFromApplication();
+            }
+            uitest::flushDeletes();
+        }
     }
+    pv::setMessageService(previous);
+    dmArticleManagerUtils = nullptr;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // Every notification lands at the hidden window; those with an effect here take it.
@@ -413,11 +450,7 @@ TEST_F(MainWindow, MakerAddressesComeFromTheServicesSettings)
 
 QList<TfrmPvJSearch*> OpenSearchWindows()
 {
-    QList<TfrmPvJSearch*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* search = qobject_cast<TfrmPvJSearch*>(w); search && search->isVisible())
-            found << search;
-    return found;
+    return OpenWindows<TfrmPvJSearch>();
 }
 
 // "Search" opens a new search window on the current module's page each time; "Import" says so when
