@@ -253,4 +253,53 @@ TEST(PrintPreviewWindow, NavigatesZoomsAndQueues)
     EXPECT_FALSE(task->ed->IsViewCreated(2));
 }
 
+TEST(PrintPreviewWindow, TypedZoomPicturesShortcutAndAbout)
+{
+    Messages messages;
+    QWidget host;
+    auto task = std::make_shared<EditorPreviewTask>();
+    task->ed = NewPrintEditor(&host);
+    WritePages(*task->ed, QStringLiteral("Zoomed"), 2);
+    {
+        TfrmPvJDlgPrintPreview dlg;
+        dlg.AttachTask(task);
+        dlg.show();
+        dlg.ShowContent();
+        auto* view = dlg.pnPreviewContainer->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        // Typed into the zoom box and confirmed with Enter, as a user does.
+        struct Typed {
+            const char* text;
+            double factor;
+            int warnings;
+        };
+        for (const Typed& t : {Typed{"250%", 2.5, 0}, Typed{"5", 2.5, 1}, Typed{"40", 0.4, 0}}) {
+            SCOPED_TRACE(t.text);
+            messages.texts.clear();
+            dlg.cbZoom->lineEdit()->clear();
+            QTest::keyClicks(dlg.cbZoom->lineEdit(), QLatin1String(t.text));
+            QTest::keyClick(dlg.cbZoom->lineEdit(), Qt::Key_Return);
+            EXPECT_NEAR(view->zoomFactor(), t.factor, 0.001);
+            EXPECT_EQ(messages.texts.size(), t.warnings);
+        }
+        for (QAction* a : {dlg.acPrint, dlg.acAbout, dlg.acClose, dlg.acFirst, dlg.acPrevious, dlg.acNext, dlg.acLast})
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_EQ(dlg.acPrint->shortcut(), QKeySequence(QKeySequence::Print));
+        // No about box given: "&About" shows why it is off.
+        EXPECT_TRUE(dlg.acAbout->isVisible());
+        EXPECT_FALSE(dlg.acAbout->isEnabled());
+        EXPECT_FALSE(dlg.acAbout->toolTip().isEmpty());
+        dlg.DetachTask();
+    }
+    QList<QWidget*> owners;
+    TfrmPvJDlgPrintPreview::SetAboutHandler([&](QWidget* owner) { owners.append(owner); });
+    {
+        TfrmPvJDlgPrintPreview dlg;
+        EXPECT_TRUE(dlg.acAbout->isEnabled());
+        dlg.acAbout->trigger();
+        EXPECT_EQ(owners, QList<QWidget*>{&dlg});
+    }
+    TfrmPvJDlgPrintPreview::SetAboutHandler({});
+}
+
 } // namespace
