@@ -7,6 +7,7 @@
 #include "editor_window/frmPvJWizardPrintSetup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -66,6 +67,18 @@ TEST(PrintSetupWizard, DefaultsAndControlRules)
     EXPECT_EQ(w.cxsedNumberOfPage->value(), 4);
     w.cxsedStartPage->setValue(0);
     EXPECT_EQ(w.cxsedStartPage->value(), 1);
+}
+
+TEST(PrintSetupWizard, EveryBoxGetsTheHeightItNeeds)
+{
+    TfrmPvJWizardPrintSetup w;
+    w.show();
+    QApplication::processEvents();
+    for (QWidget* box : std::initializer_list<QWidget*>{w.cxcbPrinters, w.cxsedFromPage, w.cxsedToPage, w.cxsedNumberOfPage,
+                                                        w.cxcbSpecifyRange, w.cxchkCollate}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_GE(box->height(), box->minimumSizeHint().height());
+    }
 }
 
 TEST(PrintSetupWizard, RangeCheckKeepsTheWizardOpen)
@@ -182,20 +195,32 @@ struct EditorPreviewTask : IPvJPrintPreviewTask {
     QString ArticleTitle() override { return QStringLiteral("Previewed"); }
 };
 
+std::shared_ptr<EditorPreviewTask> PagesTask(QWidget& host, const QString& word, int pages)
+{
+    auto task = std::make_shared<EditorPreviewTask>();
+    task->ed = NewPrintEditor(&host);
+    WritePages(*task->ed, word, pages);
+    return task;
+}
+
+// Shows the window as its timer would; the preview surface.
+QPrintPreviewWidget* ShowPreview(TfrmPvJDlgPrintPreview& dlg, const std::shared_ptr<EditorPreviewTask>& task)
+{
+    dlg.AttachTask(task);
+    dlg.show();
+    dlg.ShowContent();
+    return dlg.pnPreviewContainer->findChild<QPrintPreviewWidget*>();
+}
+
 TEST(PrintPreviewWindow, NavigatesZoomsAndQueues)
 {
     Messages messages;
     QWidget host;
-    auto task = std::make_shared<EditorPreviewTask>();
-    task->ed = NewPrintEditor(&host);
-    WritePages(*task->ed, QStringLiteral("Shown"), 3);
+    auto task = PagesTask(host, QStringLiteral("Shown"), 3);
     TfrmPvJDlgPrintPreview dlg;
-    dlg.AttachTask(task);
-    dlg.show();
-    dlg.ShowContent();
+    auto* view = ShowPreview(dlg, task);
     EXPECT_EQ(dlg.edPage->text(), QStringLiteral("1"));
     EXPECT_EQ(dlg.cbZoom->currentText(), QStringLiteral("Full Page"));
-    auto* view = dlg.pnPreviewContainer->findChild<QPrintPreviewWidget*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->pageCount(), 3);
 
@@ -257,15 +282,10 @@ TEST(PrintPreviewWindow, TypedZoomPicturesShortcutAndAbout)
 {
     Messages messages;
     QWidget host;
-    auto task = std::make_shared<EditorPreviewTask>();
-    task->ed = NewPrintEditor(&host);
-    WritePages(*task->ed, QStringLiteral("Zoomed"), 2);
+    auto task = PagesTask(host, QStringLiteral("Zoomed"), 2);
     {
         TfrmPvJDlgPrintPreview dlg;
-        dlg.AttachTask(task);
-        dlg.show();
-        dlg.ShowContent();
-        auto* view = dlg.pnPreviewContainer->findChild<QPrintPreviewWidget*>();
+        auto* view = ShowPreview(dlg, task);
         ASSERT_NE(view, nullptr);
         // Typed into the zoom box and confirmed with Enter, as a user does.
         struct Typed {
