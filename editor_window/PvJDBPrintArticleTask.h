@@ -5,10 +5,13 @@
 #include "editor_window/PvJThreadPrint.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
+
+class QWidget;
 
 class TPvJDBPrintArticleTask final : public IPvJPrintArticleTask {
 public:
@@ -23,10 +26,18 @@ public:
     // Closes the connection on the thread that opened it.
     void ThreadEnding() override;
 
+    // Main thread: the task for the database signed in now (its session token), with an engine editor of
+    // the editors' default fonts; null when no database is open.
+    static std::shared_ptr<TPvJDBPrintArticleTask> ForSession();
+    // The session token it was made for (empty for other tasks).
+    const TPvQjDBAuthenticateToken& SessionToken() const { return m_token; }
+
 private:
     OpenTask m_open;
     pv::IntfPtr<IPvQjDBTask> m_db; // print thread only
     pv::IntfPtr<IPvQjEditor> m_editor;
+    std::unique_ptr<QWidget> m_host; // the hidden window of an editor made here
+    TPvQjDBAuthenticateToken m_token;
     std::mutex m_lock;
-    std::optional<TPvQjDBArticleRec> m_loaded;
+    std::optional<TPvQjDBEntryRec> m_loaded;
 };

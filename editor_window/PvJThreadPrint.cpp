@@ -1,5 +1,8 @@
 #include "editor_window/PvJThreadPrint.h"
 
+#include "core/db/dmQessikDB.h"
+#include "editor_window/PvJDBPrintArticleTask.h"
+
 #include "editor/print/PvQjPrinterProvider.h"
 #include "platform/Exception.h"
 #include "platform/MessageWindow.h"
@@ -56,13 +59,42 @@ TPvJThreadPrint::~TPvJThreadPrint()
 void TPvJThreadPrint::SetArticleTask(std::shared_ptr<IPvJPrintArticleTask> task)
 {
     std::lock_guard<std::mutex> guard(m_taskLock);
+    if (m_task)
+        m_retired.push_back(m_task);
     m_task = std::move(task);
+    m_sessionTask = false;
 }
 
 void TPvJThreadPrint::AddBatch(const TPvJArticleTitleInfoArray& titles, const TPvJPrintOptionRec& options)
 {
+    if (titles.isEmpty())
+        return;
+    EnsureSessionTask();
     if (m_queue.AddBatch(titles, options) != 0)
         Signal();
+}
+
+void TPvJThreadPrint::EnsureSessionTask()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        if (m_task && !m_sessionTask)
+            return; // one handed over by the caller stays
+        // Another database signed in since: the old session's task cannot read it.
+        if (m_sessionTask && dmQessikDB && m_sessionToken.Value1 == dmQessikDB->DBAuthenticateToken.Value1
+            && m_sessionToken.Value2 == dmQessikDB->DBAuthenticateToken.Value2)
+            return;
+    }
+    auto task = TPvJDBPrintArticleTask::ForSession();
+    if (!task)
+        return; // no database: the entries fail by name when their turn comes
+    std::lock_guard<std::mutex> guard(m_taskLock);
+    m_sessionToken = task->SessionToken();
+    // Kept to the end: the worker may still hold it, and it must go on this thread.
+    if (m_task)
+        m_retired.push_back(m_task);
+    m_task = std::move(task);
+    m_sessionTask = true;
 }
 
 std::shared_ptr<IPvJPrintArticleTask> TPvJThreadPrint::CurrentTask()
@@ -130,7 +162,9 @@ void TPvJThreadPrint::DrainQueue()
             bool loaded = false;
             QString failure;
             try {
-                CurrentTask()->Load(entry.ArticleId);
+                // The entry prints through the task that loaded it, should another be handed over meanwhile.
+                m_activeTask = CurrentTask();
+                m_activeTask->Load(entry.ArticleId);
                 loaded = true;
             } catch (...) {
                 failure = FailureText(std::current_exception());
@@ -155,7 +189,7 @@ bool TPvJThreadPrint::PrintCurrentArticle()
     TPvJPrintOptionRec options = m_activeOptions;
     QString reserved;
     try {
-        const std::shared_ptr<IPvJPrintArticleTask> task = CurrentTask();
+        const std::shared_ptr<IPvJPrintArticleTask> task = m_activeTask ? m_activeTask : CurrentTask();
         options.Title = m_activeTitle.isEmpty() ? options.Title : m_activeTitle;
         TPvQjPrinterProvider::ResolvePdfFile(options);
         reserved = options.OutputFile == m_activeOptions.OutputFile ? QString() : options.OutputFile;

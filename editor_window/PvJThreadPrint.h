@@ -5,12 +5,14 @@
 // the destructor never waits on a worker that waits on the main thread.
 #include "editor/PvJPrintOptionRec.h"
 #include "editor_window/dmPrintTask.h"
+#include "foundation/PvLkTypeSubSystem.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pv {
 class Event;
@@ -48,7 +50,8 @@ public:
     std::atomic<bool> Ready{false};
 
     void SetArticleTask(std::shared_ptr<IPvJPrintArticleTask> task);
-    // Main thread: queues one batch and wakes the thread.
+    // Main thread: queues one batch and wakes the thread. Without a task handed over, the first
+    // batch of a database session opens the task that reads that database.
     void AddBatch(const TPvJArticleTitleInfoArray& titles, const TPvJPrintOptionRec& options);
     void Signal();
     // Called on the main thread for each entry that failed (default: a warning in the log).
@@ -67,6 +70,7 @@ private:
     void ReportFailure(const TPvJPrintFailureRec& failure);
     // The article task; throws when none is set.
     std::shared_ptr<IPvJPrintArticleTask> CurrentTask();
+    void EnsureSessionTask();
 
     TdmPrintTask m_queue;
     std::unique_ptr<pv::Event> m_wake;
@@ -76,10 +80,14 @@ private:
 
     std::mutex m_taskLock;
     std::shared_ptr<IPvJPrintArticleTask> m_task;
+    std::vector<std::shared_ptr<IPvJPrintArticleTask>> m_retired; // released with the thread, on the main thread
+    bool m_sessionTask = false; // m_task was opened here for the session of m_sessionToken
+    TPvQjDBAuthenticateToken m_sessionToken;
     std::function<void(const TPvJPrintFailureRec&)> m_onFailed; // main thread only
 
     // The active entry: written by the worker before the send, read by the main thread inside it.
     std::int32_t m_activeArticleId = 0;
+    std::shared_ptr<IPvJPrintArticleTask> m_activeTask;
     QString m_activeTitle;
     TPvJPrintOptionRec m_activeOptions;
     std::int32_t m_activePages = 0;

@@ -4,6 +4,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor_window/frmPvJWizardPrintSetup.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,19 @@ void TfrmPvJDlgPrintPreview::SetPrintHandler(PrintHandler handler)
     printHandler() = std::move(handler);
 }
 
+namespace {
+std::function<void(QWidget*)>& aboutHandler()
+{
+    static std::function<void(QWidget*)> handler;
+    return handler;
+}
+} // namespace
+
+void TfrmPvJDlgPrintPreview::SetAboutHandler(std::function<void(QWidget* owner)> handler)
+{
+    aboutHandler() = std::move(handler);
+}
+
 TfrmPvJDlgPrintPreview::TfrmPvJDlgPrintPreview(QWidget* parent) : TfrmPvQjDialog(parent)
 {
     setWindowTitle(tr("Print Preview"));
@@ -56,9 +70,13 @@ TfrmPvJDlgPrintPreview::TfrmPvJDlgPrintPreview(QWidget* parent) : TfrmPvQjDialog
     rbPreview = new QToolBar(tr("Preview"), this);
     rbPreview->setObjectName(QStringLiteral("rbPreview"));
     acPrint = rbPreview->addAction(tr("&Print..."));
+    acPrint->setShortcut(QKeySequence::Print);
     acAbout = rbPreview->addAction(tr("&About"));
-    acAbout->setVisible(false); // no about box yet
     acClose = rbPreview->addAction(tr("&Close"));
+    if (!aboutHandler()) {
+        acAbout->setEnabled(false);
+        acAbout->setToolTip(tr("The about box is not available in this build."));
+    }
     rbPreview->addSeparator();
     rbPreview->addWidget(new QLabel(tr("Zoom:"), rbPreview));
     cbZoom = new QComboBox(rbPreview);
@@ -81,6 +99,12 @@ TfrmPvJDlgPrintPreview::TfrmPvJDlgPrintPreview(QWidget* parent) : TfrmPvQjDialog
     acNext = rbPreview->addAction(tr("&Next"));
     acLast = rbPreview->addAction(tr("&Last"));
     root->addWidget(rbPreview);
+    const std::pair<QAction*, const char*> pictures[] = {
+        {acPrint, "document-print"}, {acAbout, "help-about"},   {acClose, "window-close"}, {acFirst, "go-first"},
+        {acPrevious, "go-previous"}, {acNext, "go-next"},       {acLast, "go-last"}};
+    for (const auto& [action, name] : pictures)
+        pv::SetCommandIcon(action, QString::fromLatin1(name));
+    rbPreview->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     pnPreviewContainer = new QWidget(this);
     pnPreviewContainer->setObjectName(QStringLiteral("pnPreviewContainer"));
@@ -99,6 +123,12 @@ TfrmPvJDlgPrintPreview::TfrmPvJDlgPrintPreview(QWidget* parent) : TfrmPvQjDialog
     connect(acPrint, &QAction::triggered, this, &TfrmPvJDlgPrintPreview::PrintClick);
     connect(acClose, &QAction::triggered, this, [this] { SetModalResult(mrCancel); close(); });
     connect(cbZoom, &QComboBox::textActivated, this, &TfrmPvJDlgPrintPreview::ApplyZoomText);
+    // A typed zoom applies on Enter: the box adds no items, so it never reports typed text as chosen.
+    cbZoom->lineEdit()->installEventFilter(this);
+    connect(acAbout, &QAction::triggered, this, [this] {
+        if (aboutHandler())
+            aboutHandler()(this);
+    });
 }
 
 TfrmPvJDlgPrintPreview::~TfrmPvJDlgPrintPreview()
@@ -219,6 +249,12 @@ bool TfrmPvJDlgPrintPreview::eventFilter(QObject* watched, QEvent* event)
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit()) {
             QApplication::beep();
+            return true;
+        }
+    } else if (watched == cbZoom->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ApplyZoomText(cbZoom->currentText());
             return true;
         }
     } else if (watched == pnPreviewContainer && event->type() == QEvent::Resize && m_task) {

@@ -35,6 +35,8 @@ public:
     // Queues one entry for printing with the print options wizard shown.
     using PrintHandler = std::function<void(const TPvJArticleTitleInfoRec& entry, QWidget* owner)>;
     static void SetPrintHandler(PrintHandler handler);
+    // Opens the about box modally over owner; without one "&About" stays disabled.
+    static void SetAboutHandler(std::function<void(QWidget* owner)> handler);
 
     explicit TfrmPvJDlgPrintPreview(QWidget* parent = nullptr);
     ~TfrmPvJDlgPrintPreview() override;

@@ -174,6 +174,9 @@ TfrmPvJWizardPrintSetup::TfrmPvJWizardPrintSetup(QWidget* parent) : TfrmPvQjWiza
     CopiesChanged();
     NumberingChanged();
     UpdateCollatePicture();
+    // The base's size is too small for the "General" tab: grow to what the tabs need.
+    setMinimumSize(minimumSizeHint());
+    resize(size().expandedTo(sizeHint()));
 }
 
 bool TfrmPvJWizardPrintSetup::ShowPrintSetup(TPvJPrintOptionRec& Options, QWidget* Parent)

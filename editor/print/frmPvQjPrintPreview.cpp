@@ -14,13 +14,15 @@
 #include <QPrintPreviewWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
 
-// A4 at the document's 96 dots per inch.
+// A4 at the document's 96 dots per inch, 20 mm margins.
 constexpr double kPageWidth = 793.7, kPageHeight = 1122.5;
-constexpr double kMargin = 60, kHeader = 56, kFooter = 40;
+constexpr double kMargin = 20 / 25.4 * 96, kHeader = 40, kFooter = 40;
 constexpr double kBodyWidth = kPageWidth - 2 * kMargin;
 constexpr double kBodyHeight = kPageHeight - 2 * kMargin - kHeader - kFooter;
 
@@ -80,6 +82,10 @@ int TfrmPvQjPrintPreview::FormatDocument(QTextDocument* document, const TPvJPrin
     // The display font stands in for the document font on paper as on screen.
     if (document)
         m_doc->setDefaultFont(document->defaultFont());
+    if (!m_doc->isEmpty())
+        InsertTitle(options.Title);
+    // The page margins are the only ones: the text starts on them.
+    m_doc->setDocumentMargin(0);
     m_doc->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
     m_doc->documentLayout(); // lays out
     const int count = m_doc->isEmpty() ? 0 : m_doc->pageCount();
@@ -146,6 +152,38 @@ void TfrmPvQjPrintPreview::ClearPrint()
         m_view->setVisible(false);
 }
 
+void TfrmPvQjPrintPreview::InsertTitle(const QString& title)
+{
+    // The heading: the first text's style, bold, 14 points, then an empty line in the same style.
+    const QTextBlock first = m_doc->begin();
+    QTextCharFormat heading = first.charFormat();
+    {
+        QTextCursor at(first);
+        at.movePosition(QTextCursor::NextCharacter);
+        heading.merge(at.charFormat());
+    }
+    heading.setFontWeight(QFont::Bold);
+    heading.setFontPointSize(14);
+    heading.clearProperty(QTextFormat::ObjectType);
+    heading.setAnchor(false);
+    heading.clearProperty(QTextFormat::AnchorHref);
+    QTextCursor c(m_doc.get());
+    c.movePosition(QTextCursor::Start);
+    c.beginEditBlock();
+    c.insertBlock(first.blockFormat(), heading);
+    c.insertBlock(first.blockFormat(), heading);
+    c.movePosition(QTextCursor::Start);
+    // The body keeps its first paragraph's format; the heading lines take a plain one.
+    for (int line = 0; line < 2; ++line) {
+        c.setBlockFormat(QTextBlockFormat());
+        c.setBlockCharFormat(heading);
+        c.movePosition(QTextCursor::NextBlock);
+    }
+    c.movePosition(QTextCursor::Start);
+    c.insertText(title, heading);
+    c.endEditBlock();
+}
+
 QString TfrmPvQjPrintPreview::PageNumberText(int page) const
 {
     const int number = m_options.StartPage + page - 1;
@@ -164,11 +202,9 @@ void TfrmPvQjPrintPreview::DrawPage(QPainter& painter, int page)
     header.setPixelSize(qRound((header.pointSizeF() > 0 ? header.pointSizeF() : 10) * 96 / 72));
     painter.setFont(header);
     painter.setPen(Qt::black);
-    const double line = (kHeader - 10) / 2;
-    painter.drawText(QRectF(kMargin, kMargin, kBodyWidth, line), Qt::AlignLeft | Qt::AlignVCenter, m_options.Title);
-    painter.drawText(QRectF(kMargin, kMargin, kBodyWidth, line), Qt::AlignRight | Qt::AlignVCenter,
+    // The page header: the date, on the right; the title heads the text itself.
+    painter.drawText(QRectF(kMargin, kMargin, kBodyWidth, kHeader / 2), Qt::AlignRight | Qt::AlignVCenter,
                      DateText(m_options.DateTime));
-    painter.drawLine(QPointF(kMargin, kMargin + line + 4), QPointF(kMargin + kBodyWidth, kMargin + line + 4));
     if (m_options.PageNumbers) {
         const QString text = PageNumberText(page);
         if (!text.isEmpty()) {

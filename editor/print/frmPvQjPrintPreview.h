@@ -48,6 +48,8 @@ private:
     void DrawPage(QPainter& painter, int page);
     void PaintPages(QPrinter& printer, QPainter& painter, int from, int to, int copies, bool collate);
     QString PageNumberText(int page) const;
+    // Puts the title, as a heading and an empty line, before the copied text.
+    void InsertTitle(const QString& title);
 
     TPvQjDefaultFontRec m_fonts;
     QPointer<QWidget> m_host;

@@ -7,6 +7,7 @@
 #include "editor_window/frmPvJWizardPrintSetup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -66,6 +67,18 @@ TEST(PrintSetupWizard, DefaultsAndControlRules)
     EXPECT_EQ(w.cxsedNumberOfPage->value(), 4);
     w.cxsedStartPage->setValue(0);
     EXPECT_EQ(w.cxsedStartPage->value(), 1);
+}
+
+TEST(PrintSetupWizard, EveryBoxGetsTheHeightItNeeds)
+{
+    TfrmPvJWizardPrintSetup w;
+    w.show();
+    QApplication::processEvents();
+    for (QWidget* box : std::initializer_list<QWidget*>{w.cxcbPrinters, w.cxsedFromPage, w.cxsedToPage, w.cxsedNumberOfPage,
+                                                        w.cxcbSpecifyRange, w.cxchkCollate}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_GE(box->height(), box->minimumSizeHint().height());
+    }
 }
 
 TEST(PrintSetupWizard, RangeCheckKeepsTheWizardOpen)
@@ -182,20 +195,32 @@ struct EditorPreviewTask : IPvJPrintPreviewTask {
     QString ArticleTitle() override { return QStringLiteral("Previewed"); }
 };
 
+std::shared_ptr<EditorPreviewTask> PagesTask(QWidget& host, const QString& word, int pages)
+{
+    auto task = std::make_shared<EditorPreviewTask>();
+    task->ed = NewPrintEditor(&host);
+    WritePages(*task->ed, word, pages);
+    return task;
+}
+
+// Shows the window as its timer would; the preview surface.
+QPrintPreviewWidget* ShowPreview(TfrmPvJDlgPrintPreview& dlg, const std::shared_ptr<EditorPreviewTask>& task)
+{
+    dlg.AttachTask(task);
+    dlg.show();
+    dlg.ShowContent();
+    return dlg.pnPreviewContainer->findChild<QPrintPreviewWidget*>();
+}
+
 TEST(PrintPreviewWindow, NavigatesZoomsAndQueues)
 {
     Messages messages;
     QWidget host;
-    auto task = std::make_shared<EditorPreviewTask>();
-    task->ed = NewPrintEditor(&host);
-    WritePages(*task->ed, QStringLiteral("Shown"), 3);
+    auto task = PagesTask(host, QStringLiteral("Shown"), 3);
     TfrmPvJDlgPrintPreview dlg;
-    dlg.AttachTask(task);
-    dlg.show();
-    dlg.ShowContent();
+    auto* view = ShowPreview(dlg, task);
     EXPECT_EQ(dlg.edPage->text(), QStringLiteral("1"));
     EXPECT_EQ(dlg.cbZoom->currentText(), QStringLiteral("Full Page"));
-    auto* view = dlg.pnPreviewContainer->findChild<QPrintPreviewWidget*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->pageCount(), 3);
 
@@ -251,6 +276,50 @@ TEST(PrintPreviewWindow, NavigatesZoomsAndQueues)
     EXPECT_EQ(queued[1].ArticleId, 42);
     dlg.DetachTask();
     EXPECT_FALSE(task->ed->IsViewCreated(2));
+}
+
+TEST(PrintPreviewWindow, TypedZoomPicturesShortcutAndAbout)
+{
+    Messages messages;
+    QWidget host;
+    auto task = PagesTask(host, QStringLiteral("Zoomed"), 2);
+    {
+        TfrmPvJDlgPrintPreview dlg;
+        auto* view = ShowPreview(dlg, task);
+        ASSERT_NE(view, nullptr);
+        // Typed into the zoom box and confirmed with Enter, as a user does.
+        struct Typed {
+            const char* text;
+            double factor;
+            int warnings;
+        };
+        for (const Typed& t : {Typed{"250%", 2.5, 0}, Typed{"5", 2.5, 1}, Typed{"40", 0.4, 0}}) {
+            SCOPED_TRACE(t.text);
+            messages.texts.clear();
+            dlg.cbZoom->lineEdit()->clear();
+            QTest::keyClicks(dlg.cbZoom->lineEdit(), QLatin1String(t.text));
+            QTest::keyClick(dlg.cbZoom->lineEdit(), Qt::Key_Return);
+            EXPECT_NEAR(view->zoomFactor(), t.factor, 0.001);
+            EXPECT_EQ(messages.texts.size(), t.warnings);
+        }
+        for (QAction* a : {dlg.acPrint, dlg.acAbout, dlg.acClose, dlg.acFirst, dlg.acPrevious, dlg.acNext, dlg.acLast})
+            EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_EQ(dlg.acPrint->shortcut(), QKeySequence(QKeySequence::Print));
+        // No about box given: "&About" shows why it is off.
+        EXPECT_TRUE(dlg.acAbout->isVisible());
+        EXPECT_FALSE(dlg.acAbout->isEnabled());
+        EXPECT_FALSE(dlg.acAbout->toolTip().isEmpty());
+        dlg.DetachTask();
+    }
+    QList<QWidget*> owners;
+    TfrmPvJDlgPrintPreview::SetAboutHandler([&](QWidget* owner) { owners.append(owner); });
+    {
+        TfrmPvJDlgPrintPreview dlg;
+        EXPECT_TRUE(dlg.acAbout->isEnabled());
+        dlg.acAbout->trigger();
+        EXPECT_EQ(owners, QList<QWidget*>{&dlg});
+    }
+    TfrmPvJDlgPrintPreview::SetAboutHandler({});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -68,6 +69,59 @@ TEST_F(Printing, PrintsToPdfWithTitleDateAndPageNumbers)
     EXPECT_FALSE(text.contains(QLatin1String("Page 4")));
     EXPECT_TRUE(text.contains(QLatin1String("Third page words")));
     EXPECT_EQ(text.count(QChar('\f')), 3);
+}
+
+// Each word of a PDF with its page (from 1) and its box in points.
+struct PdfWord {
+    int page;
+    double xMin, yMin, xMax;
+    QString text;
+};
+QList<PdfWord> PdfWords(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    QList<PdfWord> words;
+    int page = 0;
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\n'))) {
+        if (line.contains(QLatin1String("<page ")))
+            ++page;
+        const auto m = word.match(line);
+        if (m.hasMatch())
+            words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    return words;
+}
+
+TEST_F(Printing, TheTitleHeadsTheTextAndPagesKeepTwentyMillimetreMargins)
+{
+    pvtest::TempFolder dir;
+    const QString pdf = dir.file(QStringLiteral("out.pdf"));
+    ASSERT_EQ(ed->Print(PdfOptions(pdf), false), 3);
+    const QList<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.isEmpty());
+    const double margin = 20 / 25.4 * 72, pageWidth = 595.3;
+    QList<int> titlePages;
+    double titleTop = -1, firstTop = -1;
+    for (const PdfWord& w : words) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_GE(w.xMin, margin - 1);
+        EXPECT_LE(w.xMax, pageWidth - margin + 1);
+        EXPECT_GE(w.yMin, margin - 1);
+        if (w.text == QLatin1String("Summer"))
+            titlePages.append(w.page), titleTop = w.yMin;
+        if (w.text == QLatin1String("First"))
+            firstTop = w.yMin;
+    }
+    // The text starts at the left margin; the heading, once, above the first page's text.
+    const auto first = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == QLatin1String("First"); });
+    ASSERT_NE(first, words.end());
+    EXPECT_NEAR(first->xMin, margin, 1.5);
+    EXPECT_EQ(titlePages, QList<int>{1});
+    EXPECT_LT(titleTop, firstTop);
 }
 
 TEST_F(Printing, PreviewPagesAndFailures)

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <condition_variable>
 #include <thread>
 
@@ -131,7 +133,7 @@ TEST_F(PrintQueue, NumbersContinueOrRestartAcrossTheEntriesOfABatch)
         EXPECT_EQ(PageNumbers(Pdf(QStringLiteral("Beta"))), c.beta);
         EXPECT_EQ(PageNumbers(Pdf(QStringLiteral("Gamma"))), c.gamma);
     }
-    // Each page carries the entry's own title and date; the body follows in order.
+    // Each page carries the entry's own date; the body follows in order.
     const QStringList pages = PdfPages(Pdf(QStringLiteral("Beta")));
     ASSERT_EQ(pages.size(), 3);
     const QString date = QLocale::system().toString(QDate(2024, 3, 1).startOfDay(), QLocale::ShortFormat);
@@ -175,7 +177,10 @@ TEST_F(PrintQueue, PageNumberPlaceAndFormat)
             continue;
         }
         if (c.column == 2) {
-            EXPECT_EQ(lines[body - 1].trimmed(), c.text);
+            // Above the text: over the entry's heading.
+            const int heading = int(lines.indexOf(QRegularExpression(QStringLiteral("\\s*Place\\s*"))));
+            ASSERT_GT(heading, 0);
+            EXPECT_EQ(lines[heading - 1].trimmed(), c.text);
             continue;
         }
         const QString last = lines.last();
@@ -293,6 +298,74 @@ TEST_F(PrintQueue, FilesAreNamedAfterTheTitleAndNeverOverwritten)
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("_Same_Title (2).pdf"), QStringLiteral("_Same_Title (3).pdf"),
                                   QStringLiteral("_Same_Title.pdf")}));
+}
+
+TEST_F(PrintQueue, EntriesPrintAsStoredUnderTheirHeadingWithTheirDateAndTime)
+{
+    // A rich-text entry with a time of day, and an HTML entry.
+    WritePages(*author, QStringLiteral("Timed"), 2);
+    TPvQjDBEntryRec timed;
+    timed.CollectionId = -2;
+    timed.Title = QStringLiteral("Timed");
+    timed.EntryDate = QDate(1899, 12, 30).daysTo(QDate(2024, 3, 5));
+    timed.EntryTime = (14 * 60 + 30) / 1440.0;
+    QBuffer buffer(&timed.Content);
+    buffer.open(QIODevice::WriteOnly);
+    author->SaveToStream(&buffer);
+    TPvQjDBEntryRec markup;
+    markup.CollectionId = -2;
+    markup.ArticleType = 1;
+    markup.Title = QStringLiteral("Markup");
+    markup.EntryDate = timed.EntryDate;
+    markup.Content = QByteArrayLiteral("<p>Hello <b>bold</b> world</p>");
+    for (TPvQjDBEntryRec* e : {&timed, &markup}) {
+        TPvQjExecResultRec r;
+        store->Article()->SaveEntry(*e, r);
+        ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    }
+    auto thread = NewThread();
+    thread->AddBatch({{std::int32_t(markup.Id), markup.Title, 1}, {std::int32_t(timed.Id), timed.Title, 0}}, PdfOptions());
+    Drain(*thread);
+    EXPECT_TRUE(failures.isEmpty()) << (failures.isEmpty() ? "" : failures[0].Message.toStdString());
+
+    const QString html = PdfPages(Pdf(QStringLiteral("Markup"))).join(QChar('\n'));
+    EXPECT_TRUE(html.simplified().contains(QLatin1String("Hello bold world"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QLatin1String("<b>")));
+
+    const QStringList pages = PdfPages(Pdf(QStringLiteral("Timed")));
+    ASSERT_EQ(pages.size(), 2);
+    const QString when = QLocale::system().toString(QDateTime(QDate(2024, 3, 5), QTime(14, 30)), QLocale::ShortFormat);
+    static const QRegularExpression heading(QStringLiteral("^\\s*Timed\\s*$"), QRegularExpression::MultilineOption);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(pages[k].contains(when)) << when.toStdString() << "\n" << pages[k].toStdString();
+        // The title heads the entry, not every page.
+        EXPECT_EQ(pages[k].contains(heading), k == 0) << pages[k].toStdString();
+        EXPECT_TRUE(pages[k].contains(QStringLiteral("Timed page %1").arg(k + 1)));
+    }
+    // Printed as written: none of the engine's read-only greying.
+    for (QTextBlock b = printer->Document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            EXPECT_FALSE(it.fragment().charFormat().fontStrikeOut()) << it.fragment().text().toStdString();
+}
+
+TEST_F(PrintQueue, WithoutATaskHandedOverTheSignedInDatabaseIsRead)
+{
+    const TPvJArticleTitleInfoRec entry = AddEntry(QStringLiteral("Session"), 1);
+    std::unique_ptr<TdmQessikDB> session = newDataModule();
+    ASSERT_EQ(session->SignIn(db.path(), kNoPasswordMarker, false), 0);
+    TdmQessikDB* const previous = dmQessikDB;
+    dmQessikDB = session.get();
+    {
+        TPvJThreadPrint thread;
+        thread.SetOnPrintFailed([this](const TPvJPrintFailureRec& f) { failures.append(f); });
+        thread.AddBatch({entry}, PdfOptions());
+        Drain(thread);
+    }
+    dmQessikDB = previous;
+    session->CloseDatabase();
+    EXPECT_TRUE(failures.isEmpty()) << (failures.isEmpty() ? "" : failures[0].Message.toStdString());
+    EXPECT_EQ(PageNumbers(Pdf(QStringLiteral("Session"))), QList<int>{1});
 }
 
 // Records the order of loads; can hold one load until released.
