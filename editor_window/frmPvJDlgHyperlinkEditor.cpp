@@ -192,7 +192,8 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     urlRow->addWidget(cxtedURL, 1);
     webLayout->addLayout(urlRow);
     btnLinkArchive = new QPushButton(tr("Hyperlinks..."), web);
-    btnLinkArchive->setVisible(static_cast<bool>(linkLibraryPicker()));
+    if (!linkLibraryPicker())
+        btnLinkArchive->setToolTip(tr("The link library comes with blog publishing."));
     webLayout->addWidget(btnLinkArchive, 0, Qt::AlignLeft);
     webLayout->addStretch(1);
     cxpcLinkType->addWidget(web);
@@ -265,7 +266,7 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     connect(btnLinkArchive, &QPushButton::clicked, this, [this] { LinkArchiveClicked(); });
     connect(rbLinkToURL, &QRadioButton::toggled, this, [this](bool on) {
         cxtedURL->setEnabled(on);
-        btnLinkArchive->setEnabled(on);
+        EnableLinkArchive(on);
     });
     connect(dxnbLinkType, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { SelectKind(dxnbLinkType->row(item)); });
@@ -279,8 +280,15 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
         cxedEmailAddress->setText(recipient);
         cxtedSubject->setText(subject);
     });
+    EnableLinkArchive(true);
     InitThemeClient();
     SelectKind(0);
+}
+
+// Without a link library the button stays in sight, disabled, its tooltip telling why.
+void TfrmPvJDlgHyperlinkEditor::EnableLinkArchive(bool on)
+{
+    btnLinkArchive->setEnabled(on && static_cast<bool>(linkLibraryPicker()));
 }
 
 void TfrmPvJDlgHyperlinkEditor::SelectKind(int Index)
@@ -338,7 +346,7 @@ void TfrmPvJDlgHyperlinkEditor::Prepare(const TPvQjHyperlinkInfoRec& Link)
         cxtedURL->setText(candidate);
         rbLinkOriginal->setChecked(true);
         cxtedURL->setEnabled(false);
-        btnLinkArchive->setEnabled(false);
+        EnableLinkArchive(false);
     } else {
         if (kind == 4 || kind > 3)
             kind = 0;
@@ -348,7 +356,7 @@ void TfrmPvJDlgHyperlinkEditor::Prepare(const TPvQjHyperlinkInfoRec& Link)
         cxtedURL->setText(href.isEmpty() ? candidate : QString());
         rbLinkToURL->setChecked(true);
         cxtedURL->setEnabled(true);
-        btnLinkArchive->setEnabled(true);
+        EnableLinkArchive(true);
         switch (kind) {
         case 0:
             if (!href.isEmpty())

@@ -90,6 +90,7 @@ private:
     void ListBookmarksClicked();
     void LinkArchiveClicked();
     void ApplyOpenNew();
+    void EnableLinkArchive(bool on);
     bool LinkToOriginal() const;
     QString CurrentTarget() const;
 
@@ -97,7 +98,7 @@ private:
 };
 
 // The link-library wizard behind "Hyperlinks...": returns true with the chosen address and title.
-// While none is registered the button stays hidden.
+// While none is registered the button is disabled with its reason.
 using PvJLinkLibraryPicker = std::function<bool(QWidget* owner, QString& address, QString& title)>;
 void PvJSetLinkLibraryPicker(PvJLinkLibraryPicker picker);
 

@@ -134,7 +134,10 @@ TEST_F(LinkDialogs, HyperlinksButtonFillsTheLinkFromTheLinkLibrary)
 {
     QApplication::clipboard()->clear();
     auto* plain = new TfrmPvJDlgHyperlinkEditor();
-    EXPECT_TRUE(plain->btnLinkArchive->isHidden()); // no link library installed
+    // No link library installed: in sight, disabled, with its reason.
+    EXPECT_FALSE(plain->btnLinkArchive->isHidden());
+    EXPECT_FALSE(plain->btnLinkArchive->isEnabled());
+    EXPECT_EQ(plain->btnLinkArchive->toolTip(), "The link library comes with blog publishing.");
     delete plain;
 
     QWidget* owner = nullptr;
