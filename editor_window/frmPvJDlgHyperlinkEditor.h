@@ -91,6 +91,7 @@ private:
     void LinkArchiveClicked();
     void ApplyOpenNew();
     void EnableLinkArchive(bool on);
+    void SetHeaderPicture(int image, const char* icon);
     bool LinkToOriginal() const;
     QString CurrentTarget() const;
 
