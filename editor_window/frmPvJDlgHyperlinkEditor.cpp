@@ -548,9 +548,9 @@ void TfrmPvJDlgHyperlinkEditor::ListBookmarksClicked()
     QStringList names;
     if (BookmarkProvider)
         BookmarkProvider(names);
-    auto* list = new TfrmPvJDlgListBookmark(this);
-    if (list->Execute(names) == mrOk)
-        cxbedBookmark->setText(list->ChosenName);
+    TfrmPvJDlgListBookmark list(this);
+    if (list.Execute(names) == mrOk)
+        cxbedBookmark->setText(list.ChosenName);
 }
 
 void TfrmPvJDlgHyperlinkEditor::LinkArchiveClicked()
