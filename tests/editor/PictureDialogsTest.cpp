@@ -1,11 +1,15 @@
 // The picture properties and preset size dialogs driven as a person would, over a real database's
 // options; message boxes answered through the message service.
+#include "ArticlePictureFixture.h"
+#include "EditorTestSupport.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/dmOptions.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/frmPvJDlgImageSizeSetup.h"
 #include "editor/frmPvJDlgPictureProperties.h"
+#include "editor/PvQjArticleTask.h"
+#include "platform/DateTime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -415,4 +419,49 @@ TEST_F(PictureDialogs, TheEditPictureEventGetsTheEditedPicture)
         EXPECT_EQ(attr(info.Properties, "width"), c.confirm ? "100" : "");
         EXPECT_EQ(attr(info.Properties, "src"), "p.png");
     }
+}
+
+// The whole road of the edit-picture event: a picture in an open entry, the task's event answered by
+// the dialog, the entry's picture resized.
+TEST(PictureDialogsOnATask, TheEditPictureEventResizesThePictureInTheEntry)
+{
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+    edtest::DBSession db;
+    QWidget panel;
+    panel.resize(600, 400);
+    auto task = pv::makeIntf<TPvQjArticleTask>();
+    task->Initialize(db.token);
+    task->SetContainers({{&panel, 1}});
+    task->New(1, 0, -2, pv::Today());
+    task->LoadContentIntoEditor(true);
+    pvtest::TempFolder dir;
+    const QString file = MakePicture(dir, QStringLiteral("wide.png"), 200, 100, "PNG");
+    task->GetActiveEditor()->InsertPicture(LocalPicture(file), true);
+    TPvQjArticlePictureRec before;
+    task->GetSelectedPictureRec(before);
+    ASSERT_NE(before.Id, -1);
+    ASSERT_EQ(before.Info.OriginalWidth, 200);
+
+    task->SetOnEditPicture([&](std::uint8_t mode, std::uint8_t& action, TPvQjPictureInfoRec& info) {
+        TfrmPvJDlgPictureProperties::EditPicture(&panel, db.task.get(), mode, action, info);
+    });
+    uitest::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TfrmPvJDlgPictureProperties*>(w);
+        ASSERT_NE(d, nullptr);
+        typeInto(d->cxsedWidth, "100");
+        typeInto(d->edAltText, "A wide one");
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    task->EditPictureProperties();
+
+    TPvQjArticlePictureRec after;
+    task->GetSelectedPictureRec(after);
+    ASSERT_NE(after.Id, -1);
+    EXPECT_EQ(after.Info.Width, 100);
+    EXPECT_EQ(after.Info.Height, 50);
+    EXPECT_EQ(attr(after.Info.Properties, "alt"), "A wide one");
+    EXPECT_EQ(attr(after.Info.Properties, "width"), "100");
+    uitest::flushDeletes();
 }
