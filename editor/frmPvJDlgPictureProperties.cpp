@@ -112,6 +112,11 @@ TfrmPvJDlgPictureProperties::TfrmPvJDlgPictureProperties(QWidget* parent, TdmOpt
     ol->addWidget(cxchkLockRatio);
     ol->addWidget(cxchkOriginalSize);
     sl->addWidget(scaleOptions);
+    lblTooLarge = new QLabel(size);
+    lblTooLarge->setObjectName(QStringLiteral("lblTooLarge"));
+    lblTooLarge->setWordWrap(true);
+    lblTooLarge->hide();
+    sl->addWidget(lblTooLarge);
     sl->addStretch(1);
     cxpcMain->addTab(size, tr("Size"));
 
@@ -230,6 +235,22 @@ int TfrmPvJDlgPictureProperties::Execute(IPvQjArticleTaskPictureItem* Item)
     return result;
 }
 
+int TfrmPvJDlgPictureProperties::EditPicture(QWidget* owner, IPvQjDBTask* dbTask, std::uint8_t mode, std::uint8_t& action,
+                                             TPvQjPictureInfoRec& info, TdmOptions* options)
+{
+    TPvQjArticlePictureRec picture;
+    picture.Info = info;
+    auto item = pv::makeIntf<TPvQjArticleTaskPictureItem>(picture, dbTask);
+    auto* dialog = new TfrmPvJDlgPictureProperties(owner, options);
+    const int result = mode == 0 ? dialog->ShowPictureProperties(item.get()) : dialog->ShowPictureSize(item.get());
+    if (result == mrOk) {
+        item->GetPicture(picture);
+        info = picture.Info;
+        action = 1;
+    }
+    return result;
+}
+
 int TfrmPvJDlgPictureProperties::PercentBase(bool height) const
 {
     const int original = height ? m_info.OriginalHeight : m_info.OriginalWidth;
@@ -262,7 +283,21 @@ void TfrmPvJDlgPictureProperties::LoadPictureSettings()
     cxchkLockRatio->setChecked(PvJPictureOption(m_options, QStringLiteral("LockRatio"), 1) != 0);
     cxchkOriginalSize->setChecked(PvJPictureOption(m_options, QStringLiteral("RelateOrigin"), 1) != 0);
     m_sizeEnabled = m_info.OriginalHeight != 0 && m_info.OriginalWidth != 0;
-    if (m_sizeEnabled) {
+    // The boxes stop at 6000 pixels: a picture shown larger would be shrunk and distorted on OK.
+    if (m_sizeEnabled && (m_info.Height > kMaxEdge || m_info.Width > kMaxEdge)) {
+        m_sizeEnabled = false;
+        m_tooLarge = true;
+        lblTooLarge->setText(tooLargeText());
+        lblTooLarge->show();
+        for (QSpinBox* e : {cxsedHeight, cxsedWidth}) {
+            e->setSpecialValueText(QStringLiteral(" "));
+            e->setValue(0);
+            e->setEnabled(false);
+        }
+        for (QWidget* w : std::initializer_list<QWidget*>{cxtedHeightPercent, cxtedWidthPercent, cxchkLockRatio,
+                                                         cxchkOriginalSize, cxcbQuickSize, btnCustomize})
+            w->setEnabled(false);
+    } else if (m_sizeEnabled) {
         if (m_info.Height != 0 || m_info.Width != 0) {
             m_initialHeight = m_info.Height;
             m_initialWidth = m_info.Width;
@@ -320,12 +355,18 @@ void TfrmPvJDlgPictureProperties::LoadPictureSettings()
     cxsedVertMargin->setValue(m_imgProperties.GetIntValue(QStringLiteral("vspace")));
     cxsedHorzMargin->setValue(m_imgProperties.GetIntValue(QStringLiteral("hspace")));
     cxsedBorder->setValue(m_imgProperties.GetIntValue(QStringLiteral("border")));
-    if (m_sizeEnabled) {
+    if (m_sizeEnabled || m_tooLarge) {
         edImageHint->setText(m_imgProperties.GetValue(QStringLiteral("title")));
         edAltText->setText(m_imgProperties.GetValue(QStringLiteral("alt")));
     }
     btnConfigureLink->setEnabled(bool(propertyRunner()));
     btnConfigureImage->setEnabled(bool(propertyRunner()));
+}
+
+QString TfrmPvJDlgPictureProperties::tooLargeText()
+{
+    return tr("This picture is too large to resize here: its edges may be at most %1 pixels. Its size stays as it is.")
+        .arg(kMaxEdge);
 }
 
 void TfrmPvJDlgPictureProperties::MatchQuickSize()
@@ -343,6 +384,11 @@ void TfrmPvJDlgPictureProperties::QuickSizeChosen(int index)
     if (index < 0 || index >= m_presets.size())
         return;
     const auto& preset = m_presets.at(index).Size;
+    if (preset.Height > kMaxEdge || preset.Width > kMaxEdge) {
+        ShowInfoMessage(tooLargeText(), this);
+        MatchQuickSize();
+        return;
+    }
     const bool was = m_inSizeHandler;
     m_inSizeHandler = true;
     cxsedHeight->setValue(preset.Height);
@@ -485,7 +531,7 @@ void TfrmPvJDlgPictureProperties::WriteBack()
     m_imgProperties.SetIntValue(QStringLiteral("vspace"), cxsedVertMargin->value());
     m_imgProperties.SetIntValue(QStringLiteral("hspace"), cxsedHorzMargin->value());
     m_imgProperties.SetIntValue(QStringLiteral("border"), cxsedBorder->value());
-    if (m_sizeEnabled) {
+    if (m_sizeEnabled || m_tooLarge) {
         m_imgProperties.SetValue(QStringLiteral("title"), edImageHint->text());
         m_imgProperties.SetValue(QStringLiteral("alt"), edAltText->text());
         if (m_options) {

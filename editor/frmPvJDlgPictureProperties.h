@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -36,6 +37,12 @@ public:
     int ShowPictureProperties(IPvQjArticleTaskPictureItem* Item);
     // Fills the dialog from the item, shows it and on OK gives the item the edited picture.
     int Execute(IPvQjArticleTaskPictureItem* Item);
+
+    // Answers the article task's edit-picture event: runs the dialog (mode 0 the normal form, any
+    // other the size form) on the picture and, on OK, gives back the edited picture with action 1
+    // (update); otherwise the picture and the action stay as they are. Returns the modal result.
+    static int EditPicture(QWidget* owner, IPvQjDBTask* dbTask, std::uint8_t mode, std::uint8_t& action,
+                           TPvQjPictureInfoRec& info, TdmOptions* options = nullptr);
 
     // The alignment values written into the img tag; index 0 writes none.
     static const QStringList& AlignmentValues();
@@ -63,6 +70,7 @@ public:
     QLineEdit* edImageHint = nullptr;
     QLineEdit* edAltText = nullptr;
     QPushButton* btnConfigureImage = nullptr;
+    QLabel* lblTooLarge = nullptr; // shown when the picture is beyond the size boxes' range
 
     int InitialHeight() const { return m_initialHeight; }
     int InitialWidth() const { return m_initialWidth; }
@@ -96,6 +104,7 @@ private:
     QString PercentText(int value, bool height) const;
     int PercentBase(bool height) const;
     void SetSizeEdits(int height, int width);
+    static QString tooLargeText();
 
     TdmOptions* m_options = nullptr;
     pv::IntfPtr<IPvQjArticleTaskPictureItem> m_item;
@@ -109,4 +118,5 @@ private:
     int m_initialWidth = 0;
     bool m_sizeEnabled = true;
     bool m_inSizeHandler = false;
+    bool m_tooLarge = false;
 };

@@ -35,8 +35,10 @@ TfrmPvQjDlgWordCount::TfrmPvQjDlgWordCount(QWidget* owner) : QDialog(owner)
     layout->addWidget(statistics);
     layout->addWidget(content);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // "&Close" ends the dialog with result 1; Enter presses it, Escape closes too.
+    QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::AcceptRole);
+    close->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // The attachment pane of the editor window: the photos linked to an entry, shown by the photo-link
 // frame of the photos subsystem. That subsystem sits above this folder and installs the frame's
-// factory; without it the pane keeps the loaded list unchanged, so saving loses no link.
+// factory; without it the pane lists the linked photos itself (a photo gone from the library is
+// marked so) and keeps every link, so saving loses none.
 #include "core/PvJResourceInfo.h"
 #include "core/ui/PvWidgets.h"
 
 #include <cstdint>
 #include <functional>
 
+class QLabel;
+class QListWidget;
 class QStackedWidget;
 
 // The pane's own record, named apart from the entry's attachment record so both can meet in one unit.
@@ -49,14 +52,23 @@ public:
     bool IsEmpty();
     void LoadAttachments(std::int64_t OwnerId, std::uint8_t OwnerType, const TPvJAttachmentFrameRec& Info);
 
+    // Adding photos from an album and opening one need the photo-link frame; the window disables
+    // those commands with this reason while there is none.
+    bool CanLinkPhotos() const { return framPhotoReferee != nullptr; }
+    static QString PhotoLinkUnavailableReason();
+
     // Tabs hidden; "Photo" active, "File" never shown.
     QStackedWidget* pcAttachment = nullptr;
     QWidget* tsPhoto = nullptr;
     QWidget* tsFile = nullptr;
     TPvJPhotoRefereeFrame* framPhotoReferee = nullptr; // none without the photos subsystem
+    // The pane's own list and notice while there is no photo-link frame.
+    QListWidget* lvPhotos = nullptr;
+    QLabel* lblMissing = nullptr;
 
 private:
     bool photoPageActive() const;
+    void ShowKeptPhotos();
 
     TPvJResourceInfoArray m_keptPhotos; // the loaded list while no photo-link frame shows it
 };

@@ -20,14 +20,15 @@ TframRecentArticle::SourceProvider& recentSource()
     return provider;
 }
 
-// Shows the date-time doubles of the list as local dates and times.
+// Shows the stored modification time as a local date and time. A date-time field already comes
+// formatted; only a bare number (a list built with a float field) is turned into one here.
 class RecentArticleModel final : public pv::DataTableModel {
 public:
     using pv::DataTableModel::DataTableModel;
     QVariant data(const QModelIndex& index, int role) const override
     {
         const QVariant value = pv::DataTableModel::data(index, role);
-        if (role == Qt::DisplayRole && index.column() == 1 && value.canConvert<double>())
+        if (role == Qt::DisplayRole && index.column() == 1 && value.typeId() == QMetaType::Double)
             return QLocale().toString(pv::toQDateTime(value.toDouble()), QLocale::ShortFormat);
         return value;
     }

@@ -36,7 +36,7 @@ TfrmPvJDlgFindReplace::TfrmPvJDlgFindReplace(QWidget* owner, bool findOnly) : Tf
     form->addRow(QStringLiteral("Replace With:"), edReplaceText);
     root->addLayout(form);
 
-    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    auto* options = gbOptions = new QGroupBox(QStringLiteral("Options"), this);
     auto* of = new QFormLayout(options);
     cxcbDirection = new QComboBox(options);
     cxcbDirection->addItems({QStringLiteral("Up"), QStringLiteral("Down")});
@@ -56,7 +56,10 @@ TfrmPvJDlgFindReplace::TfrmPvJDlgFindReplace(QWidget* owner, bool findOnly) : Tf
     btnReplace = new QPushButton(QStringLiteral("Replace"), this);
     btnReplaceAll = new QPushButton(QStringLiteral("Replace All"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* more = new QPushButton(QStringLiteral("Options >>"), this);
+    auto* more = btnOptions = new QPushButton(QStringLiteral("Options >>"), this);
+    // Shows and hides the options group; it starts shown.
+    more->setCheckable(true);
+    more->setChecked(true);
     for (QPushButton* b : {btnReplace, btnReplaceAll, btnFindNext, btnCancel, more}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -65,6 +68,10 @@ TfrmPvJDlgFindReplace::TfrmPvJDlgFindReplace(QWidget* owner, bool findOnly) : Tf
     root->addWidget(options);
 
     connect(btnFindNext, &QPushButton::clicked, this, [this] { FindNext(); });
+    connect(more, &QPushButton::toggled, this, [this](bool on) {
+        gbOptions->setVisible(on);
+        adjustSize();
+    });
     connect(btnReplace, &QPushButton::clicked, this, [this] { Replace(false); });
     connect(btnReplaceAll, &QPushButton::clicked, this, [this] { Replace(true); });
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,8 @@ public:
     QPushButton* btnReplace = nullptr;
     QPushButton* btnReplaceAll = nullptr;
     QPushButton* btnCancel = nullptr;
+    QPushButton* btnOptions = nullptr; // "Options >>": shows or hides the options group
+    QGroupBox* gbOptions = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -3,6 +3,7 @@
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
+#include "platform/widgets/CommandIcons.h"
 #include "editor/frmPvJDlgPictureProperties.h"
 #include "editor_window/frmPvJDlgHTMLPropertyEditor.h"
 #include "editor_window/frmPvJDlgInsertBookmark.h"
@@ -42,13 +43,14 @@ struct KindPage {
     const char* Header;
     const char* Description;
     bool OpenNew;
+    const char* Icon; // the navigation item's picture
 };
 // By navigation index: web, e-mail, bookmark, file.
 const KindPage kKindPages[4] = {
-    {19, 0, "Web", "Hyperlink or URL to web pages, images or other web resources", true},
-    {21, 3, "Email", "Email address of your recipient", false},
-    {20, 2, "Bookmark", "Special locations anchored within current entry", true},
-    {22, 1, "File", "External file on my computer or internal network", false},
+    {19, 0, "Web", "Hyperlink or URL to web pages, images or other web resources", true, "applications-internet"},
+    {21, 3, "Email", "Email address of your recipient", false, "mail-message-new"},
+    {20, 2, "Bookmark", "Special locations anchored within current entry", true, "bookmark-new"},
+    {22, 1, "File", "External file on my computer or internal network", false, "text-x-generic"},
 };
 
 PvJLinkLibraryPicker& linkLibraryPicker()
@@ -153,8 +155,7 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     auto* header = new QHBoxLayout();
     imgHeader = new QLabel(this);
     imgHeader->setFixedSize(32, 32);
-    if (dmImages)
-        dmImages->AssignImage32(176, imgHeader);
+    SetHeaderPicture(176, "insert-link");
     auto* headerText = new QVBoxLayout();
     lblHyperlinkHeader = new QLabel(tr("Hyperlink Settings"), this);
     SetBoldFont(lblHyperlinkHeader);
@@ -166,13 +167,19 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     root->addLayout(header);
 
     auto* body = new QHBoxLayout();
+    auto* navigation = new QVBoxLayout();
+    auto* group = new QLabel(tr("Link"), this);
+    SetBoldFont(group);
+    navigation->addWidget(group);
     dxnbLinkType = new QListWidget(this);
     dxnbLinkType->setObjectName(QStringLiteral("dxnbLinkType"));
     dxnbLinkType->setFont(font());
+    dxnbLinkType->setIconSize(QSize(24, 24));
     for (const KindPage& kind : kKindPages)
-        dxnbLinkType->addItem(tr(kind.Header));
+        dxnbLinkType->addItem(new QListWidgetItem(pv::CommandIcon(QString::fromLatin1(kind.Icon)), tr(kind.Header)));
     dxnbLinkType->setFixedWidth(120);
-    body->addWidget(dxnbLinkType);
+    navigation->addWidget(dxnbLinkType, 1);
+    body->addLayout(navigation);
     cxpcLinkType = new QStackedWidget(this);
     cxpcLinkType->setObjectName(QStringLiteral("cxpcLinkType"));
     body->addWidget(cxpcLinkType, 1);
@@ -192,7 +199,8 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     urlRow->addWidget(cxtedURL, 1);
     webLayout->addLayout(urlRow);
     btnLinkArchive = new QPushButton(tr("Hyperlinks..."), web);
-    btnLinkArchive->setVisible(static_cast<bool>(linkLibraryPicker()));
+    if (!linkLibraryPicker())
+        btnLinkArchive->setToolTip(tr("The link library comes with blog publishing."));
     webLayout->addWidget(btnLinkArchive, 0, Qt::AlignLeft);
     webLayout->addStretch(1);
     cxpcLinkType->addWidget(web);
@@ -205,6 +213,7 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
             auto* row = new QHBoxLayout();
             *button = new QToolButton(page);
             (*button)->setText(QStringLiteral("..."));
+            (*button)->setToolButtonStyle(Qt::ToolButtonIconOnly);
             row->addWidget(box, 1);
             row->addWidget(*button);
             form->addRow(label, row);
@@ -216,7 +225,11 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     };
     addBoxPage(tr("File:"), cxbedLocalFile, &btnBrowseFile);
     cxbedLocalFile->setObjectName(QStringLiteral("cxbedLocalFile"));
+    btnBrowseFile->setIcon(pv::CommandIcon(QStringLiteral("document-open")));
+    btnBrowseFile->setToolTip(tr("Browse"));
     addBoxPage(tr("Bookmark:"), cxbedBookmark, &btnListBookmarks);
+    btnListBookmarks->setIcon(pv::CommandIcon(QStringLiteral("user-bookmarks")));
+    btnListBookmarks->setToolTip(tr("Bookmark List"));
     cxbedBookmark->setObjectName(QStringLiteral("cxbedBookmark"));
     QFormLayout* email = addBoxPage(tr("Recipient:"), cxedEmailAddress, nullptr);
     cxedEmailAddress->setObjectName(QStringLiteral("cxedEmailAddress"));
@@ -265,7 +278,7 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
     connect(btnLinkArchive, &QPushButton::clicked, this, [this] { LinkArchiveClicked(); });
     connect(rbLinkToURL, &QRadioButton::toggled, this, [this](bool on) {
         cxtedURL->setEnabled(on);
-        btnLinkArchive->setEnabled(on);
+        EnableLinkArchive(on);
     });
     connect(dxnbLinkType, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { SelectKind(dxnbLinkType->row(item)); });
@@ -279,8 +292,24 @@ TfrmPvJDlgHyperlinkEditor::TfrmPvJDlgHyperlinkEditor(QWidget* parent) : TfrmPvQj
         cxedEmailAddress->setText(recipient);
         cxtedSubject->setText(subject);
     });
+    EnableLinkArchive(true);
     InitThemeClient();
     SelectKind(0);
+}
+
+// The shared 32 x 32 picture, or the theme's picture of the kind while the shared list lacks it.
+void TfrmPvJDlgHyperlinkEditor::SetHeaderPicture(int image, const char* icon)
+{
+    if (dmImages && dmImages->cximgl32x32.isValidIndex(image))
+        dmImages->AssignImage32(image, imgHeader);
+    else
+        imgHeader->setPixmap(pv::CommandIcon(QString::fromLatin1(icon)).pixmap(32, 32));
+}
+
+// Without a link library the button stays in sight, disabled, its tooltip telling why.
+void TfrmPvJDlgHyperlinkEditor::EnableLinkArchive(bool on)
+{
+    btnLinkArchive->setEnabled(on && static_cast<bool>(linkLibraryPicker()));
 }
 
 void TfrmPvJDlgHyperlinkEditor::SelectKind(int Index)
@@ -294,8 +323,7 @@ void TfrmPvJDlgHyperlinkEditor::SelectKind(int Index)
         const QSignalBlocker block(dxnbLinkType);
         dxnbLinkType->setCurrentRow(Index);
     }
-    if (dmImages)
-        dmImages->AssignImage32(kind.Image, imgHeader);
+    SetHeaderPicture(kind.Image, kind.Icon);
     cxpcLinkType->setCurrentIndex(kind.Page);
     lblHyperlinkHeader->setText(tr(kind.Header));
     lblHyperlinkDescription->setText(tr(kind.Description));
@@ -338,7 +366,7 @@ void TfrmPvJDlgHyperlinkEditor::Prepare(const TPvQjHyperlinkInfoRec& Link)
         cxtedURL->setText(candidate);
         rbLinkOriginal->setChecked(true);
         cxtedURL->setEnabled(false);
-        btnLinkArchive->setEnabled(false);
+        EnableLinkArchive(false);
     } else {
         if (kind == 4 || kind > 3)
             kind = 0;
@@ -348,7 +376,7 @@ void TfrmPvJDlgHyperlinkEditor::Prepare(const TPvQjHyperlinkInfoRec& Link)
         cxtedURL->setText(href.isEmpty() ? candidate : QString());
         rbLinkToURL->setChecked(true);
         cxtedURL->setEnabled(true);
-        btnLinkArchive->setEnabled(true);
+        EnableLinkArchive(true);
         switch (kind) {
         case 0:
             if (!href.isEmpty())
@@ -520,9 +548,9 @@ void TfrmPvJDlgHyperlinkEditor::ListBookmarksClicked()
     QStringList names;
     if (BookmarkProvider)
         BookmarkProvider(names);
-    auto* list = new TfrmPvJDlgListBookmark(this);
-    if (list->Execute(names) == mrOk)
-        cxbedBookmark->setText(list->ChosenName);
+    TfrmPvJDlgListBookmark list(this);
+    if (list.Execute(names) == mrOk)
+        cxbedBookmark->setText(list.ChosenName);
 }
 
 void TfrmPvJDlgHyperlinkEditor::LinkArchiveClicked()

@@ -90,6 +90,8 @@ private:
     void ListBookmarksClicked();
     void LinkArchiveClicked();
     void ApplyOpenNew();
+    void EnableLinkArchive(bool on);
+    void SetHeaderPicture(int image, const char* icon);
     bool LinkToOriginal() const;
     QString CurrentTarget() const;
 
@@ -97,7 +99,7 @@ private:
 };
 
 // The link-library wizard behind "Hyperlinks...": returns true with the chosen address and title.
-// While none is registered the button stays hidden.
+// While none is registered the button is disabled with its reason.
 using PvJLinkLibraryPicker = std::function<bool(QWidget* owner, QString& address, QString& title)>;
 void PvJSetLinkLibraryPicker(PvJLinkLibraryPicker picker);
 

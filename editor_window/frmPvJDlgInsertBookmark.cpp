@@ -45,6 +45,8 @@ void SelectByPrefix(QListWidget* list, const QString& text)
 
 TfrmPvJDlgInsertBookmark::TfrmPvJDlgInsertBookmark(QWidget* parent) : TfrmPvQjDialog(parent)
 {
+    // Callers keep it on the stack; closing must not free it under them.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Insert Bookmark"));
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -203,6 +205,11 @@ void TfrmPvJDlgInsertBookmark::GoTo()
 {
     if (QListWidgetItem* item = lbInsertBookmark->currentItem())
         m_task->GoToBookmark(item->text());
+}
+
+TfrmPvJDlgBookmarkName::TfrmPvJDlgBookmarkName(QWidget* parent) : TfrmPvQjDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 void TfrmPvJDlgBookmarkName::AddCheckedOkRow(QBoxLayout* root)

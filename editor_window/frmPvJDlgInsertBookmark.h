@@ -51,7 +51,8 @@ private:
 class TfrmPvJDlgBookmarkName : public TfrmPvQjDialog {
     Q_OBJECT
 public:
-    using TfrmPvQjDialog::TfrmPvQjDialog;
+    // Owned by its caller (on the stack or held): it is not freed when it closes.
+    explicit TfrmPvJDlgBookmarkName(QWidget* parent = nullptr);
     // Checks and takes the name; false (after saying why) when there is none.
     virtual bool Accept() = 0;
 

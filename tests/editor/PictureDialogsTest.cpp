@@ -1,14 +1,20 @@
 // The picture properties and preset size dialogs driven as a person would, over a real database's
 // options; message boxes answered through the message service.
+#include "ArticlePictureFixture.h"
+#include "EditorTestSupport.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/dmOptions.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/frmPvJDlgImageSizeSetup.h"
 #include "editor/frmPvJDlgPictureProperties.h"
+#include "editor/PvQjArticleTask.h"
+#include "platform/DateTime.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -334,4 +340,128 @@ TEST_F(PictureDialogs, CustomizeReadsThePresetsAgain)
         EXPECT_EQ(d->cxsedHeight->value(), 240);
         EXPECT_EQ(option("SWidth", 0), 500);
     });
+}
+
+TEST_F(PictureDialogs, APictureTooLargeToResizeSaysSoAndKeepsItsSize)
+{
+    // Shown at 8000 x 4000: the size boxes cannot hold it, so they are off and OK keeps the size.
+    auto large = item(8000, 4000, 8000, 4000, {{"src", "big.png"}, {"width", "8000"}, {"height", "4000"}});
+    const int result = run(large.get(), [](TfrmPvJDlgPictureProperties* d) {
+        EXPECT_TRUE(d->lblTooLarge->isVisibleTo(d));
+        EXPECT_TRUE(d->lblTooLarge->text().contains("6000")) << d->lblTooLarge->text().toStdString();
+        for (QWidget* w : std::initializer_list<QWidget*>{d->cxsedHeight, d->cxsedWidth, d->cxtedHeightPercent,
+                                                          d->cxtedWidthPercent, d->cxcbQuickSize, d->btnCustomize})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(d->edImageHint->isEnabled());
+        typeInto(d->edImageHint, "Wide view");
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, mrOk);
+    TPvQjArticlePictureRec r;
+    large->GetPicture(r);
+    EXPECT_EQ(r.Info.Width, 8000);
+    EXPECT_EQ(r.Info.Height, 4000);
+    EXPECT_EQ(attr(r.Info.Properties, "width"), "8000");
+    EXPECT_EQ(attr(r.Info.Properties, "height"), "4000");
+    EXPECT_EQ(attr(r.Info.Properties, "title"), "Wide view");
+
+    // Shown small, but its original is past the limit: choosing "Original" is refused and changes nothing.
+    auto shown = item(8000, 4000, 640, 320);
+    run(shown.get(), [this](TfrmPvJDlgPictureProperties* d) {
+        EXPECT_FALSE(d->lblTooLarge->isVisibleTo(d));
+        d->cxcbQuickSize->setCurrentIndex(3);
+        emit d->cxcbQuickSize->activated(3);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains("too large")) << messages[0].toStdString();
+        EXPECT_EQ(d->cxsedWidth->value(), 640);
+        EXPECT_EQ(d->cxsedHeight->value(), 320);
+        EXPECT_EQ(d->cxcbQuickSize->currentIndex(), 1) << "back on the preset the size matches";
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    shown->GetPicture(r);
+    EXPECT_EQ(r.Info.Width, 640);
+    EXPECT_EQ(r.Info.Height, 320);
+}
+
+TEST_F(PictureDialogs, TheEditPictureEventGetsTheEditedPicture)
+{
+    struct Case {
+        std::uint8_t mode;
+        bool confirm;
+        const char* focus; // the box that has the focus when the dialog shows
+    } cases[] = {{0, true, "cxsedHeight"}, {1, true, "cxcbQuickSize"}, {0, false, "cxsedHeight"}};
+    for (const Case& c : cases) {
+        TPvQjPictureInfoRec info;
+        info.OriginalWidth = 200;
+        info.OriginalHeight = 100;
+        info.Width = 200;
+        info.Height = 100;
+        info.Link.LinkKind = 255;
+        info.Properties = {{"src", "p.png"}};
+        std::uint8_t action = 255;
+        uitest::whenModal([&c](QWidget* w) {
+            auto* d = qobject_cast<TfrmPvJDlgPictureProperties*>(w);
+            ASSERT_NE(d, nullptr);
+            QApplication::processEvents();
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+            typeInto(d->cxsedWidth, "100");
+            if (c.confirm)
+                QTest::keyClick(d->edAltText, Qt::Key_Return);
+            else
+                QTest::keyClick(d->edAltText, Qt::Key_Escape);
+        });
+        const int result = TfrmPvJDlgPictureProperties::EditPicture(nullptr, db->DBTask(), c.mode, action, info, options.get());
+        EXPECT_EQ(result, c.confirm ? mrOk : mrCancel);
+        EXPECT_EQ(action, c.confirm ? 1 : 255);
+        EXPECT_EQ(info.Width, c.confirm ? 100 : 200);
+        EXPECT_EQ(info.Height, c.confirm ? 50 : 100) << "the ratio is locked";
+        EXPECT_EQ(attr(info.Properties, "width"), c.confirm ? "100" : "");
+        EXPECT_EQ(attr(info.Properties, "src"), "p.png");
+    }
+}
+
+// The whole road of the edit-picture event: a picture in an open entry, the task's event answered by
+// the dialog, the entry's picture resized.
+TEST(PictureDialogsOnATask, TheEditPictureEventResizesThePictureInTheEntry)
+{
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
+        LoadServiceLibrary(QString::fromLatin1(lib));
+    edtest::DBSession db;
+    QWidget panel;
+    panel.resize(600, 400);
+    auto task = pv::makeIntf<TPvQjArticleTask>();
+    task->Initialize(db.token);
+    task->SetContainers({{&panel, 1}});
+    task->New(1, 0, -2, pv::Today());
+    task->LoadContentIntoEditor(true);
+    pvtest::TempFolder dir;
+    const QString file = MakePicture(dir, QStringLiteral("wide.png"), 200, 100, "PNG");
+    task->GetActiveEditor()->InsertPicture(LocalPicture(file), true);
+    TPvQjArticlePictureRec before;
+    task->GetSelectedPictureRec(before);
+    ASSERT_NE(before.Id, -1);
+    ASSERT_EQ(before.Info.OriginalWidth, 200);
+
+    task->SetOnEditPicture([&](std::uint8_t mode, std::uint8_t& action, TPvQjPictureInfoRec& info) {
+        TfrmPvJDlgPictureProperties::EditPicture(&panel, db.task.get(), mode, action, info);
+    });
+    uitest::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TfrmPvJDlgPictureProperties*>(w);
+        ASSERT_NE(d, nullptr);
+        typeInto(d->cxsedWidth, "100");
+        typeInto(d->edAltText, "A wide one");
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    task->EditPictureProperties();
+
+    TPvQjArticlePictureRec after;
+    task->GetSelectedPictureRec(after);
+    ASSERT_NE(after.Id, -1);
+    EXPECT_EQ(after.Info.Width, 100);
+    EXPECT_EQ(after.Info.Height, 50);
+    EXPECT_EQ(attr(after.Info.Properties, "alt"), "A wide one");
+    EXPECT_EQ(attr(after.Info.Properties, "width"), "100");
+    uitest::flushDeletes();
 }

@@ -5,6 +5,7 @@
 #include "editor_window/frmPvJDlgInsertBookmark.h"
 #include "core/ui/PvJLibDlg.h"
 
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -73,6 +74,25 @@ TEST(FindReplaceDialog, FindOnlyFormAndNoCallback)
     EXPECT_TRUE(fresh);
     dialog.close();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(FindReplaceDialog, OptionsButtonShowsAndHidesTheOptionsAndEscapeHides)
+{
+    TfrmPvJDlgFindReplace dialog(nullptr, false);
+    dialog.ShowFind();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.gbOptions->isVisible());
+    QTest::mouseClick(dialog.btnOptions, Qt::LeftButton);
+    EXPECT_FALSE(dialog.gbOptions->isVisible());
+    QTest::mouseClick(dialog.btnOptions, Qt::LeftButton);
+    EXPECT_TRUE(dialog.gbOptions->isVisible());
+    EXPECT_EQ(dialog.btnOptions->text(), "Options >>");
+    // Escape hides the window; the owner keeps it for the next Find.
+    QTest::keyClick(dialog.edFindText, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    dialog.ShowFind();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.close();
 }
 
 TEST(BookmarkDialogs, TypedNamesAndTheEditAndListDialogs)

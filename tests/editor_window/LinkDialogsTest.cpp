@@ -130,11 +130,28 @@ TEST_F(LinkDialogs, HyperlinkValidationAndWritingBack)
     EXPECT_TRUE(dialog->LinkRemoved);
 }
 
+TEST_F(LinkDialogs, KindsAndBoxButtonsShowPictures)
+{
+    auto* dialog = new TfrmPvJDlgHyperlinkEditor();
+    ASSERT_EQ(dialog->dxnbLinkType->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(dialog->dxnbLinkType->item(i)->icon().isNull()) << i;
+        dialog->SelectKind(i);
+        EXPECT_FALSE(dialog->imgHeader->pixmap().isNull()) << i;
+    }
+    EXPECT_FALSE(dialog->btnBrowseFile->icon().isNull());
+    EXPECT_FALSE(dialog->btnListBookmarks->icon().isNull());
+    delete dialog;
+}
+
 TEST_F(LinkDialogs, HyperlinksButtonFillsTheLinkFromTheLinkLibrary)
 {
     QApplication::clipboard()->clear();
     auto* plain = new TfrmPvJDlgHyperlinkEditor();
-    EXPECT_TRUE(plain->btnLinkArchive->isHidden()); // no link library installed
+    // No link library installed: in sight, disabled, with its reason.
+    EXPECT_FALSE(plain->btnLinkArchive->isHidden());
+    EXPECT_FALSE(plain->btnLinkArchive->isEnabled());
+    EXPECT_EQ(plain->btnLinkArchive->toolTip(), "The link library comes with blog publishing.");
     delete plain;
 
     QWidget* owner = nullptr;

@@ -1,5 +1,9 @@
 // The password and calendar dialogs driven offscreen, message boxes answered through the message
-// service; the attachment pane with and without the photo-link frame.
+// service; the attachment pane with and without the photo-link frame (without it, over a real
+// database's media library).
+#include "core/PvJObjResourceLinkManager.h"
+#include "core/db/DbTestSupport.h"
+#include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor_window/PvdxColorPicker.h"
@@ -10,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -285,4 +290,77 @@ TEST(AttachmentFrame, WithoutThePhotoLinkFrameTheLoadedLinksSurviveSaving)
     TPvJAttachmentFrameRec out;
     frame.GetAttachments(out);
     EXPECT_EQ(ids(out), (QList<std::int64_t>{3, 4}));
+}
+
+namespace {
+
+// The pane without the photo-link frame, over a real database's media library.
+class AttachmentPane : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = pvtest::newDataModule();
+        ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+        ResourceLinkManager()->SetMediaLibrary(db->DBTask()->MediaLibrary());
+    }
+    void TearDown() override
+    {
+        ResourceLinkManager()->SetMediaLibrary({});
+        db.reset();
+    }
+    std::int64_t addPhoto(const QString& name)
+    {
+        const auto id = db->GetNewId(QStringLiteral("PV_GET_PQZJP_ID"), QStringLiteral("PQZJP_ID")).toLongLong();
+        db->Execute(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_PQZJFT_ID, PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID) values "
+                                   "(?, ?, (select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = 'jpg'), "
+                                   "(select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = 'png'), 'G')"),
+                    {QVariant::fromValue<qlonglong>(id), name});
+        db->Commit();
+        return id;
+    }
+    pvtest::TempDatabase file;
+    std::unique_ptr<TdmQessikDB> db;
+};
+
+} // namespace
+
+TEST_F(AttachmentPane, APhotoGoneFromTheLibraryIsMarkedAndKeepsItsLink)
+{
+    const std::int64_t beach = addPhoto(QStringLiteral("Beach"));
+    const std::int64_t hill = addPhoto(QStringLiteral("Hill"));
+    const std::int64_t gone = hill + 100;
+    TframAttachment frame;
+    ASSERT_EQ(frame.framPhotoReferee, nullptr);
+    EXPECT_FALSE(frame.CanLinkPhotos());
+    EXPECT_FALSE(TframAttachment::PhotoLinkUnavailableReason().isEmpty());
+    frame.LoadAttachments(42, 1, photos({beach, gone, hill}));
+
+    ASSERT_EQ(frame.lvPhotos->count(), 3);
+    EXPECT_EQ(frame.lvPhotos->item(0)->text(), "Beach");
+    EXPECT_TRUE(frame.lvPhotos->item(1)->text().contains("no longer in My Photos"))
+        << frame.lvPhotos->item(1)->text().toStdString();
+    EXPECT_EQ(frame.lvPhotos->item(2)->text(), "Hill");
+    EXPECT_TRUE(frame.lblMissing->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.lblMissing->text().contains("can no longer be found")) << frame.lblMissing->text().toStdString();
+
+    // Nothing is lost: every link goes back for saving, the missing one too.
+    TPvJAttachmentFrameRec out;
+    frame.GetAttachments(out);
+    EXPECT_EQ(ids(out), (QList<std::int64_t>{beach, gone, hill}));
+    EXPECT_FALSE(frame.IsEmpty());
+
+    // Removing the missing photo takes only its link; the notice goes with it.
+    frame.lvPhotos->setCurrentRow(1);
+    frame.RemoveSelected();
+    frame.GetAttachments(out);
+    EXPECT_EQ(ids(out), (QList<std::int64_t>{beach, hill}));
+    ASSERT_EQ(frame.lvPhotos->count(), 2);
+    EXPECT_FALSE(frame.lblMissing->isVisibleTo(&frame));
+
+    // Without a selection Remove does nothing; Add cannot link here and says so by its result.
+    frame.lvPhotos->setCurrentRow(-1);
+    frame.RemoveSelected();
+    frame.GetAttachments(out);
+    EXPECT_EQ(out.Photos.size(), 2);
+    EXPECT_FALSE(frame.AddPhotosFromAlbum());
 }
