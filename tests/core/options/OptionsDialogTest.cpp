@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include "common/ProgramPath.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -579,8 +580,10 @@ TEST(PluginOptions, EnabledListRoundTripsThroughTheListFile)
     uitest::ThemeSandbox themes;
     uitest::ServiceSandbox services;
     TempFolder plugins;
-    for (const char* name : {"b.pvjp", "a.pvjp", "PvPhotoPlugin.pvjp", "notes.txt"})
-        writeFile(plugins.file(QString::fromLatin1(name)), "x");
+    // Real plug-ins under these names: a file that is none is left out of the list.
+    for (const char* name : {"b.pvjp", "a.pvjp", "PvPhotoPlugin.pvjp"})
+        ASSERT_TRUE(QFile::copy(pvtest::programPath(PV_TEST_PLUGIN_DIR "/GoodPlugin.pvjp"), plugins.file(QString::fromLatin1(name))));
+    writeFile(plugins.file(QStringLiteral("notes.txt")), "x");
     const QString listFile = services.file(QStringLiteral("PluginSettings.dat"));
 
     TframPluginOptions page;
