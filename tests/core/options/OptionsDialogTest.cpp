@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include "common/ProgramPath.h"
+#include "platform/Exception.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -615,6 +616,18 @@ TEST(PluginOptions, EnabledListRoundTripsThroughTheListFile)
     page.SavePluginList();
     page.LoadPluginList();
     EXPECT_TRUE(page.EnabledNames().isEmpty());
+
+    // A list that cannot be written says so: the options dialog shows the message and stays open.
+    const QString unwritable = plugins.file(QStringLiteral("missing/PluginSettings.dat"));
+    page.OnSaveEnabledList = [&](const QStringList& list) { TfrmPvQjOptions::WritePluginEnabledList(unwritable, list); };
+    try {
+        page.SavePluginList();
+        ADD_FAILURE() << "an unwritten list passed for saved";
+    } catch (const pv::Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The plugin list cannot be saved to \"%1\"").arg(unwritable)))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
 }
 
 } // namespace
