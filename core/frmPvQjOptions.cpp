@@ -11,6 +11,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
 #include "platform/ColorsGui.h"
+#include "platform/Exception.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -384,9 +385,14 @@ void TfrmPvQjOptions::WritePluginEnabledList(const QString& fileName, const QStr
     QString cipher;
     systemUtils(own)->Encrypt(list.join(QLatin1Char('|')), PluginListKey(), cipher);
     QSaveFile file(fileName);
+    // A list that was not stored must not pass for saved.
+    const auto failed = [&] {
+        return pv::Exception(QStringLiteral("The plugin list cannot be saved to \"%1\": %2").arg(fileName, file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        throw failed();
     file.write("\xEF\xBB\xBF");
     file.write(cipher.toUtf8());
-    file.commit();
+    if (!file.commit())
+        throw failed();
 }

@@ -42,6 +42,7 @@ public:
     static QStringList DefaultPluginEnabledList();
     // The enabled plug-in list file ("PluginSettings.dat"), enciphered with a key of the settings.
     static void ReadPluginEnabledList(const QString& fileName, QStringList& list);
+    // Raises when the file cannot be written.
     static void WritePluginEnabledList(const QString& fileName, const QStringList& list);
     static QString PluginListKey();
 

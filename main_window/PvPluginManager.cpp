@@ -2,6 +2,7 @@
 
 #include "platform/PvPluginAbi.h"
 #include "platform/Exception.h"
+#include "core/ui/HourglassCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,31 +87,25 @@ void TPvPluginManager::ScanPlugins()
     const QDir folder(m_folder);
     for (const QString& name :
          folder.entryList({QStringLiteral("*.pvjp")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        // A file that cannot be loaded or does not describe itself is no plug-in: it is left out.
+        if (!IsPluginName(name))
+            continue;
+        QString failure;
+        Handle lib(folder.absoluteFilePath(name), failure);
+        auto describe = reinterpret_cast<PvDescribePluginFn>(lib.symbol("PvDescribePlugin"));
+        if (!failure.isEmpty() || !describe)
+            continue;
+        PvPluginDescription d{};
+        d.Size = sizeof d;
+        if (describe(&d) != 0)
+            continue;
         TPvPluginRow row;
         row.DLL = name;
+        row.Description = Copy(d.Description);
+        row.Developer = Copy(d.Developer);
+        row.WebSite = Copy(d.WebSite);
+        row.Version = Copy(d.Version);
         row.Enabled = m_enabled.contains(name, Qt::CaseInsensitive);
-        if (!IsPluginName(name)) {
-            row.Failure = QStringLiteral("not a plug-in name");
-        } else {
-            Handle lib(folder.absoluteFilePath(name), row.Failure);
-            auto describe = reinterpret_cast<PvDescribePluginFn>(lib.symbol("PvDescribePlugin"));
-            if (row.Failure.isEmpty() && !describe)
-                row.Failure = QStringLiteral("no description");
-            if (row.Failure.isEmpty()) {
-                PvPluginDescription d{};
-                d.Size = sizeof d;
-                if (describe(&d) != 0) {
-                    row.Failure = QStringLiteral("its description failed");
-                } else {
-                    row.Description = Copy(d.Description);
-                    row.Developer = Copy(d.Developer);
-                    row.WebSite = Copy(d.WebSite);
-                    row.Version = Copy(d.Version);
-                }
-            }
-        }
-        if (!row.Failure.isEmpty())
-            row.Description = QStringLiteral("Cannot be used: %1.").arg(row.Failure);
         m_rows.append(row);
     }
 }
@@ -255,6 +250,7 @@ void TPvPluginManager::CallStringFunction(int Index, const QString& Input, QStri
     if (Index < 0 || Index >= m_functions.size())
         return;
     const Function& f = m_functions.at(Index);
+    pv::HourglassCursor busy;
     if (f.category == 0)
         Result = Copy(reinterpret_cast<PvStringFunction0>(f.address)());
     else if (f.category == 1)
@@ -279,6 +275,7 @@ bool TPvPluginManager::CallImageFunction(int Index, const TPvPluginImageRec& Ima
     const Function& f = m_functions.at(Index);
     if (f.category != 2 && f.category != 3)
         return false;
+    pv::HourglassCursor busy;
     const QString folder = OutputFolder();
     PvPluginImage in{sizeof(PvPluginImage), reinterpret_cast<const char16_t*>(Image.FileName.utf16()), Image.Height,
                      Image.Width};

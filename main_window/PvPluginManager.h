@@ -2,7 +2,7 @@
 // Finds the plug-ins of the program's plug-in folder, keeps which ones the user enabled, loads the
 // enabled ones and hands their functions to subscribers. Each user makes its own manager. Only plain
 // names of the plug-in folder are ever loaded, by absolute path; a broken, foreign or wrong-version
-// library is listed as failed and the others work.
+// library is left out of the list, and when enabled is reported as failed while the others work.
 #include "editor_window/PvJEditorPluginHost.h"
 
 #include <QList>
@@ -19,7 +19,7 @@ struct TPvPluginRow {
     QString WebSite;
     QString Version;
     bool Enabled = false;
-    QString Failure; // why the library cannot be used; empty when it can
+    QString Failure; // kept for callers; a listed plug-in is always usable, so it stays empty
 };
 
 class TPvPluginManager {

@@ -7,16 +7,16 @@
 #include "core/PvQjFileStorage.h"
 
 #include "main_window/PvPluginManager.h"
+#include "main_window/dmApplicationMain.h"
+#include "foundation/PvLinkOpener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,9 +53,11 @@ TframPluginOptions::TframPluginOptions(QWidget* Owner)
             OnOpenAddress(m_moreAddress);
             return;
         }
-        const QUrl url(m_moreAddress);
-        if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-            QDesktopServices::openUrl(url);
+        // The program's one way to open an address, which takes only web and mail addresses.
+        if (dmApplicationMain)
+            dmApplicationMain->OpenURL(m_moreAddress);
+        else
+            pv::openOutsideLink(m_moreAddress);
     });
     auto* row = new QHBoxLayout();
     row->addWidget(action);
@@ -94,6 +96,9 @@ void TframPluginOptions::LoadPluginList()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(colEnabled, r.Enabled ? Qt::Checked : Qt::Unchecked);
     }
+    // File names and versions are read whole; the description takes what is left.
+    for (int column : {colEnabled, colDeveloper, colDLL, colWebSite, colVersion})
+        cxgPluginList->resizeColumnToContents(column);
 }
 
 QStringList TframPluginOptions::EnabledNames() const

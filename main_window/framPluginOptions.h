@@ -35,7 +35,7 @@ public:
     QString PluginFolder;
     std::function<void(QStringList& list)> OnLoadEnabledList;
     std::function<void(const QStringList& list)> OnSaveEnabledList;
-    // Opens an address; without it the desktop opens web addresses.
+    // Opens an address; without it the program's open-address operation does.
     std::function<void(const QString& address)> OnOpenAddress;
 
     QLabel* lblNote = nullptr;

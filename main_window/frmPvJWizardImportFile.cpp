@@ -6,10 +6,12 @@
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleTaskIntf.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <cmath>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -53,6 +55,12 @@ QString statusCaption(int status)
     return QString::fromLatin1(captions[qBound(0, status, 4)]);
 }
 
+QIcon statusIcon(int status)
+{
+    static const char* names[] = {"appointment-soon", "content-loading", "emblem-ok", "dialog-error", "process-stop"};
+    return pv::CommandIcon(QString::fromLatin1(names[qBound(0, status, 4)]));
+}
+
 TfrmPvJWizardImportFile::FileChooser& fileChooser()
 {
     static TfrmPvJWizardImportFile::FileChooser chooser;
@@ -84,6 +92,9 @@ TfrmPvJWizardImportFile::TfrmPvJWizardImportFile(QWidget* Owner, const pv::IntfP
     editor->addWidget(new QLabel(tr("Imported articles will be edited with WYSIWYG Editor."), cxtsMain));
     editor->addStretch();
     rbWYSIWYGEditor->setChecked(true);
+    // A double click on a choice takes it and goes on.
+    rbHTMLEditor->installEventFilter(this);
+    rbWYSIWYGEditor->installEventFilter(this);
 
     for (int page : {PageProgress, PageFileList, PageTags, PageSummary}) {
         m_pages[page] = new QWidget;
@@ -112,6 +123,7 @@ TfrmPvJWizardImportFile::TfrmPvJWizardImportFile(QWidget* Owner, const pv::IntfP
     connect(edFilePath, &QLineEdit::returnPressed, this, [this] { AddPath(edFilePath->text()); });
     connect(addButton, &QPushButton::clicked, this, [this] { AddPath(edFilePath->text()); });
     connect(browseButton, &QPushButton::clicked, this, [this] { browse(); });
+    edFilePath->installEventFilter(this);
 
     // Tag page.
     if (dmArticleTag) {
@@ -435,6 +447,8 @@ bool TfrmPvJWizardImportFile::addRow(const QString& Path, std::uint8_t Type)
     auto* item = new QTreeWidgetItem;
     item->setText(colFile, Path);
     item->setText(colDelete, tr("Delete"));
+    item->setIcon(colDelete, pv::CommandIcon(QStringLiteral("edit-delete")));
+    item->setToolTip(colDelete, tr("Remove the file from the list"));
     item->setData(colStatus, kFileIdRole, m_nextFileId++);
     item->setData(colStatus, kTypeRole, Type);
     grdFiles->addTopLevelItem(item);
@@ -509,6 +523,7 @@ void TfrmPvJWizardImportFile::setFileStatus(std::int32_t FileId, int Status, con
     item->setData(colStatus, kStatusRole, Status);
     item->setData(colStatus, kErrorRole, text);
     item->setText(colStatus, statusCaption(Status));
+    item->setIcon(colStatus, statusIcon(Status));
     item->setToolTip(colStatus, text);
 }
 
@@ -554,6 +569,22 @@ void TfrmPvJWizardImportFile::cancel()
         return;
     }
     CloseWithCancel();
+}
+
+bool TfrmPvJWizardImportFile::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == edFilePath) {
+            browse();
+            return true;
+        }
+        if ((watched == rbHTMLEditor || watched == rbWYSIWYGEditor) && IsActivePage(PageEditorChoice)) {
+            static_cast<QRadioButton*>(watched)->setChecked(true);
+            GoNext();
+            return true;
+        }
+    }
+    return TfrmPvQjWizard::eventFilter(watched, event);
 }
 
 void TfrmPvJWizardImportFile::closeEvent(QCloseEvent* e)

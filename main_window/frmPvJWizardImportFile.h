@@ -74,6 +74,7 @@ protected:
     void DoNextPage(int PageIndex, TPvQjPageInfoRec& PageInfo) override;
     void DoBackPage(int PageIndex, TPvQjPageInfoRec& PageInfo) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:

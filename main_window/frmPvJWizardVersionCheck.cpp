@@ -1,5 +1,6 @@
 #include "main_window/frmPvJWizardVersionCheck.h"
 
+#include "core/framAboutImageForPvLk.h"
 #include "core/ui/PvJLibDlg.h"
 #include "foundation/PvLinkOpener.h"
 #include "platform/ColorsGui.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -52,7 +54,14 @@ TfrmPvJWizardVersionCheck::TfrmPvJWizardVersionCheck(QWidget* parent) : TfrmPvQj
     setWindowFlag(Qt::Window);
     resize(480, 360);
     auto* checking = new QVBoxLayout(cxtsMain);
+    checking->addStretch(1);
     checking->addWidget(new QLabel(tr("Connecting to server..."), cxtsMain), 0, Qt::AlignCenter);
+    pbChecking = new QProgressBar(cxtsMain);
+    pbChecking->setObjectName(QStringLiteral("pbChecking"));
+    pbChecking->setTextVisible(false);
+    pbChecking->setRange(0, 1);
+    checking->addWidget(pbChecking);
+    checking->addStretch(1);
     auto* main = new QWidget;
     auto* layout = new QVBoxLayout(main);
     lblBody = new QLabel(main);
@@ -106,6 +115,7 @@ void TfrmPvJWizardVersionCheck::CheckNow()
     info.CancelButton.Enabled = true;
     info.CancelButton.Caption = tr("&Cancel");
     ShowPage(info);
+    pbChecking->setRange(0, 0); // runs until the answer comes
     show();
     if (!dmQeTaskManager) {
         VersionChecked(TPvLkVersionUpdateResultRec{});
@@ -118,6 +128,7 @@ void TfrmPvJWizardVersionCheck::CheckNow()
 
 void TfrmPvJWizardVersionCheck::VersionChecked(const TPvLkVersionUpdateResultRec& Result)
 {
+    pbChecking->setRange(0, 1);
     if (Result.Status == 1) {
         ShowErrorMessage(tr("Update check failed. Please try again later."), this);
         setResult(mrCancel);
@@ -197,6 +208,24 @@ void TfrmPvJWizardVersionCheck::Download()
     close();
 }
 
+bool TfrmPvJWizardVersionCheck::CheckingRuns() const
+{
+    return pbChecking->maximum() == 0;
+}
+
+bool TfrmPvJWizardVersionCheck::event(QEvent* e)
+{
+    // Activated while a modal window of the program blocks it: that window comes to the front.
+    if (e->type() == QEvent::WindowActivate) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != this && !isAncestorOf(modal)) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    }
+    return TfrmPvQjWizard::event(e);
+}
+
 QString TfrmPvJWizardVersionCheck::MemoText() const
 {
     return mmVersionInfo->toPlainText();
@@ -212,14 +241,13 @@ TfrmPvJDlgAbout::TfrmPvJDlgAbout(QWidget* parent) : TfrmPvQjDialog(parent)
     setObjectName(QStringLiteral("frmPvJDlgAbout"));
     setWindowTitle(tr("About"));
     auto* root = new QVBoxLayout(this);
-    auto* picture = new QLabel(QStringLiteral("Parvane Jotara"), this);
-    picture->setAlignment(Qt::AlignCenter);
-    QFont f = picture->font();
-    f.setPointSize(f.pointSize() + 8);
-    f.setBold(true);
-    picture->setFont(f);
-    picture->setMinimumSize(360, 120);
-    root->addWidget(picture);
+    pnPicture = new QWidget(this);
+    pnPicture->setObjectName(QStringLiteral("pnPicture"));
+    auto* picture = new QVBoxLayout(pnPicture);
+    picture->setContentsMargins(0, 0, 0, 0);
+    framAboutImage = new TframAboutImageForPvLk(pnPicture);
+    picture->addWidget(framAboutImage);
+    root->addWidget(pnPicture);
     pnContent = new QWidget(this);
     pnContent->setAutoFillBackground(true);
     auto* content = new QVBoxLayout(pnContent);

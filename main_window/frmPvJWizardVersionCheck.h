@@ -8,6 +8,8 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
+class TframAboutImageForPvLk;
 
 class TfrmPvJWizardVersionCheck : public TfrmPvQjWizard {
     Q_OBJECT
@@ -30,12 +32,18 @@ public:
     enum { PageChecking = 0, PageMain = 1 };
     bool NewVersionShown() const { return m_newVersionShown; }
     QString MemoText() const;
+    // The checking page's animation runs while the wizard waits for the answer.
+    bool CheckingRuns() const;
     QString BodyText() const;
 
     std::function<void()> OnClosed;
 
     QLabel* lblBody = nullptr;
     QPlainTextEdit* mmVersionInfo = nullptr;
+    QProgressBar* pbChecking = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     void showVersionInfo(const QString& Version, const QString& Message, const QString& Address);
@@ -55,5 +63,7 @@ public:
     static void ShowAbout(QWidget* Owner = nullptr);
     void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
 
+    QWidget* pnPicture = nullptr;
+    TframAboutImageForPvLk* framAboutImage = nullptr;
     QWidget* pnContent = nullptr;
 };

@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -351,6 +354,40 @@ TEST_F(ImportWizard, FileListChecksPathsTypesAndDuplicates)
     EXPECT_EQ(messages, QStringList{QStringLiteral("No file is selected yet.")});
     EXPECT_TRUE(w->IsActivePage(TfrmPvJWizardImportFile::PageFileList));
     EXPECT_EQ(w->FileCount(), 1);
+}
+
+// Double clicks: on the path box it opens the file dialog; on an editor choice it takes the choice and
+// goes on to the file list, which the editor page empties. Each row's status shows its picture.
+TEST_F(ImportWizard, DoubleClicksOpenTheDialogAndTakeTheEditorChoice)
+{
+    auto w = NewWizard();
+    const QString txt = Write(QStringLiteral("a.txt"), "x");
+    int chooserCalls = 0;
+    TfrmPvJWizardImportFile::SetFileChooser([&](QWidget*, const QString& filter) {
+        ++chooserCalls;
+        EXPECT_TRUE(filter.startsWith(QStringLiteral("Supported File Formats (*.pvdoc")));
+        return QStringList{txt};
+    });
+    QTest::mouseDClick(w->edFilePath, Qt::LeftButton);
+    EXPECT_EQ(chooserCalls, 1);
+    ASSERT_EQ(w->FileCount(), 1);
+    EXPECT_EQ(w->FileStatusText(0), QStringLiteral("Waiting..."));
+    EXPECT_FALSE(w->grdFiles->topLevelItem(0)->icon(0).isNull()) << "the status column shows a picture";
+
+    w->GoBack();
+    ASSERT_TRUE(w->IsActivePage(TfrmPvJWizardImportFile::PageEditorChoice));
+    EXPECT_EQ(w->FileCount(), 0);
+    EXPECT_FALSE(w->acBack->isEnabled());
+    QTest::mouseDClick(w->rbHTMLEditor, Qt::LeftButton);
+    EXPECT_TRUE(w->rbHTMLEditor->isChecked());
+    EXPECT_TRUE(w->IsActivePage(TfrmPvJWizardImportFile::PageFileList));
+    // The HTML editor's dialog offers only what it edits.
+    TfrmPvJWizardImportFile::SetFileChooser([&](QWidget*, const QString& filter) {
+        EXPECT_TRUE(filter.startsWith(QStringLiteral("Supported File Formats (*.txt *.htm *.html)"))) << filter.toStdString();
+        return QStringList();
+    });
+    QTest::mouseDClick(w->edFilePath, Qt::LeftButton);
+    EXPECT_EQ(w->FileCount(), 0);
 }
 
 // The main window's "Import" runs the wizard, modal, on a new import task of the article utilities.

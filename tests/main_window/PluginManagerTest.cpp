@@ -2,7 +2,9 @@
 #include "main_window/PvPluginManager.h"
 #include "main_window/framPluginOptions.h"
 #include "platform/Exception.h"
+#include "foundation/PvLinkOpener.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ struct PluginFolder {
     TempFolder dir;
     PluginFolder()
     {
-        for (const char* name : {"GoodPlugin.pvjp", "OldPlugin.pvjp", "HalfPlugin.pvjp"})
+        for (const char* name : {"GoodPlugin.pvjp", "OldPlugin.pvjp", "HalfPlugin.pvjp", "MutePlugin.pvjp"})
             EXPECT_TRUE(QFile::copy(pvtest::programPath(PV_TEST_PLUGIN_DIR "/") + QLatin1String(name),
                                     dir.file(QLatin1String(name))));
         writeFile(dir.file(QStringLiteral("Broken.pvjp")), "not a library");
@@ -28,42 +30,42 @@ struct PluginFolder {
     }
 };
 
-TEST(PluginManager, ScanListsEveryPluginAndWhyOneCannotBeUsed)
+// Only libraries that load and describe themselves are listed; the broken one, the one of another
+// version, the one without its description and the badly named copy are left out without a word.
+TEST(PluginManager, ScanListsOnlyPluginsThatDescribeThemselves)
 {
     PluginFolder folder;
     TPvPluginManager m(folder.dir.path());
-    m.OnLoadEnabledList = [](QStringList& list) { list = {QStringLiteral("goodplugin.pvjp")}; };
+    m.OnLoadEnabledList = [](QStringList& list) { list = {QStringLiteral("goodplugin.pvjp"), QStringLiteral("Broken.pvjp")}; };
     m.LoadEnabledList();
     m.ScanPlugins();
     struct Want {
         const char* dll;
-        const char* description; // prefix
+        const char* description;
         bool enabled;
     };
-    const Want wants[] = {{"Bad name.pvjp", "Cannot be used: not a plug-in name", false},
-                          {"Broken.pvjp", "Cannot be used: not a loadable library", false},
-                          {"GoodPlugin.pvjp", "Sound plug-in", true},
-                          {"HalfPlugin.pvjp", "Half plug-in", false},
-                          {"OldPlugin.pvjp", "Cannot be used: plug-in version 0, 1 expected", false}};
-    ASSERT_EQ(m.Rows().size(), 5);
-    for (int i = 0; i < 5; ++i) {
+    const Want wants[] = {{"GoodPlugin.pvjp", "Sound plug-in", true}, {"HalfPlugin.pvjp", "Half plug-in", false}};
+    ASSERT_EQ(m.Rows().size(), 2);
+    for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m.Rows()[i].DLL, QLatin1String(wants[i].dll));
-        EXPECT_TRUE(m.Rows()[i].Description.startsWith(QLatin1String(wants[i].description)))
-            << m.Rows()[i].Description.toStdString();
+        EXPECT_EQ(m.Rows()[i].Description, QLatin1String(wants[i].description));
         EXPECT_EQ(m.Rows()[i].Enabled, wants[i].enabled);
     }
-    EXPECT_EQ(m.Rows()[2].Version, QStringLiteral("1.2.3"));
-    EXPECT_EQ(m.Rows()[2].Developer, QStringLiteral("Test Maker"));
+    EXPECT_EQ(m.Rows()[0].Version, QStringLiteral("1.2.3"));
+    EXPECT_EQ(m.Rows()[0].Developer, QStringLiteral("Test Maker"));
+    EXPECT_EQ(m.Rows()[0].WebSite, QStringLiteral("https://example.invalid/"));
 
+    // Saving walks the rows in order; scanning loaded nothing to keep.
     QStringList saved;
     m.OnSaveEnabledList = [&](const QStringList& list) { saved = list; };
     m.SelectAll();
     m.SaveEnabledList();
-    EXPECT_EQ(saved.size(), 5);
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("GoodPlugin.pvjp"), QStringLiteral("HalfPlugin.pvjp")}));
     m.UnselectAll();
     m.SaveEnabledList();
     EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(m.FunctionCount(), 0);
 }
 
 TEST(PluginManager, NamesFromTheListAreCheckedBeforeLoading)
@@ -147,6 +149,19 @@ TEST(PluginManager, CallsFunctionsAndForgetsThemWhenUnloaded)
     // A result outside the host's folder is refused.
     EXPECT_FALSE(m.CallImageFunction(pictures[1].Index, {QStringLiteral("in.png"), 10, 20}, out));
 
+    // A second register call loads nothing again and registers the same functions at new indexes.
+    const int before = m.FunctionCount();
+    QList<TPvFunctionPointer> again;
+    m.OnRegisterStringFunction = [&](const TPvFunctionPointer& f) { again.append(f); };
+    m.RegisterStringFunctions();
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[0].Index, before);
+    EXPECT_EQ(again[1].Index, before + 1);
+    EXPECT_TRUE(m.FailedNames().isEmpty());
+    m.CallStringFunction(again[1].Index, QStringLiteral("again"), result);
+    EXPECT_EQ(result, QStringLiteral("AGAIN"));
+    m.OnRegisterStringFunction = [&](const TPvFunctionPointer& f) { strings.append(f); };
+
     m.UnloadPlugins();
     EXPECT_EQ(m.FunctionCount(), 0);
     result = QStringLiteral("unchanged");
@@ -171,13 +186,17 @@ TEST(PluginOptionsPage, ShowsDescriptionsAndVersions)
     page.OnLoadEnabledList = [&](QStringList& list) { list = stored; };
     page.OnSaveEnabledList = [&](const QStringList& list) { stored = list; };
     page.LoadPluginList();
-    ASSERT_EQ(page.cxgPluginList->topLevelItemCount(), 5);
-    const QTreeWidgetItem* good = page.cxgPluginList->topLevelItem(2);
+    ASSERT_EQ(page.cxgPluginList->topLevelItemCount(), 2);
+    const QStringList headers{QStringLiteral("Enabled"), QStringLiteral("Description"), QStringLiteral("Developer"),
+                              QStringLiteral("Plugin"),  QStringLiteral("WebSite"),     QStringLiteral("Version")};
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(page.cxgPluginList->headerItem()->text(c), headers[c]);
+    const QTreeWidgetItem* good = page.cxgPluginList->topLevelItem(0);
     EXPECT_EQ(good->text(1), QStringLiteral("Sound plug-in"));
     EXPECT_EQ(good->text(3), QStringLiteral("GoodPlugin.pvjp"));
     EXPECT_EQ(good->text(5), QStringLiteral("1.2.3"));
     EXPECT_EQ(page.EnabledNames(), QStringList{QStringLiteral("GoodPlugin.pvjp")});
-    page.cxgPluginList->topLevelItem(3)->setCheckState(0, Qt::Checked);
+    page.cxgPluginList->topLevelItem(1)->setCheckState(0, Qt::Checked);
     page.SavePluginList();
     EXPECT_EQ(stored, (QStringList{QStringLiteral("GoodPlugin.pvjp"), QStringLiteral("HalfPlugin.pvjp")}));
 
@@ -189,6 +208,28 @@ TEST(PluginOptionsPage, ShowsDescriptionsAndVersions)
     EXPECT_FALSE(page.lblGetMorePlugins->isHidden());
     emit page.lblGetMorePlugins->linkActivated(QStringLiteral("more"));
     EXPECT_EQ(opened, QStringLiteral("https://example.invalid/plugins"));
+}
+
+// Without a handler of its own the page opens the address the program's one way, which takes only
+// web addresses.
+TEST(PluginOptionsPage, GetMorePluginsOpensThroughTheProgramsOpener)
+{
+    QStringList opened;
+    const pv::LinkOpener previous = pv::setLinkOpener([&](const QString& a) {
+        opened << a;
+        return true;
+    });
+    struct Restore {
+        pv::LinkOpener previous;
+        ~Restore() { pv::setLinkOpener(previous); }
+    } restore{previous};
+    for (const char* address : {"https://example.invalid/plugins", "file:///etc/passwd"}) {
+        TframPluginOptions page;
+        page.SetGetMorePluginsAddress(QString::fromLatin1(address));
+        emit page.lblGetMorePlugins->linkActivated(QStringLiteral("more"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.invalid/plugins")});
 }
 
 } // namespace

@@ -8,9 +8,13 @@
 #include "core/PvAmbrel.h"
 #include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJWizardVersionCheck.h"
+#include "core/framAboutImageForPvLk.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -262,6 +266,71 @@ TEST_F(UpdateWizard, CommandUsesTheAddressSettingAndKeepsOneWizard)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Update check failed. Please try again later.")});
     EXPECT_TRUE(opened.isEmpty());
     PvAmbrel = nullptr;
+}
+
+// The checking page says what it waits for, with its animation running until the answer, Back and
+// Next hidden and only "&Cancel"; the answer stops the animation.
+TEST_F(UpdateWizard, CheckingPageAnimatesUntilTheAnswer)
+{
+    pvtest::writeFile(temp.file(QStringLiteral("version.txt")), VersionText("2.5"));
+    hub.VersionCheckAddress = server->baseUrl() + QStringLiteral("/version.txt");
+    wizard = TfrmPvJWizardVersionCheck::OpenCheckNow();
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Check For Update"));
+    EXPECT_EQ(wizard->GetActivePageIndex(), TfrmPvJWizardVersionCheck::PageChecking);
+    EXPECT_EQ(wizard->lblPageMainTitle->text(), QStringLiteral("Checking New Update"));
+    EXPECT_EQ(wizard->lblPageDescription->text(), QStringLiteral("Connecting to server..."));
+    EXPECT_TRUE(wizard->CheckingRuns());
+    EXPECT_FALSE(wizard->acBack->isVisible());
+    EXPECT_FALSE(wizard->acNext->isVisible());
+    EXPECT_EQ(wizard->acCancel->text(), QStringLiteral("&Cancel"));
+    ASSERT_TRUE(WaitFor([&] { return wizard->GetActivePageIndex() == TfrmPvJWizardVersionCheck::PageMain; }));
+    EXPECT_FALSE(wizard->CheckingRuns());
+    EXPECT_EQ(wizard->lblPageMainTitle->text(), QStringLiteral("New Version Found"));
+    EXPECT_EQ(wizard->acCancel->text(), QStringLiteral("&Later"));
+    EXPECT_FALSE(wizard->acBack->isVisible());
+}
+
+// The wizard has a window of its own; activated while another window of the program is modal, it
+// hands the front to that window.
+TEST_F(UpdateWizard, ActivatedUnderAModalWindowBringsThatWindowForward)
+{
+    TPvLkVersionUpdateResultRec result;
+    result.NewVersion = true;
+    result.VersionText = QStringLiteral("2.5");
+    wizard = TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->isWindow());
+    EXPECT_EQ(wizard->parentWidget(), nullptr);
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    QApplication::setActiveWindow(wizard.data());
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(wizard.data(), &activate);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &modal; }, 3000));
+}
+
+// The about box: the image library's two about pictures fill its picture panel, the content panel
+// takes the theme's colour, and Close ends it.
+TEST(AboutBox, ShowsTheAboutPicturesAndCloses)
+{
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+    LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
+    TfrmPvJDlgAbout box;
+    ASSERT_NE(box.framAboutImage, nullptr);
+    EXPECT_EQ(box.framAboutImage->parentWidget(), box.pnPicture);
+    EXPECT_TRUE(box.framAboutImage->HasPictures());
+    EXPECT_EQ(box.framAboutImage->imgLeft->pixmap().height(), 76);
+    box.show();
+    EXPECT_EQ(box.framAboutImage->width(), box.pnPicture->width()) << "the strip fills its panel";
+    EXPECT_LT(box.framAboutImage->imgLeft->x(), box.framAboutImage->imgRight->x());
+    EXPECT_EQ(box.acOk->text(), QStringLiteral("Close"));
+    TPvQjThemeInfoRec theme;
+    theme.LightBackground = 0x00336699; // BGR
+    box.ApplyTheme(theme);
+    EXPECT_EQ(box.pnContent->palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
 }
 
 } // namespace

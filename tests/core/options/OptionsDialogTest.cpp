@@ -27,6 +27,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include "common/ProgramPath.h"
+#include "platform/Exception.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -579,8 +581,10 @@ TEST(PluginOptions, EnabledListRoundTripsThroughTheListFile)
     uitest::ThemeSandbox themes;
     uitest::ServiceSandbox services;
     TempFolder plugins;
-    for (const char* name : {"b.pvjp", "a.pvjp", "PvPhotoPlugin.pvjp", "notes.txt"})
-        writeFile(plugins.file(QString::fromLatin1(name)), "x");
+    // Real plug-ins under these names: a file that is none is left out of the list.
+    for (const char* name : {"b.pvjp", "a.pvjp", "PvPhotoPlugin.pvjp"})
+        ASSERT_TRUE(QFile::copy(pvtest::programPath(PV_TEST_PLUGIN_DIR "/GoodPlugin.pvjp"), plugins.file(QString::fromLatin1(name))));
+    writeFile(plugins.file(QStringLiteral("notes.txt")), "x");
     const QString listFile = services.file(QStringLiteral("PluginSettings.dat"));
 
     TframPluginOptions page;
@@ -612,6 +616,18 @@ TEST(PluginOptions, EnabledListRoundTripsThroughTheListFile)
     page.SavePluginList();
     page.LoadPluginList();
     EXPECT_TRUE(page.EnabledNames().isEmpty());
+
+    // A list that cannot be written says so: the options dialog shows the message and stays open.
+    const QString unwritable = plugins.file(QStringLiteral("missing/PluginSettings.dat"));
+    page.OnSaveEnabledList = [&](const QStringList& list) { TfrmPvQjOptions::WritePluginEnabledList(unwritable, list); };
+    try {
+        page.SavePluginList();
+        ADD_FAILURE() << "an unwritten list passed for saved";
+    } catch (const pv::Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The plugin list cannot be saved to \"%1\"").arg(unwritable)))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
 }
 
 } // namespace

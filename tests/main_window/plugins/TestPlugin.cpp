@@ -19,6 +19,7 @@ __attribute__((visibility("default"))) std::uint32_t PvPluginAbiVersion()
     return PLUGIN_VERSION;
 }
 
+#ifndef PLUGIN_NO_DESCRIBE
 __attribute__((visibility("default"))) std::int32_t PvDescribePlugin(PvPluginDescription* d)
 {
     if (!d || d->Size < sizeof(PvPluginDescription))
@@ -29,6 +30,7 @@ __attribute__((visibility("default"))) std::int32_t PvDescribePlugin(PvPluginDes
     d->Version = u"1.2.3";
     return 0;
 }
+#endif
 
 #ifndef PLUGIN_NO_REGISTER
 __attribute__((visibility("default"))) std::int32_t PvRegisterFunctionNames(PvPluginFunctionEntry* e,
