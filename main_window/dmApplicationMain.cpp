@@ -13,9 +13,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
@@ -48,6 +50,29 @@ void openLater(bool delay, std::function<void()> open)
     }
     QTimer::singleShot(int(QRandomGenerator::global()->bounded(2000)), qApp, std::move(open));
 }
+
+// Hints keep "|" as "{PVPIPE}" where a bar would cut them; they are shown with the bar back.
+class HintFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const QString text = widget->toolTip();
+        if (!text.contains(QLatin1String("{PVPIPE}")))
+            return false;
+        const QString hint = TdmApplicationMain::HintText(text);
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, widget, {}, widget->toolTipDuration());
+        return true;
+    }
+};
 
 } // namespace
 
@@ -129,6 +154,10 @@ TdmApplicationMain::~TdmApplicationMain()
 void TdmApplicationMain::AttachApplication()
 {
     Attached = true;
+    if (!m_hintFilter) {
+        m_hintFilter = std::make_unique<HintFilter>();
+        qApp->installEventFilter(m_hintFilter.get());
+    }
     PvJSetDialogWindowHandlers([this](const TPvQjHandleInfoRec& e) { return AddDialogWindow(e); },
                                [this](const TPvQjHandleInfoRec& e) { RemoveDialogWindow(e); });
 }

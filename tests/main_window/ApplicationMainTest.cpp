@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -134,6 +136,32 @@ TEST(ApplicationMainAttached, KeepsWhatLowerFoldersReportUntilDestroyed)
         EXPECT_TRUE(attached.DialogWindows().isEmpty());
     }
     EXPECT_EQ(PvJAddDialogWindow({4, &view}), -1); // gone with its module
+}
+
+// Hints that keep "|" as "{PVPIPE}" show with the bar once the module is attached; others as set.
+TEST(ApplicationMainAttached, HintsShowTheirBars)
+{
+    TdmApplicationMain attached;
+    attached.AttachApplication();
+    QWidget widget;
+    widget.resize(100, 40);
+    widget.show();
+    const struct {
+        QString tip;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Cell 0 a{PVPIPE}b"), QStringLiteral("Cell 0 a|b")},
+        {QStringLiteral("{PVPIPE}"), QStringLiteral("|")},
+        {QStringLiteral("plain hint"), QStringLiteral("plain hint")},
+    };
+    for (const auto& c : cases) {
+        QToolTip::hideText();
+        widget.setToolTip(c.tip);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&widget, &help);
+        EXPECT_EQ(QToolTip::text(), c.shown) << c.tip.toStdString();
+    }
+    QToolTip::hideText();
 }
 
 TEST(ApplicationMainHelpers, TextAndDates)
