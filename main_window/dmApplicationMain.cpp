@@ -1,6 +1,7 @@
 #include "main_window/dmApplicationMain.h"
 
 #include "core/ui/HourglassCursor.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvQj.h"
 #include "core/ui/frmTask.h"
 #include "editor_window/PvJFormMessages.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QPointer>
@@ -143,6 +145,33 @@ bool TdmApplicationMain::OpenExplorerSelect(const QString& path)
     const QFileInfo info(local);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool TdmApplicationMain::SelectBackupFileName(const QString& DatabasePath, QString& FileName)
+{
+    for (;;) {
+        const QString start = FileName.isEmpty() ? QFileInfo(DatabasePath).absolutePath() : QFileInfo(FileName).absolutePath();
+        QFileDialog dialog(QApplication::activeWindow(), QObject::tr("Jotara Backup File"), start);
+        dialog.setObjectName(QStringLiteral("savedlgBackup"));
+        // Existing files are refused below, not overwritten.
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QObject::tr("Database Backup (*.pvbackup)"));
+        dialog.setDefaultSuffix(QStringLiteral("pvbackup"));
+        if (!FileName.isEmpty())
+            dialog.selectFile(QFileInfo(FileName).fileName());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        if (QFileInfo::exists(chosen)) {
+            ShowInfoMessage(QObject::tr("There is another jotara backup with the same filename, please enter a new filename."),
+                            QApplication::activeWindow());
+            continue;
+        }
+        FileName = chosen;
+        return true;
+    }
 }
 
 TdmApplicationMain::~TdmApplicationMain()

@@ -48,6 +48,10 @@ public:
     static void ForgetLocalPaths();
     static bool IsAllowedLocalPath(const QString& path);
 
+    // Asks for a new backup file: the save dialog starts at FileName, else in the database's
+    // folder; an existing file is refused and asked again. False when cancelled (FileName kept).
+    bool SelectBackupFileName(const QString& DatabasePath, QString& FileName);
+
     int AddDialogWindow(const TPvQjHandleInfoRec& entry);
     // Removes the last entry with the same window; nothing when there is none.
     void RemoveDialogWindow(const TPvQjHandleInfoRec& entry);

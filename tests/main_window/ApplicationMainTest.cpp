@@ -8,6 +8,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
@@ -120,6 +123,76 @@ TEST_F(ApplicationMain, DialogWindowsAreRemovedFromTheEnd)
     module.RemoveDialogWindow({0, &a}); // none left: nothing happens
     ASSERT_EQ(module.DialogWindows().size(), 1);
     EXPECT_EQ(module.DialogWindows().at(0).Handle, &b);
+}
+
+// Answers each backup dialog in turn (an empty answer cancels) and notes where it started.
+struct BackupDialogScript {
+    QStringList answers;
+    QStringList startFolders;
+    QStringList filters;
+    QTimer timer;
+    BackupDialogScript()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("savedlgBackup") || answers.isEmpty())
+                return;
+            startFolders << dialog->directory().absolutePath();
+            filters << dialog->nameFilters().join(QLatin1Char(';')) + QLatin1Char('|') + dialog->windowTitle();
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the name box, as a user would (a selection in the list may come later).
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(answer);
+            else
+                dialog->selectFile(answer);
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the name first
+        });
+        timer.start();
+    }
+};
+
+TEST_F(ApplicationMain, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
+{
+    QDir().mkpath(folder.file(QStringLiteral("db")));
+    QDir().mkpath(folder.file(QStringLiteral("backups")));
+    const QString database = folder.file(QStringLiteral("db/Travel.pvqj"));
+    const QString taken = folder.file(QStringLiteral("backups/old.pvbackup"));
+    QFile(taken).open(QIODevice::WriteOnly);
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return 1;
+    });
+    const QString refusal = QStringLiteral("There is another jotara backup with the same filename, please enter a new filename.");
+    {
+        // Two existing picks are refused, then a new name is taken with its extension.
+        BackupDialogScript script;
+        script.answers = {taken, taken, folder.file(QStringLiteral("backups/new"))};
+        QString name;
+        EXPECT_TRUE(module.SelectBackupFileName(database, name));
+        EXPECT_EQ(name, folder.file(QStringLiteral("backups/new.pvbackup")));
+        EXPECT_EQ(messages, (QStringList{refusal, refusal}));
+        ASSERT_FALSE(script.startFolders.isEmpty());
+        EXPECT_EQ(script.startFolders.first(), QFileInfo(folder.file(QStringLiteral("db"))).absoluteFilePath());
+        EXPECT_EQ(script.filters.first(), QStringLiteral("Database Backup (*.pvbackup)|Jotara Backup File"));
+    }
+    messages.clear();
+    {
+        // A cancel after a refusal leaves the name as it was; the dialog starts at that name's folder.
+        BackupDialogScript script;
+        script.answers = {taken, QString()};
+        QString name = folder.file(QStringLiteral("backups/kept.pvbackup"));
+        EXPECT_FALSE(module.SelectBackupFileName(database, name));
+        EXPECT_EQ(name, folder.file(QStringLiteral("backups/kept.pvbackup")));
+        EXPECT_EQ(messages, QStringList{refusal});
+        EXPECT_EQ(script.startFolders, (QStringList(2, QFileInfo(folder.file(QStringLiteral("backups"))).absoluteFilePath())));
+    }
+    pv::setMessageService(previous);
 }
 
 // Lower folders report their embedded windows through the handlers the attached module installs.
