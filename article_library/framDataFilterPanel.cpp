@@ -129,6 +129,10 @@ TframDataFilterPanel::TframDataFilterPanel(QWidget* Owner)
     row->addSpacing(8 - row->spacing());
     row->addWidget(cxcbLayout);
     root->addWidget(m_filterRow);
+    lnFilter = new TPvJGradientPanel(this);
+    lnFilter->setObjectName(QStringLiteral("lnFilter"));
+    lnFilter->setFixedHeight(1);
+    root->addWidget(lnFilter);
     SpecialHint = new TframSpecialHint(this);
     SpecialHint->setObjectName(QStringLiteral("SpecialHint"));
     SpecialHint->SetClickable(true);
@@ -185,6 +189,7 @@ bool TframDataFilterPanel::IsDateInFilter(int Index, const QDate& Date, const QD
 void TframDataFilterPanel::SetFilterVisible(bool Value)
 {
     m_filterRow->setVisible(Value);
+    lnFilter->setVisible(Value);
     layoutPanel();
 }
 
@@ -218,6 +223,7 @@ void TframDataFilterPanel::SetWarningStyle(bool Value)
 void TframDataFilterPanel::ApplyThemeColors(const TPvQjThemeInfoRec& Theme)
 {
     m_filterRow->SetColors(pv::toQColor(Theme.ThemeGradientStart), pv::toQColor(Theme.ThemeGradientEnd));
+    lnFilter->SetColor(pv::toQColor(Theme.ThemeBorder));
     pv::setLabelTextColor(m_filterLabel, pv::toQColor(Theme.FontColor));
     SpecialHint->ApplyThemeColors(Theme);
 }

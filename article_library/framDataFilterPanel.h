@@ -70,6 +70,7 @@ public:
     TPvJStatusDropButton* cxbtnPostCommentStatus = nullptr;
     QToolButton* btnPreviousStatus = nullptr;
     QToolButton* btnNextStatus = nullptr;
+    TPvJGradientPanel* lnFilter = nullptr;
 
     static constexpr int kFilterRowHeight = 31;
 

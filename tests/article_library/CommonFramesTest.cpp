@@ -563,6 +563,14 @@ TEST(CommonFrames, FilterPanelHintStripLaysOutAndClicksThrough)
     click(panel.SpecialHint->lblHint);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(panel.GetFilterIndex(), 7);
+
+    // Theme: the row's gradient and the line below it.
+    panel.resize(400, panel.height());
+    panel.ApplyThemeColors(testTheme());
+    const QImage image = render(panel);
+    EXPECT_TRUE(pixelIs(image, {panel.width() / 2, 1}, qc(testTheme().ThemeGradientStart), 20));
+    EXPECT_TRUE(pixelIs(image, {panel.width() / 2, TframDataFilterPanel::kFilterRowHeight - 1}, qc(testTheme().ThemeGradientEnd), 20));
+    EXPECT_TRUE(pixelIs(image, {panel.width() / 2, TframDataFilterPanel::kFilterRowHeight}, qc(testTheme().ThemeBorder)));
 }
 
 namespace {
