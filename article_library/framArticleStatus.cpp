@@ -1,11 +1,49 @@
 #include "article_library/framArticleStatus.h"
 
 #include "article_library/dmArticleStatusView.h"
+#include "core/dmImages.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTreeModel.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+int TframArticleStatus::StatusImageIndex(int StatusType)
+{
+    switch (StatusType) {
+    case 0: return 52;
+    case 1: return 59;
+    case 2:
+    case 3: return 33;
+    case 4: return 66;
+    case 5: return 65;
+    case 6: return 0;
+    case 7: return 39;
+    default: return -1;
+    }
+}
+
+namespace {
+
+// The status rows with the picture of their kind in the first column.
+class StatusTreeModel : public pv::DataTreeModel {
+public:
+    using pv::DataTreeModel::DataTreeModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DecorationRole || index.column() != 0 || !dmImages)
+            return pv::DataTreeModel::data(index, role);
+        const int image = TframArticleStatus::StatusImageIndex(pv::DataTreeModel::data(index.siblingAtColumn(1), Qt::DisplayRole).toInt());
+        if (!dmImages->cximgl16x16.isValidIndex(image))
+            return pv::DataTreeModel::data(index, role);
+        return QIcon(QPixmap::fromImage(dmImages->cximgl16x16.image(image)));
+    }
+};
+
+} // namespace
 
 TframArticleStatus::TframArticleStatus(QWidget* Owner)
     : pv::Frame(Owner)
@@ -29,7 +67,7 @@ void TframArticleStatus::BindData()
 {
     if (m_model || !dmArticleStatusView)
         return;
-    m_model = new pv::DataTreeModel(*dmArticleStatusView->cdsArticleStatus,
+    m_model = new StatusTreeModel(*dmArticleStatusView->cdsArticleStatus,
                                     {QStringLiteral("StatusName"), QStringLiteral("StatusType"), QStringLiteral("SequenceIndex")},
                                     QStringLiteral("Id"), QStringLiteral("Pid"), this);
     m_tree->setModel(m_model);

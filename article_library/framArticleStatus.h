@@ -24,6 +24,9 @@ public:
     void SelectStatus(int StatusType);
     int GetSelectedStatus() const;
 
+    // The picture of a status kind in the 16-pixel list; -1 keeps the tree's own.
+    static int StatusImageIndex(int StatusType);
+
     QTreeView* Tree() const { return m_tree; }
     std::function<void(int StatusType)> OnStatusChanged;
 

@@ -1,6 +1,7 @@
 #include "main_window/dmApplicationMain.h"
 
 #include "core/ui/HourglassCursor.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvQj.h"
 #include "core/ui/frmTask.h"
 #include "editor_window/PvJFormMessages.h"
@@ -12,10 +13,13 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
@@ -48,6 +52,29 @@ void openLater(bool delay, std::function<void()> open)
     }
     QTimer::singleShot(int(QRandomGenerator::global()->bounded(2000)), qApp, std::move(open));
 }
+
+// Hints keep "|" as "{PVPIPE}" where a bar would cut them; they are shown with the bar back.
+class HintFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const QString text = widget->toolTip();
+        if (!text.contains(QLatin1String("{PVPIPE}")))
+            return false;
+        const QString hint = TdmApplicationMain::HintText(text);
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, widget, {}, widget->toolTipDuration());
+        return true;
+    }
+};
 
 } // namespace
 
@@ -120,6 +147,33 @@ bool TdmApplicationMain::OpenExplorerSelect(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+bool TdmApplicationMain::SelectBackupFileName(const QString& DatabasePath, QString& FileName)
+{
+    for (;;) {
+        const QString start = FileName.isEmpty() ? QFileInfo(DatabasePath).absolutePath() : QFileInfo(FileName).absolutePath();
+        QFileDialog dialog(QApplication::activeWindow(), QObject::tr("Jotara Backup File"), start);
+        dialog.setObjectName(QStringLiteral("savedlgBackup"));
+        // Existing files are refused below, not overwritten.
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QObject::tr("Database Backup (*.pvbackup)"));
+        dialog.setDefaultSuffix(QStringLiteral("pvbackup"));
+        if (!FileName.isEmpty())
+            dialog.selectFile(QFileInfo(FileName).fileName());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        if (QFileInfo::exists(chosen)) {
+            ShowInfoMessage(QObject::tr("There is another jotara backup with the same filename, please enter a new filename."),
+                            QApplication::activeWindow());
+            continue;
+        }
+        FileName = chosen;
+        return true;
+    }
+}
+
 TdmApplicationMain::~TdmApplicationMain()
 {
     if (Attached)
@@ -129,6 +183,10 @@ TdmApplicationMain::~TdmApplicationMain()
 void TdmApplicationMain::AttachApplication()
 {
     Attached = true;
+    if (!m_hintFilter) {
+        m_hintFilter = std::make_unique<HintFilter>();
+        qApp->installEventFilter(m_hintFilter.get());
+    }
     PvJSetDialogWindowHandlers([this](const TPvQjHandleInfoRec& e) { return AddDialogWindow(e); },
                                [this](const TPvQjHandleInfoRec& e) { RemoveDialogWindow(e); });
 }

@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
+#include <memory>
 
 #include "editor_window/PvJDialogWindows.h"
 
+class QObject;
 class QWidget;
 
 using TPvQjHandleInfoArray = QList<TPvQjHandleInfoRec>;
@@ -22,8 +24,8 @@ public:
     TdmApplicationMain& operator=(const TdmApplicationMain&) = delete;
 
     ~TdmApplicationMain();
-    // Takes over the application's message and activation events, and keeps the list of embedded
-    // windows that the lower folders report.
+    // Takes over the application's message and activation events and its hints, and keeps the
+    // list of embedded windows that the lower folders report.
     void AttachApplication();
     // Shows the main window when hidden, restores it when minimised and brings it to the front.
     void ShowMainWindow();
@@ -46,6 +48,10 @@ public:
     static void ForgetLocalPaths();
     static bool IsAllowedLocalPath(const QString& path);
 
+    // Asks for a new backup file: the save dialog starts at FileName, else in the database's
+    // folder; an existing file is refused and asked again. False when cancelled (FileName kept).
+    bool SelectBackupFileName(const QString& DatabasePath, QString& FileName);
+
     int AddDialogWindow(const TPvQjHandleInfoRec& entry);
     // Removes the last entry with the same window; nothing when there is none.
     void RemoveDialogWindow(const TPvQjHandleInfoRec& entry);
@@ -62,6 +68,7 @@ public:
 
 private:
     TPvQjHandleInfoArray m_dialogWindows;
+    std::unique_ptr<QObject> m_hintFilter;
 };
 
 // Set while the object exists.

@@ -2,6 +2,8 @@
 // and of photo uploads, offscreen: clicks and mouse-overs are sent to the widgets, colours read
 // from rendered images, the dialogs answered by the test.
 #include "article_library/PvJGradientPanel.h"
+#include "article_library/dmArticleStatusView.h"
+#include "article_library/framArticleStatus.h"
 #include "article_library/framCardPanel.h"
 #include "article_library/framDataFilterPanel.h"
 #include "article_library/framSpecialHint.h"
@@ -24,7 +26,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -559,4 +563,173 @@ TEST(CommonFrames, FilterPanelHintStripLaysOutAndClicksThrough)
     click(panel.SpecialHint->lblHint);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(panel.GetFilterIndex(), 7);
+
+    // Theme: the row's gradient and the line below it.
+    panel.resize(400, panel.height());
+    panel.ApplyThemeColors(testTheme());
+    const QImage image = render(panel);
+    EXPECT_TRUE(pixelIs(image, {panel.width() / 2, 1}, qc(testTheme().ThemeGradientStart), 20));
+    EXPECT_TRUE(pixelIs(image, {panel.width() / 2, TframDataFilterPanel::kFilterRowHeight - 1}, qc(testTheme().ThemeGradientEnd), 20));
+    EXPECT_TRUE(pixelIs(image, {panel.width() / 2, TframDataFilterPanel::kFilterRowHeight}, qc(testTheme().ThemeBorder)));
+}
+
+namespace {
+
+// A picture list whose picture i is one flat colour that names i.
+struct NumberedImages {
+    NumberedImages()
+    {
+        for (int i = 0; i < 100; ++i) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(colorOf(i));
+            images.cximgl16x16.add(image);
+        }
+        dmImages = &images;
+    }
+    ~NumberedImages() { dmImages = nullptr; }
+    static QColor colorOf(int i) { return QColor(i * 2, 255 - i * 2, (i * 37) % 256); }
+    // The index whose colour the centre of the icon has, or -1.
+    static int indexOf(const QIcon& icon)
+    {
+        if (icon.isNull())
+            return -1;
+        const QColor c = icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+        for (int i = 0; i < 100; ++i)
+            if (c == colorOf(i))
+                return i;
+        return -1;
+    }
+    TdmImages images{pv::IntfPtr<IPvLkImageResIntf>{}};
+};
+
+QPoint arrowPoint(QToolButton* button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+    option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    return button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button).center();
+}
+
+} // namespace
+
+TEST(CommonFrames, FilterPanelCommentStatusButtons)
+{
+    NumberedImages pictures;
+    TframDataFilterPanel panel;
+    panel.resize(500, panel.height());
+    panel.show();
+    // Article views use no statuses: nothing of the status buttons shows.
+    EXPECT_TRUE(panel.cxbtnPostCommentStatus->isHidden());
+    const auto bit = PvJCommentStatusBit;
+    const struct {
+        const char* what;
+        TPvJCommentStatusSet set;
+        bool button;
+        bool arrows;
+        QString caption; // empty: not checked
+    } cases[] = {
+        {"empty", 0, false, false, {}},
+        {"pending only", bit(2), true, false, QStringLiteral("Pending")},
+        {"spam only", bit(3), true, false, QStringLiteral("Spam")},
+        {"all three", TPvJCommentStatusSet(bit(1) | bit(2) | bit(3)), true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.SetCommentStatusSet(c.set);
+        EXPECT_EQ(!panel.cxbtnPostCommentStatus->isHidden(), c.button);
+        EXPECT_EQ(!panel.btnPreviousStatus->isHidden(), c.arrows);
+        EXPECT_EQ(!panel.btnNextStatus->isHidden(), c.arrows);
+        EXPECT_EQ(panel.cxbtnPostCommentStatus->popupMode() == QToolButton::MenuButtonPopup, c.arrows);
+        if (!c.caption.isEmpty())
+            EXPECT_EQ(panel.cxbtnPostCommentStatus->text(), c.caption);
+    }
+
+    // Captions and glyphs of the three statuses; other values change nothing.
+    const struct {
+        int status;
+        QString caption;
+        int image;
+    } looks[] = {{1, QStringLiteral("Approved"), 79}, {2, QStringLiteral("Pending"), 88}, {3, QStringLiteral("Spam"), 82}};
+    for (const auto& l : looks) {
+        panel.SetCommentStatus(l.status);
+        EXPECT_EQ(panel.cxbtnPostCommentStatus->text(), l.caption);
+        EXPECT_EQ(NumberedImages::indexOf(panel.cxbtnPostCommentStatus->icon()), l.image) << l.status;
+    }
+    panel.SetCommentStatus(7);
+    EXPECT_EQ(panel.CommentStatus(), 3);
+    EXPECT_EQ(panel.cxbtnPostCommentStatus->text(), QStringLiteral("Spam"));
+
+    // The arrows step through the allowed statuses, wrapping, and tell the owner.
+    panel.SetCommentStatusSet(TPvJCommentStatusSet(bit(1) | bit(3)));
+    panel.SetCommentStatus(1);
+    EXPECT_EQ(panel.btnNextStatus->toolTip(), QStringLiteral("Switch to \"Spam\""));
+    QList<int> changes;
+    panel.OnStatusChange = [&](int s) { changes << s; };
+    panel.btnNextStatus->click();
+    EXPECT_EQ(panel.cxbtnPostCommentStatus->text(), QStringLiteral("Spam"));
+    panel.btnNextStatus->click();
+    panel.btnPreviousStatus->click();
+    EXPECT_EQ(changes, (QList<int>{3, 1, 3}));
+    EXPECT_EQ(panel.btnPreviousStatus->toolTip(), QStringLiteral("Switch to \"Approved\""));
+
+    // The drop-down part asks the owner once until it is re-armed; the button's own menu never opens.
+    QList<QPoint> drops;
+    panel.OnStatusDropDown = [&](QPoint at, TPvJCommentStatusSet set) {
+        drops << at;
+        EXPECT_EQ(set, TPvJCommentStatusSet(bit(1) | bit(3)));
+    };
+    QApplication::processEvents();
+    QToolButton* button = panel.cxbtnPostCommentStatus;
+    const QPoint corner = button->mapToGlobal(QPoint(0, button->height()));
+    click(button, arrowPoint(button));
+    click(button, arrowPoint(button));
+    EXPECT_EQ(drops, QList<QPoint>{corner});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    panel.ResetStatusDropDown();
+    click(button, arrowPoint(button));
+    EXPECT_EQ(drops.size(), 2);
+    EXPECT_EQ(changes.size(), 3) << "the drop-down changes no status";
+}
+
+TEST(CommonFrames, CommentStatusStepsWrapOverTheAllowedSet)
+{
+    const auto bit = PvJCommentStatusBit;
+    const TPvJCommentStatusSet all = bit(1) | bit(2) | bit(3);
+    const struct {
+        TPvJCommentStatusSet set;
+        int from, next, previous;
+    } cases[] = {
+        {all, 1, 2, 3}, {all, 3, 1, 2}, {all, 0, 1, 3}, {TPvJCommentStatusSet(bit(1) | bit(3)), 1, 3, 3},
+        {bit(2), 2, 2, 2}, {0, 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TframDataFilterPanel::NextCommentStatus(c.set, c.from), c.next) << int(c.set) << " from " << c.from;
+        EXPECT_EQ(TframDataFilterPanel::PreviousCommentStatus(c.set, c.from), c.previous) << int(c.set) << " from " << c.from;
+    }
+}
+
+TEST(CommonFrames, StatusTreeShowsThePictureOfEachKind)
+{
+    NumberedImages pictures;
+    TdmArticleStatusView data;
+    dmArticleStatusView = &data;
+    {
+        TframArticleStatus frame;
+        frame.BindData();
+        QAbstractItemModel* model = frame.Tree()->model();
+        QMap<int, int> imageOfType;
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex index = model->index(r, 0, parent);
+                const int type = model->index(r, 1, parent).data().toInt();
+                imageOfType[type] = NumberedImages::indexOf(index.data(Qt::DecorationRole).value<QIcon>());
+                walk(index);
+            }
+        };
+        walk({});
+        const QMap<int, int> expected{{0, 52}, {1, 59}, {3, 33}, {4, 66}, {5, 65}, {6, 0}, {7, 39}};
+        EXPECT_EQ(imageOfType, expected);
+    }
+    dmArticleStatusView = nullptr;
 }

@@ -8,10 +8,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -120,6 +125,76 @@ TEST_F(ApplicationMain, DialogWindowsAreRemovedFromTheEnd)
     EXPECT_EQ(module.DialogWindows().at(0).Handle, &b);
 }
 
+// Answers each backup dialog in turn (an empty answer cancels) and notes where it started.
+struct BackupDialogScript {
+    QStringList answers;
+    QStringList startFolders;
+    QStringList filters;
+    QTimer timer;
+    BackupDialogScript()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("savedlgBackup") || answers.isEmpty())
+                return;
+            startFolders << dialog->directory().absolutePath();
+            filters << dialog->nameFilters().join(QLatin1Char(';')) + QLatin1Char('|') + dialog->windowTitle();
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the name box, as a user would (a selection in the list may come later).
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(answer);
+            else
+                dialog->selectFile(answer);
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the name first
+        });
+        timer.start();
+    }
+};
+
+TEST_F(ApplicationMain, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
+{
+    QDir().mkpath(folder.file(QStringLiteral("db")));
+    QDir().mkpath(folder.file(QStringLiteral("backups")));
+    const QString database = folder.file(QStringLiteral("db/Travel.pvqj"));
+    const QString taken = folder.file(QStringLiteral("backups/old.pvbackup"));
+    QFile(taken).open(QIODevice::WriteOnly);
+    QStringList messages;
+    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
+        messages << r.Text;
+        return 1;
+    });
+    const QString refusal = QStringLiteral("There is another jotara backup with the same filename, please enter a new filename.");
+    {
+        // Two existing picks are refused, then a new name is taken with its extension.
+        BackupDialogScript script;
+        script.answers = {taken, taken, folder.file(QStringLiteral("backups/new"))};
+        QString name;
+        EXPECT_TRUE(module.SelectBackupFileName(database, name));
+        EXPECT_EQ(name, folder.file(QStringLiteral("backups/new.pvbackup")));
+        EXPECT_EQ(messages, (QStringList{refusal, refusal}));
+        ASSERT_FALSE(script.startFolders.isEmpty());
+        EXPECT_EQ(script.startFolders.first(), QFileInfo(folder.file(QStringLiteral("db"))).absoluteFilePath());
+        EXPECT_EQ(script.filters.first(), QStringLiteral("Database Backup (*.pvbackup)|Jotara Backup File"));
+    }
+    messages.clear();
+    {
+        // A cancel after a refusal leaves the name as it was; the dialog starts at that name's folder.
+        BackupDialogScript script;
+        script.answers = {taken, QString()};
+        QString name = folder.file(QStringLiteral("backups/kept.pvbackup"));
+        EXPECT_FALSE(module.SelectBackupFileName(database, name));
+        EXPECT_EQ(name, folder.file(QStringLiteral("backups/kept.pvbackup")));
+        EXPECT_EQ(messages, QStringList{refusal});
+        EXPECT_EQ(script.startFolders, (QStringList(2, QFileInfo(folder.file(QStringLiteral("backups"))).absoluteFilePath())));
+    }
+    pv::setMessageService(previous);
+}
+
 // Lower folders report their embedded windows through the handlers the attached module installs.
 TEST(ApplicationMainAttached, KeepsWhatLowerFoldersReportUntilDestroyed)
 {
@@ -134,6 +209,32 @@ TEST(ApplicationMainAttached, KeepsWhatLowerFoldersReportUntilDestroyed)
         EXPECT_TRUE(attached.DialogWindows().isEmpty());
     }
     EXPECT_EQ(PvJAddDialogWindow({4, &view}), -1); // gone with its module
+}
+
+// Hints that keep "|" as "{PVPIPE}" show with the bar once the module is attached; others as set.
+TEST(ApplicationMainAttached, HintsShowTheirBars)
+{
+    TdmApplicationMain attached;
+    attached.AttachApplication();
+    QWidget widget;
+    widget.resize(100, 40);
+    widget.show();
+    const struct {
+        QString tip;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Cell 0 a{PVPIPE}b"), QStringLiteral("Cell 0 a|b")},
+        {QStringLiteral("{PVPIPE}"), QStringLiteral("|")},
+        {QStringLiteral("plain hint"), QStringLiteral("plain hint")},
+    };
+    for (const auto& c : cases) {
+        QToolTip::hideText();
+        widget.setToolTip(c.tip);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&widget, &help);
+        EXPECT_EQ(QToolTip::text(), c.shown) << c.tip.toStdString();
+    }
+    QToolTip::hideText();
 }
 
 TEST(ApplicationMainHelpers, TextAndDates)
