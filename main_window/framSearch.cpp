@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kWebCaptionLength = 17;
 constexpr int kDefaultPaneWidth = 220;
+constexpr int kTitleColumnWidth = 220;
 
 TframSearch::WebPageFactory& webPageFactory()
 {
@@ -98,7 +99,9 @@ void fitEntryColumns(QTableView* grid)
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(40);
     grid->resizeColumnsToContents();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The title keeps room to be read; the grid scrolls sideways when the columns need more.
+    grid->setColumnWidth(0, std::max(grid->columnWidth(0), kTitleColumnWidth));
+    header->setStretchLastSection(true);
 }
 
 QString webCaption(const QString& keyword)
@@ -156,6 +159,7 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     acOptions->setToolTip(tr("Options"));
     auto* go = new QToolButton(conditions);
     go->setDefaultAction(acStartSearch);
+    go->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QWidget* w : std::initializer_list<QWidget*>{cbEntry, cbNote, cbPhoto, cbWeb, cbSearchEngine})
         c->addWidget(w);
     c->addWidget(new QLabel(tr("Keyword:"), conditions));
@@ -186,6 +190,8 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
             m_entryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
             m_entryGrid->verticalHeader()->hide();
             m_entryGrid->setObjectName(QStringLiteral("grdEntryResult"));
+            m_entryGrid->setWordWrap(false);
+            m_entryGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
             m_entryGrid->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(m_entryGrid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenSelectedRecords(); });
             connect(m_entryGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -281,6 +281,12 @@ TEST_F(SearchWindow, ResultCommandsFollowThePageAndPrintTheRows)
     w->ShowSearch(Criteria(QStringLiteral("river")));
     ASSERT_TRUE(WaitFor([&] { return !w->Frame()->Searching(); }));
     EXPECT_EQ(state(), (State{true, true, false}));
+    // The title column can be read; every column has room.
+    auto* grid = w->Frame()->findChild<QTableView*>(QStringLiteral("grdEntryResult"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->columnWidth(0), 200);
+    for (int col = 1; col < grid->model()->columnCount(); ++col)
+        EXPECT_GE(grid->columnWidth(col), 40) << col;
     EXPECT_TRUE(w->acPrintAll->isEnabled());
     w->acPrintSelected->trigger();
     w->acPrintAll->trigger();
