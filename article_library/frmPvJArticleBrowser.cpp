@@ -50,6 +50,12 @@ QString settingsFile(int number)
 
 const QString kNoPublishing = QStringLiteral("Sharing from the entry browser is not available yet.");
 
+TfrmPvJArticleBrowser::FindDialogFactory& findDialogFactory()
+{
+    static TfrmPvJArticleBrowser::FindDialogFactory factory;
+    return factory;
+}
+
 TfrmPvJArticleBrowser::PrintHandler& printHandler()
 {
     static TfrmPvJArticleBrowser::PrintHandler handler;
@@ -502,8 +508,23 @@ void TfrmPvJArticleBrowser::editCurrent()
     dmArticleManagerUtils->OpenArticle(info.ArticleId);
 }
 
+void TfrmPvJArticleBrowser::SetFindDialogFactory(FindDialogFactory Factory)
+{
+    findDialogFactory() = std::move(Factory);
+}
+
 void TfrmPvJArticleBrowser::find()
 {
+    if (!m_findDialog && findDialogFactory())
+        m_findDialog = findDialogFactory()(this, [this](const QString& text, bool newSearch, bool wholeWord, bool matchCase) {
+            FindText(text, newSearch, wholeWord, matchCase);
+        });
+    if (m_findDialog) {
+        m_findDialog->show();
+        m_findDialog->raise();
+        m_findDialog->activateWindow();
+        return;
+    }
     bool ok = false;
     const QString text = QInputDialog::getText(this, tr("Find Text"), tr("Find what:"), QLineEdit::Normal, m_findText, &ok);
     if (ok && !text.isEmpty())

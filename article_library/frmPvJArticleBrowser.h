@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -53,6 +55,11 @@ public:
     using PrintHandler = std::function<void(const TPvJArticleTitleInfoArray& Entries, QWidget* Owner)>;
     static void SetPrintHandler(PrintHandler Handler);
     static TPvJArticleBrowserServices& Services();
+    // The find-only dialog: it calls back with the text, whether the search is new, whole word and match
+    // case. The program puts the editor's find dialog here; without one a plain input box asks.
+    using FindHandler = std::function<void(const QString& Text, bool NewSearch, bool WholeWord, bool MatchCase)>;
+    using FindDialogFactory = std::function<QWidget*(QWidget* Owner, FindHandler Handler)>;
+    static void SetFindDialogFactory(FindDialogFactory Factory);
 
     void SetArticleTask(const pv::IntfPtr<IPvQjArticleTaskUI>& Task);
     // False (and the window closed) when the list holds no rich-text entry.
@@ -143,4 +150,5 @@ private:
     QMenu* dxribpmenuRightClickMenu = nullptr;
     QMenu* dxbpmenuArticleRecord = nullptr;
     QString m_findText;
+    QPointer<QWidget> m_findDialog;
 };

@@ -101,6 +101,16 @@ TfrmPvJSearch::TfrmPvJSearch(QWidget* parent, TPvJDataSearchThread::DBTaskFactor
     acPrint = searchAction(this, "acPrint", tr("Print"), tr("Print"), "document-print");
     acPrint->setShortcut(QKeySequence::Print);
     addAction(acPrint);
+    // Ctrl+F goes to the keyword, showing the conditions when they are collapsed.
+    auto* findKeyword = new QAction(this);
+    findKeyword->setShortcut(QKeySequence::Find);
+    addAction(findKeyword);
+    connect(findKeyword, &QAction::triggered, this, [this] {
+        if (!framSearch->InfoPaneShown())
+            framSearch->SetInfoPaneShown(true);
+        framSearch->edKeyword->setFocus(Qt::ShortcutFocusReason);
+        framSearch->edKeyword->selectAll();
+    });
     acPrintSelected = searchAction(this, "acPrintSelected", tr("Print Selected"), tr("Print Selected"));
     acPrintAll = searchAction(this, "acPrintAll", tr("Print All"), tr("Print All"));
     pv::CommandBarGroup* action = tab->addGroup(tr("Action"));

@@ -333,6 +333,35 @@ TEST_F(ArticleBrowser, CommandsCarryPicturesAndKeys)
     EXPECT_EQ(printed, QStringList{QString::number(b)});
 }
 
+// Find opens the program's find dialog once per window; its searches reach the shown entry.
+TEST_F(ArticleBrowser, FindOpensOneDialogWhoseSearchesReachTheEntry)
+{
+    int made = 0;
+    TfrmPvJArticleBrowser::FindHandler handler;
+    TfrmPvJArticleBrowser::SetFindDialogFactory([&](QWidget* owner, TfrmPvJArticleBrowser::FindHandler h) -> QWidget* {
+        ++made;
+        handler = std::move(h);
+        auto* dialog = new QWidget(owner, Qt::Tool);
+        dialog->setObjectName(QStringLiteral("findDialog"));
+        return dialog;
+    });
+    const int a = db.SaveEntry(QStringLiteral("Walk"), QStringLiteral("We walked along the river to the old mill."));
+    ASSERT_NE(Open({Entry(a, "Walk")}), nullptr);
+    browser->acFind->trigger();
+    browser->acFind->trigger();
+    EXPECT_EQ(made, 1);
+    auto* dialog = browser->findChild<QWidget*>(QStringLiteral("findDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(handler);
+    handler(QStringLiteral("river"), true, false, false);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(browser->acCopyContent->isEnabled()); // the match is selected
+    handler(QStringLiteral("mountain"), true, true, false);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The text \"mountain\" was not found.")});
+    TfrmPvJArticleBrowser::SetFindDialogFactory({});
+}
+
 // The list frame alone, on a hand-made list: a group with three entries.
 class ArticleListFrame : public ::testing::Test {
 protected:

@@ -12,7 +12,9 @@
 #include "platform/Exception.h"
 #include "platform/data/DataCursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QComboBox>
 #include <QMenu>
 #include <QTableView>
@@ -363,6 +365,13 @@ TEST_F(SearchWindow, PaneAndRibbonStateIsStoredForTheNextWindow)
     w = new TfrmPvJSearch;
     EXPECT_FALSE(w->Frame()->InfoPaneShown());
     EXPECT_EQ(w->acShowHideRibbon->text(), QStringLiteral("Maximize the Ribbon"));
+    // Ctrl+F brings the collapsed conditions back with the keyword focused.
+    w->show();
+    QApplication::setActiveWindow(w.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.data()));
+    QTest::keyClick(w.data(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(w->Frame()->InfoPaneShown());
+    EXPECT_TRUE(w->Frame()->edKeyword->hasFocus());
     for (QAction* action : {w->acEdit, w->acPrint, w->acInfoBar, w->acShowHideRibbon, w->Frame()->acStartSearch, w->Frame()->acOptions})
         EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
     delete w.data();
