@@ -2,7 +2,7 @@
 
 #include "article_library/dmArticleList.h"
 #include "article_library/framArticleList.h"
-#include "core/PvQjFileStorage.h"
+#include "core/PvQjWindowLayout.h"
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
@@ -11,7 +11,6 @@
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
-#include "platform/IniFile.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandIcons.h"
 
@@ -19,7 +18,6 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
-#include <QFile>
 #include <QHeaderView>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -42,11 +40,6 @@ constexpr int kDefaultNavBarWidth = 220;
 // Files of the settings tree.
 constexpr int kRibbonFile = 32;
 constexpr int kNavBarExtFile = 34;
-
-QString settingsFile(int number)
-{
-    return PvQjFileStorage ? PvQjFileStorage->FilePath(number) : QString();
-}
 
 const QString kNoPublishing = QStringLiteral("Sharing from the entry browser is not available yet.");
 
@@ -640,36 +633,19 @@ void TfrmPvJArticleBrowser::fitListColumns()
 
 void TfrmPvJArticleBrowser::loadLayout()
 {
-    TPvQjNavBarExtraRec nav;
-    nav.NavBarWidth = kDefaultNavBarWidth;
-    if (const QString file = settingsFile(kNavBarExtFile); !file.isEmpty() && QFile::exists(file))
-        PvQjFileStorage->ReadNavBarExtra(file, nav);
-    m_navBarWidth = nav.NavBarWidth > 0 ? nav.NavBarWidth : kDefaultNavBarWidth;
+    const TPvQjNavBarExtraRec pane = PvQjLoadWindowLayout(*dxribArticleBrowser, kRibbonFile, kNavBarExtFile, kDefaultNavBarWidth);
+    m_navBarWidth = pane.NavBarWidth;
     m_splitter->setSizes({m_navBarWidth, std::max(1, width() - m_navBarWidth)});
-    setInfoPaneShown(!nav.NavBarCollapsed);
-    if (const QString file = settingsFile(kRibbonFile); !file.isEmpty() && QFile::exists(file)) {
-        try {
-            dxribArticleBrowser->loadLayout(pv::IniFile(file, pv::IniFile::Mode::Memory));
-        } catch (const std::exception&) {
-            // A layout file that cannot be read leaves the built-in layout.
-        }
-    }
+    setInfoPaneShown(!pane.NavBarCollapsed);
     setRibbonMinimized(dxribArticleBrowser->isMinimized());
 }
 
 void TfrmPvJArticleBrowser::saveLayout()
 {
-    if (!PvQjFileStorage)
-        return;
-    if (const QString file = settingsFile(kRibbonFile); !file.isEmpty()) {
-        pv::IniFile ini(file);
-        dxribArticleBrowser->saveLayout(ini);
-    }
-    TPvQjNavBarExtraRec nav;
-    nav.NavBarCollapsed = !InfoPaneShown();
-    nav.NavBarWidth = InfoPaneShown() && dxnbArticleList->width() > 0 ? dxnbArticleList->width() : m_navBarWidth;
-    if (const QString file = settingsFile(kNavBarExtFile); !file.isEmpty())
-        PvQjFileStorage->WriteNavBarExtra(file, nav);
+    TPvQjNavBarExtraRec pane;
+    pane.NavBarCollapsed = !InfoPaneShown();
+    pane.NavBarWidth = InfoPaneShown() && dxnbArticleList->width() > 0 ? dxnbArticleList->width() : m_navBarWidth;
+    PvQjSaveWindowLayout(*dxribArticleBrowser, kRibbonFile, kNavBarExtFile, pane);
 }
 
 bool TfrmPvJArticleBrowser::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,7 @@
 #include "main_window/frmPvJSearch.h"
 
 #include "core/PvJSearchManager.h"
-#include "core/PvQjFileStorage.h"
+#include "core/PvQjWindowLayout.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJFormMessages.h"
@@ -9,7 +9,6 @@
 #include "editor_window/framWebSearchTextBox.h"
 #include "main_window/dmMainFunction.h"
 #include "platform/Exception.h"
-#include "platform/IniFile.h"
 #include "platform/widgets/CommandIcons.h"
 #include "main_window/framSearch.h"
 #include "platform/widgets/CommandBar.h"
@@ -17,7 +16,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QList>
@@ -48,11 +46,6 @@ QString productTitle()
 // Files of the settings tree.
 constexpr int kSearchRibbonFile = 28;
 constexpr int kSearchNavBarExtFile = 30;
-
-QString searchSettingsFile(int number)
-{
-    return PvQjFileStorage ? PvQjFileStorage->FilePath(number) : QString();
-}
 
 TfrmPvJSearch::PrintHandler& searchPrintHandler()
 {
@@ -341,33 +334,17 @@ void TfrmPvJSearch::showEvent(QShowEvent* e)
 
 void TfrmPvJSearch::loadLayout()
 {
-    TPvQjNavBarExtraRec nav;
-    nav.NavBarWidth = 220;
-    if (const QString file = searchSettingsFile(kSearchNavBarExtFile); !file.isEmpty() && QFile::exists(file))
-        PvQjFileStorage->ReadNavBarExtra(file, nav);
-    framSearch->SetPaneWidth(nav.NavBarWidth);
-    framSearch->SetInfoPaneShown(!nav.NavBarCollapsed);
-    if (const QString file = searchSettingsFile(kSearchRibbonFile); !file.isEmpty() && QFile::exists(file)) {
-        try {
-            ribbon->loadLayout(pv::IniFile(file, pv::IniFile::Mode::Memory));
-        } catch (const std::exception&) {
-            // A layout file that cannot be read leaves the built-in layout.
-        }
-    }
+    const TPvQjNavBarExtraRec pane = PvQjLoadWindowLayout(*ribbon, kSearchRibbonFile, kSearchNavBarExtFile, 220);
+    framSearch->SetPaneWidth(pane.NavBarWidth);
+    framSearch->SetInfoPaneShown(!pane.NavBarCollapsed);
     setRibbonMinimized(ribbon->isMinimized());
 }
 
 void TfrmPvJSearch::saveLayout()
 {
-    if (!PvQjFileStorage)
-        return;
-    if (const QString file = searchSettingsFile(kSearchRibbonFile); !file.isEmpty()) {
-        pv::IniFile ini(file);
-        ribbon->saveLayout(ini);
-    }
-    TPvQjNavBarExtraRec nav;
-    nav.NavBarCollapsed = !framSearch->InfoPaneShown();
-    nav.NavBarWidth = framSearch->PaneWidth();
-    if (const QString file = searchSettingsFile(kSearchNavBarExtFile); !file.isEmpty())
-        PvQjFileStorage->WriteNavBarExtra(file, nav);
+    TPvQjNavBarExtraRec pane;
+    pane.NavBarCollapsed = !framSearch->InfoPaneShown();
+    pane.NavBarWidth = framSearch->PaneWidth();
+    PvQjSaveWindowLayout(*ribbon, kSearchRibbonFile, kSearchNavBarExtFile, pane);
 }
+
