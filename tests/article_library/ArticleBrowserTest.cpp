@@ -17,7 +17,9 @@
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace pvtest;
@@ -331,6 +333,19 @@ TEST_F(ArticleBrowser, CommandsCarryPicturesAndKeys)
     EXPECT_EQ(browser->TitleText(), QStringLiteral("Second"));
     QTest::keyClick(browser.data(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printed, QStringList{QString::number(b)});
+
+    // Options opens the program options, owned by no one but shown over the browser, and frees them.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    browser->acOptions->trigger();
+    EXPECT_EQ(shown, QStringLiteral("TfrmPvQjOptions"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(browser->findChildren<QDialog*>().size(), 0);
 }
 
 // Find opens the program's find dialog once per window; its searches reach the shown entry.
