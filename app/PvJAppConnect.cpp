@@ -22,9 +22,11 @@
 #include "editor_window/framArticleEditorOptions.h"
 #include "editor_window/framRecentArticle.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJDlgFindReplace.h"
 #include "editor_window/frmPvJDlgRequestPassword.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/PvJMainWindowHost.h"
+#include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJMain.h"
 #include "main_window/framPluginOptions.h"
 #include "main_window/frmPvJWizardImportFile.h"
@@ -152,6 +154,14 @@ void connectArticles()
         if (dmArticleManagerUtils)
             dmArticleManagerUtils->PrintArticles(entries, false);
     });
+    // The browser finds with the editor's find dialog in its find-only form.
+    TfrmPvJArticleBrowser::SetFindDialogFactory([](QWidget* owner, TfrmPvJArticleBrowser::FindHandler handler) -> QWidget* {
+        auto* dialog = new TfrmPvJDlgFindReplace(owner, true);
+        dialog->OnFind = [handler](const QString& text, const TPvJFindReplaceOptionsRec& options, bool newSearch) {
+            handler(text, newSearch, options.WholeWord, options.MatchCase);
+        };
+        return dialog;
+    });
     TframRecentArticle::SetSource([] { return dmArticle ? dmArticle->cdsMostRecentArticleUI.get() : nullptr; });
     TframArticle::OptionsSavedHandler() = [](int editor) { TfrmPvJMain::HiddenWindow().send(kMsgNewArticleCommands, editor, 0); };
 }
@@ -162,6 +172,7 @@ void disconnectArticles()
     TdmArticleManagerUtils::SetArticleBrowserShower({});
     TdmArticleManagerUtils::SetImportWizardShower({});
     TfrmPvJArticleBrowser::SetPrintHandler({});
+    TfrmPvJArticleBrowser::SetFindDialogFactory({});
     TframRecentArticle::SetSource({});
     TframArticle::OptionsSavedHandler() = {};
 }
@@ -202,6 +213,18 @@ void connectSharing()
         return accounts && accounts->HasAccount();
     };
     share.AskSetUpCommunityAccount = [](QWidget* owner) { AskSetUpCommunityAccount(owner); };
+    // The article browser: the same account check; its Contact Us and Help are the program's.
+    TPvJArticleBrowserServices& browser = TfrmPvJArticleBrowser::Services();
+    browser.CommunityAccountExists = share.CommunityAccountExists;
+    browser.AskSetUpCommunityAccount = share.AskSetUpCommunityAccount;
+    browser.ContactUs = [] {
+        if (dmMainFunction)
+            dmMainFunction->acContactUs->trigger();
+    };
+    browser.Help = [] {
+        if (dmMainFunction)
+            dmMainFunction->acHelp->trigger();
+    };
     CommunityAccountSetupRunner() = [](QWidget*) {
         TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
         TPvQjBlogAccountInfoRec account = accounts ? accounts->Account() : TPvQjBlogAccountInfoRec{};
@@ -212,6 +235,7 @@ void connectSharing()
 void disconnectSharing()
 {
     TfrmPvJRichTextEditor::ShareServices() = {};
+    TfrmPvJArticleBrowser::Services() = {};
     CommunityAccountSetupRunner() = {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "article_library/dmArticleList.h"
 #include "article_library/framArticleList.h"
+#include "core/PvQjWindowLayout.h"
+#include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleTaskIntf.h"
@@ -10,10 +12,14 @@
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCursor>
+#include <QHeaderView>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -24,11 +30,24 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kCaptionTitleLength = 30;
+constexpr int kDefaultNavBarWidth = 220;
+// Files of the settings tree.
+constexpr int kRibbonFile = 32;
+constexpr int kNavBarExtFile = 34;
+
+const QString kNoPublishing = QStringLiteral("Sharing from the entry browser is not available yet.");
+
+TfrmPvJArticleBrowser::FindDialogFactory& findDialogFactory()
+{
+    static TfrmPvJArticleBrowser::FindDialogFactory factory;
+    return factory;
+}
 
 TfrmPvJArticleBrowser::PrintHandler& printHandler()
 {
@@ -63,6 +82,12 @@ pv::DataValue dv(const QVariant& v)
 
 } // namespace
 
+TPvJArticleBrowserServices& TfrmPvJArticleBrowser::Services()
+{
+    static TPvJArticleBrowserServices services;
+    return services;
+}
+
 void TfrmPvJArticleBrowser::SetPrintHandler(PrintHandler Handler)
 {
     printHandler() = std::move(Handler);
@@ -88,8 +113,42 @@ TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
     acOptions = makeAction(this, "dxblbArticleBrowseOption", tr("Options"), tr("Options"));
     acShowHideInfoBar = makeAction(this, "dxblbShowHideInfoBar", tr("Hide Information Pane"), tr("Hide Information Pane"));
     acShowHideRibbon = makeAction(this, "dxblbShowHideRibbon", tr("Minimize the Ribbon"), tr("Minimize the Ribbon"));
-    // Publishing reaches the browser once the publish controller can take an entry.
-    acPublish->setEnabled(false);
+    acContactUs = makeAction(this, "dxblbContactUs", tr("Contact Us"), tr("Contact Us"));
+    acHelp = makeAction(this, "dxblbHelp", tr("Help"), tr("Help"));
+    acGoMainForm->setText(tr("Show Jotara"));
+    acGoMainForm->setToolTip(tr("Show Jotara"));
+    acClose->setText(tr("Close"));
+    acClose->setToolTip(tr("Close"));
+    const struct {
+        QAction* action;
+        const char* icon;
+        QKeySequence key;
+    } commands[] = {
+        {acFirstArticle, "go-first", QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {acPreviousArticle, "go-previous", QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {acNextArticle, "go-next", QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {acLastArticle, "go-last", QKeySequence(Qt::ALT | Qt::Key_End)},
+        {acFind, "edit-find", QKeySequence::Find},
+        {acEditArticle, "document-open", QKeySequence()},
+        {acCopyContent, "edit-copy", QKeySequence()},
+        {acPrintDefault, "document-print", QKeySequence::Print},
+        {acPublish, "document-send", QKeySequence()},
+        {acOptions, "preferences-system", QKeySequence()},
+        {acClose, "window-close", QKeySequence()},
+        {acShowHideInfoBar, "document-properties", QKeySequence()},
+        {acShowHideRibbon, "go-up", QKeySequence()},
+        {acGoMainForm, "go-home", QKeySequence()},
+        {acHelp, "help-browser", QKeySequence::HelpContents},
+        {acContactUs, "mail-send", QKeySequence()},
+    };
+    for (const auto& c : commands) {
+        pv::SetCommandIcon(c.action, QString::fromLatin1(c.icon));
+        if (!c.key.isEmpty()) {
+            c.action->setShortcut(c.key);
+            c.action->setShortcutContext(Qt::WindowShortcut);
+            addAction(c.action);
+        }
+    }
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -105,18 +164,26 @@ TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
     printMenu->addAction(acPrintSelected);
     printMenu->addAction(acPrintAll);
     entry->addSplitButton(acPrintDefault, printMenu);
-    home->addGroup(tr("Web Jotara"))->addLargeButton(acPublish);
-    dxribArticleBrowser->addQuickAccess(acShowHideInfoBar);
-    dxribArticleBrowser->addQuickAccess(acShowHideRibbon);
-    dxribArticleBrowser->addQuickAccess(acOptions);
+    pv::CommandBarGroup* blog = home->addGroup(tr("Web Jotara"));
+    blog->addLargeButton(acPublish);
+    dxbarBlog = blog;
+    for (QAction* a : {acShowHideInfoBar, acShowHideRibbon, acOptions, acContactUs, acHelp, acGoMainForm})
+        dxribArticleBrowser->addQuickAccess(a);
+    dxribArticleBrowser->backstage()->addCommand(acOptions);
     dxribArticleBrowser->backstage()->addCommand(acClose);
     root->addWidget(dxribArticleBrowser);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = splitter;
+    splitter->setChildrenCollapsible(false);
     dxnbArticleList = new QWidget(splitter);
     auto* navLayout = new QVBoxLayout(dxnbArticleList);
     navLayout->setContentsMargins(0, 0, 0, 0);
-    navLayout->addWidget(new QLabel(tr("Entry List"), dxnbArticleList));
+    dxnbArticleList->setObjectName(QStringLiteral("dxnbArticleList"));
+    auto* navCaption = new QLabel(tr("Entry List"), dxnbArticleList);
+    navCaption->setObjectName(QStringLiteral("dxnbgArticleList"));
+    navCaption->setContentsMargins(6, 4, 6, 4);
+    navLayout->addWidget(navCaption);
     NavigationList = new TframArticleList(dxnbArticleList);
     NavigationList->SetViewMode(0);
     navLayout->addWidget(NavigationList);
@@ -151,24 +218,34 @@ TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
     FlatList->SetViewMode(1);
     cxpcArticleEditor->addWidget(FlatList);
     pnHTMLBrowser = new QWidget(cxpcArticleEditor);
+    pnHTMLBrowser->setObjectName(QStringLiteral("pnHTMLBrowser"));
     cxpcArticleEditor->addWidget(pnHTMLBrowser);
     auto* editorPage = new QWidget(cxpcArticleEditor);
     auto* editorLayout = new QVBoxLayout(editorPage);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     edTitle = new QLineEdit(editorPage);
+    edTitle->setObjectName(QStringLiteral("edTitle"));
     edTitle->setReadOnly(true);
     editorLayout->addWidget(edTitle);
     pnEditor = new QWidget(editorPage);
-    pnEditor->setLayout(new QVBoxLayout);
-    pnEditor->layout()->setContentsMargins(0, 0, 0, 0);
+    pnEditor->setObjectName(QStringLiteral("pnEditor"));
     editorLayout->addWidget(pnEditor, 1);
     cxpcArticleEditor->addWidget(editorPage);
     pnPrintPreview = new QWidget(cxpcArticleEditor);
+    pnPrintPreview->setObjectName(QStringLiteral("pnPrintPreview"));
     cxpcArticleEditor->addWidget(pnPrintPreview);
+    // The task's views are put straight into these panels: their layouts size them.
+    for (QWidget* host : {pnHTMLBrowser, pnEditor, pnPrintPreview}) {
+        auto* hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        host->installEventFilter(this);
+        m_viewHosts.append(host);
+    }
     rightLayout->addWidget(cxpcArticleEditor, 1);
     splitter->addWidget(dxnbArticleList);
     splitter->addWidget(right);
-    splitter->setSizes({220, 680});
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kDefaultNavBarWidth, 680});
     root->addWidget(splitter, 1);
 
     dxribsbArticleBrowser = new QStatusBar(this);
@@ -209,13 +286,17 @@ TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
     });
     connect(acPrintSelected, &QAction::triggered, acPrintDefault, &QAction::trigger);
     connect(acPrintAll, &QAction::triggered, this, [this] { printEntries(m_entries); });
-    connect(acShowHideInfoBar, &QAction::triggered, this, [this] { setInfoPaneShown(!dxnbArticleList->isVisible()); });
-    connect(acShowHideRibbon, &QAction::triggered, this, [this] {
-        const bool minimize = !dxribArticleBrowser->isMinimized();
-        dxribArticleBrowser->setMinimized(minimize);
-        const QString text = minimize ? tr("Maximize the Ribbon") : tr("Minimize the Ribbon");
-        acShowHideRibbon->setText(text);
-        acShowHideRibbon->setToolTip(text);
+    connect(acShowHideInfoBar, &QAction::triggered, this, [this] { setInfoPaneShown(!InfoPaneShown()); });
+    connect(acShowHideRibbon, &QAction::triggered, this, [this] { setRibbonMinimized(!dxribArticleBrowser->isMinimized()); });
+    connect(acPublish, &QAction::triggered, this, [this] { ShareCurrent(); });
+    connect(acOptions, &QAction::triggered, this, [this] { showOptions(); });
+    connect(acContactUs, &QAction::triggered, this, [] {
+        if (Services().ContactUs)
+            Services().ContactUs();
+    });
+    connect(acHelp, &QAction::triggered, this, [] {
+        if (Services().Help)
+            Services().Help();
     });
     connect(cxpcEditorPageHeader, &QTabBar::currentChanged, this, [this](int index) { SwitchHeaderTab(index); });
 
@@ -223,12 +304,15 @@ TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
     acPrintDefault->setVisible(false);
     acPrintSelected->setVisible(false);
     acPrintAll->setVisible(false);
+    fitListColumns();
+    loadLayout();
     updateActions();
     InitThemeClient();
 }
 
 TfrmPvJArticleBrowser::~TfrmPvJArticleBrowser()
 {
+    saveLayout();
     if (m_task) {
         m_task->SetOnContextMenuRequest({});
         m_task->SetOnTextStyleChange({});
@@ -298,6 +382,7 @@ bool TfrmPvJArticleBrowser::fillList(const TPvJArticleTitleInfoArray& Entries)
     }
     NavigationList->SetArticles(*cdsArticleList);
     FlatList->SetArticles(*cdsArticleList);
+    fitListColumns();
     lblTotal->setText(tr("Total: %1").arg(m_count));
     return m_count > 0;
 }
@@ -371,6 +456,14 @@ void TfrmPvJArticleBrowser::updateActions()
     acCopyContent->setEnabled(m_copyEnabled);
     TPvJArticleTitleInfoRec info;
     acEditArticle->setEnabled(GetCurrentArticle(info));
+    const bool canPublish = bool(Services().PublishArticle);
+    acPublish->setEnabled(canPublish && m_count > 0);
+    acPublish->setToolTip(canPublish ? tr("Share A Jotara Entry") : kNoPublishing);
+    acPublish->setStatusTip(acPublish->toolTip());
+    for (auto [action, service] : {std::pair{acContactUs, bool(Services().ContactUs)}, std::pair{acHelp, bool(Services().Help)}}) {
+        action->setEnabled(service);
+        action->setStatusTip(service ? action->text() : tr("Not available in this window yet."));
+    }
 }
 
 bool TfrmPvJArticleBrowser::GetCurrentArticle(TPvJArticleTitleInfoRec& Info) const
@@ -408,8 +501,23 @@ void TfrmPvJArticleBrowser::editCurrent()
     dmArticleManagerUtils->OpenArticle(info.ArticleId);
 }
 
+void TfrmPvJArticleBrowser::SetFindDialogFactory(FindDialogFactory Factory)
+{
+    findDialogFactory() = std::move(Factory);
+}
+
 void TfrmPvJArticleBrowser::find()
 {
+    if (!m_findDialog && findDialogFactory())
+        m_findDialog = findDialogFactory()(this, [this](const QString& text, bool newSearch, bool wholeWord, bool matchCase) {
+            FindText(text, newSearch, wholeWord, matchCase);
+        });
+    if (m_findDialog) {
+        m_findDialog->show();
+        m_findDialog->raise();
+        m_findDialog->activateWindow();
+        return;
+    }
     bool ok = false;
     const QString text = QInputDialog::getText(this, tr("Find Text"), tr("Find what:"), QLineEdit::Normal, m_findText, &ok);
     if (ok && !text.isEmpty())
@@ -447,10 +555,108 @@ void TfrmPvJArticleBrowser::SwitchHeaderTab(int Index)
 
 void TfrmPvJArticleBrowser::setInfoPaneShown(bool Shown)
 {
+    if (!Shown && !dxnbArticleList->isHidden() && dxnbArticleList->width() > 0)
+        m_navBarWidth = dxnbArticleList->width();
     dxnbArticleList->setVisible(Shown);
+    if (Shown) {
+        const int total = m_splitter->width() > 0 ? m_splitter->width() : width();
+        m_splitter->setSizes({m_navBarWidth, std::max(1, total - m_navBarWidth)});
+    }
     const QString text = Shown ? tr("Hide Information Pane") : tr("Show Information Pane");
     acShowHideInfoBar->setText(text);
     acShowHideInfoBar->setToolTip(text);
+}
+
+bool TfrmPvJArticleBrowser::InfoPaneShown() const
+{
+    return !dxnbArticleList->isHidden();
+}
+
+bool TfrmPvJArticleBrowser::WebGroupShown() const
+{
+    return !dxbarBlog->isHidden();
+}
+
+void TfrmPvJArticleBrowser::setRibbonMinimized(bool Minimized)
+{
+    dxribArticleBrowser->setMinimized(Minimized);
+    const QString text = Minimized ? tr("Maximize the Ribbon") : tr("Minimize the Ribbon");
+    acShowHideRibbon->setText(text);
+    acShowHideRibbon->setToolTip(text);
+    pv::SetCommandIcon(acShowHideRibbon, Minimized ? QStringLiteral("go-down") : QStringLiteral("go-up"));
+}
+
+void TfrmPvJArticleBrowser::showOptions()
+{
+    QPointer<TfrmPvQjOptions> options = new TfrmPvQjOptions(this);
+    options->ShowOptionsPage(0, 0);
+    delete options.data();
+}
+
+void TfrmPvJArticleBrowser::ShareCurrent()
+{
+    const TPvJArticleBrowserServices& services = Services();
+    if (!services.PublishArticle) {
+        ShowInfoMessage(kNoPublishing, this);
+        return;
+    }
+    if (services.CommunityAccountExists && !services.CommunityAccountExists()) {
+        if (services.AskSetUpCommunityAccount)
+            services.AskSetUpCommunityAccount(this);
+        return;
+    }
+    pv::IntfPtr<IPvQjArticleTaskProperties> properties;
+    if (m_task)
+        m_task->GetProperties(properties);
+    if (properties && properties->GetLocked()) {
+        ShowWarningMessage(tr("This entry has already been locked. In order to post it, you have to unlock it first."), this);
+        return;
+    }
+    TPvJArticleTitleInfoRec info;
+    if (!GetCurrentArticle(info))
+        return;
+    const bool draft = properties ? properties->GetDraft() : info.Draft;
+    services.PublishArticle(this, info.ArticleId, info.Title, info.SourceType == 1, !draft);
+}
+
+// Title takes what the list leaves; the other columns fit their contents.
+void TfrmPvJArticleBrowser::fitListColumns()
+{
+    for (TframArticleList* list : {NavigationList, FlatList}) {
+        QHeaderView* header = list->tlArticleList->header();
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(24);
+        for (int col = 0; col < TframArticleList::colCount; ++col)
+            header->setSectionResizeMode(col, col == TframArticleList::colTitle ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+}
+
+void TfrmPvJArticleBrowser::loadLayout()
+{
+    const TPvQjNavBarExtraRec pane = PvQjLoadWindowLayout(*dxribArticleBrowser, kRibbonFile, kNavBarExtFile, kDefaultNavBarWidth);
+    m_navBarWidth = pane.NavBarWidth;
+    m_splitter->setSizes({m_navBarWidth, std::max(1, width() - m_navBarWidth)});
+    setInfoPaneShown(!pane.NavBarCollapsed);
+    setRibbonMinimized(dxribArticleBrowser->isMinimized());
+}
+
+void TfrmPvJArticleBrowser::saveLayout()
+{
+    TPvQjNavBarExtraRec pane;
+    pane.NavBarCollapsed = !InfoPaneShown();
+    pane.NavBarWidth = InfoPaneShown() && dxnbArticleList->width() > 0 ? dxnbArticleList->width() : m_navBarWidth;
+    PvQjSaveWindowLayout(*dxribArticleBrowser, kRibbonFile, kNavBarExtFile, pane);
+}
+
+bool TfrmPvJArticleBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        auto* host = qobject_cast<QWidget*>(watched);
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (host && child && m_viewHosts.contains(host) && !child->isWindow() && host->layout()->indexOf(child) < 0)
+            host->layout()->addWidget(child);
+    }
+    return TfrmTask::eventFilter(watched, event);
 }
 
 int TfrmPvJArticleBrowser::CurrentPage() const

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -18,11 +20,24 @@ class QStatusBar;
 class QTabBar;
 class QWidget;
 class TframArticleList;
+class QSplitter;
 namespace pv {
 class CommandBar;
 class DataCursor;
 class DataTable;
 } // namespace pv
+
+// What sharing and the program-wide commands need from above this folder; the program fills it.
+struct TPvJArticleBrowserServices {
+    // Whether the user has the community account; unset: not asked.
+    std::function<bool()> CommunityAccountExists;
+    std::function<void(QWidget* Owner)> AskSetUpCommunityAccount;
+    // Hands the entry to the publish controller. Unset: Share stays disabled and says why.
+    std::function<void(QWidget* Owner, std::int32_t ArticleId, const QString& Title, bool Html, bool Publish)> PublishArticle;
+    // The program's "Contact Us" and "Help" commands; unset: disabled.
+    std::function<void()> ContactUs;
+    std::function<void()> Help;
+};
 
 class TfrmPvJArticleBrowser : public TfrmTask {
     Q_OBJECT
@@ -39,6 +54,12 @@ public:
     // Printing of entries (the print set-up and queue); tests and the program put theirs here.
     using PrintHandler = std::function<void(const TPvJArticleTitleInfoArray& Entries, QWidget* Owner)>;
     static void SetPrintHandler(PrintHandler Handler);
+    static TPvJArticleBrowserServices& Services();
+    // The find-only dialog: it calls back with the text, whether the search is new, whole word and match
+    // case. The program puts the editor's find dialog here; without one a plain input box asks.
+    using FindHandler = std::function<void(const QString& Text, bool NewSearch, bool WholeWord, bool MatchCase)>;
+    using FindDialogFactory = std::function<QWidget*(QWidget* Owner, FindHandler Handler)>;
+    static void SetFindDialogFactory(FindDialogFactory Factory);
 
     void SetArticleTask(const pv::IntfPtr<IPvQjArticleTaskUI>& Task);
     // False (and the window closed) when the list holds no rich-text entry.
@@ -66,6 +87,10 @@ public:
     QAction* acOptions = nullptr;
     QAction* acShowHideInfoBar = nullptr;
     QAction* acShowHideRibbon = nullptr;
+    QAction* acContactUs = nullptr;
+    QAction* acHelp = nullptr;
+    bool InfoPaneShown() const;
+    bool WebGroupShown() const;
 
     TframArticleList* NavigationList = nullptr; // grouped
     TframArticleList* FlatList = nullptr;
@@ -75,11 +100,14 @@ public:
 
     // Runs the find dialog's search: a new search from the top, or the next match.
     void FindText(const QString& Text, bool NewSearch, bool WholeWord, bool MatchCase);
+    // "Share": the checks, then the entry goes to the publish controller.
+    void ShareCurrent();
     // Switches between the entry (0) and its print preview (1).
     void SwitchHeaderTab(int Index);
 
 protected:
     void GetFormSettingsName(QString& Name) override { Name = QStringLiteral("Article Browser"); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool fillList(const TPvJArticleTitleInfoArray& Entries);
@@ -89,6 +117,11 @@ private:
     void editCurrent();
     void find();
     void setInfoPaneShown(bool Shown);
+    void setRibbonMinimized(bool Minimized);
+    void showOptions();
+    void fitListColumns();
+    void loadLayout();
+    void saveLayout();
 
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     TPvJArticleTitleInfoArray m_entries;
@@ -100,6 +133,10 @@ private:
 
     pv::CommandBar* dxribArticleBrowser = nullptr;
     QWidget* dxnbArticleList = nullptr;
+    QSplitter* m_splitter = nullptr;
+    int m_navBarWidth = 220;
+    QWidget* dxbarBlog = nullptr;
+    QList<QWidget*> m_viewHosts;
     QStackedWidget* cxpcArticleEditor = nullptr;
     QWidget* pnHTMLBrowser = nullptr;
     QWidget* pnEditor = nullptr;
@@ -113,4 +150,5 @@ private:
     QMenu* dxribpmenuRightClickMenu = nullptr;
     QMenu* dxbpmenuArticleRecord = nullptr;
     QString m_findText;
+    QPointer<QWidget> m_findDialog;
 };

@@ -1,5 +1,7 @@
 #include "editor_window/framWebSearchTextBox.h"
 
+#include "platform/widgets/CommandIcons.h"
+
 #include <QEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -98,10 +100,13 @@ TframWebSearchTextBox::TframWebSearchTextBox(QWidget* Owner)
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearch->setCursor(Qt::PointingHandCursor);
     const QPixmap searchPicture = picture(kPvJSearchImageIndex);
-    if (searchPicture.isNull())
+    // Without the shared pictures the button takes the icon theme's search picture.
+    const QIcon searchIcon = searchPicture.isNull() ? pv::CommandIcon(QStringLiteral("edit-find")) : QIcon(searchPicture);
+    btnSearch->setToolTip(tr("Search"));
+    if (searchIcon.isNull())
         btnSearch->setText(tr("Go"));
     else
-        btnSearch->setIcon(searchPicture);
+        btnSearch->setIcon(searchIcon);
     auto separator = [this] {
         auto* line = new QFrame(this);
         line->setFrameShape(QFrame::VLine);

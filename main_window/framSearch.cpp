@@ -10,6 +10,10 @@
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 #include "platform/data/DataTableModel.h"
+#include "platform/widgets/CommandIcons.h"
+#include "core/PvJSearchManager.h"
+#include "core/frmPvQjOptions.h"
+#include "editor_window/framWebSearchTextBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -30,6 +35,8 @@
 namespace {
 
 constexpr int kWebCaptionLength = 17;
+constexpr int kDefaultPaneWidth = 220;
+constexpr int kTitleColumnWidth = 220;
 
 TframSearch::WebPageFactory& webPageFactory()
 {
@@ -37,32 +44,65 @@ TframSearch::WebPageFactory& webPageFactory()
     return factory;
 }
 
-// The entry grid: dates shown as dates.
+// The entry grid's columns: field, caption and how a date-time shows.
+struct EntryColumn {
+    const char* field;
+    const char* caption;
+    const char* format;
+};
+const EntryColumn kEntryColumns[] = {
+    {"PQZJAR_ARTICLE_TITLE", "Title", nullptr},
+    {"LastModified", "Last Modified", "yyyy-mm-dd hh:nn"},
+    {"ArticleDateTime", "Date", "yyyy-mm-dd hh:nn"},
+    {"PQZJAG_NAME", "Collection", nullptr},
+    {"PQZJAR_DATE_CREATED", "Date Created", "yyyy-mm-dd"},
+    {"PQZJAR_TIME_CREATED", "Time Created", "hh:nn"},
+    {"PQZJAR_DATE_MODIFIED", "Date Modified", "yyyy-mm-dd"},
+    {"PQZJAR_TIME_MODIFIED", "Time Modified", "hh:nn"},
+    {"PQZJAR_LAST_PUB_DATETIME", "Last Shared", "yyyy-mm-dd hh:nn"},
+};
+
 class EntryResultModel : public pv::DataTableModel {
 public:
     using pv::DataTableModel::DataTableModel;
+    static QStringList Fields()
+    {
+        QStringList fields;
+        for (const EntryColumn& c : kEntryColumns)
+            fields << QString::fromLatin1(c.field);
+        return fields;
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.isValid()) {
-            const int field = fieldOfColumn(index.column());
-            if (cursor().table().field(field).type == pv::FieldType::DateTime) {
-                const pv::DataValue v = cursor().table().value(rowId(index.row()), field);
+        if (role == Qt::DisplayRole && index.isValid() && index.column() < int(std::size(kEntryColumns))) {
+            if (const char* format = kEntryColumns[index.column()].format) {
+                const pv::DataValue v = cursor().table().value(rowId(index.row()), fieldOfColumn(index.column()));
                 if (v.isNull() || v.toFloat() == -70000.0)
                     return QString();
-                return pv::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), v.toFloat());
+                return pv::FormatDateTime(QString::fromLatin1(format), v.toFloat());
             }
         }
         return pv::DataTableModel::data(index, role);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const QStringList captions = {QStringLiteral("Title"), QStringLiteral("Last Modified"), QStringLiteral("Date"),
-                                             QStringLiteral("Collection"), QStringLiteral("Last Shared")};
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < captions.size())
-            return captions[section];
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < int(std::size(kEntryColumns)))
+            return QString::fromLatin1(kEntryColumns[section].caption);
         return pv::DataTableModel::headerData(section, orientation, role);
     }
 };
+
+// Title takes what the grid leaves; the other columns fit their contents.
+void fitEntryColumns(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    grid->resizeColumnsToContents();
+    // The title keeps room to be read; the grid scrolls sideways when the columns need more.
+    grid->setColumnWidth(0, std::max(grid->columnWidth(0), kTitleColumnWidth));
+    header->setStretchLastSection(true);
+}
 
 QString webCaption(const QString& keyword)
 {
@@ -94,11 +134,15 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     cbPhoto = new QCheckBox(tr("Photo"), conditions);
     cbWeb = new QCheckBox(tr("Web"), conditions);
     cbEntry->setChecked(true);
-    // Notes are searched only when the criteria ask; photos once a found photo can be opened.
+    // Notes are searched only when the criteria ask.
     cbNote->hide();
-    cbPhoto->hide();
+    // Found photos open in the photo screens, which come later.
+    cbPhoto->setEnabled(false);
+    cbPhoto->setToolTip(tr("Photos can be searched once the photo screens are available."));
     cbSearchEngine = new QComboBox(conditions);
+    cbSearchEngine->setObjectName(QStringLiteral("cbSearchEngine"));
     cbSearchEngine->addItems({tr("Google"), tr("Wikipedia")});
+    cbSearchEngine->setCurrentIndex(TPvJSearchManager().GetDefaultSearchEngine() == 1 ? 1 : 0);
     cbSearchEngine->setEnabled(false);
     edKeyword = new QLineEdit(conditions);
     edKeyword->setObjectName(QStringLiteral("edKeyword"));
@@ -106,8 +150,16 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     acStartSearch = new QAction(tr("Go"), this);
     acStartSearch->setObjectName(QStringLiteral("acStartSearch"));
     acStartSearch->setToolTip(tr("Start Search"));
+    pv::SetCommandIcon(acStartSearch, QStringLiteral("system-search"));
+    acShowHideInfoBar = new QAction(tr("Hide Information Pane"), this);
+    acShowHideInfoBar->setObjectName(QStringLiteral("acShowHideInfoBar"));
+    acShowHideInfoBar->setToolTip(acShowHideInfoBar->text());
+    acOptions = new QAction(tr("Options"), this);
+    acOptions->setObjectName(QStringLiteral("acOptions"));
+    acOptions->setToolTip(tr("Options"));
     auto* go = new QToolButton(conditions);
     go->setDefaultAction(acStartSearch);
+    go->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QWidget* w : std::initializer_list<QWidget*>{cbEntry, cbNote, cbPhoto, cbWeb, cbSearchEngine})
         c->addWidget(w);
     c->addWidget(new QLabel(tr("Keyword:"), conditions));
@@ -137,8 +189,15 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
             m_entryGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
             m_entryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
             m_entryGrid->verticalHeader()->hide();
-            m_entryGrid->horizontalHeader()->setStretchLastSection(true);
+            m_entryGrid->setObjectName(QStringLiteral("grdEntryResult"));
+            m_entryGrid->setWordWrap(false);
+            m_entryGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            m_entryGrid->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(m_entryGrid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenSelectedRecords(); });
+            connect(m_entryGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+                if (m_entryGrid->indexAt(pos).isValid() && OnRecordPopup)
+                    OnRecordPopup(m_entryGrid->viewport()->mapToGlobal(pos));
+            });
             grid = m_entryGrid;
         } else {
             grid = new QWidget(m_moduleStacks[i]);
@@ -159,7 +218,20 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     pcResults->setTabsClosable(false);
     splitter->addWidget(conditions);
     splitter->addWidget(results);
-    splitter->setSizes({220, 600});
+    m_splitter = splitter;
+    m_conditions = conditions;
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kDefaultPaneWidth, 600});
+    connect(acShowHideInfoBar, &QAction::triggered, this, [this] { SetInfoPaneShown(!InfoPaneShown()); });
+    connect(acOptions, &QAction::triggered, this, [this] {
+        QPointer<TfrmPvQjOptions> options = new TfrmPvQjOptions(this);
+        options->ShowOptionsPage(0, 0);
+        delete options.data();
+    });
+    // The frame's own choice of engine becomes the default without telling the other windows.
+    connect(cbSearchEngine, &QComboBox::currentIndexChanged, this,
+            [](int index) { TPvJSearchManager().SetDefaultSearchEngine(static_cast<std::int16_t>(index)); });
 
     connect(cbWeb, &QCheckBox::toggled, cbSearchEngine, &QWidget::setEnabled);
     connect(acStartSearch, &QAction::triggered, this, [this] { StartSearch(); });
@@ -294,6 +366,14 @@ void TframSearch::addWebPage(const QString& Keyword, std::int16_t Engine, bool A
         try {
             auto* browser = new TframSearchBrowser(pcResults);
             browser->InitializeBrowser(pcResults->count());
+            browser->OnContextMenu = [this](int x, int y) {
+                if (OnWebContextMenu)
+                    OnWebContextMenu(QPoint(x, y));
+            };
+            browser->framWebSearchTextBox->OnEngineMenu = [this](int x, int y) {
+                if (OnEngineMenu)
+                    OnEngineMenu(QPoint(x, y));
+            };
             browser->Search(Keyword, Engine);
             browser->OnClose = [this, browser](int) {
                 const int index = pcResults->indexOf(browser);
@@ -323,9 +403,9 @@ void TframSearch::ShowResults(const TPvJSearchSummaryRec& Summary)
     if (Summary.Entries) {
         m_entryCursor = std::make_unique<pv::DataCursor>(Summary.Entries);
         m_entryModel = std::make_unique<EntryResultModel>(
-            *m_entryCursor, QStringList{QStringLiteral("PQZJAR_ARTICLE_TITLE"), QStringLiteral("LastModified"), QStringLiteral("ArticleDateTime"),
-                                        QStringLiteral("PQZJAG_NAME"), QStringLiteral("PQZJAR_LAST_PUB_DATETIME")});
+            *m_entryCursor, EntryResultModel::Fields());
         m_entryGrid->setModel(m_entryModel.get());
+        fitEntryColumns(m_entryGrid);
         if (m_entryModel->rowCount() > 0)
             m_entryGrid->selectRow(0);
     }
@@ -451,4 +531,79 @@ void TframSearch::OpenSelectedRecords()
     pv::HourglassCursor hourglass;
     for (const std::int64_t id : ids)
         dmArticleManagerUtils->OpenArticle(static_cast<std::int32_t>(id));
+}
+
+bool TframSearch::InfoPaneShown() const
+{
+    return !m_conditions->isHidden();
+}
+
+void TframSearch::SetInfoPaneShown(bool Shown)
+{
+    if (!Shown && InfoPaneShown() && m_conditions->width() > 0)
+        m_paneWidth = m_conditions->width();
+    m_conditions->setVisible(Shown);
+    if (Shown)
+        m_splitter->setSizes({m_paneWidth, std::max(1, m_splitter->width() - m_paneWidth)});
+    const QString text = Shown ? tr("Hide Information Pane") : tr("Show Information Pane");
+    acShowHideInfoBar->setText(text);
+    acShowHideInfoBar->setToolTip(text);
+    if (OnInfoPaneChanged)
+        OnInfoPaneChanged(Shown);
+}
+
+int TframSearch::PaneWidth() const
+{
+    return InfoPaneShown() && m_conditions->width() > 0 ? m_conditions->width() : m_paneWidth;
+}
+
+void TframSearch::SetPaneWidth(int Width)
+{
+    m_paneWidth = Width > 0 ? Width : kDefaultPaneWidth;
+    if (InfoPaneShown())
+        m_splitter->setSizes({m_paneWidth, std::max(1, m_splitter->width() - m_paneWidth)});
+}
+
+TframSearchBrowser* TframSearch::ActiveWebPage() const
+{
+    if (ActivePageKind() != kSearchPageWeb)
+        throw pv::Exception(QStringLiteral("Not a web browser tab!"));
+    return qobject_cast<TframSearchBrowser*>(pcResults->currentWidget());
+}
+
+TPvJArticleTitleInfoArray TframSearch::EntryRows(bool SelectedOnly) const
+{
+    TPvJArticleTitleInfoArray rows;
+    if (!m_entryModel)
+        return rows;
+    QList<int> indexes;
+    if (SelectedOnly && m_entryGrid->selectionModel()) {
+        for (const QModelIndex& row : m_entryGrid->selectionModel()->selectedRows())
+            indexes << row.row();
+        std::sort(indexes.begin(), indexes.end());
+    } else {
+        for (int i = 0; i < m_entryModel->rowCount(); ++i)
+            indexes << i;
+    }
+    const pv::DataTable& table = m_entryCursor->table();
+    const auto value = [&](pv::RowId id, const char* field) { return table.value(id, table.fieldIndex(QString::fromLatin1(field))); };
+    const auto date = [&](pv::RowId id, const char* field) {
+        const pv::DataValue v = value(id, field);
+        return v.isNull() ? -70000.0 : v.toFloat();
+    };
+    for (const int i : indexes) {
+        const pv::RowId id = m_entryModel->rowId(i);
+        TPvJArticleTitleInfoRec e;
+        e.ArticleId = static_cast<std::int32_t>(value(id, "PQZJAR_ID").toInt());
+        e.Title = value(id, "PQZJAR_ARTICLE_TITLE").toString();
+        e.SourceType = static_cast<std::uint8_t>(value(id, "ArticleFormat").toInt());
+        e.Draft = value(id, "DraftIconIndex").toInt() == 1;
+        e.Locked = value(id, "LockIconIndex").toInt() == 1;
+        e.ArticleDateTime = date(id, "ArticleDateTime");
+        e.LastModified = date(id, "LastModified");
+        e.LastShared = date(id, "PQZJAR_LAST_PUB_DATETIME");
+        e.PublishState = static_cast<std::int32_t>(value(id, "ProcessedPublishStatus").toInt());
+        rows.append(e);
+    }
+    return rows;
 }

@@ -2,6 +2,7 @@
 // The search frame: the search conditions on the left, one result page per module and one per web
 // search on the right, a hint strip with the summary line. The local search runs on a worker of
 // its own; the frame cancels and joins it when it goes.
+#include "core/ui/PvJArticleTitleInfo.h"
 #include "core/ui/PvWidgets.h"
 #include "main_window/PvJDataSearchThread.h"
 
@@ -16,6 +17,8 @@ class QLineEdit;
 class QStackedWidget;
 class QTableView;
 class QTabWidget;
+class QSplitter;
+class TframSearchBrowser;
 class TframSpecialHint;
 namespace pv {
 class DataCursor;
@@ -58,6 +61,20 @@ public:
     QList<std::int64_t> SelectedEntryIds() const;
     void OpenSelectedRecords();
     pv::DataCursor* EntryResults() const { return m_entryCursor.get(); }
+    // The entry rows as listed entries: the selected ones, or all.
+    TPvJArticleTitleInfoArray EntryRows(bool SelectedOnly) const;
+    // The active page's browser; raises "Not a web browser tab!" on any other page.
+    TframSearchBrowser* ActiveWebPage() const;
+
+    bool InfoPaneShown() const;
+    void SetInfoPaneShown(bool Shown);
+    int PaneWidth() const;
+    void SetPaneWidth(int Width);
+
+    std::function<void(bool Shown)> OnInfoPaneChanged;
+    std::function<void(const QPoint& GlobalPos)> OnRecordPopup;
+    std::function<void(const QPoint& GlobalPos)> OnWebContextMenu;
+    std::function<void(const QPoint& GlobalPos)> OnEngineMenu;
 
     std::function<void(const QString& Keyword)> OnSearchStarted;
     std::function<void(const TPvJSearchSummaryRec& Summary)> OnSearchDone;
@@ -76,6 +93,8 @@ public:
     QLineEdit* edKeyword = nullptr;
     QCheckBox* cbNewWindow = nullptr;
     QAction* acStartSearch = nullptr;
+    QAction* acShowHideInfoBar = nullptr;
+    QAction* acOptions = nullptr;
     QTabWidget* pcResults = nullptr;
 
 private:
@@ -86,6 +105,9 @@ private:
     int countOf(int kind) const;
 
     std::unique_ptr<TPvJDataSearchThread> m_thread;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_conditions = nullptr;
+    int m_paneWidth = 220;
     bool m_searching = false;
     TPvJSearchInfoRec m_criteria;
     TPvJSearchSummaryRec m_summary;

@@ -3,9 +3,13 @@
 // frees itself when closed and refuses to close while its search runs (the program's own close
 // cancels the search instead).
 #include "core/ui/frmTask.h"
+#include "core/ui/PvJArticleTitleInfo.h"
 #include "main_window/PvJDataSearchThread.h"
 
+#include <functional>
+
 class QAction;
+class QMenu;
 class TframSearch;
 namespace pv {
 class CommandBar;
@@ -30,17 +34,39 @@ public:
     void ShowSearchPage(int Module);
 
     TframSearch* Frame() const { return framSearch; }
+    // Printing of entries (the print set-up and queue); the program and tests put theirs here.
+    using PrintHandler = std::function<void(const TPvJArticleTitleInfoArray& Entries, QWidget* Owner)>;
+    static void SetPrintHandler(PrintHandler Handler);
+
     QAction* acEdit = nullptr;
+    QAction* acPrint = nullptr;
+    QAction* acPrintSelected = nullptr;
+    QAction* acPrintAll = nullptr;
     QAction* acInfoBar = nullptr;
+    QAction* acShowHideRibbon = nullptr;
+    QAction* acCopy = nullptr;
+    // "Google" and "Wikipedia" of the engine popup, and the "Default Search Service" pair.
+    QAction* acEngine[2] = {};
+    QAction* acDefaultEngine[2] = {};
+    QMenu* pmRecord = nullptr;
+    QMenu* pmWeb = nullptr;
+    QMenu* pmEngine = nullptr;
 
 protected:
     void GetFormSettingsName(QString& Name) override { Name = QStringLiteral("Search"); }
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
     void reject() override;
 
 private:
     bool mayClose();
     void activePageChanged(int Kind, int Count);
+    void print(bool All);
+    void setRibbonMinimized(bool Minimized);
+    void markDefaultEngine(int Engine);
+    void loadLayout();
+    void saveLayout();
 
     pv::CommandBar* ribbon = nullptr;
     TframSearch* framSearch = nullptr;

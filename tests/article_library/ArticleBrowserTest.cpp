@@ -5,14 +5,21 @@
 #include "article_library/dmArticleList.h"
 #include "article_library/framArticleList.h"
 #include "article_library/frmPvJArticleBrowser.h"
+#include "core/PvQjFileStorage.h"
 #include "core/ui/PvJLibDlg.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace pvtest;
@@ -176,6 +183,198 @@ TEST_F(ArticleBrowser, FindSelectsTheMatchAndSaysWhenThereIsNone)
     EXPECT_TRUE(browser->acCopyContent->isEnabled());
     browser->FindText(QStringLiteral("mountain"), true, false, false);
     EXPECT_EQ(messages, QStringList{QStringLiteral("The text \"mountain\" was not found.")});
+}
+
+// The entry's view fills its pane and the lists show their columns: a window a user can read.
+TEST_F(ArticleBrowser, EntryViewFillsItsPaneAndListColumnsHaveWidth)
+{
+    const int a = db.SaveEntry(QStringLiteral("Sized"), QStringLiteral("a paragraph of text"));
+    const int b = db.SaveEntry(QStringLiteral("Second"), QStringLiteral("more"));
+    ASSERT_NE(Open({Entry(a, "Sized"), Entry(b, "Second")}), nullptr);
+    browser->resize(1000, 700);
+    QCoreApplication::processEvents();
+
+    QWidget* pane = browser->findChild<QWidget*>(QStringLiteral("pnEditor"));
+    ASSERT_NE(pane, nullptr);
+    QWidget* view = nullptr;
+    for (QWidget* w : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            view = w;
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(pane->width(), 400);
+    EXPECT_GT(pane->height(), 300);
+    EXPECT_EQ(view->size(), pane->size());
+    // A later resize reaches the view too.
+    browser->resize(1200, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->size(), pane->size());
+
+    struct ListCase {
+        TframArticleList* list;
+        int minTitle;
+    };
+    browser->NavigationList->Navigate(1); // group row: the flat list shows
+    browser->NavigationList->Navigate(1);
+    QCoreApplication::processEvents();
+    for (const ListCase& c : {ListCase{browser->NavigationList, 100}, ListCase{browser->FlatList, 250}}) {
+        QTreeWidget* tree = c.list->tlArticleList;
+        EXPECT_GE(tree->columnWidth(TframArticleList::colTitle), c.minTitle) << c.list->objectName().toStdString();
+        for (int col = 0; col < TframArticleList::colCount; ++col)
+            if (!tree->isColumnHidden(col))
+                EXPECT_GE(tree->columnWidth(col), 20) << col;
+        // The visible columns fit the list without a horizontal scroll.
+        int total = 0;
+        for (int col = 0; col < TframArticleList::colCount; ++col)
+            if (!tree->isColumnHidden(col))
+                total += tree->columnWidth(col);
+        EXPECT_LE(total, tree->viewport()->width() + 1);
+    }
+}
+
+// Share: nothing goes out before the checks; the shown entry goes to the publish controller.
+TEST_F(ArticleBrowser, ShareChecksTheAccountAndTheLockBeforePublishing)
+{
+    const int open = db.SaveEntry(QStringLiteral("Open entry"), QStringLiteral("text"));
+    const int locked = db.SaveEntry(QStringLiteral("Locked entry"), QStringLiteral("text"));
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("lock"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, db.file.path(), &error));
+        QSqlQuery(QSqlDatabase::database(c, false))
+            .exec(QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_LOCK = 'Y' where PQZJAR_ID = %1").arg(locked));
+        pv::fb::closeConnection(c);
+    }
+    // Without a publish controller the command stays off and says why.
+    ASSERT_NE(Open({Entry(open, "Open entry")}), nullptr);
+    EXPECT_FALSE(browser->acPublish->isEnabled());
+    EXPECT_FALSE(browser->acPublish->toolTip().isEmpty());
+    delete browser.data();
+
+    QStringList published;
+    int asked = 0;
+    bool hasAccount = false;
+    TPvJArticleBrowserServices& services = TfrmPvJArticleBrowser::Services();
+    services.CommunityAccountExists = [&] { return hasAccount; };
+    services.AskSetUpCommunityAccount = [&](QWidget*) { ++asked; };
+    services.PublishArticle = [&](QWidget*, std::int32_t id, const QString& title, bool html, bool publish) {
+        published << QStringLiteral("%1 %2 %3 %4").arg(id).arg(title).arg(html).arg(publish);
+    };
+    struct Case {
+        int id;
+        bool account;
+        int asked;
+        QStringList messages, published;
+    };
+    const QString lockedText = QStringLiteral("This entry has already been locked. In order to post it, you have to unlock it first.");
+    const Case cases[] = {
+        {open, false, 1, {}, {}},
+        {locked, true, 0, {lockedText}, {}},
+        {open, true, 0, {}, {QStringLiteral("%1 Open entry 0 1").arg(open)}},
+    };
+    for (const Case& c : cases) {
+        hasAccount = c.account;
+        asked = 0;
+        messages.clear();
+        published.clear();
+        ASSERT_NE(Open({Entry(open, "Open entry"), Entry(locked, "Locked entry")}, c.id), nullptr);
+        EXPECT_TRUE(browser->acPublish->isEnabled());
+        browser->acPublish->trigger();
+        EXPECT_EQ(asked, c.asked) << c.id;
+        EXPECT_EQ(messages, c.messages) << c.id;
+        EXPECT_EQ(published, c.published) << c.id;
+        delete browser.data();
+    }
+    services = {};
+}
+
+// The panes and the ribbon: their commands switch them, and the next window opens as this one closed.
+TEST_F(ArticleBrowser, PaneAndRibbonStateCommandsAndTheirStoredLayout)
+{
+    QTemporaryDir settings;
+    TPvQjFileStorage storage(settings.path());
+    PvQjFileStorage = &storage;
+    const int a = db.SaveEntry(QStringLiteral("Layout"), QStringLiteral("text"));
+    ASSERT_NE(Open({Entry(a, "Layout")}), nullptr);
+    EXPECT_TRUE(browser->InfoPaneShown());
+    EXPECT_TRUE(browser->WebGroupShown());
+    EXPECT_EQ(browser->acShowHideInfoBar->text(), QStringLiteral("Hide Information Pane"));
+    browser->acShowHideInfoBar->trigger();
+    EXPECT_FALSE(browser->InfoPaneShown());
+    EXPECT_EQ(browser->acShowHideInfoBar->text(), QStringLiteral("Show Information Pane"));
+    EXPECT_EQ(browser->acShowHideRibbon->text(), QStringLiteral("Minimize the Ribbon"));
+    browser->acShowHideRibbon->trigger();
+    EXPECT_EQ(browser->acShowHideRibbon->text(), QStringLiteral("Maximize the Ribbon"));
+    delete browser.data();
+
+    ASSERT_NE(Open({Entry(a, "Layout")}), nullptr);
+    EXPECT_FALSE(browser->InfoPaneShown());
+    EXPECT_EQ(browser->acShowHideInfoBar->text(), QStringLiteral("Show Information Pane"));
+    EXPECT_EQ(browser->acShowHideRibbon->text(), QStringLiteral("Maximize the Ribbon"));
+    delete browser.data();
+    PvQjFileStorage = nullptr;
+}
+
+// Every command shows a picture; the usual keys reach their commands.
+TEST_F(ArticleBrowser, CommandsCarryPicturesAndKeys)
+{
+    const int a = db.SaveEntry(QStringLiteral("Keys"), QStringLiteral("text"));
+    const int b = db.SaveEntry(QStringLiteral("Second"), QStringLiteral("text"));
+    ASSERT_NE(Open({Entry(a, "Keys"), Entry(b, "Second")}), nullptr);
+    for (QAction* action : {browser->acFind, browser->acEditArticle, browser->acCopyContent, browser->acPrintDefault,
+                            browser->acPublish, browser->acOptions, browser->acShowHideInfoBar, browser->acShowHideRibbon,
+                            browser->acFirstArticle, browser->acNextArticle, browser->acHelp, browser->acContactUs})
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    EXPECT_EQ(browser->acFind->shortcut(), QKeySequence(QKeySequence::Find));
+    EXPECT_EQ(browser->acPrintDefault->shortcut(), QKeySequence(QKeySequence::Print));
+    browser->show();
+    QApplication::setActiveWindow(browser.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser.data()));
+    QTest::keyClick(browser.data(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(browser->TitleText(), QStringLiteral("Second"));
+    QTest::keyClick(browser.data(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, QStringList{QString::number(b)});
+
+    // Options opens the program options, owned by no one but shown over the browser, and frees them.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    browser->acOptions->trigger();
+    EXPECT_EQ(shown, QStringLiteral("TfrmPvQjOptions"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(browser->findChildren<QDialog*>().size(), 0);
+}
+
+// Find opens the program's find dialog once per window; its searches reach the shown entry.
+TEST_F(ArticleBrowser, FindOpensOneDialogWhoseSearchesReachTheEntry)
+{
+    int made = 0;
+    TfrmPvJArticleBrowser::FindHandler handler;
+    TfrmPvJArticleBrowser::SetFindDialogFactory([&](QWidget* owner, TfrmPvJArticleBrowser::FindHandler h) -> QWidget* {
+        ++made;
+        handler = std::move(h);
+        auto* dialog = new QWidget(owner, Qt::Tool);
+        dialog->setObjectName(QStringLiteral("findDialog"));
+        return dialog;
+    });
+    const int a = db.SaveEntry(QStringLiteral("Walk"), QStringLiteral("We walked along the river to the old mill."));
+    ASSERT_NE(Open({Entry(a, "Walk")}), nullptr);
+    browser->acFind->trigger();
+    browser->acFind->trigger();
+    EXPECT_EQ(made, 1);
+    auto* dialog = browser->findChild<QWidget*>(QStringLiteral("findDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(handler);
+    handler(QStringLiteral("river"), true, false, false);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(browser->acCopyContent->isEnabled()); // the match is selected
+    handler(QStringLiteral("mountain"), true, true, false);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The text \"mountain\" was not found.")});
+    TfrmPvJArticleBrowser::SetFindDialogFactory({});
 }
 
 // The list frame alone, on a hand-made list: a group with three entries.

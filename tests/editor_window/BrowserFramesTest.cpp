@@ -251,6 +251,7 @@ TEST(WebSearch, TextBoxEngineAndSearchEvents)
     box.show();
     EXPECT_EQ(box.cxteText->placeholderText(), QStringLiteral("Web Search"));
     EXPECT_EQ(box.cxteText->font().pointSize(), 10);
+    EXPECT_FALSE(box.btnSearch->icon().isNull()) << "the search button shows a picture without the shared list too";
     QList<int> changes;
     box.OnSearchEngineChange = [&](std::int16_t e) { changes.append(e); };
     box.SetSearchEngine(0);

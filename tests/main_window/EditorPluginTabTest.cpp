@@ -11,6 +11,8 @@
 #include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJEditorPluginHost.h"
+#include "editor_window/framSearchBrowser.h"
+#include "editor_window/framWebSearchTextBox.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/PvPluginManager.h"
 #include "platform/widgets/CommandBar.h"
@@ -21,6 +23,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -276,6 +280,43 @@ TEST_F(EditorPluginTab, NoTabWithoutPlugins)
         uitest::flushDeletes();
     }
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Each window builds its own group sub-menus; the Insert group stays hidden without insert functions.
+TEST_F(EditorPluginTab, EachWindowBuildsItsOwnGroupsAndEmptyGroupsStayHidden)
+{
+    TfrmPvJRichTextEditor* first = OpenEntry(1);
+    TfrmPvJRichTextEditor* second = OpenEntry(1);
+    for (TfrmPvJRichTextEditor* form : {first, second}) {
+        ShowTab(form, form->PluginTab());
+        const QList<QMenu*> menus = form->findChildren<QMenu*>(QStringLiteral("pluginGroup:case"));
+        ASSERT_EQ(menus.size(), 1);
+        EXPECT_EQ(menus[0]->actions().size(), 2);
+    }
+    EXPECT_NE(first->findChild<QMenu*>(QStringLiteral("pluginGroup:case")),
+              second->findChild<QMenu*>(QStringLiteral("pluginGroup:case")));
+}
+
+// A search typed in the title bar opens a tab beside the entry; blanks open none, and the tab strip
+// goes with the last search tab.
+TEST_F(EditorPluginTab, SearchTabsOpenForAKeywordAndTheStripGoesWithTheLast)
+{
+    TfrmPvJRichTextEditor* form = OpenEntry(1);
+    auto* pages = form->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    const int before = pages->count();
+    EXPECT_EQ(form->OpenSearchTab(QStringLiteral("   "), 0), nullptr);
+    EXPECT_EQ(pages->count(), before);
+    EXPECT_FALSE(pages->tabBar()->isVisible());
+    TframSearchBrowser* tab = form->OpenSearchTab(QStringLiteral("tea & cake"), 1);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(pages->count(), before + 1);
+    EXPECT_EQ(pages->currentWidget(), tab);
+    EXPECT_EQ(pages->tabText(pages->indexOf(tab)), QStringLiteral("tea & cake"));
+    EXPECT_EQ(tab->framWebSearchTextBox->SearchEngine(), 1);
+    form->CloseSearchTab(pages->indexOf(tab));
+    EXPECT_EQ(pages->count(), before);
+    EXPECT_TRUE(pages->tabBar()->isHidden());
 }
 
 } // namespace

@@ -2,12 +2,23 @@
 // once, close refused while searching, a store failure shown, and a search cancelled at close.
 #include "article_library/EntryTaskFixture.h"
 
+#include "core/PvJSearchManager.h"
+#include "core/PvQjFileStorage.h"
+#include "core/db/dmOptions.h"
 #include "core/ui/PvJLibDlg.h"
+#include "editor_window/PvJFormMessages.h"
 #include "main_window/framSearch.h"
 #include "main_window/frmPvJSearch.h"
+#include "platform/Exception.h"
 #include "platform/data/DataCursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
+#include <QComboBox>
+#include <QMenu>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -249,6 +260,122 @@ TEST_F(SearchWindow, WebPagesOpenBesideOrInsteadOfTheLocalSearch)
     ASSERT_TRUE(WaitFor([&] { return !v->Frame()->Searching(); }));
     EXPECT_EQ(asked, (QStringList{QStringLiteral("a keyword of many letters|0"), QStringLiteral("river|1")}));
     TframSearch::SetWebPageFactory({});
+}
+
+// Print, Edit and Copy follow the active page; Print Selected prints the selected rows, Print All all.
+TEST_F(SearchWindow, ResultCommandsFollowThePageAndPrintTheRows)
+{
+    QStringList printed;
+    TfrmPvJSearch::SetPrintHandler([&](const TPvJArticleTitleInfoArray& entries, QWidget*) {
+        QStringList titles;
+        for (const TPvJArticleTitleInfoRec& e : entries)
+            titles << e.Title;
+        printed << titles.join(u',');
+    });
+    QPointer<TfrmPvJSearch> w = new TfrmPvJSearch;
+    struct State {
+        bool edit, print, copy;
+        bool operator==(const State&) const = default;
+    };
+    const auto state = [&] { return State{w->acEdit->isEnabled(), w->acPrint->isEnabled(), w->acCopy->isEnabled()}; };
+    EXPECT_EQ(state(), (State{false, false, false})); // the tips page
+
+    w->ShowSearch(Criteria(QStringLiteral("river")));
+    ASSERT_TRUE(WaitFor([&] { return !w->Frame()->Searching(); }));
+    EXPECT_EQ(state(), (State{true, true, false}));
+    // The title column can be read; every column has room.
+    auto* grid = w->Frame()->findChild<QTableView*>(QStringLiteral("grdEntryResult"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->columnWidth(0), 200);
+    for (int col = 1; col < grid->model()->columnCount(); ++col)
+        EXPECT_GE(grid->columnWidth(col), 40) << col;
+    EXPECT_TRUE(w->acPrintAll->isEnabled());
+    w->acPrintSelected->trigger();
+    w->acPrintAll->trigger();
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[0].count(u','), 0);
+    EXPECT_TRUE(printed[1] == QStringLiteral("River walk,Market") || printed[1] == QStringLiteral("Market,River walk")) << printed[1].toStdString();
+    // The record popup carries Edit and Print; the web popup Copy.
+    EXPECT_EQ(w->pmRecord->actions(), (QList<QAction*>{w->acEdit, w->acPrint}));
+    EXPECT_EQ(w->pmWeb->actions(), QList<QAction*>{w->acCopy});
+
+    // A search that finds nothing leaves nothing to print.
+    w->Frame()->edKeyword->setText(QStringLiteral("nothing like this"));
+    w->Frame()->acStartSearch->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !w->Frame()->Searching(); }));
+    EXPECT_EQ(state(), (State{false, false, false}));
+    // Asking for the browser of a page that is not a web page fails plainly.
+    EXPECT_THROW(w->Frame()->ActiveWebPage(), pv::Exception);
+    TfrmPvJSearch::SetPrintHandler({});
+}
+
+// "Default Search Service" stores the engine and tells every window; the frame's combo stores it quietly.
+TEST_F(SearchWindow, DefaultSearchServiceIsStoredAndBroadcast)
+{
+    auto data = newDataModule();
+    ASSERT_EQ(data->SignIn(db.file.path(), kNoPasswordMarker, false), 0);
+    TdmOptions options(*data);
+    options.LoadOptions();
+
+    QPointer<TfrmPvJSearch> a = new TfrmPvJSearch;
+    QPointer<TfrmPvJSearch> b = new TfrmPvJSearch;
+    EXPECT_TRUE(a->acDefaultEngine[0]->isChecked());
+    int heard = -1;
+    PvJSetFormBroadcaster([&](int msg, qintptr, qintptr lParam) {
+        if (msg == MSG_BROADCAST_DEFAULT_SEARCH_SERVICE)
+            heard = int(lParam);
+        PvJSendToEveryForm(msg, 0, lParam);
+    });
+    a->acDefaultEngine[1]->trigger();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(TPvJSearchManager().GetDefaultSearchEngine(), 1);
+    for (TfrmPvJSearch* w : {a.data(), b.data()}) {
+        EXPECT_TRUE(w->acDefaultEngine[1]->isChecked());
+        EXPECT_FALSE(w->acDefaultEngine[0]->isChecked());
+    }
+    // A new window starts on the stored engine; its combo changes the default without a broadcast.
+    QPointer<TfrmPvJSearch> c = new TfrmPvJSearch;
+    EXPECT_EQ(c->Frame()->cbSearchEngine->currentIndex(), 1);
+    heard = -1;
+    c->Frame()->cbSearchEngine->setCurrentIndex(0);
+    EXPECT_EQ(TPvJSearchManager().GetDefaultSearchEngine(), 0);
+    EXPECT_EQ(heard, -1);
+    PvJSetFormBroadcaster({});
+    for (TfrmPvJSearch* w : {a.data(), b.data(), c.data()})
+        delete w;
+}
+
+// The conditions pane and the ribbon: their commands and the layout the next window opens with.
+TEST_F(SearchWindow, PaneAndRibbonStateIsStoredForTheNextWindow)
+{
+    QTemporaryDir settings;
+    TPvQjFileStorage storage(settings.path());
+    PvQjFileStorage = &storage;
+    QPointer<TfrmPvJSearch> w = new TfrmPvJSearch;
+    EXPECT_TRUE(w->Frame()->InfoPaneShown());
+    EXPECT_EQ(w->acInfoBar->toolTip(), QStringLiteral("Hide Information Pane"));
+    w->acInfoBar->trigger();
+    EXPECT_FALSE(w->Frame()->InfoPaneShown());
+    EXPECT_EQ(w->Frame()->acShowHideInfoBar->text(), QStringLiteral("Show Information Pane"));
+    EXPECT_EQ(w->acInfoBar->toolTip(), QStringLiteral("Show Information Pane"));
+    w->acShowHideRibbon->trigger();
+    EXPECT_EQ(w->acShowHideRibbon->text(), QStringLiteral("Maximize the Ribbon"));
+    delete w.data();
+
+    w = new TfrmPvJSearch;
+    EXPECT_FALSE(w->Frame()->InfoPaneShown());
+    EXPECT_EQ(w->acShowHideRibbon->text(), QStringLiteral("Maximize the Ribbon"));
+    // Ctrl+F brings the collapsed conditions back with the keyword focused.
+    w->show();
+    QApplication::setActiveWindow(w.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.data()));
+    QTest::keyClick(w.data(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(w->Frame()->InfoPaneShown());
+    EXPECT_TRUE(w->Frame()->edKeyword->hasFocus());
+    for (QAction* action : {w->acEdit, w->acPrint, w->acInfoBar, w->acShowHideRibbon, w->Frame()->acStartSearch, w->Frame()->acOptions})
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    delete w.data();
+    PvQjFileStorage = nullptr;
 }
 
 } // namespace
