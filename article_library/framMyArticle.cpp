@@ -1,5 +1,6 @@
 #include "article_library/framMyArticle.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/PvQjDragRecordControlObject.h"
 #include "article_library/dmArticle.h"
@@ -189,6 +190,7 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
         m_blogLists->SetViewType(4);
     }
     createActions();
+    createMenus();
     UpdateActions();
 }
 
@@ -301,6 +303,7 @@ void TframMyArticle::applyColumnVisibility()
 
 void TframMyArticle::setFilterRow(bool on, const QString& optionName, const QString& label)
 {
+    m_filterRowOn = on;
     FilterPanel->SetFilterVisible(on);
     FilterPanel->setVisible(on || !FilterPanel->HintText().isEmpty());
     if (!on)
@@ -465,6 +468,7 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
             break;
         }
     }
+    BlogListActions->ShowNode(NodeKind == 3 || DataKind == Jobs, DataKind == Jobs);
     selectFirstRow();
     UpdateActions();
     if (OnRecordCountChanged)
@@ -626,7 +630,9 @@ bool TframMyArticle::UpdateArticle(const TPvQjDBArticleRowRec& Info)
 {
     if (!dmArticle)
         return false;
-    if (FilterPanel->isVisible() && FilterPanel->GetFilterIndex() != 7 && !FilterPanel->IsDateInFilter(fmaLocal::dateOfDouble(Info.ArticleDate))) {
+    // The filter row decides, not the panel: the panel also shows for a hint alone, and is hidden
+    // with the page while another module is in front.
+    if (m_filterRowOn && FilterPanel->GetFilterIndex() != 7 && !FilterPanel->IsDateInFilter(fmaLocal::dateOfDouble(Info.ArticleDate))) {
         UpdateNodeTotal();
         return false;
     }
