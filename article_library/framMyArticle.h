@@ -85,6 +85,8 @@ public:
     void PrintArticles(bool All);
     void NavigateRecord(int Direction); // 0 first, 1 previous, 2 next, 3 last
     void UpdateActions();
+    // Shows or hides the start of each entry's text under its title, as "Show Preview" is checked.
+    void ApplyPreview();
 
     int NodeKind = -1;
     int NodeId = 0;

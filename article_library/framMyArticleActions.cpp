@@ -134,6 +134,7 @@ void TframMyArticle::createActions()
         connect(column, &QAction::toggled, this, [this] { applyColumnVisibility(); });
     }
     acDateViewShowPreview->setCheckable(true);
+    connect(acDateViewShowPreview, &QAction::toggled, this, [this] { fmaActions::reportFrom(this, [this] { ApplyPreview(); }); });
 
     connect(acOpenArticles, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { EditArticles(); }); });
     connect(acBrowseArticle, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { BrowseArticles(0); }); });

@@ -488,6 +488,27 @@ TEST_F(MyArticles, CommandsOfLaterPartsShowDisabledWithTheirReasonAndAllHavePict
         EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
 }
 
+TEST_F(MyArticles, ShowPreviewPutsTheStartOfEachEntryUnderItsTitle)
+{
+    f.db->Execute(QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_TEXT = ? where PQZJAR_ID = 1"),
+                  {QStringLiteral("Tea in the garden,\n\nthen a walk. ") + QString(300, QLatin1Char('x'))});
+    f.db->Commit();
+    TframMyArticle frame;
+    frame.ShowNode(false, 0, 0, 0, dayOf(kDay), QString());
+    const auto titleCell = [&](const QString& title) { return frame.cxgArticleList->model()->index(rowOf(frame, title), 1).data().toString(); };
+    EXPECT_EQ(titleCell(QStringLiteral("Morning & tea")), QStringLiteral("Morning & tea"));
+    frame.acDateViewShowPreview->trigger();
+    const QString shown = titleCell(QStringLiteral("Morning & tea"));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Morning & tea\nTea in the garden, then a walk. xxx"))) << shown.toStdString();
+    EXPECT_LT(shown.size(), 200);
+    EXPECT_EQ(titleCell(QStringLiteral("Evening")), QStringLiteral("Evening")) << "no text, no preview line";
+    // It stays on for the next list and goes off again.
+    frame.ShowNode(false, 7, 0, 3, 0, QString());
+    EXPECT_TRUE(titleCell(QStringLiteral("Morning & tea")).contains(QStringLiteral("Tea in the garden")));
+    frame.acDateViewShowPreview->trigger();
+    EXPECT_EQ(titleCell(QStringLiteral("Morning & tea")), QStringLiteral("Morning & tea"));
+}
+
 TEST_F(MyArticles, TagTreeMenuDeletesTheClickedTag)
 {
     TframMyArticle frame;
