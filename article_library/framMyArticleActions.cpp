@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
@@ -91,6 +90,9 @@ void TframMyArticle::createActions()
     // Sharing waits for the publishing wizard, categories for the category store.
     fmaActions::waitsFor(acRemoveArticleCategory, TPvJBlogListActions::kPublishingReason);
     fmaActions::waitsFor(acOpenCategory, TPvJBlogListActions::kPublishingReason);
+    // The lists cannot be sorted by their headers, so there is no sort to clear.
+    for (QAction* clearSort : {acDateViewArticleClearSort, acCollectionViewClearSort})
+        fmaActions::waitsFor(clearSort, QStringLiteral("The list keeps its stored order: there is no sort to clear."));
     // The blog calendar has no view to show or hide.
     fmaActions::waitsFor(acShowHideBlogCalendar, QStringLiteral("The blog calendar is not available."));
     BlogListActions = new TPvJBlogListActions(this, acPublishBlog);
@@ -154,8 +156,6 @@ void TframMyArticle::createActions()
     connect(acPrintDefault, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { PrintArticles(false); }); });
     for (QAction* action : {acLockArticle, acUnlockArticle, acToggleLockArticle, acDraftArticle, acUnDraftArticle, acToggleDraftArticle})
         connect(action, &QAction::triggered, this, [this, action] { fmaActions::reportFrom(this, [this, action] { lockFamily(action); }); });
-    connect(acDateViewArticleClearSort, &QAction::triggered, this, [this] { cxgArticleList->header()->setSortIndicator(-1, Qt::AscendingOrder); });
-    connect(acCollectionViewClearSort, &QAction::triggered, this, [this] { cxgArticleList->header()->setSortIndicator(-1, Qt::AscendingOrder); });
     int direction = 0;
     for (QAction* action : {acFirstArticleRecord, acPreviousArticleRecord, acNextArticleRecord, acLastArticleRecord}) {
         connect(action, &QAction::triggered, this, [this, direction] { NavigateRecord(direction); });

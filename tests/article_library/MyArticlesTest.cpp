@@ -482,6 +482,11 @@ TEST_F(MyArticles, CommandsOfLaterPartsShowDisabledWithTheirReasonAndAllHavePict
         EXPECT_FALSE(waiting->isEnabled()) << waiting->objectName().toStdString();
         EXPECT_EQ(waiting->statusTip(), publishing) << waiting->objectName().toStdString();
     }
+    // Commands with nothing to act on are off and say why.
+    for (QAction* idle : {frame.acDateViewArticleClearSort, frame.acCollectionViewClearSort, frame.acShowHideBlogCalendar}) {
+        EXPECT_FALSE(idle->isEnabled()) << idle->objectName().toStdString();
+        EXPECT_FALSE(idle->statusTip().isEmpty()) << idle->objectName().toStdString();
+    }
     QList<QAction*> all = frame.Actions();
     all << blog.acOpenBlog << blog.acBrowseBlog << blog.acCopyPostPermalink << blog.acCancelAllTask << blog.acResumeSelectedTask;
     for (QAction* a : all)
