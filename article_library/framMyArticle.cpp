@@ -13,6 +13,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/PvJObjThemeManager.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 #include "platform/data/DataTableModel.h"
@@ -206,6 +207,9 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
     FilterPanel->OnFilterChange = [this](int index) { filterChanged(index); };
     FilterPanel->OnHintClick = [this](bool& handled) { hintClicked(handled); };
     FilterPanel->SetFilterVisible(false);
+    m_theme = std::make_unique<TPvQjThemeClient>();
+    m_theme->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) { FilterPanel->ApplyThemeColors(theme); };
+    m_theme->ApplyCurrentTheme();
 
     if (dmArticleTag) {
         m_tags = dmArticleTag->CreateController(true);

@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class TPvJBlogListActions;
+class TPvQjThemeClient;
 class QStackedWidget;
 class QTreeView;
 class TframDataFilterPanel;
@@ -196,4 +197,5 @@ private:
     QPoint m_pressPoint;
     bool m_dragArmed = false;
     bool m_filterRowOn = false;
+    std::unique_ptr<TPvQjThemeClient> m_theme;
 };

@@ -12,6 +12,8 @@
 #include "article_library/frmPvJDlgChangeCollection.h"
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
 #include "core/PvQjFileStorage.h"
+#include "core/ui/PvJObjThemeManager.h"
+#include "core/ui/PvQjThemeInfo.h"
 #include "platform/IniFile.h"
 #include "platform/data/DataCursor.h"
 
@@ -512,6 +514,19 @@ TEST_F(MyArticles, ShowPreviewPutsTheStartOfEachEntryUnderItsTitle)
     EXPECT_TRUE(titleCell(QStringLiteral("Morning & tea")).contains(QStringLiteral("Tea in the garden")));
     frame.acDateViewShowPreview->trigger();
     EXPECT_EQ(titleCell(QStringLiteral("Morning & tea")), QStringLiteral("Morning & tea"));
+}
+
+// The frame hands each theme change to its filter panel.
+TEST_F(MyArticles, ThemeChangesReachTheFilterRow)
+{
+    TframMyArticle frame;
+    auto* filterRow = frame.FilterPanel->findChild<QWidget*>(QStringLiteral("pnlFilter"));
+    ASSERT_TRUE(filterRow);
+    TPvQjThemeInfoRec other = GetThemeManager()->ThemeInfo();
+    other.ThemeGradientStart = 0x00224466;
+    GetThemeManager()->Broadcast(other);
+    EXPECT_EQ(filterRow->palette().color(QPalette::Window), QColor(0x66, 0x44, 0x22));
+    GetThemeManager()->Broadcast(GetThemeManager()->ThemeInfo());
 }
 
 TEST_F(MyArticles, TagTreeMenuDeletesTheClickedTag)
