@@ -106,6 +106,26 @@ struct MyArticlesFixture : ::testing::Test {
         return -1;
     }
     QStringList stored(const QString& sql) const { return f.rows(sql); }
+
+    // A tag view driving a frame, its tree shown and expanded.
+    struct TagViewOnFrame {
+        TframMyArticle frame;
+        TPvQjArticleTagViewController view;
+        TagViewOnFrame()
+        {
+            static_cast<TPvQjFrameControl*>(view.DataDisplay->Control.get())->Frame = &frame;
+            view.InitView();
+            view.TagFrame->resize(300, 400);
+            view.TagFrame->show();
+            view.TagFrame->ExpandTree();
+        }
+        QTreeView* tree() const { return view.TagFrame->Tree(); }
+        QModelIndex node(const QString& name) const
+        {
+            QAbstractItemModel* model = tree()->model();
+            return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchRecursive).value(0);
+        }
+    };
 };
 
 using MyArticles = MyArticlesFixture;
@@ -332,16 +352,10 @@ TEST_F(MyArticles, TagViewKeepsOrDropsASavedEntryByTheFocusedNode)
 // A drop of a listed entry on a tag tags it in the store.
 TEST_F(MyArticles, DropOnATagAssignsTheTag)
 {
-    TframMyArticle frame;
-    TPvQjArticleTagViewController view;
-    static_cast<TPvQjFrameControl*>(view.DataDisplay->Control.get())->Frame = &frame;
-    view.InitView();
-    view.TagFrame->resize(300, 400);
-    view.TagFrame->show();
-    view.TagFrame->ExpandTree();
-    QTreeView* tree = view.TagFrame->Tree();
-    const QModelIndex work =
-        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Work"), 1, Qt::MatchRecursive).value(0);
+    TagViewOnFrame tags;
+    TPvQjArticleTagViewController& view = tags.view;
+    QTreeView* tree = tags.tree();
+    const QModelIndex work = tags.node(QStringLiteral("Work"));
     ASSERT_TRUE(work.isValid()) << "tags must show beside the fixed nodes";
     tree->scrollTo(work);
     TPvQjDragRecordControlObject data({4}, QString(), 0);
@@ -531,17 +545,10 @@ TEST_F(MyArticles, ThemeChangesReachTheFilterRow)
 
 TEST_F(MyArticles, TagTreeMenuDeletesTheClickedTag)
 {
-    TframMyArticle frame;
-    TPvQjArticleTagViewController view;
-    static_cast<TPvQjFrameControl*>(view.DataDisplay->Control.get())->Frame = &frame;
-    view.InitView();
-    view.TagFrame->resize(300, 400);
-    view.TagFrame->show();
-    view.TagFrame->ExpandTree();
-    QTreeView* tree = view.TagFrame->Tree();
-    const auto nodeOf = [tree](const QString& name) {
-        return tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchRecursive).value(0);
-    };
+    TagViewOnFrame tags;
+    TPvQjArticleTagViewController& view = tags.view;
+    QTreeView* tree = tags.tree();
+    const auto nodeOf = [&tags](const QString& name) { return tags.node(name); };
     // On a fixed node only New Tag applies.
     QMenu* menu = rightClick(tree, nodeOf(QStringLiteral("All Entries")));
     ASSERT_EQ(menu, view.pmenuTag);
