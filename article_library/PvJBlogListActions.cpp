@@ -3,6 +3,7 @@
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "foundation/PvLinkOpener.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -30,7 +31,17 @@ bool isWebAddress(const QString& address)
 
 } // namespace
 
-TPvJBlogListActions::TPvJBlogListActions(QObject* parent) : QObject(parent)
+const QString TPvJBlogListActions::kPublishingReason = QStringLiteral("Available once sharing to blogs is set up.");
+const QString TPvJBlogListActions::kJobListReason = QStringLiteral("Available once the job list is set up.");
+
+void PvSetWaitingReason(QAction* Action, const QString& Hint, const QString& Reason)
+{
+    Action->setEnabled(false);
+    Action->setStatusTip(Reason);
+    Action->setToolTip(Hint.isEmpty() ? Reason : Hint + QStringLiteral("\n") + Reason);
+}
+
+TPvJBlogListActions::TPvJBlogListActions(QObject* parent, QAction* Share) : QObject(parent)
 {
     acOpenBlog = makeAction(this, "acOpenBlog", tr("Open Post"), tr("Open Post"));
     acDeleteBlog = makeAction(this, "acDeleteBlog", tr("Delete Jotara Post"), tr("Delete Jotara Post"));
@@ -44,11 +55,25 @@ TPvJBlogListActions::TPvJBlogListActions(QObject* parent) : QObject(parent)
     acCancelRunningTask = makeAction(this, "acCancelRunningTask", tr("Cancel Running Task"), tr("Cancel Running Task"));
     acCancelTask = makeAction(this, "acCancelTask", tr("Cancel Task"), tr("Cancel Task"));
     acResumeSelectedTask = makeAction(this, "acResumeSelectedTask", tr("Resume"), tr("Resume Selected Task"));
-    acPublishBlog = makeAction(this, "acPublishBlog", tr("Share"), tr("Share"));
+    acPublishBlog = Share ? Share : makeAction(this, "acPublishBlog", tr("Share"), tr("Share A Jotara Entry"));
     acRetryPost = makeAction(this, "acRetryPost", tr("&Retry"), tr("Retry"));
     acRetryAllPost = makeAction(this, "acRetryAllPost", tr("Retry All"), tr("Retry All"));
     acUpdateSelectedBlog = makeAction(this, "acUpdateSelectedBlog", tr("&Update Post"), tr("Update Post"));
 
+    for (QAction* a : {acDeleteBlog, acEditPageProperties, acRetryPost, acRetryAllPost, acUpdateSelectedBlog, acNewBlogPost})
+        PvSetWaitingReason(a, a->toolTip(), kPublishingReason);
+    for (QAction* a : {acCancelAllTask, acCancelSelectedTask, acCancelScheduledTask, acCancelRunningTask, acCancelTask, acResumeSelectedTask})
+        PvSetWaitingReason(a, a->toolTip(), kJobListReason);
+    const struct {
+        QAction* action;
+        const char* icon;
+    } icons[] = {{acOpenBlog, "accessories-text-editor"},       {acDeleteBlog, "edit-delete"},         {acBrowseBlog, "web-browser"},
+                 {acCopyPostPermalink, "edit-copy"},  {acNewBlogPost, "document-new"},       {acEditPageProperties, "document-properties"},
+                 {acCancelAllTask, "process-stop"},   {acCancelSelectedTask, "process-stop"}, {acCancelScheduledTask, "process-stop"},
+                 {acCancelRunningTask, "process-stop"}, {acCancelTask, "process-stop"},      {acResumeSelectedTask, "media-playback-start"},
+                 {acRetryPost, "view-refresh"},       {acRetryAllPost, "view-refresh"},      {acUpdateSelectedBlog, "view-refresh"}};
+    for (const auto& i : icons)
+        pv::SetCommandIcon(i.action, QString::fromLatin1(i.icon));
     connect(acOpenBlog, &QAction::triggered, this, &TPvJBlogListActions::OpenPosts);
     connect(acBrowseBlog, &QAction::triggered, this, &TPvJBlogListActions::BrowsePosts);
     connect(acCopyPostPermalink, &QAction::triggered, this, &TPvJBlogListActions::CopyPermalinks);
@@ -71,14 +96,10 @@ void TPvJBlogListActions::UpdateState(int DataKind, bool RowSelected, [[maybe_un
     acBrowseBlog->setEnabled(RowSelected && postList);
     acCopyPostPermalink->setEnabled(RowSelected && postList);
     // Deleting a post goes through the publish controller, the job commands through the job list:
-    // both stay off until those can take them.
-    acDeleteBlog->setEnabled(false);
-    for (QAction* a : {acCancelAllTask, acCancelRunningTask, acCancelScheduledTask, acCancelSelectedTask, acCancelTask,
-                       acResumeSelectedTask, acPublishBlog})
-        a->setEnabled(false);
+    // both stay off (set so at creation) until those can take them. Share waits for publishing.
     const bool jobs = DataKind == kDataKindJobs;
     acPublishBlog->setText(jobs ? tr("Resume All") : tr("Share"));
-    acPublishBlog->setToolTip(jobs ? tr("Resume All Task") : tr("Share"));
+    PvSetWaitingReason(acPublishBlog, jobs ? tr("Resume All Task") : tr("Share A Jotara Entry"), jobs ? kJobListReason : kPublishingReason);
 }
 
 void TPvJBlogListActions::OpenPosts()

@@ -2,7 +2,7 @@
 // The My Articles frame's actions for the blog-list lists (posts, pages, comments, the job queue):
 // captions, hints, visibility per node, enabled rules, and the post commands that need no
 // publishing: open, browse and copy permalinks. Deleting posts, Share on the job queue, Cancel and
-// Resume stay disabled until publishing and the job list can take them.
+// Resume stay disabled, with the reason as status tip, until publishing and the job list can take them.
 #include <QObject>
 #include <QStringList>
 #include <cstdint>
@@ -16,10 +16,18 @@ inline constexpr int kDataKindPosts = 11;
 inline constexpr int kDataKindPages = 12;
 inline constexpr int kDataKindComments = 14;
 
+// Gives a command that waits for a later part its hint, disables it and says why (status tip, and
+// under the hint).
+void PvSetWaitingReason(QAction* Action, const QString& Hint, const QString& Reason);
+
 class TPvJBlogListActions : public QObject {
     Q_OBJECT
 public:
-    explicit TPvJBlogListActions(QObject* parent = nullptr);
+    // Share: the frame's own "Share" command when given (it reads "Resume All" on the job queue).
+    explicit TPvJBlogListActions(QObject* parent = nullptr, QAction* Share = nullptr);
+
+    static const QString kPublishingReason;
+    static const QString kJobListReason;
 
     // The permalinks of the selected posts in selection order (the frame's post list fills them).
     std::function<QStringList()> SelectedPermalinks;

@@ -1,5 +1,6 @@
 #include "article_library/PvQjArticleViewControllers.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleMonthViewMode.h"
@@ -17,12 +18,14 @@
 #include "platform/IniFile.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTreeModel.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTreeView>
 #include <cmath>
 #include <utility>
@@ -247,6 +250,18 @@ TPvQjArticleTagViewController::TPvQjArticleTagViewController() : TPvQjCustomArti
         });
     });
     QObject::connect(acDeleteTag, &QAction::triggered, [this] { avcLocal::guarded([this] { TagFrame->DeleteFocusedTagAsked(); }); });
+    pv::SetCommandIcon(acNewTag, QStringLiteral("list-add"));
+    pv::SetCommandIcon(acDeleteTag, QStringLiteral("list-remove"));
+    pmenuTag = new QMenu(TagFrame);
+    pmenuTag->setObjectName(QStringLiteral("pmenuTag"));
+    pmenuTag->addActions({acNewTag, acDeleteTag});
+    QTreeView* tree = TagFrame->Tree();
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree, &QWidget::customContextMenuRequested, pmenuTag, [this, tree](const QPoint& point) {
+        // The right button focused the node under it: Delete Tag follows that node.
+        updateActions();
+        pmenuTag->popup(tree->viewport()->mapToGlobal(point));
+    });
     updateActions();
 }
 
@@ -553,12 +568,61 @@ TPvQjBlogListViewController::TPvQjBlogListViewController() : TPvQjCustomArticleV
                                         "acViewBlogPage", "acCopyBlogURL"};
     static const char* const captions[] = {"New Account", "Account Settings", "Delete Account", "Update Account",
                                            "&View Web Jotara Page", "&Copy URL to clipboard"};
+    static const char* const icons[] = {"list-add", "document-properties", "edit-delete", "view-refresh", "web-browser", "edit-copy"};
     for (int tag = 0; tag < 6; ++tag) {
         QAction* action = addAction(tag, names[tag], QString::fromLatin1(captions[tag]));
         QObject::connect(action, &QAction::triggered, [this, tag] { avcLocal::guarded([&] { runAction(tag); }); });
+        pv::SetCommandIcon(action, QString::fromLatin1(icons[tag]));
         // The account wizard comes with the blog accounts: its actions wait for it.
-        action->setEnabled(tag >= 4);
+        if (tag < 4)
+            PvSetWaitingReason(action, QString(), TPvJBlogListActions::kPublishingReason);
     }
+    // Delete in the tree deletes the focused account (while that command is on).
+    QAction* deleteAccount = ViewActions.at(2);
+    deleteAccount->setShortcut(QKeySequence(QKeySequence::Delete));
+    deleteAccount->setShortcutContext(Qt::WidgetShortcut);
+    BlogListTree->addAction(deleteAccount);
+    m_menu = new QMenu(BlogListTree);
+    m_menu->setObjectName(QStringLiteral("pmenuBlogList"));
+    BlogListTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(BlogListTree, &QWidget::customContextMenuRequested, m_menu, [this](const QPoint& point) { contextMenuRequested(point); });
+}
+
+QMenu* TPvQjBlogListViewController::ContextMenuFor(int NodeType)
+{
+    m_menu->clear();
+    const bool account = PvBlogListKind::IsAccount(NodeType);
+    const bool blog = PvBlogListKind::IsBlogList(NodeType);
+    if (account) {
+        m_menu->addActions({ViewActions.at(0), ViewActions.at(1), ViewActions.at(2), ViewActions.at(3)});
+        m_menu->addSeparator();
+        m_menu->addAction(ViewActions.at(5));
+    } else if (blog) {
+        m_menu->addActions({ViewActions.at(4), ViewActions.at(5)});
+        m_menu->addSeparator();
+        m_menu->addAction(ViewActions.at(3));
+    } else if (NodeType == PvBlogListKind::TaskList && Frame()) {
+        const TPvJBlogListActions* jobs = Frame()->BlogListActions;
+        m_menu->addActions({jobs->acCancelAllTask, jobs->acCancelRunningTask, jobs->acCancelSelectedTask, jobs->acResumeSelectedTask});
+    } else {
+        return nullptr;
+    }
+    return m_menu;
+}
+
+void TPvQjBlogListViewController::contextMenuRequested(const QPoint& point)
+{
+    const QModelIndex index = BlogListTree->indexAt(point);
+    if (!index.isValid())
+        return;
+    TPvLkBlogListViewItemInfoRec item;
+    GetFocusedItem(item);
+    if (OnContextMenu) {
+        OnContextMenu(item.BlogListType, point.x(), point.y());
+        return;
+    }
+    if (QMenu* menu = ContextMenuFor(item.BlogListType))
+        menu->popup(BlogListTree->viewport()->mapToGlobal(point));
 }
 
 TPvQjBlogListViewController::~TPvQjBlogListViewController()

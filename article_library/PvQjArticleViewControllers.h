@@ -10,6 +10,7 @@
 
 class QAction;
 class QDate;
+class QMenu;
 class QTreeView;
 class TframArticleStatus;
 class TframArticleTagView;
@@ -76,6 +77,8 @@ public:
     TframArticleTagView* TagFrame = nullptr;
     QAction* acNewTag = nullptr;
     QAction* acDeleteTag = nullptr;
+    // The tag tree's right-click menu: its two commands.
+    QMenu* pmenuTag = nullptr;
     // The entry's tags (the store's unless set).
     std::function<QStringList(std::int64_t ArticleId)> TagsOfArticle;
 
@@ -125,6 +128,11 @@ public:
     void SelectRoot() { SelectBlogList(-1); }
     void GetFocusedItem(TPvLkBlogListViewItemInfoRec& Item) const;
     void ResetProfile() {}
+    // Right-click in the tree (node type of the clicked node, position in the tree); without a
+    // handler the view's own menu for that node type pops up.
+    std::function<void(int NodeType, int X, int Y)> OnContextMenu;
+    // The menu of a node type: accounts, blogs or the job queue; none for other nodes.
+    QMenu* ContextMenuFor(int NodeType);
     void Refresh() override;
     void InitView() override;
     void ReloadData() override;
@@ -135,7 +143,9 @@ public:
 private:
     void nodeSelected(const TPvLkBlogListViewItemInfoRec& Item);
     void runAction(int Tag);
+    void contextMenuRequested(const QPoint& Point);
 
+    QMenu* m_menu = nullptr;
     TPvLkBlogListDataController* m_controller = nullptr;
     pv::DataTreeModel* m_model = nullptr;
     bool m_focusHandlerOn = true;

@@ -1,5 +1,6 @@
 #include "article_library/framMyArticle.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/PvQjDragRecordControlObject.h"
 #include "article_library/dmArticle.h"
@@ -10,7 +11,9 @@
 #include "article_library/framDataFilterPanel.h"
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
+#include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/PvJObjThemeManager.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 #include "platform/data/DataTableModel.h"
@@ -18,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
@@ -34,6 +38,8 @@
 namespace framMyArticleLocal {
 
 constexpr double kNoDate = -70000.0;
+// Characters of an entry's text shown under its title.
+constexpr int kPreviewLength = 160;
 
 // How a column shows its value.
 enum class Show { Text, Date, Time, DateTime, Flag };
@@ -94,6 +100,19 @@ public:
         setSourceModel(m_source);
     }
     pv::DataTableModel* table() const { return m_source; }
+    // The start of each entry's text by entry id, shown under the title while set.
+    void setPreviews(QHash<qint64, QString> previews)
+    {
+        m_previews = std::move(previews);
+        m_previewOn = true;
+        emitTitles();
+    }
+    void clearPreviews()
+    {
+        m_previews.clear();
+        m_previewOn = false;
+        emitTitles();
+    }
     pv::RowId rowId(int row) const { return m_source->rowId(row); }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -108,6 +127,12 @@ public:
         if (role != Qt::DisplayRole || !index.isValid() || index.column() >= m_columns.size())
             return QIdentityProxyModel::data(index, role);
         const Show show = m_columns.at(index.column()).show;
+        if (m_previewOn && qstrcmp(m_columns.at(index.column()).field, "PQZJAR_ARTICLE_TITLE") == 0) {
+            const pv::DataTable& t = m_source->cursor().table();
+            const QString preview = m_previews.value(t.value(rowId(index.row()), t.fieldIndex(QStringLiteral("PQZJAR_ID"))).toInt());
+            const QString title = QIdentityProxyModel::data(index, role).toString();
+            return preview.isEmpty() ? title : title + QLatin1Char('\n') + preview;
+        }
         if (show == Show::Text)
             return QIdentityProxyModel::data(index, role);
         const pv::DataValue value = m_source->cursor().table().value(rowId(index.row()), m_source->fieldOfColumn(index.column()));
@@ -128,8 +153,16 @@ public:
     }
 
 private:
+    void emitTitles()
+    {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    }
+
     QList<framMyArticleLocal::Column> m_columns;
     pv::DataTableModel* m_source = nullptr;
+    QHash<qint64, QString> m_previews;
+    bool m_previewOn = false;
 };
 
 namespace fmaLocal = framMyArticleLocal;
@@ -174,6 +207,9 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
     FilterPanel->OnFilterChange = [this](int index) { filterChanged(index); };
     FilterPanel->OnHintClick = [this](bool& handled) { hintClicked(handled); };
     FilterPanel->SetFilterVisible(false);
+    m_theme = std::make_unique<TPvQjThemeClient>();
+    m_theme->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) { FilterPanel->ApplyThemeColors(theme); };
+    m_theme->ApplyCurrentTheme();
 
     if (dmArticleTag) {
         m_tags = dmArticleTag->CreateController(true);
@@ -189,6 +225,7 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
         m_blogLists->SetViewType(4);
     }
     createActions();
+    createMenus();
     UpdateActions();
 }
 
@@ -269,6 +306,7 @@ void TframMyArticle::bindView(GridView view)
     connect(m_model, &QAbstractItemModel::modelReset, this, countChanged);
     connect(cxgArticleList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     applyColumnVisibility();
+    ApplyPreview();
     // Room for the title and the collection; the state column holds one mark.
     const QList<fmaLocal::Column>& cols = fmaLocal::columnsOf(view);
     for (int i = 0; i < cols.size(); ++i) {
@@ -278,6 +316,43 @@ void TframMyArticle::bindView(GridView view)
                                                    : field == QLatin1String("CollectionName")        ? 170
                                                                                                      : 120);
     }
+}
+
+void TframMyArticle::ApplyPreview()
+{
+    const bool on = acDateViewShowPreview->isChecked() && m_model && (m_view == gvDayList || m_view == gvEntryList);
+    cxgArticleList->setUniformRowHeights(!on);
+    if (!m_model)
+        return;
+    if (!on) {
+        m_model->clearPreviews();
+        return;
+    }
+    QHash<qint64, QString> previews;
+    if (dmQessikDB) {
+        QList<qint64> ids;
+        const pv::DataTable& t = m_model->table()->cursor().table();
+        const int idField = t.fieldIndex(QStringLiteral("PQZJAR_ID"));
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            ids << t.value(m_model->rowId(row), idField).toInt();
+        // The list holds no text (it loads fast without it): the starts are read here, a batch at a time.
+        constexpr int kBatch = 100;
+        for (int from = 0; from < ids.size(); from += kBatch) {
+            const QList<qint64> batch = ids.mid(from, kBatch);
+            QVariantList params;
+            for (qint64 id : batch)
+                params << QVariant::fromValue(id);
+            QStringList marks(batch.size(), QStringLiteral("?"));
+            const auto rows = dmQessikDB->Select(QStringLiteral("select PQZJAR_ID, cast(substring(PQZJAR_ARTICLE_TEXT from 1 for %1) as varchar(%1)) "
+                                                                "from PV_QZJ_ARTICLE where PQZJAR_ID in (%2)")
+                                                     .arg(fmaLocal::kPreviewLength)
+                                                     .arg(marks.join(QLatin1Char(','))),
+                                                 params);
+            for (const QVariantList& r : rows)
+                previews.insert(r.value(0).toLongLong(), r.value(1).toString().simplified());
+        }
+    }
+    m_model->setPreviews(std::move(previews));
 }
 
 void TframMyArticle::applyColumnVisibility()
@@ -301,6 +376,7 @@ void TframMyArticle::applyColumnVisibility()
 
 void TframMyArticle::setFilterRow(bool on, const QString& optionName, const QString& label)
 {
+    m_filterRowOn = on;
     FilterPanel->SetFilterVisible(on);
     FilterPanel->setVisible(on || !FilterPanel->HintText().isEmpty());
     if (!on)
@@ -465,6 +541,7 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
             break;
         }
     }
+    BlogListActions->ShowNode(NodeKind == 3 || DataKind == Jobs, DataKind == Jobs);
     selectFirstRow();
     UpdateActions();
     if (OnRecordCountChanged)
@@ -626,7 +703,9 @@ bool TframMyArticle::UpdateArticle(const TPvQjDBArticleRowRec& Info)
 {
     if (!dmArticle)
         return false;
-    if (FilterPanel->isVisible() && FilterPanel->GetFilterIndex() != 7 && !FilterPanel->IsDateInFilter(fmaLocal::dateOfDouble(Info.ArticleDate))) {
+    // The filter row decides, not the panel: the panel also shows for a hint alone, and is hidden
+    // with the page while another module is in front.
+    if (m_filterRowOn && FilterPanel->GetFilterIndex() != 7 && !FilterPanel->IsDateInFilter(fmaLocal::dateOfDouble(Info.ArticleDate))) {
         UpdateNodeTotal();
         return false;
     }

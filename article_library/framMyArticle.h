@@ -14,6 +14,9 @@
 
 class QAction;
 class QLabel;
+class QMenu;
+class TPvJBlogListActions;
+class TPvQjThemeClient;
 class QStackedWidget;
 class QTreeView;
 class TframDataFilterPanel;
@@ -83,6 +86,8 @@ public:
     void PrintArticles(bool All);
     void NavigateRecord(int Direction); // 0 first, 1 previous, 2 next, 3 last
     void UpdateActions();
+    // Shows or hides the start of each entry's text under its title, as "Show Preview" is checked.
+    void ApplyPreview();
 
     int NodeKind = -1;
     int NodeId = 0;
@@ -145,7 +150,17 @@ public:
     QAction* acNextArticleRecord = nullptr;
     QAction* acLastArticleRecord = nullptr;
     QAction* acShowHideBlogCalendar = nullptr;
+    // Category commands: categories come with sharing, so they show disabled with the reason.
+    QAction* acRemoveArticleCategory = nullptr;
+    QAction* acOpenCategory = nullptr;
+    // The commands of the post, page and job lists (owned by the frame).
+    TPvJBlogListActions* BlogListActions = nullptr;
     QList<QAction*> Actions() const;
+
+    // The right-click menu of the list shown (entries or posts); none for the other lists.
+    QMenu* GridMenu() const;
+    QMenu* pmenuArticleRecord = nullptr;
+    QMenu* pmenuBlogPostGrid = nullptr;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -165,6 +180,8 @@ private:
     bool keyPressed(int Key, Qt::KeyboardModifiers Modifiers);
     void startDrag();
     void applyColumnVisibility();
+    void createMenus();
+    void showGridMenu(const QPoint& Point);
     QList<int> selectedRows() const;
     pv::DataCursor* shownCursor() const;
     TPvJArticleTitleInfoRec titleInfoAt(int Row) const;
@@ -179,4 +196,6 @@ private:
     QWidget* m_messagePage = nullptr;
     QPoint m_pressPoint;
     bool m_dragArmed = false;
+    bool m_filterRowOn = false;
+    std::unique_ptr<TPvQjThemeClient> m_theme;
 };

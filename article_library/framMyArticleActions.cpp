@@ -1,6 +1,7 @@
 // The entry actions of the My Articles frame: their captions, enabled rules and what they run.
 #include "article_library/framMyArticle.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleStatusView.h"
 #include "article_library/frmPvJDlgChangeCollection.h"
@@ -11,9 +12,10 @@
 #include "editor/dmTemplate.h"
 #include "editor/frmPvJDlgSelectTemplate.h"
 #include "platform/data/DataCursor.h"
+#include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
-#include <QHeaderView>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
@@ -36,6 +38,11 @@ void reportFrom(QWidget* owner, F&& work)
     } catch (const std::exception& e) {
         ShowErrorMessage(QString::fromUtf8(e.what()), owner);
     }
+}
+
+void waitsFor(QAction* action, const QString& reason)
+{
+    PvSetWaitingReason(action, action->toolTip(), reason);
 }
 
 } // namespace framMyArticleActionsLocal
@@ -77,16 +84,59 @@ void TframMyArticle::createActions()
     acNextArticleRecord = fmaActions::makeAction(this, "acNextArticleRecord", QStringLiteral("Next"));
     acLastArticleRecord = fmaActions::makeAction(this, "acLastArticleRecord", QStringLiteral("Last"));
     acShowHideBlogCalendar = fmaActions::makeAction(this, "acShowHideBlogCalendar", QStringLiteral("Blog Calendar"));
+    acRemoveArticleCategory = fmaActions::makeAction(this, "acRemoveArticleCategory", QStringLiteral("&Delete Category"), QStringLiteral("Delete Category"));
+    acOpenCategory = fmaActions::makeAction(this, "acOpenCategory", QStringLiteral("&Open Category"), QStringLiteral("Open Category"));
 
-    // Sharing waits for the publishing wizard.
-    acPublishBlog->setEnabled(false);
+    // Sharing waits for the publishing wizard, categories for the category store.
+    fmaActions::waitsFor(acRemoveArticleCategory, TPvJBlogListActions::kPublishingReason);
+    fmaActions::waitsFor(acOpenCategory, TPvJBlogListActions::kPublishingReason);
+    // The lists cannot be sorted by their headers, so there is no sort to clear.
+    for (QAction* clearSort : {acDateViewArticleClearSort, acCollectionViewClearSort})
+        fmaActions::waitsFor(clearSort, QStringLiteral("The list keeps its stored order: there is no sort to clear."));
+    // The blog calendar has no view to show or hide.
+    fmaActions::waitsFor(acShowHideBlogCalendar, QStringLiteral("The blog calendar is not available."));
+    BlogListActions = new TPvJBlogListActions(this, acPublishBlog);
+    BlogListActions->OpenArticle = [](std::int32_t id) {
+        if (dmArticleManagerUtils)
+            dmArticleManagerUtils->OpenArticle(id);
+    };
+
+    const struct {
+        QAction* action;
+        const char* icon;
+    } icons[] = {{acBrowseArticle, "document-open"},       {acOpenArticles, "accessories-text-editor"},
+                 {acDeleteArticle, "edit-delete"},         {acPublishBlog, "document-send"},
+                 {acNewArticle, "document-new"},           {acNewArticleOnMenu, "document-new"},
+                 {acNewArticleRVEditor, "document-new"},   {acNewArticleHTMLEditor, "text-html"},
+                 {acNewWithTemplate, "document-new"},      {acLockArticle, "changes-prevent"},
+                 {acUnlockArticle, "changes-allow"},       {acToggleLockArticle, "changes-prevent"},
+                 {acDraftArticle, "text-x-generic-template"},        {acUnDraftArticle, "text-x-generic-template"},
+                 {acToggleDraftArticle, "text-x-generic-template"},  {acChangeArticleCollection, "folder"},
+                 {acPrintAll, "document-print"},           {acPrintSelected, "document-print"},
+                 {acPrintDefault, "document-print"},       {acDateViewShowPreview, "text-x-preview"},
+                 {acDateViewArticleClearSort, "edit-clear"}, {acCollectionViewClearSort, "edit-clear"},
+                 {acFirstArticleRecord, "go-first"},       {acPreviousArticleRecord, "go-previous"},
+                 {acNextArticleRecord, "go-next"},         {acLastArticleRecord, "go-last"},
+                 {acShowHideBlogCalendar, "x-office-calendar"}, {acRemoveArticleCategory, "edit-delete"},
+                 {acOpenCategory, "folder-open"}};
+    for (const auto& i : icons)
+        pv::SetCommandIcon(i.action, QString::fromLatin1(i.icon));
+
+    // The list's own keys (Insert, Delete, Enter) run these; the menus show them.
+    acNewArticle->setShortcut(QKeySequence(Qt::Key_Insert));
+    acDeleteArticle->setShortcut(QKeySequence(QKeySequence::Delete));
+    acOpenArticles->setShortcut(QKeySequence(Qt::Key_Return));
+    for (QAction* keyed : {acNewArticle, acDeleteArticle, acOpenArticles})
+        keyed->setShortcutContext(Qt::WidgetShortcut);
     for (QAction* column : {acDateViewColumnCollection, acDateViewColumnDateModified, acDateViewColumnTimeModified,
                             acCollectionViewColumnArticleDate, acCollectionViewColumnDateModified, acCollectionViewColumnTimeModified}) {
         column->setCheckable(true);
+        pv::SetCommandIcon(column, QStringLiteral("x-office-spreadsheet"));
         column->setChecked(true);
         connect(column, &QAction::toggled, this, [this] { applyColumnVisibility(); });
     }
     acDateViewShowPreview->setCheckable(true);
+    connect(acDateViewShowPreview, &QAction::toggled, this, [this] { fmaActions::reportFrom(this, [this] { ApplyPreview(); }); });
 
     connect(acOpenArticles, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { EditArticles(); }); });
     connect(acBrowseArticle, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { BrowseArticles(0); }); });
@@ -106,13 +156,54 @@ void TframMyArticle::createActions()
     connect(acPrintDefault, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { PrintArticles(false); }); });
     for (QAction* action : {acLockArticle, acUnlockArticle, acToggleLockArticle, acDraftArticle, acUnDraftArticle, acToggleDraftArticle})
         connect(action, &QAction::triggered, this, [this, action] { fmaActions::reportFrom(this, [this, action] { lockFamily(action); }); });
-    connect(acDateViewArticleClearSort, &QAction::triggered, this, [this] { cxgArticleList->header()->setSortIndicator(-1, Qt::AscendingOrder); });
-    connect(acCollectionViewClearSort, &QAction::triggered, this, [this] { cxgArticleList->header()->setSortIndicator(-1, Qt::AscendingOrder); });
     int direction = 0;
     for (QAction* action : {acFirstArticleRecord, acPreviousArticleRecord, acNextArticleRecord, acLastArticleRecord}) {
         connect(action, &QAction::triggered, this, [this, direction] { NavigateRecord(direction); });
         ++direction;
     }
+}
+
+void TframMyArticle::createMenus()
+{
+    pmenuArticleRecord = new QMenu(this);
+    pmenuArticleRecord->setObjectName(QStringLiteral("pmenuArticleRecord"));
+    pmenuArticleRecord->addActions({acOpenArticles, acBrowseArticle, acNewArticle});
+    pmenuArticleRecord->addSeparator();
+    pmenuArticleRecord->addActions({acDeleteArticle, acChangeArticleCollection});
+    pmenuArticleRecord->addSeparator();
+    pmenuArticleRecord->addActions({acLockArticle, acUnlockArticle, acToggleLockArticle, acDraftArticle, acUnDraftArticle, acToggleDraftArticle});
+    pmenuArticleRecord->addSeparator();
+    pmenuArticleRecord->addActions({acPublishBlog, acPrintSelected, acPrintAll});
+    pmenuArticleRecord->addSeparator();
+    pmenuArticleRecord->addAction(acDateViewShowPreview);
+
+    pmenuBlogPostGrid = new QMenu(this);
+    pmenuBlogPostGrid->setObjectName(QStringLiteral("pmenuBlogPostGrid"));
+    pmenuBlogPostGrid->addActions({BlogListActions->acOpenBlog, BlogListActions->acBrowseBlog, BlogListActions->acCopyPostPermalink});
+    pmenuBlogPostGrid->addSeparator();
+    pmenuBlogPostGrid->addAction(BlogListActions->acDeleteBlog);
+
+    cxgArticleList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxgArticleList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { showGridMenu(point); });
+}
+
+QMenu* TframMyArticle::GridMenu() const
+{
+    if (m_view == gvDayList || m_view == gvEntryList)
+        return pmenuArticleRecord;
+    if (DataKind == PvMyArticleData::Posts || DataKind == PvMyArticleData::Pages)
+        return pmenuBlogPostGrid;
+    return nullptr;
+}
+
+void TframMyArticle::showGridMenu(const QPoint& point)
+{
+    QMenu* menu = GridMenu();
+    if (!menu)
+        return;
+    // The click may have changed the selection: the commands follow it.
+    UpdateActions();
+    menu->popup(cxgArticleList->viewport()->mapToGlobal(point));
 }
 
 QList<QAction*> TframMyArticle::Actions() const
@@ -136,6 +227,7 @@ void TframMyArticle::UpdateActions()
     acChangeArticleCollection->setEnabled(DataKind == Day || DataKind == Month || DataKind == Category || DataKind == Status || DataKind == Tag);
     acPrintSelected->setEnabled(DataKind != Jobs && HasSelectedArticles());
     acPrintDefault->setEnabled(selected && (DataKind == Day || DataKind == Month || DataKind == Tag || DataKind == Posts || DataKind == Pages));
+    BlogListActions->UpdateState(DataKind, selected, true);
     if (OnActionsUpdated)
         OnActionsUpdated();
 }

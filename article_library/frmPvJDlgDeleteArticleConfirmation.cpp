@@ -1,6 +1,8 @@
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
 
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/PvQjThemeInfo.h"
+#include "platform/ColorsGui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +17,10 @@ TfrmPvJDlgDeleteArticleConfirmation::TfrmPvJDlgDeleteArticleConfirmation(QWidget
     setObjectName(QStringLiteral("frmPvJDlgDeleteArticleConfirmation"));
     setWindowTitle(tr("Delete Entry"));
     auto* root = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout;
+    pnBack = new QWidget(this);
+    pnBack->setObjectName(QStringLiteral("pnBack"));
+    pnBack->setAutoFillBackground(true);
+    auto* body = new QHBoxLayout(pnBack);
     auto* imgQuestion = new QLabel(this);
     imgQuestion->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     body->addWidget(imgQuestion, 0, Qt::AlignTop);
@@ -33,7 +38,7 @@ TfrmPvJDlgDeleteArticleConfirmation::TfrmPvJDlgDeleteArticleConfirmation(QWidget
     column->addWidget(rbLocalOnly);
     column->addWidget(rbLocalWeb);
     body->addLayout(column, 1);
-    root->addLayout(body);
+    root->addWidget(pnBack);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     btnYes = new QPushButton(tr("&Yes"), this);
@@ -48,6 +53,13 @@ TfrmPvJDlgDeleteArticleConfirmation::TfrmPvJDlgDeleteArticleConfirmation(QWidget
     connect(btnYes, &QPushButton::clicked, this, [this] { SetModalResult(kMrYes); });
     connect(btnNo, &QPushButton::clicked, this, [this] { SetModalResult(kMrNo); });
     InitThemeClient();
+}
+
+void TfrmPvJDlgDeleteArticleConfirmation::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
+{
+    QPalette palette = pnBack->palette();
+    palette.setColor(QPalette::Window, pv::toQColor(ThemeInfo.LightBackground));
+    pnBack->setPalette(palette);
 }
 
 int TfrmPvJDlgDeleteArticleConfirmation::Execute(const QString& Message)

@@ -16,9 +16,14 @@ public:
     int Execute(const QString& Message);
     bool IsLocalOnly() const;
 
+    // The question, its picture and the choices, on the theme's light background.
+    QWidget* pnBack = nullptr;
     QLabel* lblMessage = nullptr;
     QRadioButton* rbLocalOnly = nullptr;
     QRadioButton* rbLocalWeb = nullptr;
     QPushButton* btnYes = nullptr;
     QPushButton* btnNo = nullptr;
+
+protected:
+    void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
 };

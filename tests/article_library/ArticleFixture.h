@@ -7,7 +7,13 @@
 #include "article_library/dmArticleTag.h"
 #include "core/ui/PvJLibDlg.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDate>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QStringList>
 #include <memory>
 
@@ -16,6 +22,32 @@ namespace pvtest {
 inline double dayOf(const QDate& d)
 {
     return double(QDate(1899, 12, 30).daysTo(d));
+}
+
+// A right click as the user gives it (press selects, then the menu request); the menu that popped up.
+inline QMenu* rightClick(QAbstractItemView* view, const QModelIndex& index)
+{
+    QWidget* port = view->viewport();
+    const QPoint at = view->visualRect(index).center();
+    const QPoint global = port->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &release);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, global);
+    QApplication::sendEvent(port, &request);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu)
+        menu->hide();
+    return menu;
+}
+
+inline QAction* menuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
 }
 
 // One entry as the fixture writes it.

@@ -44,7 +44,25 @@ TEST(BlogListActions, EnabledRulesFollowTheListAndSelection)
         EXPECT_EQ(a.acPublishBlog->text(), QString::fromLatin1(c.share)) << c.kind;
     }
     EXPECT_EQ(a.acBrowseBlog->toolTip(), QStringLiteral("Browse Jotara Post"));
-    EXPECT_EQ(a.acCancelSelectedTask->toolTip(), QStringLiteral("Cancel Selected Task"));
+    // Commands that wait for the job list or publishing keep their hint and say why they are off.
+    EXPECT_TRUE(a.acCancelSelectedTask->toolTip().startsWith(QStringLiteral("Cancel Selected Task\n")));
+    const struct {
+        QAction* action;
+        QString reason;
+    } waiting[] = {{a.acCancelSelectedTask, TPvJBlogListActions::kJobListReason}, {a.acResumeSelectedTask, TPvJBlogListActions::kJobListReason},
+                   {a.acCancelAllTask, TPvJBlogListActions::kJobListReason},      {a.acDeleteBlog, TPvJBlogListActions::kPublishingReason},
+                   {a.acRetryPost, TPvJBlogListActions::kPublishingReason},       {a.acEditPageProperties, TPvJBlogListActions::kPublishingReason},
+                   {a.acUpdateSelectedBlog, TPvJBlogListActions::kPublishingReason}};
+    for (const auto& w : waiting) {
+        EXPECT_FALSE(w.action->isEnabled()) << w.action->objectName().toStdString();
+        EXPECT_EQ(w.action->statusTip(), w.reason) << w.action->objectName().toStdString();
+        EXPECT_FALSE(w.action->icon().isNull()) << w.action->objectName().toStdString();
+    }
+    // On the job queue Share is "Resume All", waiting for the job list; elsewhere for publishing.
+    a.UpdateState(kDataKindJobs, true, false);
+    EXPECT_EQ(a.acPublishBlog->statusTip(), TPvJBlogListActions::kJobListReason);
+    a.UpdateState(kDataKindPosts, true, false);
+    EXPECT_EQ(a.acPublishBlog->statusTip(), TPvJBlogListActions::kPublishingReason);
 
     a.ShowNode(true, false);
     EXPECT_TRUE(a.acBrowseBlog->isVisible());

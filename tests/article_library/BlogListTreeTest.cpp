@@ -1,14 +1,18 @@
 // The blog-list tree of My Articles built from the account tables of a real database.
 #include "ArticleFixture.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "article_library/PvLkBlogListDataController.h"
+#include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/PvQjDataClasses.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QTreeView>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -72,6 +76,49 @@ protected:
         module->Load();
     }
 };
+
+// Right-click in the blog-list tree: the menu of the node kind; account commands wait for the
+// account wizard and say so, Copy URL puts the node's address on the clipboard.
+TEST_F(BlogListTree, RightClickMenuFollowsTheNodeKind)
+{
+    fill();
+    f.db->Execute(QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_BLOG_URL = 'https://travel.example.org/' where PQZJBA_ID = 601"));
+    f.db->Commit();
+    module->Load();
+    TPvQjBlogListViewController view;
+    view.InitView();
+    QTreeView* tree = view.BlogListTree;
+    tree->resize(300, 500);
+    tree->show();
+    const auto nodeOf = [tree](const QString& name) {
+        return tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchRecursive).value(0);
+    };
+    const auto itemsOf = [](QMenu* menu) {
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        return items;
+    };
+    QMenu* menu = rightClick(tree, nodeOf(QStringLiteral("Travel")));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(itemsOf(menu), (QStringList{"New Account", "Account Settings", "Delete Account", "Update Account", "&Copy URL to clipboard"}));
+    for (int tag = 0; tag < 4; ++tag) {
+        EXPECT_FALSE(view.ViewActions.at(tag)->isEnabled()) << tag;
+        EXPECT_EQ(view.ViewActions.at(tag)->statusTip(), TPvJBlogListActions::kPublishingReason) << tag;
+    }
+    QGuiApplication::clipboard()->clear();
+    menuItem(menu, QStringLiteral("&Copy URL to clipboard"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://travel.example.org/"));
+    EXPECT_EQ(itemsOf(view.ContextMenuFor(PvBlogListKind::Blog)), (QStringList{"&View Web Jotara Page", "&Copy URL to clipboard", "Update Account"}));
+
+    // A built-in group has no menu; a handler of the main window takes the request instead.
+    EXPECT_EQ(rightClick(tree, nodeOf(QStringLiteral("Shared"))), nullptr);
+    int askedFor = -1;
+    view.OnContextMenu = [&](int type, int, int) { askedFor = type; };
+    EXPECT_EQ(rightClick(tree, nodeOf(QStringLiteral("Travel"))), nullptr);
+    EXPECT_EQ(askedFor, PvBlogListKind::Account);
+}
 
 TEST_F(BlogListTree, FreshDatabaseHoldsTheElevenBuiltInNodesInOrder)
 {

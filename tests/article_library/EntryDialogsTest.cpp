@@ -4,6 +4,9 @@
 
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/PvJObjThemeManager.h"
+#include "core/ui/PvQjThemeInfo.h"
+#include "platform/ColorsGui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +42,22 @@ QModelIndex indexOfName(QTreeView* tree, const QString& name)
 }
 
 } // namespace
+
+// The question panel takes the theme's light background at creation and on every theme change.
+TEST(EntryDialogs, DeleteConfirmationPaintsItsPanelInTheLightBackground)
+{
+    const auto windowOf = [](QWidget* w) { return w->palette().color(QPalette::Window); };
+    TfrmPvJDlgDeleteArticleConfirmation dlg;
+    ASSERT_TRUE(dlg.pnBack);
+    EXPECT_TRUE(dlg.pnBack->isAncestorOf(dlg.lblMessage));
+    EXPECT_TRUE(dlg.pnBack->isAncestorOf(dlg.rbLocalWeb));
+    EXPECT_EQ(windowOf(dlg.pnBack), pv::toQColor(GetThemeManager()->ThemeInfo().LightBackground));
+    TPvQjThemeInfoRec other = GetThemeManager()->ThemeInfo();
+    other.LightBackground = 0x00336699;
+    GetThemeManager()->Broadcast(other);
+    EXPECT_EQ(windowOf(dlg.pnBack), QColor(0x99, 0x66, 0x33));
+    GetThemeManager()->Broadcast(GetThemeManager()->ThemeInfo());
+}
 
 TEST(EntryDialogs, DeleteConfirmationAnswers)
 {

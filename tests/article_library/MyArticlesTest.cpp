@@ -1,6 +1,7 @@
 // The My Articles data area, its entry actions and the views that drive it, over a real database.
 #include "ArticleFixture.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/PvQjDragRecordControlObject.h"
 #include "article_library/PvQjMyArticles.h"
@@ -11,6 +12,8 @@
 #include "article_library/frmPvJDlgChangeCollection.h"
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
 #include "core/PvQjFileStorage.h"
+#include "core/ui/PvJObjThemeManager.h"
+#include "core/ui/PvQjThemeInfo.h"
 #include "platform/IniFile.h"
 #include "platform/data/DataCursor.h"
 
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -102,6 +106,26 @@ struct MyArticlesFixture : ::testing::Test {
         return -1;
     }
     QStringList stored(const QString& sql) const { return f.rows(sql); }
+
+    // A tag view driving a frame, its tree shown and expanded.
+    struct TagViewOnFrame {
+        TframMyArticle frame;
+        TPvQjArticleTagViewController view;
+        TagViewOnFrame()
+        {
+            static_cast<TPvQjFrameControl*>(view.DataDisplay->Control.get())->Frame = &frame;
+            view.InitView();
+            view.TagFrame->resize(300, 400);
+            view.TagFrame->show();
+            view.TagFrame->ExpandTree();
+        }
+        QTreeView* tree() const { return view.TagFrame->Tree(); }
+        QModelIndex node(const QString& name) const
+        {
+            QAbstractItemModel* model = tree()->model();
+            return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchRecursive).value(0);
+        }
+    };
 };
 
 using MyArticles = MyArticlesFixture;
@@ -328,16 +352,10 @@ TEST_F(MyArticles, TagViewKeepsOrDropsASavedEntryByTheFocusedNode)
 // A drop of a listed entry on a tag tags it in the store.
 TEST_F(MyArticles, DropOnATagAssignsTheTag)
 {
-    TframMyArticle frame;
-    TPvQjArticleTagViewController view;
-    static_cast<TPvQjFrameControl*>(view.DataDisplay->Control.get())->Frame = &frame;
-    view.InitView();
-    view.TagFrame->resize(300, 400);
-    view.TagFrame->show();
-    view.TagFrame->ExpandTree();
-    QTreeView* tree = view.TagFrame->Tree();
-    const QModelIndex work =
-        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Work"), 1, Qt::MatchRecursive).value(0);
+    TagViewOnFrame tags;
+    TPvQjArticleTagViewController& view = tags.view;
+    QTreeView* tree = tags.tree();
+    const QModelIndex work = tags.node(QStringLiteral("Work"));
     ASSERT_TRUE(work.isValid()) << "tags must show beside the fixed nodes";
     tree->scrollTo(work);
     TPvQjDragRecordControlObject data({4}, QString(), 0);
@@ -375,6 +393,177 @@ TEST_F(MyArticles, ViewsRememberTheirFocusOnlyOnceRestored)
     TPvQjArticleDateViewController date;
     date.InitView();
     EXPECT_EQ(date.CalendarFrame->GetNavigatorDate(), QDate::currentDate());
+}
+
+TEST_F(MyArticles, RightClickMenuOfTheEntryListRunsItsCommandsOnTheClickedEntry)
+{
+    TframMyArticle frame;
+    frame.resize(900, 400);
+    frame.show();
+    frame.ShowNode(false, 0, 0, 0, dayOf(kDay), QString());
+    QTreeView* grid = frame.cxgArticleList;
+    const auto clickOn = [&](const QString& title) { return rightClick(grid, grid->model()->index(rowOf(frame, title), 1)); };
+
+    QMenu* menu = clickOn(QStringLiteral("Evening"));
+    ASSERT_EQ(menu, frame.pmenuArticleRecord);
+    ASSERT_EQ(frame.GetSelectedCount(), 1);
+    EXPECT_EQ(frame.GetSelectedArticleId(0), 2);
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"Edit", "Browse", "New", "Delete", "&Change Collection...", "&Lock", "&Unlock", "&Toggle Lock", "&Set Draft",
+                                  "&Unset Draft", "T&oggle Draft", "Share", "Print Selected", "Print All", "Show Preview"}));
+    EXPECT_EQ(menuItem(menu, QStringLiteral("Delete"))->shortcut(), QKeySequence(QKeySequence::Delete));
+    EXPECT_FALSE(menuItem(menu, QStringLiteral("Share"))->isEnabled());
+
+    // Toggle Draft and Unlock from the menu change the clicked entry in the store.
+    ASSERT_TRUE(menuItem(menu, QStringLiteral("T&oggle Draft"))->isEnabled());
+    menuItem(menu, QStringLiteral("T&oggle Draft"))->trigger();
+    clickOn(QStringLiteral("Evening"));
+    menuItem(menu, QStringLiteral("&Unlock"))->trigger();
+    EXPECT_EQ(stored(QStringLiteral("select PQZJAR_DRAFT || PQZJAR_LOCK from PV_QZJ_ARTICLE where PQZJAR_ID = 2")), QStringList{QStringLiteral("YN")});
+    EXPECT_EQ(stored(QStringLiteral("select PQZJAR_DRAFT || PQZJAR_LOCK from PV_QZJ_ARTICLE where PQZJAR_ID = 1")), QStringList{QStringLiteral("YN")});
+
+    // Delete from the menu asks for the clicked entry and removes it from the store and the list.
+    clickOn(QStringLiteral("Morning & tea"));
+    answerModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmPvJDlgDeleteArticleConfirmation*>(modal);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->lblMessage->text(), QStringLiteral("Do you want to delete \"Morning & tea\"?"));
+        dialog->btnYes->click();
+    });
+    menuItem(menu, QStringLiteral("Delete"))->trigger();
+    EXPECT_EQ(titles(frame), QStringList{QStringLiteral("Evening")});
+    EXPECT_TRUE(stored(QStringLiteral("select PQZJAR_ID from PV_QZJ_ARTICLE where PQZJAR_ID = 1")).isEmpty());
+
+    // Lists of tags, months and statuses have no menu.
+    frame.ShowNode(false, 7, 0, 14, 0, QString());
+    EXPECT_EQ(frame.GridMenu(), nullptr);
+    EXPECT_EQ(rightClick(grid, grid->model()->index(0, 0)), nullptr);
+}
+
+// The filter row decides whether a saved entry falls outside the list, not whether the panel
+// happens to show (it is hidden with the page while another module is in front).
+TEST_F(MyArticles, ASavedEntryOutsideTheDateFilterStaysOutWhetherOrNotThePageShows)
+{
+    for (const bool shown : {false, true}) {
+        TframMyArticle frame;
+        if (shown) {
+            frame.resize(600, 300);
+            frame.show();
+        }
+        frame.ShowNode(false, 7, 0, 3, 0, QString());
+        ASSERT_EQ(frame.FilterPanel->GetFilterIndex(), 5) << "this year";
+        ASSERT_EQ(titles(frame), QStringList{QStringLiteral("Morning & tea")});
+        TPvQjDBArticleRowRec info;
+        info.ArticleId = 4;
+        info.Title = QStringLiteral("March walk");
+        info.ArticleDate = dayOf(QDate(kYear - 2, 3, 5));
+        info.Draft = true;
+        info.CollectionId = -2;
+        EXPECT_FALSE(frame.UpdateArticle(info)) << shown;
+        EXPECT_EQ(titles(frame), QStringList{QStringLiteral("Morning & tea")}) << shown;
+    }
+}
+
+TEST_F(MyArticles, CommandsOfLaterPartsShowDisabledWithTheirReasonAndAllHavePictures)
+{
+    TframMyArticle frame;
+    TPvJBlogListActions& blog = *frame.BlogListActions;
+    EXPECT_EQ(blog.acPublishBlog, frame.acPublishBlog) << "one Share command";
+    const QString publishing = TPvJBlogListActions::kPublishingReason;
+    const struct {
+        const char* node;
+        int kind, sub;
+        bool postsShown, jobsShown;
+        const char* share;
+        QString reason;
+    } cases[] = {
+        {"a day", 0, 0, false, false, "Share", publishing},
+        {"a blog", 3, 15, true, false, "Share", publishing},
+        {"an account", 3, 14, true, false, "Share", publishing},
+        {"the job queue", 3, 2, false, true, "Resume All", TPvJBlogListActions::kJobListReason},
+    };
+    for (const auto& c : cases) {
+        frame.ShowNode(false, c.kind, 12, c.sub, dayOf(kDay), QString());
+        EXPECT_EQ(blog.acDeleteBlog->isVisible(), c.postsShown) << c.node;
+        EXPECT_EQ(blog.acBrowseBlog->isVisible(), c.postsShown) << c.node;
+        EXPECT_EQ(blog.acCancelAllTask->isVisible(), c.jobsShown) << c.node;
+        EXPECT_EQ(frame.acPublishBlog->text(), QString::fromLatin1(c.share)) << c.node;
+        EXPECT_FALSE(frame.acPublishBlog->isEnabled()) << c.node;
+        EXPECT_EQ(frame.acPublishBlog->statusTip(), c.reason) << c.node;
+    }
+    for (QAction* waiting : {frame.acRemoveArticleCategory, frame.acOpenCategory, blog.acDeleteBlog}) {
+        EXPECT_FALSE(waiting->isEnabled()) << waiting->objectName().toStdString();
+        EXPECT_EQ(waiting->statusTip(), publishing) << waiting->objectName().toStdString();
+    }
+    // Commands with nothing to act on are off and say why.
+    for (QAction* idle : {frame.acDateViewArticleClearSort, frame.acCollectionViewClearSort, frame.acShowHideBlogCalendar}) {
+        EXPECT_FALSE(idle->isEnabled()) << idle->objectName().toStdString();
+        EXPECT_FALSE(idle->statusTip().isEmpty()) << idle->objectName().toStdString();
+    }
+    QList<QAction*> all = frame.Actions();
+    all << blog.acOpenBlog << blog.acBrowseBlog << blog.acCopyPostPermalink << blog.acCancelAllTask << blog.acResumeSelectedTask;
+    for (QAction* a : all)
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+}
+
+TEST_F(MyArticles, ShowPreviewPutsTheStartOfEachEntryUnderItsTitle)
+{
+    f.db->Execute(QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_TEXT = ? where PQZJAR_ID = 1"),
+                  {QStringLiteral("Tea in the garden,\n\nthen a walk. ") + QString(300, QLatin1Char('x'))});
+    f.db->Commit();
+    TframMyArticle frame;
+    frame.ShowNode(false, 0, 0, 0, dayOf(kDay), QString());
+    const auto titleCell = [&](const QString& title) { return frame.cxgArticleList->model()->index(rowOf(frame, title), 1).data().toString(); };
+    EXPECT_EQ(titleCell(QStringLiteral("Morning & tea")), QStringLiteral("Morning & tea"));
+    frame.acDateViewShowPreview->trigger();
+    const QString shown = titleCell(QStringLiteral("Morning & tea"));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Morning & tea\nTea in the garden, then a walk. xxx"))) << shown.toStdString();
+    EXPECT_LT(shown.size(), 200);
+    EXPECT_EQ(titleCell(QStringLiteral("Evening")), QStringLiteral("Evening")) << "no text, no preview line";
+    // It stays on for the next list and goes off again.
+    frame.ShowNode(false, 7, 0, 3, 0, QString());
+    EXPECT_TRUE(titleCell(QStringLiteral("Morning & tea")).contains(QStringLiteral("Tea in the garden")));
+    frame.acDateViewShowPreview->trigger();
+    EXPECT_EQ(titleCell(QStringLiteral("Morning & tea")), QStringLiteral("Morning & tea"));
+}
+
+// The frame hands each theme change to its filter panel.
+TEST_F(MyArticles, ThemeChangesReachTheFilterRow)
+{
+    TframMyArticle frame;
+    auto* filterRow = frame.FilterPanel->findChild<QWidget*>(QStringLiteral("pnlFilter"));
+    ASSERT_TRUE(filterRow);
+    TPvQjThemeInfoRec other = GetThemeManager()->ThemeInfo();
+    other.ThemeGradientStart = 0x00224466;
+    GetThemeManager()->Broadcast(other);
+    EXPECT_EQ(filterRow->palette().color(QPalette::Window), QColor(0x66, 0x44, 0x22));
+    GetThemeManager()->Broadcast(GetThemeManager()->ThemeInfo());
+}
+
+TEST_F(MyArticles, TagTreeMenuDeletesTheClickedTag)
+{
+    TagViewOnFrame tags;
+    TPvQjArticleTagViewController& view = tags.view;
+    QTreeView* tree = tags.tree();
+    const auto nodeOf = [&tags](const QString& name) { return tags.node(name); };
+    // On a fixed node only New Tag applies.
+    QMenu* menu = rightClick(tree, nodeOf(QStringLiteral("All Entries")));
+    ASSERT_EQ(menu, view.pmenuTag);
+    EXPECT_TRUE(view.acNewTag->isEnabled());
+    EXPECT_FALSE(view.acDeleteTag->isEnabled());
+    EXPECT_FALSE(view.acNewTag->icon().isNull());
+
+    const QModelIndex work = nodeOf(QStringLiteral("Work"));
+    ASSERT_TRUE(work.isValid());
+    tree->scrollTo(work);
+    EXPECT_EQ(rightClick(tree, work), view.pmenuTag);
+    ASSERT_TRUE(view.acDeleteTag->isEnabled());
+    view.acDeleteTag->trigger();
+    EXPECT_TRUE(stored(QStringLiteral("select PQZJTL_NAME from PV_QZJ_TAG_LOOKUP where PQZJTL_NAME = 'Work'")).isEmpty());
+    EXPECT_FALSE(nodeOf(QStringLiteral("Work")).isValid());
 }
 
 TEST_F(MyArticles, ModuleOffersThreeViewsAndCreatesOnlyKnownKinds)
