@@ -8,6 +8,7 @@
 #include "article_library/dmArticleStatusView.h"
 #include "article_library/framArticleTagView.h"
 #include "article_library/framCalendar.h"
+#include "article_library/PvJGradientPanel.h"
 #include "article_library/framMyArticle.h"
 #include "article_library/frmPvJDlgChangeCollection.h"
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
@@ -534,12 +535,12 @@ TEST_F(MyArticles, ShowPreviewPutsTheStartOfEachEntryUnderItsTitle)
 TEST_F(MyArticles, ThemeChangesReachTheFilterRow)
 {
     TframMyArticle frame;
-    auto* filterRow = frame.FilterPanel->findChild<QWidget*>(QStringLiteral("pnlFilter"));
+    auto* filterRow = frame.FilterPanel->findChild<TPvJGradientPanel*>(QStringLiteral("pnlFilter"));
     ASSERT_TRUE(filterRow);
     TPvQjThemeInfoRec other = GetThemeManager()->ThemeInfo();
     other.ThemeGradientStart = 0x00224466;
     GetThemeManager()->Broadcast(other);
-    EXPECT_EQ(filterRow->palette().color(QPalette::Window), QColor(0x66, 0x44, 0x22));
+    EXPECT_EQ(filterRow->StartColor(), QColor(0x66, 0x44, 0x22));
     GetThemeManager()->Broadcast(GetThemeManager()->ThemeInfo());
 }
 
