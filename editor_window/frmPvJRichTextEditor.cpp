@@ -1,5 +1,11 @@
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include "editor/PvQjArticleTaskPictureItem.h"
+#include "editor/frmPvJDlgPictureProperties.h"
+
+#include <QCursor>
+#include <QTextEdit>
+
 namespace {
 
 // Hands the program's notifications to the window and lets them go on to its other handlers.
@@ -408,8 +414,10 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         if (m_destroying)
             return;
         m_commands.SetCaretItem(kind, ActiveMode() == 1);
-        if (ActiveMode() == 1)
+        if (ActiveMode() == 1) {
+            EnableTableCommands(kind == 6);
             ShowPictureContext(kind == 4);
+        }
         UpdateCommandState();
     });
     m_task->SetOnCaretPositionChange([this](const TPvQjCaretStateRec& caret) {
@@ -456,6 +464,28 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         m_pageBox->setMaximum(std::max(1, count));
         m_pageBox->setValue(page);
         m_statusPage->setText(m_previewPages.StatusText());
+    });
+    m_task->SetOnContextMenuRequest([this](std::uint8_t kind, std::int32_t x, std::int32_t y) {
+        if (m_destroying)
+            return;
+        QMenu* menu = ContextPopup(kind);
+        QTextEdit* view = EntryView();
+        if (menu)
+            menu->popup(view ? view->viewport()->mapToGlobal(QPoint(x, y)) : QCursor::pos());
+    });
+    // The task's picture properties: the dialog on a picture item made from the record.
+    m_task->SetOnEditPicture([this](std::uint8_t, std::uint8_t& action, TPvQjPictureInfoRec& info) {
+        TPvQjArticlePictureRec rec;
+        rec.Info = info;
+        auto item = pv::makeIntf<TPvQjArticleTaskPictureItem>(rec, nullptr);
+        TfrmPvJDlgPictureProperties dialog(this);
+        if (dialog.ShowPictureProperties(item.get()) != kMrOk) {
+            action = 255;
+            return;
+        }
+        item->GetPicture(rec);
+        info = rec.Info;
+        action = 1;
     });
     m_task->SetOnEditHyperlink([this](std::uint8_t& action, TPvQjHyperlinkInfoRec& link) {
         TfrmPvJDlgHyperlinkEditor dialog(this);
@@ -759,14 +789,15 @@ bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
         {
             LoadingScope loading(m_loading, true);
             done = m_task->ImportFile(fileName, true, title, modified);
-            if (done && !title.trimmed().isEmpty())
+            // A title the user typed stays.
+            if (done && m_titleState != pvew::TitleState::Entered && !title.trimmed().isEmpty())
                 SetTitleText(title);
         }
         // Marked after the loading flag is gone, or the imported text is lost on close.
         if (done)
             SetModified(true);
         else
-            ShowErrorMessage(QStringLiteral("The file \"%1\" could not be imported.").arg(fileName), this);
+            ShowErrorMessage(QStringLiteral("Error Importing file."), this);
     });
     return done;
 }

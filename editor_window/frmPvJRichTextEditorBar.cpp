@@ -1,6 +1,8 @@
 // The editor window's command bar: its actions, groups and drop-downs.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include "platform/widgets/CommandIcons.h"
+
 QAction* TfrmPvJRichTextEditor::MakeAction(const QString& name, const QString& caption, int command)
 {
     auto* action = new QAction(caption, this);
@@ -406,6 +408,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     m_pluginInsert = m_pluginTab->addGroup(QStringLiteral("Insert "));
     m_pluginFormat = m_pluginTab->addGroup(QStringLiteral("Format "));
     m_pictureTab = m_bar->addContextTab(QStringLiteral("Format"), QStringLiteral("Picture Tools"), QColor(0x70, 0xad, 0x47));
+    BuildPictureTools();
     m_pluginPicture = m_pictureTab->addGroup(QStringLiteral("Picture Plugin"));
     for (pv::CommandBarGroup* g : {m_pluginInsert, m_pluginFormat, m_pluginPicture})
         g->setVisible(false);
@@ -428,6 +431,55 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     nav->addBox(m_pageBox, QStringLiteral("Page:"));
     nav->addSmallButton(next);
     nav->addSmallButton(last);
+    BuildPopupMenus();
+    SetShortcutsAndIcons();
+}
+
+void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
+{
+    // The keys every editor has; the view itself keeps Ctrl+Z and the clipboard keys.
+    static const std::pair<const char*, QKeySequence> keys[] = {
+        {"acBold", QKeySequence(Qt::CTRL | Qt::Key_B)},          {"acItalic", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"acUnderline", QKeySequence(Qt::CTRL | Qt::Key_U)},     {"acUndo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"acRedo", QKeySequence(Qt::CTRL | Qt::Key_Y)},          {"acPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"acNewArticle", QKeySequence(Qt::CTRL | Qt::Key_N)},    {"acHyperlink", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"acAlignLeft", QKeySequence(Qt::CTRL | Qt::Key_L)},     {"acAlignCenter", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"acAlignRight", QKeySequence(Qt::CTRL | Qt::Key_R)},    {"acAlignJustify", QKeySequence(Qt::CTRL | Qt::Key_J)},
+        {"acSpellCheck", QKeySequence(Qt::Key_F7)},              {"acThesaurus", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
+    };
+    for (const auto& [name, key] : keys)
+        if (QAction* a = Action(QString::fromLatin1(name))) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+    Action(QStringLiteral("acRedo"))->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    static const std::pair<const char*, const char*> icons[] = {
+        {"acSave", "document-save"}, {"acUndo", "edit-undo"}, {"acRedo", "edit-redo"}, {"acNewArticle", "document-new"},
+        {"acCloseEditor", "window-close"}, {"acInfoBarShowHide", "view-sidebar"}, {"acRibbonShowHide", "view-restore"},
+        {"acArticleOption", "preferences-system"}, {"acPluginOptions", "preferences-other"}, {"acImport", "document-open"},
+        {"acExport", "document-save-as"}, {"acPaste", "edit-paste"}, {"acCut", "edit-cut"}, {"acCopy", "edit-copy"},
+        {"acSelectAll", "edit-select-all"}, {"acBold", "format-text-bold"}, {"acItalic", "format-text-italic"},
+        {"acUnderline", "format-text-underline"}, {"acStrikeOut", "format-text-strikethrough"},
+        {"acClearFormatting", "edit-clear"}, {"acIncreaseIndent", "format-indent-more"},
+        {"acDecreaseIndent", "format-indent-less"}, {"acAlignLeft", "format-justify-left"},
+        {"acAlignCenter", "format-justify-center"}, {"acAlignRight", "format-justify-right"},
+        {"acAlignJustify", "format-justify-fill"}, {"acPageBreak", "insert-page-break"},
+        {"acHorizontalLine", "list-remove"}, {"acShowTableDialog", "x-office-spreadsheet"},
+        {"acTable", "x-office-spreadsheet"}, {"acDate", "x-office-calendar"}, {"acTime", "appointment-new"},
+        {"acDateTime", "x-office-calendar"}, {"acHyperlink", "insert-link"}, {"acPicture", "insert-image"},
+        {"acEmoticon", "face-smile"}, {"acVideo", "video-x-generic"}, {"acSymbols", "accessories-character-map"},
+        {"acChangeFontColor", "format-text-color"}, {"acChangeHighlight", "marker"}, {"acFillColor", "color-fill"},
+        {"acSpellCheck", "tools-check-spelling"}, {"acThesaurus", "accessories-dictionary"},
+        {"acWordCount", "accessories-text-editor"}, {"acFind", "edit-find"}, {"acReplace", "edit-find-replace"},
+        {"acBookmark", "bookmark-new"}, {"acPublish", "mail-send"}, {"acPrint", "document-print"},
+        {"acQuickPrint", "document-print"}, {"acPrintPreview", "document-print-preview"},
+        {"acPreviewFirst", "go-first"}, {"acPreviewPrevious", "go-previous"}, {"acPreviewNext", "go-next"},
+        {"acPreviewLast", "go-last"}, {"acDraft", "document-edit"}, {"acLock", "changes-prevent"},
+        {"acPictureResize", "zoom-fit-best"}, {"acPictureContextPosition", "format-justify-left"},
+        {"acPictutreContextProperties", "document-properties"}};
+    for (const auto& [name, icon] : icons)
+        if (QAction* a = Action(QString::fromLatin1(name)))
+            pv::SetCommandIcon(a, QString::fromLatin1(icon));
 }
 
 

@@ -1,6 +1,8 @@
 // The information pane of the editor window and its tag and category lists.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include <limits>
+
 void TfrmPvJRichTextEditor::BuildInformationPane()
 {
     m_infoPane = new QToolBox(m_split);
@@ -28,7 +30,8 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     pf->addRow(QStringLiteral("Weather"), m_weather);
     m_temperature = new QSpinBox(props);
     m_temperature->setObjectName(QStringLiteral("seTemperature"));
-    m_temperature->setRange(-100, 100);
+    // Every value the column holds, so a stored temperature is never clipped on the way back.
+    m_temperature->setRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     m_unit = new QComboBox(props);
     m_unit->setObjectName(QStringLiteral("cbTemperatureUnit"));
     m_unit->addItems({QStringLiteral("°C"), QStringLiteral("°F")});

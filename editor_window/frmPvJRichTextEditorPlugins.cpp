@@ -200,16 +200,6 @@ void TfrmPvJRichTextEditor::RunPictureFunction(int index)
     });
 }
 
-void TfrmPvJRichTextEditor::ShowPictureContext(bool shown)
-{
-    // The picture context holds only the picture functions here: without them it stays hidden.
-    const bool wanted = shown && m_plugins && (!m_pictureFunctionsLoaded || !m_pluginPicture->buttons().isEmpty());
-    const bool was = m_bar->isContextVisible(QStringLiteral("Picture Tools"));
-    m_bar->setContextVisible(QStringLiteral("Picture Tools"), wanted);
-    if (wanted && !was)
-        m_bar->setCurrentTabIndex(int(m_bar->tabs().indexOf(m_pictureTab)));
-}
-
 // ---- shared defaults and form broadcasts ----
 
 std::int32_t TfrmPvJRichTextEditor::ArticleId() const
