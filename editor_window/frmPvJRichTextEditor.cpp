@@ -130,6 +130,8 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
 
 TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
 {
+    if (m_task)
+        StoreLayout();
     ReleaseSharedPickers();
     m_destroying = true;
     // The template tree and box go with the child widgets: detach their handlers first.
@@ -218,8 +220,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     Action(QStringLiteral("acPrintPreview"))->setVisible(hasPrintPreview);
     m_runningJobs = 0;
 
-    // No stored pane layout here yet: the "Tag" group is shown.
-    m_infoPane->setCurrentIndex(1);
+    RestoreLayout();
     m_modified = false;
     Action(QStringLiteral("acSave"))->setEnabled(false);
     m_statusModified->setVisible(false);
@@ -347,6 +348,14 @@ void TfrmPvJRichTextEditor::ApplyModeLayout(std::uint8_t mode)
     m_statusColumn->setVisible(lines);
     m_statusPage->setVisible(!lines);
     m_titleBar->setVisible(!preview);
+    // The source view's word wrap, as last chosen.
+    QAction* wrap = Action(QStringLiteral("acSourceEditorWordWrap"));
+    wrap->setVisible(mode == 4);
+    if (mode == 4 && m_task) {
+        const bool on = !PvQjFileStorage || TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetSourceEditorWordWrap();
+        wrap->setChecked(on);
+        Run([&] { m_task->SetWordWrap(on); });
+    }
     m_bar->setContextVisible(QStringLiteral("Print"), mode == 2);
     if (mode == 3 && m_task)
         ApplyTemplate();

@@ -158,6 +158,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildCommandBar();
@@ -225,6 +226,11 @@ private:
     void ResizePicture(std::uint8_t code);
     void EditPictureProperties(bool sizeForm);
     void SetShortcutsAndIcons();
+    // Placement, information pane and ribbon: restored when binding, stored when closing.
+    void RestoreLayout();
+    void StoreLayout();
+    void SetInformationPaneCollapsed(bool collapsed);
+    void UpdateWorkspaceCommand();
     // The form broadcasts this window takes.
     void FormMessage(int msg, qintptr wParam, qintptr lParam);
     std::int32_t ArticleId() const;
@@ -342,4 +348,5 @@ private:
     QActionGroup* m_cellAlignment = nullptr;
     QActionGroup* m_pictureAlignment = nullptr;
     QString m_misspelt;
+    int m_paneWidth = 230;
 };

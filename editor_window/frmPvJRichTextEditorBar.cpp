@@ -1,6 +1,7 @@
 // The editor window's command bar: its actions, groups and drop-downs.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include "core/PvJAppHosts.h"
 #include "platform/widgets/CommandIcons.h"
 
 QAction* TfrmPvJRichTextEditor::MakeAction(const QString& name, const QString& caption, int command)
@@ -50,15 +51,35 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     QAction* close = MakeAction(QStringLiteral("acCloseEditor"), QStringLiteral("Close"), 0);
     connect(close, &QAction::triggered, this, &QWidget::close);
     QAction* infoPane = MakeAction(QStringLiteral("acInfoBarShowHide"), QStringLiteral("Hide Information Pane"), 0);
-    connect(infoPane, &QAction::triggered, this, [this, infoPane] {
-        const bool show = !m_infoPane->isVisible();
-        m_infoPane->setVisible(show);
-        infoPane->setText(show ? QStringLiteral("Hide Information Pane") : QStringLiteral("Show Information Pane"));
-    });
+    connect(infoPane, &QAction::triggered, this, [this] { SetInformationPaneCollapsed(m_infoPane->isVisibleTo(this)); });
     QAction* ribbon = MakeAction(QStringLiteral("acRibbonShowHide"), QStringLiteral("Minimize the Ribbon"), 0);
     connect(ribbon, &QAction::triggered, this, [this] { m_bar->setMinimized(!m_bar->isMinimized()); });
-    connect(m_bar, &pv::CommandBar::minimizedChanged, this, [ribbon](bool minimized) {
+    connect(m_bar, &pv::CommandBar::minimizedChanged, this, [this, ribbon](bool minimized) {
         ribbon->setText(minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon"));
+        UpdateWorkspaceCommand();
+    });
+    QAction* workspace = MakeAction(QStringLiteral("acToggleMaximizeWorkSpace"), QStringLiteral("Maximize Editor Space"), 0);
+    workspace->setData(0);
+    connect(workspace, &QAction::triggered, this, [this, workspace] {
+        const bool maximize = workspace->data().toInt() == 0;
+        m_bar->setMinimized(maximize);
+        SetInformationPaneCollapsed(maximize);
+        UpdateWorkspaceCommand();
+    });
+    QAction* goMain = MakeAction(QStringLiteral("acGoMain"), QStringLiteral("Show Jotara"), 0);
+    goMain->setToolTip(QStringLiteral("Show Jotara"));
+    connect(goMain, &QAction::triggered, this, [this] {
+        m_bar->hideBackstage();
+        if (IPvJMainWindowHost* host = PvJMainWindowHost())
+            host->ShowMainWindow();
+    });
+    QAction* wordWrap = MakeAction(QStringLiteral("acSourceEditorWordWrap"), QStringLiteral("&Word Wrap"), 0);
+    wordWrap->setCheckable(true);
+    wordWrap->setVisible(false);
+    connect(wordWrap, &QAction::triggered, this, [this](bool on) {
+        Run([&] { m_task->SetWordWrap(on); });
+        if (PvQjFileStorage)
+            TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).SetSourceEditorWordWrap(on);
     });
     QAction* options = MakeAction(QStringLiteral("acArticleOption"), QStringLiteral("Options"), 0);
     connect(options, &QAction::triggered, this, [this] {
@@ -152,6 +173,18 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         forward(QStringLiteral("acDateTime"), QStringLiteral("Date Time"), 23, &IPvQjArticleTaskUI::InsertDateTime);
     QAction* hyperlink = MakeAction(QStringLiteral("acHyperlink"), QStringLiteral("Hyperlink"), 43);
     connect(hyperlink, &QAction::triggered, this, [this] { Run([&] { m_task->EditHyperlink(255); }); });
+    // The kinds of link: the dialog opens on that kind when the selection has no link yet.
+    QMenu* linkKinds = MakeDropDown(QStringLiteral("acHyperlink"));
+    static const std::pair<const char*, const char*> kinds[] = {{"dxblbInsertWebLink", "Web URL"},
+                                                                {"dxblbInsertFileLink", "File Link"},
+                                                                {"dxblbInsertBookmark", "Bookmark"},
+                                                                {"dxblbInsertEmail", "Email Address"}};
+    for (std::uint8_t kind = 0; kind < 4; ++kind) {
+        QAction* a = linkKinds->addAction(QString::fromLatin1(kinds[kind].second));
+        a->setObjectName(QString::fromLatin1(kinds[kind].first));
+        m_actions.insert(a->objectName(), a);
+        connect(a, &QAction::triggered, this, [this, kind] { Run([&] { m_task->EditHyperlink(kind); }); });
+    }
     QAction* picture = MakeAction(QStringLiteral("acPicture"), QStringLiteral("Picture"), 44);
     connect(picture, &QAction::triggered, this, [this] {
         if (!m_task)
@@ -325,10 +358,11 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     backstage->addCommand(print);
     backstage->addCommand(quickPrint);
     backstage->addCommand(printPreview);
+    backstage->addCommand(goMain);
     backstage->addCommand(infoPane);
     backstage->addCommand(options);
     backstage->addCommand(close);
-    for (QAction* a : {save, publish, undo, redo, newEntry, options, infoPane, ribbon})
+    for (QAction* a : {save, publish, undo, redo, newEntry, infoPane, ribbon, workspace, options, goMain})
         m_bar->addQuickAccess(a);
 
     pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
@@ -377,7 +411,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     pictures->addDropDownButton(emoticon, emoticonMenu);
     pictures->addLargeButton(video);
     pv::CommandBarGroup* links = insert->addGroup(QStringLiteral("Links"));
-    links->addLargeButton(hyperlink);
+    links->addSplitButton(hyperlink, linkKinds);
     links->addLargeButton(bookmark);
     pv::CommandBarGroup* text = insert->addGroup(QStringLiteral("Text"));
     for (QAction* a : {date, dateTime, time})
@@ -395,6 +429,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     pv::CommandBarGroup* editing = review->addGroup(QStringLiteral("Editing"));
     for (QAction* a : {find, replace, selectAll})
         editing->addSmallButton(a);
+    editing->addCheckButton(wordWrap);
 
     // Plug-in functions: the tab for HTML entries and the picture context's group, each filled when
     // its tab is first shown.
@@ -476,7 +511,8 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
         {"acPreviewFirst", "go-first"}, {"acPreviewPrevious", "go-previous"}, {"acPreviewNext", "go-next"},
         {"acPreviewLast", "go-last"}, {"acDraft", "document-edit"}, {"acLock", "changes-prevent"},
         {"acPictureResize", "zoom-fit-best"}, {"acPictureContextPosition", "format-justify-left"},
-        {"acPictutreContextProperties", "document-properties"}};
+        {"acPictutreContextProperties", "document-properties"}, {"acGoMain", "go-home"},
+        {"acToggleMaximizeWorkSpace", "view-fullscreen"}, {"acSourceEditorWordWrap", "format-justify-fill"}};
     for (const auto& [name, icon] : icons)
         if (QAction* a = Action(QString::fromLatin1(name)))
             pv::SetCommandIcon(a, QString::fromLatin1(icon));
