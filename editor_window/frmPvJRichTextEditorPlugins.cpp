@@ -87,9 +87,8 @@ void TfrmPvJRichTextEditor::LoadTextFunctions()
 
 void TfrmPvJRichTextEditor::LoadPictureFunctions()
 {
+    // The picture context keeps its own groups; only the plug-in group hides when it has no function.
     LoadFunctions(m_pictureFunctionsLoaded, &IPvJEditorPluginHost::RegisterPictureFunctions, {m_pluginPicture});
-    if (m_pluginPicture->buttons().isEmpty())
-        ShowPictureContext(false);
 }
 
 void TfrmPvJRichTextEditor::AddFunctionButton(const TPvFunctionPointer& f)

@@ -3,6 +3,9 @@
 #include "EditorWindowFixture.h"
 
 #include "editor/PvQjSpelling.h"
+#include "../editor/ArticlePictureFixture.h"
+
+#include <QImageReader>
 
 #include <QTextBlock>
 #include <QTextLayout>
@@ -143,6 +146,65 @@ TEST_F(RichTextEditorWindow, TemperatureKeepsEveryStoredValue)
         form->Task()->GetProperties(p);
         EXPECT_EQ(p->GetTemperature(), value);
     }
+}
+
+TEST_F(RichTextEditorWindow, PictureToolsResizeAndAlignThePictureAndRefuseOneTooLarge)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = ActiveView(form);
+    pvtest::TempFolder folder;
+    form->InsertPicture(edtest::WritePicture(folder.path() + "/wide.png", 1600, 1200, "PNG"));
+    // The caret on the picture: the context tab shows.
+    auto hasImage = [view] { return view->toHtml().contains("<img"); };
+    ASSERT_TRUE(edtest::ProcessEventsUntil(hasImage, 10000)) << messages.join("|").toStdString();
+    QTextCursor c(view->document());
+    for (int i = 0; i + 1 < view->document()->characterCount(); ++i) {
+        QTextCursor probe(view->document());
+        probe.setPosition(i + 1);
+        if (probe.charFormat().isImageFormat()) {
+            c.setPosition(i);
+            c.setPosition(i + 1, QTextCursor::KeepAnchor);
+            break;
+        }
+    }
+    view->setTextCursor(c);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->Bar()->isContextVisible("Picture Tools")) << int(form->CommandState().CaretItem());
+    auto pictureWidth = [form] {
+        TPvQjArticlePictureRec p;
+        return form->Task()->GetSelectedPicture(p) ? p.Info.Width : -1;
+    };
+    form->Action("dxblbSmallPicture")->trigger();
+    const int small = pictureWidth();
+    form->Action("dxblbLargePicture")->trigger();
+    const int large = pictureWidth();
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small);
+    emit form->ResizeMenu()->aboutToShow();
+    EXPECT_TRUE(form->Action("dxblbLargePicture")->isChecked());
+    EXPECT_EQ(form->ResizeMenu()->actions().value(0)->text(), QString("Dimensions: %1 x %2").arg(large).arg(
+        [form] { TPvQjArticlePictureRec p; form->Task()->GetSelectedPicture(p); return p.Info.Height; }()));
+
+    // A picture whose full size would not fit in memory: told, nothing changed.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    form->Action("dxblbOriginalPicture")->trigger();
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(pictureWidth(), large);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("too large")) << messages[0].toStdString();
+    form->Action("dxblbOriginalPicture")->trigger();
+    EXPECT_EQ(pictureWidth(), 1600);
+
+    form->Action("acPictureAlignRight")->trigger();
+    TPvQjArticlePictureRec p;
+    ASSERT_TRUE(form->Task()->GetSelectedPicture(p));
+    bool right = false;
+    for (const auto& a : p.Info.Properties)
+        right = right || (a.Name == "align" && a.Value == "right");
+    EXPECT_TRUE(right);
 }
 
 TEST_F(EditorSpelling, MisspeltWordIsUnderlinedAndCorrectedFromThePopup)
