@@ -417,7 +417,18 @@ void TPvQjRVEditor::HookDocument()
     QTextDocument* doc = m_control->document();
     doc->documentLayout()->registerHandler(PvObjBookmark, m_objects);
     doc->documentLayout()->registerHandler(PvObjReadMore, m_objects);
-    QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this] {
+    ReportEditsOf(doc);
+}
+
+void TPvQjRVEditor::ReportEditsOf(QTextDocument* doc)
+{
+    // Underlining misspelt words re-lays paragraphs out and raises the document's change signal
+    // without an edit: only a new revision is one.
+    auto revision = std::make_shared<int>(doc->revision());
+    QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this, doc, revision] {
+        if (doc->revision() == *revision)
+            return;
+        *revision = doc->revision();
         if (m_onModified && !m_loading)
             m_onModified(m_control, 0);
     });
@@ -788,10 +799,7 @@ void TPvQjRVEditor::LoadContent(QIODevice* stream, bool editable)
         m_loading = true;
         // The control frees the document it replaces when that one is its own.
         m_control->setDocument(doc);
-        QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this] {
-            if (m_onModified && !m_loading)
-                m_onModified(m_control, 0);
-        });
+        ReportEditsOf(doc);
         m_loading = false;
         m_control->moveCursor(QTextCursor::Start);
         AttachSpelling(editable);

@@ -173,6 +173,8 @@ public:
     void IgnoreAllMisspelled(const QString& word) override;
     // Misspelt words are underlined while the entry is editable.
     void AttachSpelling(bool editable);
+    // The modified event for the document's edits.
+    void ReportEditsOf(QTextDocument* doc);
 
     void FindText(const QString& text, const TPvQjSearchOptionsRec& options) override;
     void FindNext() override;

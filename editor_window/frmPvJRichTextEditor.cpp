@@ -686,8 +686,14 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     if (m_writtenDate->property("attached").toBool())
         return;
     m_writtenDate->setProperty("attached", true);
-    connect(m_writtenDate, &QDateEdit::dateChanged, this, [this] { MarkModified(); });
-    connect(m_writtenTime, &QTimeEdit::timeChanged, this, [this] { MarkModified(); });
+    connect(m_writtenDate, &QDateEdit::dateChanged, this, [this] {
+        TitleFromEntryDate(true);
+        MarkModified();
+    });
+    connect(m_writtenTime, &QTimeEdit::timeChanged, this, [this] {
+        TitleFromEntryDate(false);
+        MarkModified();
+    });
     connect(m_timeCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_writtenTime->setEnabled(on);
         MarkModified();
@@ -1020,4 +1026,25 @@ void TfrmPvJRichTextEditor::Register()
                                               },
                                               []() -> QWidget* { return new TframSymbols(); }});
     TdmArticleManagerUtils::SetPrintServices({&TfrmPvJWizardPrintSetup::GetDefaultPrintOptions, &TfrmPvJWizardPrintSetup::ShowPrintSetup, [](const TPvJArticleTitleInfoArray& t, const TPvJPrintOptionRec& o) { return PvJThreadPrint && (PvJThreadPrint->AddBatch(t, o), true); }});
+}
+
+void TfrmPvJRichTextEditor::TitleFromEntryDate(bool dateChanged)
+{
+    if (m_loading || !dmOptions)
+        return;
+    int kind = 1;
+    bool sync = true;
+    bool withTime = false;
+    dmOptions->GetIntOption(QStringLiteral("DEF_ARTICLE_TITLE"), kind, 1);
+    dmOptions->GetBoolOption(QStringLiteral("SYNCTITLEWITHDATE"), sync, true);
+    dmOptions->GetBoolOption(QStringLiteral("USE_TIME_IN_DATE"), withTime, false);
+    // Titles made from the date follow it; a time change matters only when the title shows the time.
+    if (kind != 1 || !sync || (!dateChanged && !withTime))
+        return;
+    const QLocale locale;
+    QString text = locale.toString(m_writtenDate->date(), QLocale::ShortFormat);
+    const QTime time = m_timeCheck->isChecked() ? m_writtenTime->time() : QTime(0, 0);
+    if (withTime && time != QTime(0, 0))
+        text += u' ' + locale.toString(time, QLocale::LongFormat);
+    SetTitleText(text);
 }

@@ -170,6 +170,8 @@ private:
     void LoadArticleFields();
     void StoreArticleFields(IPvQjArticleTaskProperties& p);
     void SetTitleText(const QString& text);
+    // The title made from the entry date (and time) when the entry options say titles follow it.
+    void TitleFromEntryDate(bool dateChanged);
     void SetTitleState(pvew::TitleState state);
     void TitleChanged();
     void UpdateCaption();

@@ -13,11 +13,14 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     auto* props = new QWidget(m_infoPane);
     auto* pf = new QFormLayout(props);
     m_writtenDate = new QDateEdit(props);
+    m_writtenDate->setObjectName(QStringLiteral("deWrittenDate"));
     m_writtenDate->setCalendarPopup(true);
     m_writtenDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     pf->addRow(QStringLiteral("Written At"), m_writtenDate);
     m_timeCheck = new QCheckBox(QStringLiteral("Time:"), props);
+    m_timeCheck->setObjectName(QStringLiteral("chkTime"));
     m_writtenTime = new QTimeEdit(props);
+    m_writtenTime->setObjectName(QStringLiteral("teWrittenTime"));
     m_writtenTime->setDisplayFormat(QStringLiteral("HH:mm"));
     pf->addRow(m_timeCheck, m_writtenTime);
     m_mood = new QToolButton(props);
@@ -32,6 +35,7 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_temperature->setObjectName(QStringLiteral("seTemperature"));
     // Every value the column holds, so a stored temperature is never clipped on the way back.
     m_temperature->setRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    m_temperature->setMaximumWidth(90);
     m_unit = new QComboBox(props);
     m_unit->setObjectName(QStringLiteral("cbTemperatureUnit"));
     m_unit->addItems({QStringLiteral("°C"), QStringLiteral("°F")});

@@ -53,17 +53,24 @@ void BM_SaveContent(benchmark::State& state)
     }
 }
 
+// A fresh engine in the host with the article loaded, editable.
+pv::IntfPtr<TPvQjRVEditor> LoadedEngine(Article& a, QWidget& host)
+{
+    auto e = a.NewEngine();
+    e->SetHostWindow(&host);
+    QBuffer b(&a.content);
+    b.open(QIODevice::ReadOnly);
+    e->LoadContent(&b, true);
+    return e;
+}
+
 void BM_ReplaceAll2000(benchmark::State& state)
 {
     Article& a = TheArticle();
     for (auto _ : state) {
         state.PauseTiming();
         QWidget host;
-        auto e = a.NewEngine();
-        e->SetHostWindow(&host);
-        QBuffer b(&a.content);
-        b.open(QIODevice::ReadOnly);
-        e->LoadContent(&b, true);
+        auto e = LoadedEngine(a, host);
         int count = 0;
         e->SetOnReplaceAllDone([&](int n) { count = n; });
         TPvQjSearchOptionsRec o;
@@ -111,11 +118,7 @@ void BM_SpellCheckOnLoad(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QWidget host;
-        auto e = a.NewEngine();
-        e->SetHostWindow(&host);
-        QBuffer b(&a.content);
-        b.open(QIODevice::ReadOnly);
-        e->LoadContent(&b, true);
+        auto e = LoadedEngine(a, host);
         auto* highlighter = e->Control()->document()->findChild<TPvQjSpellHighlighter*>();
         state.ResumeTiming();
         if (highlighter)

@@ -214,6 +214,9 @@ TEST_F(EditorSpelling, MisspeltWordIsUnderlinedAndCorrectedFromThePopup)
     TfrmPvJRichTextEditor* form = LastWindow();
     ASSERT_NE(form, nullptr);
     QTextEdit* view = ActiveView(form);
+    auto* highlighter = view->document()->findChild<TPvQjSpellHighlighter*>();
+    ASSERT_NE(highlighter, nullptr);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return !highlighter->IsChecking(); }, 10000));
     QTest::keyClicks(view, "Teh boat sailed");
     const QTextBlock block = view->document()->firstBlock();
     EXPECT_TRUE(Underlined(block, "Teh")) << "checked as typed";

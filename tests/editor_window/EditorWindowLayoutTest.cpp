@@ -126,4 +126,42 @@ TEST_F(EditorWindowLayout, MaximizeEditorSpaceEscapeShowJotaraAndLinkKinds)
     EXPECT_TRUE(guard.isNull()) << "Escape closes the window";
 }
 
+TEST_F(RichTextEditorWindow, TitleFollowsTheEntryDateWhenTheOptionsSaySo)
+{
+    edwintest::OptionsOfDatabase db(file.path(), *utils);
+    struct Case {
+        int kind;
+        bool sync, withTime;
+        const char* expected; // empty: the typed title stays
+    } cases[] = {
+        {1, true, false, "date"},
+        {1, true, true, "date time"},
+        {1, false, false, ""},
+        {0, true, false, ""},
+    };
+    const QDate date(2024, 3, 9);
+    const QTime time(14, 25, 0);
+    const QLocale locale;
+    for (const Case& c : cases) {
+        db.options->SetIntOption("DEF_ARTICLE_TITLE", c.kind);
+        db.options->SetBoolOption("SYNCTITLEWITHDATE", c.sync);
+        db.options->SetBoolOption("USE_TIME_IN_DATE", c.withTime);
+        utils->NewArticle();
+        TfrmPvJRichTextEditor* form = LastWindow();
+        ASSERT_NE(form, nullptr);
+        form->TitleEdit()->setText("Typed");
+        form->findChild<QCheckBox*>("chkTime")->setChecked(true);
+        form->findChild<QTimeEdit*>("teWrittenTime")->setTime(time);
+        form->findChild<QDateEdit*>("deWrittenDate")->setDate(date);
+        const QString dateText = locale.toString(date, QLocale::ShortFormat);
+        const QString expected = QString::fromLatin1(c.expected) == "date"        ? dateText
+                                 : QString::fromLatin1(c.expected) == "date time" ? dateText + ' ' + locale.toString(time, QLocale::LongFormat)
+                                                                                  : QStringLiteral("Typed");
+        EXPECT_EQ(form->TitleEdit()->text(), expected) << c.kind << c.sync << c.withTime;
+        EXPECT_TRUE(form->IsModified());
+        answer = kMrNo;
+        form->close();
+    }
+}
+
 } // namespace

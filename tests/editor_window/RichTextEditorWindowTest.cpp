@@ -763,31 +763,7 @@ TEST_F(RichTextEditorWindow, OptionsCommandOpensTheEntryPage)
 
 namespace {
 
-// The database options of the fixture's database, as the program holds them after its sign-in;
-// the utilities act with the program's token from then on.
-struct OptionsOfDatabase {
-    OptionsOfDatabase(const QString& path, TdmArticleManagerUtils& utils)
-    {
-        EXPECT_EQ(data->SignIn(path, kNoPasswordMarker, false), 0);
-        utils.SetAuthenticateToken(data->DBAuthenticateToken);
-        options = std::make_unique<TdmOptions>(*data);
-        options->LoadOptions();
-    }
-    ~OptionsOfDatabase()
-    {
-        options.reset();
-        // The windows the fixture closes afterwards still use the session.
-        data->DatabasePath.clear();
-    }
-    bool Bool(const QString& code)
-    {
-        bool value = false;
-        options->GetBoolOption(code, value, false);
-        return value;
-    }
-    std::unique_ptr<TdmQessikDB> data = pvtest::newDataModule();
-    std::unique_ptr<TdmOptions> options;
-};
+using edwintest::OptionsOfDatabase;
 
 struct PublishCall {
     std::int32_t articleId;
