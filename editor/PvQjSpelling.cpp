@@ -34,7 +34,7 @@ bool IsApostrophe(QChar c)
 }
 
 // A slice of the idle pass stays short enough not to delay the next keystroke.
-constexpr int kSliceMilliseconds = 8;
+constexpr int kSliceMilliseconds = 5;
 
 } // namespace
 
@@ -256,11 +256,13 @@ TPvQjSpellHighlighter::TPvQjSpellHighlighter(QTextDocument* document, TPvQjSpell
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, [this] { NextSlice(); });
     connect(Speller(), &TPvQjSpeller::WordsChanged, this, [this] { CheckInSlices(); });
-    // Qt would check the whole document in one go on the next turn of the event loop; touching one
-    // paragraph now cancels that, and the slices take over.
-    if (document && document->firstBlock().isValid())
-        rehighlightBlock(document->firstBlock());
-    CheckInSlices();
+    // Qt runs its own pass over the whole document on the next turn of the event loop: it finds
+    // nothing to check, and the slices start after it.
+    m_deferred = true;
+    QTimer::singleShot(0, this, [this] {
+        m_deferred = false;
+        CheckInSlices();
+    });
 }
 
 void TPvQjSpellHighlighter::CheckInSlices()
@@ -272,6 +274,10 @@ void TPvQjSpellHighlighter::CheckInSlices()
 
 void TPvQjSpellHighlighter::FinishChecking()
 {
+    if (m_deferred) {
+        m_deferred = false;
+        CheckInSlices();
+    }
     while (m_slices.isActive())
         NextSlice();
 }
@@ -303,7 +309,7 @@ bool TPvQjSpellHighlighter::IsMisspeltFormat(const QTextCharFormat& format)
 void TPvQjSpellHighlighter::highlightBlock(const QString& text)
 {
     const TPvQjSpeller* speller = Speller();
-    if (!speller->IsAvailable())
+    if (m_deferred || !speller->IsAvailable())
         return;
     for (const auto& [start, length] : PvQjSpellWords(text))
         if (!speller->IsCorrect(text.mid(start, length)))

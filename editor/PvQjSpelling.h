@@ -89,7 +89,7 @@ public:
 
     // Starts the sliced pass over every paragraph from the first.
     void CheckInSlices();
-    bool IsChecking() const { return m_slices.isActive(); }
+    bool IsChecking() const { return m_deferred || m_slices.isActive(); }
     // Runs the remaining slices now (tests and benchmarks).
     void FinishChecking();
     // The spelling underline, shared by the views and the tests that look for it.
@@ -106,5 +106,6 @@ private:
     QPointer<TPvQjSpeller> m_speller;
     QTimer m_slices;
     int m_nextBlock = 0;
+    bool m_deferred = false;
     QTextCharFormat m_misspelt;
 };
