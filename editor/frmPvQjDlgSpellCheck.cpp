@@ -210,6 +210,9 @@ TfrmPvQjDlgThesaurus::TfrmPvQjDlgThesaurus(QWidget* parent, const QString& word,
         const auto meanings = m_speller->Meanings(edLookUp->text());
         if (row >= 0 && row < meanings.size())
             lbSynonyms->addItems(meanings[row].Synonyms);
+        // The first synonym is offered, so Replace works at once.
+        if (lbSynonyms->count() > 0)
+            lbSynonyms->setCurrentRow(0);
     });
     resize(480, 360);
     LookUp();

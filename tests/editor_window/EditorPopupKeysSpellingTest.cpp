@@ -3,6 +3,7 @@
 #include "EditorWindowFixture.h"
 
 #include "editor/PvQjSpelling.h"
+#include "editor/frmPvQjDlgSpellCheck.h"
 #include "../editor/ArticlePictureFixture.h"
 
 #include <QImageReader>
@@ -284,6 +285,29 @@ TEST_F(EditorSpelling, SpellCheckSaysWhenTheDictionaryIsMissingAndTheEditorStays
     EXPECT_TRUE(messages[0].contains("dictionary is not installed")) << messages[0].toStdString();
     QTest::keyClicks(view, " boat");
     EXPECT_EQ(view->toPlainText(), "Teh boat");
+}
+
+TEST_F(EditorSpelling, SpellCheckDialogWalksTheMisspeltWordsFromTheCaretAndWrapsOnce)
+{
+    QTextDocument doc;
+    doc.setPlainText("Teh boat met teh sea and a whale");
+    // From the caret in "met": the first stop is the second "teh", then "Teh" after wrapping.
+    TfrmPvQjDlgSpellCheck dialog(nullptr, &doc, 10, {});
+    ASSERT_TRUE(dialog.FindNext());
+    EXPECT_EQ(dialog.CurrentWord(), "teh");
+    EXPECT_EQ(dialog.edChangeTo->text(), dialog.lbSuggestions->item(0)->text());
+    dialog.edChangeTo->setText("the");
+    dialog.btnChange->click();
+    EXPECT_EQ(doc.toPlainText(), "Teh boat met the sea and a whale");
+    EXPECT_EQ(dialog.CurrentWord(), "Teh") << "wrapped to the top";
+    dialog.btnIgnoreAll->click();
+    EXPECT_TRUE(TPvQjSpeller::Instance().IsCorrect("Teh"));
+    EXPECT_EQ(messages, QStringList{"The spelling check is complete."});
+
+    TfrmPvQjDlgThesaurus lookUp(nullptr, "happy");
+    EXPECT_GT(lookUp.lbMeanings->count(), 0);
+    EXPECT_GT(lookUp.lbSynonyms->count(), 0);
+    EXPECT_FALSE(lookUp.ChosenWord().isEmpty());
 }
 
 TEST(SpellWords, WordsOfAParagraph)
