@@ -31,6 +31,13 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_weather->setObjectName(QStringLiteral("btnChangeWeather"));
     m_weather->setText(QStringLiteral("Change Weather"));
     pf->addRow(QStringLiteral("Weather"), m_weather);
+    // The entry keeps its stored mood and weather; choosing needs the article manager's mood and
+    // weather grids, which it does not offer yet.
+    for (QToolButton* b : {m_mood, m_weather}) {
+        b->setEnabled(false);
+        b->setToolTip(QStringLiteral("Not available yet: the mood and weather pictures are not installed."));
+        b->setStatusTip(b->toolTip());
+    }
     m_temperature = new QSpinBox(props);
     m_temperature->setObjectName(QStringLiteral("seTemperature"));
     // Every value the column holds, so a stored temperature is never clipped on the way back.
