@@ -1,4 +1,6 @@
 #include "editor/PvQjArticleTask.h"
+#include "editor/PvQjSpelling.h"
+#include "editor/frmPvQjDlgSpellCheck.h"
 
 #include "companion/PvLkHTMLEditor/PvLkHTMLEditorIntf.h"
 #include "companion/PvLkHTMLTask/PvLkHTMLTaskIntf.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -554,6 +557,9 @@ void TPvQjArticleTask::ActivateView(std::uint8_t view)
         if (editor->IsViewCreated(4))
             return;
         editor->CreateSourceView(Panel(4), handle, v1, v2);
+        // The source is checked with the same dictionary as the entry view.
+        if (auto* source = qobject_cast<QPlainTextEdit*>(handle))
+            new TPvQjSpellHighlighter(source->document());
         TPvQjEditorOptionsRec o;
         o.SourceEditor.Font = {};
         o.SourceEditor.Font.FontName = QStringLiteral("Courier New");
@@ -1014,17 +1020,7 @@ void TPvQjArticleTask::ApplyPictureProperties(std::uint8_t mode, TPvQjArticlePic
     const TPvQjHTMLPropertiesArray before = picture.Info.Properties;
     std::uint8_t action = 255;
     FOnEditPicture(mode, action, picture.Info);
-    TPvQjHTMLPropertiesArray kept;
-    for (const auto& a : picture.Info.Properties) {
-        const bool empty = a.Value.isEmpty() || a.Value == QLatin1String("0");
-        bool known = false;
-        for (const auto& b : before)
-            if (b.Name == a.Name)
-                known = true;
-        if (!empty || known)
-            kept.append(a);
-    }
-    picture.Info.Properties = kept;
+    picture.Info.Properties = PvQjCleanPictureAttributes(before, picture.Info.Properties);
     if (action == 0)
         InsertArticlePicture(picture, true);
     else if (action == 1)
@@ -1290,4 +1286,34 @@ void TPvQjArticleTask::DoTidyHTML(std::int32_t mode, QString& html, std::int32_t
     QString output;
     if (FTidyProcess->TidyHTML(html, level, output, options))
         html = output;
+}
+
+QPlainTextEdit* TPvQjArticleTask::SourceView() const
+{
+    if (FCurrentView != 4)
+        return nullptr;
+    QWidget* panel = Panel(4);
+    return panel ? panel->findChild<QPlainTextEdit*>() : nullptr;
+}
+
+void TPvQjArticleTask::SpellCheck()
+{
+    if (QPlainTextEdit* source = SourceView()) {
+        TfrmPvQjDlgSpellCheck::Run(source, source->document(), source->textCursor().selectionStart(),
+                                   [source](const QTextCursor& c) {
+                                       source->setTextCursor(c);
+                                       source->ensureCursorVisible();
+                                   });
+        return;
+    }
+    ActiveEditor()->SpellCheck();
+}
+
+void TPvQjArticleTask::Thesaurus()
+{
+    if (QPlainTextEdit* source = SourceView()) {
+        TfrmPvQjDlgThesaurus::Run(source, source->textCursor(), [source](const QTextCursor& c) { source->setTextCursor(c); });
+        return;
+    }
+    ActiveEditor()->Thesaurus();
 }

@@ -16,6 +16,7 @@
 
 // Process-wide: makes rich-text editors on the main thread whatever thread asks, hands out their ids,
 // detaches and releases them there.
+class QPlainTextEdit;
 class TPvJArticleTaskThreadSafe {
 public:
     // Creates the factory on the main thread on first use.
@@ -128,6 +129,8 @@ public:
 private:
     IPvQjEditor* ActiveEditor();
     QWidget* Panel(std::uint8_t view) const;
+    // The HTML source view while it is the current view, else null.
+    QPlainTextEdit* SourceView() const;
     void WireEditor(IPvQjEditor* editor);
     void SaveContent();
     // The pictures the entry holds in the store (the record's list without a store to ask).

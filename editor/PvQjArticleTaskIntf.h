@@ -390,8 +390,8 @@ struct IPvQjArticleTaskProperties : IInterface {
     M(FWD, void, IncreaseIndent, (), ())                                                                     \
     M(FWD, void, DecreaseIndent, (), ())                                                                     \
     M(OWN, void, ShowWordCount, (QWidget * owner), (owner))                                                  \
-    M(FWD, void, SpellCheck, (), ())                                                                         \
-    M(FWD, void, Thesaurus, (), ())                                                                          \
+    M(OWN, void, SpellCheck, (), ())                                                                         \
+    M(OWN, void, Thesaurus, (), ())                                                                          \
     M(FWD, void, IgnoreMisspelled, (), ())                                                                   \
     M(FWD, void, AddToDictionary, (const QString& word), (word))                                             \
     M(FWD, void, IgnoreAllMisspelled, (const QString& word), (word))                                         \

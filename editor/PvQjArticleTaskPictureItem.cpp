@@ -164,3 +164,16 @@ std::uint8_t TPvQjArticleTaskPictureItem::GetAlignment()
     }
     return 1;
 }
+
+TPvQjHTMLPropertiesArray PvQjCleanPictureAttributes(const TPvQjHTMLPropertiesArray& before,
+                                                    const TPvQjHTMLPropertiesArray& after)
+{
+    TPvQjHTMLPropertiesArray kept;
+    for (const auto& a : after) {
+        const bool empty = a.Value.isEmpty() || a.Value == QLatin1String("0");
+        const bool known = std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.Name == a.Name; });
+        if (!empty || known)
+            kept.append(a);
+    }
+    return kept;
+}

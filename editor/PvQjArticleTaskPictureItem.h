@@ -122,5 +122,10 @@ private:
     TPvQjPresetSizeInfoArray FPresetSizes;
 };
 
+// The attributes a picture keeps after its dialog: one with a value other than empty or "0" stays;
+// an empty or "0" one stays only when the list before the dialog had one of that name. Order kept.
+TPvQjHTMLPropertiesArray PvQjCleanPictureAttributes(const TPvQjHTMLPropertiesArray& before,
+                                                    const TPvQjHTMLPropertiesArray& after);
+
 // Rounds to the nearest whole number, halves to the even neighbour.
 int PvRoundHalfEven(double value);

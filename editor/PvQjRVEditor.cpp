@@ -1,4 +1,5 @@
 #include "editor/PvQjRVEditor.h"
+#include "editor/PvQjSpelling.h"
 #include "editor/PvQjRVEditorShared.h"
 #include "editor/PvQjParallel.h"
 
@@ -181,6 +182,25 @@ protected:
             if (m_engine->m_onHintEnd)
                 m_engine->m_onHintEnd();
         }
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        // A right-click acts where it points (the word to spell, the table cell), unless it falls
+        // in the selection the popup's commands are for.
+        if (e->button() == Qt::RightButton) {
+            const QTextCursor at = cursorForPosition(e->position().toPoint());
+            const QTextCursor c = textCursor();
+            if (!c.hasSelection() || at.position() < c.selectionStart() || at.position() > c.selectionEnd())
+                setTextCursor(at);
+            return;
+        }
+        QTextEdit::mousePressEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        // The window shows its own popup on the release; Qt's standard menu would come on top of it.
+        if (!m_engine->m_onContextMenuRequest)
+            QTextEdit::contextMenuEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -376,6 +396,7 @@ void TPvQjRVEditor::CreateControl()
     m_objects->IntroHide = m_introHide.isNull() ? DefaultIntroIcon(true) : m_introHide;
     m_objects->ShowBookmarks = m_showBookmarks;
     HookDocument();
+    AttachSpelling(true);
     ApplyDefaultFonts();
     QObject::connect(m_control, &QTextEdit::cursorPositionChanged, m_control, [this] { ReportCaret(); });
     QObject::connect(m_control, &QTextEdit::currentCharFormatChanged, m_control, [this](const QTextCharFormat&) {
@@ -396,7 +417,18 @@ void TPvQjRVEditor::HookDocument()
     QTextDocument* doc = m_control->document();
     doc->documentLayout()->registerHandler(PvObjBookmark, m_objects);
     doc->documentLayout()->registerHandler(PvObjReadMore, m_objects);
-    QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this] {
+    ReportEditsOf(doc);
+}
+
+void TPvQjRVEditor::ReportEditsOf(QTextDocument* doc)
+{
+    // Underlining misspelt words re-lays paragraphs out and raises the document's change signal
+    // without an edit: only a new revision is one.
+    auto revision = std::make_shared<int>(doc->revision());
+    QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this, doc, revision] {
+        if (doc->revision() == *revision)
+            return;
+        *revision = doc->revision();
         if (m_onModified && !m_loading)
             m_onModified(m_control, 0);
     });
@@ -767,12 +799,10 @@ void TPvQjRVEditor::LoadContent(QIODevice* stream, bool editable)
         m_loading = true;
         // The control frees the document it replaces when that one is its own.
         m_control->setDocument(doc);
-        QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this] {
-            if (m_onModified && !m_loading)
-                m_onModified(m_control, 0);
-        });
+        ReportEditsOf(doc);
         m_loading = false;
         m_control->moveCursor(QTextCursor::Start);
+        AttachSpelling(editable);
     });
 }
 
@@ -1142,9 +1172,10 @@ void TPvQjRVEditor::InsertFormattedText(const QString& text, const TPvQjFontInfo
 void TPvQjRVEditor::AutoCorrectWord(const QString& word, bool)
 {
     QTextCursor c = Cursor();
-    const QString before = c.block().text().left(c.positionInBlock());
-    const int space = int(before.lastIndexOf(QLatin1Char(' ')));
-    c.setPosition(c.block().position() + space + 1, QTextCursor::KeepAnchor);
+    // The whole word at the caret, wherever in it the caret stands.
+    QTextCursor found;
+    if (!c.hasSelection() && PvQjWordAt(c, found))
+        c = found;
     c.insertText(word);
     m_control->setTextCursor(c);
 }

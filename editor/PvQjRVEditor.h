@@ -166,11 +166,15 @@ public:
     void IncreaseIndent() override { ChangeIndent(24); }
     std::int32_t GetParagraphCount() override;
 
-    void SpellCheck() override {}
-    void Thesaurus() override {}
+    void SpellCheck() override;
+    void Thesaurus() override;
     void IgnoreMisspelled() override {}
-    void AddToDictionary(const QString&) override {}
-    void IgnoreAllMisspelled(const QString&) override {}
+    void AddToDictionary(const QString& word) override;
+    void IgnoreAllMisspelled(const QString& word) override;
+    // Misspelt words are underlined while the entry is editable.
+    void AttachSpelling(bool editable);
+    // The modified event for the document's edits.
+    void ReportEditsOf(QTextDocument* doc);
 
     void FindText(const QString& text, const TPvQjSearchOptionsRec& options) override;
     void FindNext() override;

@@ -1,91 +1,12 @@
-#include "editor_window/frmPvJRichTextEditor.h"
+#include "editor_window/frmPvJRichTextEditorParts.h"
 
-#include "core/dmResourceManager.h"
-#include "core/frmPvQjOptions.h"
-#include "core/ui/HourglassCursor.h"
-#include "core/ui/PvJLibDlg.h"
-#include "core/PvQjFileDataUtils.h"
-#include "core/PvQjFileStorage.h"
-#include "core/db/dmOptions.h"
-#include "editor/dmArticleManagerUtils.h"
-#include "core/PvJSearchManager.h"
-#include "editor_window/PvJEditorPluginHost.h"
-#include "editor_window/PvJFormatGlyphs.h"
-#include "editor_window/PvJFormMessages.h"
-#include "editor_window/PvJTableSizeGrid.h"
-#include "editor_window/PvJThreadPrint.h"
-#include "editor_window/PvdxColorPicker.h"
-#include "editor_window/framEmoticonGrid.h"
-#include "editor_window/framRecentArticle.h"
-#include "editor_window/framSearchBrowser.h"
-#include "editor_window/framWebSearchTextBox.h"
-#include "editor_window/framSymbols.h"
-#include "editor_window/frmPvJDlgFindReplace.h"
-#include "editor_window/frmPvJDlgHyperlinkEditor.h"
-#include "editor_window/frmPvJDlgInsertBookmark.h"
-#include "editor_window/frmPvJWizardInsertVideo.h"
-#include "editor_window/frmPvJWizardPrintSetup.h"
-#include "platform/DateTime.h"
-#include "platform/Exception.h"
-#include "photos/frmPvJWizardInsertAlbumPicture.h"
-#include "core/controls/PvcxPopupEdit.h"
-#include "publishing/PvJBlogTemplateDownload.h"
-#include "publishing/framArticleCategory.h"
-#include "publishing/framArticleWPPageProperties.h"
-#include "publishing/framBlogArchive.h"
-#include "publishing/framSelectBlogListTree.h"
-#include "publishing/framMyComment.h"
-#include "publishing/framVisitorComment.h"
-#include "platform/widgets/CommandBar.h"
-#include "task_hub/PvLkPublishBlogComplete.h"
+#include "editor/PvQjArticleTaskPictureItem.h"
+#include "editor/frmPvJDlgPictureProperties.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QCheckBox>
-#include <QChildEvent>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QFileDialog>
-#include <QFontDatabase>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QImageReader>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScopedValueRollback>
-#include <QSpinBox>
-#include <QSplitter>
-#include <QStackedWidget>
-#include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTimeEdit>
-#include <QToolBox>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QWidgetAction>
-#include <algorithm>
-#include <memory>
+#include <QCursor>
+#include <QTextEdit>
 
 namespace {
-
-constexpr double kNoTime = pv::kDateTimeNotSet;
-
-// Loading and code changes must not mark the entry modified.
-using LoadingScope = QScopedValueRollback<bool>;
-
-QString ErrorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 // Hands the program's notifications to the window and lets them go on to its other handlers.
 class EditorFormMessageFilter : public QObject {
@@ -106,17 +27,6 @@ private:
 };
 
 } // namespace
-
-template <typename F> void TfrmPvJRichTextEditor::Run(F&& f)
-{
-    if (!m_task)
-        return;
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
-    }
-}
 
 TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(parent)
 {
@@ -220,6 +130,8 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
 
 TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
 {
+    if (m_task)
+        StoreLayout();
     ReleaseSharedPickers();
     m_destroying = true;
     // The template tree and box go with the child widgets: detach their handlers first.
@@ -235,564 +147,6 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         m_plugins->UnloadPlugins();
 }
 
-void TfrmPvJRichTextEditor::BuildInformationPane()
-{
-    m_infoPane = new QToolBox(m_split);
-    m_infoPane->setObjectName(QStringLiteral("nbInformation"));
-    m_infoPane->setMinimumWidth(200);
-
-    // "Properties" (7)
-    auto* props = new QWidget(m_infoPane);
-    auto* pf = new QFormLayout(props);
-    m_writtenDate = new QDateEdit(props);
-    m_writtenDate->setCalendarPopup(true);
-    m_writtenDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    pf->addRow(QStringLiteral("Written At"), m_writtenDate);
-    m_timeCheck = new QCheckBox(QStringLiteral("Time:"), props);
-    m_writtenTime = new QTimeEdit(props);
-    m_writtenTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    pf->addRow(m_timeCheck, m_writtenTime);
-    m_mood = new QToolButton(props);
-    m_mood->setObjectName(QStringLiteral("btnChangeMood"));
-    m_mood->setText(QStringLiteral("Change Mood"));
-    pf->addRow(QStringLiteral("I am feeling:"), m_mood);
-    m_weather = new QToolButton(props);
-    m_weather->setObjectName(QStringLiteral("btnChangeWeather"));
-    m_weather->setText(QStringLiteral("Change Weather"));
-    pf->addRow(QStringLiteral("Weather"), m_weather);
-    m_temperature = new QSpinBox(props);
-    m_temperature->setObjectName(QStringLiteral("seTemperature"));
-    m_temperature->setRange(-100, 100);
-    m_unit = new QComboBox(props);
-    m_unit->setObjectName(QStringLiteral("cbTemperatureUnit"));
-    m_unit->addItems({QStringLiteral("°C"), QStringLiteral("°F")});
-    auto* tempRow = new QHBoxLayout;
-    tempRow->addWidget(m_temperature);
-    tempRow->addWidget(m_unit);
-    pf->addRow(QString(), tempRow);
-    m_infoPane->addItem(props, QStringLiteral("Properties"));
-
-    // "Tag" (1)
-    auto* tagPage = new QWidget(m_infoPane);
-    auto* tl = new QVBoxLayout(tagPage);
-    // A box and its add button over the list of tags, then the entry's own categories.
-    auto nameList = [this, tagPage, tl](QLineEdit*& entry, QListWidget*& list, const char* entryName,
-                                        const char* listName, const QString& button, const QString& what) {
-        auto* row = new QHBoxLayout;
-        entry = new QLineEdit(tagPage);
-        entry->setObjectName(QString::fromLatin1(entryName));
-        auto* add = new QPushButton(button, tagPage);
-        add->setObjectName(QStringLiteral("btn") + QString::fromLatin1(entryName).mid(2));
-        row->addWidget(entry, 1);
-        row->addWidget(add);
-        tl->addLayout(row);
-        list = new QListWidget(tagPage);
-        list->setObjectName(QString::fromLatin1(listName));
-        tl->addWidget(list, 1);
-        list->installEventFilter(this);
-        QLineEdit* box = entry;
-        QListWidget* names = list;
-        auto addName = [this, box, names, what] { AddNameFromEntry(box, names, what); };
-        connect(add, &QPushButton::clicked, this, addName);
-        connect(entry, &QLineEdit::returnPressed, this, addName);
-    };
-    nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
-    m_categoryFrame = new TframArticleCategory(tagPage);
-    tl->addWidget(m_categoryFrame, 1);
-    m_categoryFrame->OnChange = [this] { MarkModified(); };
-    m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
-
-    // "Post Properties" (5)
-    auto* post = new QWidget(m_infoPane);
-    auto* ppf = new QFormLayout(post);
-    m_excerpt = new QPlainTextEdit(post);
-    ppf->addRow(QStringLiteral("Excerpt:"), m_excerpt);
-    m_pubCheck = new QCheckBox(QStringLiteral("Set Publication Time"), post);
-    ppf->addRow(m_pubCheck);
-    m_pubDate = new QDateEdit(post);
-    m_pubDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_pubDate->setMinimumDate(QDate(1899, 12, 30));
-    ppf->addRow(QStringLiteral("Date:"), m_pubDate);
-    m_pubTime = new QTimeEdit(post);
-    m_pubTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    ppf->addRow(QStringLiteral("Time:"), m_pubTime);
-    m_infoPane->addItem(post, QStringLiteral("Post Properties"));
-
-    // "Attachment" (8): the frame of the attachment subsystem is not placed here yet.
-    auto* attachment = new QLabel(QStringLiteral("No attached picture"), m_infoPane);
-    m_infoPane->addItem(attachment, QStringLiteral("Attachment"));
-
-    // "Web Jotara Archive" (4)
-    m_archive = new TframBlogArchive(m_infoPane);
-    m_archive->OnPublishRequest = [this](int kind, std::int32_t blogListId) {
-        if (kind == 0)
-            ShareArticle(false, 0);
-        else if (AskYesNo(QStringLiteral("Are you sure you want to publish this draft entry?"), this) == kMrYes)
-            ShareArticle(true, blogListId);
-    };
-    m_infoPane->addItem(m_archive, QStringLiteral("Web Jotara Archive"));
-
-    // "Comment" (3): the "My Comment" and "Visitor Comment" pages.
-    auto* comment = new QTabWidget(m_infoPane);
-    comment->setObjectName(QStringLiteral("pcComment"));
-    m_myComment = new TframMyComment(comment);
-    m_visitorComment = new TframVisitorComment(comment);
-    comment->addTab(m_myComment, QStringLiteral("My Comment"));
-    comment->addTab(m_visitorComment, QStringLiteral("Visitor Comment"));
-    m_infoPane->addItem(comment, QStringLiteral("Comment"));
-
-    // "WordPress" (6): "General" and "Page Properties"
-    auto* wpPages = new QTabWidget(m_infoPane);
-    wpPages->setObjectName(QStringLiteral("pcWordPress"));
-    auto* wp = new QWidget(wpPages);
-    auto* wf = new QFormLayout(wp);
-    m_postPassword = new QLineEdit(wp);
-    m_postPassword->setEchoMode(QLineEdit::Password);
-    wf->addRow(QStringLiteral("Password"), m_postPassword);
-    m_slug = new QLineEdit(wp);
-    m_slug->setObjectName(QStringLiteral("edSlug"));
-    wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
-    wpPages->addTab(wp, QStringLiteral("General"));
-    wpPages->addTab(new TframArticleWPPageProperties(wpPages), QStringLiteral("Page Properties"));
-    m_infoPane->addItem(wpPages, QStringLiteral("WordPress"));
-
-    static const int tags[] = {7, 1, 5, 8, 4, 3, 6};
-    for (int i = 0; i < m_infoPane->count(); ++i)
-        m_infoPane->widget(i)->setProperty("groupTag", tags[i]);
-    // Hidden after binding; the controls still load and save.
-    for (int i : {2, 5, 6})
-        m_infoPane->setItemEnabled(i, false);
-
-    m_split->addWidget(m_infoPane);
-}
-
-QAction* TfrmPvJRichTextEditor::MakeAction(const QString& name, const QString& caption, int command)
-{
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    action->setProperty("command", command);
-    m_actions.insert(name, action);
-    if (command > 0)
-        m_numbered[command].append(action);
-    return action;
-}
-
-QAction* TfrmPvJRichTextEditor::Action(const QString& objectName) const
-{
-    return m_actions.value(objectName);
-}
-
-void TfrmPvJRichTextEditor::BuildCommandBar()
-{
-    using Op = void (IPvQjArticleTaskUI::*)();
-    auto forward = [this](const QString& name, const QString& caption, int command, Op op) {
-        QAction* a = MakeAction(name, caption, command);
-        connect(a, &QAction::triggered, this, [this, op] { Run([&] { ((*m_task).*op)(); }); });
-        return a;
-    };
-    using SetOp = void (IPvQjArticleTaskUI::*)(bool);
-    auto toggle = [this](const QString& name, const QString& caption, int command, SetOp op) {
-        QAction* a = MakeAction(name, caption, command);
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, op](bool on) { Run([&] { ((*m_task).*op)(on); }); });
-        return a;
-    };
-
-    QAction* save = MakeAction(QStringLiteral("acSave"), QStringLiteral("Save"), 0);
-    save->setShortcut(QKeySequence::Save);
-    save->setEnabled(false);
-    connect(save, &QAction::triggered, this, [this] { SaveArticle(); });
-    QAction* undo = forward(QStringLiteral("acUndo"), QStringLiteral("Undo"), 0, &IPvQjArticleTaskUI::Undo);
-    QAction* redo = forward(QStringLiteral("acRedo"), QStringLiteral("Redo"), 0, &IPvQjArticleTaskUI::Redo);
-    QAction* newEntry = MakeAction(QStringLiteral("acNewArticle"), QStringLiteral("New Entry"), 0);
-    connect(newEntry, &QAction::triggered, this, [this] {
-        if (dmArticleManagerUtils)
-            Run([] { dmArticleManagerUtils->NewArticle(); });
-    });
-    QAction* close = MakeAction(QStringLiteral("acCloseEditor"), QStringLiteral("Close"), 0);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    QAction* infoPane = MakeAction(QStringLiteral("acInfoBarShowHide"), QStringLiteral("Hide Information Pane"), 0);
-    connect(infoPane, &QAction::triggered, this, [this, infoPane] {
-        const bool show = !m_infoPane->isVisible();
-        m_infoPane->setVisible(show);
-        infoPane->setText(show ? QStringLiteral("Hide Information Pane") : QStringLiteral("Show Information Pane"));
-    });
-    QAction* ribbon = MakeAction(QStringLiteral("acRibbonShowHide"), QStringLiteral("Minimize the Ribbon"), 0);
-    connect(ribbon, &QAction::triggered, this, [this] { m_bar->setMinimized(!m_bar->isMinimized()); });
-    connect(m_bar, &pv::CommandBar::minimizedChanged, this, [ribbon](bool minimized) {
-        ribbon->setText(minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon"));
-    });
-    QAction* options = MakeAction(QStringLiteral("acArticleOption"), QStringLiteral("Options"), 0);
-    connect(options, &QAction::triggered, this, [this] {
-        m_bar->hideBackstage();
-        // The "My Jotara" page, which holds the entry and editor pages.
-        TfrmPvQjOptions dialog(this);
-        dialog.ShowOptionsPage(2, 0);
-    });
-    QAction* importAction = MakeAction(QStringLiteral("acImport"), QStringLiteral("Import"), 0);
-    connect(importAction, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        QString filter;
-        m_task->GetImportFileFilter(filter);
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Import"), QString(), pvew::QtFileFilter(filter));
-        if (!file.isEmpty())
-            ImportFrom(file);
-    });
-    QAction* exportAction = MakeAction(QStringLiteral("acExport"), QStringLiteral("Export"), 0);
-    connect(exportAction, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        QString filter;
-        m_task->GetExportFileFilter(filter);
-        const QString qtFilter = pvew::QtFileFilter(filter);
-        QString chosen;
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(), qtFilter, &chosen);
-        if (!file.isEmpty())
-            ExportTo(file, qtFilter.split(QStringLiteral(";;")).indexOf(chosen) + 1);
-    });
-
-    // Clipboard and selection
-    QAction* paste = forward(QStringLiteral("acPaste"), QStringLiteral("Paste"), 6, &IPvQjArticleTaskUI::Paste);
-    QAction* cut = forward(QStringLiteral("acCut"), QStringLiteral("Cut"), 4, &IPvQjArticleTaskUI::Cut);
-    QAction* copy = MakeAction(QStringLiteral("acCopy"), QStringLiteral("Copy"), 5);
-    connect(copy, &QAction::triggered, this, [this] {
-        // A search tab copies from its browser.
-        if (auto* browser = qobject_cast<TframSearchBrowser*>(m_pages->currentWidget()))
-            browser->CopySelection();
-        else
-            Run([&] { m_task->Copy(); });
-    });
-    QAction* selectAll = forward(QStringLiteral("acSelectAll"), QStringLiteral("Select All"), 41,
-                                 &IPvQjArticleTaskUI::SelectAll);
-    // Character formatting
-    QAction* bold = toggle(QStringLiteral("acBold"), QStringLiteral("Bold"), 15, &IPvQjArticleTaskUI::SetBold);
-    QAction* italic = toggle(QStringLiteral("acItalic"), QStringLiteral("Italic"), 16, &IPvQjArticleTaskUI::SetItalic);
-    QAction* underline =
-        toggle(QStringLiteral("acUnderline"), QStringLiteral("Underline"), 17, &IPvQjArticleTaskUI::SetUnderline);
-    QAction* strike =
-        toggle(QStringLiteral("acStrikeOut"), QStringLiteral("Strike Out"), 18, &IPvQjArticleTaskUI::SetStrikeOut);
-    QAction* sub = toggle(QStringLiteral("acSubScript"), QStringLiteral("Sub Script"), 20, &IPvQjArticleTaskUI::SetSubscript);
-    QAction* super =
-        toggle(QStringLiteral("acSuperScript"), QStringLiteral("Super Script"), 19, &IPvQjArticleTaskUI::SetSuperscript);
-    QAction* allCaps = MakeAction(QStringLiteral("acAllCaps"), QStringLiteral("All Caps"), 7);
-    connect(allCaps, &QAction::triggered, this, [this] { Run([&] { m_task->SetAllCaps(true); }); });
-    QAction* grow = forward(QStringLiteral("acIncreaseSize"), QStringLiteral("Increase Size"), 13,
-                            &IPvQjArticleTaskUI::IncreaseFontSize);
-    QAction* shrink = forward(QStringLiteral("acDecreaseSize"), QStringLiteral("Decrease Size"), 14,
-                              &IPvQjArticleTaskUI::DecreaseFontSize);
-    QAction* clear = forward(QStringLiteral("acClearFormatting"), QStringLiteral("Clear Formatting"), 12,
-                             &IPvQjArticleTaskUI::ClearFormatting);
-    // Paragraph
-    QAction* bullets = forward(QStringLiteral("acBullet"), QStringLiteral("Bullets"), 33, &IPvQjArticleTaskUI::ToggleBullets);
-    bullets->setCheckable(true);
-    QAction* numbering =
-        forward(QStringLiteral("acNumbering"), QStringLiteral("Numbering"), 34, &IPvQjArticleTaskUI::ToggleNumbering);
-    numbering->setCheckable(true);
-    QAction* indentLess = forward(QStringLiteral("acDecreaseIndent"), QStringLiteral("Decrease Indent"), 36,
-                                  &IPvQjArticleTaskUI::DecreaseIndent);
-    QAction* indentMore = forward(QStringLiteral("acIncreaseIndent"), QStringLiteral("Increase Indent"), 35,
-                                  &IPvQjArticleTaskUI::IncreaseIndent);
-    QAction* alignLeft = forward(QStringLiteral("acAlignLeft"), QStringLiteral("Align Left"), 28, &IPvQjArticleTaskUI::AlignLeft);
-    QAction* alignCenter =
-        forward(QStringLiteral("acAlignCenter"), QStringLiteral("Align Center"), 29, &IPvQjArticleTaskUI::AlignCenter);
-    QAction* alignRight =
-        forward(QStringLiteral("acAlignRight"), QStringLiteral("Align Right"), 30, &IPvQjArticleTaskUI::AlignRight);
-    QAction* justify = forward(QStringLiteral("acAlignJustify"), QStringLiteral("Align Justify"), 31, &IPvQjArticleTaskUI::Justify);
-    for (QAction* a : {alignLeft, alignCenter, alignRight, justify})
-        a->setCheckable(true);
-    // Insert
-    QAction* pageBreak =
-        forward(QStringLiteral("acPageBreak"), QStringLiteral("Page Break"), 25, &IPvQjArticleTaskUI::InsertPageBreak);
-    QAction* line = forward(QStringLiteral("acHorizontalLine"), QStringLiteral("Horizontal Line"), 24,
-                            &IPvQjArticleTaskUI::InsertHorizontalLine);
-    QAction* table = forward(QStringLiteral("acShowTableDialog"), QStringLiteral("Table"), 27,
-                             &IPvQjArticleTaskUI::ShowInsertTableDialog);
-    QAction* date = forward(QStringLiteral("acDate"), QStringLiteral("Date"), 21, &IPvQjArticleTaskUI::InsertDate);
-    QAction* time = forward(QStringLiteral("acTime"), QStringLiteral("Time"), 22, &IPvQjArticleTaskUI::InsertTime);
-    QAction* dateTime =
-        forward(QStringLiteral("acDateTime"), QStringLiteral("Date Time"), 23, &IPvQjArticleTaskUI::InsertDateTime);
-    QAction* hyperlink = MakeAction(QStringLiteral("acHyperlink"), QStringLiteral("Hyperlink"), 43);
-    connect(hyperlink, &QAction::triggered, this, [this] { Run([&] { m_task->EditHyperlink(255); }); });
-    QAction* picture = MakeAction(QStringLiteral("acPicture"), QStringLiteral("Picture"), 44);
-    connect(picture, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        // The user's default source, or the wizard's first page.
-        InsertPictureFrom(m_insertPictureAction);
-    });
-    // The picture button's menu: the default insert-picture action, shared by every editor window.
-    QMenu* pictureMenu = MakeDropDown(QStringLiteral("acPicture"));
-    QMenu* pictureDefaults = pictureMenu->addMenu(QStringLiteral("Default Insert Picture Action"));
-    pictureDefaults->setObjectName(QStringLiteral("pmDefaultInsertPicture"));
-    m_insertPictureDefaults = new QActionGroup(this);
-    static const std::pair<const char*, std::uint8_t> pictureDefaultCodes[] = {
-        {"From File", 1}, {"From Web", 2}, {"From Photo Tag", 5}, {"From Web Album", 4}, {"Show Insert Picture Wizard", 0}};
-    for (const auto& [caption, code] : pictureDefaultCodes) {
-        QAction* a = pictureDefaults->addAction(QString::fromLatin1(caption));
-        a->setCheckable(true);
-        a->setData(code);
-        m_insertPictureDefaults->addAction(a);
-        connect(a, &QAction::triggered, this, [this, code = code] { SetDefaultInsertPictureAction(code); });
-    }
-    if (PvQjFileStorage)
-        m_insertPictureAction =
-            pvew::InsertPictureActionOf(TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetDefaultInsertPicAction());
-    QAction* fontColor = MakeAction(QStringLiteral("acChangeFontColor"), QStringLiteral("Font Color"), 8);
-    QAction* highlight = MakeAction(QStringLiteral("acChangeHighlight"), QStringLiteral("Highlight Text"), 9);
-    QAction* fill = MakeAction(QStringLiteral("acFillColor"), QStringLiteral("Fill Color"), 32);
-    connect(fontColor, &QAction::triggered, this, [this] { ApplyColor(0); });
-    connect(highlight, &QAction::triggered, this, [this] { ApplyColor(1); });
-    connect(fill, &QAction::triggered, this, [this] { ApplyColor(2); });
-    // These buttons only open their drop-downs.
-    QAction* tableGrid = MakeAction(QStringLiteral("acTable"), QStringLiteral("Table"), 27);
-    QAction* symbols = MakeAction(QStringLiteral("acSymbols"), QStringLiteral("Symbols"), 26);
-    QAction* emoticon = MakeAction(QStringLiteral("acEmoticon"), QStringLiteral("Emoticon"), 45);
-    QAction* video = MakeAction(QStringLiteral("acVideo"), QStringLiteral("Video"), 48);
-    connect(video, &QAction::triggered, this, [this] {
-        if (InsertVideo())
-            Run([&] { m_task->RefreshView(); });
-    });
-    QMenu* tableMenu = MakeDropDown(QStringLiteral("acTable"));
-    m_tableGrid = new TPvJTableSizeGrid(tableMenu);
-    pv::addGallery(tableMenu, m_tableGrid);
-    tableMenu->addAction(table);
-    connect(tableMenu, &QMenu::aboutToShow, m_tableGrid, &TPvJTableSizeGrid::Reset);
-    m_tableGrid->OnInsert = [this, tableMenu](int rows, int columns) {
-        tableMenu->close();
-        Run([&] {
-            m_task->InsertTable(rows, columns);
-            m_task->RefreshView();
-        });
-    };
-    QMenu* emoticonMenu = MakeDropDown(QStringLiteral("acEmoticon"));
-    m_emoticonHolder = new QWidget(emoticonMenu);
-    m_emoticonHolder->setLayout(new QVBoxLayout);
-    m_emoticonHolder->layout()->setContentsMargins(2, 2, 2, 2);
-    pv::addGallery(emoticonMenu, m_emoticonHolder);
-    connect(emoticonMenu, &QMenu::aboutToShow, this, [this] { PlaceEmoticonPickers(); });
-    QMenu* symbolMenu = MakeDropDown(QStringLiteral("acSymbols"));
-    m_symbolHolder = new QWidget(symbolMenu);
-    m_symbolHolder->setLayout(new QVBoxLayout);
-    m_symbolHolder->layout()->setContentsMargins(2, 2, 2, 2);
-    pv::addGallery(symbolMenu, m_symbolHolder);
-    connect(symbolMenu, &QMenu::aboutToShow, this, [this] { PlaceSymbolPicker(); });
-    BuildColorPickers();
-    // Review
-    QAction* spell = forward(QStringLiteral("acSpellCheck"), QStringLiteral("Spell Check"), 37, &IPvQjArticleTaskUI::SpellCheck);
-    QAction* thesaurus = forward(QStringLiteral("acThesaurus"), QStringLiteral("Thesaurus"), 38, &IPvQjArticleTaskUI::Thesaurus);
-    QAction* find = MakeAction(QStringLiteral("acFind"), QStringLiteral("Find"), 39);
-    find->setShortcut(QKeySequence::Find);
-    connect(find, &QAction::triggered, this, [this] { FindDialog()->ShowFind(); });
-    QAction* replace = MakeAction(QStringLiteral("acReplace"), QStringLiteral("Replace"), 40);
-    replace->setShortcut(QKeySequence::Replace);
-    connect(replace, &QAction::triggered, this, [this] { FindDialog()->ShowReplace(); });
-    QAction* bookmark = MakeAction(QStringLiteral("acBookmark"), QStringLiteral("Bookmark"), 46);
-    connect(bookmark, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        Run([&] {
-            TfrmPvJDlgInsertBookmark dialog(this);
-            dialog.Execute(m_task);
-            m_task->RefreshView();
-        });
-    });
-    // Sharing and printing
-    QAction* publish = MakeAction(QStringLiteral("acPublish"), QStringLiteral("Share"), 0);
-    connect(publish, &QAction::triggered, this, [this] { ShareArticle(false, 0); });
-    QAction* print = MakeAction(QStringLiteral("acPrint"), QStringLiteral("Print"), 0);
-    connect(print, &QAction::triggered, this, [this] { PrintArticle(false); });
-    QAction* quickPrint = MakeAction(QStringLiteral("acQuickPrint"), QStringLiteral("Quick Print"), 0);
-    quickPrint->setToolTip(QStringLiteral("Print the entry with the last print settings"));
-    connect(quickPrint, &QAction::triggered, this, [this] { PrintArticle(true); });
-    QAction* printPreview = MakeAction(QStringLiteral("acPrintPreview"), QStringLiteral("Print Preview"), 0);
-    connect(printPreview, &QAction::triggered, this, [this] {
-        m_bar->hideBackstage();
-        ActivateEditMode(2);
-    });
-    QAction* words = MakeAction(QStringLiteral("acWordCount"), QStringLiteral("Word Count"), 0);
-    connect(words, &QAction::triggered, this, [this] { ShowWordCount(); });
-    QAction* draft = MakeAction(QStringLiteral("acDraft"), QStringLiteral("Draft"), 0);
-    draft->setCheckable(true);
-    connect(draft, &QAction::toggled, this, [this] { MarkModified(); });
-    QAction* lock = MakeAction(QStringLiteral("acLock"), QStringLiteral("Lock"), 0);
-    lock->setCheckable(true);
-    connect(lock, &QAction::toggled, this, [this] { MarkModified(); });
-
-    // Font boxes
-    m_fontName = new QComboBox(this);
-    m_fontName->setObjectName(QStringLiteral("cbFontName"));
-    m_fontName->setMinimumWidth(140);
-    m_fontSize = new QComboBox(this);
-    m_fontSize->setObjectName(QStringLiteral("cbFontSize"));
-    m_fontSize->setEditable(true);
-    connect(m_fontName, &QComboBox::textActivated, this, [this](const QString& name) {
-        if (m_loading || !m_task)
-            return;
-        Run([&] { m_task->SetFontName(name == QStringLiteral("(Default)") ? QString() : name); });
-    });
-    connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
-        if (m_loading || !m_task)
-            return;
-        int size = 0;
-        if (!pvew::FontSizeOf(text, size)) {
-            ShowWarningMessage(pvew::kFontSizeRangeMessage, this);
-            Run([&] { m_task->RefreshTextStyleState(); });
-            return;
-        }
-        Run([&] {
-            if (size == 0)
-                m_task->RefreshTextStyleState(); // empty: show the selection's size again
-            else
-                m_task->SetFontSize(size);
-            m_task->RefreshView();
-        });
-    });
-
-    // Preview zoom and pages
-    m_zoomBox = new QComboBox(this);
-    m_zoomBox->setObjectName(QStringLiteral("cbZoom"));
-    m_zoomBox->setEditable(true);
-    m_zoomBox->addItems({QStringLiteral("200%"), QStringLiteral("150%"), QStringLiteral("100%"), QStringLiteral("75%"),
-                         QStringLiteral("50%"), QStringLiteral("25%"), QStringLiteral("10%"), QStringLiteral("Page Width"),
-                         QStringLiteral("Full Page")});
-    m_zoomBox->setCurrentText(m_zoom.Text());
-    connect(m_zoomBox, &QComboBox::textActivated, this, [this](const QString& text) { ApplyZoomText(text); });
-    m_pageBox = new QSpinBox(this);
-    m_pageBox->setObjectName(QStringLiteral("sePage"));
-    m_pageBox->setMinimum(1);
-    QAction* first = MakeAction(QStringLiteral("acPreviewFirst"), QStringLiteral("First"), 0);
-    QAction* previous = MakeAction(QStringLiteral("acPreviewPrevious"), QStringLiteral("Previous"), 0);
-    QAction* next = MakeAction(QStringLiteral("acPreviewNext"), QStringLiteral("Next"), 0);
-    QAction* last = MakeAction(QStringLiteral("acPreviewLast"), QStringLiteral("Last"), 0);
-    auto go = [this](std::uint8_t code) {
-        Run([&] { m_task->PreviewGoToPage(code, m_pageBox->value()); });
-    };
-    connect(first, &QAction::triggered, this, [go] { go(0); });
-    connect(last, &QAction::triggered, this, [go] { go(1); });
-    connect(next, &QAction::triggered, this, [go] { go(2); });
-    connect(previous, &QAction::triggered, this, [go] { go(3); });
-    connect(m_pageBox, &QSpinBox::editingFinished, this, [go] { go(4); });
-
-    // The bar
-    m_bar->fileButton()->setText(QStringLiteral("File"));
-    pv::Backstage* backstage = m_bar->backstage();
-    backstage->addCommand(newEntry);
-    m_recent = new TframRecentArticle(backstage);
-    backstage->addPane(QStringLiteral("Recent"), m_recent);
-    backstage->addCommand(save);
-    backstage->addCommand(exportAction);
-    backstage->addCommand(importAction);
-    // Printing is reached from here too: an entry without a print-preview mode has no Preview tab.
-    backstage->addCommand(print);
-    backstage->addCommand(quickPrint);
-    backstage->addCommand(printPreview);
-    backstage->addCommand(infoPane);
-    backstage->addCommand(options);
-    backstage->addCommand(close);
-    for (QAction* a : {save, publish, undo, redo, newEntry, options, infoPane, ribbon})
-        m_bar->addQuickAccess(a);
-
-    pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
-    home->addGroup(QStringLiteral("Entry"))->addLargeButton(save);
-    home->addGroup(QStringLiteral("Web Jotara"))->addLargeButton(publish);
-    pv::CommandBarGroup* clip = home->addGroup(QStringLiteral("Clipboard"));
-    clip->addLargeButton(paste);
-    clip->addSmallButton(cut);
-    clip->addSmallButton(copy);
-    // Icon buttons, the captions in their tips: with captions the group alone would be wider than a
-    // 1280-pixel screen.
-    for (QAction* a : {grow, shrink, clear, allCaps, bullets, numbering, indentLess, indentMore, bold, italic, underline,
-                       strike, sub, super, alignLeft, alignCenter, alignRight, justify})
-        a->setIcon(PvJFormatGlyph(a->objectName()));
-    pv::CommandBarGroup* format = home->addGroup(QStringLiteral("Format"));
-    format->addBox(m_fontName);
-    format->addBox(m_fontSize);
-    for (QAction* a : {grow, shrink, clear, allCaps})
-        format->addSmallButton(a, false);
-    for (QAction* a : {bullets, numbering})
-        format->addCheckButton(a);
-    format->addSmallButton(indentLess, false);
-    format->addSmallButton(indentMore, false);
-    for (QAction* a : {bold, italic, underline, strike, sub, super})
-        format->addCheckButton(a);
-    format->addSplitButton(highlight, DropDown(QStringLiteral("acChangeHighlight")), false);
-    format->addSplitButton(fontColor, DropDown(QStringLiteral("acChangeFontColor")), false);
-    format->addSplitButton(fill, DropDown(QStringLiteral("acFillColor")), false);
-    for (QAction* a : {alignLeft, alignCenter, alignRight, justify})
-        format->addCheckButton(a);
-    for (QToolButton* button : format->buttons())
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    pv::CommandBarGroup* homeInsert = home->addGroup(QStringLiteral("Insert"));
-    homeInsert->addSplitButton(picture, pictureMenu);
-    homeInsert->addDropDownButton(emoticon, emoticonMenu);
-    homeInsert->addLargeButton(video);
-    homeInsert->addLargeButton(hyperlink);
-
-    pv::CommandBarTab* insert = m_bar->addTab(QStringLiteral("Insert"));
-    pv::CommandBarGroup* pagesGroup = insert->addGroup(QStringLiteral("Pages"));
-    pagesGroup->addLargeButton(pageBreak);
-    pagesGroup->addLargeButton(line);
-    insert->addGroup(QStringLiteral("Table"))->addDropDownButton(tableGrid, tableMenu);
-    pv::CommandBarGroup* pictures = insert->addGroup(QStringLiteral("Picture and Video"));
-    pictures->addSplitButton(picture, pictureMenu);
-    pictures->addDropDownButton(emoticon, emoticonMenu);
-    pictures->addLargeButton(video);
-    pv::CommandBarGroup* links = insert->addGroup(QStringLiteral("Links"));
-    links->addLargeButton(hyperlink);
-    links->addLargeButton(bookmark);
-    pv::CommandBarGroup* text = insert->addGroup(QStringLiteral("Text"));
-    for (QAction* a : {date, dateTime, time})
-        text->addSmallButton(a);
-    insert->addGroup(QStringLiteral("Symbols"))->addDropDownButton(symbols, symbolMenu);
-
-    pv::CommandBarTab* review = m_bar->addTab(QStringLiteral("Review"));
-    pv::CommandBarGroup* proofing = review->addGroup(QStringLiteral("Proofing"));
-    for (QAction* a : {spell, thesaurus, words})
-        proofing->addLargeButton(a);
-    pv::CommandBarGroup* status = review->addGroup(QStringLiteral("Status"));
-    status->addCheckButton(draft, true);
-    status->addCheckButton(lock, true);
-    status->setVisible(false);
-    pv::CommandBarGroup* editing = review->addGroup(QStringLiteral("Editing"));
-    for (QAction* a : {find, replace, selectAll})
-        editing->addSmallButton(a);
-
-    // Plug-in functions: the tab for HTML entries and the picture context's group, each filled when
-    // its tab is first shown.
-    m_pluginTab = m_bar->addTab(QStringLiteral("Plugin"));
-    QAction* pluginOptions = MakeAction(QStringLiteral("acPluginOptions"), QStringLiteral("Options"), 0);
-    connect(pluginOptions, &QAction::triggered, this, [this] {
-        TfrmPvQjOptions dialog(this);
-        dialog.ShowOptionsPage(19, 0);
-    });
-    m_pluginTab->addGroup(QStringLiteral("Manage"))->addLargeButton(pluginOptions);
-    m_pluginInsert = m_pluginTab->addGroup(QStringLiteral("Insert "));
-    m_pluginFormat = m_pluginTab->addGroup(QStringLiteral("Format "));
-    m_pictureTab = m_bar->addContextTab(QStringLiteral("Format"), QStringLiteral("Picture Tools"), QColor(0x70, 0xad, 0x47));
-    m_pluginPicture = m_pictureTab->addGroup(QStringLiteral("Picture Plugin"));
-    for (pv::CommandBarGroup* g : {m_pluginInsert, m_pluginFormat, m_pluginPicture})
-        g->setVisible(false);
-    m_bar->setTabVisible(m_pluginTab, false);
-    connect(m_bar, &pv::CommandBar::currentTabChanged, this, [this] {
-        if (m_bar->currentTab() == m_pluginTab)
-            LoadTextFunctions();
-        else if (m_bar->currentTab() == m_pictureTab)
-            LoadPictureFunctions();
-    });
-
-    pv::CommandBarTab* preview = m_bar->addContextTab(QStringLiteral("Preview"), QStringLiteral("Print"), QColor(0x5b, 0x9b, 0xd5));
-    pv::CommandBarGroup* printGroup = preview->addGroup(QStringLiteral("Print"));
-    printGroup->addLargeButton(print);
-    printGroup->addSmallButton(quickPrint);
-    preview->addGroup(QStringLiteral("Zoom"))->addBox(m_zoomBox, QStringLiteral("Zoom:"));
-    pv::CommandBarGroup* nav = preview->addGroup(QStringLiteral("Navigation"));
-    nav->addSmallButton(first);
-    nav->addSmallButton(previous);
-    nav->addBox(m_pageBox, QStringLiteral("Page:"));
-    nav->addSmallButton(next);
-    nav->addSmallButton(last);
-}
 
 void TfrmPvJRichTextEditor::SetTitleFontName(const QString& name)
 {
@@ -866,8 +220,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     Action(QStringLiteral("acPrintPreview"))->setVisible(hasPrintPreview);
     m_runningJobs = 0;
 
-    // No stored pane layout here yet: the "Tag" group is shown.
-    m_infoPane->setCurrentIndex(1);
+    RestoreLayout();
     m_modified = false;
     Action(QStringLiteral("acSave"))->setEnabled(false);
     m_statusModified->setVisible(false);
@@ -995,6 +348,14 @@ void TfrmPvJRichTextEditor::ApplyModeLayout(std::uint8_t mode)
     m_statusColumn->setVisible(lines);
     m_statusPage->setVisible(!lines);
     m_titleBar->setVisible(!preview);
+    // The source view's word wrap, as last chosen.
+    QAction* wrap = Action(QStringLiteral("acSourceEditorWordWrap"));
+    wrap->setVisible(mode == 4);
+    if (mode == 4 && m_task) {
+        const bool on = !PvQjFileStorage || TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetSourceEditorWordWrap();
+        wrap->setChecked(on);
+        Run([&] { m_task->SetWordWrap(on); });
+    }
     m_bar->setContextVisible(QStringLiteral("Print"), mode == 2);
     if (mode == 3 && m_task)
         ApplyTemplate();
@@ -1062,8 +423,10 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         if (m_destroying)
             return;
         m_commands.SetCaretItem(kind, ActiveMode() == 1);
-        if (ActiveMode() == 1)
+        if (ActiveMode() == 1) {
+            EnableTableCommands(kind == 6);
             ShowPictureContext(kind == 4);
+        }
         UpdateCommandState();
     });
     m_task->SetOnCaretPositionChange([this](const TPvQjCaretStateRec& caret) {
@@ -1110,6 +473,28 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         m_pageBox->setMaximum(std::max(1, count));
         m_pageBox->setValue(page);
         m_statusPage->setText(m_previewPages.StatusText());
+    });
+    m_task->SetOnContextMenuRequest([this](std::uint8_t kind, std::int32_t x, std::int32_t y) {
+        if (m_destroying)
+            return;
+        QMenu* menu = ContextPopup(kind);
+        QTextEdit* view = EntryView();
+        if (menu)
+            menu->popup(view ? view->viewport()->mapToGlobal(QPoint(x, y)) : QCursor::pos());
+    });
+    // The task's picture properties: the dialog on a picture item made from the record.
+    m_task->SetOnEditPicture([this](std::uint8_t, std::uint8_t& action, TPvQjPictureInfoRec& info) {
+        TPvQjArticlePictureRec rec;
+        rec.Info = info;
+        auto item = pv::makeIntf<TPvQjArticleTaskPictureItem>(rec, nullptr);
+        TfrmPvJDlgPictureProperties dialog(this);
+        if (dialog.ShowPictureProperties(item.get()) != kMrOk) {
+            action = 255;
+            return;
+        }
+        item->GetPicture(rec);
+        info = rec.Info;
+        action = 1;
     });
     m_task->SetOnEditHyperlink([this](std::uint8_t& action, TPvQjHyperlinkInfoRec& link) {
         TfrmPvJDlgHyperlinkEditor dialog(this);
@@ -1208,135 +593,6 @@ TfrmPvJDlgFindReplace* TfrmPvJRichTextEditor::FindDialog()
     return m_findDialog;
 }
 
-// ---- drop-downs ----
-
-QMenu* TfrmPvJRichTextEditor::MakeDropDown(const QString& actionName)
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(actionName + QStringLiteral("Menu"));
-    m_dropDowns.insert(actionName, menu);
-    return menu;
-}
-
-void TfrmPvJRichTextEditor::BuildColorPickers()
-{
-    struct Spec {
-        const char* action;
-        const char* title;
-        const char* first;
-        bool firstIsNoColor;
-    };
-    static const Spec specs[3] = {{"acChangeFontColor", "Font Colors", "&Default Color", false},
-                                  {"acChangeHighlight", "Highlight Colors", "&No Color", true},
-                                  {"acFillColor", "Fill Colors", "&No Color", true}};
-    for (int kind = 0; kind < 3; ++kind) {
-        const Spec& spec = specs[kind];
-        QMenu* menu = MakeDropDown(QString::fromLatin1(spec.action));
-        auto* picker = new TColorPickerController(
-            {QString::fromLatin1(spec.title), QStringLiteral("Recently Used Colors"), QStringLiteral("&More Colors..."),
-             QString::fromLatin1(spec.first)},
-            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), PvJFormatGlyph(QString::fromLatin1(spec.action)),
-            PvJFormatGlyph(QString::fromLatin1(spec.action)), Action(QString::fromLatin1(spec.action)),
-            this);
-        picker->SelectColor(m_colors[kind]);
-        m_colorPickers[kind] = picker;
-        connect(menu, &QMenu::aboutToShow, picker, &TColorPickerController::PrepareOnFirstPopup);
-        picker->OnColorChanged = [this, kind](TColorPickerController* c) {
-            if (c->CurrentColor() == m_colors[kind])
-                return; // redrawn only
-            m_colors[kind] = c->CurrentColor();
-            // Applied once the drop-down has closed.
-            QMetaObject::invokeMethod(this, [this, kind] { ApplyColor(kind); }, Qt::QueuedConnection);
-        };
-    }
-}
-
-void TfrmPvJRichTextEditor::ApplyColor(int kind)
-{
-    Run([&] {
-        if (kind == 0)
-            m_task->SetTextColor(m_colors[0]);
-        else if (kind == 1)
-            m_task->SetTextBackColor(m_colors[1]);
-        else
-            m_task->ApplyFillColor(m_colors[2]);
-        m_task->RefreshView();
-    });
-}
-
-void TfrmPvJRichTextEditor::PlaceEmoticonPickers()
-{
-    if (!dmArticleManagerUtils)
-        return;
-    QMenu* menu = DropDown(QStringLiteral("acEmoticon"));
-    for (std::uint8_t set : {std::uint8_t(0), std::uint8_t(1)}) {
-        auto* frame = qobject_cast<TframEmoticonGrid*>(dmArticleManagerUtils->EmoticonGrid(set));
-        if (!frame)
-            continue;
-        // The pickers are shared: the window that opens them last takes them and their clicks.
-        if (frame->parentWidget() != m_emoticonHolder) {
-            frame->setParent(m_emoticonHolder);
-            m_emoticonHolder->layout()->addWidget(frame);
-            frame->show();
-        }
-        frame->OnSymbolClick = [this, menu](TframEmoticonGrid*, std::uint8_t, std::int32_t id) {
-            menu->close();
-            Run([&] {
-                m_task->InsertEmoticon(id);
-                m_task->RefreshView();
-            });
-        };
-    }
-    m_emoticonHolder->adjustSize();
-}
-
-void TfrmPvJRichTextEditor::PlaceSymbolPicker()
-{
-    if (!dmArticleManagerUtils)
-        return;
-    auto* frame = qobject_cast<TframSymbols*>(dmArticleManagerUtils->Symbols());
-    if (!frame)
-        return;
-    if (frame->parentWidget() != m_symbolHolder) {
-        frame->setParent(m_symbolHolder);
-        m_symbolHolder->layout()->addWidget(frame);
-        frame->show();
-    }
-    QMenu* menu = DropDown(QStringLiteral("acSymbols"));
-    frame->OnSymbolClick = [this, menu](const QString& symbol) {
-        menu->close();
-        Run([&] { m_task->InsertText(symbol, false); });
-    };
-}
-
-void TfrmPvJRichTextEditor::ReleaseSharedPickers()
-{
-    // The utilities own the pickers: hand them back before this window's widgets go.
-    for (QWidget* holder : {m_emoticonHolder, m_symbolHolder}) {
-        if (!holder)
-            continue;
-        for (QWidget* frame : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (auto* grid = qobject_cast<TframEmoticonGrid*>(frame))
-                grid->OnSymbolClick = nullptr;
-            else if (auto* symbols = qobject_cast<TframSymbols*>(frame))
-                symbols->OnSymbolClick = nullptr;
-            else
-                continue;
-            frame->hide();
-            frame->setParent(nullptr);
-        }
-    }
-}
-
-void TfrmPvJRichTextEditor::SetWindowIconForTask(bool isNew, bool html)
-{
-    if (!dmArticleManagerUtils)
-        return;
-    const QByteArray bytes = dmArticleManagerUtils->WindowIcon(isNew ? (html ? 1 : 0) : 2);
-    QPixmap picture;
-    if (!bytes.isEmpty() && picture.loadFromData(bytes))
-        setWindowIcon(QIcon(picture));
-}
 
 // ---- title ----
 
@@ -1430,8 +686,14 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     if (m_writtenDate->property("attached").toBool())
         return;
     m_writtenDate->setProperty("attached", true);
-    connect(m_writtenDate, &QDateEdit::dateChanged, this, [this] { MarkModified(); });
-    connect(m_writtenTime, &QTimeEdit::timeChanged, this, [this] { MarkModified(); });
+    connect(m_writtenDate, &QDateEdit::dateChanged, this, [this] {
+        TitleFromEntryDate(true);
+        MarkModified();
+    });
+    connect(m_writtenTime, &QTimeEdit::timeChanged, this, [this] {
+        TitleFromEntryDate(false);
+        MarkModified();
+    });
     connect(m_timeCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_writtenTime->setEnabled(on);
         MarkModified();
@@ -1542,14 +804,15 @@ bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
         {
             LoadingScope loading(m_loading, true);
             done = m_task->ImportFile(fileName, true, title, modified);
-            if (done && !title.trimmed().isEmpty())
+            // A title the user typed stays.
+            if (done && m_titleState != pvew::TitleState::Entered && !title.trimmed().isEmpty())
                 SetTitleText(title);
         }
         // Marked after the loading flag is gone, or the imported text is lost on close.
         if (done)
             SetModified(true);
         else
-            ShowErrorMessage(QStringLiteral("The file \"%1\" could not be imported.").arg(fileName), this);
+            ShowErrorMessage(QStringLiteral("Error Importing file."), this);
     });
     return done;
 }
@@ -1765,575 +1028,23 @@ void TfrmPvJRichTextEditor::Register()
     TdmArticleManagerUtils::SetPrintServices({&TfrmPvJWizardPrintSetup::GetDefaultPrintOptions, &TfrmPvJWizardPrintSetup::ShowPrintSetup, [](const TPvJArticleTitleInfoArray& t, const TPvJPrintOptionRec& o) { return PvJThreadPrint && (PvJThreadPrint->AddBatch(t, o), true); }});
 }
 
-// ---- tags and categories ----
-
-void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list, const QString& what)
+void TfrmPvJRichTextEditor::TitleFromEntryDate(bool dateChanged)
 {
-    const QString name = entry->text().trimmed();
-    if (name.isEmpty()) {
-        ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(what), this);
-        entry->setFocus();
-        entry->selectAll();
+    if (m_loading || !dmOptions)
         return;
-    }
-    if (list->findItems(name, Qt::MatchFixedString).isEmpty()) {
-        list->addItem(name);
-        MarkModified();
-    }
-    entry->clear();
-    entry->setFocus();
-}
-
-void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
-{
-    QList<TPvJArticleCategoryRec> shown;
-    for (const TPvQjArticleCategoryInfoRec& category : categories)
-        shown.append({category.Id, category.Name});
-    m_categoryFrame->SetCategories(shown);
-}
-
-TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
-{
-    TPvLkTagInfoArray tags;
-    for (int i = 0; i < m_tags->count(); ++i)
-        tags.append({m_tags->item(i)->text(), 15});
-    return tags;
-}
-
-TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
-{
-    TPvQjArticleCategoryInfoArray categories;
-    for (const TPvJArticleCategoryRec& category : m_categoryFrame->GetCategories())
-        categories.append({category.Id, category.Name});
-    return categories;
-}
-
-// ---- sharing and printing ----
-
-TPvJEditorShareServices& TfrmPvJRichTextEditor::ShareServices()
-{
-    static TPvJEditorShareServices services;
-    return services;
-}
-
-void TfrmPvJRichTextEditor::UpdateShareCommand()
-{
-    QAction* publish = Action(QStringLiteral("acPublish"));
-    const bool available = bool(ShareServices().PublishArticle);
-    publish->setEnabled(available && m_task);
-    publish->setToolTip(available ? QStringLiteral("Share")
-                                  : QStringLiteral("Sharing is not available yet: no blog publishing service is installed."));
-}
-
-bool TfrmPvJRichTextEditor::SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option,
-                                               const QString& doing, const QString& verb)
-{
-    if (!p.IsNew() && !m_modified)
-        return true;
-    bool noAsk = false;
-    if (dmOptions)
-        dmOptions->GetBoolOption(option, noAsk, false);
-    if (!noAsk) {
-        bool always = false;
-        const QString question =
-            QStringLiteral("You need to save this entry before %1 it. Do you want to save and %2 it now?").arg(doing, verb);
-        if (AskYesNoWithCheckBox(question, QStringLiteral("Always save before %1").arg(doing), always, this, true) != kMrYes)
-            return false;
-        if (dmOptions)
-            dmOptions->SetBoolOption(option, always);
-    }
-    return SaveArticle();
-}
-
-bool TfrmPvJRichTextEditor::ShareArticle(bool toOneBlog, std::int32_t blogListId)
-{
-    if (!m_task)
-        return false;
-    const TPvJEditorShareServices& services = ShareServices();
-    if (!services.PublishArticle) {
-        ShowInfoMessage(Action(QStringLiteral("acPublish"))->toolTip(), this);
-        return false;
-    }
-    // Gated only while the community journal is configured; without it nothing could be shared.
-    if (services.CommunityAccountExists && !services.CommunityAccountExists()) {
-        if (services.AskSetUpCommunityAccount)
-            services.AskSetUpCommunityAccount(this);
-        return false;
-    }
-    if (Action(QStringLiteral("acLock"))->isChecked()) {
-        ShowWarningMessage(
-            QStringLiteral("This entry has already been locked. In order to post it, you have to unlock it first."), this);
-        return false;
-    }
-    pv::IntfPtr<IPvQjArticleTaskProperties> p;
-    m_task->GetProperties(p);
-    if (!SaveBeforeHandOver(*p, QStringLiteral("PUB_SAVE_NO_ASK"), QStringLiteral("sharing"), QStringLiteral("share")))
-        return false;
-    QList<std::int32_t> targets;
-    if (toOneBlog)
-        targets.append(blogListId);
-    const bool publish = toOneBlog || !Action(QStringLiteral("acDraft"))->isChecked();
-    bool started = false;
-    try {
-        started = services.PublishArticle(this, p->GetArticleId(), !toOneBlog, targets, publish, p->GetArticleType(),
-                                          p->GetTitle());
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
-        return false;
-    }
-    if (started) {
-        m_infoPane->setVisible(true);
-        m_infoPane->setItemEnabled(4, true);
-        m_infoPane->setCurrentIndex(4);
-    }
-    return started;
-}
-
-void TfrmPvJRichTextEditor::ShowPublishProgress(const QString& text, bool busy)
-{
-    m_publishStatus->setText(text);
-    m_progress->setRange(0, busy ? 0 : 100);
-    m_progress->setValue(busy ? 0 : 100);
-    m_progress->setVisible(busy);
-}
-
-void TfrmPvJRichTextEditor::PublishJobsChanged(int running)
-{
-    if (m_destroying)
+    int kind = 1;
+    bool sync = true;
+    bool withTime = false;
+    dmOptions->GetIntOption(QStringLiteral("DEF_ARTICLE_TITLE"), kind, 1);
+    dmOptions->GetBoolOption(QStringLiteral("SYNCTITLEWITHDATE"), sync, true);
+    dmOptions->GetBoolOption(QStringLiteral("USE_TIME_IN_DATE"), withTime, false);
+    // Titles made from the date follow it; a time change matters only when the title shows the time.
+    if (kind != 1 || !sync || (!dateChanged && !withTime))
         return;
-    const int before = m_runningJobs;
-    m_runningJobs = std::max(running, 0);
-    ShowPublishProgress(QString(), m_runningJobs > 0);
-    // Only the end of this window's last job closes it, not a count of 0 reported at binding.
-    if (before > 0 && m_runningJobs == 0 && PvQjFileStorage &&
-        TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetCloseEditorAfterPublish() != 0)
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-}
-
-bool TfrmPvJRichTextEditor::PrintArticle(bool quickPrint)
-{
-    if (!m_task || !dmArticleManagerUtils)
-        return false;
-    pv::IntfPtr<IPvQjArticleTaskProperties> p;
-    m_task->GetProperties(p);
-    if (!SaveBeforeHandOver(*p, QStringLiteral("PRINT_SAVE_NO_ASK"), QStringLiteral("printing"), QStringLiteral("print")))
-        return false;
-    try {
-        dmArticleManagerUtils->PrintArticle(p->GetArticleId(), p->GetTitle(), quickPrint, false);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
-        return false;
-    }
-    return true;
-}
-
-// ---- web search ----
-
-void TfrmPvJRichTextEditor::BuildSearchBox()
-{
-    m_searchBox = new TframWebSearchTextBox(m_titleBar);
-    m_searchBox->setObjectName(QStringLiteral("framTitleSearch"));
-    m_searchService = pvew::SearchServiceOf(TPvJSearchManager().GetDefaultSearchEngine());
-    m_searchBox->SetSearchEngine(m_searchService);
-    // Under the engine icon: the engine of the active box, and the default service of every window.
-    m_engineMenu = new QMenu(this);
-    m_engineMenu->setObjectName(QStringLiteral("pmSearchEngine"));
-    QMenu* defaults = new QMenu(QStringLiteral("Default Search Service"), m_engineMenu);
-    defaults->setObjectName(QStringLiteral("pmDefaultSearchService"));
-    m_searchDefaults = new QActionGroup(this);
-    for (const std::int16_t service : {std::int16_t(0), std::int16_t(1)}) {
-        const QString name = PvJSearchEngineInfo(service).Name;
-        connect(m_engineMenu->addAction(name), &QAction::triggered, this, [this, service] {
-            if (TframWebSearchTextBox* box = ActiveSearchBox())
-                box->SetSearchEngine(service);
-        });
-        QAction* a = defaults->addAction(name);
-        a->setCheckable(true);
-        a->setData(service);
-        m_searchDefaults->addAction(a);
-        connect(a, &QAction::triggered, this, [this, service] { SetDefaultSearchService(service); });
-    }
-    m_engineMenu->addMenu(defaults);
-    m_searchBox->OnEngineMenu = [this](int x, int y) { m_engineMenu->popup(QPoint(x, y)); };
-    m_searchBox->OnSearch = [this](const QString& text, const TPvJSearchEngineInfoRec& e) {
-        OpenSearchTab(text, std::int16_t(e.Engine));
-    };
-    m_titleBar->layout()->setContentsMargins(0, 0, 0, 4);
-    m_titleBar->layout()->addWidget(m_searchBox);
-}
-
-TframSearchBrowser* TfrmPvJRichTextEditor::OpenSearchTab(const QString& text, std::int16_t engine)
-{
-    if (text.trimmed().isEmpty() || m_destroying)
-        return nullptr;
-    auto* frame = new TframSearchBrowser(m_pages);
-    const int index = m_pages->addTab(frame, text);
-    frame->OnSearch = [this, frame](int, const QString& keyword, bool newPage, const TPvJSearchEngineInfoRec& e) {
-        if (newPage) {
-            OpenSearchTab(keyword, std::int16_t(e.Engine));
-            return;
-        }
-        const int at = m_pages->indexOf(frame);
-        if (at > 0)
-            m_pages->setTabText(at, keyword);
-    };
-    frame->OnClose = [this, frame](int) {
-        // Closed once the frame's own click has returned.
-        QMetaObject::invokeMethod(
-            this, [this, frame] { CloseSearchTab(m_pages->indexOf(frame)); }, Qt::QueuedConnection);
-    };
-    if (frame->framWebSearchTextBox)
-        frame->framWebSearchTextBox->OnEngineMenu = [this](int x, int y) { m_engineMenu->popup(QPoint(x, y)); };
-    m_pages->tabBar()->setVisible(true);
-    m_pages->setCurrentIndex(index);
-    frame->InitializeBrowser(index);
-    frame->Search(text, engine);
-    return frame;
-}
-
-void TfrmPvJRichTextEditor::CloseSearchTab(int index)
-{
-    if (index <= 0 || index >= m_pages->count())
-        return;
-    QWidget* page = m_pages->widget(index);
-    m_pages->removeTab(index);
-    delete page;
-    m_pages->tabBar()->setVisible(m_pages->count() > 1);
-}
-
-// ---- template preview ----
-
-bool TfrmPvJRichTextEditor::ApplyTemplate()
-{
-    if (!m_task)
-        return false;
-    QString location;
-    bool builtInPage = true;
-    if (m_templateTree && !m_templateTree->GetFocusedTemplate(location, builtInPage)) {
-        TPvLkFocusedBlogList node;
-        m_templateTree->GetFocusedBlogList(node);
-        if (AskYesNo(QStringLiteral("Blog template of \"%1\" has not been downloaded yet, do you want to download it now?").arg(node.Name),
-                     this) != kMrYes)
-            return false;
-        if (PvJDownloadBlogTemplate(this, m_templateTree->GetFocusedAccountId(), node.Id) != mrOk)
-            return false;
-        return ApplyTemplate();
-    }
-    bool done = false;
-    Run([&] {
-        pv::IntfPtr<IPvQjArticleTaskProperties> p;
-        m_task->GetProperties(p);
-        p->SetTitle(m_titleState == pvew::TitleState::Entered ? m_title->text().trimmed() : QString());
-        p->SetTags(ChosenTags());
-        m_task->BuildPreviewHTML(location, builtInPage);
-        done = true;
-    });
-    if (done && m_templateTree && dmOptions)
-        dmOptions->SetIntOption(QStringLiteral("DEF_TEMPLATE"), m_templateTree->GetFocusedId());
-    return done;
-}
-
-void TfrmPvJRichTextEditor::ShowTemplateNode()
-{
-    TPvLkFocusedBlogList node;
-    m_templateTree->GetFocusedBlogList(node);
-    m_templateBoxId = node.Id;
-    m_templatePopup->setText(node.Name);
-}
-
-void TfrmPvJRichTextEditor::ChooseTemplate()
-{
-    const int remembered = m_templateBoxId;
-    ShowTemplateNode();
-    m_templatePopup->CloseUp();
-    if (!ApplyTemplate()) {
-        m_templateTree->LocateBlogList(remembered);
-        ShowTemplateNode();
-    }
-}
-
-// ---- plug-in functions ----
-
-namespace {
-
-// Sets an HTML attribute of a picture, names compared without regard to case.
-void SetPluginPictureAttribute(TPvQjHTMLPropertiesArray& attributes, const QString& name, const QString& value)
-{
-    for (TPvQjHTMLPropertiesRec& a : attributes)
-        if (a.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            a.Value = value;
-            return;
-        }
-    attributes.append({name, value});
-}
-
-QIcon PluginImage(const QString& large, const QString& small)
-{
-    for (const QString& file : {large, small})
-        if (!file.isEmpty() && QFileInfo::exists(file))
-            return QIcon(file);
-    return {};
-}
-
-} // namespace
-
-void TfrmPvJRichTextEditor::BindPlugins(bool html)
-{
-    m_plugins = PvJNewEditorPluginHost();
-    if (!m_plugins)
-        return;
-    int enabled = 0;
-    const QString listFile = PvQjFileStorage ? PvQjFileStorage->FilePath(27) : QString();
-    m_plugins->OnLoadEnabledList = [listFile, &enabled](QStringList& list) {
-        if (listFile.isEmpty())
-            list = TfrmPvQjOptions::DefaultPluginEnabledList();
-        else
-            TfrmPvQjOptions::ReadPluginEnabledList(listFile, list);
-        enabled = int(list.size());
-    };
-    m_plugins->LoadEnabledList();
-    m_plugins->OnLoadEnabledList = nullptr;
-    if (enabled == 0) {
-        m_plugins.reset(); // nothing to offer: no tab, no picture functions
-        return;
-    }
-    m_plugins->OnLoadFailed = [this](const QStringList& failed) {
-        ShowWarningMessage(QStringLiteral("Failed to load the following plugins: \r\n\r\n%1").arg(failed.join(QStringLiteral("\r\n"))),
-                           this);
-    };
-    m_plugins->OnStringFunction = [this](const TPvFunctionPointer& f) { AddFunctionButton(f); };
-    m_plugins->OnPictureFunction = [this](const TPvFunctionPointer& f) { AddFunctionButton(f); };
-    m_bar->setTabVisible(m_pluginTab, html);
-}
-
-QAction* TfrmPvJRichTextEditor::PluginFunction(const QString& functionName) const
-{
-    return findChild<QAction*>(QStringLiteral("plugin:") + functionName, Qt::FindDirectChildrenOnly);
-}
-
-void TfrmPvJRichTextEditor::LoadFunctions(bool& loaded, void (IPvJEditorPluginHost::*registerFunctions)(),
-                                          std::initializer_list<pv::CommandBarGroup*> groups)
-{
-    if (loaded || !m_plugins)
-        return;
-    loaded = true;
-    pv::HourglassCursor hourglass;
-    m_bar->setUpdatesEnabled(false);
-    try {
-        ((*m_plugins).*registerFunctions)();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
-    }
-    // A group shows only when it received buttons.
-    for (pv::CommandBarGroup* g : groups)
-        g->setVisible(!g->buttons().isEmpty());
-    m_bar->setUpdatesEnabled(true);
-}
-
-void TfrmPvJRichTextEditor::LoadTextFunctions()
-{
-    LoadFunctions(m_textFunctionsLoaded, &IPvJEditorPluginHost::RegisterStringFunctions, {m_pluginInsert, m_pluginFormat});
-    UpdateCommandState();
-}
-
-void TfrmPvJRichTextEditor::LoadPictureFunctions()
-{
-    LoadFunctions(m_pictureFunctionsLoaded, &IPvJEditorPluginHost::RegisterPictureFunctions, {m_pluginPicture});
-    if (m_pluginPicture->buttons().isEmpty())
-        ShowPictureContext(false);
-}
-
-void TfrmPvJRichTextEditor::AddFunctionButton(const TPvFunctionPointer& f)
-{
-    if (f.Category > 2)
-        return;
-    pv::CommandBarGroup* group = f.Category == 0 ? m_pluginInsert : f.Category == 1 ? m_pluginFormat : m_pluginPicture;
-    // The large form unless the plug-in says otherwise; without it a small button, with or without text.
-    auto place = [group](QAction* action, QMenu* menu, const std::uint8_t (&flags)[2]) {
-        QToolButton* button = menu ? group->addDropDownButton(action, menu, flags[0] != 0)
-                              : flags[0] ? group->addLargeButton(action)
-                                         : group->addSmallButton(action, flags[1] != 0);
-        if (!flags[0] && !flags[1] && !action->icon().isNull())
-            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    };
-    auto* action = new QAction(f.Caption.isEmpty() ? f.FunctionName : f.Caption, this);
-    action->setObjectName(QStringLiteral("plugin:") + f.FunctionName);
-    action->setToolTip(f.Hint.isEmpty() ? action->text() : f.Hint);
-    action->setIcon(PluginImage(f.LargeImageFile, f.SmallImageFile));
-    const std::uint8_t category = f.Category;
-    const int index = f.Index;
-    connect(action, &QAction::triggered, this, [this, category, index] {
-        if (category == 2)
-            RunPictureFunction(index);
-        else
-            RunTextFunction(category, index);
-    });
-    if (category < 2)
-        m_pluginTextActions.append(action);
-    if (f.GroupId.isEmpty()) {
-        place(action, nullptr, f.Flags);
-        return;
-    }
-    // Functions of one plug-in group share one sub-menu in this window.
-    QMenu* menu = m_pluginGroups.value(f.GroupId);
-    if (!menu) {
-        menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("pluginGroup:") + f.GroupId);
-        auto* opener = new QAction(f.GroupCaption.isEmpty() ? f.GroupId : f.GroupCaption, this);
-        opener->setToolTip(f.GroupHint.isEmpty() ? opener->text() : f.GroupHint);
-        opener->setIcon(PluginImage(f.GroupLargeImageFile, f.GroupSmallImageFile));
-        if (category < 2)
-            m_pluginTextActions.append(opener);
-        place(opener, menu, f.Flags);
-        m_pluginGroups.insert(f.GroupId, menu);
-    }
-    menu->addAction(action);
-}
-
-void TfrmPvJRichTextEditor::RunTextFunction(std::uint8_t category, int index)
-{
-    if (!m_plugins)
-        return;
-    Run([&] {
-        QString input;
-        if (category == 1) {
-            m_task->GetSelectedText(input);
-            if (input.trimmed().isEmpty()) {
-                ShowInfoMessage(QStringLiteral("Please select the text to be formatted."), this);
-                return;
-            }
-        }
-        QString result;
-        m_plugins->CallStringFunction(index, input, result);
-        if (result.trimmed().isEmpty())
-            return;
-        // A format function's result takes the selection's place; an insert function's goes to the caret.
-        m_task->InsertText(result, false);
-        m_task->RefreshView();
-    });
-}
-
-void TfrmPvJRichTextEditor::RunPictureFunction(int index)
-{
-    if (!m_plugins)
-        return;
-    Run([&] {
-        TPvQjArticlePictureRec picture;
-        if (!m_task->GetSelectedPicture(picture))
-            return;
-        // A picture of the entry names its file; one just placed has only its source.
-        const QString file = picture.Info.LocalFile.isEmpty() ? picture.Info.Source : picture.Info.LocalFile;
-        TPvPluginImageRec result;
-        // A failed effect, a result outside the host's folder or one that is no picture: unchanged.
-        if (!m_plugins->CallImageFunction(index, {file, picture.Info.Height, picture.Info.Width}, result) ||
-            result.FileName.trimmed().isEmpty() || !QImageReader(result.FileName).canRead())
-            return;
-        // The result is a new picture of the entry in place of the selected one: stored as a photo of
-        // its own now, since the plug-in's file goes with the window. Updating the old picture would
-        // keep its stored photo, and the effect would be lost on saving.
-        TPvQjArticlePictureRec replacement;
-        replacement.Info = picture.Info;
-        replacement.Info.Kind = 4;
-        replacement.Info.PhotoId = 0;
-        replacement.Info.Key.clear();
-        replacement.Info.LocalFile = result.FileName;
-        replacement.Info.Source = result.FileName;
-        replacement.Info.Height = result.Height;
-        replacement.Info.Width = result.Width;
-        replacement.Info.OriginalHeight = replacement.Info.OriginalWidth = 0;
-        TPvQjHTMLPropertiesArray& attributes = replacement.Info.Properties;
-        SetPluginPictureAttribute(attributes, QStringLiteral("src"), result.FileName);
-        SetPluginPictureAttribute(attributes, QStringLiteral("height"), QString::number(result.Height));
-        SetPluginPictureAttribute(attributes, QStringLiteral("width"), QString::number(result.Width));
-        m_task->InsertArticlePicture(replacement, true);
-        m_task->RefreshView();
-        ShowPictureContext(true);
-    });
-}
-
-void TfrmPvJRichTextEditor::ShowPictureContext(bool shown)
-{
-    // The picture context holds only the picture functions here: without them it stays hidden.
-    const bool wanted = shown && m_plugins && (!m_pictureFunctionsLoaded || !m_pluginPicture->buttons().isEmpty());
-    const bool was = m_bar->isContextVisible(QStringLiteral("Picture Tools"));
-    m_bar->setContextVisible(QStringLiteral("Picture Tools"), wanted);
-    if (wanted && !was)
-        m_bar->setCurrentTabIndex(int(m_bar->tabs().indexOf(m_pictureTab)));
-}
-
-// ---- shared defaults and form broadcasts ----
-
-std::int32_t TfrmPvJRichTextEditor::ArticleId() const
-{
-    if (!m_task)
-        return 0;
-    pv::IntfPtr<IPvQjArticleTaskProperties> p;
-    m_task->GetProperties(p);
-    return p ? p->GetArticleId() : 0;
-}
-
-TframWebSearchTextBox* TfrmPvJRichTextEditor::ActiveSearchBox() const
-{
-    if (auto* browser = qobject_cast<TframSearchBrowser*>(m_pages->currentWidget()); browser && browser->framWebSearchTextBox)
-        return browser->framWebSearchTextBox;
-    return m_searchBox;
-}
-
-void TfrmPvJRichTextEditor::MarkDefaultActions()
-{
-    for (QAction* a : m_insertPictureDefaults->actions())
-        a->setChecked(a->data().toInt() == m_insertPictureAction);
-    for (QAction* a : m_searchDefaults->actions())
-        a->setChecked(a->data().toInt() == m_searchService);
-}
-
-void TfrmPvJRichTextEditor::SetDefaultInsertPictureAction(std::uint8_t code)
-{
-    m_insertPictureAction = pvew::InsertPictureActionOf(code);
-    if (PvQjFileStorage)
-        TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).SetDefaultInsertPicAction(code);
-    MarkDefaultActions();
-    const QScopedValueRollback<bool> sending(m_broadcasting, true);
-    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_INSERT_PICTURE, ArticleId(), code);
-}
-
-void TfrmPvJRichTextEditor::SetDefaultSearchService(std::int16_t service)
-{
-    m_searchService = pvew::SearchServiceOf(service);
-    TPvJSearchManager().SetDefaultSearchEngine(m_searchService);
-    MarkDefaultActions();
-    ActiveSearchBox()->SetSearchEngine(m_searchService);
-    const QScopedValueRollback<bool> sending(m_broadcasting, true);
-    PvJBroadcastFormMessage(MSG_BROADCAST_DEFAULT_SEARCH_SERVICE, ArticleId(), m_searchService);
-}
-
-void TfrmPvJRichTextEditor::FormMessage(int msg, qintptr wParam, qintptr lParam)
-{
-    if (m_destroying || m_broadcasting)
-        return;
-    if (msg == MSG_BROADCAST_DEFAULT_INSERT_PICTURE) {
-        // Windows of the same stored entry keep their own; new entries have no id to compare.
-        const std::int32_t id = ArticleId();
-        if (id > 0 && id == wParam)
-            return;
-        m_insertPictureAction = pvew::InsertPictureActionOf(lParam);
-        MarkDefaultActions();
-    } else if (msg == MSG_BROADCAST_DEFAULT_SEARCH_SERVICE) {
-        const std::int16_t service = pvew::SearchServiceOf(lParam);
-        if (service == m_searchService)
-            return;
-        m_searchService = service;
-        MarkDefaultActions();
-        ActiveSearchBox()->SetSearchEngine(service);
-    }
-}
-
-bool TfrmPvJRichTextEditor::event(QEvent* event)
-{
-    if (event->type() == TPvJFormMessageEvent::EventType()) {
-        const auto* m = static_cast<TPvJFormMessageEvent*>(event);
-        FormMessage(m->Msg, m->WParam, m->LParam);
-        return true;
-    }
-    return QMainWindow::event(event);
+    const QLocale locale;
+    QString text = locale.toString(m_writtenDate->date(), QLocale::ShortFormat);
+    const QTime time = m_timeCheck->isChecked() ? m_writtenTime->time() : QTime(0, 0);
+    if (withTime && time != QTime(0, 0))
+        text += u' ' + locale.toString(time, QLocale::LongFormat);
+    SetTitleText(text);
 }

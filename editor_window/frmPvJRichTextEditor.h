@@ -41,6 +41,8 @@ class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QTabWidget;
+class QTextEdit;
+struct IPvQjArticleTaskPictureItem;
 class QTimeEdit;
 class QToolBox;
 class QToolButton;
@@ -138,6 +140,12 @@ public:
     std::int16_t DefaultSearchService() const { return m_searchService; }
     // The menu under the search boxes' engine icon.
     QMenu* SearchEngineMenu() const { return m_engineMenu; }
+    // The popup for a right-click on an item of that kind (0 to 3 text, 4 picture, 5 emoticon, 6
+    // table), prepared for the caret; null for other kinds.
+    QMenu* ContextPopup(std::uint8_t kind);
+    QMenu* ResizeMenu() const { return m_resizeMenu; }
+    // The entry mode's editing view.
+    QTextEdit* EntryView() const;
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -150,6 +158,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildCommandBar();
@@ -161,6 +170,8 @@ private:
     void LoadArticleFields();
     void StoreArticleFields(IPvQjArticleTaskProperties& p);
     void SetTitleText(const QString& text);
+    // The title made from the entry date (and time) when the entry options say titles follow it.
+    void TitleFromEntryDate(bool dateChanged);
     void SetTitleState(pvew::TitleState state);
     void TitleChanged();
     void UpdateCaption();
@@ -209,6 +220,19 @@ private:
     void RunTextFunction(std::uint8_t category, int index);
     void RunPictureFunction(int index);
     void ShowPictureContext(bool shown);
+    // Popup menus and the picture context.
+    void BuildPopupMenus();
+    void BuildPictureTools();
+    void EnableTableCommands(bool inTable);
+    pv::IntfPtr<IPvQjArticleTaskPictureItem> SelectedPicture();
+    void ResizePicture(std::uint8_t code);
+    void EditPictureProperties(bool sizeForm);
+    void SetShortcutsAndIcons();
+    // Placement, information pane and ribbon: restored when binding, stored when closing.
+    void RestoreLayout();
+    void StoreLayout();
+    void SetInformationPaneCollapsed(bool collapsed);
+    void UpdateWorkspaceCommand();
     // The form broadcasts this window takes.
     void FormMessage(int msg, qintptr wParam, qintptr lParam);
     std::int32_t ArticleId() const;
@@ -310,4 +334,21 @@ private:
     bool m_closingByProgram = false;
     bool m_destroying = false;
     bool m_finished = false;
+    QMenu* m_popupText = nullptr;
+    QMenu* m_popupPicture = nullptr;
+    QMenu* m_popupEmoticon = nullptr;
+    QMenu* m_tableInsert = nullptr;
+    QMenu* m_tableDelete = nullptr;
+    QMenu* m_tableCell = nullptr;
+    QMenu* m_moreSuggestions = nullptr;
+    QMenu* m_resizeMenu = nullptr;
+    QAction* m_resizeHeader = nullptr;
+    QAction* m_ignoreAll = nullptr;
+    QAction* m_addToDictionary = nullptr;
+    QAction* m_spellingSeparator = nullptr;
+    QList<QAction*> m_suggestionActions;
+    QActionGroup* m_cellAlignment = nullptr;
+    QActionGroup* m_pictureAlignment = nullptr;
+    QString m_misspelt;
+    int m_paneWidth = 230;
 };

@@ -2,6 +2,7 @@
 // and PDF printing figures; file formats, plain text and the snapshot are in bench/editor_io.
 #include "bench/EditorBenchArticle.h"
 #include "editor/PvJPrintOptionRec.h"
+#include "editor/PvQjSpelling.h"
 #include "editor/print/PvQjPrinterProvider.h"
 #include "editor/print/frmPvQjPrintPreview.h"
 
@@ -52,17 +53,24 @@ void BM_SaveContent(benchmark::State& state)
     }
 }
 
+// A fresh engine in the host with the article loaded, editable.
+pv::IntfPtr<TPvQjRVEditor> LoadedEngine(Article& a, QWidget& host)
+{
+    auto e = a.NewEngine();
+    e->SetHostWindow(&host);
+    QBuffer b(&a.content);
+    b.open(QIODevice::ReadOnly);
+    e->LoadContent(&b, true);
+    return e;
+}
+
 void BM_ReplaceAll2000(benchmark::State& state)
 {
     Article& a = TheArticle();
     for (auto _ : state) {
         state.PauseTiming();
         QWidget host;
-        auto e = a.NewEngine();
-        e->SetHostWindow(&host);
-        QBuffer b(&a.content);
-        b.open(QIODevice::ReadOnly);
-        e->LoadContent(&b, true);
+        auto e = LoadedEngine(a, host);
         int count = 0;
         e->SetOnReplaceAllDone([&](int n) { count = n; });
         TPvQjSearchOptionsRec o;
@@ -102,7 +110,33 @@ void BM_PrintToPdf(benchmark::State& state)
 
 } // namespace
 
+
+// The whole entry checked in idle slices after a load: the time the slices take together.
+void BM_SpellCheckOnLoad(benchmark::State& state)
+{
+    Article& a = TheArticle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QWidget host;
+        auto e = LoadedEngine(a, host);
+        auto* highlighter = e->Control()->document()->findChild<TPvQjSpellHighlighter*>();
+        state.ResumeTiming();
+        if (highlighter)
+            highlighter->FinishChecking();
+    }
+    state.counters["dictionary"] = TPvQjSpeller::Instance().IsAvailable() ? 1 : 0;
+}
+
+// What a right-click on a misspelt word adds before its popup shows: the word's suggestions.
+void BM_PopupSuggestions(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TPvQjSpeller::Instance().Suggestions(QStringLiteral("recieve")));
+}
+
 BENCHMARK(BM_LoadContentShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpellCheckOnLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PopupSuggestions)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SaveContent)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAll2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMillisecond)->Iterations(50)->ComputeStatistics(

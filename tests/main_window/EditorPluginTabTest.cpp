@@ -208,7 +208,7 @@ TEST_F(EditorPluginTab, PictureFunctionReplacesThePictureOnlyWithAPictureOfItsOw
     EXPECT_EQ(form->Bar()->currentTab(), form->PictureTab());
     TPvQjArticlePictureRec before;
     ASSERT_TRUE(form->Task()->GetSelectedPicture(before));
-    ASSERT_EQ(form->PictureTab()->groups().first()->buttons().size(), 3);
+    ASSERT_EQ(form->PictureTab()->groups().last()->buttons().size(), 3);
 
     // A file the plug-in names outside its folder, or one it never wrote: the picture stays.
     for (const char* name : {"Text_Escape", "Text_Missing"}) {

@@ -1,0 +1,137 @@
+// What the editor window keeps between sessions: its placement ("Article.ini" in the forms folder),
+// the information pane's group, width and collapsed state, and the ribbon's state and tab.
+#include "editor_window/frmPvJRichTextEditorParts.h"
+
+#include "core/PvJAppHosts.h"
+#include "core/ui/UiContext.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+// Files of the settings tree.
+constexpr int kRibbonFile = 17;
+constexpr int kNavBarFile = 18;
+constexpr int kNavBarExtFile = 19;
+const QString kPlacementName = QStringLiteral("Article");
+const QString kNavBarSection = QStringLiteral("NavBar");
+const QString kRibbonSection = QStringLiteral("Ribbon");
+
+QString SettingsFile(int number)
+{
+    return PvQjFileStorage ? PvQjFileStorage->FilePath(number) : QString();
+}
+
+} // namespace
+
+void TfrmPvJRichTextEditor::RestoreLayout()
+{
+    const QString forms = pv::ui::formsFolder();
+    if (!forms.isEmpty()) {
+        pv::IniFile ini(forms + kPlacementName + QStringLiteral(".ini"));
+        const int width = ini.ReadInteger(kPlacementName, QStringLiteral("Width"), 0);
+        const int height = ini.ReadInteger(kPlacementName, QStringLiteral("Height"), 0);
+        if (width > 0 && height > 0) {
+            setGeometry(ini.ReadInteger(kPlacementName, QStringLiteral("Left"), x()),
+                        ini.ReadInteger(kPlacementName, QStringLiteral("Top"), y()), width, height);
+            if (ini.ReadInteger(kPlacementName, QStringLiteral("WindowState"), 0) == 2)
+                setWindowState(Qt::WindowMaximized);
+        }
+    }
+    const QString ribbon = SettingsFile(kRibbonFile);
+    if (!ribbon.isEmpty() && QFileInfo::exists(ribbon)) {
+        pv::IniFile ini(ribbon);
+        m_bar->setMinimized(ini.ReadBool(kRibbonSection, QStringLiteral("Minimized"), false));
+        int tab = 0;
+        PvQjFileStorage->ReadRibbonActiveTab(ribbon, tab);
+        if (tab >= 0 && tab < m_bar->tabs().size() && m_bar->tabs()[tab]->isVisibleTo(m_bar))
+            m_bar->setCurrentTabIndex(tab);
+    }
+    const QString navBar = SettingsFile(kNavBarFile);
+    if (!navBar.isEmpty() && QFileInfo::exists(navBar)) {
+        pv::IniFile ini(navBar);
+        const int group = ini.ReadInteger(kNavBarSection, QStringLiteral("ActiveGroup"), 1);
+        if (group >= 0 && group < m_infoPane->count())
+            m_infoPane->setCurrentIndex(group);
+        TPvQjNavBarExtraRec extra{230, true};
+        PvQjFileStorage->ReadNavBarExtra(SettingsFile(kNavBarExtFile), extra);
+        SetInformationPaneCollapsed(extra.NavBarCollapsed);
+        QList<int> sizes = m_split->sizes();
+        if (sizes.size() == 2 && extra.NavBarWidth > 0) {
+            const int total = sizes[0] + sizes[1];
+            m_split->setSizes({extra.NavBarWidth, std::max(0, total - extra.NavBarWidth)});
+            m_paneWidth = extra.NavBarWidth;
+        }
+    } else {
+        // The "Tag" group, pane collapsed.
+        m_infoPane->setCurrentIndex(1);
+        SetInformationPaneCollapsed(true);
+    }
+}
+
+void TfrmPvJRichTextEditor::StoreLayout()
+{
+    // Only while the main window shows: a window closed from the notification area leaves the
+    // stored layout as it was.
+    IPvJMainWindowHost* host = PvJMainWindowHost();
+    QMainWindow* main = host ? host->MainWindow() : nullptr;
+    if (!main || !main->isVisible())
+        return;
+    const QString forms = pv::ui::formsFolder();
+    if (!forms.isEmpty()) {
+        pv::IniFile ini(forms + kPlacementName + QStringLiteral(".ini"), pv::IniFile::Mode::Memory);
+        const QRect r = (windowState() & Qt::WindowMaximized) ? normalGeometry() : geometry();
+        ini.WriteInteger(kPlacementName, QStringLiteral("Left"), r.x());
+        ini.WriteInteger(kPlacementName, QStringLiteral("Top"), r.y());
+        ini.WriteInteger(kPlacementName, QStringLiteral("Width"), r.width());
+        ini.WriteInteger(kPlacementName, QStringLiteral("Height"), r.height());
+        ini.WriteInteger(kPlacementName, QStringLiteral("WindowState"), (windowState() & Qt::WindowMaximized) ? 2 : 0);
+        ini.UpdateFile();
+    }
+    const QString ribbon = SettingsFile(kRibbonFile);
+    if (!ribbon.isEmpty()) {
+        {
+            pv::IniFile ini(ribbon, pv::IniFile::Mode::Memory);
+            ini.WriteBool(kRibbonSection, QStringLiteral("Minimized"), m_bar->isMinimized());
+            ini.UpdateFile();
+        }
+        PvQjFileStorage->WriteRibbonActiveTab(ribbon, m_bar->currentTabIndex());
+    }
+    const QString navBar = SettingsFile(kNavBarFile);
+    if (!navBar.isEmpty()) {
+        pv::IniFile ini(navBar, pv::IniFile::Mode::Memory);
+        ini.WriteInteger(kNavBarSection, QStringLiteral("ActiveGroup"), m_infoPane->currentIndex());
+        ini.UpdateFile();
+        // The window is already hidden here: the pane's own state counts.
+        const bool shown = m_infoPane->isVisibleTo(this);
+        PvQjFileStorage->WriteNavBarExtra(SettingsFile(kNavBarExtFile), {shown ? m_infoPane->width() : m_paneWidth, !shown});
+    }
+}
+
+void TfrmPvJRichTextEditor::SetInformationPaneCollapsed(bool collapsed)
+{
+    if (collapsed && m_infoPane->isVisibleTo(this))
+        m_paneWidth = m_infoPane->width();
+    m_infoPane->setVisible(!collapsed);
+    if (QAction* a = Action(QStringLiteral("acInfoBarShowHide")))
+        a->setText(collapsed ? QStringLiteral("Show Information Pane") : QStringLiteral("Hide Information Pane"));
+    UpdateWorkspaceCommand();
+}
+
+void TfrmPvJRichTextEditor::UpdateWorkspaceCommand()
+{
+    QAction* a = Action(QStringLiteral("acToggleMaximizeWorkSpace"));
+    if (!a)
+        return;
+    const bool maximized = m_bar->isMinimized() || !m_infoPane->isVisibleTo(this);
+    a->setData(maximized ? 1 : 0);
+    a->setText(maximized ? QStringLiteral("Restore Editor Space") : QStringLiteral("Maximize Editor Space"));
+}
+
+void TfrmPvJRichTextEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}

@@ -1,0 +1,191 @@
+// The information pane of the editor window and its tag and category lists.
+#include "editor_window/frmPvJRichTextEditorParts.h"
+
+#include <limits>
+
+void TfrmPvJRichTextEditor::BuildInformationPane()
+{
+    m_infoPane = new QToolBox(m_split);
+    m_infoPane->setObjectName(QStringLiteral("nbInformation"));
+    m_infoPane->setMinimumWidth(200);
+
+    // "Properties" (7)
+    auto* props = new QWidget(m_infoPane);
+    auto* pf = new QFormLayout(props);
+    m_writtenDate = new QDateEdit(props);
+    m_writtenDate->setObjectName(QStringLiteral("deWrittenDate"));
+    m_writtenDate->setCalendarPopup(true);
+    m_writtenDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    pf->addRow(QStringLiteral("Written At"), m_writtenDate);
+    m_timeCheck = new QCheckBox(QStringLiteral("Time:"), props);
+    m_timeCheck->setObjectName(QStringLiteral("chkTime"));
+    m_writtenTime = new QTimeEdit(props);
+    m_writtenTime->setObjectName(QStringLiteral("teWrittenTime"));
+    m_writtenTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    pf->addRow(m_timeCheck, m_writtenTime);
+    m_mood = new QToolButton(props);
+    m_mood->setObjectName(QStringLiteral("btnChangeMood"));
+    m_mood->setText(QStringLiteral("Change Mood"));
+    pf->addRow(QStringLiteral("I am feeling:"), m_mood);
+    m_weather = new QToolButton(props);
+    m_weather->setObjectName(QStringLiteral("btnChangeWeather"));
+    m_weather->setText(QStringLiteral("Change Weather"));
+    pf->addRow(QStringLiteral("Weather"), m_weather);
+    // The entry keeps its stored mood and weather; choosing needs the article manager's mood and
+    // weather grids, which it does not offer yet.
+    for (QToolButton* b : {m_mood, m_weather}) {
+        b->setEnabled(false);
+        b->setToolTip(QStringLiteral("Not available yet: the mood and weather pictures are not installed."));
+        b->setStatusTip(b->toolTip());
+    }
+    m_temperature = new QSpinBox(props);
+    m_temperature->setObjectName(QStringLiteral("seTemperature"));
+    // Every value the column holds, so a stored temperature is never clipped on the way back.
+    m_temperature->setRange(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    m_temperature->setMaximumWidth(90);
+    m_unit = new QComboBox(props);
+    m_unit->setObjectName(QStringLiteral("cbTemperatureUnit"));
+    m_unit->addItems({QStringLiteral("°C"), QStringLiteral("°F")});
+    auto* tempRow = new QHBoxLayout;
+    tempRow->addWidget(m_temperature);
+    tempRow->addWidget(m_unit);
+    pf->addRow(QString(), tempRow);
+    m_infoPane->addItem(props, QStringLiteral("Properties"));
+
+    // "Tag" (1)
+    auto* tagPage = new QWidget(m_infoPane);
+    auto* tl = new QVBoxLayout(tagPage);
+    // A box and its add button over the list of tags, then the entry's own categories.
+    auto nameList = [this, tagPage, tl](QLineEdit*& entry, QListWidget*& list, const char* entryName,
+                                        const char* listName, const QString& button, const QString& what) {
+        auto* row = new QHBoxLayout;
+        entry = new QLineEdit(tagPage);
+        entry->setObjectName(QString::fromLatin1(entryName));
+        auto* add = new QPushButton(button, tagPage);
+        add->setObjectName(QStringLiteral("btn") + QString::fromLatin1(entryName).mid(2));
+        row->addWidget(entry, 1);
+        row->addWidget(add);
+        tl->addLayout(row);
+        list = new QListWidget(tagPage);
+        list->setObjectName(QString::fromLatin1(listName));
+        tl->addWidget(list, 1);
+        list->installEventFilter(this);
+        QLineEdit* box = entry;
+        QListWidget* names = list;
+        auto addName = [this, box, names, what] { AddNameFromEntry(box, names, what); };
+        connect(add, &QPushButton::clicked, this, addName);
+        connect(entry, &QLineEdit::returnPressed, this, addName);
+    };
+    nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
+    m_categoryFrame = new TframArticleCategory(tagPage);
+    tl->addWidget(m_categoryFrame, 1);
+    m_categoryFrame->OnChange = [this] { MarkModified(); };
+    m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
+
+    // "Post Properties" (5)
+    auto* post = new QWidget(m_infoPane);
+    auto* ppf = new QFormLayout(post);
+    m_excerpt = new QPlainTextEdit(post);
+    ppf->addRow(QStringLiteral("Excerpt:"), m_excerpt);
+    m_pubCheck = new QCheckBox(QStringLiteral("Set Publication Time"), post);
+    ppf->addRow(m_pubCheck);
+    m_pubDate = new QDateEdit(post);
+    m_pubDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_pubDate->setMinimumDate(QDate(1899, 12, 30));
+    ppf->addRow(QStringLiteral("Date:"), m_pubDate);
+    m_pubTime = new QTimeEdit(post);
+    m_pubTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    ppf->addRow(QStringLiteral("Time:"), m_pubTime);
+    m_infoPane->addItem(post, QStringLiteral("Post Properties"));
+
+    // "Attachment" (8): the frame of the attachment subsystem is not placed here yet.
+    auto* attachment = new QLabel(QStringLiteral("No attached picture"), m_infoPane);
+    m_infoPane->addItem(attachment, QStringLiteral("Attachment"));
+
+    // "Web Jotara Archive" (4)
+    m_archive = new TframBlogArchive(m_infoPane);
+    m_archive->OnPublishRequest = [this](int kind, std::int32_t blogListId) {
+        if (kind == 0)
+            ShareArticle(false, 0);
+        else if (AskYesNo(QStringLiteral("Are you sure you want to publish this draft entry?"), this) == kMrYes)
+            ShareArticle(true, blogListId);
+    };
+    m_infoPane->addItem(m_archive, QStringLiteral("Web Jotara Archive"));
+
+    // "Comment" (3): the "My Comment" and "Visitor Comment" pages.
+    auto* comment = new QTabWidget(m_infoPane);
+    comment->setObjectName(QStringLiteral("pcComment"));
+    m_myComment = new TframMyComment(comment);
+    m_visitorComment = new TframVisitorComment(comment);
+    comment->addTab(m_myComment, QStringLiteral("My Comment"));
+    comment->addTab(m_visitorComment, QStringLiteral("Visitor Comment"));
+    m_infoPane->addItem(comment, QStringLiteral("Comment"));
+
+    // "WordPress" (6): "General" and "Page Properties"
+    auto* wpPages = new QTabWidget(m_infoPane);
+    wpPages->setObjectName(QStringLiteral("pcWordPress"));
+    auto* wp = new QWidget(wpPages);
+    auto* wf = new QFormLayout(wp);
+    m_postPassword = new QLineEdit(wp);
+    m_postPassword->setEchoMode(QLineEdit::Password);
+    wf->addRow(QStringLiteral("Password"), m_postPassword);
+    m_slug = new QLineEdit(wp);
+    m_slug->setObjectName(QStringLiteral("edSlug"));
+    wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
+    wpPages->addTab(wp, QStringLiteral("General"));
+    wpPages->addTab(new TframArticleWPPageProperties(wpPages), QStringLiteral("Page Properties"));
+    m_infoPane->addItem(wpPages, QStringLiteral("WordPress"));
+
+    static const int tags[] = {7, 1, 5, 8, 4, 3, 6};
+    for (int i = 0; i < m_infoPane->count(); ++i)
+        m_infoPane->widget(i)->setProperty("groupTag", tags[i]);
+    // Hidden after binding; the controls still load and save.
+    for (int i : {2, 5, 6})
+        m_infoPane->setItemEnabled(i, false);
+
+    m_split->addWidget(m_infoPane);
+}
+
+
+// ---- tags and categories ----
+
+void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list, const QString& what)
+{
+    const QString name = entry->text().trimmed();
+    if (name.isEmpty()) {
+        ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(what), this);
+        entry->setFocus();
+        entry->selectAll();
+        return;
+    }
+    if (list->findItems(name, Qt::MatchFixedString).isEmpty()) {
+        list->addItem(name);
+        MarkModified();
+    }
+    entry->clear();
+    entry->setFocus();
+}
+
+void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
+{
+    QList<TPvJArticleCategoryRec> shown;
+    for (const TPvQjArticleCategoryInfoRec& category : categories)
+        shown.append({category.Id, category.Name});
+    m_categoryFrame->SetCategories(shown);
+}
+
+TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
+{
+    TPvLkTagInfoArray tags;
+    for (int i = 0; i < m_tags->count(); ++i)
+        tags.append({m_tags->item(i)->text(), 15});
+    return tags;
+}
+
+TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
+{
+    TPvQjArticleCategoryInfoArray categories;
+    for (const TPvJArticleCategoryRec& category : m_categoryFrame->GetCategories())
+        categories.append({category.Id, category.Name});
+    return categories;
+}

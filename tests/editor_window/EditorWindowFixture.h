@@ -1,0 +1,186 @@
+#pragma once
+// The editor window tests' fixture: a signed-in database, the article utilities and the message
+// boxes answered by the test.
+#include "../editor/ArticleTestSupport.h"
+#include "article_library/dmMyArticle.h"
+#include "core/PvJAppPathController.h"
+#include "core/controls/PvcxPopupEdit.h"
+#include "publishing/PvJBlogTemplateDownload.h"
+#include "publishing/framSelectBlogListTree.h"
+#include "common/TestSupport.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJOptionPages.h"
+#include "core/frmPvQjOptions.h"
+#include "editor_window/framArticle.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DbTestSupport.h"
+#include "core/db/FirebirdEmbedded.h"
+#include "core/ui/PvJLibDlg.h"
+#include "core/ui/UiTestSupport.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJRichTextEditor.h"
+#include "PrintSupport.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
+#include "core/db/dmOptions.h"
+#include "core/db/dmQessikDB.h"
+#include "editor_window/PvJDBPrintArticleTask.h"
+#include "editor_window/PvJThreadPrint.h"
+#include "editor_window/PvJWebSearch.h"
+#include "editor/print/PvQjPrinterProvider.h"
+#include "editor_window/framSearchBrowser.h"
+#include "editor_window/framWebSearchTextBox.h"
+#include "editor_window/frmPvJWizardPrintSetup.h"
+#include "publishing/framArticleWPPageProperties.h"
+#include "publishing/framBlogArchive.h"
+
+#include "editor_window/PvJEditorWindowRules.h"
+#include "editor_window/PvJFormMessages.h"
+#include "editor_window/PvJTableSizeGrid.h"
+#include "editor_window/PvSymbolGridView.h"
+#include "editor_window/PvdxColorPicker.h"
+#include "editor_window/frmPvJWizardInsertVideo.h"
+#include "editor_window/framEmoticonGrid.h"
+#include "editor_window/framRecentArticle.h"
+#include "editor_window/framSymbols.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
+#include "editor_window/frmPvJDlgFindReplace.h"
+#include "editor_window/frmPvJDlgInsertBookmark.h"
+#include "platform/DateTime.h"
+#include "platform/widgets/CommandBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QMouseEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTextTable>
+#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QToolBox>
+#include <QStackedWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include "common/ProgramPath.h"
+
+namespace edwintest {
+
+class RichTextEditorWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        edtest::UseOwnHomeFolders();
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+        for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
+            LoadServiceLibrary(QString::fromLatin1(lib));
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
+        edtest::AddUnfiledCollection(file.path());
+        TfrmPvJRichTextEditor::Register();
+        utils = std::make_unique<TdmArticleManagerUtils>();
+        dmArticleManagerUtils = utils.get();
+        utils->SetAuthenticateToken(token);
+        previous = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w)) {
+                answer = kMrNo;
+                form->close();
+            }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dmArticleManagerUtils = nullptr;
+        utils.reset();
+        pv::setMessageService(previous);
+        TdmArticleManagerUtils::SetWindowOpener({});
+    }
+
+    static TfrmPvJRichTextEditor* LastWindow()
+    {
+        TfrmPvJRichTextEditor* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w); form && form->isVisible())
+                found = form;
+        return found;
+    }
+
+    // A new HTML entry titled "Markup" in a bound window; null when the manager gave no task.
+    TfrmPvJRichTextEditor* NewMarkupWindow(pv::IntfPtr<IPvQjArticleTaskUI>& task)
+    {
+        LoadServiceLibrary(QStringLiteral("PvLkHTMLEditor"));
+        utils->GetDefaultEditor(); // the utilities' manager, with the session's token
+        pv::IntfPtr<IPvQjArticleManager> manager;
+        utils->GetArticleManager(manager);
+        manager->NewDefaultArticle(1, task);
+        if (!task)
+            return nullptr;
+        auto* form = new TfrmPvJRichTextEditor();
+        form->BindTask(task, 0);
+        form->TitleEdit()->setText(QStringLiteral("Markup"));
+        return form;
+    }
+
+    pvtest::TempDatabase file;
+    pv::IntfPtr<IPvQjDBTask> dbTask = pvtest::newDBTask();
+    TPvQjDBAuthenticateToken token;
+    std::unique_ptr<TdmArticleManagerUtils> utils;
+    pv::MessageService previous;
+    QStringList messages;
+    int answer = kMrYes;
+};
+
+// The database options of the fixture's database, as the program holds them after its sign-in;
+// the utilities act with the program's token from then on.
+struct OptionsOfDatabase {
+    OptionsOfDatabase(const QString& path, TdmArticleManagerUtils& utils)
+    {
+        EXPECT_EQ(data->SignIn(path, kNoPasswordMarker, false), 0);
+        utils.SetAuthenticateToken(data->DBAuthenticateToken);
+        options = std::make_unique<TdmOptions>(*data);
+        options->LoadOptions();
+    }
+    ~OptionsOfDatabase()
+    {
+        options.reset();
+        // The windows the fixture closes afterwards still use the session.
+        data->DatabasePath.clear();
+    }
+    bool Bool(const QString& code)
+    {
+        bool value = false;
+        options->GetBoolOption(code, value, false);
+        return value;
+    }
+    std::unique_ptr<TdmQessikDB> data = pvtest::newDataModule();
+    std::unique_ptr<TdmOptions> options;
+};
+
+} // namespace edwintest

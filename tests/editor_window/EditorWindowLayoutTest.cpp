@@ -1,0 +1,167 @@
+// What the editor window keeps and toggles: placement, information pane and ribbon between windows,
+// Maximize Editor Space, Escape, Show Jotara, the hyperlink kind buttons.
+#include "EditorWindowFixture.h"
+
+#include "core/PvJAppHosts.h"
+#include "core/ui/UiContext.h"
+
+#include <QMainWindow>
+
+namespace {
+
+using edwintest::RichTextEditorWindow;
+
+// The main window as the editor sees it: shown or hidden, and whether Show Jotara reached it.
+class MainWindowHost : public IPvJMainWindowHost {
+public:
+    QMainWindow* MainWindow() const override { return const_cast<QMainWindow*>(&window); }
+    void InitializeAfterSignIn() override {}
+    void ShowTaskList() override {}
+    QMenu* TrayMenu(bool) const override { return nullptr; }
+    void ShowMainWindow() override { ++shown; }
+    bool CloseAllEditors(bool) override { return true; }
+    void NewArticle() override {}
+    void SetShowOptionsHandler(std::function<void(QWidget*)>) override {}
+    QMainWindow window;
+    int shown = 0;
+};
+
+class EditorWindowLayout : public RichTextEditorWindow {
+protected:
+    void SetUp() override
+    {
+        RichTextEditorWindow::SetUp();
+        storage = std::make_unique<TPvQjFileStorage>(settings.path());
+        PvQjFileStorage = storage.get();
+        pv::ui::setFormsFolder(settings.path() + "/forms");
+        QDir().mkpath(settings.path() + "/forms");
+        PvJSetMainWindowHost(&host);
+        host.window.show();
+    }
+    void TearDown() override
+    {
+        RichTextEditorWindow::TearDown();
+        PvJSetMainWindowHost(nullptr);
+        pv::ui::setFormsFolder(QString());
+        PvQjFileStorage = nullptr;
+    }
+    TfrmPvJRichTextEditor* NewWindow()
+    {
+        utils->NewArticle();
+        return LastWindow();
+    }
+    void CloseUnchanged(TfrmPvJRichTextEditor* form)
+    {
+        form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    pvtest::TempFolder settings;
+    std::unique_ptr<TPvQjFileStorage> storage;
+    MainWindowHost host;
+};
+
+TEST_F(EditorWindowLayout, PaneRibbonAndPlacementComeBackInTheNextWindow)
+{
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->InformationPane()->isVisibleTo(form)) << "without a stored layout the pane is collapsed";
+    EXPECT_EQ(form->InformationPane()->currentIndex(), 1) << "on the \"Tag\" group";
+    form->Action("acInfoBarShowHide")->trigger();
+    ASSERT_TRUE(form->InformationPane()->isVisibleTo(form));
+    EXPECT_EQ(form->Action("acInfoBarShowHide")->text(), "Hide Information Pane");
+    form->InformationPane()->setCurrentIndex(0);
+    form->Action("acRibbonShowHide")->trigger();
+    ASSERT_TRUE(form->Bar()->isMinimized());
+    form->setGeometry(40, 50, 900, 640);
+    CloseUnchanged(form);
+
+    form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->InformationPane()->isVisibleTo(form));
+    EXPECT_EQ(form->InformationPane()->currentIndex(), 0);
+    EXPECT_TRUE(form->Bar()->isMinimized());
+    EXPECT_EQ(form->size(), QSize(900, 640));
+
+    // Closed while the main window is hidden: nothing is written.
+    form->Action("acRibbonShowHide")->trigger();
+    host.window.hide();
+    CloseUnchanged(form);
+    form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Bar()->isMinimized());
+}
+
+TEST_F(EditorWindowLayout, MaximizeEditorSpaceEscapeShowJotaraAndLinkKinds)
+{
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    QAction* workspace = form->Action("acToggleMaximizeWorkSpace");
+    form->Action("acInfoBarShowHide")->trigger();
+    EXPECT_EQ(workspace->text(), "Maximize Editor Space");
+    workspace->trigger();
+    EXPECT_TRUE(form->Bar()->isMinimized());
+    EXPECT_FALSE(form->InformationPane()->isVisibleTo(form));
+    EXPECT_EQ(workspace->text(), "Restore Editor Space");
+    workspace->trigger();
+    EXPECT_FALSE(form->Bar()->isMinimized());
+    EXPECT_TRUE(form->InformationPane()->isVisibleTo(form));
+    EXPECT_EQ(workspace->text(), "Maximize Editor Space");
+
+    form->Action("acGoMain")->trigger();
+    EXPECT_EQ(host.shown, 1);
+
+    // Each kind button opens the link dialog on its kind.
+    QList<int> kinds;
+    form->Task()->SetOnEditHyperlink([&](std::uint8_t& action, TPvQjHyperlinkInfoRec& link) {
+        kinds << link.LinkKind;
+        action = 2;
+    });
+    for (const char* name : {"dxblbInsertWebLink", "dxblbInsertFileLink", "dxblbInsertBookmark", "dxblbInsertEmail"})
+        form->Action(name)->trigger();
+    EXPECT_EQ(kinds, QList<int>({0, 1, 2, 3}));
+
+    QPointer<TfrmPvJRichTextEditor> guard(form);
+    QTest::keyClick(form, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull()) << "Escape closes the window";
+}
+
+TEST_F(RichTextEditorWindow, TitleFollowsTheEntryDateWhenTheOptionsSaySo)
+{
+    edwintest::OptionsOfDatabase db(file.path(), *utils);
+    struct Case {
+        int kind;
+        bool sync, withTime;
+        const char* expected; // empty: the typed title stays
+    } cases[] = {
+        {1, true, false, "date"},
+        {1, true, true, "date time"},
+        {1, false, false, ""},
+        {0, true, false, ""},
+    };
+    const QDate date(2024, 3, 9);
+    const QTime time(14, 25, 0);
+    const QLocale locale;
+    for (const Case& c : cases) {
+        db.options->SetIntOption("DEF_ARTICLE_TITLE", c.kind);
+        db.options->SetBoolOption("SYNCTITLEWITHDATE", c.sync);
+        db.options->SetBoolOption("USE_TIME_IN_DATE", c.withTime);
+        utils->NewArticle();
+        TfrmPvJRichTextEditor* form = LastWindow();
+        ASSERT_NE(form, nullptr);
+        form->TitleEdit()->setText("Typed");
+        form->findChild<QCheckBox*>("chkTime")->setChecked(true);
+        form->findChild<QTimeEdit*>("teWrittenTime")->setTime(time);
+        form->findChild<QDateEdit*>("deWrittenDate")->setDate(date);
+        const QString dateText = locale.toString(date, QLocale::ShortFormat);
+        const QString expected = QString::fromLatin1(c.expected) == "date"        ? dateText
+                                 : QString::fromLatin1(c.expected) == "date time" ? dateText + ' ' + locale.toString(time, QLocale::LongFormat)
+                                                                                  : QStringLiteral("Typed");
+        EXPECT_EQ(form->TitleEdit()->text(), expected) << c.kind << c.sync << c.withTime;
+        EXPECT_TRUE(form->IsModified());
+        answer = kMrNo;
+        form->close();
+    }
+}
+
+} // namespace
