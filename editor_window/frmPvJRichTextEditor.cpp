@@ -482,19 +482,9 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         if (menu)
             menu->popup(view ? view->viewport()->mapToGlobal(QPoint(x, y)) : QCursor::pos());
     });
-    // The task's picture properties: the dialog on a picture item made from the record.
-    m_task->SetOnEditPicture([this](std::uint8_t, std::uint8_t& action, TPvQjPictureInfoRec& info) {
-        TPvQjArticlePictureRec rec;
-        rec.Info = info;
-        auto item = pv::makeIntf<TPvQjArticleTaskPictureItem>(rec, nullptr);
-        TfrmPvJDlgPictureProperties dialog(this);
-        if (dialog.ShowPictureProperties(item.get()) != kMrOk) {
-            action = 255;
-            return;
-        }
-        item->GetPicture(rec);
-        info = rec.Info;
-        action = 1;
+    // The task's picture properties: the dialog's normal or size form on the picture.
+    m_task->SetOnEditPicture([this](std::uint8_t mode, std::uint8_t& action, TPvQjPictureInfoRec& info) {
+        TfrmPvJDlgPictureProperties::EditPicture(this, nullptr, mode, action, info);
     });
     m_task->SetOnEditHyperlink([this](std::uint8_t& action, TPvQjHyperlinkInfoRec& link) {
         TfrmPvJDlgHyperlinkEditor dialog(this);

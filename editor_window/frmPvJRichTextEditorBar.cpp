@@ -546,7 +546,8 @@ void TfrmPvJRichTextEditor::BuildColorPickers()
         auto* picker = new TColorPickerController(
             {QString::fromLatin1(spec.title), QStringLiteral("Recently Used Colors"), QStringLiteral("&More Colors..."),
              QString::fromLatin1(spec.first)},
-            m_colors[kind], spec.firstIsNoColor, menu, QPixmap(), PvJFormatGlyph(QString::fromLatin1(spec.action)),
+            m_colors[kind], spec.firstIsNoColor, menu, pv::CommandIcon(QStringLiteral("preferences-color")).pixmap(16, 16),
+            PvJFormatGlyph(QString::fromLatin1(spec.action)),
             PvJFormatGlyph(QString::fromLatin1(spec.action)), Action(QString::fromLatin1(spec.action)),
             this);
         picker->SelectColor(m_colors[kind]);
