@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextStream>
 #include <hunspell/hunspell.hxx>
 #include <mythes.hxx>
@@ -293,12 +294,28 @@ void TPvQjSpellHighlighter::NextSlice()
     clock.start();
     QTextBlock block = doc->findBlockByNumber(m_nextBlock);
     while (block.isValid() && clock.elapsed() < kSliceMilliseconds) {
-        rehighlightBlock(block);
+        // Re-highlighting lays the paragraph out again: only where an underline comes or goes.
+        if (NeedsRehighlight(block))
+            rehighlightBlock(block);
         block = block.next();
         ++m_nextBlock;
     }
     if (!block.isValid())
         m_slices.stop();
+}
+
+bool TPvQjSpellHighlighter::NeedsRehighlight(const QTextBlock& block) const
+{
+    if (const QTextLayout* layout = block.layout())
+        for (const QTextLayout::FormatRange& range : layout->formats())
+            if (IsMisspeltFormat(range.format))
+                return true;
+    const TPvQjSpeller* speller = Speller();
+    const QString text = block.text();
+    for (const auto& [start, length] : PvQjSpellWords(text))
+        if (!speller->IsCorrect(text.mid(start, length)))
+            return true;
+    return false;
 }
 
 bool TPvQjSpellHighlighter::IsMisspeltFormat(const QTextCharFormat& format)

@@ -13,6 +13,7 @@
 
 class Hunspell;
 class MyThes;
+class QTextBlock;
 class QTextCursor;
 
 struct TPvQjThesaurusMeaning {
@@ -100,6 +101,7 @@ protected:
 
 private:
     void NextSlice();
+    bool NeedsRehighlight(const QTextBlock& block) const;
     // The speller given, else the program's as it is now (the start-up may replace it).
     TPvQjSpeller* Speller() const { return m_speller ? m_speller.data() : &TPvQjSpeller::Instance(); }
 
