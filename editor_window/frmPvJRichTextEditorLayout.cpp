@@ -4,6 +4,7 @@
 
 #include "core/PvJAppHosts.h"
 #include "core/ui/UiContext.h"
+#include "core/ui/frmTask.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -25,18 +26,10 @@ QString SettingsFile(int number)
 
 void TfrmPvJRichTextEditor::RestoreLayout()
 {
-    const QString forms = pv::ui::formsFolder();
-    if (!forms.isEmpty()) {
-        pv::IniFile ini(forms + kPlacementName + QStringLiteral(".ini"));
-        const int width = ini.ReadInteger(kPlacementName, QStringLiteral("Width"), 0);
-        const int height = ini.ReadInteger(kPlacementName, QStringLiteral("Height"), 0);
-        if (width > 0 && height > 0) {
-            setGeometry(ini.ReadInteger(kPlacementName, QStringLiteral("Left"), x()),
-                        ini.ReadInteger(kPlacementName, QStringLiteral("Top"), y()), width, height);
-            if (ini.ReadInteger(kPlacementName, QStringLiteral("WindowState"), 0) == 2)
-                setWindowState(Qt::WindowMaximized);
-        }
-    }
+    pv::ui::LoadWindowPlacement(this, kPlacementName);
+    // An editor opens to be written in, never minimized.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     const QString ribbon = SettingsFile(kRibbonFile);
     if (!ribbon.isEmpty() && QFileInfo::exists(ribbon)) {
         pv::IniFile ini(ribbon);
@@ -77,16 +70,8 @@ void TfrmPvJRichTextEditor::StoreLayout()
     if (!main || !main->isVisible())
         return;
     const QString forms = pv::ui::formsFolder();
-    if (!forms.isEmpty()) {
-        pv::IniFile ini(forms + kPlacementName + QStringLiteral(".ini"), pv::IniFile::Mode::Memory);
-        const QRect r = (windowState() & Qt::WindowMaximized) ? normalGeometry() : geometry();
-        ini.WriteInteger(kPlacementName, QStringLiteral("Left"), r.x());
-        ini.WriteInteger(kPlacementName, QStringLiteral("Top"), r.y());
-        ini.WriteInteger(kPlacementName, QStringLiteral("Width"), r.width());
-        ini.WriteInteger(kPlacementName, QStringLiteral("Height"), r.height());
-        ini.WriteInteger(kPlacementName, QStringLiteral("WindowState"), (windowState() & Qt::WindowMaximized) ? 2 : 0);
-        ini.UpdateFile();
-    }
+    if (!forms.isEmpty())
+        pv::ui::SaveWindowPlacement(this, forms + kPlacementName + QStringLiteral(".ini"), kPlacementName);
     const QString ribbon = SettingsFile(kRibbonFile);
     if (!ribbon.isEmpty()) {
         {

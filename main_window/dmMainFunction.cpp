@@ -1,5 +1,6 @@
 #include "main_window/dmMainFunction.h"
 
+#include "article_library/PvJBlogListActions.h"
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/ui/PvJLibDlg.h"
@@ -121,10 +122,7 @@ TdmMainFunction::~TdmMainFunction() = default;
 
 void PvJDisableWaitingCommand(QAction* action, const QString& reason)
 {
-    action->setEnabled(false);
-    action->setStatusTip(reason);
-    const QString hint = action->toolTip().isEmpty() ? action->text() : action->toolTip();
-    action->setToolTip(hint + QLatin1Char('\n') + reason);
+    PvSetWaitingReason(action, action->toolTip(), reason);
 }
 
 QAction* TdmMainFunction::add(const char* name, const QString& caption, const QString& hint)

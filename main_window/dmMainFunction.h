@@ -61,5 +61,5 @@ private:
 extern TdmMainFunction* dmMainFunction;
 
 // A command whose work comes with a later part of the program: disabled, with the reason as its
-// status tip and under its hint.
+// status tip and under its hint (PvSetWaitingReason with the command's own hint).
 void PvJDisableWaitingCommand(QAction* action, const QString& reason);
