@@ -428,7 +428,9 @@ void TfrmPvJArticleBrowser::navigationFocusChanged(std::int32_t ArticleId, std::
             m_task->GetProperties(properties);
             if (properties)
                 title = properties->GetTitle();
-            m_task->LoadContentIntoEditor(false);
+            // Read-only, but in the entry's own look: the grey struck-out look marks entries that may
+            // not be edited, and would make every browsed entry unreadable.
+            m_task->LoadContentIntoEditor(true);
             m_task->SetReadOnly(true);
         }
         edTitle->setText(title);

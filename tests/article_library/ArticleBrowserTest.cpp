@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QDialog>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -183,6 +186,26 @@ TEST_F(ArticleBrowser, FindSelectsTheMatchAndSaysWhenThereIsNone)
     EXPECT_TRUE(browser->acCopyContent->isEnabled());
     browser->FindText(QStringLiteral("mountain"), true, false, false);
     EXPECT_EQ(messages, QStringList{QStringLiteral("The text \"mountain\" was not found.")});
+}
+
+// A browsed entry reads as written: the view is read-only but keeps the entry's own look (not the
+// grey, struck-out look of an entry that may not be edited), and the stored entry is untouched.
+TEST_F(ArticleBrowser, ShownEntryIsReadOnlyInItsOwnLook)
+{
+    const int a = db.SaveEntry(QStringLiteral("Plain"), QStringLiteral("readable words"));
+    ASSERT_NE(Open({Entry(a, "Plain")}), nullptr);
+    QWidget* pane = browser->findChild<QWidget*>(QStringLiteral("pnEditor"));
+    ASSERT_NE(pane, nullptr);
+    auto* view = pane->findChild<QTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isReadOnly());
+    QTextCursor c(view->document());
+    c.movePosition(QTextCursor::NextCharacter);
+    const QTextCharFormat f = c.charFormat();
+    EXPECT_FALSE(f.fontStrikeOut());
+    EXPECT_FALSE(f.fontUnderline());
+    EXPECT_NE(f.foreground().color(), QColor(0x8B, 0x8B, 0x8B));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("readable words")));
 }
 
 // The entry's view fills its pane and the lists show their columns: a window a user can read.
