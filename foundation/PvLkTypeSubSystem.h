@@ -97,6 +97,21 @@ struct TPvLkVerifyCodeInfoRec {
     QString Text4;
 };
 
+// A captcha or failed sign-in handed to the program and back.
+struct TPvLkCaptchaRequireRec {
+    bool Success = false;
+    std::int32_t Value = 0;
+    QString ErrorText;
+    QString User;
+    QString Password;
+    QString CaptchaAnswer;
+    QString CaptchaText;
+    QString CaptchaURL;
+    QString Token;
+    bool Cancelled = false;
+    std::uint8_t Kind = 0;
+};
+
 struct TPvJVerifyCodeReturnInfoRec {
     TPvLkVerifyCodeInfoRec VerifyCodeInfo;
     std::int32_t Answer = 0; // the first byte is the user's choice

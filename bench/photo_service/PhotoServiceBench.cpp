@@ -4,7 +4,7 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvMultiPartFormDataStream.h"
 #include "photo_service/clients/PvLkPhotoApi.h"
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

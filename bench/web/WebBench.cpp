@@ -1,7 +1,7 @@
 // Figures of the request signer, the multipart writer and the XML-RPC reply reader.
 #include "foundation/PvMultiPartFormDataStream.h"
 #include "foundation/PvOAuthRequest.h"
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <QBuffer>
 #include <benchmark/benchmark.h>

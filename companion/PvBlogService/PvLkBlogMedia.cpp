@@ -1,6 +1,6 @@
 // Blog-media uploads: one thread per request, one metaWeblog.newMediaObject call per photo.
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
-#include "photo_service/clients/PvRpcCaller.h"
+#include "web_service_base/PvRpcCaller.h"
 
 #include "platform/LibraryExport.h"
 

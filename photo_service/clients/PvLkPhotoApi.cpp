@@ -7,8 +7,8 @@
 #include "photo_service/clients/MsMultiPartFormDataStream.h"
 #include "photo_service/clients/PvJYupooApi.h"
 #include "photo_service/clients/PvPhotoReplyXml.h"
-#include "photo_service/clients/PvRpcCaller.h"
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvRpcCaller.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <QDateTime>
 #include <QDomDocument>

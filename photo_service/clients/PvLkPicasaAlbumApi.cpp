@@ -1,6 +1,6 @@
 #include "photo_service/clients/PvLkPicasaAlbumApi.h"
 
-#include "photo_service/clients/PvAtomEntry.h"
+#include "web_service_base/PvAtomEntry.h"
 #include "photo_service/clients/PvPhotoReplyXml.h"
 
 #include "foundation/PvLibUtils.h"

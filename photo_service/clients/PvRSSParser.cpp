@@ -1,6 +1,6 @@
 #include "photo_service/clients/PvRSSParser.h"
 
-#include "photo_service/clients/PvAtomEntry.h"
+#include "web_service_base/PvAtomEntry.h"
 #include "photo_service/clients/PvPhotoReplyXml.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJBinders.h"
-#include "photo_service/clients/PvSMGoogleAuth.h"
+#include "web_service_base/PvSMGoogleAuth.h"
 #include "photo_service/manager/PvLkPhotoApiMapper.h"
 #include "photo_service/manager/PvPhotoServiceTable.h"
 #include "foundation/PvLinkOpener.h"

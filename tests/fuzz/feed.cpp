@@ -3,7 +3,7 @@
 // (a parse failure, or pv::EInputLimit) and keeps nothing of a refused one.
 #include "foundation/PvInputLimits.h"
 #include "fuzz/FuzzSupport.h"
-#include "photo_service/clients/PvAtomEntry.h"
+#include "web_service_base/PvAtomEntry.h"
 #include "photo_service/clients/PvPhotoReplyXml.h"
 #include "photo_service/clients/PvRSSParser.h"
 #include "platform/Exception.h"

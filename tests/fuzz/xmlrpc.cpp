@@ -1,7 +1,7 @@
 // The XML-RPC reply reader: any reply gives a result or EPvXmlRpcError, and every value of a result
 // reads as its kind allows.
 #include "fuzz/FuzzSupport.h"
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // against a loopback sign-in peer.
 #include "common/TestSupport.h"
 #include "PhotoPeerLog.h"
-#include "photo_service/clients/PvSMGoogleAuth.h"
+#include "web_service_base/PvSMGoogleAuth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

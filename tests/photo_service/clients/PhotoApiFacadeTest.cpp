@@ -3,7 +3,7 @@
 #include "common/TestSupport.h"
 #include "PhotoPeerLog.h"
 #include "photo_service/clients/PvLkPhotoApi.h"
-#include "photo_service/clients/PvRpcCaller.h"
+#include "web_service_base/PvRpcCaller.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

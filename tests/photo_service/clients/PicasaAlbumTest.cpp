@@ -2,7 +2,7 @@
 // and uploads as the service reads them, and failures.
 #include "common/TestSupport.h"
 #include "PhotoPeerLog.h"
-#include "photo_service/clients/PvAtomEntry.h"
+#include "web_service_base/PvAtomEntry.h"
 #include "photo_service/clients/PvLkPicasaAlbumApi.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // Hostile replies: the XML-RPC reader, the feed readers and the reply documents refuse document types,
 // nesting and size past the reply limits, naming the limit, and walk what they accept without recursion.
 #include "foundation/PvInputLimits.h"
-#include "photo_service/clients/PvAtomEntry.h"
+#include "web_service_base/PvAtomEntry.h"
 #include "photo_service/clients/PvPhotoReplyXml.h"
 #include "photo_service/clients/PvRSSParser.h"
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <QXmlStreamReader>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // Sends one XML-RPC call as an HTTP POST through PvInetService and parses the reply.
 #include "companion/PvInetService/PvInetServiceIntf.h"
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The XML-RPC value model, the call writer, the tolerant reply parser and the date texts.
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "photo_service/clients/PvSMGoogleAuth.h"
+#include "web_service_base/PvSMGoogleAuth.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvLibUtils.h"

@@ -1,7 +1,6 @@
-#include "photo_service/clients/PvAtomEntry.h"
+#include "web_service_base/PvAtomEntry.h"
 
 #include "foundation/PvInputLimits.h"
-#include "photo_service/clients/PvPhotoReplyXml.h"
 
 #include <QTextStream>
 
@@ -157,7 +156,8 @@ bool TPvLkPicasaXML::LoadText(const QString& text, QString* error)
     bool ok;
     try {
         std::lock_guard<std::mutex> lock(PvAtom::Lock());
-        ok = PvPhotoReply::LoadDocument(doc, text, &message, &line);
+        pv::CheckXmlReply(text);
+        ok = static_cast<bool>(doc.setContent(text, &message, &line));
     } catch (const pv::EInputLimit& e) {
         if (error)
             *error = e.message();

@@ -1,4 +1,4 @@
-#include "photo_service/clients/PvXmlRpc.h"
+#include "web_service_base/PvXmlRpc.h"
 
 #include "foundation/PvInputLimits.h"
 #include "foundation/PvLibUtils.h"

@@ -1,4 +1,4 @@
-#include "photo_service/clients/PvRpcCaller.h"
+#include "web_service_base/PvRpcCaller.h"
 
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvErrorAnalyse.h"

@@ -16,20 +16,6 @@ struct TPvLkAtomAuthTokenRec {
 };
 using TPvLkAtomAuthTokenArray = QList<TPvLkAtomAuthTokenRec>;
 
-struct TPvLkCaptchaRequireRec {
-    bool Success = false;
-    std::int32_t Value = 0;
-    QString ErrorText;
-    QString User;
-    QString Password;
-    QString CaptchaAnswer;
-    QString CaptchaText;
-    QString CaptchaURL;
-    QString Token;
-    bool Cancelled = false;
-    std::uint8_t Kind = 0;
-};
-
 // Result codes of Login.
 namespace PvGoogleLogin {
 inline constexpr int Nothing = 0;
