@@ -2,6 +2,7 @@
 // The editor window tests' fixture: a signed-in database, the article utilities and the message
 // boxes answered by the test.
 #include "../editor/ArticleTestSupport.h"
+#include "common/ServiceLibraries.h"
 #include "article_library/dmMyArticle.h"
 #include "core/PvJAppPathController.h"
 #include "core/controls/PvcxPopupEdit.h"
@@ -92,9 +93,7 @@ protected:
     static void SetUpTestSuite()
     {
         edtest::UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
+        pvtest::loadEditorLibraries();
     }
     void SetUp() override
     {
