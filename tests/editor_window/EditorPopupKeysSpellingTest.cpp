@@ -15,17 +15,6 @@ namespace {
 
 using edwintest::RichTextEditorWindow;
 
-// An active editor window with its view focused, as after a user's click into it.
-QTextEdit* ActiveView(TfrmPvJRichTextEditor* form)
-{
-    form->activateWindow();
-    QApplication::setActiveWindow(form);
-    auto* view = form->Task()->GetHandle()->findChild<QTextEdit*>();
-    view->setFocus();
-    QApplication::processEvents();
-    return view;
-}
-
 void RightClick(QTextEdit* view, int position)
 {
     QTextCursor c(view->document());

@@ -122,6 +122,17 @@ protected:
         TdmArticleManagerUtils::SetWindowOpener({});
     }
 
+    // An active editor window with its view focused, as after a user's click into it.
+    static QTextEdit* ActiveView(TfrmPvJRichTextEditor* form)
+    {
+        form->activateWindow();
+        QApplication::setActiveWindow(form);
+        auto* view = form->Task()->GetHandle()->findChild<QTextEdit*>();
+        view->setFocus();
+        QApplication::processEvents();
+        return view;
+    }
+
     static TfrmPvJRichTextEditor* LastWindow()
     {
         TfrmPvJRichTextEditor* found = nullptr;
