@@ -191,45 +191,39 @@ const QString kNoReadMoreTag = QStringLiteral("There is no Read-More Tag in curr
 const QString kNoCommentServices =
     QStringLiteral("Comments are not available yet: no blog publishing service is installed.");
 
-// The font size box takes digits only: any other typed character is refused with a beep.
-class DigitsOnlyFilter : public QObject {
+// Swallows the key presses the rule refuses.
+class KeyRefusal : public QObject {
 public:
-    using QObject::QObject;
+    KeyRefusal(QObject* parent, std::function<bool(const QKeyEvent&)> refused) : QObject(parent), m_refused(std::move(refused)) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty() || text[0].unicode() < 32 || text[0].isDigit())
-            return false;
-        QApplication::beep();
-        return true;
+        return event->type() == QEvent::KeyPress && m_refused(*static_cast<QKeyEvent*>(event));
     }
-};
 
-// The date and time boxes of the properties: Delete and Backspace would blank a part of the date.
-class NoEraseFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Delete || key == Qt::Key_Backspace;
-    }
+private:
+    std::function<bool(const QKeyEvent&)> m_refused;
 };
 
 } // namespace
 
 void TfrmPvJRichTextEditor::BuildEditorCommands()
 {
-    auto* noErase = new NoEraseFilter(this);
+    // Delete and Backspace would blank a part of the properties' dates and times.
+    auto* noErase = new KeyRefusal(this, [](const QKeyEvent& key) {
+        return key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace;
+    });
     for (QWidget* box : std::initializer_list<QWidget*>{m_writtenDate, m_writtenTime, m_pubDate, m_pubTime})
         if (box)
             box->installEventFilter(noErase);
+    // The font size box takes digits only: any other typed character is refused with a beep.
     if (QLineEdit* sizeText = m_fontSize->lineEdit())
-        sizeText->installEventFilter(new DigitsOnlyFilter(sizeText));
+        sizeText->installEventFilter(new KeyRefusal(sizeText, [](const QKeyEvent& key) {
+            const QString text = key.text();
+            const bool refused = !text.isEmpty() && text[0].unicode() >= 32 && !text[0].isDigit();
+            if (refused)
+                QApplication::beep();
+            return refused;
+        }));
 
     // Read-More tag (command 42): the split button inserts the tag, its menu removes and shows or hides it.
     QAction* tagButton = MakeAction(QStringLiteral("acIntroTagMenuButton"), QStringLiteral("Read-More Tag"), 42);
@@ -274,13 +268,21 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
     note->setToolTip(noteReason.isEmpty() ? QStringLiteral("Note") : noteReason);
     note->setStatusTip(noteReason);
 
-    for (pv::CommandBarTab* tab : m_bar->tabs()) {
-        if (tab->caption() != QStringLiteral("Insert") || !tab->context().isEmpty())
-            continue;
-        pv::CommandBarGroup* tags = tab->addGroup(QStringLiteral("Read-More"));
-        tags->addSplitButton(tagButton, tagMenu);
-        tab->addGroup(QStringLiteral("Note"))->addLargeButton(note);
+    // This window shows neither Note nor the Read-More Tag button in its Home and Insert tabs.
+    auto group = [this](const QString& tabCaption, const QString& groupCaption) -> pv::CommandBarGroup* {
+        for (pv::CommandBarTab* tab : m_bar->tabs())
+            if (tab->caption() == tabCaption && tab->context().isEmpty())
+                for (pv::CommandBarGroup* g : tab->groups())
+                    if (g->caption() == groupCaption)
+                        return g;
+        return nullptr;
+    };
+    if (pv::CommandBarGroup* homeInsert = group(QStringLiteral("Home"), QStringLiteral("Insert"))) {
+        homeInsert->addLargeButton(note)->setVisible(false);
+        homeInsert->addSplitButton(tagButton, tagMenu)->setVisible(false);
     }
+    if (pv::CommandBarGroup* text = group(QStringLiteral("Insert"), QStringLiteral("Text")))
+        text->addSmallButton(note)->setVisible(false);
 
     // The picture button's direct sources, above the default action's menu.
     if (QMenu* pictureMenu = DropDown(QStringLiteral("acPicture"))) {
@@ -312,13 +314,16 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
         a->setToolTip(kNoCommentServices);
         a->setStatusTip(kNoCommentServices);
     }
-    for (pv::CommandBarTab* tab : m_bar->tabs())
-        if (tab->caption() == QStringLiteral("Home") && tab->context().isEmpty())
-            for (pv::CommandBarGroup* g : tab->groups())
-                if (g->caption() == QStringLiteral("Web Jotara")) {
-                    g->addSmallButton(syncComment);
-                    g->addSmallButton(browseComment);
-                }
+    // The "Blog" tab, which this window keeps hidden.
+    pv::CommandBarTab* blog = m_bar->addTab(QStringLiteral("Blog"));
+    blog->addGroup(QStringLiteral("Web Jotara"))->addLargeButton(Action(QStringLiteral("acPublish")));
+    pv::CommandBarGroup* tags = blog->addGroup(QStringLiteral("Read-More Tag"));
+    for (QAction* a : {insertTag, removeTag, showTag})
+        tags->addSmallButton(a);
+    pv::CommandBarGroup* comments = blog->addGroup(QStringLiteral("Post Comment"));
+    comments->addSmallButton(syncComment);
+    comments->addSmallButton(browseComment);
+    m_bar->setTabVisible(blog, false);
 
     // The search tabs' popup: Close Tab.
     QAction* closeTab = MakeAction(QStringLiteral("acCloseTab"), QStringLiteral("Close Tab"), 0);

@@ -214,20 +214,8 @@ TEST_F(RichTextEditorWindow, TabPopupClosesSearchTabsButNeverTheEntry)
     EXPECT_FALSE(pages->tabBar()->isVisibleTo(form));
 }
 
-class SourceViewPopup : public RichTextEditorWindow {
+class SourceViewPopup : public edwintest::EditorSpelling {
 protected:
-    void SetUp() override
-    {
-        RichTextEditorWindow::SetUp();
-        TPvQjSpeller::SetInstance(std::make_unique<TPvQjSpeller>(TPvQjSpeller::DefaultDictionaryBase(),
-                                                                 TPvQjSpeller::DefaultThesaurusBase(),
-                                                                 words.path() + "/UserDictionary.dic"));
-    }
-    void TearDown() override
-    {
-        RichTextEditorWindow::TearDown();
-        TPvQjSpeller::SetInstance(nullptr);
-    }
     // Right-clicks at the text's offset and gives the menu that opened.
     static QMenu* RightClick(QPlainTextEdit* source, int position)
     {
@@ -240,7 +228,6 @@ protected:
         QApplication::processEvents();
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
-    pvtest::TempFolder words;
 };
 
 TEST_F(SourceViewPopup, SourceViewHasItsOwnPopupWithSpellingAndClipboardOnItsText)

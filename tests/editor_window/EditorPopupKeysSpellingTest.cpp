@@ -13,6 +13,7 @@
 
 namespace {
 
+using edwintest::EditorSpelling;
 using edwintest::RichTextEditorWindow;
 
 void RightClick(QTextEdit* view, int position)
@@ -38,23 +39,6 @@ bool Underlined(const QTextBlock& block, const QString& word)
             return true;
     return false;
 }
-
-class EditorSpelling : public RichTextEditorWindow {
-protected:
-    void SetUp() override
-    {
-        RichTextEditorWindow::SetUp();
-        TPvQjSpeller::SetInstance(std::make_unique<TPvQjSpeller>(TPvQjSpeller::DefaultDictionaryBase(),
-                                                                 TPvQjSpeller::DefaultThesaurusBase(),
-                                                                 words.path() + "/UserDictionary.dic"));
-    }
-    void TearDown() override
-    {
-        RichTextEditorWindow::TearDown();
-        TPvQjSpeller::SetInstance(nullptr);
-    }
-    pvtest::TempFolder words;
-};
 
 TEST_F(RichTextEditorWindow, TableRowsAndColumnsAreAddedAndDeletedFromThePopup)
 {

@@ -19,6 +19,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor/PvQjSpelling.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "PrintSupport.h"
 #include "core/PvQjFileDataUtils.h"
@@ -165,6 +166,24 @@ protected:
     pv::MessageService previous;
     QStringList messages;
     int answer = kMrYes;
+};
+
+// The window with a dictionary of its own and a user word list in a temporary folder.
+class EditorSpelling : public RichTextEditorWindow {
+protected:
+    void SetUp() override
+    {
+        RichTextEditorWindow::SetUp();
+        TPvQjSpeller::SetInstance(std::make_unique<TPvQjSpeller>(TPvQjSpeller::DefaultDictionaryBase(),
+                                                                 TPvQjSpeller::DefaultThesaurusBase(),
+                                                                 words.path() + "/UserDictionary.dic"));
+    }
+    void TearDown() override
+    {
+        RichTextEditorWindow::TearDown();
+        TPvQjSpeller::SetInstance(nullptr);
+    }
+    pvtest::TempFolder words;
 };
 
 // The database options of the fixture's database, as the program holds them after its sign-in;
