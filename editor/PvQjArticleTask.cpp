@@ -1,4 +1,5 @@
 #include "editor/PvQjArticleTask.h"
+#include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjSpelling.h"
 #include "editor/frmPvQjDlgSpellCheck.h"
 
@@ -1307,6 +1308,26 @@ void TPvQjArticleTask::SpellCheck()
         return;
     }
     ActiveEditor()->SpellCheck();
+}
+
+// The source view is checked with the program's own dictionary: its words go there directly.
+void TPvQjArticleTask::IgnoreAllMisspelled(const QString& word)
+{
+    if (SourceView())
+        TPvQjSpeller::Instance().IgnoreAll(word);
+    else
+        ActiveEditor()->IgnoreAllMisspelled(word);
+}
+
+void TPvQjArticleTask::AddToDictionary(const QString& word)
+{
+    QString error;
+    if (QPlainTextEdit* source = SourceView()) {
+        if (!TPvQjSpeller::Instance().AddToDictionary(word, &error))
+            ShowWarningMessage(error, source);
+    } else {
+        ActiveEditor()->AddToDictionary(word);
+    }
 }
 
 void TPvQjArticleTask::Thesaurus()

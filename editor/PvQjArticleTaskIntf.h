@@ -393,8 +393,8 @@ struct IPvQjArticleTaskProperties : IInterface {
     M(OWN, void, SpellCheck, (), ())                                                                         \
     M(OWN, void, Thesaurus, (), ())                                                                          \
     M(FWD, void, IgnoreMisspelled, (), ())                                                                   \
-    M(FWD, void, AddToDictionary, (const QString& word), (word))                                             \
-    M(FWD, void, IgnoreAllMisspelled, (const QString& word), (word))                                         \
+    M(OWN, void, AddToDictionary, (const QString& word), (word))                                             \
+    M(OWN, void, IgnoreAllMisspelled, (const QString& word), (word))                                         \
     M(OWN, void, FindText, (const QString& text, const TPvQjSearchOptionsRec& options), (text, options))    \
     M(FWD, void, ReplaceText, (const QString& text, const QString& replacement, const TPvQjSearchOptionsRec& options), \
       (text, replacement, options))                                                                          \

@@ -482,6 +482,10 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         if (menu)
             menu->popup(view ? view->viewport()->mapToGlobal(QPoint(x, y)) : QCursor::pos());
     });
+    m_task->SetOnGetSourcePopupMenu([this] {
+        if (QMenu* menu = m_destroying ? nullptr : SourcePopup())
+            menu->popup(QCursor::pos());
+    });
     // The task's picture properties: the dialog's normal or size form on the picture.
     m_task->SetOnEditPicture([this](std::uint8_t mode, std::uint8_t& action, TPvQjPictureInfoRec& info) {
         TfrmPvJDlgPictureProperties::EditPicture(this, nullptr, mode, action, info);

@@ -42,6 +42,7 @@ class QStackedWidget;
 class QTabBar;
 class QTabWidget;
 class QTextEdit;
+class QTextCursor;
 struct IPvQjArticleTaskPictureItem;
 class QTimeEdit;
 class QToolBox;
@@ -146,6 +147,22 @@ public:
     QMenu* ResizeMenu() const { return m_resizeMenu; }
     // The entry mode's editing view.
     QTextEdit* EntryView() const;
+
+    // ---- commands (frmPvJRichTextEditorCommands.cpp, frmPvJRichTextEditorPopup.cpp) ----
+    // The HTML source view's right-click popup, prepared for the word at its caret; null while the
+    // source view is not shown.
+    QMenu* SourcePopup();
+    QPlainTextEdit* SourceView() const;
+    // The font boxes' changes: an item of the name box, the text of the size box.
+    void FontNameChosen(int index);
+    void FontSizeChosen(const QString& text);
+    // The Read-More tag's Remove and Show/Hide commands.
+    void RemoveReadMoreTag();
+    void ShowHideReadMoreTag();
+    // Inserts the notes picked in the insert-note wizard, each after the first on a new line.
+    void InsertNotes(const QStringList& contents);
+    // The tab bar's right-click: selects the tab and opens the tab popup (Close Tab).
+    void ShowSearchTabPopup(const QPoint& at);
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -351,4 +368,13 @@ private:
     QActionGroup* m_pictureAlignment = nullptr;
     QString m_misspelt;
     int m_paneWidth = 230;
+    // ---- commands ----
+    void BuildEditorCommands();
+    void PrepareSpellingItems(QMenu* menu, QMenu* more, QAction* separator, const QTextCursor& caret,
+                              QPlainTextEdit* source);
+    QMenu* m_popupSource = nullptr;
+    QMenu* m_sourceMoreSuggestions = nullptr;
+    QAction* m_sourceSpellingSeparator = nullptr;
+    QMenu* m_popupTab = nullptr;
+    int m_lastFontIndex = 0;
 };

@@ -297,28 +297,12 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     m_fontSize = new QComboBox(this);
     m_fontSize->setObjectName(QStringLiteral("cbFontSize"));
     m_fontSize->setEditable(true);
-    connect(m_fontName, &QComboBox::textActivated, this, [this](const QString& name) {
-        if (m_loading || !m_task)
-            return;
-        Run([&] { m_task->SetFontName(name == QStringLiteral("(Default)") ? QString() : name); });
+    connect(m_fontName, &QComboBox::activated, this, &TfrmPvJRichTextEditor::FontNameChosen);
+    connect(m_fontName, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0)
+            FontNameChosen(index);
     });
-    connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString& text) {
-        if (m_loading || !m_task)
-            return;
-        int size = 0;
-        if (!pvew::FontSizeOf(text, size)) {
-            ShowWarningMessage(pvew::kFontSizeRangeMessage, this);
-            Run([&] { m_task->RefreshTextStyleState(); });
-            return;
-        }
-        Run([&] {
-            if (size == 0)
-                m_task->RefreshTextStyleState(); // empty: show the selection's size again
-            else
-                m_task->SetFontSize(size);
-            m_task->RefreshView();
-        });
-    });
+    connect(m_fontSize, &QComboBox::textActivated, this, &TfrmPvJRichTextEditor::FontSizeChosen);
 
     // Preview zoom and pages
     m_zoomBox = new QComboBox(this);
@@ -467,6 +451,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     nav->addSmallButton(next);
     nav->addSmallButton(last);
     BuildPopupMenus();
+    BuildEditorCommands();
     SetShortcutsAndIcons();
 }
 

@@ -2,6 +2,8 @@
 // the word count, the publish broadcasts and the title that follows the entry date.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include "notes/frmPvJWizardInsertNote.h"
+
 bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
 {
     if (!m_task)
@@ -11,6 +13,9 @@ bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
         return false;
     }
     bool done = false;
+    // The file goes into the entry's text: its editing mode first.
+    if (ActiveMode() != 1)
+        ActivateEditMode(1);
     Run([&] {
         QString title;
         double modified = 0;
@@ -26,6 +31,7 @@ bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
             SetModified(true);
         else
             ShowErrorMessage(QStringLiteral("Error Importing file."), this);
+        m_task->RefreshView();
     });
     return done;
 }
@@ -83,6 +89,15 @@ bool TfrmPvJRichTextEditor::InsertPictureFrom(std::uint8_t startPage)
         m_task->RefreshView();
         done = true;
     });
+    // The inserted picture is the caret's item: it is selected and its tools show.
+    if (done) {
+        m_commands.SetCaretItem(4, ActiveMode() == 1);
+        if (ActiveMode() == 1) {
+            EnableTableCommands(false);
+            ShowPictureContext(true);
+        }
+        UpdateCommandState();
+    }
     return done;
 }
 
@@ -165,4 +180,245 @@ void TfrmPvJRichTextEditor::TitleFromEntryDate(bool dateChanged)
     if (withTime && time != QTime(0, 0))
         text += u' ' + locale.toString(time, QLocale::LongFormat);
     SetTitleText(text);
+}
+
+// ---- commands built here: Read-More tag, Note, picture sources, comments, the search tabs' popup ----
+
+namespace {
+
+const QString kNoReadMoreTag = QStringLiteral("There is no Read-More Tag in current entry.");
+// Comment synchronisation and the comment browser come with the blog publishing services.
+const QString kNoCommentServices =
+    QStringLiteral("Comments are not available yet: no blog publishing service is installed.");
+
+// Swallows the key presses the rule refuses.
+class KeyRefusal : public QObject {
+public:
+    KeyRefusal(QObject* parent, std::function<bool(const QKeyEvent&)> refused) : QObject(parent), m_refused(std::move(refused)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::KeyPress && m_refused(*static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(const QKeyEvent&)> m_refused;
+};
+
+} // namespace
+
+void TfrmPvJRichTextEditor::BuildEditorCommands()
+{
+    // Delete and Backspace would blank a part of the properties' dates and times.
+    auto* noErase = new KeyRefusal(this, [](const QKeyEvent& key) {
+        return key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace;
+    });
+    for (QWidget* box : std::initializer_list<QWidget*>{m_writtenDate, m_writtenTime, m_pubDate, m_pubTime})
+        if (box)
+            box->installEventFilter(noErase);
+    // The font size box takes digits only: any other typed character is refused with a beep.
+    if (QLineEdit* sizeText = m_fontSize->lineEdit())
+        sizeText->installEventFilter(new KeyRefusal(sizeText, [](const QKeyEvent& key) {
+            const QString text = key.text();
+            const bool refused = !text.isEmpty() && text[0].unicode() >= 32 && !text[0].isDigit();
+            if (refused)
+                QApplication::beep();
+            return refused;
+        }));
+
+    // Read-More tag (command 42): the split button inserts the tag, its menu removes and shows or hides it.
+    QAction* tagButton = MakeAction(QStringLiteral("acIntroTagMenuButton"), QStringLiteral("Read-More Tag"), 42);
+    tagButton->setCheckable(true);
+    QAction* insertTag = MakeAction(QStringLiteral("acInsertIntroTag"), QStringLiteral("Insert"), 42);
+    QAction* removeTag = MakeAction(QStringLiteral("acRemoveIntroTag"), QStringLiteral("Remove"), 42);
+    QAction* showTag = MakeAction(QStringLiteral("acShowIntroTag"), QStringLiteral("Show/Hide"), 42);
+    showTag->setCheckable(true);
+    connect(tagButton, &QAction::triggered, this, [this, tagButton] {
+        if (!m_task)
+            return;
+        Run([&] { m_task->InsertReadMoreTag(); });
+        tagButton->setChecked(true);
+    });
+    connect(insertTag, &QAction::triggered, this, [this, showTag] {
+        if (!m_task)
+            return;
+        Run([&] { m_task->InsertReadMoreTag(); });
+        showTag->setChecked(true);
+    });
+    connect(removeTag, &QAction::triggered, this, [this] { RemoveReadMoreTag(); });
+    connect(showTag, &QAction::triggered, this, [this] { ShowHideReadMoreTag(); });
+    QMenu* tagMenu = MakeDropDown(QStringLiteral("acIntroTagMenuButton"));
+    for (QAction* a : {insertTag, removeTag, showTag})
+        tagMenu->addAction(a);
+
+    // Note (command 47): waits for the note store, so it stays off with the reason.
+    QAction* note = MakeAction(QStringLiteral("acInsertNote"), QStringLiteral("Note"), 0);
+    connect(note, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        TPvQjNoteInfoArray notes;
+        if (!TfrmPvJWizardInsertNote::Execute(this, notes))
+            return;
+        QStringList contents;
+        for (const TPvQjNoteInfoRec& n : notes)
+            contents << n.Content;
+        InsertNotes(contents);
+    });
+    const QString noteReason = TfrmPvJWizardInsertNote::UnavailableReason();
+    note->setEnabled(noteReason.isEmpty());
+    note->setToolTip(noteReason.isEmpty() ? QStringLiteral("Note") : noteReason);
+    note->setStatusTip(noteReason);
+
+    // This window shows neither Note nor the Read-More Tag button in its Home and Insert tabs.
+    auto group = [this](const QString& tabCaption, const QString& groupCaption) -> pv::CommandBarGroup* {
+        for (pv::CommandBarTab* tab : m_bar->tabs())
+            if (tab->caption() == tabCaption && tab->context().isEmpty())
+                for (pv::CommandBarGroup* g : tab->groups())
+                    if (g->caption() == groupCaption)
+                        return g;
+        return nullptr;
+    };
+    if (pv::CommandBarGroup* homeInsert = group(QStringLiteral("Home"), QStringLiteral("Insert"))) {
+        homeInsert->addLargeButton(note)->setVisible(false);
+        homeInsert->addSplitButton(tagButton, tagMenu)->setVisible(false);
+    }
+    if (pv::CommandBarGroup* text = group(QStringLiteral("Insert"), QStringLiteral("Text")))
+        text->addSmallButton(note)->setVisible(false);
+
+    // The picture button's direct sources, above the default action's menu.
+    if (QMenu* pictureMenu = DropDown(QStringLiteral("acPicture"))) {
+        static const struct {
+            const char* name;
+            const char* caption;
+            std::uint8_t source;
+        } sources[] = {{"dxblbInsertFromMain", "Show Insert Picture Wizard", 0},
+                       {"dxblbInsertLocalPicture", "From File", 1},
+                       {"dxblbInsertWebPicture", "From Web", 2},
+                       {"dxblbInsertWebAlbumPicture", "From Web Album", 4},
+                       {"dxblbInsertLocalAlbumPicture", "From Photo Tag", 5}};
+        QAction* before = pictureMenu->actions().value(0);
+        for (const auto& s : sources) {
+            auto* a = new QAction(QString::fromLatin1(s.caption), this);
+            a->setObjectName(QString::fromLatin1(s.name));
+            m_actions.insert(a->objectName(), a);
+            connect(a, &QAction::triggered, this, [this, source = s.source] { InsertPictureFrom(source); });
+            pictureMenu->insertAction(before, a);
+        }
+        pictureMenu->insertSeparator(before);
+    }
+
+    // Comments of the shared entry: they need the publishing services.
+    QAction* syncComment = MakeAction(QStringLiteral("acSyncComment"), QStringLiteral("Sync Comment"), 0);
+    QAction* browseComment = MakeAction(QStringLiteral("acCommentBrowser"), QStringLiteral("Browse Comment"), 0);
+    for (QAction* a : {syncComment, browseComment}) {
+        a->setEnabled(false);
+        a->setToolTip(kNoCommentServices);
+        a->setStatusTip(kNoCommentServices);
+    }
+    // The "Blog" tab, which this window keeps hidden.
+    pv::CommandBarTab* blog = m_bar->addTab(QStringLiteral("Blog"));
+    blog->addGroup(QStringLiteral("Web Jotara"))->addLargeButton(Action(QStringLiteral("acPublish")));
+    pv::CommandBarGroup* tags = blog->addGroup(QStringLiteral("Read-More Tag"));
+    for (QAction* a : {insertTag, removeTag, showTag})
+        tags->addSmallButton(a);
+    pv::CommandBarGroup* comments = blog->addGroup(QStringLiteral("Post Comment"));
+    comments->addSmallButton(syncComment);
+    comments->addSmallButton(browseComment);
+    m_bar->setTabVisible(blog, false);
+
+    // The search tabs' popup: Close Tab.
+    QAction* closeTab = MakeAction(QStringLiteral("acCloseTab"), QStringLiteral("Close Tab"), 0);
+    connect(closeTab, &QAction::triggered, this, [this] { CloseSearchTab(m_pages->currentIndex()); });
+    m_popupTab = new QMenu(this);
+    m_popupTab->setObjectName(QStringLiteral("pmTab"));
+    m_popupTab->addAction(closeTab);
+    m_pages->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pages->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowSearchTabPopup(at); });
+}
+
+void TfrmPvJRichTextEditor::RemoveReadMoreTag()
+{
+    if (!m_task)
+        return;
+    Run([&] {
+        if (m_task->ReadMoreTagExists()) {
+            if (AskYesNo(QStringLiteral("Do you want to remove the Read-More Tag from current entry?"), this) == kMrYes) {
+                m_task->RemoveReadMoreTag();
+                Action(QStringLiteral("acShowIntroTag"))->setChecked(false);
+            }
+        } else {
+            ShowInfoMessage(kNoReadMoreTag, this);
+        }
+        m_task->RefreshView();
+    });
+}
+
+void TfrmPvJRichTextEditor::ShowHideReadMoreTag()
+{
+    if (!m_task)
+        return;
+    Run([&] {
+        if (m_task->ReadMoreTagExists())
+            m_task->ToggleReadMoreMarker();
+        else
+            ShowInfoMessage(kNoReadMoreTag, this);
+    });
+}
+
+void TfrmPvJRichTextEditor::InsertNotes(const QStringList& contents)
+{
+    if (!m_task || contents.isEmpty())
+        return;
+    Run([&] {
+        for (int i = 0; i < contents.size(); ++i)
+            m_task->InsertText(contents[i], i > 0);
+        m_task->RefreshView();
+    });
+}
+
+void TfrmPvJRichTextEditor::ShowSearchTabPopup(const QPoint& at)
+{
+    QTabBar* tabs = m_pages->tabBar();
+    const int index = tabs->tabAt(at);
+    if (index < 0)
+        return;
+    m_pages->setCurrentIndex(index);
+    Action(QStringLiteral("acCloseTab"))->setEnabled(index > 0);
+    m_popupTab->popup(tabs->mapToGlobal(at));
+}
+
+void TfrmPvJRichTextEditor::FontNameChosen(int index)
+{
+    if (m_loading || !m_task)
+        return;
+    // A cleared choice takes the last chosen font back.
+    if (index < 0) {
+        const QSignalBlocker block(m_fontName);
+        m_fontName->setCurrentIndex(m_lastFontIndex);
+        return;
+    }
+    m_lastFontIndex = index;
+    Run([&] {
+        m_task->SetFontName(index == 0 ? QString() : m_fontName->itemText(index));
+        m_task->RefreshView();
+    });
+}
+
+void TfrmPvJRichTextEditor::FontSizeChosen(const QString& text)
+{
+    if (m_loading || !m_task)
+        return;
+    int size = 0;
+    if (!pvew::FontSizeOf(text, size)) {
+        ShowWarningMessage(pvew::kFontSizeRangeMessage, this);
+        Run([&] { m_task->RefreshTextStyleState(); });
+        return;
+    }
+    Run([&] {
+        if (size == 0)
+            m_task->RefreshTextStyleState(); // empty: show the selection's size again
+        else
+            m_task->SetFontSize(size);
+        m_task->RefreshView();
+    });
 }

@@ -7,6 +7,8 @@
 #include "editor/frmPvJDlgPictureProperties.h"
 
 #include <QImageReader>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace {
@@ -159,48 +161,12 @@ QMenu* TfrmPvJRichTextEditor::ContextPopup(std::uint8_t kind)
 {
     if (!m_task || !m_popupText)
         return nullptr;
-    // The spelling items show only for a misspelt word under the caret.
-    m_misspelt.clear();
-    for (QAction* a : m_suggestionActions)
-        delete a;
-    m_suggestionActions.clear();
-    m_moreSuggestions->clear();
-    for (QAction* a : {m_ignoreAll, m_addToDictionary, m_spellingSeparator, m_moreSuggestions->menuAction()})
-        a->setVisible(false);
     bool link = false;
     Run([&] { link = m_task->HasHyperlink(); });
     Action(QStringLiteral("acPopupRemoveHyperlink"))->setEnabled(link);
-    if (kind <= 3 || kind == 6) {
-        QTextCursor word;
-        QTextEdit* view = EntryView();
-        if (view && PvQjMisspeltWordAt(view->textCursor(), TPvQjSpeller::Instance(), word)) {
-            m_misspelt = word.selectedText();
-            const QStringList suggestions = TPvQjSpeller::Instance().Suggestions(m_misspelt);
-            QAction* first = m_popupText->actions().value(0);
-            for (int i = 0; i < suggestions.size(); ++i) {
-                const QString s = suggestions[i];
-                auto* a = new QAction(s, this);
-                a->setObjectName(QStringLiteral("dxblbSpellSuggestions"));
-                QFont bold = a->font();
-                bold.setBold(true);
-                a->setFont(bold);
-                connect(a, &QAction::triggered, this, [this, s] {
-                    Run([&] {
-                        m_task->AutoCorrectWord(s, false);
-                        m_task->RefreshView();
-                    });
-                });
-                if (i < kTopSuggestions)
-                    m_popupText->insertAction(first, a);
-                else
-                    m_moreSuggestions->addAction(a);
-                m_suggestionActions.append(a);
-            }
-            m_moreSuggestions->menuAction()->setVisible(suggestions.size() > kTopSuggestions);
-            for (QAction* a : {m_ignoreAll, m_addToDictionary, m_spellingSeparator})
-                a->setVisible(true);
-        }
-    }
+    QTextEdit* view = EntryView();
+    PrepareSpellingItems(m_popupText, m_moreSuggestions, m_spellingSeparator,
+                         (kind <= 3 || kind == 6) && view ? view->textCursor() : QTextCursor(), nullptr);
     switch (kind) {
     case 4:
         return m_popupPicture;
@@ -216,6 +182,91 @@ QMenu* TfrmPvJRichTextEditor::ContextPopup(std::uint8_t kind)
     default:
         return kind <= 3 ? m_popupText : nullptr;
     }
+}
+
+// The spelling items show only for a misspelt word at the caret: its suggestions on top (the rest
+// under "More"), Ignore All and Add to Dictionary. A null caret hides them.
+void TfrmPvJRichTextEditor::PrepareSpellingItems(QMenu* menu, QMenu* more, QAction* separator, const QTextCursor& caret,
+                                                 QPlainTextEdit* source)
+{
+    m_misspelt.clear();
+    for (QAction* a : m_suggestionActions)
+        delete a;
+    m_suggestionActions.clear();
+    more->clear();
+    for (QAction* a : {m_ignoreAll, m_addToDictionary, separator, more->menuAction()})
+        a->setVisible(false);
+    QTextCursor word;
+    if (caret.isNull() || !PvQjMisspeltWordAt(caret, TPvQjSpeller::Instance(), word))
+        return;
+    m_misspelt = word.selectedText();
+    const QStringList suggestions = TPvQjSpeller::Instance().Suggestions(m_misspelt);
+    QAction* first = menu->actions().value(0);
+    for (int i = 0; i < suggestions.size(); ++i) {
+        const QString s = suggestions[i];
+        auto* a = new QAction(s, this);
+        a->setObjectName(QStringLiteral("dxblbSpellSuggestions"));
+        QFont bold = a->font();
+        bold.setBold(true);
+        a->setFont(bold);
+        connect(a, &QAction::triggered, this, [this, s, source = QPointer<QPlainTextEdit>(source), word] {
+            // The source view replaces its selection: the misspelt word, wherever the caret is in it.
+            if (source)
+                source->setTextCursor(word);
+            Run([&] {
+                m_task->AutoCorrectWord(s, false);
+                m_task->RefreshView();
+            });
+        });
+        if (i < kTopSuggestions)
+            menu->insertAction(first, a);
+        else
+            more->addAction(a);
+        m_suggestionActions.append(a);
+    }
+    more->menuAction()->setVisible(suggestions.size() > kTopSuggestions);
+    for (QAction* a : {m_ignoreAll, m_addToDictionary, separator})
+        a->setVisible(true);
+}
+
+QPlainTextEdit* TfrmPvJRichTextEditor::SourceView() const
+{
+    if (ActiveMode() != 4)
+        return nullptr;
+    QWidget* container = m_containers.value(std::max(0, m_modeTabs ? m_modeTabs->currentIndex() : 0));
+    return container ? container->findChild<QPlainTextEdit*>() : nullptr;
+}
+
+QMenu* TfrmPvJRichTextEditor::SourcePopup()
+{
+    QPlainTextEdit* source = SourceView();
+    if (!m_task || !source)
+        return nullptr;
+    if (!m_popupSource) {
+        m_popupSource = new QMenu(this);
+        m_popupSource->setObjectName(QStringLiteral("pmSource"));
+        m_sourceSpellingSeparator = m_popupSource->addSeparator();
+        m_sourceMoreSuggestions = new QMenu(QStringLiteral("More"), m_popupSource);
+        m_popupSource->insertMenu(m_sourceSpellingSeparator, m_sourceMoreSuggestions);
+        // Ignore All and Add to Dictionary are the text popup's actions, shown in both menus.
+        m_popupSource->insertAction(m_sourceSpellingSeparator, m_ignoreAll);
+        m_popupSource->insertAction(m_sourceSpellingSeparator, m_addToDictionary);
+        for (const char* name : {"acPopupCut", "acPopupCopy", "acPopupPaste"})
+            m_popupSource->addAction(Action(QString::fromLatin1(name)));
+        m_popupSource->addSeparator();
+        m_popupSource->addAction(Action(QStringLiteral("acSelectAll")));
+        m_popupSource->addSeparator();
+        m_popupSource->addAction(Action(QStringLiteral("acSourceEditorWordWrap")));
+    }
+    PrepareSpellingItems(m_popupSource, m_sourceMoreSuggestions, m_sourceSpellingSeparator, source->textCursor(), source);
+    // The clipboard commands follow the source view's own selection and read-only state.
+    const bool selected = source->textCursor().hasSelection();
+    const bool editable = !source->isReadOnly();
+    Action(QStringLiteral("acPopupCut"))->setEnabled(selected && editable);
+    Action(QStringLiteral("acPopupCopy"))->setEnabled(selected);
+    Action(QStringLiteral("acPopupPaste"))->setEnabled(editable);
+    Action(QStringLiteral("acSelectAll"))->setEnabled(true);
+    return m_popupSource;
 }
 
 // ---- picture context ----

@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QFont>
 #include <QThread>
@@ -198,6 +199,11 @@ QString TPvLkHTMLEditor::Edit(const char* what, const QString& script)
     return answer;
 }
 
+QPlainTextEdit* TPvLkHTMLEditor::ActiveSource() const
+{
+    return m_viewMode == 4 && m_source && m_source->thread() == QThread::currentThread() ? m_source.data() : nullptr;
+}
+
 void TPvLkHTMLEditor::Trigger(int action, const char* what)
 {
     if (TPvLkHTMLEditView* v = View())
@@ -272,8 +278,10 @@ void TPvLkHTMLEditor::CreateSourceView(QWidget* host, QWidget*& handle, std::int
         }
         m_source->ApplyOptions(m_options.SourceEditor);
         m_source->onPopupMenu = [this] {
-            if (m_onGetPopupMenu)
-                m_onGetPopupMenu();
+            if (!m_onGetPopupMenu)
+                return false;
+            m_onGetPopupMenu();
+            return true;
         };
         m_source->setReadOnly(m_readOnly);
         m_source->setPlainText(m_doc.SourceText());
@@ -305,7 +313,9 @@ bool TPvLkHTMLEditor::HasPictures()
 
 void TPvLkHTMLEditor::SetFocus()
 {
-    if (TPvLkHTMLEditView* v = View())
+    if (QPlainTextEdit* source = ActiveSource())
+        source->setFocus();
+    else if (TPvLkHTMLEditView* v = View())
         v->Focus();
 }
 void TPvLkHTMLEditor::ReservedViewOpA() {}
@@ -629,6 +639,9 @@ bool TPvLkHTMLEditor::ExportToFile(const QString& fileName, std::uint8_t kind, b
 bool TPvLkHTMLEditor::CanUndo()
 {
     std::lock_guard lock(m_mutex);
+    // Typing in the source view undoes there first.
+    if (QPlainTextEdit* source = ActiveSource(); source && source->document()->isUndoAvailable())
+        return true;
     if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Undo))
         return true;
     return !m_undo.isEmpty();
@@ -637,6 +650,8 @@ bool TPvLkHTMLEditor::CanUndo()
 bool TPvLkHTMLEditor::CanRedo()
 {
     std::lock_guard lock(m_mutex);
+    if (QPlainTextEdit* source = ActiveSource(); source && source->document()->isRedoAvailable())
+        return true;
     if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Redo))
         return true;
     return !m_redo.isEmpty();
@@ -645,6 +660,10 @@ bool TPvLkHTMLEditor::CanRedo()
 void TPvLkHTMLEditor::Undo()
 {
     std::lock_guard lock(m_mutex);
+    if (QPlainTextEdit* source = ActiveSource(); source && source->document()->isUndoAvailable()) {
+        source->undo();
+        return;
+    }
     // Typing in the view undoes there first; whole-document changes come from our own stack.
     if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Undo)) {
         v->Trigger(TPvLkHTMLEditView::Undo);
@@ -660,6 +679,10 @@ void TPvLkHTMLEditor::Undo()
 void TPvLkHTMLEditor::Redo()
 {
     std::lock_guard lock(m_mutex);
+    if (QPlainTextEdit* source = ActiveSource(); source && source->document()->isRedoAvailable()) {
+        source->redo();
+        return;
+    }
     if (TPvLkHTMLEditView* v = View(); v && v->CanTrigger(TPvLkHTMLEditView::Redo)) {
         v->Trigger(TPvLkHTMLEditView::Redo);
         return;
@@ -780,9 +803,28 @@ void TPvLkHTMLEditor::SetPrintPreviewZoom(std::uint8_t mode, std::int32_t percen
 
 // ---- Operations on the selection: they need the editing view ----
 
-void TPvLkHTMLEditor::Cut() { Trigger(TPvLkHTMLEditView::Cut, "Cut"); }
-void TPvLkHTMLEditor::Copy() { Trigger(TPvLkHTMLEditView::Copy, "Copy"); }
-void TPvLkHTMLEditor::Paste() { Trigger(TPvLkHTMLEditView::Paste, "Paste"); }
+// While the source view is shown, the clipboard commands act on its text.
+void TPvLkHTMLEditor::Cut()
+{
+    if (QPlainTextEdit* source = ActiveSource())
+        source->cut();
+    else
+        Trigger(TPvLkHTMLEditView::Cut, "Cut");
+}
+void TPvLkHTMLEditor::Copy()
+{
+    if (QPlainTextEdit* source = ActiveSource())
+        source->copy();
+    else
+        Trigger(TPvLkHTMLEditView::Copy, "Copy");
+}
+void TPvLkHTMLEditor::Paste()
+{
+    if (QPlainTextEdit* source = ActiveSource())
+        source->paste();
+    else
+        Trigger(TPvLkHTMLEditView::Paste, "Paste");
+}
 void TPvLkHTMLEditor::SetAllCaps(bool value)
 {
     Edit("formatting", QStringLiteral("window.pvCaps(%1)").arg(value ? QStringLiteral("true") : QStringLiteral("false")));
@@ -1312,7 +1354,13 @@ void TPvLkHTMLEditor::ReplaceText(const QString& text, const QString& replacemen
     if (m_onReplaceAllDone)
         m_onReplaceAllDone(count);
 }
-void TPvLkHTMLEditor::SelectAll() { Trigger(TPvLkHTMLEditView::SelectAll, "selecting"); }
+void TPvLkHTMLEditor::SelectAll()
+{
+    if (QPlainTextEdit* source = ActiveSource())
+        source->selectAll();
+    else
+        Trigger(TPvLkHTMLEditView::SelectAll, "selecting");
+}
 
 void TPvLkHTMLEditor::ReplacePictureFile(const QString& oldSource, const QString& newFile)
 {
@@ -1358,7 +1406,20 @@ void TPvLkHTMLEditor::InsertFormattedText(const QString& text, const TPvQjFontIn
     InsertText(text, newParagraph);
 }
 
-void TPvLkHTMLEditor::AutoCorrectWord(const QString&, bool) {}
+void TPvLkHTMLEditor::AutoCorrectWord(const QString& word, bool)
+{
+    // The visual view has no spelling marks; in the source view the word at the caret is replaced.
+    QPlainTextEdit* source = ActiveSource();
+    if (!source || source->isReadOnly())
+        return;
+    QTextCursor c = source->textCursor();
+    if (!c.hasSelection())
+        c.select(QTextCursor::WordUnderCursor);
+    if (!c.hasSelection())
+        return;
+    c.insertText(word);
+    source->setTextCursor(c);
+}
 
 void TPvLkHTMLEditor::SetReadOnly(bool value)
 {

@@ -18,6 +18,7 @@ class QPoint;
 class QTemporaryDir;
 class QTextBlockFormat;
 class TPvLkHTMLSourceView;
+class QPlainTextEdit;
 class TPvLkHTMLEditView;
 
 class TPvLkHTMLEditor final : public pv::InterfacedObject<IPvQjEditor> {
@@ -275,6 +276,8 @@ private:
     TPvLkHTMLEditView* View();
     void SetState(const QString& command, bool value);
     void Command(const char* command, const QString& value = QString());
+    // The source view while it is the shown view, else null.
+    QPlainTextEdit* ActiveSource() const;
     void Trigger(int action, const char* what);
     // Runs an editing helper of the page; its answer, or empty without a view or when read-only.
     QString Edit(const char* what, const QString& script);

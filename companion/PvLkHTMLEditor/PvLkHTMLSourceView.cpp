@@ -2,6 +2,7 @@
 
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
 
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -77,8 +78,21 @@ void TPvLkHTMLSourceView::resizeEvent(QResizeEvent* event)
 
 void TPvLkHTMLSourceView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (onPopupMenu)
-        onPopupMenu();
+    // A right-click outside the selection moves the caret there, so the menu's commands and spelling
+    // items act on the clicked word.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QTextCursor current = textCursor();
+        const int at = cursorForPosition(event->pos()).position();
+        if (!current.hasSelection() || at < current.selectionStart() || at > current.selectionEnd()) {
+            QTextCursor moved = current;
+            moved.setPosition(at);
+            setTextCursor(moved);
+        }
+    }
+    if (onPopupMenu && onPopupMenu()) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::contextMenuEvent(event);
 }
 

@@ -13,8 +13,9 @@ public:
     void ApplyOptions(const TPvQjSourceEditorOptionRec& options);
     int GutterWidth() const;
     bool GutterVisible() const { return m_gutterVisible; }
-    // Raised before the view's context menu shows.
-    std::function<void()> onPopupMenu;
+    // Asked on a right-click, with the caret on the clicked word; true when the program showed its own
+    // menu, false for the view's standard one.
+    std::function<bool()> onPopupMenu;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

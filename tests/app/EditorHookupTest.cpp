@@ -3,6 +3,7 @@
 // forms' notifications reach the window of their entry only; sharing asks for the community account
 // only while the community service is configured.
 #include "../editor/ArticleTestSupport.h"
+#include "common/ServiceLibraries.h"
 #include "app/PvJAppConnect.h"
 #include "blog_accounts/PvJCommunityAccountSetup.h"
 #include "blog_accounts/PvJSNSAccountManager.h"
@@ -39,9 +40,7 @@ protected:
     static void SetUpTestSuite()
     {
         edtest::UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
+        pvtest::loadEditorLibraries();
     }
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The article manager and its utilities over a real database: new, type, save, close and reopen an
 // entry as the rest of the program does; tokens; the shared task used from worker threads.
 #include "ArticlePictureFixture.h"
+#include "common/ServiceLibraries.h"
 #include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
 #include "editor/PvImageGridView.h"
@@ -27,9 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
+        pvtest::loadEditorLibraries();
     }
     void SetUp() override
     {

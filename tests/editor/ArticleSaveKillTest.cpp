@@ -1,6 +1,7 @@
 // A save killed mid-way (SIGKILL of a child process that saves an entry over and over) leaves the
 // old or the new entry whole: title, plain text and content always belong to one version.
 #include "ArticlePictureFixture.h"
+#include "common/ServiceLibraries.h"
 #include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
 #include "editor/PvQjArticleTask.h"
@@ -25,9 +26,7 @@ const char* kIdVar = "PV_SAVE_CHILD_ID";
 
 void LoadLibraries()
 {
-    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
-        LoadServiceLibrary(QString::fromLatin1(lib));
+    pvtest::loadArticleTaskLibraries();
 }
 
 pv::IntfPtr<TPvQjArticleTask> OpenTask(const TPvQjDBAuthenticateToken& token, QWidget& panel)

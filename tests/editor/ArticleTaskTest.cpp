@@ -1,6 +1,7 @@
 // Article tasks and their record object over a real database: new, type, save, reopen; failed saves;
 // imports and exports; background snapshots on worker threads while the main thread saves.
 #include "ArticlePictureFixture.h"
+#include "common/ServiceLibraries.h"
 #include "ArticleTestSupport.h"
 #include "EditorTestSupport.h"
 #include "editor/PvQjArticlePhoto.h"
@@ -35,9 +36,7 @@ namespace {
 
 void LoadTaskLibraries()
 {
-    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
-        LoadServiceLibrary(QString::fromLatin1(lib));
+    pvtest::loadArticleTaskLibraries();
 }
 
 class ArticleTask : public ::testing::Test {

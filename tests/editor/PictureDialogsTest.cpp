@@ -1,6 +1,7 @@
 // The picture properties and preset size dialogs driven as a person would, over a real database's
 // options; message boxes answered through the message service.
 #include "ArticlePictureFixture.h"
+#include "common/ServiceLibraries.h"
 #include "EditorTestSupport.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/dmOptions.h"
@@ -425,9 +426,7 @@ TEST_F(PictureDialogs, TheEditPictureEventGetsTheEditedPicture)
 // the dialog, the entry's picture resized.
 TEST(PictureDialogsOnATask, TheEditPictureEventResizesThePictureInTheEntry)
 {
-    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-    for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService"})
-        LoadServiceLibrary(QString::fromLatin1(lib));
+    pvtest::loadArticleTaskLibraries();
     edtest::DBSession db;
     QWidget panel;
     panel.resize(600, 400);

@@ -13,18 +13,8 @@
 
 namespace {
 
+using edwintest::EditorSpelling;
 using edwintest::RichTextEditorWindow;
-
-// An active editor window with its view focused, as after a user's click into it.
-QTextEdit* ActiveView(TfrmPvJRichTextEditor* form)
-{
-    form->activateWindow();
-    QApplication::setActiveWindow(form);
-    auto* view = form->Task()->GetHandle()->findChild<QTextEdit*>();
-    view->setFocus();
-    QApplication::processEvents();
-    return view;
-}
 
 void RightClick(QTextEdit* view, int position)
 {
@@ -49,23 +39,6 @@ bool Underlined(const QTextBlock& block, const QString& word)
             return true;
     return false;
 }
-
-class EditorSpelling : public RichTextEditorWindow {
-protected:
-    void SetUp() override
-    {
-        RichTextEditorWindow::SetUp();
-        TPvQjSpeller::SetInstance(std::make_unique<TPvQjSpeller>(TPvQjSpeller::DefaultDictionaryBase(),
-                                                                 TPvQjSpeller::DefaultThesaurusBase(),
-                                                                 words.path() + "/UserDictionary.dic"));
-    }
-    void TearDown() override
-    {
-        RichTextEditorWindow::TearDown();
-        TPvQjSpeller::SetInstance(nullptr);
-    }
-    pvtest::TempFolder words;
-};
 
 TEST_F(RichTextEditorWindow, TableRowsAndColumnsAreAddedAndDeletedFromThePopup)
 {

@@ -2,6 +2,7 @@
 // The editor window tests' fixture: a signed-in database, the article utilities and the message
 // boxes answered by the test.
 #include "../editor/ArticleTestSupport.h"
+#include "common/ServiceLibraries.h"
 #include "article_library/dmMyArticle.h"
 #include "core/PvJAppPathController.h"
 #include "core/controls/PvcxPopupEdit.h"
@@ -18,6 +19,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "editor/PvQjSpelling.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "PrintSupport.h"
 #include "core/PvQjFileDataUtils.h"
@@ -92,9 +94,7 @@ protected:
     static void SetUpTestSuite()
     {
         edtest::UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService", "PvLkSystemRes"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
+        pvtest::loadEditorLibraries();
     }
     void SetUp() override
     {
@@ -121,6 +121,17 @@ protected:
         utils.reset();
         pv::setMessageService(previous);
         TdmArticleManagerUtils::SetWindowOpener({});
+    }
+
+    // An active editor window with its view focused, as after a user's click into it.
+    static QTextEdit* ActiveView(TfrmPvJRichTextEditor* form)
+    {
+        form->activateWindow();
+        QApplication::setActiveWindow(form);
+        auto* view = form->Task()->GetHandle()->findChild<QTextEdit*>();
+        view->setFocus();
+        QApplication::processEvents();
+        return view;
     }
 
     static TfrmPvJRichTextEditor* LastWindow()
@@ -155,6 +166,24 @@ protected:
     pv::MessageService previous;
     QStringList messages;
     int answer = kMrYes;
+};
+
+// The window with a dictionary of its own and a user word list in a temporary folder.
+class EditorSpelling : public RichTextEditorWindow {
+protected:
+    void SetUp() override
+    {
+        RichTextEditorWindow::SetUp();
+        TPvQjSpeller::SetInstance(std::make_unique<TPvQjSpeller>(TPvQjSpeller::DefaultDictionaryBase(),
+                                                                 TPvQjSpeller::DefaultThesaurusBase(),
+                                                                 words.path() + "/UserDictionary.dic"));
+    }
+    void TearDown() override
+    {
+        RichTextEditorWindow::TearDown();
+        TPvQjSpeller::SetInstance(nullptr);
+    }
+    pvtest::TempFolder words;
 };
 
 // The database options of the fixture's database, as the program holds them after its sign-in;

@@ -2,6 +2,7 @@
 // "Plugin" tab of HTML entries with its insert and format functions, the picture functions of the
 // picture context, failures reported once, and no tab without plug-ins.
 #include "../editor/ArticleTestSupport.h"
+#include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "core/PvQjFileStorage.h"
 #include "core/binder/PvJDLLBinder.h"
@@ -45,10 +46,8 @@ protected:
     static void SetUpTestSuite()
     {
         edtest::UseOwnHomeFolders();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        for (const char* lib : {"PvQjDBTask", "PvLkHTMLTask", "PvSystemService", "PvLkImageRes", "PvInetService",
-                                "PvLkSystemRes", "PvLkHTMLEditor"})
-            LoadServiceLibrary(QString::fromLatin1(lib));
+        pvtest::loadEditorLibraries();
+        pvtest::loadServiceLibraries({"PvLkHTMLEditor"});
     }
     void SetUp() override
     {

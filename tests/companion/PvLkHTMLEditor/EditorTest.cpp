@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -356,3 +360,69 @@ TEST(HTMLEditorLibrary, SourceViewCarriesTheTextBothWays)
     EXPECT_FALSE(source->toPlainText().contains(QStringLiteral("added")));
     ed.reset();
 }
+
+namespace {
+
+// While the source view is shown, the editing commands and the right-click act on its text.
+TEST(HTMLEditorLibrary, SourceViewTakesTheEditingCommandsAndLeavesItsMenuToTheProgram)
+{
+    QWidget host;
+    host.resize(400, 300);
+    auto ed = NewEditor();
+    ASSERT_TRUE(ed);
+    Load(ed.get(), QStringLiteral("<p>Teh boat</p>"));
+    QWidget* handle = nullptr;
+    std::int32_t w = 0, h = 0;
+    ed->CreateSourceView(&host, handle, w, h);
+    auto* source = qobject_cast<QPlainTextEdit*>(handle);
+    ASSERT_NE(source, nullptr);
+    ed->SetViewMode(4);
+    host.show();
+    const QString text = source->toPlainText();
+    ASSERT_TRUE(text.contains(QStringLiteral("Teh boat")));
+
+    ed->SelectAll();
+    EXPECT_EQ(source->textCursor().selectedText(), text);
+    QApplication::clipboard()->clear();
+    ed->Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    ed->Cut();
+    EXPECT_TRUE(source->toPlainText().isEmpty());
+    EXPECT_TRUE(ed->CanUndo());
+    ed->Undo();
+    EXPECT_EQ(source->toPlainText(), text);
+    ed->Redo();
+    EXPECT_TRUE(source->toPlainText().isEmpty());
+    ed->Paste();
+    EXPECT_EQ(source->toPlainText(), text);
+
+    // A spelling suggestion replaces the whole word at the caret.
+    QTextCursor c(source->document());
+    c.setPosition(int(text.indexOf(QStringLiteral("Teh"))) + 1);
+    source->setTextCursor(c);
+    ed->AutoCorrectWord(QStringLiteral("The"), false);
+    EXPECT_EQ(source->toPlainText(), QString(text).replace(QStringLiteral("Teh"), QStringLiteral("The")));
+
+    // A right-click moves the caret to the clicked word and asks the program, which shows its menu.
+    int asked = 0;
+    int caretWhenAsked = -1;
+    ed->SetOnGetPopupMenu([&] {
+        ++asked;
+        caretWhenAsked = source->textCursor().position();
+    });
+    QTimer::singleShot(200, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QTextCursor boat(source->document());
+    boat.setPosition(int(source->toPlainText().indexOf(QStringLiteral("boat"))) + 2);
+    const QPoint at = source->cursorRect(boat).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, source->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(source->viewport(), &menu);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NEAR(caretWhenAsked, boat.position(), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no second, standard menu";
+    ed.reset();
+}
+
+} // namespace
