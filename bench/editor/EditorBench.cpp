@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -108,23 +109,116 @@ void BM_PrintToPdf(benchmark::State& state)
     }
 }
 
-} // namespace
+// An English entry as large as the generated one: ordinary words, a misspelt one now and then.
+QByteArray& EnglishContent()
+{
+    static QByteArray content;
+    if (!content.isEmpty())
+        return content;
+    const QStringList sentences = {
+        QStringLiteral("The morning walk along the river was quiet and the water moved slowly under the old bridge. "),
+        QStringLiteral("We talked about the garden, the books we wanted to read and the letters we should answer. "),
+        QStringLiteral("In the afternoon it rained, so I stayed inside and wrote down what I could recieve from the day. "),
+        QStringLiteral("Tomorrow the children will visit their grandmother, who lives in a small house near the station. "),
+    };
+    auto e = TheArticle().NewEngine();
+    QWidget host;
+    e->SetHostWindow(&host);
+    QTextCursor c(e->Document());
+    c.beginEditBlock();
+    int sentence = 0;
+    for (int paragraph = 0; c.document()->characterCount() < 1000000; ++paragraph) {
+        for (int i = 0; i < 25; ++i)
+            c.insertText(sentences[sentence++ % sentences.size()]);
+        c.insertBlock();
+    }
+    c.endEditBlock();
+    QBuffer b(&content);
+    b.open(QIODevice::WriteOnly);
+    e->SaveToStream(&b);
+    return content;
+}
 
-
-// The whole entry checked in idle slices after a load: the time the slices take together.
+// What checking adds after a load: the first paint of the shown entry and the idle slices over the
+// rest, together. Argument 0 is the generated entry (every word misspelt), 1 the English one.
 void BM_SpellCheckOnLoad(benchmark::State& state)
 {
     Article& a = TheArticle();
+    QByteArray& content = state.range(0) == 0 ? a.content : EnglishContent();
     for (auto _ : state) {
         state.PauseTiming();
         QWidget host;
-        auto e = LoadedEngine(a, host);
-        auto* highlighter = e->Control()->document()->findChild<TPvQjSpellHighlighter*>();
+        host.resize(1000, 800);
+        host.show();
+        auto e = a.NewEngine();
+        e->SetHostWindow(&host);
+        QBuffer b(&content);
+        b.open(QIODevice::ReadOnly);
+        e->LoadContent(&b, true);
+        auto* marks = TPvQjSpellMarks::Of(e->Control()->document());
         state.ResumeTiming();
-        if (highlighter)
-            highlighter->FinishChecking();
+        e->Control()->viewport()->repaint();
+        if (marks)
+            marks->FinishChecking();
     }
+    state.SetLabel(state.range(0) == 0 ? "generated" : "English");
     state.counters["dictionary"] = TPvQjSpeller::Instance().IsAvailable() ? 1 : 0;
+}
+
+// A key typed into a checked paragraph of the generated entry (every word misspelt).
+void BM_TypedCharacterChecked(benchmark::State& state)
+{
+    Article& a = TheArticle();
+    QWidget host;
+    host.resize(1000, 800);
+    host.show();
+    auto e = LoadedEngine(a, host);
+    if (auto* marks = TPvQjSpellMarks::Of(e->Control()->document()))
+        marks->FinishChecking();
+    e->Control()->moveCursor(QTextCursor::Start);
+    e->Control()->setFocus();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        QTest::keyClick(e->Control(), Qt::Key_A);
+        QApplication::processEvents();
+    }
+}
+
+// A right-click on a misspelt word until its popup shows with the word's suggestions, as the editor
+// window builds it.
+void BM_RightClickMenu(benchmark::State& state)
+{
+    Article& a = TheArticle();
+    QWidget host;
+    host.resize(1000, 800);
+    host.show();
+    auto e = LoadedEngine(a, host);
+    QTextEdit* view = e->Control();
+    QMenu* shown = nullptr;
+    e->SetOnContextMenuRequest([&](std::uint8_t, std::int32_t x, std::int32_t y) {
+        auto* menu = new QMenu(view);
+        QTextCursor word;
+        if (PvQjMisspeltWordAt(view->textCursor(), TPvQjSpeller::Instance(), word))
+            for (const QString& s : TPvQjSpeller::Instance().Suggestions(word.selectedText()))
+                menu->addAction(s);
+        menu->addAction(QStringLiteral("Cut"));
+        menu->popup(view->viewport()->mapToGlobal(QPoint(x, y)));
+        shown = menu;
+    });
+    QTextCursor c(view->document());
+    c.setPosition(8); // in "ipsum"
+    const QPoint at = view->cursorRect(c).center();
+    for (auto _ : state) {
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (shown)
+            state.counters["items"] = double(shown->actions().size());
+        delete shown;
+        shown = nullptr;
+        state.ResumeTiming();
+    }
 }
 
 // What a right-click on a misspelt word adds before its popup shows: the word's suggestions.
@@ -134,8 +228,12 @@ void BM_PopupSuggestions(benchmark::State& state)
         benchmark::DoNotOptimize(TPvQjSpeller::Instance().Suggestions(QStringLiteral("recieve")));
 }
 
+} // namespace
+
 BENCHMARK(BM_LoadContentShown)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SpellCheckOnLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpellCheckOnLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(BM_TypedCharacterChecked)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RightClickMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PopupSuggestions)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SaveContent)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAll2000)->Unit(benchmark::kMillisecond)->Iterations(3);
