@@ -44,6 +44,7 @@ bool IsApostrophe(QChar c)
 constexpr int kSliceMilliseconds = 5;
 // Words remembered with the dictionary's answer before the memory starts afresh.
 constexpr qsizetype kKnownWordsLimit = 200000;
+constexpr qsizetype kSuggestedWordsLimit = 1000;
 
 // The marks of one paragraph: (start, length) of its misspelt words, valid while its text hashes the
 // same and the generation is the marks' own.
@@ -148,8 +149,13 @@ QStringList TPvQjSpeller::Suggestions(const QString& word) const
     QStringList out;
     if (!m_hunspell || word.isEmpty())
         return out;
+    if (const auto known = m_suggested.constFind(word); known != m_suggested.constEnd())
+        return *known;
     for (const std::string& s : m_hunspell->suggest(Encode(word).toStdString()))
         out.append(Decode(s.c_str()));
+    if (m_suggested.size() >= kSuggestedWordsLimit)
+        m_suggested.clear();
+    m_suggested.insert(word, out);
     return out;
 }
 
@@ -158,6 +164,7 @@ void TPvQjSpeller::IgnoreAll(const QString& word)
     if (word.isEmpty() || m_ignored.contains(word))
         return;
     m_ignored.insert(word);
+    m_suggested.clear();
     emit WordsChanged();
 }
 
@@ -169,6 +176,7 @@ bool TPvQjSpeller::AddToDictionary(const QString& word, QString* error)
     m_ignored.insert(word);
     if (m_hunspell)
         m_hunspell->add(Encode(word).toStdString());
+    m_suggested.clear();
     emit WordsChanged();
     QString reason;
     if (m_wordListFile.isEmpty())

@@ -79,6 +79,8 @@ private:
     QSet<QString> m_ignored;
     // Answers the dictionary gave: a document repeats its words, and typing re-checks a whole paragraph.
     mutable QHash<QString, bool> m_known;
+    // Suggestions take the dictionary tens of milliseconds: a word right-clicked again has them at once.
+    mutable QHash<QString, QStringList> m_suggested;
 };
 
 // The words of a paragraph as (start, length) pairs: letters with inner apostrophes; words holding

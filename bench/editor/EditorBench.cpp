@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -185,7 +186,8 @@ void BM_TypedCharacterChecked(benchmark::State& state)
 }
 
 // A right-click on a misspelt word until its popup shows with the word's suggestions, as the editor
-// window builds it.
+// window builds it. Argument 0 right-clicks another word each time (the dictionary is asked), 1 the
+// same word again.
 void BM_RightClickMenu(benchmark::State& state)
 {
     Article& a = TheArticle();
@@ -194,6 +196,8 @@ void BM_RightClickMenu(benchmark::State& state)
     host.show();
     auto e = LoadedEngine(a, host);
     QTextEdit* view = e->Control();
+    if (auto* marks = TPvQjSpellMarks::Of(view->document()))
+        marks->FinishChecking();
     QMenu* shown = nullptr;
     e->SetOnContextMenuRequest([&](std::uint8_t, std::int32_t x, std::int32_t y) {
         auto* menu = new QMenu(view);
@@ -205,10 +209,32 @@ void BM_RightClickMenu(benchmark::State& state)
         menu->popup(view->viewport()->mapToGlobal(QPoint(x, y)));
         shown = menu;
     });
-    QTextCursor c(view->document());
-    c.setPosition(8); // in "ipsum"
-    const QPoint at = view->cursorRect(c).center();
+    // The idle check is over, as when the user reads before right-clicking. The misspelt words of the
+    // first paragraph, each once; the last one for the repeated click.
+    QList<int> words;
+    QSet<QString> seen;
+    const QString text = view->document()->firstBlock().text();
+    for (const auto& [start, length] : PvQjSpellWords(text)) {
+        const QString w = text.mid(start, length);
+        if (!seen.contains(w) && !TPvQjSpeller::Instance().IsCorrect(w))
+            words << start + 1;
+        seen.insert(w);
+    }
+    if (words.isEmpty()) {
+        state.SkipWithError("no misspelt word");
+        return;
+    }
+    auto pointAt = [view](int position) {
+        QTextCursor c(view->document());
+        c.setPosition(position);
+        return view->cursorRect(c).center();
+    };
+    // The first word goes through the dictionary before a repeated click is timed.
+    if (state.range(0) == 1)
+        TPvQjSpeller::Instance().Suggestions(text.mid(words.first() - 1).section(QLatin1Char(' '), 0, 0));
+    int next = 0;
     for (auto _ : state) {
+        const QPoint at = pointAt(state.range(0) == 1 ? words.first() : words[next++ % words.size()]);
         QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
         QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
         QApplication::processEvents();
@@ -219,6 +245,7 @@ void BM_RightClickMenu(benchmark::State& state)
         shown = nullptr;
         state.ResumeTiming();
     }
+    state.SetLabel(state.range(0) == 0 ? "another word each time" : "the same word again");
 }
 
 // What a right-click on a misspelt word adds before its popup shows: the word's suggestions.
@@ -233,7 +260,7 @@ void BM_PopupSuggestions(benchmark::State& state)
 BENCHMARK(BM_LoadContentShown)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpellCheckOnLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_TypedCharacterChecked)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_RightClickMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RightClickMenu)->Unit(benchmark::kMillisecond)->Iterations(8)->Arg(0)->Arg(1);
 BENCHMARK(BM_PopupSuggestions)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SaveContent)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReplaceAll2000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -174,6 +174,16 @@ TEST_F(SpellUnderline, EditsMoveTheMarksAndUndoAndIgnoreAllCheckAgain)
     EXPECT_GT(RedUnder(e.edit(), Block(e, 0).position(), 6), 3) << "Quxxle stays underlined";
 }
 
+TEST_F(SpellUnderline, AnswersRememberedForSpeedFollowTheWordsAdded)
+{
+    TPvQjSpeller& speller = TPvQjSpeller::Instance();
+    EXPECT_FALSE(speller.IsCorrect("Zorblat"));
+    EXPECT_FALSE(speller.Suggestions("Zorblatt").contains("Zorblat"));
+    ASSERT_TRUE(speller.AddToDictionary("Zorblat"));
+    EXPECT_TRUE(speller.IsCorrect("Zorblat"));
+    EXPECT_TRUE(speller.Suggestions("Zorblatt").contains("Zorblat")) << speller.Suggestions("Zorblatt").join(',').toStdString();
+}
+
 TEST_F(SpellUnderline, ReadOnlyEntriesAndAMissingDictionaryShowNoUnderline)
 {
     Engine e;
