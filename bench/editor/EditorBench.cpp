@@ -56,13 +56,24 @@ void BM_SaveContent(benchmark::State& state)
 }
 
 // A fresh engine in the host with the article loaded, editable.
-pv::IntfPtr<TPvQjRVEditor> LoadedEngine(Article& a, QWidget& host)
+pv::IntfPtr<TPvQjRVEditor> LoadedEngine(Article& a, QWidget& host, QByteArray* content = nullptr)
 {
     auto e = a.NewEngine();
     e->SetHostWindow(&host);
-    QBuffer b(&a.content);
+    QBuffer b(content ? content : &a.content);
     b.open(QIODevice::ReadOnly);
     e->LoadContent(&b, true);
+    return e;
+}
+
+// LoadedEngine in host shown at 1000 x 800; checked asks for the idle spelling check to be over.
+pv::IntfPtr<TPvQjRVEditor> ShownEngine(Article& a, QWidget& host, bool checked, QByteArray* content = nullptr)
+{
+    host.resize(1000, 800);
+    host.show();
+    auto e = LoadedEngine(a, host, content);
+    if (TPvQjSpellMarks* marks = TPvQjSpellMarks::Of(e->Document()); marks && checked)
+        marks->FinishChecking();
     return e;
 }
 
@@ -149,14 +160,8 @@ void BM_SpellCheckOnLoad(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QWidget host;
-        host.resize(1000, 800);
-        host.show();
-        auto e = a.NewEngine();
-        e->SetHostWindow(&host);
-        QBuffer b(&content);
-        b.open(QIODevice::ReadOnly);
-        e->LoadContent(&b, true);
-        auto* marks = TPvQjSpellMarks::Of(e->Control()->document());
+        auto e = ShownEngine(a, host, false, &content);
+        auto* marks = TPvQjSpellMarks::Of(e->Document());
         state.ResumeTiming();
         e->Control()->viewport()->repaint();
         if (marks)
@@ -169,13 +174,8 @@ void BM_SpellCheckOnLoad(benchmark::State& state)
 // A key typed into a checked paragraph of the generated entry (every word misspelt).
 void BM_TypedCharacterChecked(benchmark::State& state)
 {
-    Article& a = TheArticle();
     QWidget host;
-    host.resize(1000, 800);
-    host.show();
-    auto e = LoadedEngine(a, host);
-    if (auto* marks = TPvQjSpellMarks::Of(e->Control()->document()))
-        marks->FinishChecking();
+    auto e = ShownEngine(TheArticle(), host, true);
     e->Control()->moveCursor(QTextCursor::Start);
     e->Control()->setFocus();
     QApplication::processEvents();
@@ -190,14 +190,9 @@ void BM_TypedCharacterChecked(benchmark::State& state)
 // same word again.
 void BM_RightClickMenu(benchmark::State& state)
 {
-    Article& a = TheArticle();
     QWidget host;
-    host.resize(1000, 800);
-    host.show();
-    auto e = LoadedEngine(a, host);
+    auto e = ShownEngine(TheArticle(), host, true);
     QTextEdit* view = e->Control();
-    if (auto* marks = TPvQjSpellMarks::Of(view->document()))
-        marks->FinishChecking();
     QMenu* shown = nullptr;
     e->SetOnContextMenuRequest([&](std::uint8_t, std::int32_t x, std::int32_t y) {
         auto* menu = new QMenu(view);

@@ -1,6 +1,7 @@
 // Misspelt words underlined over the shown text with the real en-US dictionary: the document, its
 // layout, undo stack and saved bytes never see the underline.
 #include "EditorTestSupport.h"
+#include "SpellUnderlineSupport.h"
 
 #include "editor/PvQjSpelling.h"
 
@@ -50,22 +51,11 @@ protected:
 // Red pixels of the viewport in the band under the word at position..position+length.
 int RedUnder(QTextEdit* view, int position, int length)
 {
-    QApplication::processEvents();
-    const QImage shot = view->viewport()->grab().toImage();
     QTextCursor c(view->document());
     c.setPosition(position);
     const QRect start = view->cursorRect(c);
     c.setPosition(position + length);
-    const QRect end = view->cursorRect(c);
-    int red = 0;
-    for (int y = start.bottom() - 4; y <= start.bottom() + 3; ++y)
-        for (int x = start.left(); x <= end.left(); ++x) {
-            if (!shot.rect().contains(x, y))
-                continue;
-            const QColor px = shot.pixelColor(x, y);
-            red += px.red() > 180 && px.green() < 90 && px.blue() < 90;
-        }
-    return red;
+    return RedPixelsUnder(view->viewport(), start, view->cursorRect(c));
 }
 
 TEST_F(SpellUnderline, CheckingLeavesTheDocumentItsLayoutUndoAndSavedBytesAlone)

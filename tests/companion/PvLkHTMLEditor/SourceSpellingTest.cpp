@@ -2,8 +2,8 @@
 // program's copy of the speller, the view in the library paints them.
 #include "EditViewFixture.h"
 #include "editor/PvQjSpelling.h"
+#include "../../editor/SpellUnderlineSupport.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -13,21 +13,10 @@ namespace {
 // Red pixels of the source view in the band under the first occurrence of word.
 int RedUnder(QPlainTextEdit* view, const QString& word)
 {
-    QApplication::processEvents();
-    const QImage shot = view->viewport()->grab().toImage();
     QTextCursor c = view->document()->find(word);
     const QRect end = view->cursorRect(c);
     c.setPosition(c.selectionStart());
-    const QRect start = view->cursorRect(c);
-    int red = 0;
-    for (int y = start.bottom() - 4; y <= start.bottom() + 3; ++y)
-        for (int x = start.left(); x <= end.left(); ++x) {
-            if (!shot.rect().contains(x, y))
-                continue;
-            const QColor px = shot.pixelColor(x, y);
-            red += px.red() > 180 && px.green() < 90 && px.blue() < 90;
-        }
-    return red;
+    return edtest::RedPixelsUnder(view->viewport(), view->cursorRect(c), end);
 }
 
 TEST(HTMLSourceSpelling, MisspeltWordsOfTheSourceAreUnderlinedAndIgnoreAllTakesThemAway)
