@@ -560,7 +560,7 @@ void TPvQjArticleTask::ActivateView(std::uint8_t view)
         editor->CreateSourceView(Panel(4), handle, v1, v2);
         // The source is checked with the same dictionary as the entry view.
         if (auto* source = qobject_cast<QPlainTextEdit*>(handle))
-            new TPvQjSpellHighlighter(source->document());
+            PvQjUnderlineMisspelt(source, source->document());
         TPvQjEditorOptionsRec o;
         o.SourceEditor.Font = {};
         o.SourceEditor.Font.FontName = QStringLiteral("Courier New");

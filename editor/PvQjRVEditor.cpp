@@ -196,6 +196,12 @@ protected:
         }
         QTextEdit::mousePressEvent(e);
     }
+    // Misspelt words are underlined over the painted text, never through its formats.
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTextEdit::paintEvent(e);
+        PvQjPaintSpellMarks(this, e->rect());
+    }
     void contextMenuEvent(QContextMenuEvent* e) override
     {
         // The window shows its own popup on the release; Qt's standard menu would come on top of it.
@@ -422,8 +428,7 @@ void TPvQjRVEditor::HookDocument()
 
 void TPvQjRVEditor::ReportEditsOf(QTextDocument* doc)
 {
-    // Underlining misspelt words re-lays paragraphs out and raises the document's change signal
-    // without an edit: only a new revision is one.
+    // Qt raises the document's change signal for layout-only changes too: only a new revision is an edit.
     auto revision = std::make_shared<int>(doc->revision());
     QObject::connect(doc, &QTextDocument::contentsChanged, m_control, [this, doc, revision] {
         if (doc->revision() == *revision)

@@ -12,13 +12,12 @@ void TPvQjRVEditor::AttachSpelling(bool editable)
     if (!Control())
         return;
     QTextDocument* doc = Control()->document();
-    auto* current = doc->findChild<TPvQjSpellHighlighter*>(QString(), Qt::FindDirectChildrenOnly);
     if (!editable) {
-        delete current;
+        delete TPvQjSpellMarks::Of(doc);
+        Control()->viewport()->update();
         return;
     }
-    if (!current)
-        new TPvQjSpellHighlighter(doc);
+    PvQjUnderlineMisspelt(Control(), doc);
 }
 
 void TPvQjRVEditor::SpellCheck()

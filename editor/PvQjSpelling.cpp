@@ -2,17 +2,23 @@
 
 #include "core/PvQjFileStorage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPolygonF>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTextStream>
+#include <QTextTable>
 #include <hunspell/hunspell.hxx>
 #include <mythes.hxx>
 
@@ -36,6 +42,43 @@ bool IsApostrophe(QChar c)
 
 // A slice of the idle pass stays short enough not to delay the next keystroke.
 constexpr int kSliceMilliseconds = 5;
+// Words remembered with the dictionary's answer before the memory starts afresh.
+constexpr qsizetype kKnownWordsLimit = 200000;
+constexpr qsizetype kSuggestedWordsLimit = 1000;
+
+// The marks of one paragraph: (start, length) of its misspelt words, valid while its text hashes the
+// same and the generation is the marks' own.
+class TPvQjSpellBlockData : public QTextBlockUserData {
+public:
+    quint64 Generation = 0;
+    size_t TextHash = 0;
+    int TextLength = -1;
+    QList<std::pair<int, int>> Misspelt;
+};
+
+TPvQjSpellBlockData* BlockData(const QTextBlock& block)
+{
+    return dynamic_cast<TPvQjSpellBlockData*>(block.userData());
+}
+
+quint64 NextGeneration()
+{
+    static quint64 generation = 0;
+    return ++generation;
+}
+
+// The wave under a word from x1 to x2 with its top at y: 4 pixels a period, 2 pixels high.
+void DrawWave(QPainter& painter, qreal x1, qreal x2, qreal y)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    QPolygonF wave;
+    for (qreal x = x1, up = 0; x <= x2 + 0.01; x += 2, up = 1 - up)
+        wave << QPointF(x, y + 2 * up);
+    if (wave.size() == 1)
+        wave << QPointF(x2, y);
+    painter.drawPolyline(wave);
+}
 
 } // namespace
 
@@ -90,9 +133,15 @@ bool TPvQjSpeller::IsCorrect(const QString& word) const
     // Letters the dictionary's encoding cannot hold are not the dictionary's to judge.
     if (!m_utf8 && word.toLatin1() != Encode(word))
         return true;
+    if (const auto known = m_known.constFind(word); known != m_known.constEnd())
+        return *known;
     QString plain = word;
     plain.replace(QChar(0x2019), QLatin1Char('\''));
-    return m_hunspell->spell(Encode(plain).toStdString());
+    const bool correct = m_hunspell->spell(Encode(plain).toStdString());
+    if (m_known.size() >= kKnownWordsLimit)
+        m_known.clear();
+    m_known.insert(word, correct);
+    return correct;
 }
 
 QStringList TPvQjSpeller::Suggestions(const QString& word) const
@@ -100,8 +149,13 @@ QStringList TPvQjSpeller::Suggestions(const QString& word) const
     QStringList out;
     if (!m_hunspell || word.isEmpty())
         return out;
+    if (const auto known = m_suggested.constFind(word); known != m_suggested.constEnd())
+        return *known;
     for (const std::string& s : m_hunspell->suggest(Encode(word).toStdString()))
         out.append(Decode(s.c_str()));
+    if (m_suggested.size() >= kSuggestedWordsLimit)
+        m_suggested.clear();
+    m_suggested.insert(word, out);
     return out;
 }
 
@@ -110,6 +164,7 @@ void TPvQjSpeller::IgnoreAll(const QString& word)
     if (word.isEmpty() || m_ignored.contains(word))
         return;
     m_ignored.insert(word);
+    m_suggested.clear();
     emit WordsChanged();
 }
 
@@ -121,6 +176,7 @@ bool TPvQjSpeller::AddToDictionary(const QString& word, QString* error)
     m_ignored.insert(word);
     if (m_hunspell)
         m_hunspell->add(Encode(word).toStdString());
+    m_suggested.clear();
     emit WordsChanged();
     QString reason;
     if (m_wordListFile.isEmpty())
@@ -249,54 +305,104 @@ bool PvQjMisspeltWordAt(const QTextCursor& at, const TPvQjSpeller& speller, QTex
     return true;
 }
 
-TPvQjSpellHighlighter::TPvQjSpellHighlighter(QTextDocument* document, TPvQjSpeller* speller)
-    : QSyntaxHighlighter(document), m_speller(speller)
+TPvQjSpellMarks::TPvQjSpellMarks(QTextDocument* document, TPvQjSpeller* speller)
+    : QObject(document), m_speller(speller), m_generation(NextGeneration())
 {
-    m_misspelt.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    m_misspelt.setUnderlineColor(Qt::red);
+    setObjectName(QStringLiteral("PvQjSpellMarks"));
     m_slices.setInterval(0);
     connect(&m_slices, &QTimer::timeout, this, [this] { NextSlice(); });
-    connect(Speller(), &TPvQjSpeller::WordsChanged, this, [this] { CheckInSlices(); });
-    // Qt runs its own pass over the whole document on the next turn of the event loop: it finds
-    // nothing to check, and the slices start after it.
-    m_deferred = true;
-    QTimer::singleShot(0, this, [this] {
-        m_deferred = false;
+    connect(Speller(), &TPvQjSpeller::WordsChanged, this, [this] {
+        m_generation = NextGeneration();
+        emit MarksChanged();
         CheckInSlices();
     });
+    CheckInSlices();
 }
 
-void TPvQjSpellHighlighter::CheckInSlices()
+TPvQjSpellMarks::~TPvQjSpellMarks() = default;
+
+TPvQjSpellMarks* TPvQjSpellMarks::Of(const QTextDocument* document)
+{
+    return qobject_cast<TPvQjSpellMarks*>(Find(document));
+}
+
+QObject* TPvQjSpellMarks::Find(const QTextDocument* document)
+{
+    return document ? document->findChild<QObject*>(QStringLiteral("PvQjSpellMarks"), Qt::FindDirectChildrenOnly)
+                    : nullptr;
+}
+
+QList<int> TPvQjSpellMarks::MisspeltIn(int blockNumber)
+{
+    QList<int> out;
+    for (const auto& [start, length] : Misspelt(Document()->findBlockByNumber(blockNumber)))
+        out << start << length;
+    return out;
+}
+
+QTextDocument* TPvQjSpellMarks::Document() const
+{
+    return static_cast<QTextDocument*>(parent());
+}
+
+bool TPvQjSpellMarks::IsCurrent(const QTextBlock& block) const
+{
+    const TPvQjSpellBlockData* data = BlockData(block);
+    if (!data || data->Generation != m_generation || data->TextLength != block.length())
+        return false;
+    return data->TextHash == qHash(block.text());
+}
+
+void TPvQjSpellMarks::Check(QTextBlock block)
+{
+    const QString text = block.text();
+    auto* data = BlockData(block);
+    if (!data) {
+        data = new TPvQjSpellBlockData;
+        block.setUserData(data);
+    }
+    data->Generation = m_generation;
+    data->TextHash = qHash(text);
+    data->TextLength = block.length();
+    data->Misspelt.clear();
+    const TPvQjSpeller* speller = Speller();
+    if (!speller->IsAvailable())
+        return;
+    for (const auto& [start, length] : PvQjSpellWords(text))
+        if (!speller->IsCorrect(text.mid(start, length)))
+            data->Misspelt.append({start, length});
+}
+
+QList<std::pair<int, int>> TPvQjSpellMarks::Misspelt(const QTextBlock& block)
+{
+    if (!block.isValid())
+        return {};
+    if (!IsCurrent(block))
+        Check(block);
+    return BlockData(block)->Misspelt;
+}
+
+void TPvQjSpellMarks::CheckInSlices()
 {
     m_nextBlock = 0;
-    if (document() && Speller()->IsAvailable())
+    if (Speller()->IsAvailable())
         m_slices.start();
 }
 
-void TPvQjSpellHighlighter::FinishChecking()
+void TPvQjSpellMarks::FinishChecking()
 {
-    if (m_deferred) {
-        m_deferred = false;
-        CheckInSlices();
-    }
     while (m_slices.isActive())
         NextSlice();
 }
 
-void TPvQjSpellHighlighter::NextSlice()
+void TPvQjSpellMarks::NextSlice()
 {
-    QTextDocument* doc = document();
-    if (!doc) {
-        m_slices.stop();
-        return;
-    }
     QElapsedTimer clock;
     clock.start();
-    QTextBlock block = doc->findBlockByNumber(m_nextBlock);
+    QTextBlock block = Document()->findBlockByNumber(m_nextBlock);
     while (block.isValid() && clock.elapsed() < kSliceMilliseconds) {
-        // Re-highlighting lays the paragraph out again: only where an underline comes or goes.
-        if (NeedsRehighlight(block))
-            rehighlightBlock(block);
+        if (!IsCurrent(block))
+            Check(block);
         block = block.next();
         ++m_nextBlock;
     }
@@ -304,31 +410,83 @@ void TPvQjSpellHighlighter::NextSlice()
         m_slices.stop();
 }
 
-bool TPvQjSpellHighlighter::NeedsRehighlight(const QTextBlock& block) const
+TPvQjSpellMarks* PvQjUnderlineMisspelt(QAbstractScrollArea* view, QTextDocument* document)
 {
-    if (const QTextLayout* layout = block.layout())
-        for (const QTextLayout::FormatRange& range : layout->formats())
-            if (IsMisspeltFormat(range.format))
-                return true;
-    const TPvQjSpeller* speller = Speller();
-    const QString text = block.text();
-    for (const auto& [start, length] : PvQjSpellWords(text))
-        if (!speller->IsCorrect(text.mid(start, length)))
-            return true;
-    return false;
+    if (TPvQjSpellMarks* marks = TPvQjSpellMarks::Of(document))
+        return marks;
+    auto* marks = new TPvQjSpellMarks(document);
+    QObject::connect(marks, &TPvQjSpellMarks::MarksChanged, view->viewport(), qOverload<>(&QWidget::update));
+    return marks;
 }
 
-bool TPvQjSpellHighlighter::IsMisspeltFormat(const QTextCharFormat& format)
+void PvQjPaintSpellMarks(QPainter& painter, QObject* marks, QTextBlock block, const QRect& area,
+                         const std::function<QPointF(const QTextBlock&)>& origin)
 {
-    return format.underlineStyle() == QTextCharFormat::SpellCheckUnderline;
+    // Marks of this copy of the class are read directly, others through the meta-object.
+    auto* own = qobject_cast<TPvQjSpellMarks*>(marks);
+    auto misspelt = [&](const QTextBlock& b) {
+        if (own)
+            return own->Misspelt(b);
+        QList<int> flat;
+        QMetaObject::invokeMethod(marks, "MisspeltIn", Qt::DirectConnection, Q_RETURN_ARG(QList<int>, flat),
+                                  Q_ARG(int, b.blockNumber()));
+        QList<std::pair<int, int>> out;
+        for (qsizetype i = 0; i + 1 < flat.size(); i += 2)
+            out.append({flat[i], flat[i + 1]});
+        return out;
+    };
+    painter.save();
+    painter.setPen(QPen(QColor(Qt::red), 1));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (; block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!block.isVisible() || !layout || layout->lineCount() == 0)
+            continue;
+        const QPointF at = origin(block);
+        const QRectF bounds = layout->boundingRect().translated(at);
+        if (bounds.top() > area.bottom()) {
+            // The cells of a table row start above the end of the one before: go on through tables.
+            if (!QTextCursor(block).currentTable())
+                break;
+            continue;
+        }
+        if (bounds.bottom() < area.top())
+            continue;
+        for (const auto& [start, length] : misspelt(block)) {
+            const int end = start + length;
+            for (int i = layout->lineForTextPosition(start).lineNumber(); i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (line.textStart() >= end)
+                    break;
+                const int from = std::max(start, line.textStart());
+                const int to = std::min(end, line.textStart() + line.textLength());
+                if (to <= from)
+                    continue;
+                const qreal baseline = at.y() + line.y() + line.ascent();
+                DrawWave(painter, at.x() + line.cursorToX(from), at.x() + line.cursorToX(to),
+                         baseline + std::min<qreal>(1, line.descent() - 2));
+            }
+        }
+    }
+    painter.restore();
 }
 
-void TPvQjSpellHighlighter::highlightBlock(const QString& text)
+void PvQjPaintSpellMarks(QTextEdit* view, const QRect& area)
 {
-    const TPvQjSpeller* speller = Speller();
-    if (m_deferred || !speller->IsAvailable())
+    QObject* marks = TPvQjSpellMarks::Find(view->document());
+    if (!marks)
         return;
-    for (const auto& [start, length] : PvQjSpellWords(text))
-        if (!speller->IsCorrect(text.mid(start, length)))
-            setFormat(start, length, m_misspelt);
+    QTextBlock first = view->cursorForPosition(area.topLeft()).block();
+    // Inside a table the row's first cell may reach higher than the cell hit.
+    if (QTextTable* table = QTextCursor(first).currentTable()) {
+        const QTextTableCell cell = table->cellAt(first.position());
+        first = table->cellAt(cell.row(), 0).firstCursorPosition().block();
+    }
+    const QPointF scroll(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    QAbstractTextDocumentLayout* documentLayout = view->document()->documentLayout();
+    QPainter painter(view->viewport());
+    painter.setClipRect(area);
+    PvQjPaintSpellMarks(painter, marks, first, area, [&](const QTextBlock& block) {
+        return documentLayout->blockBoundingRect(block).topLeft() - scroll;
+    });
 }

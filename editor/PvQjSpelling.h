@@ -5,16 +5,22 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QHash>
 #include <QStringList>
-#include <QSyntaxHighlighter>
-#include <QTextCharFormat>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class Hunspell;
 class MyThes;
+class QAbstractScrollArea;
+class QPainter;
+class QPointF;
+class QRect;
 class QTextBlock;
 class QTextCursor;
+class QTextDocument;
+class QTextEdit;
 
 struct TPvQjThesaurusMeaning {
     QString Meaning;
@@ -71,6 +77,10 @@ private:
     bool m_utf8 = true;
     bool m_thesaurusUtf8 = true;
     QSet<QString> m_ignored;
+    // Answers the dictionary gave: a document repeats its words, and typing re-checks a whole paragraph.
+    mutable QHash<QString, bool> m_known;
+    // Suggestions take the dictionary tens of milliseconds: a word right-clicked again has them at once.
+    mutable QHash<QString, QStringList> m_suggested;
 };
 
 // The words of a paragraph as (start, length) pairs: letters with inner apostrophes; words holding
@@ -81,33 +91,58 @@ bool PvQjMisspeltWordAt(const QTextCursor& at, const TPvQjSpeller& speller, QTex
 // The word at or just before the cursor's position (misspelt or not), selected in word.
 bool PvQjWordAt(const QTextCursor& at, QTextCursor& word);
 
-// Underlines the misspelt words of a document. A changed paragraph is checked at once; the whole
-// document is checked in idle slices, so neither loading nor typing waits for the dictionary.
-class TPvQjSpellHighlighter : public QSyntaxHighlighter {
+// The misspelt words of a document, kept per paragraph beside its text (block user data): marking a
+// word never touches the document's formats, so its layout, undo stack, modified flag, saving and
+// printing stay as they are. Views paint the underlines over their viewport (PvQjPaintSpellMarks). A
+// paragraph is checked again when its text or the speller's words changed, at the latest when it is
+// painted; after attaching, the rest of the document is checked in idle slices.
+class TPvQjSpellMarks : public QObject {
     Q_OBJECT
 public:
-    explicit TPvQjSpellHighlighter(QTextDocument* document, TPvQjSpeller* speller = nullptr);
+    explicit TPvQjSpellMarks(QTextDocument* document, TPvQjSpeller* speller = nullptr);
+    ~TPvQjSpellMarks() override;
+    // The marks attached to a document, if any. A view in a library of its own (with its own copy of
+    // this class) finds them with Find and reads them through MisspeltIn.
+    static TPvQjSpellMarks* Of(const QTextDocument* document);
+    static QObject* Find(const QTextDocument* document);
+
+    QTextDocument* Document() const;
+    // The misspelt words of a paragraph as (start, length) within it, checked first when out of date.
+    QList<std::pair<int, int>> Misspelt(const QTextBlock& block);
+    bool IsCurrent(const QTextBlock& block) const;
+    // Misspelt of the paragraph by number, as start and length after each other.
+    Q_INVOKABLE QList<int> MisspeltIn(int blockNumber);
 
     // Starts the sliced pass over every paragraph from the first.
     void CheckInSlices();
-    bool IsChecking() const { return m_deferred || m_slices.isActive(); }
+    bool IsChecking() const { return m_slices.isActive(); }
     // Runs the remaining slices now (tests and benchmarks).
     void FinishChecking();
-    // The spelling underline, shared by the views and the tests that look for it.
-    static bool IsMisspeltFormat(const QTextCharFormat& format);
 
-protected:
-    void highlightBlock(const QString& text) override;
+signals:
+    // Underlines may have changed without an edit (words ignored or added): views repaint.
+    void MarksChanged();
 
 private:
     void NextSlice();
-    bool NeedsRehighlight(const QTextBlock& block) const;
+    void Check(QTextBlock block);
     // The speller given, else the program's as it is now (the start-up may replace it).
     TPvQjSpeller* Speller() const { return m_speller ? m_speller.data() : &TPvQjSpeller::Instance(); }
 
     QPointer<TPvQjSpeller> m_speller;
     QTimer m_slices;
     int m_nextBlock = 0;
-    bool m_deferred = false;
-    QTextCharFormat m_misspelt;
+    // Marks of another generation (another speller state, an earlier attachment) are out of date.
+    quint64 m_generation = 0;
 };
+
+// Marks misspelt words of document for view: attaches the marks (once) and repaints the viewport when
+// they change. The view's paintEvent calls PvQjPaintSpellMarks.
+TPvQjSpellMarks* PvQjUnderlineMisspelt(QAbstractScrollArea* view, QTextDocument* document);
+
+// Paints the wavy underlines of the paragraphs from first on that fall in area (viewport coordinates);
+// origin gives a paragraph's layout origin in those coordinates. marks is what Find returned.
+void PvQjPaintSpellMarks(QPainter& painter, QObject* marks, QTextBlock first, const QRect& area,
+                         const std::function<QPointF(const QTextBlock&)>& origin);
+// The underlines of a QTextEdit's viewport for a paint event's area.
+void PvQjPaintSpellMarks(QTextEdit* view, const QRect& area);

@@ -1,6 +1,7 @@
 #include "companion/PvLkHTMLEditor/PvLkHTMLSourceView.h"
 
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
+#include "editor/PvQjSpelling.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
@@ -74,6 +75,23 @@ void TPvLkHTMLSourceView::resizeEvent(QResizeEvent* event)
     QPlainTextEdit::resizeEvent(event);
     const QRect r = contentsRect();
     m_gutter->setGeometry(QRect(r.left(), r.top(), GutterWidth(), r.height()));
+}
+
+void TPvLkHTMLSourceView::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    // Misspelt words, when the source is checked, are underlined over the text.
+    // The marks may come from the program's copy of the speller: found by name.
+    QObject* marks = TPvQjSpellMarks::Find(document());
+    if (!marks)
+        return;
+    QPainter painter(viewport());
+    painter.setClipRect(event->rect());
+    const QPointF offset = contentOffset();
+    PvQjPaintSpellMarks(painter, marks, cursorForPosition(event->rect().topLeft()).block(), event->rect(),
+                        [&](const QTextBlock& block) {
+                            return blockBoundingGeometry(block).translated(offset).topLeft() + block.layout()->position();
+                        });
 }
 
 void TPvLkHTMLSourceView::contextMenuEvent(QContextMenuEvent* event)

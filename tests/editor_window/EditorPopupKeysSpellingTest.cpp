@@ -33,11 +33,8 @@ QAction* PopupAction(QMenu* menu, const QString& name)
 
 bool Underlined(const QTextBlock& block, const QString& word)
 {
-    const int start = int(block.text().indexOf(word));
-    for (const QTextLayout::FormatRange& r : block.layout()->formats())
-        if (r.start == start && r.length == word.size() && TPvQjSpellHighlighter::IsMisspeltFormat(r.format))
-            return true;
-    return false;
+    const std::pair<int, int> range{int(block.text().indexOf(word)), int(word.size())};
+    return TPvQjSpellMarks::Of(block.document())->Misspelt(block).contains(range);
 }
 
 TEST_F(RichTextEditorWindow, TableRowsAndColumnsAreAddedAndDeletedFromThePopup)
@@ -188,9 +185,9 @@ TEST_F(EditorSpelling, MisspeltWordIsUnderlinedAndCorrectedFromThePopup)
     TfrmPvJRichTextEditor* form = LastWindow();
     ASSERT_NE(form, nullptr);
     QTextEdit* view = ActiveView(form);
-    auto* highlighter = view->document()->findChild<TPvQjSpellHighlighter*>();
-    ASSERT_NE(highlighter, nullptr);
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return !highlighter->IsChecking(); }, 10000));
+    auto* marks = TPvQjSpellMarks::Of(view->document());
+    ASSERT_NE(marks, nullptr);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return !marks->IsChecking(); }, 10000));
     QTest::keyClicks(view, "Teh boat sailed");
     const QTextBlock block = view->document()->firstBlock();
     EXPECT_TRUE(Underlined(block, "Teh")) << "checked as typed";
@@ -217,12 +214,12 @@ TEST_F(EditorSpelling, IgnoreAllAndAddToDictionaryKeepTheWordAndSayWhenTheListCa
     ASSERT_NE(form, nullptr);
     QTextEdit* view = ActiveView(form);
     QTest::keyClicks(view, "Zorblat and Quxxle");
-    auto* highlighter = view->document()->findChild<TPvQjSpellHighlighter*>();
-    ASSERT_NE(highlighter, nullptr);
+    auto* marks = TPvQjSpellMarks::Of(view->document());
+    ASSERT_NE(marks, nullptr);
 
     form->ContextPopup(0); // caret after "Quxxle"
     form->findChild<QAction*>("dxblbIgnoreAllMissSpelled")->trigger();
-    highlighter->FinishChecking();
+    marks->FinishChecking();
     EXPECT_FALSE(Underlined(view->document()->firstBlock(), "Quxxle"));
     EXPECT_TRUE(Underlined(view->document()->firstBlock(), "Zorblat"));
 
