@@ -222,7 +222,7 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
     }
     if (dmMyArticle) {
         m_blogLists = dmMyArticle->NewBlogListDataController();
-        m_blogLists->SetViewType(4);
+        m_blogLists->SetViewType(PvBlogListView::Summary);
     }
     createActions();
     createMenus();
