@@ -217,15 +217,25 @@ void TfrmPvJMain::InitializeRibbon()
     pv::CommandBarGroup* helpGroup = dxribtHelp->addGroup(QString());
     // The help commands are the global actions.
     if (dmMainFunction) {
-        for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dmMainFunction->acBrowseLarkspanSpace,
-                                dmMainFunction->acCheckForUpdate, dmMainFunction->acAbout})
+        // The community site's item reads "Visit Velmoor" here and runs the global command.
+        QAction* site = dmMainFunction->acBrowseLarkspanSpace;
+        dxblbGoToSNS = newAction(this, "dxblbGoToSNS", QStringLiteral("Visit Velmoor"));
+        dxblbGoToSNS->setToolTip(QStringLiteral("Visit Velmoor"));
+        dxblbGoToSNS->setIcon(site->icon());
+        connect(dxblbGoToSNS, &QAction::triggered, site, &QAction::trigger);
+        connect(site, &QAction::changed, dxblbGoToSNS, [this, site] { dxblbGoToSNS->setEnabled(site->isEnabled()); });
+        for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dxblbGoToSNS, dmMainFunction->acCheckForUpdate,
+                                dmMainFunction->acAbout})
             helpGroup->addLargeButton(action);
     }
-    dxribtScheduler->addGroup(QStringLiteral("Event"))->addLargeButton(acNewEvent);
+    pv::CommandBarGroup* events = dxribtScheduler->addGroup(QStringLiteral("Event"));
+    events->addLargeButton(acNewEvent);
     dxribtScheduler->addGroup(QStringLiteral("Jotara Entry"))->addLargeButton(acNewArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
-    dxribtMyPhoto->addGroup(QStringLiteral("Photo"))->addLargeButton(acNewPhoto);
+    pv::CommandBarGroup* photos = dxribtMyPhoto->addGroup(QStringLiteral("Photo"));
+    photos->addLargeButton(acNewPhoto);
+    CreateWaitingModuleCommands(events, photos, dxribtMyPhoto->addGroup(QStringLiteral("Web Album")));
     dxribtScheduler->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Import"))->addLargeButton(acImportFiles);
@@ -270,6 +280,24 @@ void TfrmPvJMain::InitializeRibbon()
     lblTotal->setMinimumWidth(100);
     lblTotal->setAlignment(Qt::AlignCenter);
     statusBar()->addWidget(lblTotal);
+    // The community alerts and the print jobs: shown only while there are any.
+    dxbbAlertCount = new QToolButton(this);
+    dxbbAlertCount->setObjectName(QStringLiteral("dxbbAlertCount"));
+    dxbbAlertCount->setAutoRaise(true);
+    dxbbAlertCount->setIcon(pv::CommandIcon(QStringLiteral("dialog-information")));
+    dxbbAlertCount->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(dxbbAlertCount, &QToolButton::clicked, this, [this] {
+        if (dmMainFunction)
+            dmMainFunction->acBrowseLarkspanSpace->trigger();
+        ShowAlertCount(0);
+    });
+    statusBar()->addWidget(dxbbAlertCount);
+    dxbbPrintTaskAlert = new QToolButton(this);
+    dxbbPrintTaskAlert->setObjectName(QStringLiteral("dxbbPrintTaskAlert"));
+    dxbbPrintTaskAlert->setAutoRaise(true);
+    statusBar()->addWidget(dxbbPrintTaskAlert);
+    ShowAlertCount(0);
+    ShowPrintJobCount(0);
     cxpbOutboxProgress = new QProgressBar(this);
     cxpbOutboxProgress->setObjectName(QStringLiteral("cxpbOutboxProgress"));
     cxpbOutboxProgress->setRange(0, 0);
@@ -607,6 +635,18 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
     HandleArticleMessage(m);
     ReceivedMessages.append({m.msg, m.wParam, m.lParam});
     return 0;
+}
+
+void TfrmPvJMain::ShowAlertCount(int count)
+{
+    dxbbAlertCount->setText(QStringLiteral("%1 Alerts").arg(count));
+    dxbbAlertCount->setVisible(count > 0);
+}
+
+void TfrmPvJMain::ShowPrintJobCount(int count)
+{
+    dxbbPrintTaskAlert->setText(QStringLiteral("%1 print jobs").arg(count));
+    dxbbPrintTaskAlert->setVisible(count > 0);
 }
 
 void TfrmPvJMain::UpdateTotal(int total)
