@@ -215,6 +215,10 @@ void TfrmPvJMain::BindArticleCommands()
     auto* acColumns = new QAction(QStringLiteral("Columns"), this);
     acColumns->setObjectName(QStringLiteral("acArticleColumns"));
     view->addDropDownButton(acColumns, columns, false);
+    // "Jotara" (the application set-up) closes the tab, as on every module tab.
+    for (pv::CommandBarGroup* group : dxribtMyBlog->groups())
+        if (group->caption() == QLatin1String("Jotara"))
+            dxribtMyBlog->moveGroupToEnd(group);
     const std::pair<QAction*, const char*> pictures[] = {
         {f->acNewArticleRVEditor, "document-new"},   {f->acNewArticleHTMLEditor, "text-html"},
         {f->acNewWithTemplate, "x-office-document"}, {f->acOpenArticles, "accessories-text-editor"},

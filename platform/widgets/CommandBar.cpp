@@ -257,7 +257,22 @@ CommandBarGroup* CommandBarTab::addGroup(const QString& caption)
     line->setFrameShadow(QFrame::Sunken);
     m_row->insertWidget(m_row->count() - 1, line);
     m_groups.append(group);
+    m_separators.append(line);
     return group;
+}
+
+void CommandBarTab::moveGroupToEnd(CommandBarGroup* group)
+{
+    const int index = int(m_groups.indexOf(group));
+    if (index < 0)
+        return;
+    QWidget* line = m_separators.at(index);
+    m_row->removeWidget(group);
+    m_row->removeWidget(line);
+    m_row->insertWidget(m_row->count() - 1, group);
+    m_row->insertWidget(m_row->count() - 1, line);
+    m_groups.move(index, m_groups.size() - 1);
+    m_separators.move(index, m_separators.size() - 1);
 }
 
 QSize CommandBarTab::minimumSizeHint() const

@@ -84,6 +84,8 @@ public:
     QString context() const { return m_context; }
     CommandBarGroup* addGroup(const QString& caption);
     QList<CommandBarGroup*> groups() const { return m_groups; }
+    // Puts the group (with its separator) last, after groups added later.
+    void moveGroupToEnd(CommandBarGroup* group);
     // Collapses groups from the last one back until the rest fit the width, expands them as room comes.
     void fitGroups();
     QSize minimumSizeHint() const override;
@@ -97,6 +99,7 @@ private:
     CommandBar* m_bar;
     QBoxLayout* m_row;
     QList<CommandBarGroup*> m_groups;
+    QList<QWidget*> m_separators;
 };
 
 // The "File" page: commands that run and close it, and panes shown beside the command column.

@@ -5,6 +5,7 @@
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
+#include "article_library/framMyArticle.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/PvQjDataClasses.h"
 #include "foundation/PvLinkOpener.h"
@@ -173,6 +174,24 @@ TEST_F(BlogListTree, NavigationTreeListsBlogsUnderTheirAccounts)
     tree->setCurrentIndex(nodeOf(QStringLiteral("Travel")));
     EXPECT_FALSE(viewPage->isEnabled());
     pv::setLinkOpener(previous);
+}
+
+// The data area's summary of the root lists the accounts and groups of its own view, not the tree's
+// built-in helpers; an account's summary lists its blogs.
+TEST_F(BlogListTree, SummaryOfTheRootShowsItsViewAndAnAccountItsBlogs)
+{
+    fill();
+    TframMyArticle frame;
+    const struct {
+        int id;
+        int sub;
+        int rows;
+    } cases[] = {{-1, 1, 7}, {601, PvBlogListKind::Account, 2}, {-1, 1, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        frame.ShowNode(false, 3, c.id, c.sub, 0, QString());
+        EXPECT_EQ(frame.GetRecordCount(), c.rows);
+    }
 }
 
 TEST_F(BlogListTree, FreshDatabaseHoldsTheElevenBuiltInNodesInOrder)

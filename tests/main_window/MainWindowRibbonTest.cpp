@@ -208,6 +208,7 @@ TEST_F(MainWindowRibbon, EveryGroupIsReachableInSmallWindows)
     TfrmPvJMain w;
     w.InitializeAfterSignIn();
     w.show();
+    EXPECT_EQ(w.dxribtMyBlog->groups().constLast()->caption(), QStringLiteral("Jotara"));
     for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
         SCOPED_TRACE(size.width());
         w.resize(size);

@@ -408,4 +408,13 @@ TEST(CommandBar, GroupsCollapseFromTheLastAsTheWindowNarrows)
     EXPECT_FALSE(collapsed().contains(true));
     EXPECT_TRUE(last->isAncestorOf(inside));
     EXPECT_TRUE(reachable(inside->defaultAction()));
+    // A group moved to the end sits right of the others and gives way first.
+    pv::CommandBarGroup* first = tab->groups().constFirst();
+    tab->moveGroupToEnd(first);
+    EXPECT_EQ(tab->groups().constLast(), first);
+    w.window.resize(900, 500);
+    w.bar->setGeometry(0, 0, 900, 160);
+    QApplication::processEvents();
+    EXPECT_TRUE(first->isCollapsed());
+    EXPECT_GT(first->x(), tab->groups().at(0)->x());
 }
