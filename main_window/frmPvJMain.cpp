@@ -86,6 +86,12 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     resize(1000, 700);
     dxbpmenuTray = new QMenu(this);
     dxbpmenuLoginTray = new QMenu(this);
+    dxblbShowApplication = newAction(this, "dxblbShowApplication", QStringLiteral("Show %1").arg(QStringLiteral("Parvane Jotara")));
+    connect(dxblbShowApplication, &QAction::triggered, this, [] {
+        if (PvAmbrel && PvAmbrel->TrayManager())
+            PvAmbrel->TrayManager()->RestoreFromTray();
+    });
+    dxbpmenuTray->addAction(dxblbShowApplication);
     acOptions = newAction(this, "acOptions", QStringLiteral("Options"));
     acOptions->setToolTip(QStringLiteral("Options"));
     connect(acOptions, &QAction::triggered, this, [this] {
@@ -98,8 +104,9 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
             dmTemplate->Refresh();
         (new TfrmPvJDlgSelectTemplate(this))->SetMode(true, true);
     });
-    acExitApplication = newAction(this, "acExitApplication", QStringLiteral("Exit"));
-    connect(acExitApplication, &QAction::triggered, this, [this] { close(); });
+    acExitApplication = newAction(this, "acExitApplication", QStringLiteral("E&xit"));
+    // Exit ends the program: the close action (ask, or minimise to the notification area) is skipped.
+    connect(acExitApplication, &QAction::triggered, this, [this] { CloseFromApplication(); });
     acSearchArticle = newAction(this, "acSearchArticle", QStringLiteral("Search"));
     acSearchNote = newAction(this, "acSearchNote", QStringLiteral("Search"));
     acSearchPhoto = newAction(this, "acSearchPhoto", QStringLiteral("Search"));
@@ -176,6 +183,8 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     };
     for (const auto& [action, name] : pictures)
         pv::SetCommandIcon(action, QString::fromLatin1(name));
+    dxbpmenuTray->addSeparator();
+    dxbpmenuTray->addAction(acExitApplication);
     InitializeRibbon();
     CreateArticleCommands();
     CreateModulePages();
@@ -274,6 +283,8 @@ void TfrmPvJMain::InitializeRibbon()
     column->addWidget(cxpcModule, 1);
     setCentralWidget(central);
     connect(dxribMain, &pv::CommandBar::currentTabChanged, this, &TfrmPvJMain::ribbonTabChanged);
+    // A double-click on a tab or the bar's own arrow minimises too: the command's text follows.
+    connect(dxribMain, &pv::CommandBar::minimizedChanged, this, &TfrmPvJMain::UpdateRibbonCommand);
 
     lblTotal = new QLabel(this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
@@ -323,6 +334,16 @@ void TfrmPvJMain::CreateModulePages()
     m_photoSplitter = CreateNavigationPage(cxtsMyPhoto, dxnbMyPhoto, lmdpnfMyPhotoDataDisplayContainer,
                                            {QStringLiteral("Photo"), QStringLiteral("Web Album")});
     dxnbMyPhoto->setObjectName(QStringLiteral("dxnbMyPhoto"));
+    // The photo views come with the photo module; until then each group says so.
+    for (int group = 0; group < dxnbMyPhoto->count(); ++group) {
+        auto* reason = new QLabel(tr("Photos come with the photo module."), dxnbMyPhoto->widget(group));
+        reason->setObjectName(QStringLiteral("lblWaitingReason"));
+        reason->setWordWrap(true);
+        reason->setEnabled(false);
+        auto* column = new QVBoxLayout(dxnbMyPhoto->widget(group));
+        column->addWidget(reason);
+        column->addStretch(1);
+    }
     cxtsMyNOtes = addSheet(cxpcModule, "cxtsMyNOtes");
     cxtsMyScheduler = addSheet(cxpcModule, "cxtsMyScheduler");
     auto* schedulerLayout = new QVBoxLayout(cxtsMyScheduler);

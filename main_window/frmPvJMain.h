@@ -114,6 +114,8 @@ public:
     // Tray menus: with a session open, and at the sign-in.
     QMenu* dxbpmenuTray = nullptr;
     QMenu* dxbpmenuLoginTray = nullptr;
+    // "Show Parvane Jotara" of the tray menu: the window back from the notification area.
+    QAction* dxblbShowApplication = nullptr;
 
     // Runs when the window is destroyed after its own close was accepted (ends the message loop).
     static std::function<void()> OnClosedAndFreed;

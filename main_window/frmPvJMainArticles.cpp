@@ -211,6 +211,8 @@ void TfrmPvJMain::SwitchArticleView(TPvQjCustomArticleViewController* view)
         module->ViewList.Item(i)->Active = module->ViewList.Item(i) == view;
     if (!view || !framMyArticle)
         return;
+    // Entries are deleted from the entry views; the blog list has posts, not entries.
+    framMyArticle->acDeleteArticle->setVisible(view->ViewType != 4);
     try {
         // The date view's page follows the selected view item: 3 the day calendar, 4 the months.
         const int id = framArticleViewPage->GetViewId();

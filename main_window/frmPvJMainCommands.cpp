@@ -147,10 +147,15 @@ void TfrmPvJMain::UpdatePrintCommand()
 {
     if (!acPrint)
         return;
-    if (ActiveModule == kModuleOrganizer)
+    if (ActiveModule == kModuleOrganizer) {
+        acPrint->setText(QStringLiteral("Print"));
+        acPrint->setToolTip(QStringLiteral("Print Calendar"));
         acPrint->setEnabled(true);
-    else if (ActiveModule == kModuleArticle)
+    } else if (ActiveModule == kModuleArticle) {
+        acPrint->setText(QStringLiteral("Print"));
+        acPrint->setToolTip(QStringLiteral("Print Selected"));
         acPrint->setEnabled(framMyArticle && framMyArticle->HasSelectedArticles());
+    }
 }
 
 void TfrmPvJMain::BindArticleCommands()

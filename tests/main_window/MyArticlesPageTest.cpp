@@ -163,9 +163,15 @@ TEST_F(MyArticlesPage, ViewPageAndGroupSwitchTheActiveView)
             activeCount += w.MyArticles()->ViewList.Item(i)->Active ? 1 : 0;
         EXPECT_EQ(activeCount, 1) << c.viewId;
     }
+    EXPECT_TRUE(w.framMyArticle->acDeleteArticle->isVisible());
     w.dxnbMyArticleNav->setCurrentIndex(1);
     EXPECT_EQ(w.GetActiveArticleView()->ViewType, 4);
     EXPECT_FALSE(w.DateView()->Active);
+    // The blog list has posts, not entries: no entry deletion there.
+    EXPECT_FALSE(w.framMyArticle->acDeleteArticle->isVisible());
+    w.dxnbMyArticleNav->setCurrentIndex(0);
+    EXPECT_TRUE(w.framMyArticle->acDeleteArticle->isVisible());
+    w.dxnbMyArticleNav->setCurrentIndex(1);
     // A focus change in an inactive view leaves the data area alone.
     const int kind = w.framMyArticle->DataKind;
     w.DateView()->CalendarFrame->SetNavigatorDate(QDate(2001, 5, 6));
@@ -410,10 +416,13 @@ TEST_F(MyArticlesPage, PrintCommandFollowsModuleAndSelection)
     QSignalSpy ran(w.acPrint, &QAction::triggered);
     w.ShowModule(kModuleArticle, false);
     EXPECT_TRUE(w.acPrint->isEnabled());
+    EXPECT_EQ(w.acPrint->toolTip(), QStringLiteral("Print Selected"));
     w.framMyArticle->cxgArticleList->clearSelection();
     EXPECT_FALSE(w.acPrint->isEnabled());
     w.ShowModule(kModuleOrganizer, false);
     EXPECT_TRUE(w.acPrint->isEnabled());
+    EXPECT_EQ(w.acPrint->text(), QStringLiteral("Print"));
+    EXPECT_EQ(w.acPrint->toolTip(), QStringLiteral("Print Calendar"));
     w.acPrint->trigger();
     EXPECT_EQ(ran.count(), 1);
     EXPECT_TRUE(m_messages.isEmpty());
