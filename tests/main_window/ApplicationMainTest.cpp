@@ -158,18 +158,33 @@ struct BackupDialogScript {
     }
 };
 
-TEST_F(ApplicationMain, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
-{
-    QDir().mkpath(folder.file(QStringLiteral("db")));
-    QDir().mkpath(folder.file(QStringLiteral("backups")));
+// A database folder, a backup folder holding one backup, and the messages shown.
+class BackupNames : public ApplicationMain {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.file(QStringLiteral("db")));
+        QDir().mkpath(folder.file(QStringLiteral("backups")));
+        QFile(database).open(QIODevice::WriteOnly);
+        QFile(taken).open(QIODevice::WriteOnly);
+        previous = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        pv::setMessageService(previous);
+        ApplicationMain::TearDown();
+    }
     const QString database = folder.file(QStringLiteral("db/Travel.pvqj"));
     const QString taken = folder.file(QStringLiteral("backups/old.pvbackup"));
-    QFile(taken).open(QIODevice::WriteOnly);
     QStringList messages;
-    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
-        messages << r.Text;
-        return 1;
-    });
+    pv::MessageService previous;
+};
+
+TEST_F(BackupNames, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
+{
     const QString refusal = QStringLiteral("There is another jotara backup with the same filename, please enter a new filename.");
     {
         // Two existing picks are refused, then a new name is taken with its extension.
@@ -194,24 +209,12 @@ TEST_F(ApplicationMain, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
         EXPECT_EQ(messages, QStringList{refusal});
         EXPECT_EQ(script.startFolders, (QStringList(2, QFileInfo(folder.file(QStringLiteral("backups"))).absoluteFilePath())));
     }
-    pv::setMessageService(previous);
 }
 
 // The sign-in's backup page picks its file through the attached module's chooser (the start-up attaches
 // it): an existing file is refused with its message, a new name is taken; a cancel keeps the name.
-TEST_F(ApplicationMain, SignInBackupChangeUsesTheModulesChooserOnceAttached)
+TEST_F(BackupNames, SignInBackupChangeUsesTheModulesChooserOnceAttached)
 {
-    QDir().mkpath(folder.file(QStringLiteral("db")));
-    QDir().mkpath(folder.file(QStringLiteral("backups")));
-    const QString database = folder.file(QStringLiteral("db/Travel.pvqj"));
-    QFile(database).open(QIODevice::WriteOnly);
-    const QString taken = folder.file(QStringLiteral("backups/old.pvbackup"));
-    QFile(taken).open(QIODevice::WriteOnly);
-    QStringList messages;
-    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
-        messages << r.Text;
-        return 1;
-    });
     ASSERT_FALSE(TfrmLoadDatabase::SelectBackupFileName);
     {
         TdmApplicationMain attached;
@@ -242,7 +245,6 @@ TEST_F(ApplicationMain, SignInBackupChangeUsesTheModulesChooserOnceAttached)
         EXPECT_EQ(messages, QStringList{QStringLiteral("There is another jotara backup with the same filename, please enter a new filename.")});
     }
     EXPECT_FALSE(TfrmLoadDatabase::SelectBackupFileName); // gone with its module
-    pv::setMessageService(previous);
 }
 
 // Lower folders report their embedded windows through the handlers the attached module installs.

@@ -46,6 +46,17 @@ protected:
     void SetUp() override { setUpSandbox(); }
     void TearDown() override { tearDownSandbox(); }
     static QWidget* currentPage(TfrmPvJMain& w) { return w.cxpcModule->currentWidget(); }
+    // A started session whose options hold the close action, its tray icon shown.
+    std::unique_ptr<TPvAmbrel> sessionWithCloseAction(int stored)
+    {
+        const QString options = settings(1);
+        TPvQjFileDataUtilsAppOptions(options).SetCloseMainFormAction(stored);
+        auto ambrel = std::make_unique<TPvAmbrel>(options);
+        ambrel->SessionOpen = true;
+        PvAmbrel = ambrel.get();
+        ambrel->TrayManager()->ShowIcon();
+        return ambrel;
+    }
 };
 
 using MainWindow = MainWindowFixture;
@@ -297,11 +308,7 @@ TEST_P(CloseActionTest, ClosingFollowsTheStoredActionOrTheAnswer)
     const CloseCase c = GetParam();
     TPvQjSystemTrayManager::SetTrayAvailableOverride(true);
     const QString options = settings(1);
-    TPvQjFileDataUtilsAppOptions(options).SetCloseMainFormAction(c.stored);
-    auto ambrel = std::make_unique<TPvAmbrel>(options);
-    ambrel->SessionOpen = true;
-    PvAmbrel = ambrel.get();
-    ambrel->TrayManager()->ShowIcon();
+    auto ambrel = sessionWithCloseAction(c.stored);
     QPointer<TfrmPvJMain> w = new TfrmPvJMain();
     w->InitializeAfterSignIn();
     w->ShowModule(kModulePhoto, false);
@@ -559,12 +566,7 @@ TEST_F(MainWindow, ExitCommandSkipsTheCloseActionAndTheTrayMenuRestores)
     dmApplicationMain = &application;
     for (const int stored : {0, 1}) {
         SCOPED_TRACE(stored);
-        const QString options = settings(1);
-        TPvQjFileDataUtilsAppOptions(options).SetCloseMainFormAction(stored);
-        auto ambrel = std::make_unique<TPvAmbrel>(options);
-        ambrel->SessionOpen = true;
-        PvAmbrel = ambrel.get();
-        ambrel->TrayManager()->ShowIcon();
+        auto ambrel = sessionWithCloseAction(stored);
         QPointer<TfrmPvJMain> w = new TfrmPvJMain();
         w->InitializeAfterSignIn();
         w->show();
