@@ -98,7 +98,8 @@ QString viewFilter(int view, bool& hideEmpty, bool& subNodeWrap)
     const QString accountsAndBlogs = inList(kAccountAndBlogKinds);
     switch (view) {
     case 1: return QStringLiteral("(BlogListType <> 3) and (BlogListType <> 4) and (BlogListType <> 5)");
-    case 2: return inList({1, 2, 6, 7, 8, 11, 12, 13, 17, 18, 19, 20, 22, 24});
+    // Accounts and their blogs belong here too: the pages and comments below them cannot show without them.
+    case 2: return inList({1, 2, 6, 7, 8, 9, 14, 10, 15, 11, 12, 13, 16, 17, 18, 19, 20, 22, 24});
     case 3: return QStringLiteral("BlogListType not in (3, 4, 5)");
     case 4: return inList({2, 9, 14, 6, 7, 8, 22, 24});
     case 5: return inList({2, 9, 14, 6, 7, 8, 22, 23});

@@ -35,6 +35,14 @@ bool IsAccount(int kind);
 bool IsBlogList(int kind);
 } // namespace PvBlogListKind
 
+// View types of the screens that show the tree.
+namespace PvBlogListView {
+// The navigation tree of My Articles: groups, accounts with their blogs, pages and comments.
+inline constexpr int Navigation = 2;
+// The summary of My Articles' data area: accounts only.
+inline constexpr int Summary = 4;
+} // namespace PvBlogListView
+
 struct TPvLkAccountBlogListInfoRec {
     int Id = 0;
     int Pid = 0;

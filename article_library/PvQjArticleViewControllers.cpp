@@ -553,7 +553,7 @@ TPvQjBlogListViewController::TPvQjBlogListViewController() : TPvQjCustomArticleV
     static_cast<TPvQjFrameControl*>(NavigationDisplay->Control.get())->Frame = BlogListTree;
     if (dmMyArticle) {
         m_controller = dmMyArticle->NewBlogListDataController();
-        m_controller->SetViewType(4);
+        m_controller->SetViewType(PvBlogListView::Navigation);
         m_model = new pv::DataTreeModel(m_controller->ViewCursor(), {QStringLiteral("Name")}, QStringLiteral("Id"), QStringLiteral("Pid"), BlogListTree);
         BlogListTree->setModel(m_model);
         QObject::connect(BlogListTree->selectionModel(), &QItemSelectionModel::currentChanged, BlogListTree, [this] {

@@ -222,7 +222,7 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
     }
     if (dmMyArticle) {
         m_blogLists = dmMyArticle->NewBlogListDataController();
-        m_blogLists->SetViewType(4);
+        m_blogLists->SetViewType(PvBlogListView::Summary);
     }
     createActions();
     createMenus();
@@ -448,10 +448,9 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
             setFilterRow(false, {}, {});
             if (Sub == 0 || Sub == 1) {
                 DataKind = BlogSummary;
-                if (m_blogLists) {
-                    m_blogLists->ViewCursor().setFilter(QString());
-                    m_blogLists->ViewCursor().setFiltered(false);
-                }
+                // The summary's own view: the accounts and groups, not the tree's built-in helpers.
+                if (m_blogLists)
+                    m_blogLists->SetViewType(PvBlogListView::Summary);
                 bindView(gvSummary);
             } else if (PvBlogListKind::IsAccount(Sub)) {
                 DataKind = Account;

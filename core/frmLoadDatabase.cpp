@@ -48,6 +48,7 @@
 
 TfrmLoadDatabase* frmLoadDatabase = nullptr;
 std::function<QString(int, const QString&)> TfrmLoadDatabase::ChooseFileHook;
+std::function<bool(const QString&, QString&)> TfrmLoadDatabase::SelectBackupFileName;
 std::function<std::uint8_t(const QString&)> TfrmLoadDatabase::UpgradeQuestion;
 
 using namespace pv::loaddb;

@@ -121,6 +121,9 @@ public:
     // File and folder choices go through this hook in tests; empty answer = cancelled.
     // kind: 0 database to open, 1 database to back up, 2 backup file, 3 restore folder, 4 backup target, 5 location.
     static std::function<QString(int kind, const QString& start)> ChooseFileHook;
+    // "Change..." of the backup page: the program's one backup-file chooser, filled at start-up by the
+    // application module (database path, the current file name, replaced when true is returned).
+    static std::function<bool(const QString& databasePath, QString& fileName)> SelectBackupFileName;
 
     // Asks before an upgrade: 0 not now, 1 back up first, 2 upgrade now.
     static std::function<std::uint8_t(const QString& databasePath)> UpgradeQuestion;

@@ -120,6 +120,12 @@ void TfrmLoadDatabase::browseBackupFile()
 void TfrmLoadDatabase::changeBackupTarget()
 {
     const QString current = cxtedBackupFile->text();
+    if (SelectBackupFileName) {
+        QString chosen = current;
+        if (SelectBackupFileName(cxextlcbBackupDatabase->currentData(kPathRole).toString(), chosen))
+            cxtedBackupFile->setText(QFileInfo(chosen).absoluteFilePath());
+        return;
+    }
     QString file = ChooseFileHook ? ChooseFileHook(4, current)
                                   : QFileDialog::getSaveFileName(this, QStringLiteral("Back&up"), current,
                                                                  pv::Format(QStringLiteral("%0:s (*%1:s)"),

@@ -1,5 +1,6 @@
 #include "main_window/dmApplicationMain.h"
 
+#include "core/frmLoadDatabase.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvQj.h"
@@ -176,8 +177,10 @@ bool TdmApplicationMain::SelectBackupFileName(const QString& DatabasePath, QStri
 
 TdmApplicationMain::~TdmApplicationMain()
 {
-    if (Attached)
+    if (Attached) {
         PvJSetDialogWindowHandlers({}, {});
+        TfrmLoadDatabase::SelectBackupFileName = {};
+    }
 }
 
 void TdmApplicationMain::AttachApplication()
@@ -189,6 +192,10 @@ void TdmApplicationMain::AttachApplication()
     }
     PvJSetDialogWindowHandlers([this](const TPvQjHandleInfoRec& e) { return AddDialogWindow(e); },
                                [this](const TPvQjHandleInfoRec& e) { RemoveDialogWindow(e); });
+    // The sign-in's backup page picks its file with the same chooser as the rest of the program.
+    TfrmLoadDatabase::SelectBackupFileName = [this](const QString& database, QString& file) {
+        return SelectBackupFileName(database, file);
+    };
 }
 
 void TdmApplicationMain::BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam)

@@ -86,6 +86,12 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     resize(1000, 700);
     dxbpmenuTray = new QMenu(this);
     dxbpmenuLoginTray = new QMenu(this);
+    dxblbShowApplication = newAction(this, "dxblbShowApplication", QStringLiteral("Show %1").arg(QStringLiteral("Parvane Jotara")));
+    connect(dxblbShowApplication, &QAction::triggered, this, [] {
+        if (PvAmbrel && PvAmbrel->TrayManager())
+            PvAmbrel->TrayManager()->RestoreFromTray();
+    });
+    dxbpmenuTray->addAction(dxblbShowApplication);
     acOptions = newAction(this, "acOptions", QStringLiteral("Options"));
     acOptions->setToolTip(QStringLiteral("Options"));
     connect(acOptions, &QAction::triggered, this, [this] {
@@ -98,8 +104,9 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
             dmTemplate->Refresh();
         (new TfrmPvJDlgSelectTemplate(this))->SetMode(true, true);
     });
-    acExitApplication = newAction(this, "acExitApplication", QStringLiteral("Exit"));
-    connect(acExitApplication, &QAction::triggered, this, [this] { close(); });
+    acExitApplication = newAction(this, "acExitApplication", QStringLiteral("E&xit"));
+    // Exit ends the program: the close action (ask, or minimise to the notification area) is skipped.
+    connect(acExitApplication, &QAction::triggered, this, [this] { CloseFromApplication(); });
     acSearchArticle = newAction(this, "acSearchArticle", QStringLiteral("Search"));
     acSearchNote = newAction(this, "acSearchNote", QStringLiteral("Search"));
     acSearchPhoto = newAction(this, "acSearchPhoto", QStringLiteral("Search"));
@@ -176,6 +183,8 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     };
     for (const auto& [action, name] : pictures)
         pv::SetCommandIcon(action, QString::fromLatin1(name));
+    dxbpmenuTray->addSeparator();
+    dxbpmenuTray->addAction(acExitApplication);
     InitializeRibbon();
     CreateArticleCommands();
     CreateModulePages();
@@ -217,15 +226,25 @@ void TfrmPvJMain::InitializeRibbon()
     pv::CommandBarGroup* helpGroup = dxribtHelp->addGroup(QString());
     // The help commands are the global actions.
     if (dmMainFunction) {
-        for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dmMainFunction->acBrowseLarkspanSpace,
-                                dmMainFunction->acCheckForUpdate, dmMainFunction->acAbout})
+        // The community site's item reads "Visit Velmoor" here and runs the global command.
+        QAction* site = dmMainFunction->acBrowseLarkspanSpace;
+        dxblbGoToSNS = newAction(this, "dxblbGoToSNS", QStringLiteral("Visit Velmoor"));
+        dxblbGoToSNS->setToolTip(QStringLiteral("Visit Velmoor"));
+        dxblbGoToSNS->setIcon(site->icon());
+        connect(dxblbGoToSNS, &QAction::triggered, site, &QAction::trigger);
+        connect(site, &QAction::changed, dxblbGoToSNS, [this, site] { dxblbGoToSNS->setEnabled(site->isEnabled()); });
+        for (QAction* action : {dmMainFunction->acHelp, dmMainFunction->acContactUs, dxblbGoToSNS, dmMainFunction->acCheckForUpdate,
+                                dmMainFunction->acAbout})
             helpGroup->addLargeButton(action);
     }
-    dxribtScheduler->addGroup(QStringLiteral("Event"))->addLargeButton(acNewEvent);
+    pv::CommandBarGroup* events = dxribtScheduler->addGroup(QStringLiteral("Event"));
+    events->addLargeButton(acNewEvent);
     dxribtScheduler->addGroup(QStringLiteral("Jotara Entry"))->addLargeButton(acNewArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
-    dxribtMyPhoto->addGroup(QStringLiteral("Photo"))->addLargeButton(acNewPhoto);
+    pv::CommandBarGroup* photos = dxribtMyPhoto->addGroup(QStringLiteral("Photo"));
+    photos->addLargeButton(acNewPhoto);
+    CreateWaitingModuleCommands(events, photos, dxribtMyPhoto->addGroup(QStringLiteral("Web Album")));
     dxribtScheduler->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Search"))->addLargeButton(acSearchArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Import"))->addLargeButton(acImportFiles);
@@ -264,12 +283,32 @@ void TfrmPvJMain::InitializeRibbon()
     column->addWidget(cxpcModule, 1);
     setCentralWidget(central);
     connect(dxribMain, &pv::CommandBar::currentTabChanged, this, &TfrmPvJMain::ribbonTabChanged);
+    // A double-click on a tab or the bar's own arrow minimises too: the command's text follows.
+    connect(dxribMain, &pv::CommandBar::minimizedChanged, this, &TfrmPvJMain::UpdateRibbonCommand);
 
     lblTotal = new QLabel(this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
     lblTotal->setMinimumWidth(100);
     lblTotal->setAlignment(Qt::AlignCenter);
     statusBar()->addWidget(lblTotal);
+    // The community alerts and the print jobs: shown only while there are any.
+    dxbbAlertCount = new QToolButton(this);
+    dxbbAlertCount->setObjectName(QStringLiteral("dxbbAlertCount"));
+    dxbbAlertCount->setAutoRaise(true);
+    dxbbAlertCount->setIcon(pv::CommandIcon(QStringLiteral("dialog-information")));
+    dxbbAlertCount->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(dxbbAlertCount, &QToolButton::clicked, this, [this] {
+        if (dmMainFunction)
+            dmMainFunction->acBrowseLarkspanSpace->trigger();
+        ShowAlertCount(0);
+    });
+    statusBar()->addWidget(dxbbAlertCount);
+    dxbbPrintTaskAlert = new QToolButton(this);
+    dxbbPrintTaskAlert->setObjectName(QStringLiteral("dxbbPrintTaskAlert"));
+    dxbbPrintTaskAlert->setAutoRaise(true);
+    statusBar()->addWidget(dxbbPrintTaskAlert);
+    ShowAlertCount(0);
+    ShowPrintJobCount(0);
     cxpbOutboxProgress = new QProgressBar(this);
     cxpbOutboxProgress->setObjectName(QStringLiteral("cxpbOutboxProgress"));
     cxpbOutboxProgress->setRange(0, 0);
@@ -295,6 +334,16 @@ void TfrmPvJMain::CreateModulePages()
     m_photoSplitter = CreateNavigationPage(cxtsMyPhoto, dxnbMyPhoto, lmdpnfMyPhotoDataDisplayContainer,
                                            {QStringLiteral("Photo"), QStringLiteral("Web Album")});
     dxnbMyPhoto->setObjectName(QStringLiteral("dxnbMyPhoto"));
+    // The photo views come with the photo module; until then each group says so.
+    for (int group = 0; group < dxnbMyPhoto->count(); ++group) {
+        auto* reason = new QLabel(tr("Photos come with the photo module."), dxnbMyPhoto->widget(group));
+        reason->setObjectName(QStringLiteral("lblWaitingReason"));
+        reason->setWordWrap(true);
+        reason->setEnabled(false);
+        auto* column = new QVBoxLayout(dxnbMyPhoto->widget(group));
+        column->addWidget(reason);
+        column->addStretch(1);
+    }
     cxtsMyNOtes = addSheet(cxpcModule, "cxtsMyNOtes");
     cxtsMyScheduler = addSheet(cxpcModule, "cxtsMyScheduler");
     auto* schedulerLayout = new QVBoxLayout(cxtsMyScheduler);
@@ -607,6 +656,18 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
     HandleArticleMessage(m);
     ReceivedMessages.append({m.msg, m.wParam, m.lParam});
     return 0;
+}
+
+void TfrmPvJMain::ShowAlertCount(int count)
+{
+    dxbbAlertCount->setText(QStringLiteral("%1 Alerts").arg(count));
+    dxbbAlertCount->setVisible(count > 0);
+}
+
+void TfrmPvJMain::ShowPrintJobCount(int count)
+{
+    dxbbPrintTaskAlert->setText(QStringLiteral("%1 print jobs").arg(count));
+    dxbbPrintTaskAlert->setVisible(count > 0);
 }
 
 void TfrmPvJMain::UpdateTotal(int total)

@@ -18,6 +18,7 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QToolBox;
+class QToolButton;
 class QWidget;
 class TframScheduler;
 class TframMyArticle;
@@ -113,6 +114,8 @@ public:
     // Tray menus: with a session open, and at the sign-in.
     QMenu* dxbpmenuTray = nullptr;
     QMenu* dxbpmenuLoginTray = nullptr;
+    // "Show Parvane Jotara" of the tray menu: the window back from the notification area.
+    QAction* dxblbShowApplication = nullptr;
 
     // Runs when the window is destroyed after its own close was accepted (ends the message loop).
     static std::function<void()> OnClosedAndFreed;
@@ -127,6 +130,16 @@ public:
     QAction* acNewArticle = nullptr;
     QAction* acNewNote = nullptr;
     QAction* acNewPhoto = nullptr;
+    // "Event": edit, delete and the "View" menu of the calendar; "Photo" and "Web Album" of My Album.
+    QAction* acEditEvent = nullptr;
+    QAction* acDeleteEvent = nullptr;
+    QAction* dxbsiSchedulerView = nullptr;
+    QAction* acEditPhoto = nullptr;
+    QAction* acDeletePhoto = nullptr;
+    QAction* acBrowseWebPhoto = nullptr;
+    QAction* acDeleteWebPhoto = nullptr;
+    QAction* acSharePhoto = nullptr;
+    QAction* acWebAlbumAccount = nullptr;
     QAction* acExitApplication = nullptr;
     // "Search": a new search window on the page of the current module (entries, notes, photos).
     QAction* acSearchArticle = nullptr;
@@ -145,6 +158,8 @@ public:
     QAction* acTellAFriend = nullptr;
     // The "I Like" menu of "Application Setup".
     QAction* dxbsiFacebook = nullptr;
+    // "Visit Velmoor" on the Help tab: the community site.
+    QAction* dxblbGoToSNS = nullptr;
     void UpdateNavPaneCommand(bool collapsed);
     void UpdateRibbonCommand(bool minimized);
     // The navigation pane of the module (none for My Organizer and My Microblog).
@@ -175,6 +190,12 @@ public:
     void SetNavPane(QSplitter* splitter, int width, bool collapsed);
     bool NavPaneCollapsed(QSplitter* splitter) const;
     QLabel* lblTotal = nullptr;
+    // "%d Alerts" of the community service (a click opens its site and clears the count) and
+    // "%d print jobs"; each shown only above 0.
+    QToolButton* dxbbAlertCount = nullptr;
+    QToolButton* dxbbPrintTaskAlert = nullptr;
+    void ShowAlertCount(int count);
+    void ShowPrintJobCount(int count);
     QProgressBar* cxpbOutboxProgress = nullptr;
 
     // The My Articles page: the shared data area, the view-page control of the "Entry" group and
@@ -189,7 +210,10 @@ public:
     // Makes the group of a view kind current (4: "Web Jotara", others "Entry").
     void ActivateArticleNavGroup(int kind);
     void ArticleViewPageChanged(int newId, int previousId);
+    // My Article in front with the "Web Jotara" group, the item focused (the desktop alerts' message).
     void ShowBlogListItem(int id);
+    // An account's data changed: with show, the "Web Jotara" group shows the blog list (0: the root).
+    void BlogListChanged(int id, bool show);
     // My Article in front, its navigation pane expanded, the "Web Jotara" group active.
     void OpenWebJotaraGroup();
     // "Web Jotara" on the My Jotara tab: posts, jobs and the Web Jotara account; follows the
@@ -217,6 +241,8 @@ protected:
 
 private:
     void InitializeRibbon();
+    // The organizer's and the photo module's commands, shown and off until their modules come.
+    void CreateWaitingModuleCommands(pv::CommandBarGroup* events, pv::CommandBarGroup* photos, pv::CommandBarGroup* webAlbum);
     void CreateModulePages();
     void ActivatePage(int module);
     void ribbonTabChanged(int index);

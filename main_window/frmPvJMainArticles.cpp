@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolBox>
 #include <QVBoxLayout>
 
@@ -110,11 +111,21 @@ void TfrmPvJMain::CreateArticlePage()
             framArticleViewPage->AddViewItem(mwaLocal::kMonthViewId, QStringLiteral("Month"), page, 183);
             break;
         }
-        case 4:
+        case 4: {
             sheet = blogGroup;
             view->ViewActions.at(4)->setToolTip(QStringLiteral("View Web Jotara Page"));
             view->ViewActions.at(5)->setToolTip(QStringLiteral("Copy URL to clipboard"));
+            // The group's toolbar above the tree: the focused blog's page and address (the account
+            // commands stay in the tree's menu).
+            auto* toolbar = new QToolBar(blogGroup);
+            toolbar->setObjectName(QStringLiteral("tbBlogList"));
+            toolbar->setIconSize(QSize(16, 16));
+            toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            toolbar->addAction(view->ViewActions.at(4));
+            toolbar->addAction(view->ViewActions.at(5));
+            mwaLocal::fillLayout(blogGroup)->addWidget(toolbar);
             break;
+        }
         default:
             break;
         }
@@ -200,6 +211,8 @@ void TfrmPvJMain::SwitchArticleView(TPvQjCustomArticleViewController* view)
         module->ViewList.Item(i)->Active = module->ViewList.Item(i) == view;
     if (!view || !framMyArticle)
         return;
+    // Entries are deleted from the entry views; the blog list has posts, not entries.
+    framMyArticle->acDeleteArticle->setVisible(view->ViewType != 4);
     try {
         // The date view's page follows the selected view item: 3 the day calendar, 4 the months.
         const int id = framArticleViewPage->GetViewId();
@@ -231,12 +244,22 @@ void TfrmPvJMain::ActivateArticleNavGroup(int kind)
 void TfrmPvJMain::ShowBlogListItem(int id)
 {
     OpenWebJotaraGroup();
-    if (TPvQjBlogListViewController* view = BlogListView()) {
+    if (TPvQjBlogListViewController* view = BlogListView())
+        view->SelectBlogList(id);
+}
+
+void TfrmPvJMain::BlogListChanged(int id, bool show)
+{
+    TPvQjBlogListViewController* view = BlogListView();
+    // Without the show flag the sender only reports; the navigation stays where the user left it.
+    if (!view || !show)
+        return;
+    ActivateArticleNavGroup(4);
+    if (id != 0) {
         view->ResetProfile();
-        if (id != 0)
-            view->SelectBlogList(id);
-        else
-            view->SelectRoot();
+        view->SelectBlogList(id);
+    } else {
+        view->SelectRoot();
     }
 }
 
@@ -247,6 +270,9 @@ void TfrmPvJMain::HandleArticleMessage(const pv::Message& m)
         return;
     switch (m.msg) {
     case kMsgBlogListChanged:
+        BlogListChanged(int(m.wParam), (m.lParam & 0xFF) != 0);
+        break;
+    case kMsgShowBlogListItem:
         ShowBlogListItem(int(m.wParam));
         break;
     case kMsgArticleSaved:

@@ -20,6 +20,69 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QAction* waitingCommand(QObject* owner, const char* name, const QString& caption, const QString& hint, const char* icon,
+                        const QString& reason)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint);
+    pv::SetCommandIcon(action, QString::fromLatin1(icon));
+    PvJDisableWaitingCommand(action, reason);
+    return action;
+}
+
+// A "New" item of the backstage under its module's name; it follows its command.
+void addNewPageItem(QVBoxLayout* layout, const QString& module, const QString& caption, QAction* action, pv::CommandBar* bar)
+{
+    auto* header = new QLabel(module, layout->parentWidget());
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    layout->addWidget(header);
+    auto* item = new QPushButton(action->icon(), caption, layout->parentWidget());
+    item->setObjectName(QStringLiteral("lblNew") + caption);
+    item->setFlat(true);
+    const auto follow = [item, action] {
+        item->setEnabled(action->isEnabled());
+        item->setToolTip(action->toolTip());
+        item->setStatusTip(action->statusTip());
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, item, follow);
+    QObject::connect(item, &QPushButton::clicked, item, [bar, action] {
+        bar->hideBackstage();
+        action->trigger();
+    });
+    layout->addWidget(item, 0, Qt::AlignLeft);
+}
+
+} // namespace
+
+void TfrmPvJMain::CreateWaitingModuleCommands(pv::CommandBarGroup* events, pv::CommandBarGroup* photos, pv::CommandBarGroup* webAlbum)
+{
+    const QString eventReason = tr("Events come with the calendar of My Organizer.");
+    const QString photoReason = tr("Photos come with the photo module.");
+    acEditEvent = waitingCommand(this, "acEditEvent", QStringLiteral("Edit"), QStringLiteral("Edit Event"), "document-edit", eventReason);
+    acDeleteEvent = waitingCommand(this, "acDeleteEvent", QStringLiteral("Delete"), QStringLiteral("Delete Event"), "edit-delete", eventReason);
+    dxbsiSchedulerView = waitingCommand(this, "dxbsiSchedulerView", QStringLiteral("View"), QStringLiteral("Day View"), "x-office-calendar", eventReason);
+    events->addSmallButton(acEditEvent);
+    events->addSmallButton(acDeleteEvent);
+    events->addSmallButton(dxbsiSchedulerView);
+    acEditPhoto = waitingCommand(this, "acEditPhoto", QStringLiteral("Edit"), QStringLiteral("Edit Photo"), "document-edit", photoReason);
+    acDeletePhoto = waitingCommand(this, "acDeletePhoto", QStringLiteral("Delete"), QStringLiteral("Delete Photo"), "edit-delete", photoReason);
+    photos->addSmallButton(acEditPhoto);
+    photos->addSmallButton(acDeletePhoto);
+    acBrowseWebPhoto = waitingCommand(this, "acBrowseWebPhoto", QStringLiteral("Browse"), QStringLiteral("Browse Photo"), "web-browser", photoReason);
+    acDeleteWebPhoto = waitingCommand(this, "acDeleteWebPhoto", QStringLiteral("Delete"), QStringLiteral("Delete Photo"), "edit-delete", photoReason);
+    acSharePhoto = waitingCommand(this, "acSharePhoto", QStringLiteral("Share"), QStringLiteral("Share A Photo"), "document-send", photoReason);
+    acWebAlbumAccount = waitingCommand(this, "acWebAlbumAccount", QStringLiteral("Account"), QStringLiteral("Web Album Account"), "system-users", photoReason);
+    webAlbum->addLargeButton(acSharePhoto);
+    for (QAction* action : {acBrowseWebPhoto, acDeleteWebPhoto, acWebAlbumAccount})
+        webAlbum->addSmallButton(action);
+}
+
 void TfrmPvJMain::CreateArticleCommands()
 {
     acPrint = new QAction(QStringLiteral("acPrint"), this);
@@ -28,14 +91,12 @@ void TfrmPvJMain::CreateArticleCommands()
     pnlNewPage = new QWidget(this);
     pnlNewPage->setObjectName(QStringLiteral("pnlNewPage"));
     auto* newLayout = new QVBoxLayout(pnlNewPage);
-    lblNewArticle1 = new QPushButton(QStringLiteral("Entry"), pnlNewPage);
+    // The modules in their order: My Organizer, My Jotara, My Album (My Microblog's panel stays hidden).
+    addNewPageItem(newLayout, QStringLiteral("My Organizer"), QStringLiteral("Event"), acNewEvent, dxribMain);
+    addNewPageItem(newLayout, QStringLiteral("My Jotara"), QStringLiteral("Entry"), acNewArticle, dxribMain);
+    lblNewArticle1 = pnlNewPage->findChild<QPushButton*>(QStringLiteral("lblNewEntry"));
     lblNewArticle1->setObjectName(QStringLiteral("lblNewArticle1"));
-    lblNewArticle1->setFlat(true);
-    connect(lblNewArticle1, &QPushButton::clicked, this, [this] {
-        dxribMain->hideBackstage();
-        acNewArticle->trigger();
-    });
-    newLayout->addWidget(lblNewArticle1);
+    addNewPageItem(newLayout, QStringLiteral("My Album"), QStringLiteral("Photo"), acNewPhoto, dxribMain);
     newLayout->addStretch(1);
     dxribMain->backstage()->addPane(QStringLiteral("New"), pnlNewPage);
 
@@ -86,10 +147,15 @@ void TfrmPvJMain::UpdatePrintCommand()
 {
     if (!acPrint)
         return;
-    if (ActiveModule == kModuleOrganizer)
+    if (ActiveModule == kModuleOrganizer) {
+        acPrint->setText(QStringLiteral("Print"));
+        acPrint->setToolTip(QStringLiteral("Print Calendar"));
         acPrint->setEnabled(true);
-    else if (ActiveModule == kModuleArticle)
+    } else if (ActiveModule == kModuleArticle) {
+        acPrint->setText(QStringLiteral("Print"));
+        acPrint->setToolTip(QStringLiteral("Print Selected"));
         acPrint->setEnabled(framMyArticle && framMyArticle->HasSelectedArticles());
+    }
 }
 
 void TfrmPvJMain::BindArticleCommands()
@@ -154,6 +220,10 @@ void TfrmPvJMain::BindArticleCommands()
     auto* acColumns = new QAction(QStringLiteral("Columns"), this);
     acColumns->setObjectName(QStringLiteral("acArticleColumns"));
     view->addDropDownButton(acColumns, columns, false);
+    // "Jotara" (the application set-up) closes the tab, as on every module tab.
+    for (pv::CommandBarGroup* group : dxribtMyBlog->groups())
+        if (group->caption() == QLatin1String("Jotara"))
+            dxribtMyBlog->moveGroupToEnd(group);
     const std::pair<QAction*, const char*> pictures[] = {
         {f->acNewArticleRVEditor, "document-new"},   {f->acNewArticleHTMLEditor, "text-html"},
         {f->acNewWithTemplate, "x-office-document"}, {f->acOpenArticles, "accessories-text-editor"},

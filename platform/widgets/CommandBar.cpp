@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kSmallRows = 3;
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
+constexpr int kGroupMargin = 3;
+constexpr int kSeparatorWidth = 2;
 const QString kMinimizedKey = QStringLiteral("Minimized");
 const QString kQuickAccessKey = QStringLiteral("QuickAccess");
 } // namespace
@@ -31,16 +34,99 @@ CommandBarGroup::CommandBarGroup(const QString& caption, CommandBar* bar, QWidge
     : QWidget(parent)
     , m_bar(bar)
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(3, 2, 3, 1);
-    root->setSpacing(1);
-    m_columns = new QHBoxLayout();
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(kGroupMargin, 2, kGroupMargin, 1);
+    m_root->setSpacing(1);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("GroupItems"));
+    m_columns = new QHBoxLayout(m_body);
+    m_columns->setContentsMargins(0, 0, 0, 0);
     m_columns->setSpacing(2);
-    root->addLayout(m_columns, 1);
+    m_root->addWidget(m_body, 1);
+    m_collapsedButton = new QToolButton(this);
+    m_collapsedButton->setObjectName(QStringLiteral("CollapsedGroup"));
+    m_collapsedButton->setText(caption);
+    m_collapsedButton->setToolTip(caption);
+    m_collapsedButton->setAutoRaise(true);
+    m_collapsedButton->setIconSize(QSize(kLargeIcon, kLargeIcon));
+    m_collapsedButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_collapsedButton->setArrowType(Qt::NoArrow);
+    m_collapsedButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_collapsedButton->hide();
+    connect(m_collapsedButton, &QToolButton::clicked, this, &CommandBarGroup::showPopup);
+    m_root->addWidget(m_collapsedButton, 1);
     m_caption = new QLabel(caption, this);
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setEnabled(false); // drawn in the muted colour of captions
-    root->addWidget(m_caption);
+    m_root->addWidget(m_caption);
+    m_popup = new QFrame(this, Qt::Popup);
+    m_popup->setObjectName(QStringLiteral("GroupPopup"));
+    static_cast<QFrame*>(m_popup)->setFrameShape(QFrame::StyledPanel);
+    auto* popupLayout = new QVBoxLayout(m_popup);
+    popupLayout->setContentsMargins(kGroupMargin, 2, kGroupMargin, 2);
+    auto* popupCaption = new QLabel(caption, m_popup);
+    popupCaption->setAlignment(Qt::AlignCenter);
+    popupCaption->setEnabled(false);
+    popupLayout->addWidget(popupCaption);
+}
+
+int CommandBarGroup::expandedWidth() const
+{
+    return qMax(m_body->sizeHint().width(), m_caption->sizeHint().width()) + 2 * kGroupMargin;
+}
+
+int CommandBarGroup::collapsedWidth() const
+{
+    return m_collapsedButton->sizeHint().width() + 2 * kGroupMargin;
+}
+
+void CommandBarGroup::updateCollapsedIcon()
+{
+    // The picture of the group's first command that has one.
+    for (QToolButton* button : std::as_const(m_buttons)) {
+        if (button->defaultAction() && !button->defaultAction()->icon().isNull()) {
+            m_collapsedButton->setIcon(button->defaultAction()->icon());
+            return;
+        }
+    }
+}
+
+void CommandBarGroup::setCollapsed(bool collapsed)
+{
+    if (collapsed == m_collapsed)
+        return;
+    m_collapsed = collapsed;
+    if (collapsed) {
+        updateCollapsedIcon();
+        m_root->removeWidget(m_body);
+        static_cast<QBoxLayout*>(m_popup->layout())->insertWidget(0, m_body);
+        m_body->show();
+        m_caption->hide();
+        m_collapsedButton->show();
+    } else {
+        m_popup->hide();
+        m_popup->layout()->removeWidget(m_body);
+        m_body->setParent(this);
+        m_root->insertWidget(0, m_body, 1);
+        m_body->show();
+        m_collapsedButton->hide();
+        m_caption->show();
+    }
+}
+
+void CommandBarGroup::showPopup()
+{
+    if (!m_collapsed)
+        return;
+    m_popup->adjustSize();
+    QPoint at = m_collapsedButton->mapToGlobal(QPoint(0, m_collapsedButton->height()));
+    // Kept on the screen of the button.
+    if (const QScreen* screen = m_collapsedButton->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - m_popup->width())));
+    }
+    m_popup->move(at);
+    m_popup->show();
 }
 
 QString CommandBarGroup::caption() const
@@ -50,7 +136,9 @@ QString CommandBarGroup::caption() const
 
 QToolButton* CommandBarGroup::makeButton(QAction* action, bool large, bool withText)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new QToolButton(m_body);
+    // A command run from the pop-up closes it.
+    connect(action, &QAction::triggered, m_popup, &QWidget::hide);
     button->setDefaultAction(action);
     button->setAutoRaise(true);
     if (large) {
@@ -106,6 +194,7 @@ QToolButton* CommandBarGroup::addSplitButton(QAction* action, QMenu* menu, bool 
     QToolButton* button = makeButton(action, large, true);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(menu, &QMenu::triggered, m_popup, &QWidget::hide);
     return button;
 }
 
@@ -115,6 +204,7 @@ QToolButton* CommandBarGroup::addDropDownButton(QAction* action, QMenu* menu, bo
     QToolButton* button = makeButton(action, large, true);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
+    connect(menu, &QMenu::triggered, m_popup, &QWidget::hide);
     return button;
 }
 
@@ -122,7 +212,7 @@ QWidget* CommandBarGroup::addBox(QWidget* box, const QString& caption)
 {
     QWidget* item = box;
     if (!caption.isEmpty()) {
-        item = new QWidget(this);
+        item = new QWidget(m_body);
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(caption, item);
@@ -130,7 +220,7 @@ QWidget* CommandBarGroup::addBox(QWidget* box, const QString& caption)
         row->addWidget(label);
         row->addWidget(box);
     } else {
-        box->setParent(this);
+        box->setParent(m_body);
     }
     place(item, false);
     return item;
@@ -167,7 +257,70 @@ CommandBarGroup* CommandBarTab::addGroup(const QString& caption)
     line->setFrameShadow(QFrame::Sunken);
     m_row->insertWidget(m_row->count() - 1, line);
     m_groups.append(group);
+    m_separators.append(line);
     return group;
+}
+
+void CommandBarTab::moveGroupToEnd(CommandBarGroup* group)
+{
+    const int index = int(m_groups.indexOf(group));
+    if (index < 0)
+        return;
+    QWidget* line = m_separators.at(index);
+    m_row->removeWidget(group);
+    m_row->removeWidget(line);
+    m_row->insertWidget(m_row->count() - 1, group);
+    m_row->insertWidget(m_row->count() - 1, line);
+    m_groups.move(index, m_groups.size() - 1);
+    m_separators.move(index, m_separators.size() - 1);
+}
+
+QSize CommandBarTab::minimumSizeHint() const
+{
+    // Groups collapse to their buttons: the tab never asks for the width of every group expanded.
+    int width = 0;
+    for (const CommandBarGroup* group : m_groups) {
+        if (!group->isHidden())
+            width += group->collapsedWidth() + kSeparatorWidth;
+    }
+    return QSize(width, QWidget::minimumSizeHint().height());
+}
+
+void CommandBarTab::fitGroups()
+{
+    const QMargins margins = m_row->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
+    QList<CommandBarGroup*> shown;
+    int needed = 0;
+    for (CommandBarGroup* group : std::as_const(m_groups)) {
+        if (group->isHidden())
+            continue;
+        shown.append(group);
+        needed += group->expandedWidth() + m_row->spacing() * 2 + kSeparatorWidth;
+    }
+    // As ribbons do: the last groups give way first.
+    int firstCollapsed = int(shown.size());
+    while (firstCollapsed > 0 && needed > available) {
+        --firstCollapsed;
+        needed -= shown.at(firstCollapsed)->expandedWidth() - shown.at(firstCollapsed)->collapsedWidth();
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        shown.at(i)->setCollapsed(i >= firstCollapsed);
+}
+
+bool CommandBarTab::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // Items added, shown or hidden change what fits.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitGroups();
+    return done;
+}
+
+void CommandBarTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitGroups();
 }
 
 // ---- Backstage ----

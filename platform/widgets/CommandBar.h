@@ -25,7 +25,8 @@ class IniFile;
 class CommandBar;
 
 // A captioned group of a tab. Large items take a column of their own; small items and boxes stack
-// three to a column.
+// three to a column. When its tab is too narrow the group collapses to one button that drops its
+// items in a pop-up.
 class CommandBarGroup : public QWidget {
     Q_OBJECT
 public:
@@ -44,12 +45,28 @@ public:
     QWidget* addBox(QWidget* box, const QString& caption = QString());
     QList<QToolButton*> buttons() const { return m_buttons; }
 
+    void setCollapsed(bool collapsed);
+    bool isCollapsed() const { return m_collapsed; }
+    // The button shown while collapsed, and the pop-up it opens with the group's items.
+    QToolButton* collapsedButton() const { return m_collapsedButton; }
+    QWidget* popup() const { return m_popup; }
+    void showPopup();
+    // Widths the group takes expanded and collapsed.
+    int expandedWidth() const;
+    int collapsedWidth() const;
+
 private:
     QToolButton* makeButton(QAction* action, bool large, bool withText);
     void place(QWidget* item, bool large);
+    void updateCollapsedIcon();
 
     CommandBar* m_bar;
     QLabel* m_caption;
+    QWidget* m_body;
+    QBoxLayout* m_root;
+    QToolButton* m_collapsedButton;
+    QWidget* m_popup;
+    bool m_collapsed = false;
     QBoxLayout* m_columns;
     QVBoxLayout* m_smallColumn = nullptr;
     int m_smallCount = 0;
@@ -67,12 +84,22 @@ public:
     QString context() const { return m_context; }
     CommandBarGroup* addGroup(const QString& caption);
     QList<CommandBarGroup*> groups() const { return m_groups; }
+    // Puts the group (with its separator) last, after groups added later.
+    void moveGroupToEnd(CommandBarGroup* group);
+    // Collapses groups from the last one back until the rest fit the width, expands them as room comes.
+    void fitGroups();
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_caption, m_context;
     CommandBar* m_bar;
     QBoxLayout* m_row;
     QList<CommandBarGroup*> m_groups;
+    QList<QWidget*> m_separators;
 };
 
 // The "File" page: commands that run and close it, and panes shown beside the command column.

@@ -5,8 +5,10 @@
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
+#include "article_library/framMyArticle.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/PvQjDataClasses.h"
+#include "foundation/PvLinkOpener.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 
@@ -118,6 +120,78 @@ TEST_F(BlogListTree, RightClickMenuFollowsTheNodeKind)
     view.OnContextMenu = [&](int type, int, int) { askedFor = type; };
     EXPECT_EQ(rightClick(tree, nodeOf(QStringLiteral("Travel"))), nullptr);
     EXPECT_EQ(askedFor, PvBlogListKind::Account);
+}
+
+// The navigation tree lists each account's blogs under it, with their pages; a blog node opens its
+// address and copies it.
+TEST_F(BlogListTree, NavigationTreeListsBlogsUnderTheirAccounts)
+{
+    fill();
+    f.db->Execute(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_URL = 'https://roads.example.org/' where PQZJBL_ID = 701"));
+    f.db->Commit();
+    module->Load();
+    TPvQjBlogListViewController view;
+    view.InitView();
+    view.Active = true;
+    QTreeView* tree = view.BlogListTree;
+    QAbstractItemModel* model = tree->model();
+    const auto nodeOf = [model](const QString& name) {
+        return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchRecursive | Qt::MatchExactly).value(0);
+    };
+    // node: its parent node ("" for a top node, "-" when not listed).
+    const std::pair<const char*, const char*> cases[] = {
+        {"Travel", "Web Jotara"}, {"Roads", "Travel"},    {"Rivers", "Travel"},
+        {"Open", "Public Web Jotara"}, {"Empty", "-"}, {"Default Categories", "-"}, {"Select Blog Template", "-"},
+    };
+    for (const auto& [node, parent] : cases) {
+        SCOPED_TRACE(node);
+        const QModelIndex index = nodeOf(QString::fromLatin1(node));
+        if (QLatin1String(parent) == QLatin1String("-")) {
+            EXPECT_FALSE(index.isValid());
+            continue;
+        }
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(index.parent().data().toString(), QString::fromLatin1(parent));
+    }
+    // Travel offers pages: each of its blogs has a "Pages" node.
+    const QModelIndex roads = nodeOf(QStringLiteral("Roads"));
+    ASSERT_EQ(model->rowCount(roads), 1);
+    EXPECT_EQ(model->index(0, 0, roads).data().toString(), QStringLiteral("Pages"));
+
+    QStringList opened;
+    auto previous = pv::setLinkOpener([&](const QString& address) {
+        opened << address;
+        return true;
+    });
+    tree->setCurrentIndex(roads);
+    QAction* viewPage = view.ViewActions.at(4);
+    ASSERT_TRUE(viewPage->isEnabled());
+    viewPage->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://roads.example.org/")});
+    QGuiApplication::clipboard()->clear();
+    view.ViewActions.at(5)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://roads.example.org/"));
+    tree->setCurrentIndex(nodeOf(QStringLiteral("Travel")));
+    EXPECT_FALSE(viewPage->isEnabled());
+    pv::setLinkOpener(previous);
+}
+
+// The data area's summary of the root lists the accounts and groups of its own view, not the tree's
+// built-in helpers; an account's summary lists its blogs.
+TEST_F(BlogListTree, SummaryOfTheRootShowsItsViewAndAnAccountItsBlogs)
+{
+    fill();
+    TframMyArticle frame;
+    const struct {
+        int id;
+        int sub;
+        int rows;
+    } cases[] = {{-1, 1, 7}, {601, PvBlogListKind::Account, 2}, {-1, 1, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        frame.ShowNode(false, 3, c.id, c.sub, 0, QString());
+        EXPECT_EQ(frame.GetRecordCount(), c.rows);
+    }
 }
 
 TEST_F(BlogListTree, FreshDatabaseHoldsTheElevenBuiltInNodesInOrder)

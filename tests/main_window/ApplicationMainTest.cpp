@@ -1,5 +1,6 @@
 // The application module's services: what may be opened, the embedded-window list and the helpers.
 #include "common/TestSupport.h"
+#include "core/frmLoadDatabase.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/dmApplicationMain.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QApplication>
 #include <QObject>
@@ -156,18 +158,33 @@ struct BackupDialogScript {
     }
 };
 
-TEST_F(ApplicationMain, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
-{
-    QDir().mkpath(folder.file(QStringLiteral("db")));
-    QDir().mkpath(folder.file(QStringLiteral("backups")));
+// A database folder, a backup folder holding one backup, and the messages shown.
+class BackupNames : public ApplicationMain {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.file(QStringLiteral("db")));
+        QDir().mkpath(folder.file(QStringLiteral("backups")));
+        QFile(database).open(QIODevice::WriteOnly);
+        QFile(taken).open(QIODevice::WriteOnly);
+        previous = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        pv::setMessageService(previous);
+        ApplicationMain::TearDown();
+    }
     const QString database = folder.file(QStringLiteral("db/Travel.pvqj"));
     const QString taken = folder.file(QStringLiteral("backups/old.pvbackup"));
-    QFile(taken).open(QIODevice::WriteOnly);
     QStringList messages;
-    auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
-        messages << r.Text;
-        return 1;
-    });
+    pv::MessageService previous;
+};
+
+TEST_F(BackupNames, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
+{
     const QString refusal = QStringLiteral("There is another jotara backup with the same filename, please enter a new filename.");
     {
         // Two existing picks are refused, then a new name is taken with its extension.
@@ -192,7 +209,42 @@ TEST_F(ApplicationMain, BackupFileNameRefusesExistingFilesUntilANewOneOrCancel)
         EXPECT_EQ(messages, QStringList{refusal});
         EXPECT_EQ(script.startFolders, (QStringList(2, QFileInfo(folder.file(QStringLiteral("backups"))).absoluteFilePath())));
     }
-    pv::setMessageService(previous);
+}
+
+// The sign-in's backup page picks its file through the attached module's chooser (the start-up attaches
+// it): an existing file is refused with its message, a new name is taken; a cancel keeps the name.
+TEST_F(BackupNames, SignInBackupChangeUsesTheModulesChooserOnceAttached)
+{
+    ASSERT_FALSE(TfrmLoadDatabase::SelectBackupFileName);
+    {
+        TdmApplicationMain attached;
+        attached.AttachApplication();
+        ASSERT_TRUE(TfrmLoadDatabase::SelectBackupFileName);
+        TfrmLoadDatabase form;
+        form.ShowBackupPage(database);
+        QPushButton* change = nullptr;
+        for (QPushButton* button : form.findChild<QWidget*>(QStringLiteral("cxtsBackupDatabase"))->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Change..."))
+                change = button;
+        ASSERT_TRUE(change);
+        const QString proposed = form.BackupFile();
+        {
+            BackupDialogScript script;
+            script.answers = {taken, QString()};
+            change->click();
+            EXPECT_EQ(form.BackupFile(), proposed);
+        }
+        {
+            BackupDialogScript script;
+            script.answers = {folder.file(QStringLiteral("backups/fresh"))};
+            change->click();
+            EXPECT_EQ(form.BackupFile(), folder.file(QStringLiteral("backups/fresh.pvbackup")));
+            ASSERT_FALSE(script.filters.isEmpty());
+            EXPECT_EQ(script.filters.first(), QStringLiteral("Database Backup (*.pvbackup)|Jotara Backup File"));
+        }
+        EXPECT_EQ(messages, QStringList{QStringLiteral("There is another jotara backup with the same filename, please enter a new filename.")});
+    }
+    EXPECT_FALSE(TfrmLoadDatabase::SelectBackupFileName); // gone with its module
 }
 
 // Lower folders report their embedded windows through the handlers the attached module installs.

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBox>
@@ -199,3 +200,121 @@ TEST_F(MainWindowRibbon, FindAndHelpKeys)
 }
 
 } // namespace
+
+// At 1280 x 800 and 1024 x 768 every group of every module tab is within reach: on the tab, or
+// collapsed to its button on the tab; the window never asks to be wider.
+TEST_F(MainWindowRibbon, EveryGroupIsReachableInSmallWindows)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.show();
+    EXPECT_EQ(w.dxribtMyBlog->groups().constLast()->caption(), QStringLiteral("Jotara"));
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        w.resize(size);
+        QApplication::processEvents();
+        EXPECT_LE(w.minimumSizeHint().width(), size.width());
+        EXPECT_EQ(w.width(), size.width());
+        for (int t = 0; t < w.dxribMain->tabs().size(); ++t) {
+            pv::CommandBarTab* tab = w.dxribMain->tabs().at(t);
+            if (!w.dxribMain->isTabVisible(tab))
+                continue;
+            w.dxribMain->setCurrentTabIndex(t);
+            QApplication::processEvents();
+            const QRect bar(QPoint(0, 0), w.dxribMain->size());
+            for (pv::CommandBarGroup* group : tab->groups()) {
+                if (group->isHidden())
+                    continue;
+                QWidget* shown = group->isCollapsed() ? static_cast<QWidget*>(group->collapsedButton()) : group;
+                const QRect at(shown->mapTo(w.dxribMain, QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(bar.contains(at)) << tab->caption().toStdString() << "/" << group->caption().toStdString();
+            }
+        }
+    }
+}
+
+// The commands of modules still to come are on their tabs and in the backstage's "New" page, off with
+// their reason; the entry's "New" item there makes an entry's window.
+TEST_F(MainWindowRibbon, WaitingModuleCommandsShowTheirReason)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    const auto groupOf = [&](pv::CommandBarTab* tab, QAction* action) {
+        for (const pv::CommandBarGroup* group : tab->groups())
+            for (const QToolButton* button : group->buttons())
+                if (button->defaultAction() == action)
+                    return group->caption();
+        return QString();
+    };
+    const QString events = QStringLiteral("Events come with the calendar of My Organizer.");
+    const QString photos = QStringLiteral("Photos come with the photo module.");
+    const struct {
+        pv::CommandBarTab* tab;
+        QAction* action;
+        const char* group;
+        const char* caption;
+        QString reason;
+    } cases[] = {
+        {w.dxribtScheduler, w.acEditEvent, "Event", "Edit", events},
+        {w.dxribtScheduler, w.acDeleteEvent, "Event", "Delete", events},
+        {w.dxribtScheduler, w.dxbsiSchedulerView, "Event", "View", events},
+        {w.dxribtMyPhoto, w.acEditPhoto, "Photo", "Edit", photos},
+        {w.dxribtMyPhoto, w.acDeletePhoto, "Photo", "Delete", photos},
+        {w.dxribtMyPhoto, w.acBrowseWebPhoto, "Web Album", "Browse", photos},
+        {w.dxribtMyPhoto, w.acDeleteWebPhoto, "Web Album", "Delete", photos},
+        {w.dxribtMyPhoto, w.acSharePhoto, "Web Album", "Share", photos},
+        {w.dxribtMyPhoto, w.acWebAlbumAccount, "Web Album", "Account", photos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action->objectName().toStdString());
+        EXPECT_EQ(groupOf(c.tab, c.action), QString::fromLatin1(c.group));
+        EXPECT_EQ(c.action->text(), QString::fromLatin1(c.caption));
+        EXPECT_FALSE(c.action->isEnabled());
+        EXPECT_EQ(c.action->statusTip(), c.reason);
+    }
+    // "New": Event and Photo wait, Entry runs the new-entry command.
+    const struct {
+        const char* name;
+        bool enabled;
+    } items[] = {{"lblNewEvent", false}, {"lblNewArticle1", true}, {"lblNewPhoto", false}};
+    for (const auto& item : items) {
+        auto* button = w.pnlNewPage->findChild<QPushButton*>(QString::fromLatin1(item.name));
+        ASSERT_TRUE(button) << item.name;
+        EXPECT_EQ(button->isEnabled(), item.enabled) << item.name;
+    }
+    EXPECT_EQ(w.pnlNewPage->findChild<QPushButton*>(QStringLiteral("lblNewEvent"))->statusTip(), events);
+    int ran = 0;
+    QObject::connect(w.acNewArticle, &QAction::triggered, [&] { ++ran; });
+    w.dxribMain->showBackstage();
+    w.lblNewArticle1->click();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(w.dxribMain->isBackstageShown());
+}
+
+// The status bar's alert and print-job counts show only above 0; a click on the alerts opens the
+// community site and clears them. Help's community item reads "Visit Velmoor" and runs the same.
+TEST_F(MainWindowRibbon, StatusCountsAndTheCommunitySite)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    w.show();
+    EXPECT_FALSE(w.dxbbAlertCount->isVisible());
+    EXPECT_FALSE(w.dxbbPrintTaskAlert->isVisible());
+    w.ShowAlertCount(3);
+    w.ShowPrintJobCount(2);
+    EXPECT_TRUE(w.dxbbAlertCount->isVisible());
+    EXPECT_EQ(w.dxbbAlertCount->text(), QStringLiteral("3 Alerts"));
+    EXPECT_EQ(w.dxbbPrintTaskAlert->text(), QStringLiteral("2 print jobs"));
+    int visits = 0;
+    QObject::connect(dmMainFunction->acBrowseLarkspanSpace, &QAction::triggered, [&] { ++visits; });
+    // The site itself is not opened from a test: the command's own handler is replaced.
+    QObject::disconnect(dmMainFunction->acBrowseLarkspanSpace, &QAction::triggered, dmMainFunction, nullptr);
+    w.dxbbAlertCount->click();
+    EXPECT_EQ(visits, 1);
+    EXPECT_FALSE(w.dxbbAlertCount->isVisible());
+    EXPECT_EQ(w.dxbbAlertCount->text(), QStringLiteral("0 Alerts"));
+    ASSERT_TRUE(w.dxblbGoToSNS);
+    EXPECT_EQ(w.dxblbGoToSNS->text(), QStringLiteral("Visit Velmoor"));
+    w.dxblbGoToSNS->trigger();
+    EXPECT_EQ(visits, 2);
+}

@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +46,17 @@ protected:
     void SetUp() override { setUpSandbox(); }
     void TearDown() override { tearDownSandbox(); }
     static QWidget* currentPage(TfrmPvJMain& w) { return w.cxpcModule->currentWidget(); }
+    // A started session whose options hold the close action, its tray icon shown.
+    std::unique_ptr<TPvAmbrel> sessionWithCloseAction(int stored)
+    {
+        const QString options = settings(1);
+        TPvQjFileDataUtilsAppOptions(options).SetCloseMainFormAction(stored);
+        auto ambrel = std::make_unique<TPvAmbrel>(options);
+        ambrel->SessionOpen = true;
+        PvAmbrel = ambrel.get();
+        ambrel->TrayManager()->ShowIcon();
+        return ambrel;
+    }
 };
 
 using MainWindow = MainWindowFixture;
@@ -295,11 +308,7 @@ TEST_P(CloseActionTest, ClosingFollowsTheStoredActionOrTheAnswer)
     const CloseCase c = GetParam();
     TPvQjSystemTrayManager::SetTrayAvailableOverride(true);
     const QString options = settings(1);
-    TPvQjFileDataUtilsAppOptions(options).SetCloseMainFormAction(c.stored);
-    auto ambrel = std::make_unique<TPvAmbrel>(options);
-    ambrel->SessionOpen = true;
-    PvAmbrel = ambrel.get();
-    ambrel->TrayManager()->ShowIcon();
+    auto ambrel = sessionWithCloseAction(c.stored);
     QPointer<TfrmPvJMain> w = new TfrmPvJMain();
     w->InitializeAfterSignIn();
     w->ShowModule(kModulePhoto, false);
@@ -540,6 +549,57 @@ TEST_F(MainWindow, NavigationPaneAndRibbonCommandsToggleAndFollowTheState)
     w.acRibbonShowHide->trigger();
     EXPECT_FALSE(w.dxribMain->isMinimized());
     EXPECT_EQ(w.acRibbonShowHide->toolTip(), QStringLiteral("Minimize the Ribbon"));
+    // A double-click on a tab minimises the bar as well; the command follows.
+    auto* tabs = w.dxribMain->findChild<QTabBar*>(QStringLiteral("TabBar"));
+    ASSERT_TRUE(tabs);
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabs->currentIndex()).center());
+    EXPECT_TRUE(w.dxribMain->isMinimized());
+    EXPECT_EQ(w.acRibbonShowHide->text(), QStringLiteral("Maximize the Ribbon"));
+}
+
+// Exit ends the program whatever the close action says: no question, not to the notification area.
+// The tray menu's "Show Parvane Jotara" brings a window back from there.
+TEST_F(MainWindow, ExitCommandSkipsTheCloseActionAndTheTrayMenuRestores)
+{
+    TPvQjSystemTrayManager::SetTrayAvailableOverride(true);
+    TdmApplicationMain application;
+    dmApplicationMain = &application;
+    for (const int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        auto ambrel = sessionWithCloseAction(stored);
+        QPointer<TfrmPvJMain> w = new TfrmPvJMain();
+        w->InitializeAfterSignIn();
+        w->show();
+        EXPECT_EQ(w->dxbpmenuTray->actions().constFirst()->text(), QStringLiteral("Show Parvane Jotara"));
+        ambrel->TrayManager()->HideToTray();
+        ASSERT_TRUE(ambrel->TrayManager()->InTray);
+        w->dxblbShowApplication->trigger();
+        EXPECT_FALSE(ambrel->TrayManager()->InTray);
+        EXPECT_TRUE(w->isVisible());
+        // A question would be closed unanswered (and counted).
+        int asked = 0;
+        QTimer guard;
+        guard.setInterval(5);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++asked;
+                modal->close();
+            }
+        });
+        guard.start();
+        EXPECT_EQ(w->acExitApplication->text(), QStringLiteral("E&xit"));
+        w->acExitApplication->trigger();
+        uitest::flushDeletes();
+        guard.stop();
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_FALSE(ambrel->TrayManager()->InTray);
+        delete w.data();
+        PvAmbrel = nullptr;
+        ambrel.reset();
+    }
+    dmApplicationMain = nullptr;
+    TPvQjSystemTrayManager::SetTrayAvailableOverride(std::nullopt);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "article_library/dmArticleMonthViewMode.h"
 #include "article_library/dmArticleStatusView.h"
 #include "article_library/dmArticleTag.h"
+#include "article_library/PvLkBlogListDataController.h"
+#include "article_library/dmMyArticle.h"
+#include "foundation/PvLinkOpener.h"
 #include "article_library/framArticleTagView.h"
 #include "article_library/framCalendar.h"
 #include "article_library/framMyArticle.h"
@@ -160,13 +163,80 @@ TEST_F(MyArticlesPage, ViewPageAndGroupSwitchTheActiveView)
             activeCount += w.MyArticles()->ViewList.Item(i)->Active ? 1 : 0;
         EXPECT_EQ(activeCount, 1) << c.viewId;
     }
+    EXPECT_TRUE(w.framMyArticle->acDeleteArticle->isVisible());
     w.dxnbMyArticleNav->setCurrentIndex(1);
     EXPECT_EQ(w.GetActiveArticleView()->ViewType, 4);
     EXPECT_FALSE(w.DateView()->Active);
+    // The blog list has posts, not entries: no entry deletion there.
+    EXPECT_FALSE(w.framMyArticle->acDeleteArticle->isVisible());
+    w.dxnbMyArticleNav->setCurrentIndex(0);
+    EXPECT_TRUE(w.framMyArticle->acDeleteArticle->isVisible());
+    w.dxnbMyArticleNav->setCurrentIndex(1);
     // A focus change in an inactive view leaves the data area alone.
     const int kind = w.framMyArticle->DataKind;
     w.DateView()->CalendarFrame->SetNavigatorDate(QDate(2001, 5, 6));
     EXPECT_EQ(w.framMyArticle->DataKind, kind);
+}
+
+// Blogs stored with their account: an account's change shows its blog only when asked to, an alert
+// brings My Articles to the item, and the group's toolbar opens the focused blog's page.
+TEST_F(MyArticlesPage, BlogListMessagesAndToolbarReachTheBlogs)
+{
+    m_db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, "
+                                 "PQZJBA_SUPPORT_PAGE, PQZJBA_USERHASH) values (601, 'Travel', 'me', 7, 'N', '')"));
+    m_db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE, PQZJBL_URL) "
+                                 "values (701, 'Roads', 'r', 601, 1, 'https://roads.example.org/')"));
+    m_db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE) "
+                                 "values (702, 'Rivers', 'v', 601, 1)"));
+    m_db->Commit();
+    auto blogs = std::make_unique<TdmMyArticle>();
+    dmMyArticle = blogs.get();
+    blogs->Load();
+    QStringList opened;
+    auto previousOpener = pv::setLinkOpener([&](const QString& address) {
+        opened << address;
+        return true;
+    });
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        w.ShowModule(kModuleArticle, false);
+        TPvQjBlogListViewController* view = w.BlogListView();
+        ASSERT_TRUE(view);
+        const auto focused = [view] {
+            TPvLkBlogListViewItemInfoRec item;
+            view->GetFocusedItem(item);
+            return item.Name;
+        };
+        ASSERT_EQ(w.dxnbMyArticleNav->currentIndex(), 0);
+        const pv::MessageTarget hidden = TfrmPvJMain::HiddenWindow();
+        hidden.send(kMsgBlogListChanged, 701, 0);
+        EXPECT_EQ(w.dxnbMyArticleNav->currentIndex(), 0) << "a report without the show flag moves nothing";
+        hidden.send(kMsgBlogListChanged, 701, 1);
+        EXPECT_EQ(w.dxnbMyArticleNav->currentIndex(), 1);
+        EXPECT_EQ(focused(), QStringLiteral("Roads"));
+        hidden.send(kMsgBlogListChanged, 0, 1);
+        EXPECT_EQ(focused(), QStringLiteral("Web Jotara"));
+
+        w.dxnbMyArticleNav->setCurrentIndex(0);
+        w.ShowModule(kModuleOrganizer, false);
+        hidden.send(kMsgShowBlogListItem, 702, PvBlogListKind::Blog);
+        EXPECT_EQ(w.GetRibbonModule(), kModuleArticle);
+        EXPECT_EQ(w.dxnbMyArticleNav->currentIndex(), 1);
+        EXPECT_EQ(focused(), QStringLiteral("Rivers"));
+
+        hidden.send(kMsgBlogListChanged, 701, 1);
+        QToolButton* viewPage = nullptr;
+        for (QToolButton* b : w.dxnbMyArticleNav->widget(1)->findChildren<QToolButton*>())
+            if (b->defaultAction() == view->ViewActions.at(4))
+                viewPage = b;
+        ASSERT_TRUE(viewPage);
+        ASSERT_TRUE(viewPage->isEnabled());
+        viewPage->click();
+        EXPECT_EQ(opened, QStringList{QStringLiteral("https://roads.example.org/")});
+    }
+    pv::setLinkOpener(previousOpener);
+    dmMyArticle = nullptr;
 }
 
 // A saved entry reaches the active view through the hidden window; message 2335 focuses a tag.
@@ -346,10 +416,13 @@ TEST_F(MyArticlesPage, PrintCommandFollowsModuleAndSelection)
     QSignalSpy ran(w.acPrint, &QAction::triggered);
     w.ShowModule(kModuleArticle, false);
     EXPECT_TRUE(w.acPrint->isEnabled());
+    EXPECT_EQ(w.acPrint->toolTip(), QStringLiteral("Print Selected"));
     w.framMyArticle->cxgArticleList->clearSelection();
     EXPECT_FALSE(w.acPrint->isEnabled());
     w.ShowModule(kModuleOrganizer, false);
     EXPECT_TRUE(w.acPrint->isEnabled());
+    EXPECT_EQ(w.acPrint->text(), QStringLiteral("Print"));
+    EXPECT_EQ(w.acPrint->toolTip(), QStringLiteral("Print Calendar"));
     w.acPrint->trigger();
     EXPECT_EQ(ran.count(), 1);
     EXPECT_TRUE(m_messages.isEmpty());

@@ -334,3 +334,87 @@ TEST(CommandIcons, ThemeIconsResolveWithoutADesktop)
     pv::SetCommandIcon(&action, QStringLiteral("no-such-icon-anywhere"));
     EXPECT_EQ(action.icon().pixmap(8, 8).toImage().pixel(0, 0), QColor(Qt::red).rgb());
 }
+
+// A tab wider than its window collapses its last groups into buttons whose pop-ups hold their items;
+// every command stays within reach and runs from the pop-up, which then closes. Room brings them back.
+TEST(CommandBar, GroupsCollapseFromTheLastAsTheWindowNarrows)
+{
+    Window w;
+    pv::CommandBarTab* tab = w.bar->addTab(QStringLiteral("Home"));
+    QList<QAction*> actions;
+    for (int g = 0; g < 8; ++g) {
+        pv::CommandBarGroup* group = tab->addGroup(QStringLiteral("Group %1").arg(g));
+        for (int i = 0; i < 3; ++i) {
+            QAction* a = w.action(QStringLiteral("g%1 command %2").arg(g).arg(i).toLatin1().constData());
+            pv::SetCommandIcon(a, QStringLiteral("document-new"));
+            actions << a;
+            if (i == 0)
+                group->addLargeButton(a);
+            else
+                group->addSmallButton(a);
+        }
+    }
+    w.window.show();
+    const auto reachable = [&](QAction* a) {
+        for (pv::CommandBarGroup* group : tab->groups()) {
+            for (QToolButton* b : group->buttons()) {
+                if (b->defaultAction() != a)
+                    continue;
+                QWidget* shown = group->isCollapsed() ? static_cast<QWidget*>(group->collapsedButton()) : b;
+                const QRect r(shown->mapTo(tab, QPoint(0, 0)), shown->size());
+                return shown->isVisible() && tab->rect().contains(r);
+            }
+        }
+        return false;
+    };
+    const auto collapsed = [&] {
+        QList<bool> out;
+        for (pv::CommandBarGroup* group : tab->groups())
+            out << group->isCollapsed();
+        return out;
+    };
+    for (const int width : {2000, 900, 620}) {
+        SCOPED_TRACE(width);
+        w.window.resize(width, 500);
+        w.bar->setGeometry(0, 0, width, 160);
+        QApplication::processEvents();
+        EXPECT_LE(tab->minimumSizeHint().width(), width);
+        const QList<bool> state = collapsed();
+        // Collapsed groups are the last ones.
+        const int first = int(state.indexOf(true));
+        if (first >= 0)
+            EXPECT_FALSE(state.mid(first).contains(false));
+        EXPECT_EQ(first < 0, width == 2000);
+        for (QAction* a : actions)
+            EXPECT_TRUE(reachable(a)) << a->objectName().toStdString();
+    }
+    // A command of a collapsed group runs from its pop-up, which closes.
+    pv::CommandBarGroup* last = tab->groups().constLast();
+    ASSERT_TRUE(last->isCollapsed());
+    EXPECT_FALSE(last->collapsedButton()->icon().isNull());
+    QTest::mouseClick(last->collapsedButton(), Qt::LeftButton);
+    ASSERT_TRUE(last->popup()->isVisible());
+    QToolButton* inside = last->buttons().constFirst();
+    ASSERT_TRUE(inside->isVisible());
+    EXPECT_TRUE(last->popup()->isAncestorOf(inside));
+    QSignalSpy ran(inside->defaultAction(), &QAction::triggered);
+    QTest::mouseClick(inside, Qt::LeftButton);
+    EXPECT_EQ(ran.count(), 1);
+    EXPECT_FALSE(last->popup()->isVisible());
+    // Widened again, the items are back in the group.
+    w.window.resize(2000, 500);
+    w.bar->setGeometry(0, 0, 2000, 160);
+    QApplication::processEvents();
+    EXPECT_FALSE(collapsed().contains(true));
+    EXPECT_TRUE(last->isAncestorOf(inside));
+    EXPECT_TRUE(reachable(inside->defaultAction()));
+    // A group moved to the end sits right of the others and gives way first.
+    pv::CommandBarGroup* first = tab->groups().constFirst();
+    tab->moveGroupToEnd(first);
+    EXPECT_EQ(tab->groups().constLast(), first);
+    w.window.resize(900, 500);
+    w.bar->setGeometry(0, 0, 900, 160);
+    QApplication::processEvents();
+    EXPECT_TRUE(first->isCollapsed());
+    EXPECT_GT(first->x(), tab->groups().at(0)->x());
+}
