@@ -652,8 +652,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     m_writtenTime->setEnabled(hasTime);
     m_writtenTime->setTime(hasTime ? pv::toQTime(time) : QTime::currentTime());
 
-    m_mood->setProperty("iconId", p->GetMood());
-    m_weather->setProperty("iconId", p->GetWeather());
+    LoadMoodWeather(p->GetMood(), p->GetWeather());
     m_temperature->setValue(p->GetTemperature());
     m_unit->setCurrentIndex(std::clamp(p->GetTemperatureUnit(), 0, 1));
     m_slug->setText(p->GetSlug());
@@ -670,7 +669,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
     ShowCategories(p->GetCategories());
-    m_attachment = p->GetAttachmentInfo();
+    LoadAttachments(p->GetArticleId(), p->GetAttachmentInfo());
 
     // Change handlers, attached once after the first load.
     if (m_writtenDate->property("attached").toBool())
@@ -729,7 +728,7 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
     p.SetCategories(ChosenCategories());
-    p.SetAttachmentInfo(m_attachment);
+    p.SetAttachmentInfo(ChosenAttachments());
 }
 
 void TfrmPvJRichTextEditor::SetModified(bool value)

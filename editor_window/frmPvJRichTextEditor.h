@@ -15,6 +15,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QProgressBar;
+class TframAttachment;
 class TframSearchBrowser;
 class TframWebSearchTextBox;
 class TColorPickerController;
@@ -146,6 +147,8 @@ public:
     QMenu* ResizeMenu() const { return m_resizeMenu; }
     // The entry mode's editing view.
     QTextEdit* EntryView() const;
+    // The attachment pane's frame.
+    TframAttachment* AttachmentFrame() const { return m_attachmentFrame; }
 
     // Makes the utilities open entries in this window.
     static void Register();
@@ -228,6 +231,18 @@ private:
     void ResizePicture(std::uint8_t code);
     void EditPictureProperties(bool sizeForm);
     void SetShortcutsAndIcons();
+    // Mood (kind 1) and weather (kind 2): the buttons' pickers from the article utilities, the
+    // picture of an icon id (false, nothing changed, when there is none) and the stored ids.
+    void BuildMoodWeatherButton(QToolButton* button, std::uint8_t kind);
+    void PlaceMoodWeatherGrid(std::uint8_t kind);
+    bool ShowMoodWeather(std::uint8_t kind, std::int32_t id);
+    void LoadMoodWeather(std::int32_t mood, std::int32_t weather);
+    // The attachment pane: the frame, its bar's commands and the entry's linked photos.
+    void BuildAttachmentPane();
+    bool AttachmentSelected() const;
+    void UpdateAttachmentCommands();
+    void LoadAttachments(std::int32_t articleId, const TPvJAttachmentInfoRec& info);
+    TPvJAttachmentInfoRec ChosenAttachments() const;
     // Placement, information pane and ribbon: restored when binding, stored when closing.
     void RestoreLayout();
     void StoreLayout();
@@ -303,6 +318,9 @@ private:
     TPvJTableSizeGrid* m_tableGrid = nullptr;
     QWidget* m_emoticonHolder = nullptr;
     QWidget* m_symbolHolder = nullptr;
+    QWidget* m_moodHolder = nullptr;
+    QWidget* m_weatherHolder = nullptr;
+    TframAttachment* m_attachmentFrame = nullptr;
     TframRecentArticle* m_recent = nullptr;
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;

@@ -624,7 +624,7 @@ void TfrmPvJRichTextEditor::PlaceSymbolPicker()
 void TfrmPvJRichTextEditor::ReleaseSharedPickers()
 {
     // The utilities own the pickers: hand them back before this window's widgets go.
-    for (QWidget* holder : {m_emoticonHolder, m_symbolHolder}) {
+    for (QWidget* holder : {m_emoticonHolder, m_symbolHolder, m_moodHolder, m_weatherHolder}) {
         if (!holder)
             continue;
         for (QWidget* frame : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

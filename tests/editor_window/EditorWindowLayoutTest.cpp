@@ -4,6 +4,7 @@
 
 #include "core/PvJAppHosts.h"
 #include "core/ui/UiContext.h"
+#include "platform/IniFile.h"
 
 #include <QMainWindow>
 
@@ -89,6 +90,41 @@ TEST_F(EditorWindowLayout, PaneRibbonAndPlacementComeBackInTheNextWindow)
     form = NewWindow();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->Bar()->isMinimized());
+}
+
+TEST_F(EditorWindowLayout, RibbonIsStoredInTheSharedFormatAndAnOldFileStillLoads)
+{
+    // A file of the earlier format: the minimized state and the active tab.
+    const QString ribbon = storage->FilePath(17);
+    ASSERT_TRUE(ribbon.endsWith("ArticleEditorRibbon.ini")) << ribbon.toStdString();
+    {
+        QDir().mkpath(QFileInfo(ribbon).path());
+        QFile old(ribbon);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[Ribbon]\nMinimized=1\n\n[Ribbon Extra]\nActiveTabIndex=1\n");
+    }
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Bar()->isMinimized());
+    EXPECT_EQ(form->Bar()->currentTabIndex(), 1);
+    QAction* redo = form->Action("acRedo");
+    ASSERT_TRUE(form->Bar()->quickAccessActions().contains(redo));
+    form->Bar()->removeQuickAccess(redo);
+    CloseUnchanged(form);
+
+    // Written back in the one format every task window shares; the old key is gone.
+    pv::IniFile stored(ribbon);
+    EXPECT_FALSE(stored.SectionExists("Ribbon Extra"));
+    EXPECT_TRUE(stored.ReadBool("Ribbon", "Minimized", false));
+    const QStringList quick = stored.ReadString("Ribbon", "QuickAccess", QString()).split(',', Qt::SkipEmptyParts);
+    EXPECT_TRUE(quick.contains("acSave")) << quick.join(',').toStdString();
+    EXPECT_FALSE(quick.contains("acRedo"));
+
+    form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Bar()->isMinimized());
+    EXPECT_FALSE(form->Bar()->quickAccessActions().contains(form->Action("acRedo")));
+    EXPECT_TRUE(form->Bar()->quickAccessActions().contains(form->Action("acSave")));
 }
 
 TEST_F(EditorWindowLayout, MaximizeEditorSpaceEscapeShowJotaraAndLinkKinds)
