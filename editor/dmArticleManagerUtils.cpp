@@ -309,6 +309,11 @@ void TdmArticleManagerUtils::ApplyEditorFontOptions()
 {
     ReadDefaultFont();
     Manager().SetDefaultFont(FDefaultFont);
+    Manager().SetEditorFont(SourceEditorFont());
+}
+
+TPvQjFontInfoRec TdmArticleManagerUtils::SourceEditorFont()
+{
     TPvQjFontInfoRec font;
     if (auto options = appOptions()) {
         const auto f = options->GetSourceEditorFont();
@@ -316,7 +321,7 @@ void TdmArticleManagerUtils::ApplyEditorFontOptions()
         font.Size = f.Size;
         font.Color = static_cast<std::uint32_t>(f.Color);
     }
-    Manager().SetEditorFont(font);
+    return font;
 }
 
 void TdmArticleManagerUtils::SetEmoticonAutoChange(bool value) { Manager().SetEmoticonAutoChange(value); }

@@ -75,6 +75,8 @@ public:
     void SetAuthenticateToken(const TPvQjDBAuthenticateToken& token);
     std::uint8_t GetDefaultEditor();
     void ApplyEditorFontOptions();
+    // The HTML source view's font of the program options ("AppOption.ini"); empty without settings.
+    static TPvQjFontInfoRec SourceEditorFont();
     void SetEmoticonAutoChange(bool value);
     void SetCtrlClickLinks(bool value);
     void SetShowBookmarks(bool value);

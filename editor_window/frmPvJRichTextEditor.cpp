@@ -352,7 +352,14 @@ void TfrmPvJRichTextEditor::ApplyModeLayout(std::uint8_t mode)
     QAction* wrap = Action(QStringLiteral("acSourceEditorWordWrap"));
     wrap->setVisible(mode == 4);
     if (mode == 4 && m_task) {
-        const bool on = !PvQjFileStorage || TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetSourceEditorWordWrap();
+        // The source view's font and word wrap, as the options say.
+        bool on = true;
+        if (PvQjFileStorage) {
+            const TPvQjFileDataUtilsAppOptions options(PvQjFileStorage->FilePath(1));
+            on = options.GetSourceEditorWordWrap();
+            const TPvQjFontInfoRec font = TdmArticleManagerUtils::SourceEditorFont();
+            Run([&] { m_task->SetEditorFont(font); });
+        }
         wrap->setChecked(on);
         Run([&] { m_task->SetWordWrap(on); });
     }

@@ -53,7 +53,8 @@ class CommandBarGroup;
 class CommandBarTab;
 }
 
-// What sharing needs of the blog subsystems; the program fills it as they become available.
+// What sharing needs of the blog subsystems and the program's own commands; the program fills it as
+// they become available.
 struct TPvJEditorShareServices {
     // Set while the community journal is configured: whether the user has an account there.
     std::function<bool()> CommunityAccountExists;
@@ -64,6 +65,9 @@ struct TPvJEditorShareServices {
     std::function<bool(QWidget* owner, std::int32_t articleId, bool interactive, const QList<std::int32_t>& targets,
                        bool publish, std::uint8_t articleType, const QString& title)>
         PublishArticle;
+    // The program's Contact Us and Help; without them those commands are disabled.
+    std::function<void()> ContactUs;
+    std::function<void()> Help;
 };
 
 class TfrmPvJRichTextEditor : public QMainWindow {

@@ -73,6 +73,23 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         if (IPvJMainWindowHost* host = PvJMainWindowHost())
             host->ShowMainWindow();
     });
+    // Contact Us and Help are the program's commands.
+    auto programCommand = [this](const QString& name, const QString& caption, std::function<void()> TPvJEditorShareServices::*service) {
+        QAction* a = MakeAction(name, caption, 0);
+        a->setToolTip(caption);
+        const bool available = bool(ShareServices().*service);
+        a->setEnabled(available);
+        if (!available)
+            a->setStatusTip(QStringLiteral("%1 is available while the program's main window runs.").arg(caption));
+        connect(a, &QAction::triggered, this, [this, service] {
+            m_bar->hideBackstage();
+            if (ShareServices().*service)
+                (ShareServices().*service)();
+        });
+        return a;
+    };
+    QAction* contactUs = programCommand(QStringLiteral("acContactUs"), QStringLiteral("Contact Us"), &TPvJEditorShareServices::ContactUs);
+    QAction* help = programCommand(QStringLiteral("acHelp"), QStringLiteral("Help"), &TPvJEditorShareServices::Help);
     QAction* wordWrap = MakeAction(QStringLiteral("acSourceEditorWordWrap"), QStringLiteral("&Word Wrap"), 0);
     wordWrap->setCheckable(true);
     wordWrap->setVisible(false);
@@ -359,10 +376,11 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     backstage->addCommand(quickPrint);
     backstage->addCommand(printPreview);
     backstage->addCommand(goMain);
-    backstage->addCommand(infoPane);
     backstage->addCommand(options);
+    backstage->addCommand(infoPane);
+    backstage->addCommand(contactUs);
     backstage->addCommand(close);
-    for (QAction* a : {save, publish, undo, redo, newEntry, infoPane, ribbon, workspace, options, goMain})
+    for (QAction* a : {save, publish, undo, redo, newEntry, infoPane, ribbon, workspace, options, contactUs, help, goMain})
         m_bar->addQuickAccess(a);
 
     pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
@@ -480,7 +498,7 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
         {"acNewArticle", QKeySequence(Qt::CTRL | Qt::Key_N)},    {"acHyperlink", QKeySequence(Qt::CTRL | Qt::Key_K)},
         {"acAlignLeft", QKeySequence(Qt::CTRL | Qt::Key_L)},     {"acAlignCenter", QKeySequence(Qt::CTRL | Qt::Key_E)},
         {"acAlignRight", QKeySequence(Qt::CTRL | Qt::Key_R)},    {"acAlignJustify", QKeySequence(Qt::CTRL | Qt::Key_J)},
-        {"acSpellCheck", QKeySequence(Qt::Key_F7)},              {"acThesaurus", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
+        {"acHelp", QKeySequence(QKeySequence::HelpContents)},    {"acSpellCheck", QKeySequence(Qt::Key_F7)},              {"acThesaurus", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
     };
     for (const auto& [name, key] : keys)
         if (QAction* a = Action(QString::fromLatin1(name))) {
@@ -512,6 +530,7 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
         {"acPreviewLast", "go-last"}, {"acDraft", "document-edit"}, {"acLock", "changes-prevent"},
         {"acPictureResize", "zoom-fit-best"}, {"acPictureContextPosition", "format-justify-left"},
         {"acPictutreContextProperties", "document-properties"}, {"acGoMain", "go-home"},
+        {"acContactUs", "mail-send"}, {"acHelp", "help-browser"},
         {"acToggleMaximizeWorkSpace", "view-fullscreen"}, {"acSourceEditorWordWrap", "format-justify-fill"}};
     for (const auto& [name, icon] : icons)
         if (QAction* a = Action(QString::fromLatin1(name)))

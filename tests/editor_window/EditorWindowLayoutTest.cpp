@@ -127,6 +127,60 @@ TEST_F(EditorWindowLayout, RibbonIsStoredInTheSharedFormatAndAnOldFileStillLoads
     EXPECT_TRUE(form->Bar()->quickAccessActions().contains(form->Action("acSave")));
 }
 
+TEST_F(EditorWindowLayout, ContactUsAndHelpAreTheProgramsOwnCommands)
+{
+    // Without the program's commands (no main window) both stay disabled and say why.
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    for (const char* name : {"acContactUs", "acHelp"}) {
+        EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
+        EXPECT_FALSE(form->Action(name)->statusTip().isEmpty()) << name;
+    }
+    CloseUnchanged(form);
+
+    QStringList ran;
+    TfrmPvJRichTextEditor::ShareServices().ContactUs = [&] { ran << "contact"; };
+    TfrmPvJRichTextEditor::ShareServices().Help = [&] { ran << "help"; };
+    form = NewWindow();
+    if (form) {
+        form->Action("acContactUs")->trigger();
+        form->Action("acHelp")->trigger();
+    }
+    TfrmPvJRichTextEditor::ShareServices().ContactUs = {};
+    TfrmPvJRichTextEditor::ShareServices().Help = {};
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(ran, (QStringList{"contact", "help"}));
+    QStringList quick;
+    for (QAction* a : form->Bar()->quickAccessActions())
+        quick << a->objectName();
+    EXPECT_EQ(quick, (QStringList{"acSave", "acPublish", "acUndo", "acRedo", "acNewArticle", "acInfoBarShowHide",
+                                  "acRibbonShowHide", "acToggleMaximizeWorkSpace", "acArticleOption", "acContactUs",
+                                  "acHelp", "acGoMain"}));
+}
+
+TEST_F(EditorWindowLayout, SourceViewTakesTheFontAndWordWrapOfTheOptions)
+{
+    TPvQjFileDataUtilsAppOptions options(storage->FilePath(1));
+    options.SetSourceEditorFont({QStringLiteral("DejaVu Sans Mono"), 13, 0});
+    options.SetSourceEditorWordWrap(false);
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    TfrmPvJRichTextEditor* form = NewMarkupWindow(task);
+    ASSERT_NE(form, nullptr);
+    form->ActivateEditMode(4);
+    ASSERT_EQ(form->ActiveMode(), 4);
+    QPlainTextEdit* source = nullptr;
+    for (QPlainTextEdit* edit : form->findChildren<QPlainTextEdit*>())
+        if (edit->isVisibleTo(form) && edit->objectName() != "mmExcerpt")
+            source = edit;
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->font().pointSize(), 13);
+    EXPECT_EQ(source->font().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(source->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(form->Action("acSourceEditorWordWrap")->isChecked());
+    form->SetModified(false);
+    CloseUnchanged(form);
+}
+
 TEST_F(EditorWindowLayout, MaximizeEditorSpaceEscapeShowJotaraAndLinkKinds)
 {
     TfrmPvJRichTextEditor* form = NewWindow();
