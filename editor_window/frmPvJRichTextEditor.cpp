@@ -110,6 +110,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_progress->setMaximumWidth(120);
     m_progress->setVisible(false);
     statusBar()->addPermanentWidget(m_progress);
+    BuildKeyboardPanel();
     // The post-progress strip stays hidden; its label carries the last publish status.
     m_publishStatus = new QLabel(QStringLiteral("Progress..."), this);
     m_publishStatus->setObjectName(QStringLiteral("lblPublishStatus"));
@@ -411,6 +412,9 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
             SetModified(true);
     });
     m_task->SetOnFocusEnter([this] {
+        if (QTextEdit* view = EntryView())
+            view->installEventFilter(this);
+        UpdateKeyboardPanel();
         m_commands.SetEditorActive(true);
         UpdateCommandState();
     });
@@ -909,6 +913,8 @@ bool TfrmPvJRichTextEditor::InsertVideo()
 
 bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ToggleOverwrite(watched, event))
+        return true;
     if (event->type() == QEvent::ChildPolished && m_containers.contains(static_cast<QWidget*>(watched))) {
         auto* container = static_cast<QWidget*>(watched);
         auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
@@ -978,8 +984,12 @@ void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr 
 
 void TfrmPvJRichTextEditor::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_task && m_commands.EditorActive())
-        Run([&] { m_task->RefreshView(); });
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // The lock keys may have changed in another program.
+        UpdateKeyboardPanel();
+        if (m_task && m_commands.EditorActive())
+            Run([&] { m_task->RefreshView(); });
+    }
     QMainWindow::changeEvent(event);
 }
 

@@ -123,6 +123,8 @@ public:
     std::uint8_t ActiveMode() const;
     void ActivateEditMode(std::uint8_t mode);
     QString StatusText(const QString& item) const;
+    // The keyboard-state items shown as on ("CAPS", "NUM", "SCRL", then "INS" or "OVR"), by spaces.
+    QString KeyboardStateText() const;
     // The find and replace window, made on first use and kept.
     TfrmPvJDlgFindReplace* FindDialog();
     // The drop-downs of the Home and Insert tabs: colour galleries (0 font colour, 1 highlight, 2 fill
@@ -247,6 +249,10 @@ private:
     void UpdateAttachmentCommands();
     void LoadAttachments(std::int32_t articleId, const TPvJAttachmentInfoRec& info);
     TPvJAttachmentInfoRec ChosenAttachments() const;
+    // The keyboard-state panel; Insert in the entry view switches between inserting and overwriting.
+    void BuildKeyboardPanel();
+    void UpdateKeyboardPanel();
+    bool ToggleOverwrite(QObject* watched, QEvent* event);
     // Placement, information pane and ribbon: restored when binding, stored when closing.
     void RestoreLayout();
     void StoreLayout();
@@ -325,6 +331,10 @@ private:
     QWidget* m_moodHolder = nullptr;
     QWidget* m_weatherHolder = nullptr;
     TframAttachment* m_attachmentFrame = nullptr;
+    QLabel* m_statusCaps = nullptr;
+    QLabel* m_statusNum = nullptr;
+    QLabel* m_statusScroll = nullptr;
+    QLabel* m_statusInsert = nullptr;
     TframRecentArticle* m_recent = nullptr;
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;

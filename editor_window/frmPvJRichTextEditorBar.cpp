@@ -530,7 +530,8 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
         {"acPreviewLast", "go-last"}, {"acDraft", "document-edit"}, {"acLock", "changes-prevent"},
         {"acPictureResize", "zoom-fit-best"}, {"acPictureContextPosition", "format-justify-left"},
         {"acPictutreContextProperties", "document-properties"}, {"acGoMain", "go-home"},
-        {"acContactUs", "mail-send"}, {"acHelp", "help-browser"},
+        {"acContactUs", "mail-send"}, {"acHelp", "help-browser"}, {"acAddAttachment", "insert-image"},
+        {"acEditSelectedAttachment", "document-open"}, {"acDeleteSelectedAttachment", "edit-delete"},
         {"acToggleMaximizeWorkSpace", "view-fullscreen"}, {"acSourceEditorWordWrap", "format-justify-fill"}};
     for (const auto& [name, icon] : icons)
         if (QAction* a = Action(QString::fromLatin1(name)))

@@ -98,7 +98,8 @@ void TfrmPvJRichTextEditor::BuildAttachmentPane()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QToolBar(QStringLiteral("Attachment"), page);
     bar->setObjectName(QStringLiteral("tbAttachment"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Pictures only, the captions in their tips: the pane is too narrow for the three captions.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     layout->addWidget(bar);
     m_attachmentFrame = new TframAttachment(page);
     layout->addWidget(m_attachmentFrame, 1);

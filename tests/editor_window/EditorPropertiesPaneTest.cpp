@@ -220,3 +220,36 @@ TEST_F(RichTextEditorWindow, AttachmentGroupHostsTheFrameWithItsCommands)
     ASSERT_TRUE(form->SaveArticle());
     EXPECT_EQ(p->GetAttachmentInfo().Resources1, (QStringList{"31", "33"}));
 }
+
+TEST_F(RichTextEditorWindow, KeyboardPanelShowsInsertOrOverwriteAndInsertSwitchesTheTyping)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    auto* panel = form->findChild<QWidget*>("pnlKeyboardState");
+    ASSERT_NE(panel, nullptr);
+    QStringList items;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        items << label->text();
+    EXPECT_EQ(items, (QStringList{"CAPS", "NUM", "SCRL", "INS"}));
+
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QTextEdit* view = form->EntryView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QApplication::processEvents();
+    form->Task()->InsertText(QStringLiteral("abc"), false);
+    view->moveCursor(QTextCursor::Start);
+    // Offscreen the lock keys cannot be read: only the typing mode shows as on.
+    EXPECT_EQ(form->KeyboardStateText(), "INS");
+
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(form->KeyboardStateText(), "OVR");
+    QTest::keyClicks(view, "X");
+    EXPECT_EQ(view->document()->toPlainText(), "Xbc") << "typing replaces while overwriting";
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(form->KeyboardStateText(), "INS");
+    QTest::keyClicks(view, "Y");
+    EXPECT_EQ(view->document()->toPlainText(), "XYbc");
+}
