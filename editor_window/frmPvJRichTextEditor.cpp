@@ -140,6 +140,7 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         disconnect(m_templatePopup, nullptr, this, nullptr);
     if (m_templateTree)
         m_templateTree->OnChoose = nullptr;
+    RemoveDialogWindows();
     if (m_task && !m_finished) {
         m_finished = true;
         m_task->Finish();
@@ -165,6 +166,15 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_task = task;
     m_templateBlogListId = templateBlogListId;
     LoadingScope loading(m_loading, true);
+    // First, so the views the modes create are registered.
+    m_task->SetOnViewCreated([this](std::uint8_t, QWidget* handle, std::int32_t, std::int32_t) {
+        if (m_destroying || !handle)
+            return;
+        const TPvQjHandleInfoRec entry{0, handle};
+        PvJAddDialogWindow(entry);
+        m_dialogWindows.append(entry);
+        m_modePages->update();
+    });
     BuildEditModes();
     AttachTaskEvents();
 
@@ -505,6 +515,13 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         };
         action = dialog.Execute(link) == kMrOk ? (dialog.LinkRemoved ? 1 : 0) : 2;
     });
+}
+
+void TfrmPvJRichTextEditor::RemoveDialogWindows()
+{
+    for (const TPvQjHandleInfoRec& entry : std::as_const(m_dialogWindows))
+        PvJRemoveDialogWindow(entry);
+    m_dialogWindows.clear();
 }
 
 void TfrmPvJRichTextEditor::UpdateFontControls(const TPvQjFontInfoRec& font)
@@ -1004,6 +1021,7 @@ void TfrmPvJRichTextEditor::closeEvent(QCloseEvent* event)
     }
     event->accept();
     m_bar->hideBackstage();
+    RemoveDialogWindows();
     if (m_task && !m_finished) {
         m_destroying = true;
         m_finished = true;

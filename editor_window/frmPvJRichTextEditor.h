@@ -4,6 +4,7 @@
 // properties into its panes when bound and back when saving. A failed save says why and leaves the
 // window open with the entry modified.
 #include "editor/PvQjArticleTaskIntf.h"
+#include "editor_window/PvJDialogWindows.h"
 #include "editor_window/PvJEditorWindowRules.h"
 
 #include <QHash>
@@ -253,6 +254,8 @@ private:
     void BuildKeyboardPanel();
     void UpdateKeyboardPanel();
     bool ToggleOverwrite(QObject* watched, QEvent* event);
+    // The task's views, registered with the program's dialog-window list while this window has them.
+    void RemoveDialogWindows();
     // Placement, information pane and ribbon: restored when binding, stored when closing.
     void RestoreLayout();
     void StoreLayout();
@@ -335,6 +338,7 @@ private:
     QLabel* m_statusNum = nullptr;
     QLabel* m_statusScroll = nullptr;
     QLabel* m_statusInsert = nullptr;
+    QList<TPvQjHandleInfoRec> m_dialogWindows;
     TframRecentArticle* m_recent = nullptr;
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;

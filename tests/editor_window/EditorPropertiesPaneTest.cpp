@@ -253,3 +253,32 @@ TEST_F(RichTextEditorWindow, KeyboardPanelShowsInsertOrOverwriteAndInsertSwitche
     QTest::keyClicks(view, "Y");
     EXPECT_EQ(view->document()->toPlainText(), "XYbc");
 }
+
+TEST_F(RichTextEditorWindow, TheEntryViewIsADialogWindowWhileTheEditorIsOpen)
+{
+    QList<TPvQjHandleInfoRec> listed;
+    PvJSetDialogWindowHandlers(
+        [&](const TPvQjHandleInfoRec& e) {
+            listed.append(e);
+            return int(listed.size()) - 1;
+        },
+        [&](const TPvQjHandleInfoRec& e) {
+            for (qsizetype i = 0; i < listed.size(); ++i)
+                if (listed.at(i).Handle == e.Handle) {
+                    listed.removeAt(i);
+                    break;
+                }
+        });
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    QTextEdit* view = form->EntryView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().Mode, 0);
+    EXPECT_TRUE(listed.first().Handle == view || listed.first().Handle->isAncestorOf(view));
+    form->CloseFromApplication();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(listed.isEmpty()) << "closing the window takes its views off the list";
+    PvJSetDialogWindowHandlers({}, {});
+}
