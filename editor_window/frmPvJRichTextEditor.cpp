@@ -2,6 +2,7 @@
 
 #include "editor/PvQjArticleTaskPictureItem.h"
 #include "editor/frmPvJDlgPictureProperties.h"
+#include "core/ui/PvJObjThemeManager.h"
 
 #include <QCursor>
 #include <QTextEdit>
@@ -126,6 +127,9 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     SetTitleState(pvew::TitleState::Placeholder);
     UpdateCaption();
     UpdateCommandState();
+    m_themeClient = std::make_unique<TPvQjThemeClient>();
+    m_themeClient->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) { ApplyTheme(theme); };
+    m_themeClient->ApplyCurrentTheme();
     resize(1000, 700);
 }
 
@@ -145,6 +149,7 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         m_finished = true;
         m_task->Finish();
     }
+    m_themeClient.reset();
     if (m_plugins)
         m_plugins->UnloadPlugins();
 }
@@ -225,6 +230,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();
+    ApplyTheme(m_themeClient->ThemeInfo());
 
     const bool hasPrintPreview =
         std::any_of(m_modes.cbegin(), m_modes.cend(), [](const TPvQjEditorEditModeRec& m) { return m.View == 2; });

@@ -17,6 +17,8 @@ class QActionGroup;
 class QMenu;
 class QProgressBar;
 class TframAttachment;
+class TPvQjThemeClient;
+struct TPvQjThemeInfoRec;
 class TframSearchBrowser;
 class TframWebSearchTextBox;
 class TColorPickerController;
@@ -254,6 +256,8 @@ private:
     void BuildKeyboardPanel();
     void UpdateKeyboardPanel();
     bool ToggleOverwrite(QObject* watched, QEvent* event);
+    // The theme's colours on the window's panels, the web search box and, when bound, the task's views.
+    void ApplyTheme(const TPvQjThemeInfoRec& theme);
     // The task's views, registered with the program's dialog-window list while this window has them.
     void RemoveDialogWindows();
     // Placement, information pane and ribbon: restored when binding, stored when closing.
@@ -339,6 +343,7 @@ private:
     QLabel* m_statusScroll = nullptr;
     QLabel* m_statusInsert = nullptr;
     QList<TPvQjHandleInfoRec> m_dialogWindows;
+    std::unique_ptr<TPvQjThemeClient> m_themeClient;
     TframRecentArticle* m_recent = nullptr;
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;

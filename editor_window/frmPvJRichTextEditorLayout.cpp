@@ -6,7 +6,10 @@
 #include "core/PvJAppHosts.h"
 #include "core/PvQjWindowLayout.h"
 #include "core/ui/UiContext.h"
+#include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/frmTask.h"
+#include "editor_window/framWebSearchTextBox.h"
+#include "platform/ColorsGui.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -91,6 +94,31 @@ void TfrmPvJRichTextEditor::StoreLayout()
         if (ini.SectionExists(kOldRibbonTabSection))
             ini.EraseSection(kOldRibbonTabSection);
     }
+}
+
+void TfrmPvJRichTextEditor::ApplyTheme(const TPvQjThemeInfoRec& theme)
+{
+    if (m_destroying)
+        return;
+    setUpdatesEnabled(false);
+    const QPalette base = palette();
+    const QColor start = pv::toQColor(theme.ThemeGradientStart, base, base.color(QPalette::Window));
+    const QColor end = pv::toQColor(theme.ThemeGradientEnd, base, base.color(QPalette::Window));
+    const QColor border = pv::toQColor(theme.ThemeBorder, base, base.color(QPalette::Mid));
+    const QColor selection = pv::toQColor(theme.SelectionBackground, base, base.color(QPalette::Highlight));
+    for (QWidget* panel : {m_titleBar, static_cast<QWidget*>(m_infoPane)}) {
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, start);
+        panel->setPalette(p);
+        panel->setAutoFillBackground(true);
+    }
+    if (m_searchBox)
+        m_searchBox->ApplyColors(start, end, selection, border);
+    if (m_task)
+        Run([&] {
+            m_task->SetThemeColors(std::uint32_t(theme.ThemeGradientStart), std::uint32_t(theme.ThemeBorder), std::uint32_t(theme.FontColor));
+        });
+    setUpdatesEnabled(true);
 }
 
 void TfrmPvJRichTextEditor::SetInformationPaneCollapsed(bool collapsed)

@@ -3,7 +3,9 @@
 #include "EditorWindowFixture.h"
 
 #include "core/dmIcons.h"
+#include "core/ui/PvJObjThemeManager.h"
 #include "editor_window/framAttachment.h"
+#include "editor_window/framWebSearchTextBox.h"
 
 #include <QToolBar>
 
@@ -281,4 +283,27 @@ TEST_F(RichTextEditorWindow, TheEntryViewIsADialogWindowWhileTheEditorIsOpen)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(listed.isEmpty()) << "closing the window takes its views off the list";
     PvJSetDialogWindowHandlers({}, {});
+}
+
+TEST_F(RichTextEditorWindow, TheWindowTakesTheThemesColours)
+{
+    uitest::ThemeSandbox themes;
+    ASSERT_TRUE(pvtest::writeFile(themes.themeFolder() + "Night.pvtheme",
+                                  "[PvTheme]\nFormat=1\n\n[Skin1]\nName=Night\nThemeGradientStart=#203040\nThemeBorder=#00FF00\n"));
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    const QColor before = form->InformationPane()->palette().color(QPalette::Window);
+    GetThemeManager()->ApplyTheme(1, false);
+    EXPECT_EQ(form->InformationPane()->palette().color(QPalette::Window), QColor("#203040"));
+    EXPECT_NE(before, QColor("#203040"));
+    EXPECT_EQ(form->TitleEdit()->parentWidget()->palette().color(QPalette::Window), QColor("#203040"));
+    // The web search box's separators take the theme's line colour.
+    QList<QColor> lines;
+    for (QFrame* line : form->SearchBox()->findChildren<QFrame*>())
+        if (line->frameShape() == QFrame::VLine)
+            lines << line->palette().color(QPalette::WindowText);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QColor& c : lines)
+        EXPECT_EQ(c, QColor("#00FF00"));
 }
