@@ -605,12 +605,7 @@ void TfrmPvJRichTextEditor::PlaceEmoticonPickers()
         auto* frame = qobject_cast<TframEmoticonGrid*>(dmArticleManagerUtils->EmoticonGrid(set));
         if (!frame)
             continue;
-        // The pickers are shared: the window that opens them last takes them and their clicks.
-        if (frame->parentWidget() != m_emoticonHolder) {
-            frame->setParent(m_emoticonHolder);
-            m_emoticonHolder->layout()->addWidget(frame);
-            frame->show();
-        }
+        AdoptSharedPicker(frame, m_emoticonHolder);
         frame->OnSymbolClick = [this, menu](TframEmoticonGrid*, std::uint8_t, std::int32_t id) {
             menu->close();
             Run([&] {
@@ -629,11 +624,7 @@ void TfrmPvJRichTextEditor::PlaceSymbolPicker()
     auto* frame = qobject_cast<TframSymbols*>(dmArticleManagerUtils->Symbols());
     if (!frame)
         return;
-    if (frame->parentWidget() != m_symbolHolder) {
-        frame->setParent(m_symbolHolder);
-        m_symbolHolder->layout()->addWidget(frame);
-        frame->show();
-    }
+    AdoptSharedPicker(frame, m_symbolHolder);
     QMenu* menu = DropDown(QStringLiteral("acSymbols"));
     frame->OnSymbolClick = [this, menu](const QString& symbol) {
         menu->close();

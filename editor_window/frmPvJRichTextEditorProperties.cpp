@@ -41,12 +41,7 @@ void TfrmPvJRichTextEditor::PlaceMoodWeatherGrid(std::uint8_t kind)
     auto* frame = dmArticleManagerUtils ? qobject_cast<TframEmoticonGrid*>(dmArticleManagerUtils->MoodWeatherGrid(kind)) : nullptr;
     if (!frame)
         return;
-    // Shared by every editor window: the one that opens it takes it and its clicks.
-    if (frame->parentWidget() != holder) {
-        frame->setParent(holder);
-        holder->layout()->addWidget(frame);
-        frame->show();
-    }
+    AdoptSharedPicker(frame, holder);
     QMenu* menu = button->menu();
     frame->OnSymbolClick = [this, kind, menu](TframEmoticonGrid*, std::uint8_t, std::int32_t id) {
         menu->close();

@@ -138,11 +138,7 @@ TEST_F(MoodAndWeather, APickedIconIsShownStoredAndShownAgainOnReopening)
 TEST_F(RichTextEditorWindow, WithoutIconDataMoodAndWeatherSayWhyAndKeepTheStoredIds)
 {
     ASSERT_EQ(dmIcons, nullptr);
-    utils->GetDefaultEditor();
-    pv::IntfPtr<IPvQjArticleManager> manager;
-    utils->GetArticleManager(manager);
-    pv::IntfPtr<IPvQjArticleTaskUI> task;
-    manager->NewDefaultArticle(0, task);
+    const pv::IntfPtr<IPvQjArticleTaskUI> task = NewEntryTask();
     ASSERT_TRUE(task);
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     task->GetProperties(p);
@@ -165,11 +161,7 @@ TEST_F(RichTextEditorWindow, WithoutIconDataMoodAndWeatherSayWhyAndKeepTheStored
 
 TEST_F(RichTextEditorWindow, AttachmentGroupHostsTheFrameWithItsCommands)
 {
-    utils->GetDefaultEditor();
-    pv::IntfPtr<IPvQjArticleManager> manager;
-    utils->GetArticleManager(manager);
-    pv::IntfPtr<IPvQjArticleTaskUI> task;
-    manager->NewDefaultArticle(0, task);
+    const pv::IntfPtr<IPvQjArticleTaskUI> task = NewEntryTask();
     ASSERT_TRUE(task);
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     task->GetProperties(p);
