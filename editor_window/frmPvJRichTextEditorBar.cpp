@@ -56,6 +56,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     connect(ribbon, &QAction::triggered, this, [this] { m_bar->setMinimized(!m_bar->isMinimized()); });
     connect(m_bar, &pv::CommandBar::minimizedChanged, this, [this, ribbon](bool minimized) {
         ribbon->setText(minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon"));
+        pv::SetCommandIcon(ribbon, minimized ? QStringLiteral("pan-down") : QStringLiteral("pan-up"));
         UpdateWorkspaceCommand();
     });
     QAction* workspace = MakeAction(QStringLiteral("acToggleMaximizeWorkSpace"), QStringLiteral("Maximize Editor Space"), 0);
@@ -508,7 +509,7 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
     Action(QStringLiteral("acRedo"))->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
     static const std::pair<const char*, const char*> icons[] = {
         {"acSave", "document-save"}, {"acUndo", "edit-undo"}, {"acRedo", "edit-redo"}, {"acNewArticle", "document-new"},
-        {"acCloseEditor", "window-close"}, {"acInfoBarShowHide", "view-sidebar"}, {"acRibbonShowHide", "view-restore"},
+        {"acCloseEditor", "window-close"}, {"acInfoBarShowHide", "pan-start"}, {"acRibbonShowHide", "pan-up"},
         {"acArticleOption", "preferences-system"}, {"acPluginOptions", "preferences-other"}, {"acImport", "document-open"},
         {"acExport", "document-save-as"}, {"acPaste", "edit-paste"}, {"acCut", "edit-cut"}, {"acCopy", "edit-copy"},
         {"acSelectAll", "edit-select-all"}, {"acBold", "format-text-bold"}, {"acItalic", "format-text-italic"},

@@ -10,6 +10,7 @@
 #include "core/ui/frmTask.h"
 #include "editor_window/framWebSearchTextBox.h"
 #include "platform/ColorsGui.h"
+#include "platform/widgets/CommandIcons.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -126,8 +127,10 @@ void TfrmPvJRichTextEditor::SetInformationPaneCollapsed(bool collapsed)
     if (collapsed && m_infoPane->isVisibleTo(this))
         m_paneWidth = m_infoPane->width();
     m_infoPane->setVisible(!collapsed);
-    if (QAction* a = Action(QStringLiteral("acInfoBarShowHide")))
+    if (QAction* a = Action(QStringLiteral("acInfoBarShowHide"))) {
         a->setText(collapsed ? QStringLiteral("Show Information Pane") : QStringLiteral("Hide Information Pane"));
+        pv::SetCommandIcon(a, collapsed ? QStringLiteral("sidebar-show") : QStringLiteral("pan-start"));
+    }
     UpdateWorkspaceCommand();
 }
 

@@ -158,6 +158,30 @@ TEST_F(EditorWindowLayout, ContactUsAndHelpAreTheProgramsOwnCommands)
                                   "acHelp", "acGoMain"}));
 }
 
+TEST_F(EditorWindowLayout, RibbonAndPaneCommandsShowTheStateTheyChangeTo)
+{
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    QAction* ribbon = form->Action("acRibbonShowHide");
+    QAction* pane = form->Action("acInfoBarShowHide");
+    struct Step {
+        QAction* command;
+        const char* text;
+        const char* icon;
+    } steps[] = {
+        {ribbon, "Maximize the Ribbon", "pan-down"},
+        {ribbon, "Minimize the Ribbon", "pan-up"},
+        {pane, "Hide Information Pane", "pan-start"},
+        {pane, "Show Information Pane", "sidebar-show"},
+    };
+    // Each click shows the label and picture of what the next click does.
+    for (const Step& s : steps) {
+        s.command->trigger();
+        EXPECT_EQ(s.command->text(), s.text);
+        EXPECT_TRUE(s.command->icon().name().startsWith(s.icon)) << s.text << ": " << s.command->icon().name().toStdString();
+    }
+}
+
 TEST_F(EditorWindowLayout, SourceViewTakesTheFontAndWordWrapOfTheOptions)
 {
     TPvQjFileDataUtilsAppOptions options(storage->FilePath(1));
