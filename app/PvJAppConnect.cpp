@@ -225,6 +225,8 @@ void connectSharing()
         if (dmMainFunction)
             dmMainFunction->acHelp->trigger();
     };
+    share.ContactUs = browser.ContactUs;
+    share.Help = browser.Help;
     CommunityAccountSetupRunner() = [](QWidget*) {
         TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
         TPvQjBlogAccountInfoRec account = accounts ? accounts->Account() : TPvQjBlogAccountInfoRec{};

@@ -3,11 +3,13 @@
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
+#include "core/dmIcons.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleManager.h"
 
 #include "platform/Exception.h"
+#include "platform/data/DataCursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -98,6 +100,49 @@ QWidget* TdmArticleManagerUtils::EmoticonGrid(std::uint8_t set)
         frame.reset(pickerFactory().EmoticonGrid(set, images));
     }
     return frame.get();
+}
+
+QWidget* TdmArticleManagerUtils::MoodWeatherGrid(std::uint8_t kind)
+{
+    if (kind != kMoodGrid && kind != kWeatherGrid)
+        return nullptr;
+    IconGrid& grid = FIconGrids[size_t(kind - 1)];
+    if (grid.Frame || !pickerFactory().EmoticonGrid || !dmIcons)
+        return grid.Frame.get();
+    dmIcons->EnsureIconsOpen();
+    if (!dmIcons->active())
+        return nullptr;
+    // A cursor of its own with the clone's filter, so the shared clone keeps its position.
+    pv::DataCursor rows(kind == kMoodGrid ? dmIcons->cdsEmotionCloneMood() : dmIcons->cdsEmotionCloneWeather(), false);
+    TPvIGVImagesArray images;
+    std::vector<std::unique_ptr<QBuffer>> streams;
+    QHash<std::int32_t, QByteArray> pictures;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const std::int32_t id = rows.asInteger(QStringLiteral("PQZJEI_ID"));
+        const QByteArray picture = rows.asBytes(QStringLiteral("PQZJEI_ICON"));
+        if (picture.isEmpty())
+            continue;
+        pictures.insert(id, picture);
+        auto& stream = streams.emplace_back(std::make_unique<QBuffer>());
+        stream->setData(picture);
+        stream->open(QIODevice::ReadOnly);
+        TPvIGVImagesRec rec;
+        rec.Info.Id = id;
+        rec.Info.Caption = rows.asString(QStringLiteral("PQZJEI_NAME"));
+        rec.Info.HintText = rec.Info.Caption;
+        rec.Stream = stream.get();
+        images.append(rec);
+    }
+    grid.Frame.reset(pickerFactory().EmoticonGrid(std::uint8_t(kind + 1), images));
+    grid.Pictures = std::move(pictures);
+    return grid.Frame.get();
+}
+
+QByteArray TdmArticleManagerUtils::MoodWeatherPicture(std::uint8_t kind, std::int32_t id)
+{
+    if (!MoodWeatherGrid(kind))
+        return {};
+    return FIconGrids[size_t(kind - 1)].Pictures.value(id);
 }
 
 QWidget* TdmArticleManagerUtils::Symbols()
@@ -264,6 +309,11 @@ void TdmArticleManagerUtils::ApplyEditorFontOptions()
 {
     ReadDefaultFont();
     Manager().SetDefaultFont(FDefaultFont);
+    Manager().SetEditorFont(SourceEditorFont());
+}
+
+TPvQjFontInfoRec TdmArticleManagerUtils::SourceEditorFont()
+{
     TPvQjFontInfoRec font;
     if (auto options = appOptions()) {
         const auto f = options->GetSourceEditorFont();
@@ -271,7 +321,7 @@ void TdmArticleManagerUtils::ApplyEditorFontOptions()
         font.Size = f.Size;
         font.Color = static_cast<std::uint32_t>(f.Color);
     }
-    Manager().SetEditorFont(font);
+    return font;
 }
 
 void TdmArticleManagerUtils::SetEmoticonAutoChange(bool value) { Manager().SetEmoticonAutoChange(value); }

@@ -9,6 +9,7 @@
 #include "editor/PvQjArticleManager.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -74,6 +75,8 @@ public:
     void SetAuthenticateToken(const TPvQjDBAuthenticateToken& token);
     std::uint8_t GetDefaultEditor();
     void ApplyEditorFontOptions();
+    // The HTML source view's font of the program options ("AppOption.ini"); empty without settings.
+    static TPvQjFontInfoRec SourceEditorFont();
     void SetEmoticonAutoChange(bool value);
     void SetCtrlClickLinks(bool value);
     void SetShowBookmarks(bool value);
@@ -83,6 +86,15 @@ public:
     // a registered factory or for another set); owned here.
     QWidget* EmoticonGrid(std::uint8_t set);
     QWidget* Symbols();
+    // The mood picker (kind 1) and the weather picker (kind 2): emoticon frames of the icon rows of
+    // that type, made by the emoticon factory on first use and owned here; null for another kind,
+    // without a factory or without icon data.
+    static constexpr std::uint8_t kMoodGrid = 1;
+    static constexpr std::uint8_t kWeatherGrid = 2;
+    QWidget* MoodWeatherGrid(std::uint8_t kind);
+    // The picture of the mood or weather icon with the id as the grid shows it; empty when the grid
+    // has none.
+    QByteArray MoodWeatherPicture(std::uint8_t kind, std::int32_t id);
     // The editor window's icons 0 to 2 as picture bytes (empty for another index or without pictures).
     QByteArray WindowIcon(int index);
 
@@ -97,6 +109,12 @@ private:
     std::unique_ptr<QWidget> FEmoticonGrid0;
     std::unique_ptr<QWidget> FEmoticonGrid1;
     std::unique_ptr<QWidget> FSymbols;
+    // Mood and weather: the picker and its pictures by icon id.
+    struct IconGrid {
+        std::unique_ptr<QWidget> Frame;
+        QHash<std::int32_t, QByteArray> Pictures;
+    };
+    std::array<IconGrid, 2> FIconGrids;
     std::array<QByteArray, 3> FWindowIcons;
     bool FIconsLoaded = false;
 };

@@ -2,6 +2,7 @@
 
 #include "editor/PvQjArticleTaskPictureItem.h"
 #include "editor/frmPvJDlgPictureProperties.h"
+#include "core/ui/PvJObjThemeManager.h"
 
 #include <QCursor>
 #include <QTextEdit>
@@ -110,6 +111,7 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_progress->setMaximumWidth(120);
     m_progress->setVisible(false);
     statusBar()->addPermanentWidget(m_progress);
+    BuildKeyboardPanel();
     // The post-progress strip stays hidden; its label carries the last publish status.
     m_publishStatus = new QLabel(QStringLiteral("Progress..."), this);
     m_publishStatus->setObjectName(QStringLiteral("lblPublishStatus"));
@@ -125,6 +127,9 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     SetTitleState(pvew::TitleState::Placeholder);
     UpdateCaption();
     UpdateCommandState();
+    m_themeClient = std::make_unique<TPvQjThemeClient>();
+    m_themeClient->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) { ApplyTheme(theme); };
+    m_themeClient->ApplyCurrentTheme();
     resize(1000, 700);
 }
 
@@ -139,10 +144,12 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         disconnect(m_templatePopup, nullptr, this, nullptr);
     if (m_templateTree)
         m_templateTree->OnChoose = nullptr;
+    RemoveDialogWindows();
     if (m_task && !m_finished) {
         m_finished = true;
         m_task->Finish();
     }
+    m_themeClient.reset();
     if (m_plugins)
         m_plugins->UnloadPlugins();
 }
@@ -164,6 +171,15 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_task = task;
     m_templateBlogListId = templateBlogListId;
     LoadingScope loading(m_loading, true);
+    // First, so the views the modes create are registered.
+    m_task->SetOnViewCreated([this](std::uint8_t, QWidget* handle, std::int32_t, std::int32_t) {
+        if (m_destroying || !handle)
+            return;
+        const TPvQjHandleInfoRec entry{0, handle};
+        PvJAddDialogWindow(entry);
+        m_dialogWindows.append(entry);
+        m_modePages->update();
+    });
     BuildEditModes();
     AttachTaskEvents();
 
@@ -214,6 +230,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();
+    ApplyTheme(m_themeClient->ThemeInfo());
 
     const bool hasPrintPreview =
         std::any_of(m_modes.cbegin(), m_modes.cend(), [](const TPvQjEditorEditModeRec& m) { return m.View == 2; });
@@ -352,7 +369,14 @@ void TfrmPvJRichTextEditor::ApplyModeLayout(std::uint8_t mode)
     QAction* wrap = Action(QStringLiteral("acSourceEditorWordWrap"));
     wrap->setVisible(mode == 4);
     if (mode == 4 && m_task) {
-        const bool on = !PvQjFileStorage || TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetSourceEditorWordWrap();
+        // The source view's font and word wrap, as the options say.
+        bool on = true;
+        if (PvQjFileStorage) {
+            const TPvQjFileDataUtilsAppOptions options(PvQjFileStorage->FilePath(1));
+            on = options.GetSourceEditorWordWrap();
+            const TPvQjFontInfoRec font = TdmArticleManagerUtils::SourceEditorFont();
+            Run([&] { m_task->SetEditorFont(font); });
+        }
         wrap->setChecked(on);
         Run([&] { m_task->SetWordWrap(on); });
     }
@@ -404,6 +428,9 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
             SetModified(true);
     });
     m_task->SetOnFocusEnter([this] {
+        if (QTextEdit* view = EntryView())
+            view->installEventFilter(this);
+        UpdateKeyboardPanel();
         m_commands.SetEditorActive(true);
         UpdateCommandState();
     });
@@ -498,6 +525,13 @@ void TfrmPvJRichTextEditor::AttachTaskEvents()
         };
         action = dialog.Execute(link) == kMrOk ? (dialog.LinkRemoved ? 1 : 0) : 2;
     });
+}
+
+void TfrmPvJRichTextEditor::RemoveDialogWindows()
+{
+    for (const TPvQjHandleInfoRec& entry : std::as_const(m_dialogWindows))
+        PvJRemoveDialogWindow(entry);
+    m_dialogWindows.clear();
 }
 
 void TfrmPvJRichTextEditor::UpdateFontControls(const TPvQjFontInfoRec& font)
@@ -656,8 +690,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     m_writtenTime->setEnabled(hasTime);
     m_writtenTime->setTime(hasTime ? pv::toQTime(time) : QTime::currentTime());
 
-    m_mood->setProperty("iconId", p->GetMood());
-    m_weather->setProperty("iconId", p->GetWeather());
+    LoadMoodWeather(p->GetMood(), p->GetWeather());
     m_temperature->setValue(p->GetTemperature());
     m_unit->setCurrentIndex(std::clamp(p->GetTemperatureUnit(), 0, 1));
     m_slug->setText(p->GetSlug());
@@ -674,7 +707,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
     ShowCategories(p->GetCategories());
-    m_attachment = p->GetAttachmentInfo();
+    LoadAttachments(p->GetArticleId(), p->GetAttachmentInfo());
 
     // Change handlers, attached once after the first load.
     if (m_writtenDate->property("attached").toBool())
@@ -733,7 +766,7 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
     p.SetCategories(ChosenCategories());
-    p.SetAttachmentInfo(m_attachment);
+    p.SetAttachmentInfo(ChosenAttachments());
 }
 
 void TfrmPvJRichTextEditor::SetModified(bool value)
@@ -793,6 +826,8 @@ void TfrmPvJRichTextEditor::CloseFromApplication()
 
 bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ToggleOverwrite(watched, event))
+        return true;
     if (event->type() == QEvent::ChildPolished && m_containers.contains(static_cast<QWidget*>(watched))) {
         auto* container = static_cast<QWidget*>(watched);
         auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
@@ -832,8 +867,12 @@ bool TfrmPvJRichTextEditor::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmPvJRichTextEditor::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_task && m_commands.EditorActive())
-        Run([&] { m_task->RefreshView(); });
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // The lock keys may have changed in another program.
+        UpdateKeyboardPanel();
+        if (m_task && m_commands.EditorActive())
+            Run([&] { m_task->RefreshView(); });
+    }
     QMainWindow::changeEvent(event);
 }
 
@@ -848,6 +887,7 @@ void TfrmPvJRichTextEditor::closeEvent(QCloseEvent* event)
     }
     event->accept();
     m_bar->hideBackstage();
+    RemoveDialogWindows();
     if (m_task && !m_finished) {
         m_destroying = true;
         m_finished = true;

@@ -4,6 +4,7 @@
 // properties into its panes when bound and back when saving. A failed save says why and leaves the
 // window open with the entry modified.
 #include "editor/PvQjArticleTaskIntf.h"
+#include "editor_window/PvJDialogWindows.h"
 #include "editor_window/PvJEditorWindowRules.h"
 
 #include <QHash>
@@ -15,6 +16,9 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QProgressBar;
+class TframAttachment;
+class TPvQjThemeClient;
+struct TPvQjThemeInfoRec;
 class TframSearchBrowser;
 class TframWebSearchTextBox;
 class TColorPickerController;
@@ -53,7 +57,8 @@ class CommandBarGroup;
 class CommandBarTab;
 }
 
-// What sharing needs of the blog subsystems; the program fills it as they become available.
+// What sharing needs of the blog subsystems and the program's own commands; the program fills it as
+// they become available.
 struct TPvJEditorShareServices {
     // Set while the community journal is configured: whether the user has an account there.
     std::function<bool()> CommunityAccountExists;
@@ -64,6 +69,9 @@ struct TPvJEditorShareServices {
     std::function<bool(QWidget* owner, std::int32_t articleId, bool interactive, const QList<std::int32_t>& targets,
                        bool publish, std::uint8_t articleType, const QString& title)>
         PublishArticle;
+    // The program's Contact Us and Help; without them those commands are disabled.
+    std::function<void()> ContactUs;
+    std::function<void()> Help;
 };
 
 class TfrmPvJRichTextEditor : public QMainWindow {
@@ -119,6 +127,8 @@ public:
     std::uint8_t ActiveMode() const;
     void ActivateEditMode(std::uint8_t mode);
     QString StatusText(const QString& item) const;
+    // The keyboard-state items shown as on ("CAPS", "NUM", "SCRL", then "INS" or "OVR"), by spaces.
+    QString KeyboardStateText() const;
     // The find and replace window, made on first use and kept.
     TfrmPvJDlgFindReplace* FindDialog();
     // The drop-downs of the Home and Insert tabs: colour galleries (0 font colour, 1 highlight, 2 fill
@@ -147,6 +157,8 @@ public:
     QMenu* ResizeMenu() const { return m_resizeMenu; }
     // The entry mode's editing view.
     QTextEdit* EntryView() const;
+    // The attachment pane's frame.
+    TframAttachment* AttachmentFrame() const { return m_attachmentFrame; }
 
     // ---- commands (frmPvJRichTextEditorCommands.cpp, frmPvJRichTextEditorPopup.cpp) ----
     // The HTML source view's right-click popup, prepared for the word at its caret; null while the
@@ -245,6 +257,26 @@ private:
     void ResizePicture(std::uint8_t code);
     void EditPictureProperties(bool sizeForm);
     void SetShortcutsAndIcons();
+    // Mood (kind 1) and weather (kind 2): the buttons' pickers from the article utilities, the
+    // picture of an icon id (false, nothing changed, when there is none) and the stored ids.
+    void BuildMoodWeatherButton(QToolButton* button, std::uint8_t kind);
+    void PlaceMoodWeatherGrid(std::uint8_t kind);
+    bool ShowMoodWeather(std::uint8_t kind, std::int32_t id);
+    void LoadMoodWeather(std::int32_t mood, std::int32_t weather);
+    // The attachment pane: the frame, its bar's commands and the entry's linked photos.
+    void BuildAttachmentPane();
+    bool AttachmentSelected() const;
+    void UpdateAttachmentCommands();
+    void LoadAttachments(std::int32_t articleId, const TPvJAttachmentInfoRec& info);
+    TPvJAttachmentInfoRec ChosenAttachments() const;
+    // The keyboard-state panel; Insert in the entry view switches between inserting and overwriting.
+    void BuildKeyboardPanel();
+    void UpdateKeyboardPanel();
+    bool ToggleOverwrite(QObject* watched, QEvent* event);
+    // The theme's colours on the window's panels, the web search box and, when bound, the task's views.
+    void ApplyTheme(const TPvQjThemeInfoRec& theme);
+    // The task's views, registered with the program's dialog-window list while this window has them.
+    void RemoveDialogWindows();
     // Placement, information pane and ribbon: restored when binding, stored when closing.
     void RestoreLayout();
     void StoreLayout();
@@ -320,6 +352,15 @@ private:
     TPvJTableSizeGrid* m_tableGrid = nullptr;
     QWidget* m_emoticonHolder = nullptr;
     QWidget* m_symbolHolder = nullptr;
+    QWidget* m_moodHolder = nullptr;
+    QWidget* m_weatherHolder = nullptr;
+    TframAttachment* m_attachmentFrame = nullptr;
+    QLabel* m_statusCaps = nullptr;
+    QLabel* m_statusNum = nullptr;
+    QLabel* m_statusScroll = nullptr;
+    QLabel* m_statusInsert = nullptr;
+    QList<TPvQjHandleInfoRec> m_dialogWindows;
+    std::unique_ptr<TPvQjThemeClient> m_themeClient;
     TframRecentArticle* m_recent = nullptr;
     QHash<int, QList<QAction*>> m_numbered;
     QHash<QString, QAction*> m_actions;

@@ -56,6 +56,7 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     connect(ribbon, &QAction::triggered, this, [this] { m_bar->setMinimized(!m_bar->isMinimized()); });
     connect(m_bar, &pv::CommandBar::minimizedChanged, this, [this, ribbon](bool minimized) {
         ribbon->setText(minimized ? QStringLiteral("Maximize the Ribbon") : QStringLiteral("Minimize the Ribbon"));
+        pv::SetCommandIcon(ribbon, minimized ? QStringLiteral("pan-down") : QStringLiteral("pan-up"));
         UpdateWorkspaceCommand();
     });
     QAction* workspace = MakeAction(QStringLiteral("acToggleMaximizeWorkSpace"), QStringLiteral("Maximize Editor Space"), 0);
@@ -73,6 +74,23 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
         if (IPvJMainWindowHost* host = PvJMainWindowHost())
             host->ShowMainWindow();
     });
+    // Contact Us and Help are the program's commands.
+    auto programCommand = [this](const QString& name, const QString& caption, std::function<void()> TPvJEditorShareServices::*service) {
+        QAction* a = MakeAction(name, caption, 0);
+        a->setToolTip(caption);
+        const bool available = bool(ShareServices().*service);
+        a->setEnabled(available);
+        if (!available)
+            a->setStatusTip(QStringLiteral("%1 is available while the program's main window runs.").arg(caption));
+        connect(a, &QAction::triggered, this, [this, service] {
+            m_bar->hideBackstage();
+            if (ShareServices().*service)
+                (ShareServices().*service)();
+        });
+        return a;
+    };
+    QAction* contactUs = programCommand(QStringLiteral("acContactUs"), QStringLiteral("Contact Us"), &TPvJEditorShareServices::ContactUs);
+    QAction* help = programCommand(QStringLiteral("acHelp"), QStringLiteral("Help"), &TPvJEditorShareServices::Help);
     QAction* wordWrap = MakeAction(QStringLiteral("acSourceEditorWordWrap"), QStringLiteral("&Word Wrap"), 0);
     wordWrap->setCheckable(true);
     wordWrap->setVisible(false);
@@ -343,10 +361,11 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
     backstage->addCommand(quickPrint);
     backstage->addCommand(printPreview);
     backstage->addCommand(goMain);
-    backstage->addCommand(infoPane);
     backstage->addCommand(options);
+    backstage->addCommand(infoPane);
+    backstage->addCommand(contactUs);
     backstage->addCommand(close);
-    for (QAction* a : {save, publish, undo, redo, newEntry, infoPane, ribbon, workspace, options, goMain})
+    for (QAction* a : {save, publish, undo, redo, newEntry, infoPane, ribbon, workspace, options, contactUs, help, goMain})
         m_bar->addQuickAccess(a);
 
     pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
@@ -465,7 +484,7 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
         {"acNewArticle", QKeySequence(Qt::CTRL | Qt::Key_N)},    {"acHyperlink", QKeySequence(Qt::CTRL | Qt::Key_K)},
         {"acAlignLeft", QKeySequence(Qt::CTRL | Qt::Key_L)},     {"acAlignCenter", QKeySequence(Qt::CTRL | Qt::Key_E)},
         {"acAlignRight", QKeySequence(Qt::CTRL | Qt::Key_R)},    {"acAlignJustify", QKeySequence(Qt::CTRL | Qt::Key_J)},
-        {"acSpellCheck", QKeySequence(Qt::Key_F7)},              {"acThesaurus", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
+        {"acHelp", QKeySequence(QKeySequence::HelpContents)},    {"acSpellCheck", QKeySequence(Qt::Key_F7)},              {"acThesaurus", QKeySequence(Qt::SHIFT | Qt::Key_F7)},
     };
     for (const auto& [name, key] : keys)
         if (QAction* a = Action(QString::fromLatin1(name))) {
@@ -475,7 +494,7 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
     Action(QStringLiteral("acRedo"))->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
     static const std::pair<const char*, const char*> icons[] = {
         {"acSave", "document-save"}, {"acUndo", "edit-undo"}, {"acRedo", "edit-redo"}, {"acNewArticle", "document-new"},
-        {"acCloseEditor", "window-close"}, {"acInfoBarShowHide", "view-sidebar"}, {"acRibbonShowHide", "view-restore"},
+        {"acCloseEditor", "window-close"}, {"acInfoBarShowHide", "pan-start"}, {"acRibbonShowHide", "pan-up"},
         {"acArticleOption", "preferences-system"}, {"acPluginOptions", "preferences-other"}, {"acImport", "document-open"},
         {"acExport", "document-save-as"}, {"acPaste", "edit-paste"}, {"acCut", "edit-cut"}, {"acCopy", "edit-copy"},
         {"acSelectAll", "edit-select-all"}, {"acBold", "format-text-bold"}, {"acItalic", "format-text-italic"},
@@ -497,6 +516,8 @@ void TfrmPvJRichTextEditor::SetShortcutsAndIcons()
         {"acPreviewLast", "go-last"}, {"acDraft", "document-edit"}, {"acLock", "changes-prevent"},
         {"acPictureResize", "zoom-fit-best"}, {"acPictureContextPosition", "format-justify-left"},
         {"acPictutreContextProperties", "document-properties"}, {"acGoMain", "go-home"},
+        {"acContactUs", "mail-send"}, {"acHelp", "help-browser"}, {"acAddAttachment", "insert-image"},
+        {"acEditSelectedAttachment", "document-open"}, {"acDeleteSelectedAttachment", "edit-delete"},
         {"acToggleMaximizeWorkSpace", "view-fullscreen"}, {"acSourceEditorWordWrap", "format-justify-fill"}};
     for (const auto& [name, icon] : icons)
         if (QAction* a = Action(QString::fromLatin1(name)))
@@ -570,12 +591,7 @@ void TfrmPvJRichTextEditor::PlaceEmoticonPickers()
         auto* frame = qobject_cast<TframEmoticonGrid*>(dmArticleManagerUtils->EmoticonGrid(set));
         if (!frame)
             continue;
-        // The pickers are shared: the window that opens them last takes them and their clicks.
-        if (frame->parentWidget() != m_emoticonHolder) {
-            frame->setParent(m_emoticonHolder);
-            m_emoticonHolder->layout()->addWidget(frame);
-            frame->show();
-        }
+        AdoptSharedPicker(frame, m_emoticonHolder);
         frame->OnSymbolClick = [this, menu](TframEmoticonGrid*, std::uint8_t, std::int32_t id) {
             menu->close();
             Run([&] {
@@ -594,11 +610,7 @@ void TfrmPvJRichTextEditor::PlaceSymbolPicker()
     auto* frame = qobject_cast<TframSymbols*>(dmArticleManagerUtils->Symbols());
     if (!frame)
         return;
-    if (frame->parentWidget() != m_symbolHolder) {
-        frame->setParent(m_symbolHolder);
-        m_symbolHolder->layout()->addWidget(frame);
-        frame->show();
-    }
+    AdoptSharedPicker(frame, m_symbolHolder);
     QMenu* menu = DropDown(QStringLiteral("acSymbols"));
     frame->OnSymbolClick = [this, menu](const QString& symbol) {
         menu->close();
@@ -609,7 +621,7 @@ void TfrmPvJRichTextEditor::PlaceSymbolPicker()
 void TfrmPvJRichTextEditor::ReleaseSharedPickers()
 {
     // The utilities own the pickers: hand them back before this window's widgets go.
-    for (QWidget* holder : {m_emoticonHolder, m_symbolHolder}) {
+    for (QWidget* holder : {m_emoticonHolder, m_symbolHolder, m_moodHolder, m_weatherHolder}) {
         if (!holder)
             continue;
         for (QWidget* frame : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

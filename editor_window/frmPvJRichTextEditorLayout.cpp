@@ -1,10 +1,16 @@
 // What the editor window keeps between sessions: its placement ("Article.ini" in the forms folder),
-// the information pane's group, width and collapsed state, and the ribbon's state and tab.
+// the information pane's group, width and collapsed state, and the ribbon's layout in the format
+// every task window shares.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
 #include "core/PvJAppHosts.h"
+#include "core/PvQjWindowLayout.h"
 #include "core/ui/UiContext.h"
+#include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/frmTask.h"
+#include "editor_window/framWebSearchTextBox.h"
+#include "platform/ColorsGui.h"
+#include "platform/widgets/CommandIcons.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -15,7 +21,9 @@ constexpr int kNavBarFile = 18;
 constexpr int kNavBarExtFile = 19;
 const QString kPlacementName = QStringLiteral("Article");
 const QString kNavBarSection = QStringLiteral("NavBar");
-const QString kRibbonSection = QStringLiteral("Ribbon");
+// Older files also kept the active tab here; it is read once and not written again.
+const QString kOldRibbonTabSection = QStringLiteral("Ribbon Extra");
+constexpr int kDefaultPaneWidth = 230;
 
 QString SettingsFile(int number)
 {
@@ -31,22 +39,22 @@ void TfrmPvJRichTextEditor::RestoreLayout()
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     const QString ribbon = SettingsFile(kRibbonFile);
-    if (!ribbon.isEmpty() && QFileInfo::exists(ribbon)) {
-        pv::IniFile ini(ribbon);
-        m_bar->setMinimized(ini.ReadBool(kRibbonSection, QStringLiteral("Minimized"), false));
-        int tab = 0;
-        PvQjFileStorage->ReadRibbonActiveTab(ribbon, tab);
-        if (tab >= 0 && tab < m_bar->tabs().size() && m_bar->tabs()[tab]->isVisibleTo(m_bar))
-            m_bar->setCurrentTabIndex(tab);
-    }
+    int oldTab = -1;
+    if (!ribbon.isEmpty() && QFileInfo::exists(ribbon) && pv::IniFile(ribbon).SectionExists(kOldRibbonTabSection))
+        PvQjFileStorage->ReadRibbonActiveTab(ribbon, oldTab);
+    TPvQjNavBarExtraRec extra = PvQjLoadWindowLayout(*m_bar, kRibbonFile, kNavBarExtFile, kDefaultPaneWidth);
+    // The bar skips a hidden tab.
+    if (oldTab >= 0)
+        m_bar->setCurrentTabIndex(oldTab);
     const QString navBar = SettingsFile(kNavBarFile);
     if (!navBar.isEmpty() && QFileInfo::exists(navBar)) {
         pv::IniFile ini(navBar);
         const int group = ini.ReadInteger(kNavBarSection, QStringLiteral("ActiveGroup"), 1);
         if (group >= 0 && group < m_infoPane->count())
             m_infoPane->setCurrentIndex(group);
-        TPvQjNavBarExtraRec extra{230, true};
-        PvQjFileStorage->ReadNavBarExtra(SettingsFile(kNavBarExtFile), extra);
+        // A pane stored without its width and state opens collapsed.
+        if (!QFileInfo::exists(SettingsFile(kNavBarExtFile)))
+            extra = {kDefaultPaneWidth, true};
         SetInformationPaneCollapsed(extra.NavBarCollapsed);
         QList<int> sizes = m_split->sizes();
         if (sizes.size() == 2 && extra.NavBarWidth > 0) {
@@ -72,24 +80,46 @@ void TfrmPvJRichTextEditor::StoreLayout()
     const QString forms = pv::ui::formsFolder();
     if (!forms.isEmpty())
         pv::ui::SaveWindowPlacement(this, forms + kPlacementName + QStringLiteral(".ini"), kPlacementName);
-    const QString ribbon = SettingsFile(kRibbonFile);
-    if (!ribbon.isEmpty()) {
-        {
-            pv::IniFile ini(ribbon, pv::IniFile::Mode::Memory);
-            ini.WriteBool(kRibbonSection, QStringLiteral("Minimized"), m_bar->isMinimized());
-            ini.UpdateFile();
-        }
-        PvQjFileStorage->WriteRibbonActiveTab(ribbon, m_bar->currentTabIndex());
-    }
     const QString navBar = SettingsFile(kNavBarFile);
     if (!navBar.isEmpty()) {
         pv::IniFile ini(navBar, pv::IniFile::Mode::Memory);
         ini.WriteInteger(kNavBarSection, QStringLiteral("ActiveGroup"), m_infoPane->currentIndex());
         ini.UpdateFile();
-        // The window is already hidden here: the pane's own state counts.
-        const bool shown = m_infoPane->isVisibleTo(this);
-        PvQjFileStorage->WriteNavBarExtra(SettingsFile(kNavBarExtFile), {shown ? m_infoPane->width() : m_paneWidth, !shown});
     }
+    // The window is already hidden here: the pane's own state counts.
+    const bool shown = m_infoPane->isVisibleTo(this);
+    PvQjSaveWindowLayout(*m_bar, kRibbonFile, kNavBarExtFile, {shown ? m_infoPane->width() : m_paneWidth, !shown});
+    const QString ribbon = SettingsFile(kRibbonFile);
+    if (!ribbon.isEmpty() && QFileInfo::exists(ribbon)) {
+        pv::IniFile ini(ribbon);
+        if (ini.SectionExists(kOldRibbonTabSection))
+            ini.EraseSection(kOldRibbonTabSection);
+    }
+}
+
+void TfrmPvJRichTextEditor::ApplyTheme(const TPvQjThemeInfoRec& theme)
+{
+    if (m_destroying)
+        return;
+    setUpdatesEnabled(false);
+    const QPalette base = palette();
+    const QColor start = pv::toQColor(theme.ThemeGradientStart, base, base.color(QPalette::Window));
+    const QColor end = pv::toQColor(theme.ThemeGradientEnd, base, base.color(QPalette::Window));
+    const QColor border = pv::toQColor(theme.ThemeBorder, base, base.color(QPalette::Mid));
+    const QColor selection = pv::toQColor(theme.SelectionBackground, base, base.color(QPalette::Highlight));
+    for (QWidget* panel : {m_titleBar, static_cast<QWidget*>(m_infoPane)}) {
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, start);
+        panel->setPalette(p);
+        panel->setAutoFillBackground(true);
+    }
+    if (m_searchBox)
+        m_searchBox->ApplyColors(start, end, selection, border);
+    if (m_task)
+        Run([&] {
+            m_task->SetThemeColors(std::uint32_t(theme.ThemeGradientStart), std::uint32_t(theme.ThemeBorder), std::uint32_t(theme.FontColor));
+        });
+    setUpdatesEnabled(true);
 }
 
 void TfrmPvJRichTextEditor::SetInformationPaneCollapsed(bool collapsed)
@@ -97,8 +127,10 @@ void TfrmPvJRichTextEditor::SetInformationPaneCollapsed(bool collapsed)
     if (collapsed && m_infoPane->isVisibleTo(this))
         m_paneWidth = m_infoPane->width();
     m_infoPane->setVisible(!collapsed);
-    if (QAction* a = Action(QStringLiteral("acInfoBarShowHide")))
+    if (QAction* a = Action(QStringLiteral("acInfoBarShowHide"))) {
         a->setText(collapsed ? QStringLiteral("Show Information Pane") : QStringLiteral("Hide Information Pane"));
+        pv::SetCommandIcon(a, collapsed ? QStringLiteral("sidebar-show") : QStringLiteral("pan-start"));
+    }
     UpdateWorkspaceCommand();
 }
 

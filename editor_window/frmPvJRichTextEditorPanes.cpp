@@ -31,13 +31,8 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_weather->setObjectName(QStringLiteral("btnChangeWeather"));
     m_weather->setText(QStringLiteral("Change Weather"));
     pf->addRow(QStringLiteral("Weather"), m_weather);
-    // The entry keeps its stored mood and weather; choosing needs the article manager's mood and
-    // weather grids, which it does not offer yet.
-    for (QToolButton* b : {m_mood, m_weather}) {
-        b->setEnabled(false);
-        b->setToolTip(QStringLiteral("Not available yet: the mood and weather pictures are not installed."));
-        b->setStatusTip(b->toolTip());
-    }
+    BuildMoodWeatherButton(m_mood, TdmArticleManagerUtils::kMoodGrid);
+    BuildMoodWeatherButton(m_weather, TdmArticleManagerUtils::kWeatherGrid);
     m_temperature = new QSpinBox(props);
     m_temperature->setObjectName(QStringLiteral("seTemperature"));
     // Every value the column holds, so a stored temperature is never clipped on the way back.
@@ -98,9 +93,8 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     ppf->addRow(QStringLiteral("Time:"), m_pubTime);
     m_infoPane->addItem(post, QStringLiteral("Post Properties"));
 
-    // "Attachment" (8): the frame of the attachment subsystem is not placed here yet.
-    auto* attachment = new QLabel(QStringLiteral("No attached picture"), m_infoPane);
-    m_infoPane->addItem(attachment, QStringLiteral("Attachment"));
+    // "Attachment" (8)
+    BuildAttachmentPane();
 
     // "Web Jotara Archive" (4)
     m_archive = new TframBlogArchive(m_infoPane);

@@ -84,6 +84,17 @@ constexpr double kNoTime = pv::kDateTimeNotSet;
 // Loading and code changes must not mark the entry modified.
 using LoadingScope = QScopedValueRollback<bool>;
 
+// The article utilities' pickers are shared by every editor window: the one that opens a picker
+// takes it into its drop-down.
+inline void AdoptSharedPicker(QWidget* frame, QWidget* holder)
+{
+    if (frame->parentWidget() == holder)
+        return;
+    frame->setParent(holder);
+    holder->layout()->addWidget(frame);
+    frame->show();
+}
+
 inline QString ErrorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());

@@ -143,6 +143,17 @@ protected:
         return found;
     }
 
+    // A new rich-text entry's task from the utilities' manager, not bound to a window yet.
+    pv::IntfPtr<IPvQjArticleTaskUI> NewEntryTask()
+    {
+        utils->GetDefaultEditor(); // the utilities' manager, with the session's token
+        pv::IntfPtr<IPvQjArticleManager> manager;
+        utils->GetArticleManager(manager);
+        pv::IntfPtr<IPvQjArticleTaskUI> task;
+        manager->NewDefaultArticle(0, task);
+        return task;
+    }
+
     // A new HTML entry titled "Markup" in a bound window; null when the manager gave no task.
     TfrmPvJRichTextEditor* NewMarkupWindow(pv::IntfPtr<IPvQjArticleTaskUI>& task)
     {

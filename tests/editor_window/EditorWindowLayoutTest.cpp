@@ -4,6 +4,7 @@
 
 #include "core/PvJAppHosts.h"
 #include "core/ui/UiContext.h"
+#include "platform/IniFile.h"
 
 #include <QMainWindow>
 
@@ -89,6 +90,119 @@ TEST_F(EditorWindowLayout, PaneRibbonAndPlacementComeBackInTheNextWindow)
     form = NewWindow();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->Bar()->isMinimized());
+}
+
+TEST_F(EditorWindowLayout, RibbonIsStoredInTheSharedFormatAndAnOldFileStillLoads)
+{
+    // A file of the earlier format: the minimized state and the active tab.
+    const QString ribbon = storage->FilePath(17);
+    ASSERT_TRUE(ribbon.endsWith("ArticleEditorRibbon.ini")) << ribbon.toStdString();
+    {
+        QDir().mkpath(QFileInfo(ribbon).path());
+        QFile old(ribbon);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[Ribbon]\nMinimized=1\n\n[Ribbon Extra]\nActiveTabIndex=1\n");
+    }
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Bar()->isMinimized());
+    EXPECT_EQ(form->Bar()->currentTabIndex(), 1);
+    QAction* redo = form->Action("acRedo");
+    ASSERT_TRUE(form->Bar()->quickAccessActions().contains(redo));
+    form->Bar()->removeQuickAccess(redo);
+    CloseUnchanged(form);
+
+    // Written back in the one format every task window shares; the old key is gone.
+    pv::IniFile stored(ribbon);
+    EXPECT_FALSE(stored.SectionExists("Ribbon Extra"));
+    EXPECT_TRUE(stored.ReadBool("Ribbon", "Minimized", false));
+    const QStringList quick = stored.ReadString("Ribbon", "QuickAccess", QString()).split(',', Qt::SkipEmptyParts);
+    EXPECT_TRUE(quick.contains("acSave")) << quick.join(',').toStdString();
+    EXPECT_FALSE(quick.contains("acRedo"));
+
+    form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Bar()->isMinimized());
+    EXPECT_FALSE(form->Bar()->quickAccessActions().contains(form->Action("acRedo")));
+    EXPECT_TRUE(form->Bar()->quickAccessActions().contains(form->Action("acSave")));
+}
+
+TEST_F(EditorWindowLayout, ContactUsAndHelpAreTheProgramsOwnCommands)
+{
+    // Without the program's commands (no main window) both stay disabled and say why.
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    for (const char* name : {"acContactUs", "acHelp"}) {
+        EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
+        EXPECT_FALSE(form->Action(name)->statusTip().isEmpty()) << name;
+    }
+    CloseUnchanged(form);
+
+    QStringList ran;
+    TfrmPvJRichTextEditor::ShareServices().ContactUs = [&] { ran << "contact"; };
+    TfrmPvJRichTextEditor::ShareServices().Help = [&] { ran << "help"; };
+    form = NewWindow();
+    if (form) {
+        form->Action("acContactUs")->trigger();
+        form->Action("acHelp")->trigger();
+    }
+    TfrmPvJRichTextEditor::ShareServices().ContactUs = {};
+    TfrmPvJRichTextEditor::ShareServices().Help = {};
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(ran, (QStringList{"contact", "help"}));
+    QStringList quick;
+    for (QAction* a : form->Bar()->quickAccessActions())
+        quick << a->objectName();
+    EXPECT_EQ(quick, (QStringList{"acSave", "acPublish", "acUndo", "acRedo", "acNewArticle", "acInfoBarShowHide",
+                                  "acRibbonShowHide", "acToggleMaximizeWorkSpace", "acArticleOption", "acContactUs",
+                                  "acHelp", "acGoMain"}));
+}
+
+TEST_F(EditorWindowLayout, RibbonAndPaneCommandsShowTheStateTheyChangeTo)
+{
+    TfrmPvJRichTextEditor* form = NewWindow();
+    ASSERT_NE(form, nullptr);
+    QAction* ribbon = form->Action("acRibbonShowHide");
+    QAction* pane = form->Action("acInfoBarShowHide");
+    struct Step {
+        QAction* command;
+        const char* text;
+        const char* icon;
+    } steps[] = {
+        {ribbon, "Maximize the Ribbon", "pan-down"},
+        {ribbon, "Minimize the Ribbon", "pan-up"},
+        {pane, "Hide Information Pane", "pan-start"},
+        {pane, "Show Information Pane", "sidebar-show"},
+    };
+    // Each click shows the label and picture of what the next click does.
+    for (const Step& s : steps) {
+        s.command->trigger();
+        EXPECT_EQ(s.command->text(), s.text);
+        EXPECT_TRUE(s.command->icon().name().startsWith(s.icon)) << s.text << ": " << s.command->icon().name().toStdString();
+    }
+}
+
+TEST_F(EditorWindowLayout, SourceViewTakesTheFontAndWordWrapOfTheOptions)
+{
+    TPvQjFileDataUtilsAppOptions options(storage->FilePath(1));
+    options.SetSourceEditorFont({QStringLiteral("DejaVu Sans Mono"), 13, 0});
+    options.SetSourceEditorWordWrap(false);
+    pv::IntfPtr<IPvQjArticleTaskUI> task;
+    TfrmPvJRichTextEditor* form = NewMarkupWindow(task);
+    ASSERT_NE(form, nullptr);
+    form->ActivateEditMode(4);
+    ASSERT_EQ(form->ActiveMode(), 4);
+    QPlainTextEdit* source = nullptr;
+    for (QPlainTextEdit* edit : form->findChildren<QPlainTextEdit*>())
+        if (edit->isVisibleTo(form) && edit->objectName() != "mmExcerpt")
+            source = edit;
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->font().pointSize(), 13);
+    EXPECT_EQ(source->font().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(source->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(form->Action("acSourceEditorWordWrap")->isChecked());
+    form->SetModified(false);
+    CloseUnchanged(form);
 }
 
 TEST_F(EditorWindowLayout, MaximizeEditorSpaceEscapeShowJotaraAndLinkKinds)
