@@ -286,7 +286,8 @@ void TPvQjArticleTaskProperties::New(std::int32_t collectionId, double date)
 
 void TPvQjArticleTaskProperties::NewInCollection(std::int32_t collectionId) { New(collectionId, pv::Today()); }
 
-void TPvQjArticleTaskProperties::NewOnDate(double date) { New(-2, date); }
+// The day lists pass "no date": the entry is written today, not dated before the calendar starts.
+void TPvQjArticleTaskProperties::NewOnDate(double date) { New(-2, date <= pv::kDateTimeNotSet ? pv::Today() : date); }
 
 void TPvQjArticleTaskProperties::Load(std::int32_t articleId)
 {

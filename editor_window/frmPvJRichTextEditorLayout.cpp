@@ -58,9 +58,13 @@ void TfrmPvJRichTextEditor::RestoreLayout()
         SetInformationPaneCollapsed(extra.NavBarCollapsed);
         QList<int> sizes = m_split->sizes();
         if (sizes.size() == 2 && extra.NavBarWidth > 0) {
-            const int total = sizes[0] + sizes[1];
-            m_split->setSizes({extra.NavBarWidth, std::max(0, total - extra.NavBarWidth)});
-            m_paneWidth = extra.NavBarWidth;
+            // Before the first show the splitter has no width of its own, and the sizes given
+            // become proportions: measure against the window's restored width so the entry keeps
+            // the rest of it.
+            const int total = std::max(sizes[0] + sizes[1], width());
+            const int pane = std::min(extra.NavBarWidth, std::max(total / 2, kDefaultPaneWidth));
+            m_split->setSizes({pane, std::max(1, total - pane)});
+            m_paneWidth = pane;
         }
     } else {
         // The "Tag" group, pane collapsed.

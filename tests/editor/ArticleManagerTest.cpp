@@ -139,6 +139,25 @@ TEST_F(ArticleManager, TrackingFindsEditingTasksOnlyAndForgetsFinishedOnes)
     EXPECT_THROW(TPvQjArticleManager::GetInstance(3), pv::Exception);
 }
 
+// A new entry on a day takes that day; "no date" (what the day lists pass) means today, never an
+// entry dated before the calendar starts.
+TEST_F(ArticleManager, NewEntryOnADayTakesItsDateOrToday)
+{
+    auto* manager = Manager();
+    const struct {
+        double date;
+        double expected;
+    } cases[] = {{45000.0, 45000.0}, {pv::kDateTimeNotSet, pv::Today()}};
+    for (const auto& c : cases) {
+        pv::IntfPtr<IPvQjArticleTaskUI> task;
+        manager->NewArticleOnDate(0, task, c.date);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        EXPECT_EQ(p->GetEntryDate(), c.expected) << c.date;
+        task->Finish();
+    }
+}
+
 // Saved entries with the given titles; their ids.
 QList<std::int32_t> SaveEntries(TPvQjArticleManager& manager, const QStringList& titles)
 {

@@ -72,6 +72,7 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 #include <QTextEdit>

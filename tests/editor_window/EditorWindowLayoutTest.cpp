@@ -82,6 +82,13 @@ TEST_F(EditorWindowLayout, PaneRibbonAndPlacementComeBackInTheNextWindow)
     EXPECT_EQ(form->InformationPane()->currentIndex(), 0);
     EXPECT_TRUE(form->Bar()->isMinimized());
     EXPECT_EQ(form->size(), QSize(900, 640));
+    // The pane comes back at its width and the entry keeps the rest of the window.
+    form->show();
+    QCoreApplication::processEvents();
+    QWidget* entryArea = form->findChild<QTabWidget*>();
+    ASSERT_NE(entryArea, nullptr);
+    EXPECT_LT(form->InformationPane()->width(), 400);
+    EXPECT_GT(entryArea->width(), 450);
 
     // Closed while the main window is hidden: nothing is written.
     form->Action("acRibbonShowHide")->trigger();
