@@ -1,10 +1,264 @@
 #pragma once
-// The blog protocols: blog manager and rule manager.
-// The interfaces as the program binds them; their operations join as the callers need them.
+// The blog protocols: blog manager and rule manager, as the program binds them.
+// Requests queue their work and return a task id at once (0 when nothing was queued); results come
+// back through the events on the library's own threads. An event setter keeps one handler; an empty
+// one stops the event.
+#include "foundation/PvLkTypeSubSystem.h"
+#include "platform/DateTime.h"
 #include "platform/Interfaces.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// The publishing interface of a blog list: the engine id of its blog host.
+namespace PvBlogApi {
+inline constexpr std::int32_t WordPress = 1;
+inline constexpr std::int32_t MovableType = 2;
+inline constexpr std::int32_t MetaWeblog = 3;
+inline constexpr std::int32_t Blogger = 4;
+inline constexpr std::int32_t AtomPub = 5;
+} // namespace PvBlogApi
+
+// Status codes a request ends with beside those of the transport.
+namespace PvBlogError {
+inline constexpr std::uint8_t Aborted = 4;
+inline constexpr std::uint8_t ReadTimeout = 7;
+inline constexpr std::uint8_t CertificateNotVerified = 11;
+inline constexpr std::uint8_t InvalidReply = 95;
+inline constexpr std::uint8_t ServerFault = 97;
+inline constexpr std::uint8_t HtmlReply = 98;
+inline constexpr std::uint8_t LoginRefused = 109;
+inline constexpr std::uint8_t Unreachable = 111;
+inline constexpr std::uint8_t NotSupported = 128;
+inline constexpr std::uint8_t PictureFailed = 142;
+} // namespace PvBlogError
+
+struct TPvJBlogSignatureRec {
+    std::int32_t Id = 0;
+    std::uint8_t Size = 0;
+    QString Text;
+};
+
+// One blog target of a post: the job's service task id and type name it in every report.
+struct TPvJPostBlogListInfoRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t UseForPing = 0;
+    std::uint8_t SignatureUsed = 0;
+    TPvJBlogSignatureRec Signature;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+};
+using TPvJPostBlogListInfoArray = QList<TPvJPostBlogListInfoRec>;
+
+struct TPvLkPublishPostTaskRec {
+    std::int32_t ArticleId = 0;
+    std::uint8_t IsPage = 0;
+    TPvJPostBlogListInfoArray Targets;
+};
+using TPvLkPublishPostTaskArray = QList<TPvLkPublishPostTaskRec>;
+
+struct TPvLkPublishPostRec {
+    TPvLkTaskActionRec TaskAction;
+    TPvLkPublishPostTaskArray Tasks;
+    TPvJPostBlogListInfoArray BlogLists;
+};
+
+// One post's end. Value is the post row id; Flag 1 when the post stays a draft.
+struct TPvLkPublishPostCompleteRec {
+    TPvLkTaskActionRec TaskAction; // TaskID and the job's task type in Reserved
+    bool NewPost = false;
+    std::int32_t Value = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t ArticleId = 0;
+    std::uint8_t Flag = 0;
+    QString Permalink;
+    bool PingPending = false;
+    QStringList Categories;
+    QString Text; // the post's id at the server
+    std::int32_t Value2 = 0; // the post status code stored (10, 11, 211)
+    std::int32_t Value3 = 0;
+};
+
+struct TPvJDBPostInfoRec {
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::uint8_t IsPage = 0;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+};
+using TPvJDBPostInfoArray = QList<TPvJDBPostInfoRec>;
+
+struct TPvLkDeletePostRec {
+    TPvLkTaskActionRec TaskAction;
+    TPvJDBPostInfoArray Posts;
+};
+
+struct TPvLkDeletePostCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::uint8_t PostKind = 0; // 0 post, 1 page
+};
+
+// One delete task made for a post of the given articles (GetArticlesDeleteTasks).
+struct TPvLkDeletePostTaskRec {
+    std::int32_t TaskId = 0;
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::uint8_t IsPage = 0;
+};
+using TPvLkDeletePostTaskArray = QList<TPvLkDeletePostTaskRec>;
+
+// What FindRunningPostTask answers: the task still working on (article, blog list), if any.
+struct TPvLkRunningPostTaskRec {
+    bool Found = false;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+};
+
+struct TPvLkGetBlogListsRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t AccountId = 0;
+    std::int32_t HostId = 0; // the publishing interface (PvBlogApi)
+    QString UserName;
+    QString Password;
+    QString HomeUrl;
+    QString ApiUrl;
+    QString Token;
+};
+
+struct TPvLkServerBlogRec {
+    QString BlogId;
+    QString Name;
+    QString Url;
+    QString ApiUrl;
+    bool IsAdmin = false;
+};
+
+struct TPvLkTaskGetBlogListCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t AccountId = 0;
+    QList<TPvLkServerBlogRec> Blogs;
+};
+
+// A comment as the blog holds it. Status: 1 approved, 2 awaiting approval, 3 spam, 4 trash.
+struct TPvLkBlogCommentRec {
+    QString CommentId;
+    QString ParentId;
+    QString PostId;
+    QString Author;
+    QString AuthorUrl;
+    QString AuthorEmail;
+    QString Content;
+    QString Link;
+    pv::TDateTime Created = pv::kDateTimeNotSet;
+    std::uint8_t Status = 1;
+};
+
+struct TPvLkGetCommentRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ArticleId = 0;
+};
+
+struct TPvLkCommentsReceivedRec {
+    TPvLkTaskActionRec TaskAction; // action code 72
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    QList<TPvLkBlogCommentRec> Comments;
+};
+
+struct TPvLkCommentSyncCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ArticleId = 0;
+    std::int32_t NewComments = 0;
+};
+
+// Options of SetOptions.
+namespace PvBlogOption {
+inline constexpr std::uint8_t AutoSyncComments = 1;
+} // namespace PvBlogOption
+
+// A picture of a post: the file to upload and the address the post's HTML refers to it by; the
+// address the server gives the upload replaces that one.
+struct TPvLkBlogPictureRec {
+    QString FileName;
+    QString Placeholder;
+    QString MimeType;
+};
+
+// What a blog post carries, given by the program for one entry and blog list.
+struct TPvLkBlogPostContentRec {
+    QString Title;
+    QString IntroHTML;
+    QString MoreHTML;
+    QStringList Categories;
+    QString Keywords;
+    QString Excerpt;
+    QString Slug;
+    pv::TDateTime PostDate = pv::kDateTimeNotSet; // local time; not set: the server's now
+    bool Draft = false;
+    std::int8_t AllowComments = -1; // -1 the blog's default
+    std::int8_t AllowPings = -1;
+    QList<TPvLkBlogPictureRec> Pictures;
+};
+
+// The library's view of the program's entries; filled by the program (SetArticleManagerValue).
+// Called on the library's threads.
+struct IPvLkBlogArticleSource : IInterface {
+    PV_INTERFACE(IPvLkBlogArticleSource, IInterface, "{6E0C4D7A-21B5-4F3C-9A8E-3D5B7C1F2A90}")
+    // False with a reason when the entry cannot be published.
+    virtual bool GetPostContent(std::int32_t articleId, std::int32_t blogListId, TPvLkBlogPostContentRec& content,
+                                QString& reason) = 0;
+};
+
+using TPvLkPublishStartEvent = std::function<void(std::int32_t taskId, TPvLkIntegerArray& pingIds)>;
+using TPvLkPublishCompleteEvent = std::function<void(TPvLkPublishPostCompleteRec&)>;
+using TPvLkDeletePostCompleteEvent = std::function<void(TPvLkDeletePostCompleteRec&)>;
+using TPvLkGetBlogListsCompleteEvent = std::function<void(TPvLkTaskGetBlogListCompleteRec&)>;
+using TPvLkCommentsReceivedEvent = std::function<void(TPvLkCommentsReceivedRec&)>;
+using TPvLkCommentSyncCompleteEvent = std::function<void(TPvLkCommentSyncCompleteRec&)>;
+using TPvLkBlogErrorEvent = std::function<void(const QString&)>;
+using TPvLkBlogNotifyEvent = std::function<void()>;
+using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
 
 struct IPvLkBlogManager : IInterface {
     PV_INTERFACE(IPvLkBlogManager, IInterface, "{0D70BFD2-05B9-4959-BF81-BDA61207CC2C}")
+    virtual void SetOnErrorMessage(const TPvLkBlogErrorEvent& handler) = 0;
+    virtual void SetOnPublishPostStart(const TPvLkPublishStartEvent& handler) = 0;
+    virtual void SetOnPublishPostComplete(const TPvLkPublishCompleteEvent& handler) = 0;
+    virtual void SetOnDeletePostComplete(const TPvLkDeletePostCompleteEvent& handler) = 0;
+    virtual void SetOnGetBlogListsComplete(const TPvLkGetBlogListsCompleteEvent& handler) = 0;
+    virtual void SetOnCommentsReceived(const TPvLkCommentsReceivedEvent& handler) = 0;
+    virtual void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) = 0;
+    virtual void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) = 0;
+    virtual void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) = 0;
+
+    // Zone-less blog time is used only for servers that ignore zones.
+    virtual void SetUseTimeZone(bool value) = 0;
+    // Workers open their own database-task instance with the token; passwords open with the passkey.
+    virtual void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
+    virtual void SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source) = 0;
+    virtual void SetOptions(std::uint8_t options) = 0;
+    // A certificate file that https blogs are checked against besides the system's (empty: none).
+    virtual void SetCAFile(const QString& fileName) = 0;
+    // Stops every request: running ones end aborted, queued ones too; later reports are dropped.
+    virtual void BeforeDestroy() = 0;
+
+    virtual std::int32_t PublishPost(const TPvLkPublishPostRec& request) = 0;
+    virtual std::int32_t DeletePost(const TPvLkDeletePostRec& request) = 0;
+    virtual TPvLkDeletePostTaskArray GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds) = 0;
+    virtual std::int32_t GetComments(const TPvLkGetCommentRec& request) = 0;
+    virtual std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) = 0;
+    virtual void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) = 0;
+    // Cancels the task with that service task id (a post of a publish request, or a whole request).
+    virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;
+    virtual void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) = 0;
 };
 
 struct IPvLkRuleManager : IInterface {

@@ -1,0 +1,645 @@
+// The blog manager: every request runs on a thread of its own and ends with exactly one completion
+// per post (or per request), whether it succeeded, failed or was cancelled.
+#include "companion/PvBlogService/PvLkBlogManager.h"
+
+#include "companion/PvBlogService/PvLkBlogXmlRpc.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/binder/PvJBinders.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <chrono>
+
+namespace {
+
+constexpr std::uint8_t kActionComments = 72;
+constexpr std::int32_t kStatusPublishing = 110;
+constexpr std::int32_t kStatusPublished = 10;
+constexpr std::int32_t kStatusUpdated = 11;
+constexpr std::int32_t kStatusScheduled = 211;
+constexpr std::int32_t kStatusPublishFailed = 160;
+// A server takes a post dated this far ahead as scheduled.
+constexpr qint64 kScheduleMarginSeconds = 60;
+
+void setFailure(TPvLkExecutionStatusRec& status, std::uint8_t code, const QString& message)
+{
+    status.Success = false;
+    status.ErrorCode = code;
+    status.ErrorClass = code == PvBlogError::Aborted ? QStringLiteral("EPvAbort") : QStringLiteral("EPvBlogCallError");
+    status.ErrorMessage = message;
+}
+
+} // namespace
+
+// One request's running state: its cancel flag and the caller a cancel disconnects.
+struct TPvLkBlogManager::Job {
+    std::int32_t Id = 0;
+    std::atomic<bool> Cancelled{false};
+    std::atomic<bool> Finished{false};
+    std::mutex Lock; // guards the fields below
+    TPvRpcCaller* Caller = nullptr;
+    std::int32_t PostTaskId = 0; // the post being worked on
+    QList<TPvJPostBlogListInfoRec> Pending; // (article, blog list) of every post not finished yet
+    QList<std::int32_t> PendingArticles;
+    QSet<std::int32_t> CancelledPosts;
+    std::thread Thread;
+};
+
+TPvLkBlogManager::TPvLkBlogManager() = default;
+
+TPvLkBlogManager::~TPvLkBlogManager()
+{
+    stopAll(std::chrono::milliseconds(0));
+    std::list<std::unique_ptr<Job>> jobs;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        jobs.swap(m_jobs);
+    }
+    for (auto& job : jobs)
+        if (job->Thread.joinable())
+            job->Thread.join();
+}
+
+void TPvLkBlogManager::SetOnErrorMessage(const TPvLkBlogErrorEvent& h) { setHandler(m_onError, h); }
+void TPvLkBlogManager::SetOnPublishPostStart(const TPvLkPublishStartEvent& h) { setHandler(m_onPublishStart, h); }
+void TPvLkBlogManager::SetOnPublishPostComplete(const TPvLkPublishCompleteEvent& h) { setHandler(m_onPublishComplete, h); }
+void TPvLkBlogManager::SetOnDeletePostComplete(const TPvLkDeletePostCompleteEvent& h) { setHandler(m_onDeleteComplete, h); }
+void TPvLkBlogManager::SetOnGetBlogListsComplete(const TPvLkGetBlogListsCompleteEvent& h) { setHandler(m_onBlogLists, h); }
+void TPvLkBlogManager::SetOnCommentsReceived(const TPvLkCommentsReceivedEvent& h) { setHandler(m_onComments, h); }
+void TPvLkBlogManager::SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& h) { setHandler(m_onCommentSync, h); }
+void TPvLkBlogManager::SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& h) { setHandler(m_onUserInfoRejected, h); }
+void TPvLkBlogManager::SetOnTaskProgress(const TPvLkBlogProgressEvent& h) { setHandler(m_onProgress, h); }
+
+void TPvLkBlogManager::SetUseTimeZone(bool value)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_useTimeZone = value;
+}
+
+void TPvLkBlogManager::SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_token = token;
+    m_passkey = passkey;
+}
+
+void TPvLkBlogManager::SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_articles = source;
+}
+
+void TPvLkBlogManager::SetOptions(std::uint8_t options)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_options = options;
+}
+
+void TPvLkBlogManager::SetCAFile(const QString& fileName)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_caFile = fileName;
+}
+
+void TPvLkBlogManager::BeforeDestroy()
+{
+    // the hub may be waiting for the main thread in a send of a worker: do not wait for long
+    stopAll(std::chrono::milliseconds(1500));
+}
+
+void TPvLkBlogManager::stopAll(std::chrono::milliseconds wait)
+{
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_stopping = true;
+        for (auto& job : m_jobs)
+            cancelJob(*job);
+    }
+    std::unique_lock<std::mutex> g(m_lock);
+    m_idle.wait_for(g, wait, [this] {
+        for (auto& job : m_jobs)
+            if (!job->Finished)
+                return false;
+        return true;
+    });
+    m_dropReports = true;
+}
+
+void TPvLkBlogManager::cancelJob(Job& job)
+{
+    job.Cancelled = true;
+    std::lock_guard<std::mutex> g(job.Lock);
+    if (job.Caller)
+        job.Caller->Cancel();
+}
+
+std::int32_t TPvLkBlogManager::start(std::function<void(Job&)> work, const TPvJPostBlogListInfoArray& pending,
+                                     const QList<std::int32_t>& pendingArticles)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_stopping)
+        return 0;
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        if ((*it)->Finished) {
+            (*it)->Thread.join();
+            it = m_jobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto job = std::make_unique<Job>();
+    job->Id = ++m_lastTaskId;
+    job->Pending = pending;
+    job->PendingArticles = pendingArticles;
+    Job* raw = job.get();
+    m_jobs.push_back(std::move(job));
+    raw->Thread = std::thread([this, raw, work = std::move(work)] {
+        try {
+            work(*raw);
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            reportError(QStringLiteral("An unknown error ended a blog task."));
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            raw->Finished = true;
+        }
+        m_idle.notify_all();
+    });
+    return raw->Id;
+}
+
+void TPvLkBlogManager::reportError(const QString& text)
+{
+    TPvLkBlogErrorEvent handler = handlerOf(m_onError);
+    if (!handler)
+        return;
+    try {
+        handler(text);
+    } catch (...) {
+    }
+}
+
+pv::IntfPtr<IPvQjDBTask> TPvLkBlogManager::openStore(QString& passkey)
+{
+    TPvQjDBAuthenticateToken token;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        token = m_token;
+        passkey = m_passkey;
+    }
+    pv::IntfPtr<IPvQjDBTask> task;
+    BindDBTask(task);
+    if (!task || !task->Authenticate(token))
+        throw EPvBlogCallError(130, QStringLiteral("The blog service cannot open the database."));
+    return task;
+}
+
+TPvLkBlogEndpointRec TPvLkBlogManager::endpointOf(IPvQjDBTask& db, const QString& passkey, std::int32_t blogListId)
+{
+    TPvLkBlogPublishTargetRec target;
+    TPvQjExecResultRec r;
+    const bool found = db.BlogService()->GetPublishTarget(blogListId, passkey, target, r);
+    if (r.Failed)
+        throw EPvBlogCallError(130, r.Message);
+    if (!found)
+        throw EPvBlogCallError(130, QStringLiteral("The blog list %1 is not stored.").arg(blogListId));
+    return {target.ApiKind, target.ApiUrl, target.ServerBlogId, target.UserName, target.Password};
+}
+
+// ---------------------------------------------------------------- publishing
+
+std::int32_t TPvLkBlogManager::PublishPost(const TPvLkPublishPostRec& request)
+{
+    TPvJPostBlogListInfoArray pending;
+    QList<std::int32_t> articles;
+    for (const TPvLkPublishPostTaskRec& task : request.Tasks)
+        for (const TPvJPostBlogListInfoRec& target : task.Targets) {
+            pending.append(target);
+            articles.append(task.ArticleId);
+        }
+    if (pending.isEmpty())
+        return 0;
+    return start([this, request](Job& job) { runPublish(job, request); }, pending, articles);
+}
+
+void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
+{
+    std::unique_ptr<TPvRpcCaller> caller = std::make_unique<TPvRpcCaller>();
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = caller.get();
+    }
+    pv::IntfPtr<IPvQjDBTask> db;
+    QString passkey;
+    for (const TPvLkPublishPostTaskRec& task : request.Tasks) {
+        for (const TPvJPostBlogListInfoRec& target : task.Targets) {
+            TPvLkPublishPostCompleteRec done;
+            done.TaskAction = request.TaskAction;
+            done.TaskAction.TaskID = target.TaskId;
+            done.TaskAction.Reserved = target.TaskType;
+            done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+            done.ArticleId = task.ArticleId;
+            done.BlogListId = target.BlogListId;
+            std::atomic<bool> postCancelled{false};
+            {
+                std::lock_guard<std::mutex> g(job.Lock);
+                job.PostTaskId = target.TaskId;
+                caller->ClearCancel();
+                if (job.Cancelled || job.CancelledPosts.contains(target.TaskId))
+                    postCancelled = true;
+            }
+            try {
+                if (postCancelled || job.Cancelled)
+                    throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+                TPvLkIntegerArray pings;
+                if (TPvLkPublishStartEvent start = handlerOf(m_onPublishStart)) {
+                    try {
+                        start(target.TaskId, pings);
+                    } catch (const std::exception& e) {
+                        reportError(QString::fromUtf8(e.what()));
+                    }
+                }
+                if (!db)
+                    db = openStore(passkey);
+                publishOne(job, *caller, *db, passkey, task, target, done);
+            } catch (const EPvBlogCallError& e) {
+                const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted || isPostCancelled(job, target.TaskId);
+                setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(),
+                           aborted ? QStringLiteral("Task aborted.") : e.message());
+                if (!aborted && e.code() == PvBlogError::LoginRefused)
+                    notify(m_onUserInfoRejected);
+            } catch (const std::exception& e) {
+                setFailure(done.TaskAction.ExecutionStatus, 2, QString::fromUtf8(e.what()));
+            }
+            {
+                std::lock_guard<std::mutex> g(job.Lock);
+                for (qsizetype i = 0; i < job.Pending.size(); ++i)
+                    if (job.Pending[i].TaskId == target.TaskId && job.PendingArticles[i] == task.ArticleId) {
+                        job.Pending.removeAt(i);
+                        job.PendingArticles.removeAt(i);
+                        break;
+                    }
+            }
+            deliver(m_onPublishComplete, done);
+        }
+    }
+    std::lock_guard<std::mutex> g(job.Lock);
+    job.Caller = nullptr;
+}
+
+bool TPvLkBlogManager::isPostCancelled(Job& job, std::int32_t taskId)
+{
+    std::lock_guard<std::mutex> g(job.Lock);
+    return job.CancelledPosts.contains(taskId);
+}
+
+void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey,
+                                  const TPvLkPublishPostTaskRec& task, const TPvJPostBlogListInfoRec& target,
+                                  TPvLkPublishPostCompleteRec& done)
+{
+    const TPvLkBlogEndpointRec endpoint = endpointOf(db, passkey, target.BlogListId);
+    pv::IntfPtr<IPvLkBlogArticleSource> articles;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        articles = m_articles;
+    }
+    if (!articles)
+        throw EPvBlogCallError(130, QStringLiteral("The blog service has no access to the entries."));
+    TPvLkBlogPostContentRec content;
+    QString reason;
+    if (!articles->GetPostContent(task.ArticleId, target.BlogListId, content, reason))
+        throw EPvBlogCallError(125, reason.isEmpty() ? QStringLiteral("The entry %1 cannot be read.").arg(task.ArticleId) : reason);
+
+    std::atomic<bool>& cancelled = job.Cancelled;
+    TPvLkBlogXmlRpc api(endpoint, caller, cancelled);
+    pv::IntfPtr<IPvQjDBTaskBlogService> store = db.BlogService();
+    TPvQjExecResultRec r;
+    TPvLkBlogPostStateRec state;
+    const bool stored = store->GetPostState(task.ArticleId, target.BlogListId, state, r);
+    if (r.Failed)
+        throw EPvBlogCallError(130, r.Message);
+    if (!stored) {
+        state = {};
+        state.ArticleId = task.ArticleId;
+        state.BlogListId = target.BlogListId;
+    }
+    state.PostType = task.IsPage;
+
+    TPvLkBlogOutgoingPostRec post;
+    post.Title = content.Title;
+    post.IntroHTML = content.IntroHTML;
+    post.MoreHTML = content.MoreHTML;
+    post.Keywords = content.Keywords;
+    post.Excerpt = content.Excerpt;
+    post.Slug = content.Slug;
+    post.PostDate = content.PostDate;
+    post.Publish = !content.Draft;
+    post.IsPage = task.IsPage != 0;
+    post.AllowComments = content.AllowComments;
+    post.AllowPings = content.AllowPings;
+    if (target.SignatureUsed && !target.Signature.Text.isEmpty())
+        (post.MoreHTML.isEmpty() ? post.IntroHTML : post.MoreHTML) += target.Signature.Text;
+
+    // each picture file goes up once, whatever the number of places that show it
+    QHash<QString, QString> uploaded;
+    int index = 0;
+    for (const TPvLkBlogPictureRec& picture : content.Pictures) {
+        QString url = uploaded.value(picture.FileName);
+        if (url.isEmpty()) {
+            url = api.UploadFile(picture.FileName, picture.MimeType.isEmpty() ? TPvLkBlogXmlRpc::MimeTypeOf(picture.FileName) : picture.MimeType);
+            uploaded.insert(picture.FileName, url);
+        }
+        if (!picture.Placeholder.isEmpty()) {
+            post.IntroHTML.replace(picture.Placeholder, url);
+            post.MoreHTML.replace(picture.Placeholder, url);
+        }
+        progress(target.TaskId, ++index * 50 / int(content.Pictures.size()));
+    }
+    if (!post.IsPage)
+        post.Categories = api.EnsureCategories(content.Categories);
+
+    const pv::TDateTime attempt = pv::Now();
+    QString postId = state.ServerPostId;
+    done.NewPost = postId.isEmpty();
+    if (postId.isEmpty() && state.PostStatus == kStatusPublishing && pv::isDateTimeSet(state.PostDateTime) && state.PostDateTime > 0
+        && !post.IsPage && endpoint.ApiKind != PvBlogApi::Blogger) {
+        // an earlier attempt may have made the post while its answer was lost: look for it first
+        for (const TPvLkBlogServerPostRec& recent : api.GetRecentPosts(20))
+            if (recent.Title == post.Title && (!pv::isDateTimeSet(recent.Created) || recent.Created >= state.PostDateTime - 1.0 / 1440)) {
+                postId = recent.PostId;
+                break;
+            }
+    }
+    if (postId.isEmpty()) {
+        state.PostStatus = kStatusPublishing;
+        state.PostDateTime = attempt;
+        store->SavePostState(state, r);
+        if (r.Failed)
+            throw EPvBlogCallError(130, r.Message);
+        postId = api.NewPost(post);
+        // kept at once: a failure after this point must not make the post again
+        state.ServerPostId = postId;
+        store->SavePostState(state, r);
+        if (r.Failed)
+            throw EPvBlogCallError(130, r.Message);
+    } else {
+        api.EditPost(postId, post);
+    }
+    progress(target.TaskId, 90);
+
+    TPvLkBlogServerPostRec server;
+    server.PostId = postId;
+    if (endpoint.ApiKind != PvBlogApi::Blogger)
+        server = api.GetPost(postId, post.IsPage);
+    // servers report a post dated ahead as published: the date tells
+    const bool scheduled = post.Publish && pv::isDateTimeSet(post.PostDate)
+                           && pv::toQDateTime(post.PostDate) > QDateTime::currentDateTime().addSecs(kScheduleMarginSeconds);
+    state.ServerPostId = postId;
+    state.Permalink = server.Permalink;
+    state.PostStatus = scheduled ? kStatusScheduled : done.NewPost ? kStatusPublished : kStatusUpdated;
+    state.PostDateTime = pv::isDateTimeSet(server.Created) ? server.Created : (pv::isDateTimeSet(post.PostDate) ? post.PostDate : 0.0);
+    store->SavePostState(state, r);
+    if (r.Failed)
+        throw EPvBlogCallError(130, r.Message);
+    done.Value = static_cast<std::int32_t>(state.Id);
+    done.Flag = post.Publish ? 0 : 1;
+    done.Permalink = server.Permalink;
+    done.Categories = post.Categories;
+    done.Text = postId;
+    done.Value2 = state.PostStatus;
+    progress(target.TaskId, 100);
+}
+
+// ---------------------------------------------------------------- deleting
+
+std::int32_t TPvLkBlogManager::DeletePost(const TPvLkDeletePostRec& request)
+{
+    if (request.Posts.isEmpty())
+        return 0;
+    return start([this, request](Job& job) { runDelete(job, request); }, {}, {});
+}
+
+void TPvLkBlogManager::runDelete(Job& job, const TPvLkDeletePostRec& request)
+{
+    TPvRpcCaller caller;
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = &caller;
+    }
+    pv::IntfPtr<IPvQjDBTask> db;
+    QString passkey;
+    for (const TPvJDBPostInfoRec& post : request.Posts) {
+        TPvLkDeletePostCompleteRec done;
+        done.TaskAction = request.TaskAction;
+        done.TaskAction.TaskID = post.TaskId;
+        done.TaskAction.Reserved = post.TaskType;
+        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.ArticleId = post.ArticleId;
+        done.BlogListId = post.BlogListId;
+        done.PostRowId = post.PostRowId;
+        done.PostKind = post.IsPage;
+        try {
+            if (job.Cancelled)
+                throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+            if (!db)
+                db = openStore(passkey);
+            TPvQjExecResultRec r;
+            TPvLkBlogPostStateRec state;
+            const bool stored = db->BlogService()->GetPostState(post.ArticleId, post.BlogListId, state, r);
+            if (r.Failed)
+                throw EPvBlogCallError(130, r.Message);
+            if (!stored || state.ServerPostId.isEmpty())
+                throw EPvBlogCallError(101, QStringLiteral("The entry has no post on this blog."));
+            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, post.BlogListId), caller, job.Cancelled);
+            api.DeletePost(state.ServerPostId, post.IsPage != 0);
+        } catch (const EPvBlogCallError& e) {
+            const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted;
+            setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
+            if (!aborted && e.code() == PvBlogError::LoginRefused)
+                notify(m_onUserInfoRejected);
+        } catch (const std::exception& e) {
+            setFailure(done.TaskAction.ExecutionStatus, 2, QString::fromUtf8(e.what()));
+        }
+        deliver(m_onDeleteComplete, done);
+    }
+    std::lock_guard<std::mutex> g(job.Lock);
+    job.Caller = nullptr;
+}
+
+TPvLkDeletePostTaskArray TPvLkBlogManager::GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds)
+{
+    TPvLkDeletePostTaskArray tasks;
+    try {
+        QString passkey;
+        pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
+        QList<std::int64_t> ids;
+        for (const std::int32_t id : articleIds)
+            ids.append(id);
+        TPvQjExecResultRec r;
+        const QList<TPvLkBlogPostStateRec> posts = db->BlogService()->GetPublishedPosts(ids, r);
+        if (r.Failed)
+            throw EPvBlogCallError(130, r.Message);
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const TPvLkBlogPostStateRec& p : posts)
+            tasks.append({++m_lastTaskId, static_cast<std::int32_t>(p.ArticleId), static_cast<std::int32_t>(p.BlogListId),
+                          static_cast<std::int32_t>(p.Id), p.PostType});
+    } catch (const std::exception& e) {
+        reportError(QString::fromUtf8(e.what()));
+    }
+    return tasks;
+}
+
+// ---------------------------------------------------------------- comments and blog lists
+
+std::int32_t TPvLkBlogManager::GetComments(const TPvLkGetCommentRec& request)
+{
+    return start([this, request](Job& job) { runComments(job, request); }, {}, {});
+}
+
+void TPvLkBlogManager::runComments(Job& job, const TPvLkGetCommentRec& request)
+{
+    TPvRpcCaller caller;
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = &caller;
+    }
+    TPvLkCommentSyncCompleteRec done;
+    done.TaskAction = request.TaskAction;
+    done.TaskAction.TaskID = job.Id;
+    done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+    done.ArticleId = request.ArticleId;
+    try {
+        QString passkey;
+        pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
+        TPvQjExecResultRec r;
+        const QList<TPvLkBlogPostStateRec> posts = db->BlogService()->GetPublishedPosts({request.ArticleId}, r);
+        if (r.Failed)
+            throw EPvBlogCallError(130, r.Message);
+        for (const TPvLkBlogPostStateRec& post : posts) {
+            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, static_cast<std::int32_t>(post.BlogListId)), caller, job.Cancelled);
+            TPvLkCommentsReceivedRec received;
+            received.TaskAction = done.TaskAction;
+            received.TaskAction.ActionCode = kActionComments;
+            received.ArticleId = request.ArticleId;
+            received.BlogListId = static_cast<std::int32_t>(post.BlogListId);
+            received.Comments = api.GetComments(post.ServerPostId);
+            done.NewComments += static_cast<std::int32_t>(received.Comments.size());
+            if (!received.Comments.isEmpty())
+                deliver(m_onComments, received);
+        }
+    } catch (const EPvBlogCallError& e) {
+        const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted;
+        setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
+        if (!aborted && e.code() == PvBlogError::LoginRefused)
+            notify(m_onUserInfoRejected);
+    }
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = nullptr;
+    }
+    deliver(m_onCommentSync, done);
+}
+
+std::int32_t TPvLkBlogManager::GetBlogLists(const TPvLkGetBlogListsRec& request)
+{
+    return start([this, request](Job& job) { runBlogLists(job, request); }, {}, {});
+}
+
+void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& request)
+{
+    TPvRpcCaller caller;
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = &caller;
+    }
+    TPvLkTaskGetBlogListCompleteRec done;
+    done.TaskAction = request.TaskAction;
+    done.TaskAction.TaskID = job.Id;
+    done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+    done.AccountId = request.AccountId;
+    try {
+        TPvLkBlogXmlRpc api({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
+        done.Blogs = api.GetUsersBlogs();
+    } catch (const EPvBlogCallError& e) {
+        const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted;
+        setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
+        if (!aborted && e.code() == PvBlogError::LoginRefused)
+            notify(m_onUserInfoRejected);
+    }
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = nullptr;
+    }
+    deliver(m_onBlogLists, done);
+}
+
+// ---------------------------------------------------------------- cancelling and finding tasks
+
+void TPvLkBlogManager::FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info)
+{
+    info = {};
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& job : m_jobs) {
+        if (job->Finished)
+            continue;
+        std::lock_guard<std::mutex> jg(job->Lock);
+        for (qsizetype i = 0; i < job->Pending.size(); ++i)
+            if (job->PendingArticles[i] == articleId && job->Pending[i].BlogListId == blogListId) {
+                info = {true, job->Pending[i].TaskId, job->Pending[i].TaskType};
+                return;
+            }
+    }
+}
+
+void TPvLkBlogManager::CancelTask(std::int32_t taskId, std::int32_t flags)
+{
+    (void)flags;
+    std::lock_guard<std::mutex> g(m_lock);
+    for (auto& job : m_jobs) {
+        if (job->Finished)
+            continue;
+        if (job->Id == taskId) {
+            cancelJob(*job);
+            continue;
+        }
+        std::lock_guard<std::mutex> jg(job->Lock);
+        for (const TPvJPostBlogListInfoRec& target : job->Pending)
+            if (target.TaskId == taskId) {
+                job->CancelledPosts.insert(taskId);
+                if (job->PostTaskId == taskId && job->Caller)
+                    job->Caller->Cancel();
+            }
+    }
+}
+
+void TPvLkBlogManager::CancelPostTask(std::int32_t articleId, std::int32_t blogListId)
+{
+    TPvLkRunningPostTaskRec info;
+    FindRunningPostTask(articleId, blogListId, info);
+    if (info.Found)
+        CancelTask(info.TaskId, 0);
+}
+
+void TPvLkBlogManager::progress(std::int32_t taskId, std::int32_t position)
+{
+    if (TPvLkBlogProgressEvent handler = handlerOf(m_onProgress)) {
+        try {
+            handler(taskId, position);
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TPvLkBlogManager::notify(TPvLkBlogNotifyEvent& slot)
+{
+    if (TPvLkBlogNotifyEvent handler = handlerOf(slot)) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        }
+    }
+}

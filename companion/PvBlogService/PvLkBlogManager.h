@@ -1,0 +1,118 @@
+#pragma once
+// The blog manager of PvBlogService over the XML-RPC blog interfaces.
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "web_service_base/PvRpcCaller.h"
+
+#include <QSet>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct TPvLkBlogEndpointRec;
+
+class TPvLkBlogManager final : public pv::InterfacedObject<IPvLkBlogManager> {
+public:
+    TPvLkBlogManager();
+    ~TPvLkBlogManager() override;
+
+    void SetOnErrorMessage(const TPvLkBlogErrorEvent& handler) override;
+    void SetOnPublishPostStart(const TPvLkPublishStartEvent& handler) override;
+    void SetOnPublishPostComplete(const TPvLkPublishCompleteEvent& handler) override;
+    void SetOnDeletePostComplete(const TPvLkDeletePostCompleteEvent& handler) override;
+    void SetOnGetBlogListsComplete(const TPvLkGetBlogListsCompleteEvent& handler) override;
+    void SetOnCommentsReceived(const TPvLkCommentsReceivedEvent& handler) override;
+    void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) override;
+    void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) override;
+    void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) override;
+
+    void SetUseTimeZone(bool value) override;
+    void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) override;
+    void SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source) override;
+    void SetOptions(std::uint8_t options) override;
+    void SetCAFile(const QString& fileName) override;
+    void BeforeDestroy() override;
+
+    std::int32_t PublishPost(const TPvLkPublishPostRec& request) override;
+    std::int32_t DeletePost(const TPvLkDeletePostRec& request) override;
+    TPvLkDeletePostTaskArray GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds) override;
+    std::int32_t GetComments(const TPvLkGetCommentRec& request) override;
+    std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) override;
+    void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) override;
+    void CancelTask(std::int32_t taskId, std::int32_t flags) override;
+    void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
+
+private:
+    struct Job;
+
+    template <class H>
+    void setHandler(H& slot, const H& handler)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        slot = handler;
+    }
+    template <class H>
+    H handlerOf(H& slot)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_dropReports ? H() : slot;
+    }
+    // A handler that raises is reported through the error event; the request still ends.
+    template <class H, class R>
+    void deliver(H& slot, R& record)
+    {
+        H handler = handlerOf(slot);
+        if (!handler)
+            return;
+        try {
+            handler(record);
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            reportError(QStringLiteral("A blog event handler failed."));
+        }
+    }
+
+    std::int32_t start(std::function<void(Job&)> work, const TPvJPostBlogListInfoArray& pending, const QList<std::int32_t>& pendingArticles);
+    void stopAll(std::chrono::milliseconds wait);
+    void cancelJob(Job& job);
+    bool isPostCancelled(Job& job, std::int32_t taskId);
+    void reportError(const QString& text);
+    void progress(std::int32_t taskId, std::int32_t position);
+    void notify(TPvLkBlogNotifyEvent& slot);
+    pv::IntfPtr<IPvQjDBTask> openStore(QString& passkey);
+    static TPvLkBlogEndpointRec endpointOf(IPvQjDBTask& db, const QString& passkey, std::int32_t blogListId);
+
+    void runPublish(Job& job, const TPvLkPublishPostRec& request);
+    void publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey, const TPvLkPublishPostTaskRec& task,
+                    const TPvJPostBlogListInfoRec& target, TPvLkPublishPostCompleteRec& done);
+    void runDelete(Job& job, const TPvLkDeletePostRec& request);
+    void runComments(Job& job, const TPvLkGetCommentRec& request);
+    void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);
+
+    std::mutex m_lock; // guards everything below
+    std::condition_variable m_idle;
+    std::list<std::unique_ptr<Job>> m_jobs;
+    std::int32_t m_lastTaskId = 0;
+    bool m_stopping = false;
+    bool m_dropReports = false;
+    bool m_useTimeZone = false;
+    std::uint8_t m_options = 0;
+    QString m_caFile;
+    TPvQjDBAuthenticateToken m_token;
+    QString m_passkey;
+    pv::IntfPtr<IPvLkBlogArticleSource> m_articles;
+
+    TPvLkBlogErrorEvent m_onError;
+    TPvLkPublishStartEvent m_onPublishStart;
+    TPvLkPublishCompleteEvent m_onPublishComplete;
+    TPvLkDeletePostCompleteEvent m_onDeleteComplete;
+    TPvLkGetBlogListsCompleteEvent m_onBlogLists;
+    TPvLkCommentsReceivedEvent m_onComments;
+    TPvLkCommentSyncCompleteEvent m_onCommentSync;
+    TPvLkBlogNotifyEvent m_onUserInfoRejected;
+    TPvLkBlogProgressEvent m_onProgress;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// The XML-RPC blog interfaces (WordPress, Movable Type, MetaWeblog, Blogger API) as blocking calls on
+// the caller's thread. Every failure raises EPvBlogCallError carrying the status the request ends with.
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "web_service_base/PvRpcCaller.h"
+
+#include <QHash>
+#include <atomic>
+
+class EPvBlogCallError : public pv::Exception {
+public:
+    EPvBlogCallError(std::uint8_t code, const QString& message) : pv::Exception(message), m_code(code) {}
+    std::uint8_t code() const { return m_code; }
+    QString className() const override { return QStringLiteral("EPvBlogCallError"); }
+
+private:
+    std::uint8_t m_code;
+};
+
+// One blog account's endpoint and credentials.
+struct TPvLkBlogEndpointRec {
+    std::int32_t ApiKind = 0;
+    QString ApiUrl;
+    QString BlogId;
+    QString UserName;
+    QString Password;
+};
+
+// A post as sent: HTML already carries the uploaded pictures' addresses.
+struct TPvLkBlogOutgoingPostRec {
+    QString Title;
+    QString IntroHTML;
+    QString MoreHTML;
+    QStringList Categories;
+    QString Keywords;
+    QString Excerpt;
+    QString Slug;
+    pv::TDateTime PostDate = pv::kDateTimeNotSet; // local time
+    bool Publish = true;
+    bool IsPage = false;
+    std::int8_t AllowComments = -1;
+    std::int8_t AllowPings = -1;
+};
+
+// A post as the blog reports it. Dates are local time; not set when the blog gave none it could read.
+struct TPvLkBlogServerPostRec {
+    QString PostId;
+    QString Title;
+    QString Permalink;
+    QString Status;
+    pv::TDateTime Created = pv::kDateTimeNotSet;
+};
+
+class TPvLkBlogXmlRpc {
+public:
+    TPvLkBlogXmlRpc(const TPvLkBlogEndpointRec& endpoint, TPvRpcCaller& caller, const std::atomic<bool>& cancelled);
+
+    QList<TPvLkServerBlogRec> GetUsersBlogs();
+    // The blog's category names, unescaped; creates the missing ones where the interface allows,
+    // else raises 128 naming them.
+    QStringList EnsureCategories(const QStringList& wanted);
+    QString NewPost(const TPvLkBlogOutgoingPostRec& post);
+    void EditPost(const QString& postId, const TPvLkBlogOutgoingPostRec& post);
+    TPvLkBlogServerPostRec GetPost(const QString& postId, bool isPage);
+    QList<TPvLkBlogServerPostRec> GetRecentPosts(int count);
+    void DeletePost(const QString& postId, bool isPage);
+    // The address the blog gives the uploaded file.
+    QString UploadFile(const QString& fileName, const QString& mimeType);
+    QList<TPvLkBlogCommentRec> GetComments(const QString& postId);
+
+    // Blog dates: compact ISO 8601, zone-less read by the blog's offset, "Z" or *_gmt as UTC.
+    static pv::TDateTime ReadBlogDate(const QString& text, bool utc, int offsetMinutes);
+    // The MIME type of a picture by its file name or extension.
+    static QString MimeTypeOf(const QString& nameOrExtension);
+    // Names come back HTML-escaped.
+    static QString Unescape(const QString& text);
+
+private:
+    pv::IntfPtr<IPvRpcResult> call(const pv::IntfPtr<IPvRpcFunction>& function);
+    pv::IntfPtr<IPvRpcFunction> begin(const QString& method, bool withBlogId, bool withAppKey = false);
+    pv::IntfPtr<IPvRpcStruct> postStruct(const TPvLkBlogOutgoingPostRec& post);
+    void requireKind(bool supported, const QString& what);
+    int blogOffsetMinutes();
+
+    TPvLkBlogEndpointRec m_endpoint;
+    TPvRpcCaller& m_caller;
+    const std::atomic<bool>& m_cancelled;
+    int m_offsetMinutes = INT_MIN;
+};

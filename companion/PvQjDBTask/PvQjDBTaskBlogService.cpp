@@ -1,0 +1,132 @@
+#include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
+
+#include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+
+#include <QCryptographicHash>
+#include <QUuid>
+
+namespace pv::dbtask::blogservice {
+
+namespace {
+
+QVariant big(std::int64_t v)
+{
+    return QVariant::fromValue<qlonglong>(v);
+}
+
+QVariant textOrNull(const QString& value)
+{
+    return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value);
+}
+
+const QString kStateColumns = QStringLiteral("PQZJPP_ID, PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_POST_ID, PQZJPP_PERMALINK, "
+                                             "PQZJPP_POST_STATUS, PQZJPP_TYPE, PQZJPP_POST_DATE, PQZJPP_POST_TIME");
+
+TPvLkBlogPostStateRec stateOf(const QSqlQuery& q)
+{
+    TPvLkBlogPostStateRec p;
+    p.Id = q.value(0).toLongLong();
+    p.ArticleId = q.value(1).toLongLong();
+    p.BlogListId = q.value(2).toLongLong();
+    p.ServerPostId = columnText(q.value(3));
+    p.Permalink = columnText(q.value(4));
+    p.PostStatus = q.value(5).isNull() ? -1 : q.value(5).toInt();
+    p.PostType = static_cast<std::uint8_t>(q.value(6).toInt());
+    if (!q.value(7).isNull())
+        p.PostDateTime = pv::fromQDate(q.value(7).toDate()) + (q.value(8).isNull() ? 0.0 : pv::fromQTime(q.value(8).toTime()));
+    return p;
+}
+
+
+} // namespace
+
+bool getPublishTarget(QSqlDatabase& db, std::int32_t blogListId, const QString& passkey, TPvLkBlogPublishTargetRec& target)
+{
+    target = {};
+    QSqlQuery q = runBound(db, QStringLiteral("select l.PQZJBL_ID, a.PQZJBA_ID, h.PQZJBH_PQZJBE_ID, l.PQZJBL_LIST_ID, l.PQZJBL_NAME, "
+                                              "l.PQZJBL_URL, l.PQZJBL_API_LINK, h.PQZJBH_HOST_NAME, h.PQZJBH_HOST_PORT, h.PQZJBH_END_POINT, "
+                                              "a.PQZJBA_USER_NAME, a.PQZJBA_PASSWORD from PV_QZJ_BLOG_LIST l "
+                                              "join PV_QZJ_BLOG_ACCOUNT a on a.PQZJBA_ID = l.PQZJBL_PQZJBA_ID "
+                                              "left join PV_QZJ_BLOG_HOST h on h.PQZJBH_ID = a.PQZJBA_PQZJBH_ID where l.PQZJBL_ID = ?"),
+                           {blogListId});
+    if (!q.next())
+        return false;
+    target.BlogListId = q.value(0).toInt();
+    target.AccountId = q.value(1).toInt();
+    target.ApiKind = q.value(2).toInt();
+    target.ServerBlogId = columnText(q.value(3));
+    target.Name = columnText(q.value(4));
+    target.BlogUrl = columnText(q.value(5));
+    target.ApiUrl = columnText(q.value(6));
+    if (target.ApiUrl.isEmpty())
+        target.ApiUrl = hostApiUrl(columnText(q.value(7)), q.value(8).toInt(), columnText(q.value(9)));
+    target.UserName = openedSecret(columnText(q.value(10)), passkey);
+    target.Password = openedSecret(columnText(q.value(11)), passkey);
+    return true;
+}
+
+bool getPostState(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogListId, TPvLkBlogPostStateRec& post)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?")
+                                   .arg(kStateColumns),
+                           {big(articleId), big(blogListId)});
+    if (!q.next())
+        return false;
+    post = stateOf(q);
+    return true;
+}
+
+void savePostState(QSqlDatabase& db, bool inBatch, TPvLkBlogPostStateRec& p)
+{
+    // the post-id triggers read at most 100 characters of it
+    if (p.ServerPostId.size() > 100)
+        throw pv::Exception(QStringLiteral("The post id \"%1\" is too long.").arg(p.ServerPostId.left(100)));
+    Transaction t(db, inBatch);
+    if (p.Id == 0) {
+        TPvLkBlogPostStateRec stored;
+        if (getPostState(db, p.ArticleId, p.BlogListId, stored)) {
+            p.Id = stored.Id;
+        } else {
+            QSqlQuery q = runBound(db, QStringLiteral("select PQZJPP_ID from PV_GET_PQZJPP_ID"));
+            if (!q.next() || (p.Id = q.value(0).toLongLong()) == 0)
+                throw pv::Exception(QStringLiteral("No blog post id."));
+            runBound(db, QStringLiteral("insert into PV_QZJ_POST_PROPERTY (PQZJPP_ID, PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_WANT_PUBLISH, "
+                                        "PQZJPP_GUID) values (?, ?, ?, 'Y', ?)"),
+                     {big(p.Id), big(p.ArticleId), big(p.BlogListId), QUuid::createUuid().toString(QUuid::Id128).toUpper()});
+        }
+    }
+    const QString hash = p.ServerPostId.isEmpty()
+                             ? QString()
+                             : QString::fromLatin1(QCryptographicHash::hash(p.ServerPostId.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const bool dated = p.PostDateTime > 0;
+    QSqlQuery q = runBound(db, QStringLiteral("update PV_QZJ_POST_PROPERTY set PQZJPP_POST_ID = ?, PQZJPP_POST_ID_HASH = ?, PQZJPP_PERMALINK = ?, "
+                                              "PQZJPP_POST_STATUS = ?, PQZJPP_TYPE = ?, PQZJPP_POST_DATE = ?, PQZJPP_POST_TIME = ? "
+                                              "where PQZJPP_ID = ?"),
+                           {textOrNull(p.ServerPostId), textOrNull(hash), textOrNull(p.Permalink), p.PostStatus, int(p.PostType),
+                            dated ? QVariant(pv::toQDate(p.PostDateTime)) : QVariant(QMetaType(QMetaType::QDate)),
+                            dated ? QVariant(pv::toQTime(p.PostDateTime)) : QVariant(QMetaType(QMetaType::QTime)), big(p.Id)});
+    if (q.numRowsAffected() == 0)
+        throw pv::Exception(QStringLiteral("No blog post has the id %1.").arg(p.Id));
+    t.commit();
+}
+
+QList<TPvLkBlogPostStateRec> getPublishedPosts(QSqlDatabase& db, const QList<std::int64_t>& articleIds)
+{
+    QList<TPvLkBlogPostStateRec> result;
+    for (const std::int64_t articleId : articleIds) {
+        QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? "
+                                                  "and PQZJPP_POST_ID is not null order by PQZJPP_ID")
+                                       .arg(kStateColumns),
+                               {big(articleId)});
+        while (q.next()) {
+            TPvLkBlogPostStateRec p = stateOf(q);
+            if (!p.ServerPostId.isEmpty())
+                result.append(p);
+        }
+    }
+    return result;
+}
+
+} // namespace pv::dbtask::blogservice

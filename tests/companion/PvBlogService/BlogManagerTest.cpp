@@ -1,0 +1,507 @@
+// The blog manager driven as the hub drives it, against a real blog (tests/peers/blog-peer) and a
+// loopback peer of faulty servers; the stores are the real database-task library's.
+#include "common/TestSupport.h"
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DbTestSupport.h"
+#include "core/db/DBCrypto.h"
+#include "core/db/FirebirdEmbedded.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include "common/ProgramPath.h"
+
+using namespace pvtest;
+
+namespace {
+
+const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000045}");
+// One picture, small and valid.
+const QByteArray kPng = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+
+// The blog peer, started once for the suite: KEY='value' lines of its start command.
+struct BlogPeer {
+    TempFolder folder;
+    QMap<QString, QString> env;
+    bool start()
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"), QStringLiteral("start"),
+                                         folder.file(QStringLiteral("peer"))});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0)
+            return false;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                continue;
+            QString value = line.mid(eq + 1);
+            // shell quoting: 'text' with ' written as '\''
+            value = value.mid(1, value.size() - 2).replace(QStringLiteral("'\\''"), QStringLiteral("'"));
+            env.insert(line.left(eq), value);
+        }
+        return env.contains(QStringLiteral("BLOG_PEER_XMLRPC"));
+    }
+    ~BlogPeer()
+    {
+        QProcess::execute(QStringLiteral("bash"), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"), QStringLiteral("stop"),
+                                                   folder.file(QStringLiteral("peer"))});
+    }
+    QString xmlrpc() const { return env.value(QStringLiteral("BLOG_PEER_XMLRPC")); }
+    QString user() const { return env.value(QStringLiteral("BLOG_PEER_USER")); }
+    QString password() const { return env.value(QStringLiteral("BLOG_PEER_PASSWORD")); }
+
+    // An independent look at the blog through python's XML-RPC client.
+    QJsonValue query(const QString& method, const QJsonArray& args) const
+    {
+        QProcess p;
+        p.start(systemPython(), {pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_peer_query.py"), xmlrpc(), method,
+                                 QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+        p.waitForFinished(60000);
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+        return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+    }
+};
+
+class Articles final : public pv::InterfacedObject<IPvLkBlogArticleSource> {
+public:
+    bool GetPostContent(std::int32_t articleId, std::int32_t, TPvLkBlogPostContentRec& content, QString& reason) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!entries.count(articleId)) {
+            reason = QStringLiteral("No entry %1.").arg(articleId);
+            return false;
+        }
+        content = entries[articleId];
+        return true;
+    }
+    std::mutex lock;
+    std::map<std::int32_t, TPvLkBlogPostContentRec> entries;
+};
+
+// What the hub would receive.
+struct Events {
+    std::mutex lock;
+    std::condition_variable changed;
+    QList<TPvLkPublishPostCompleteRec> published;
+    QList<TPvLkDeletePostCompleteRec> deleted;
+    QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
+    QList<TPvLkCommentsReceivedRec> comments;
+    QList<TPvLkCommentSyncCompleteRec> commentSyncs;
+    QList<std::int32_t> started;
+    QStringList errors;
+    int rejected = 0;
+
+    void bind(IPvLkBlogManager& m)
+    {
+        m.SetOnPublishPostStart([this](std::int32_t id, TPvLkIntegerArray&) { add(started, id); });
+        m.SetOnPublishPostComplete([this](TPvLkPublishPostCompleteRec& r) { add(published, r); });
+        m.SetOnDeletePostComplete([this](TPvLkDeletePostCompleteRec& r) { add(deleted, r); });
+        m.SetOnGetBlogListsComplete([this](TPvLkTaskGetBlogListCompleteRec& r) { add(blogLists, r); });
+        m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& r) { add(comments, r); });
+        m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(commentSyncs, r); });
+        m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
+        m.SetOnUserInfoRejected([this] {
+            std::lock_guard<std::mutex> g(lock);
+            ++rejected;
+        });
+    }
+    template <class L, class V>
+    void add(L& list, const V& value)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        list.append(value);
+        changed.notify_all();
+    }
+    // A guard against a hang, not a measure.
+    template <class L>
+    bool waitFor(L& list, qsizetype count)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(120), [&] { return list.size() >= count; });
+    }
+};
+
+// Blog lists 1 to 5: one account per publishing interface on the same blog; 9 has a wrong password.
+enum : std::int32_t { kWordPress = 1, kMovableType = 2, kMetaWeblog = 3, kBlogger = 4, kWrongPassword = 9 };
+
+class BlogManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pvtest::prepareFirebird();
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvInetService"));
+        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        peer = new BlogPeer;
+        if (!peer->start())
+            return;
+        faults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete faults;
+        faults = nullptr;
+        delete peer;
+        peer = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
+        ASSERT_TRUE(faults && faults->started()) << (faults ? faults->errorText().toStdString() : std::string());
+        dbTask = newDBTask();
+        ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
+        exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
+        exec(QStringLiteral("execute block as declare i int = 10001; begin while (i <= 10050) do begin "
+                            "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
+                            "values (:i, 'Entry', 0, lpad(:i, 32, '0'), 40000); i = i + 1; end end"));
+        const QString sealed = pv::DBCrypto::encrypt(peer->password(), kPasskey, pv::DBCrypto::kRandomKeyIterations);
+        for (const std::int32_t api : {kWordPress, kMovableType, kMetaWeblog, kBlogger, kWrongPassword}) {
+            const std::int32_t engine = api == kWrongPassword ? kWordPress : api;
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, PQZJBH_HOST_TYPE, "
+                                "PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE')"),
+                 {20000 + api, QStringLiteral("Host %1").arg(api), engine});
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                                "PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
+                 {30000 + api, QStringLiteral("Account %1").arg(api), peer->user(),
+                  api == kWrongPassword ? pv::DBCrypto::encrypt(QStringLiteral("wrong"), kPasskey, pv::DBCrypto::kRandomKeyIterations) : sealed,
+                  20000 + api});
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                                "values (?, ?, '1', ?, ?)"),
+                 {api, QStringLiteral("Blog %1").arg(api), 30000 + api, peer->xmlrpc()});
+        }
+        manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+        ASSERT_TRUE(manager);
+        events.bind(*manager);
+        manager->SetDatabaseToken(token, kPasskey);
+        manager->SetArticleManagerValue(pv::IntfPtr<IPvLkBlogArticleSource>(articles.get()));
+    }
+    void TearDown() override
+    {
+        if (manager)
+            manager->BeforeDestroy();
+        manager = nullptr;
+        dbTask = nullptr;
+    }
+
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
+        {
+            QSqlQuery q(QSqlDatabase::database(c, false));
+            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params[i]);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        pv::fb::closeConnection(c);
+    }
+    void setApiLink(std::int32_t blogList, const QString& url)
+    {
+        exec(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_API_LINK = ? where PQZJBL_ID = ?"), {url, blogList});
+    }
+    TPvLkBlogPostStateRec state(std::int32_t article, std::int32_t blogList)
+    {
+        TPvLkBlogPostStateRec s;
+        TPvQjExecResultRec r;
+        dbTask->BlogService()->GetPostState(article, blogList, s, r);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        return s;
+    }
+    TPvLkBlogPostContentRec& entry(std::int32_t article, const QString& title)
+    {
+        std::lock_guard<std::mutex> g(articles->lock);
+        TPvLkBlogPostContentRec& c = articles->entries[article];
+        c.Title = title;
+        c.IntroHTML = QStringLiteral("<p>Intro of %1</p>").arg(title.toHtmlEscaped());
+        return c;
+    }
+    // One article on one blog list, through the whole request path; the completion.
+    TPvLkPublishPostCompleteRec publish(std::int32_t article, std::int32_t blogList, std::int32_t taskId, bool page = false)
+    {
+        TPvLkPublishPostRec request;
+        TPvJPostBlogListInfoRec target;
+        target.BlogListId = blogList;
+        target.TaskId = taskId;
+        target.TaskType = page ? 103 : 100;
+        request.Tasks.append({article, std::uint8_t(page ? 1 : 0), {target}});
+        const qsizetype before = events.published.size();
+        EXPECT_GT(manager->PublishPost(request), 0);
+        EXPECT_TRUE(events.waitFor(events.published, before + 1));
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.published.value(before);
+    }
+    QJsonObject serverPost(const QString& id)
+    {
+        return peer->query(QStringLiteral("metaWeblog.getPost"), {id, peer->user(), peer->password()}).toObject();
+    }
+
+    static BlogPeer* peer;
+    static PythonPeer* faults;
+    TempDatabase file;
+    TPvQjDBAuthenticateToken token;
+    pv::IntfPtr<IPvQjDBTask> dbTask;
+    pv::IntfPtr<Articles> articles{pv::makeIntf<Articles>()};
+    pv::IntfPtr<IPvLkBlogManager> manager;
+    Events events;
+    TempFolder pictures;
+};
+
+BlogPeer* BlogManager::peer = nullptr;
+PythonPeer* BlogManager::faults = nullptr;
+
+TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
+{
+    TPvLkBlogPostContentRec& c = entry(10001, QStringLiteral("Post & \"its\" <properties> Ünï"));
+    const QString picture = pictures.file(QStringLiteral("dot.png"));
+    ASSERT_TRUE(writeFile(picture, kPng));
+    c.IntroHTML = QStringLiteral("<p>Before <img src=\"pv-pic-1\"> and again <img src=\"pv-pic-1\"></p>");
+    c.MoreHTML = QStringLiteral("<p>After the fold</p>");
+    c.Pictures = {{picture, QStringLiteral("pv-pic-1"), QString()}, {picture, QStringLiteral("pv-pic-1"), QString()}};
+    c.Categories = {QStringLiteral("Peer & Tests"), QStringLiteral("Uncategorized")};
+    c.Keywords = QStringLiteral("alpha, beta");
+    c.Excerpt = QStringLiteral("Short");
+    const int mediaBefore = peer->query(QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size();
+
+    const TPvLkPublishPostCompleteRec done = publish(10001, kWordPress, 501);
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.TaskAction.TaskID, 501);
+    EXPECT_EQ(done.TaskAction.Reserved, 100);
+    EXPECT_TRUE(done.NewPost);
+    EXPECT_EQ(events.started, QList<std::int32_t>{501});
+    const TPvLkBlogPostStateRec stored = state(10001, kWordPress);
+    EXPECT_EQ(stored.ServerPostId, done.Text);
+    EXPECT_EQ(stored.PostStatus, 10);
+    EXPECT_EQ(stored.Permalink, done.Permalink);
+    EXPECT_FALSE(done.Permalink.isEmpty());
+
+    const QJsonObject onBlog = serverPost(done.Text);
+    EXPECT_EQ(onBlog.value(QStringLiteral("title")).toString(), c.Title);
+    EXPECT_EQ(onBlog.value(QStringLiteral("mt_text_more")).toString(), c.MoreHTML);
+    EXPECT_EQ(onBlog.value(QStringLiteral("mt_excerpt")).toString(), c.Excerpt);
+    EXPECT_EQ(onBlog.value(QStringLiteral("mt_keywords")).toString(), c.Keywords);
+    QStringList categories;
+    for (const QJsonValue& v : onBlog.value(QStringLiteral("categories")).toArray())
+        categories.append(v.toString());
+    // the new category was made first; its name comes back escaped
+    EXPECT_TRUE(categories.contains(QStringLiteral("Peer &amp; Tests"))) << categories.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(categories.contains(QStringLiteral("Uncategorized")));
+    const QString description = onBlog.value(QStringLiteral("description")).toString();
+    EXPECT_FALSE(description.contains(QLatin1String("pv-pic-1")));
+    EXPECT_EQ(description.count(QLatin1String("/wp-content/uploads/")), 2) << description.toStdString();
+    // one upload for the picture shown twice
+    EXPECT_EQ(peer->query(QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size(),
+              mediaBefore + 1);
+
+    c.Title = QStringLiteral("Post, edited");
+    const TPvLkPublishPostCompleteRec edited = publish(10001, kWordPress, 502);
+    ASSERT_TRUE(edited.TaskAction.ExecutionStatus.Success) << edited.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_FALSE(edited.NewPost);
+    EXPECT_EQ(edited.Text, done.Text);
+    EXPECT_EQ(state(10001, kWordPress).PostStatus, 11);
+    EXPECT_EQ(serverPost(done.Text).value(QStringLiteral("title")).toString(), QStringLiteral("Post, edited"));
+
+    const TPvLkDeletePostTaskArray tasks = manager->GetArticlesDeleteTasks({10001, 10002});
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].ArticleId, 10001);
+    EXPECT_EQ(tasks[0].BlogListId, kWordPress);
+    EXPECT_EQ(tasks[0].PostRowId, stored.Id);
+    TPvLkDeletePostRec del;
+    del.Posts.append({10001, kWordPress, static_cast<std::int32_t>(stored.Id), 0, tasks[0].TaskId, 102});
+    manager->DeletePost(del);
+    ASSERT_TRUE(events.waitFor(events.deleted, 1));
+    EXPECT_TRUE(events.deleted[0].TaskAction.ExecutionStatus.Success) << events.deleted[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(events.deleted[0].TaskAction.TaskID, tasks[0].TaskId);
+    EXPECT_EQ(serverPost(done.Text).value(QStringLiteral("post_status")).toString(), QStringLiteral("trash"));
+}
+
+TEST_F(BlogManager, FutureDatesLeaveAsInstantsAndAreStoredAsScheduled)
+{
+    // the blog's zone is UTC+05:30; the date must arrive as the same instant whatever the zone
+    const QDateTime when = QDateTime::currentDateTimeUtc().addDays(2).addSecs(-QDateTime::currentDateTimeUtc().time().second());
+    TPvLkBlogPostContentRec& c = entry(10003, QStringLiteral("Scheduled"));
+    c.PostDate = pv::fromQDateTime(when.toLocalTime());
+    const TPvLkPublishPostCompleteRec done = publish(10003, kWordPress, 503);
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.Value2, 211);
+    const TPvLkBlogPostStateRec stored = state(10003, kWordPress);
+    EXPECT_EQ(stored.PostStatus, 211);
+    EXPECT_LE(std::abs(pv::toQDateTime(stored.PostDateTime).secsTo(when.toLocalTime())), 1);
+    const QString gmt = serverPost(done.Text).value(QStringLiteral("date_created_gmt")).toString();
+    EXPECT_TRUE(gmt.startsWith(when.toString(QStringLiteral("yyyyMMdd'T'HH:mm")))) << gmt.toStdString();
+}
+
+TEST_F(BlogManager, EachInterfacePublishesOrRefusesWhatItLacks)
+{
+    struct Case {
+        std::int32_t blogList;
+        bool page;
+        bool withCategory;
+        std::uint8_t code; // 0 success
+    } cases[] = {
+        {kWordPress, true, false, 0},      {kMovableType, false, false, 0}, {kMetaWeblog, false, false, 0},
+        {kBlogger, false, false, 0},       {kMetaWeblog, true, false, 128}, {kBlogger, false, true, 128},
+        {kMovableType, false, true, 128}, // an unknown category that the interface cannot make
+    };
+    std::int32_t article = 10004;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "blog list " << k.blogList << (k.page ? " page" : " post"));
+        TPvLkBlogPostContentRec& c = entry(article, QStringLiteral("Interface %1 %2").arg(k.blogList).arg(article));
+        if (k.withCategory)
+            c.Categories = {QStringLiteral("Never made %1").arg(article)};
+        const TPvLkPublishPostCompleteRec done = publish(article, k.blogList, 600 + article, k.page);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.Success, k.code == 0) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, k.code);
+        if (k.code == 0) {
+            EXPECT_FALSE(done.Text.isEmpty());
+            EXPECT_EQ(state(article, k.blogList).ServerPostId, done.Text);
+        } else {
+            EXPECT_TRUE(state(article, k.blogList).ServerPostId.isEmpty());
+        }
+        ++article;
+    }
+}
+
+TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/xmlrpc.php").arg(closed.serverPort());
+    closed.close();
+    struct Case {
+        const char* name;
+        QString url;
+        std::uint8_t code;
+    } cases[] = {
+        {"fault", faults->baseUrl() + QStringLiteral("/fault"), 97}, {"html", faults->baseUrl() + QStringLiteral("/html"), 98},
+        {"cut reply", faults->baseUrl() + QStringLiteral("/cut"), 95}, {"doctype", faults->baseUrl() + QStringLiteral("/doctype"), 95},
+        {"refused", refused, 111},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setApiLink(kMetaWeblog, k.url);
+        entry(10020, QStringLiteral("Fails"));
+        const TPvLkPublishPostCompleteRec done = publish(10020, kMetaWeblog, 700);
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, k.code) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.ErrorMessage.contains(peer->password()));
+        EXPECT_EQ(done.TaskAction.TaskID, 700);
+        EXPECT_TRUE(state(10020, kMetaWeblog).ServerPostId.isEmpty());
+    }
+    EXPECT_EQ(events.published[0].TaskAction.ExecutionStatus.ErrorMessage, QStringLiteral("Sorry & no \u2013 not today"));
+
+    // a refused login: 109 and the rejection event; the retry with the right address works
+    const TPvLkPublishPostCompleteRec rejected = publish(10020, kWrongPassword, 701);
+    EXPECT_EQ(rejected.TaskAction.ExecutionStatus.ErrorCode, 109);
+    EXPECT_EQ(events.rejected, 1);
+    setApiLink(kMetaWeblog, peer->xmlrpc());
+    const TPvLkPublishPostCompleteRec retried = publish(10020, kMetaWeblog, 702);
+    EXPECT_TRUE(retried.TaskAction.ExecutionStatus.Success) << retried.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+}
+
+TEST_F(BlogManager, ALostAnswerDoesNotPublishThePostTwice)
+{
+    setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/proxy"));
+    const QString title = QStringLiteral("Only once %1").arg(QDateTime::currentMSecsSinceEpoch());
+    entry(10030, title);
+    const TPvLkPublishPostCompleteRec lost = publish(10030, kMetaWeblog, 801);
+    EXPECT_FALSE(lost.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(lost.TaskAction.ExecutionStatus.ErrorCode, 95) << lost.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const TPvLkPublishPostCompleteRec retried = publish(10030, kMetaWeblog, 802);
+    ASSERT_TRUE(retried.TaskAction.ExecutionStatus.Success) << retried.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    int copies = 0;
+    for (const QJsonValue& p : peer->query(QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 50}).toArray())
+        copies += p.toObject().value(QStringLiteral("title")).toString() == title ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(state(10030, kMetaWeblog).ServerPostId, retried.Text);
+}
+
+TEST_F(BlogManager, CancelEndsEveryPostOfARequestOnceAndFindsRunningPosts)
+{
+    setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/slow"));
+    entry(10040, QStringLiteral("Slow one"));
+    entry(10041, QStringLiteral("Slow two"));
+    TPvLkPublishPostRec request;
+    TPvJPostBlogListInfoRec target;
+    target.BlogListId = kMetaWeblog;
+    target.TaskType = 100;
+    target.TaskId = 901;
+    request.Tasks.append({10040, 0, {target}});
+    target.TaskId = 902;
+    request.Tasks.append({10041, 0, {target}});
+    const std::int32_t id = manager->PublishPost(request);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(events.waitFor(events.started, 1));
+    TPvLkRunningPostTaskRec running;
+    manager->FindRunningPostTask(10041, kMetaWeblog, running);
+    EXPECT_TRUE(running.Found);
+    EXPECT_EQ(running.TaskId, 902);
+    manager->CancelTask(id, 0);
+    ASSERT_TRUE(events.waitFor(events.published, 2));
+    for (const auto& done : events.published) {
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 4);
+    }
+    manager->FindRunningPostTask(10041, kMetaWeblog, running);
+    EXPECT_FALSE(running.Found);
+}
+
+TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
+{
+    TPvLkGetBlogListsRec lists;
+    lists.AccountId = 30001;
+    lists.HostId = PvBlogApi::WordPress;
+    lists.ApiUrl = peer->xmlrpc();
+    lists.UserName = peer->user();
+    lists.Password = peer->password();
+    manager->GetBlogLists(lists);
+    lists.HostId = PvBlogApi::Blogger;
+    lists.Password = QStringLiteral("wrong");
+    manager->GetBlogLists(lists);
+    ASSERT_TRUE(events.waitFor(events.blogLists, 2));
+    for (const auto& done : events.blogLists) {
+        if (done.TaskAction.ExecutionStatus.Success) {
+            ASSERT_EQ(done.Blogs.size(), 1);
+            EXPECT_EQ(done.Blogs[0].BlogId, QStringLiteral("1"));
+            EXPECT_EQ(done.Blogs[0].Name, QStringLiteral("Blog peer"));
+        } else {
+            EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 109);
+        }
+    }
+
+    entry(10050, QStringLiteral("Commented"));
+    const TPvLkPublishPostCompleteRec done = publish(10050, kWordPress, 950);
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    QJsonObject comment;
+    comment.insert(QStringLiteral("content"), QStringLiteral("Nice & true"));
+    peer->query(QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), done.Text.toInt(), comment});
+    TPvLkGetCommentRec get;
+    get.ArticleId = 10050;
+    manager->GetComments(get);
+    ASSERT_TRUE(events.waitFor(events.commentSyncs, 1));
+    EXPECT_TRUE(events.commentSyncs[0].TaskAction.ExecutionStatus.Success)
+        << events.commentSyncs[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(events.commentSyncs[0].NewComments, 1);
+    ASSERT_EQ(events.comments.size(), 1);
+    EXPECT_EQ(events.comments[0].TaskAction.ActionCode, 72);
+    ASSERT_EQ(events.comments[0].Comments.size(), 1);
+    EXPECT_EQ(events.comments[0].Comments[0].Content, QStringLiteral("Nice & true"));
+    EXPECT_EQ(events.comments[0].Comments[0].Status, 1);
+    EXPECT_TRUE(pv::isDateTimeSet(events.comments[0].Comments[0].Created));
+}
+
+} // namespace
