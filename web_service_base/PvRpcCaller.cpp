@@ -46,6 +46,20 @@ QString TPvRpcCaller::BuildURL() const
     return QStringLiteral("http://") + Host + QLatin1Char(':') + QString::number(Port) + Path;
 }
 
+void TPvRpcCaller::SetAddress(const QUrl& url)
+{
+    Https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    Host = url.host(QUrl::FullyEncoded);
+    if (Https && url.port() > 0)
+        Host += QLatin1Char(':') + QString::number(url.port());
+    Port = url.port(80);
+    Path = url.path(QUrl::FullyEncoded);
+    if (Path.isEmpty())
+        Path = QStringLiteral("/");
+    if (url.hasQuery())
+        Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+}
+
 void TPvRpcCaller::GetExecutionStatus(TPvLkExecutionStatusRec& status)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -145,6 +159,9 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
         proxy.Password = ProxyPassword;
     }
     http->SetProxyInfo(proxy);
+    http->SetCAFile(CAFile);
+    if (ConnectTimeoutMs > 0 || ReadTimeoutMs > 0)
+        http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
     http->SetAccept(QStringLiteral("*/*"));
     http->SetContentType(QStringLiteral("text/xml"));
     http->SetContentLength(request.size());

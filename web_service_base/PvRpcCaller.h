@@ -3,6 +3,7 @@
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "web_service_base/PvXmlRpc.h"
 
+#include <QUrl>
 #include <atomic>
 #include <mutex>
 
@@ -40,9 +41,16 @@ public:
     bool ProxyAuthentication = false;
     std::uint8_t CodePage = 0;
     bool Trace = false;
+    // Kept by Reset: the certificates https peers are checked against (empty: the system's), and
+    // the transfer's time-outs (0: the transport's own).
+    QString CAFile;
+    int ConnectTimeoutMs = 0;
+    int ReadTimeoutMs = 0;
     std::function<void(const QString&)> OnTraceRequest;
     std::function<void(const QByteArray&)> OnTraceReply;
 
+    // Https flag, host, port and path from an http or https address.
+    void SetAddress(const QUrl& url);
     // Composes the address from https flag, host, port and path.
     QString BuildURL() const;
 

@@ -247,6 +247,8 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOptions(std::uint8_t options) = 0;
     // A certificate file that https blogs are checked against besides the system's (empty: none).
     virtual void SetCAFile(const QString& fileName) = 0;
+    // Time-outs of every transfer in milliseconds (0: the transport's own, 30 s to connect, 60 s of silence).
+    virtual void SetTimeouts(std::int32_t connectMs, std::int32_t readMs) = 0;
     // Stops every request: running ones end aborted, queued ones too; later reports are dropped.
     virtual void BeforeDestroy() = 0;
 

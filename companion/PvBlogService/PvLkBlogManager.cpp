@@ -45,6 +45,36 @@ struct TPvLkBlogManager::Job {
     std::thread Thread;
 };
 
+// The caller a cancel of the job disconnects, for as long as it is in use.
+// It takes the manager's transport settings.
+struct TPvLkBlogManager::BoundCaller {
+    Job& job;
+    BoundCaller(TPvLkBlogManager& manager, Job& j, TPvRpcCaller& caller) : job(j)
+    {
+        {
+            std::lock_guard<std::mutex> g(manager.m_lock);
+            caller.CAFile = manager.m_caFile;
+            caller.ConnectTimeoutMs = manager.m_connectTimeoutMs;
+            caller.ReadTimeoutMs = manager.m_readTimeoutMs;
+        }
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = &caller;
+    }
+    ~BoundCaller()
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Caller = nullptr;
+    }
+};
+
+void TPvLkBlogManager::failed(Job& job, TPvLkExecutionStatusRec& status, const EPvBlogCallError& e, bool postCancelled)
+{
+    const bool aborted = postCancelled || job.Cancelled || e.code() == PvBlogError::Aborted;
+    setFailure(status, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
+    if (!aborted && e.code() == PvBlogError::LoginRefused)
+        notify(m_onUserInfoRejected);
+}
+
 TPvLkBlogManager::TPvLkBlogManager() = default;
 
 TPvLkBlogManager::~TPvLkBlogManager()
@@ -99,6 +129,13 @@ void TPvLkBlogManager::SetCAFile(const QString& fileName)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_caFile = fileName;
+}
+
+void TPvLkBlogManager::SetTimeouts(std::int32_t connectMs, std::int32_t readMs)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_connectTimeoutMs = connectMs;
+    m_readTimeoutMs = readMs;
 }
 
 void TPvLkBlogManager::BeforeDestroy()
@@ -227,10 +264,7 @@ std::int32_t TPvLkBlogManager::PublishPost(const TPvLkPublishPostRec& request)
 void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
 {
     std::unique_ptr<TPvRpcCaller> caller = std::make_unique<TPvRpcCaller>();
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Caller = caller.get();
-    }
+    const BoundCaller bound(*this, job, *caller);
     pv::IntfPtr<IPvQjDBTask> db;
     QString passkey;
     for (const TPvLkPublishPostTaskRec& task : request.Tasks) {
@@ -265,11 +299,7 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                     db = openStore(passkey);
                 publishOne(job, *caller, *db, passkey, task, target, done);
             } catch (const EPvBlogCallError& e) {
-                const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted || isPostCancelled(job, target.TaskId);
-                setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(),
-                           aborted ? QStringLiteral("Task aborted.") : e.message());
-                if (!aborted && e.code() == PvBlogError::LoginRefused)
-                    notify(m_onUserInfoRejected);
+                failed(job, done.TaskAction.ExecutionStatus, e, isPostCancelled(job, target.TaskId));
             } catch (const std::exception& e) {
                 setFailure(done.TaskAction.ExecutionStatus, 2, QString::fromUtf8(e.what()));
             }
@@ -285,8 +315,6 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
             deliver(m_onPublishComplete, done);
         }
     }
-    std::lock_guard<std::mutex> g(job.Lock);
-    job.Caller = nullptr;
 }
 
 bool TPvLkBlogManager::isPostCancelled(Job& job, std::int32_t taskId)
@@ -424,10 +452,7 @@ std::int32_t TPvLkBlogManager::DeletePost(const TPvLkDeletePostRec& request)
 void TPvLkBlogManager::runDelete(Job& job, const TPvLkDeletePostRec& request)
 {
     TPvRpcCaller caller;
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Caller = &caller;
-    }
+    const BoundCaller bound(*this, job, caller);
     pv::IntfPtr<IPvQjDBTask> db;
     QString passkey;
     for (const TPvJDBPostInfoRec& post : request.Posts) {
@@ -455,17 +480,12 @@ void TPvLkBlogManager::runDelete(Job& job, const TPvLkDeletePostRec& request)
             TPvLkBlogXmlRpc api(endpointOf(*db, passkey, post.BlogListId), caller, job.Cancelled);
             api.DeletePost(state.ServerPostId, post.IsPage != 0);
         } catch (const EPvBlogCallError& e) {
-            const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted;
-            setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
-            if (!aborted && e.code() == PvBlogError::LoginRefused)
-                notify(m_onUserInfoRejected);
+            failed(job, done.TaskAction.ExecutionStatus, e, false);
         } catch (const std::exception& e) {
             setFailure(done.TaskAction.ExecutionStatus, 2, QString::fromUtf8(e.what()));
         }
         deliver(m_onDeleteComplete, done);
     }
-    std::lock_guard<std::mutex> g(job.Lock);
-    job.Caller = nullptr;
 }
 
 TPvLkDeletePostTaskArray TPvLkBlogManager::GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds)
@@ -501,10 +521,7 @@ std::int32_t TPvLkBlogManager::GetComments(const TPvLkGetCommentRec& request)
 void TPvLkBlogManager::runComments(Job& job, const TPvLkGetCommentRec& request)
 {
     TPvRpcCaller caller;
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Caller = &caller;
-    }
+    const BoundCaller bound(*this, job, caller);
     TPvLkCommentSyncCompleteRec done;
     done.TaskAction = request.TaskAction;
     done.TaskAction.TaskID = job.Id;
@@ -530,14 +547,7 @@ void TPvLkBlogManager::runComments(Job& job, const TPvLkGetCommentRec& request)
                 deliver(m_onComments, received);
         }
     } catch (const EPvBlogCallError& e) {
-        const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted;
-        setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
-        if (!aborted && e.code() == PvBlogError::LoginRefused)
-            notify(m_onUserInfoRejected);
-    }
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Caller = nullptr;
+        failed(job, done.TaskAction.ExecutionStatus, e, false);
     }
     deliver(m_onCommentSync, done);
 }
@@ -550,10 +560,7 @@ std::int32_t TPvLkBlogManager::GetBlogLists(const TPvLkGetBlogListsRec& request)
 void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& request)
 {
     TPvRpcCaller caller;
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Caller = &caller;
-    }
+    const BoundCaller bound(*this, job, caller);
     TPvLkTaskGetBlogListCompleteRec done;
     done.TaskAction = request.TaskAction;
     done.TaskAction.TaskID = job.Id;
@@ -563,14 +570,7 @@ void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& reques
         TPvLkBlogXmlRpc api({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
         done.Blogs = api.GetUsersBlogs();
     } catch (const EPvBlogCallError& e) {
-        const bool aborted = job.Cancelled || e.code() == PvBlogError::Aborted;
-        setFailure(done.TaskAction.ExecutionStatus, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
-        if (!aborted && e.code() == PvBlogError::LoginRefused)
-            notify(m_onUserInfoRejected);
-    }
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Caller = nullptr;
+        failed(job, done.TaskAction.ExecutionStatus, e, false);
     }
     deliver(m_onBlogLists, done);
 }

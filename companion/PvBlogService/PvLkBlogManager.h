@@ -13,6 +13,7 @@
 #include <thread>
 
 struct TPvLkBlogEndpointRec;
+class EPvBlogCallError;
 
 class TPvLkBlogManager final : public pv::InterfacedObject<IPvLkBlogManager> {
 public:
@@ -34,6 +35,7 @@ public:
     void SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source) override;
     void SetOptions(std::uint8_t options) override;
     void SetCAFile(const QString& fileName) override;
+    void SetTimeouts(std::int32_t connectMs, std::int32_t readMs) override;
     void BeforeDestroy() override;
 
     std::int32_t PublishPost(const TPvLkPublishPostRec& request) override;
@@ -47,6 +49,8 @@ public:
 
 private:
     struct Job;
+    struct BoundCaller;
+    friend struct BoundCaller;
 
     template <class H>
     void setHandler(H& slot, const H& handler)
@@ -79,6 +83,8 @@ private:
     std::int32_t start(std::function<void(Job&)> work, const TPvJPostBlogListInfoArray& pending, const QList<std::int32_t>& pendingArticles);
     void stopAll(std::chrono::milliseconds wait);
     void cancelJob(Job& job);
+    // The status a failed call leaves; a cancelled job or post always ends aborted.
+    void failed(Job& job, TPvLkExecutionStatusRec& status, const EPvBlogCallError& e, bool postCancelled);
     bool isPostCancelled(Job& job, std::int32_t taskId);
     void reportError(const QString& text);
     void progress(std::int32_t taskId, std::int32_t position);
@@ -102,6 +108,8 @@ private:
     bool m_useTimeZone = false;
     std::uint8_t m_options = 0;
     QString m_caFile;
+    std::int32_t m_connectTimeoutMs = 0;
+    std::int32_t m_readTimeoutMs = 0;
     TPvQjDBAuthenticateToken m_token;
     QString m_passkey;
     pv::IntfPtr<IPvLkBlogArticleSource> m_articles;

@@ -120,16 +120,7 @@ private:
             return;
         }
         TPvRpcCaller& caller = job.caller;
-        caller.Https = scheme == QLatin1String("https");
-        caller.Host = url.host(QUrl::FullyEncoded);
-        if (caller.Https && url.port() > 0)
-            caller.Host += QLatin1Char(':') + QString::number(url.port());
-        caller.Port = url.port(80);
-        caller.Path = url.path(QUrl::FullyEncoded);
-        if (caller.Path.isEmpty())
-            caller.Path = QStringLiteral("/");
-        if (url.hasQuery())
-            caller.Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        caller.SetAddress(url);
         caller.SetOnProgress([this, &request, &photo, name = file.fileName()](int& percent) {
             TPvLkBlogMediaProgressEvent handler;
             {

@@ -132,16 +132,7 @@ pv::IntfPtr<IPvRpcResult> TPvLkBlogXmlRpc::call(const pv::IntfPtr<IPvRpcFunction
         throw EPvBlogCallError(PvBlogError::Unreachable, QStringLiteral("The publishing address %1 is not an http or https address.")
                                                               .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
     m_caller.Reset();
-    m_caller.Https = scheme == QLatin1String("https");
-    m_caller.Host = url.host(QUrl::FullyEncoded);
-    if (m_caller.Https && url.port() > 0)
-        m_caller.Host += QLatin1Char(':') + QString::number(url.port());
-    m_caller.Port = url.port(80);
-    m_caller.Path = url.path(QUrl::FullyEncoded);
-    if (m_caller.Path.isEmpty())
-        m_caller.Path = QStringLiteral("/");
-    if (url.hasQuery())
-        m_caller.Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    m_caller.SetAddress(url);
 
     pv::IntfPtr<IPvRpcResult> result;
     try {

@@ -40,6 +40,7 @@ public:
     bool IsConnected() override { return m_connected.load(); }
     void Disconnect() override { m_abort.store(true); }
     void ResetAfterGet(int) override {}
+    void SetCAFile(const QString& fileName) override { m_caFile = fileName; }
 
     // For whole-file downloads: redirects followed by the transport (bounded, never to plain HTTP
     // from HTTPS); the body goes to sink.
@@ -60,6 +61,7 @@ private:
     double m_rangeStart = 0;
     int m_connectTimeoutMs = 30000;
     int m_readTimeoutMs = 60000;
+    QString m_caFile;
     TPvProxyRec m_proxy;
     QStringList m_customHeaders;
     TPvHTTPProgressHandler m_progress;

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -148,9 +149,25 @@ protected:
         if (!peer->start())
             return;
         faults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc()});
+        // an https peer whose certificate no system store knows
+        certificates = new TempFolder;
+        const QString cert = certificates->file(QStringLiteral("peer.pem"));
+        const QString key = certificates->file(QStringLiteral("peer.key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                                  QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                                  QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                                                  QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                                                  QStringLiteral("-out"), cert});
+        if (openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+            tlsFaults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc(), cert, key});
     }
     static void TearDownTestSuite()
     {
+        delete tlsFaults;
+        tlsFaults = nullptr;
+        delete certificates;
+        certificates = nullptr;
         delete faults;
         faults = nullptr;
         delete peer;
@@ -160,6 +177,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
+        ASSERT_TRUE(tlsFaults && tlsFaults->started()) << "the https peer did not start";
         ASSERT_TRUE(faults && faults->started()) << (faults ? faults->errorText().toStdString() : std::string());
         dbTask = newDBTask();
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
@@ -245,6 +263,19 @@ protected:
         std::lock_guard<std::mutex> g(events.lock);
         return events.published.value(before);
     }
+    // Two new posts (article, task id) on the MetaWeblog blog list in one request.
+    static TPvLkPublishPostRec twoPosts(std::pair<std::int32_t, std::int32_t> first, std::pair<std::int32_t, std::int32_t> second)
+    {
+        TPvLkPublishPostRec request;
+        for (const auto& [article, taskId] : {first, second}) {
+            TPvJPostBlogListInfoRec target;
+            target.BlogListId = kMetaWeblog;
+            target.TaskType = 100;
+            target.TaskId = taskId;
+            request.Tasks.append({article, 0, {target}});
+        }
+        return request;
+    }
     QJsonObject serverPost(const QString& id)
     {
         return peer->query(QStringLiteral("metaWeblog.getPost"), {id, peer->user(), peer->password()}).toObject();
@@ -252,6 +283,8 @@ protected:
 
     static BlogPeer* peer;
     static PythonPeer* faults;
+    static PythonPeer* tlsFaults;
+    static TempFolder* certificates;
     TempDatabase file;
     TPvQjDBAuthenticateToken token;
     pv::IntfPtr<IPvQjDBTask> dbTask;
@@ -263,6 +296,8 @@ protected:
 
 BlogPeer* BlogManager::peer = nullptr;
 PythonPeer* BlogManager::faults = nullptr;
+PythonPeer* BlogManager::tlsFaults = nullptr;
+TempFolder* BlogManager::certificates = nullptr;
 
 TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
 {
@@ -390,7 +425,10 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
         {"fault", faults->baseUrl() + QStringLiteral("/fault"), 97}, {"html", faults->baseUrl() + QStringLiteral("/html"), 98},
         {"cut reply", faults->baseUrl() + QStringLiteral("/cut"), 95}, {"doctype", faults->baseUrl() + QStringLiteral("/doctype"), 95},
         {"refused", refused, 111},
+        {"silence", faults->baseUrl() + QStringLiteral("/slow"), 7},
+        {"unknown certificate", QStringLiteral("https://127.0.0.1:%1/fault").arg(tlsFaults ? tlsFaults->port() : 1), 11},
     };
+    manager->SetTimeouts(0, 1000);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         setApiLink(kMetaWeblog, k.url);
@@ -403,6 +441,11 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
         EXPECT_TRUE(state(10020, kMetaWeblog).ServerPostId.isEmpty());
     }
     EXPECT_EQ(events.published[0].TaskAction.ExecutionStatus.ErrorMessage, QStringLiteral("Sorry & no \u2013 not today"));
+
+    // the same peer trusted through the certificate-file setting, with every check still on
+    manager->SetCAFile(certificates->file(QStringLiteral("peer.pem")));
+    const TPvLkPublishPostCompleteRec trusted = publish(10020, kMetaWeblog, 703);
+    EXPECT_EQ(trusted.TaskAction.ExecutionStatus.ErrorCode, 97) << trusted.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
 
     // a refused login: 109 and the rejection event; the retry with the right address works
     const TPvLkPublishPostCompleteRec rejected = publish(10020, kWrongPassword, 701);
@@ -435,14 +478,7 @@ TEST_F(BlogManager, CancelEndsEveryPostOfARequestOnceAndFindsRunningPosts)
     setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/slow"));
     entry(10040, QStringLiteral("Slow one"));
     entry(10041, QStringLiteral("Slow two"));
-    TPvLkPublishPostRec request;
-    TPvJPostBlogListInfoRec target;
-    target.BlogListId = kMetaWeblog;
-    target.TaskType = 100;
-    target.TaskId = 901;
-    request.Tasks.append({10040, 0, {target}});
-    target.TaskId = 902;
-    request.Tasks.append({10041, 0, {target}});
+    const TPvLkPublishPostRec request = twoPosts({10040, 901}, {10041, 902});
     const std::int32_t id = manager->PublishPost(request);
     ASSERT_GT(id, 0);
     ASSERT_TRUE(events.waitFor(events.started, 1));
@@ -458,6 +494,39 @@ TEST_F(BlogManager, CancelEndsEveryPostOfARequestOnceAndFindsRunningPosts)
     }
     manager->FindRunningPostTask(10041, kMetaWeblog, running);
     EXPECT_FALSE(running.Found);
+}
+
+TEST_F(BlogManager, BeforeDestroyReturnsWhileAWorkerWaitsOnTheProgram)
+{
+    setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/slow"));
+    entry(10045, QStringLiteral("Held"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> reports{0};
+    // the program's side is busy: the completion waits for the main thread, which is in BeforeDestroy
+    manager->SetOnPublishPostComplete([&](TPvLkPublishPostCompleteRec&) {
+        ++reports;
+        released.wait();
+    });
+    const TPvLkPublishPostRec request = twoPosts({10045, 960}, {10046, 961});
+    ASSERT_GT(manager->PublishPost(request), 0);
+    ASSERT_TRUE(events.waitFor(events.started, 1));
+    auto destroyed = std::async(std::launch::async, [&] { manager->BeforeDestroy(); });
+    ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "BeforeDestroy waits for the program";
+    release.set_value();
+    EXPECT_EQ(manager->PublishPost(request), 0); // nothing is queued any more
+    manager = nullptr; // the last release joins the worker
+    EXPECT_EQ(reports.load(), 1); // the report after BeforeDestroy was dropped
+}
+
+TEST_F(BlogManager, AHandlerThatRaisesIsReportedAndThePostStillEnds)
+{
+    manager->SetOnPublishPostStart([](std::int32_t, TPvLkIntegerArray&) { throw std::runtime_error("the program failed"); });
+    entry(10047, QStringLiteral("Raised"));
+    const TPvLkPublishPostCompleteRec done = publish(10047, kWordPress, 970);
+    EXPECT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    std::lock_guard<std::mutex> g(events.lock);
+    EXPECT_EQ(events.errors, QStringList{QStringLiteral("the program failed")});
 }
 
 TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)

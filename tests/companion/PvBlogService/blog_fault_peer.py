@@ -1,8 +1,10 @@
-# Faulty blog servers on one loopback port, by path:
+# Faulty blog servers on one loopback port (https when a certificate and key follow the blog's
+# address), by path:
 #   /html     an HTML page with status 200          /cut      an XML-RPC reply cut short
 #   /doctype  a reply declaring a document type     /fault    fault 4711 with an escaped message
 #   /slow     answers after 30 s (for cancelling)   /proxy    forwards to the blog at argv[1], but
 #             drops the answer of the first metaWeblog.newPost it forwards (the post is made)
+import ssl
 import sys
 import threading
 import time
@@ -64,5 +66,9 @@ class Handler(BaseHTTPRequestHandler):
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()
