@@ -8,6 +8,7 @@
 #include "platform/Interfaces.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -208,6 +209,23 @@ struct TPvLkBlogPostContentRec {
     QList<TPvLkBlogPictureRec> Pictures;
 };
 
+// A post or page read from a blog, to be kept as an entry.
+struct TPvLkImportedPostRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t Kind = 0; // 0 post, 1 page
+    std::int32_t CollectionId = 0;
+    QString ServerPostId;
+    QString Title;
+    QString IntroHTML;
+    QString MoreHTML;
+    QStringList Categories;
+    QString Keywords;
+    QString Excerpt;
+    QString Permalink;
+    QString Status;
+    pv::TDateTime Created = pv::kDateTimeNotSet; // local time
+};
+
 // The library's view of the program's entries; filled by the program (SetArticleManagerValue).
 // Called on the library's threads.
 struct IPvLkBlogArticleSource : IInterface {
@@ -215,6 +233,60 @@ struct IPvLkBlogArticleSource : IInterface {
     // False with a reason when the entry cannot be published.
     virtual bool GetPostContent(std::int32_t articleId, std::int32_t blogListId, TPvLkBlogPostContentRec& content,
                                 QString& reason) = 0;
+    // Saves the post as an entry: a new one when articleId is 0 (filled in), else that entry overwritten.
+    virtual bool SaveImportedPost(const TPvLkImportedPostRec& post, std::int32_t& articleId, QString& reason) = 0;
+};
+
+// Import of posts, pages and comments. Counts: -1 skip, 0 all, n the last n.
+struct TPvLkImportPostRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<QPair<std::int32_t, std::int32_t>> BlogLists; // (blog list id, target id)
+    std::int32_t CollectionId = 0;
+    std::uint8_t Options[5] = {0, 0, 1, 0, 0}; // the fourth: overwrite entries already imported
+    std::int32_t PostCount = 0;
+    std::int32_t CommentCount = 0;
+    std::int32_t PageCount = 0;
+    std::uint8_t Flag = 1;
+};
+
+// Why an item was not imported: 6 its id is stored already, 7 skipped as present, 8 the comment's post is
+// not stored, 9 the comment is present; any other code is a failure with its message.
+struct TPvLkFailedImportRec {
+    QString ServerPostId;
+    QString Title;
+    pv::TDateTime PostDateTime = pv::kDateTimeNotSet;
+    std::int32_t Reason = 0;
+    QString ErrorMessage;
+};
+
+struct TPvLkBlogImportPostCompleteRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t Kind = 0; // 0 posts, 1 pages, 2 comments
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t CategoryStatus = 0;
+    std::int32_t Total = -1; // -1: the blog's interface cannot tell
+    std::int32_t Saved = 0;
+    std::int32_t Failed = 0;
+    std::int32_t Skipped = 0;
+    QList<TPvLkFailedImportRec> FailedItems;
+};
+
+struct TPvLkImportPostCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkBlogImportPostCompleteRec> Results;
+};
+
+struct TPvLkImportSectionRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t Kind = 0;
+};
+
+// A post row changed by the library (kind 0: stored or overwritten by an import).
+struct TPvLkPostPropertyChangedRec {
+    std::uint8_t Kind = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::int32_t ArticleId = 0;
 };
 
 using TPvLkPublishStartEvent = std::function<void(std::int32_t taskId, TPvLkIntegerArray& pingIds)>;
@@ -226,6 +298,10 @@ using TPvLkCommentSyncCompleteEvent = std::function<void(TPvLkCommentSyncComplet
 using TPvLkBlogErrorEvent = std::function<void(const QString&)>;
 using TPvLkBlogNotifyEvent = std::function<void()>;
 using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
+using TPvLkImportCountEvent = std::function<void(std::int32_t value)>;
+using TPvLkImportSectionEvent = std::function<void(TPvLkImportSectionRec&)>;
+using TPvLkImportCompleteEvent = std::function<void(TPvLkImportPostCompleteRec&)>;
+using TPvLkPostPropertyChangedEvent = std::function<void(TPvLkPostPropertyChangedRec&)>;
 
 struct IPvLkBlogManager : IInterface {
     PV_INTERFACE(IPvLkBlogManager, IInterface, "{0D70BFD2-05B9-4959-BF81-BDA61207CC2C}")
@@ -238,6 +314,12 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) = 0;
     virtual void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) = 0;
     virtual void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) = 0;
+    virtual void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) = 0;
+    virtual void SetOnImportProgress(const TPvLkImportCountEvent& handler) = 0; // position in percent
+    virtual void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) = 0; // item count
+    virtual void SetOnImportSectionBegin(const TPvLkImportSectionEvent& handler) = 0;
+    virtual void SetOnPostPropertyChanged(const TPvLkPostPropertyChangedEvent& handler) = 0;
+    virtual void SetOnImportComplete(const TPvLkImportCompleteEvent& handler) = 0;
 
     // Zone-less blog time is used only for servers that ignore zones.
     virtual void SetUseTimeZone(bool value) = 0;
@@ -257,6 +339,7 @@ struct IPvLkBlogManager : IInterface {
     virtual TPvLkDeletePostTaskArray GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds) = 0;
     virtual std::int32_t GetComments(const TPvLkGetCommentRec& request) = 0;
     virtual std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) = 0;
+    virtual std::int32_t ImportPost(const TPvLkImportPostRec& request) = 0;
     virtual void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) = 0;
     // Cancels the task with that service task id (a post of a publish request, or a whole request).
     virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;

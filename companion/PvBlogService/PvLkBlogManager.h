@@ -29,6 +29,12 @@ public:
     void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) override;
     void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) override;
     void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) override;
+    void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) override;
+    void SetOnImportProgress(const TPvLkImportCountEvent& handler) override;
+    void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) override;
+    void SetOnImportSectionBegin(const TPvLkImportSectionEvent& handler) override;
+    void SetOnPostPropertyChanged(const TPvLkPostPropertyChangedEvent& handler) override;
+    void SetOnImportComplete(const TPvLkImportCompleteEvent& handler) override;
 
     void SetUseTimeZone(bool value) override;
     void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) override;
@@ -43,6 +49,7 @@ public:
     TPvLkDeletePostTaskArray GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds) override;
     std::int32_t GetComments(const TPvLkGetCommentRec& request) override;
     std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) override;
+    std::int32_t ImportPost(const TPvLkImportPostRec& request) override;
     void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) override;
     void CancelTask(std::int32_t taskId, std::int32_t flags) override;
     void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
@@ -98,6 +105,16 @@ private:
     void runDelete(Job& job, const TPvLkDeletePostRec& request);
     void runComments(Job& job, const TPvLkGetCommentRec& request);
     void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);
+    void runImport(Job& job, const TPvLkImportPostRec& request);
+    // False when the comment is stored already.
+    bool storeComment(IPvQjDBTask& db, std::int32_t blogListId, std::int64_t postRowId, const TPvLkBlogCommentRec& comment);
+    void importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey, const TPvLkImportPostRec& request,
+                       std::int32_t blogListId, std::uint8_t kind, TPvLkBlogImportPostCompleteRec& result);
+    template <class H, class V>
+    void raise(H& slot, V value)
+    {
+        deliver(slot, value);
+    }
 
     std::mutex m_lock; // guards everything below
     std::condition_variable m_idle;
@@ -123,4 +140,10 @@ private:
     TPvLkCommentSyncCompleteEvent m_onCommentSync;
     TPvLkBlogNotifyEvent m_onUserInfoRejected;
     TPvLkBlogProgressEvent m_onProgress;
+    TPvLkBlogNotifyEvent m_onImportStart;
+    TPvLkImportCountEvent m_onImportProgress;
+    TPvLkImportCountEvent m_onImportBlogBegin;
+    TPvLkImportSectionEvent m_onImportSection;
+    TPvLkPostPropertyChangedEvent m_onPostPropertyChanged;
+    TPvLkImportCompleteEvent m_onImportComplete;
 };

@@ -15,6 +15,9 @@ namespace {
 // Blogger-API calls carry an application key that servers of the other interfaces ignore.
 const QString kAppKey = QStringLiteral("0123456789ABCDEF");
 
+// What a listing asks for when it wants every item.
+constexpr int kAllItems = 100000;
+
 // WordPress answers a refused login with fault 403 in an HTTP 200 reply.
 const QStringList kLoginFaults = {QStringLiteral("403"), QStringLiteral("801")};
 
@@ -349,10 +352,20 @@ namespace {
 TPvLkBlogServerPostRec serverPost(IPvRpcStruct* s, int offsetMinutes)
 {
     TPvLkBlogServerPostRec p;
-    p.PostId = member(s, "postid");
-    if (p.PostId.isEmpty())
-        p.PostId = member(s, "page_id");
+    p.ServerPostId = member(s, "postid");
+    if (p.ServerPostId.isEmpty())
+        p.ServerPostId = member(s, "page_id");
     p.Title = TPvLkBlogXmlRpc::Unescape(member(s, "title"));
+    p.IntroHTML = member(s, "description");
+    p.MoreHTML = member(s, "mt_text_more");
+    p.Keywords = TPvLkBlogXmlRpc::Unescape(member(s, "mt_keywords"));
+    p.Excerpt = member(s, "mt_excerpt");
+    if (s && s->HasKey(QStringLiteral("categories"))) {
+        IPvRpcItem* cats = s->GetKey(QStringLiteral("categories"));
+        if (IPvRpcArray* list = cats->IsArray() ? cats->GetArray() : nullptr)
+            for (int i = 0; i < list->Count(); ++i)
+                p.Categories.append(TPvLkBlogXmlRpc::Unescape(itemText(list->GetItem(i))));
+    }
     p.Permalink = member(s, "permaLink");
     if (p.Permalink.isEmpty())
         p.Permalink = member(s, "link");
@@ -387,8 +400,8 @@ TPvLkBlogServerPostRec TPvLkBlogXmlRpc::GetPost(const QString& postId, bool isPa
     if (!r->IsStruct())
         throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The blog server did not return the post."));
     TPvLkBlogServerPostRec p = serverPost(r->GetStruct(), offset);
-    if (p.PostId.isEmpty())
-        p.PostId = postId;
+    if (p.ServerPostId.isEmpty())
+        p.ServerPostId = postId;
     return p;
 }
 
@@ -397,8 +410,21 @@ QList<TPvLkBlogServerPostRec> TPvLkBlogXmlRpc::GetRecentPosts(int count)
     requireKind(m_endpoint.ApiKind != PvBlogApi::Blogger, QStringLiteral("list posts"));
     const int offset = blogOffsetMinutes();
     pv::IntfPtr<IPvRpcFunction> f = begin(QStringLiteral("metaWeblog.getRecentPosts"), true);
-    f->AddItemInteger(count);
-    pv::IntfPtr<IPvRpcResult> r = call(f);
+    f->AddItemInteger(count > 0 ? count : kAllItems);
+    return readPosts(call(f), offset);
+}
+
+QList<TPvLkBlogServerPostRec> TPvLkBlogXmlRpc::GetPages(int count)
+{
+    requireKind(m_endpoint.ApiKind == PvBlogApi::WordPress, QStringLiteral("list pages"));
+    const int offset = blogOffsetMinutes();
+    pv::IntfPtr<IPvRpcFunction> f = begin(QStringLiteral("wp.getPages"), true);
+    f->AddItemInteger(count > 0 ? count : kAllItems);
+    return readPosts(call(f), offset);
+}
+
+QList<TPvLkBlogServerPostRec> TPvLkBlogXmlRpc::readPosts(const pv::IntfPtr<IPvRpcResult>& r, int offset)
+{
     QList<TPvLkBlogServerPostRec> posts;
     if (IPvRpcArray* list = r->IsArray() ? r->GetArray() : nullptr)
         for (int i = 0; i < list->Count(); ++i) {
@@ -449,14 +475,15 @@ QString TPvLkBlogXmlRpc::UploadFile(const QString& fileName, const QString& mime
     return url;
 }
 
-QList<TPvLkBlogCommentRec> TPvLkBlogXmlRpc::GetComments(const QString& postId)
+QList<TPvLkBlogCommentRec> TPvLkBlogXmlRpc::GetComments(const QString& postId, int count)
 {
     requireKind(m_endpoint.ApiKind == PvBlogApi::WordPress, QStringLiteral("read comments"));
     const int offset = blogOffsetMinutes();
     pv::IntfPtr<IPvRpcFunction> f = begin(QStringLiteral("wp.getComments"), true);
     pv::IntfPtr<IPvRpcStruct> filter = PvXmlRpc::NewStruct();
-    filter->AddItem(QStringLiteral("post_id"), postId);
-    filter->AddItemInteger(QStringLiteral("number"), 1000);
+    if (!postId.isEmpty())
+        filter->AddItem(QStringLiteral("post_id"), postId);
+    filter->AddItemInteger(QStringLiteral("number"), count > 0 ? count : kAllItems);
     f->AddItemStruct(filter.get());
     pv::IntfPtr<IPvRpcResult> r = call(f);
     QList<TPvLkBlogCommentRec> comments;

@@ -42,14 +42,8 @@ struct TPvLkBlogOutgoingPostRec {
     std::int8_t AllowPings = -1;
 };
 
-// A post as the blog reports it. Dates are local time; not set when the blog gave none it could read.
-struct TPvLkBlogServerPostRec {
-    QString PostId;
-    QString Title;
-    QString Permalink;
-    QString Status;
-    pv::TDateTime Created = pv::kDateTimeNotSet;
-};
+// A post as the blog reports it (blog list, kind and collection are the caller's to fill).
+using TPvLkBlogServerPostRec = TPvLkImportedPostRec;
 
 class TPvLkBlogXmlRpc {
 public:
@@ -62,11 +56,14 @@ public:
     QString NewPost(const TPvLkBlogOutgoingPostRec& post);
     void EditPost(const QString& postId, const TPvLkBlogOutgoingPostRec& post);
     TPvLkBlogServerPostRec GetPost(const QString& postId, bool isPage);
+    // The newest posts, or pages; count 0 asks for all.
     QList<TPvLkBlogServerPostRec> GetRecentPosts(int count);
+    QList<TPvLkBlogServerPostRec> GetPages(int count);
     void DeletePost(const QString& postId, bool isPage);
     // The address the blog gives the uploaded file.
     QString UploadFile(const QString& fileName, const QString& mimeType);
-    QList<TPvLkBlogCommentRec> GetComments(const QString& postId);
+    // The comments of a post, or of the whole blog when postId is empty; count 0 asks for all.
+    QList<TPvLkBlogCommentRec> GetComments(const QString& postId, int count = 0);
 
     // Blog dates: compact ISO 8601, zone-less read by the blog's offset, "Z" or *_gmt as UTC.
     static pv::TDateTime ReadBlogDate(const QString& text, bool utc, int offsetMinutes);
@@ -80,6 +77,7 @@ private:
     pv::IntfPtr<IPvRpcFunction> begin(const QString& method, bool withBlogId, bool withAppKey = false);
     pv::IntfPtr<IPvRpcStruct> postStruct(const TPvLkBlogOutgoingPostRec& post);
     void requireKind(bool supported, const QString& what);
+    static QList<TPvLkBlogServerPostRec> readPosts(const pv::IntfPtr<IPvRpcResult>& result, int offsetMinutes);
     int blogOffsetMinutes();
 
     TPvLkBlogEndpointRec m_endpoint;

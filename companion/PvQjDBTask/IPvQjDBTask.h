@@ -648,7 +648,21 @@ struct TPvLkBlogPostStateRec {
     double PostDateTime = 0.0;  // local time; 0 when not set
 };
 
-// The blog service library's store: publishing targets and post states.
+// A comment of a blog post as the blog service stores it. Status: 1 approved, 2 awaiting approval, 3 spam, 4 trash.
+struct TPvLkStoredCommentRec {
+    QString CommentId;
+    QString ParentId;
+    QString ServerPostId;
+    QString Author;
+    QString AuthorUrl;
+    QString AuthorEmail;
+    QString Content;
+    QString Permalink;
+    double Created = 0.0; // local time; 0 when not known
+    std::uint8_t Status = 1;
+};
+
+// The blog service library's store: publishing targets, post states and comments.
 struct IPvQjDBTaskBlogService : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogService, IInterface, "{4F7B2C1E-9A3D-4E8B-B6C5-2D1E0F9A8B37}")
     virtual bool GetPublishTarget(std::int32_t blogListId, const QString& passkey, TPvLkBlogPublishTargetRec& target,
@@ -660,6 +674,12 @@ struct IPvQjDBTaskBlogService : IInterface {
     virtual void SavePostState(TPvLkBlogPostStateRec& post, TPvQjExecResultRec& result) = 0;
     // The rows of these entries that stand for a post on a blog (a server id is stored).
     virtual QList<TPvLkBlogPostStateRec> GetPublishedPosts(const QList<std::int64_t>& articleIds, TPvQjExecResultRec& result) = 0;
+    // The row that stands for a post of the blog list by its server id; false when none.
+    virtual bool FindPostByServerId(std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post,
+                                    TPvQjExecResultRec& result) = 0;
+    // Stores a comment of the blog list's post row unless one with its id is stored already (false then).
+    virtual bool AddComment(std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment,
+                            TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTask : IInterface {

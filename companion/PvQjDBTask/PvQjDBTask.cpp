@@ -1410,6 +1410,20 @@ public:
             return blogservice::getPublishedPosts(db, articleIds);
         });
     }
+    bool FindPostByServerId(std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::findPostByServerId(db, blogListId, serverPostId, post);
+        });
+    }
+    bool AddComment(std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::addComment(db, m_s->batch, blogListId, postRowId, comment);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;

@@ -21,6 +21,11 @@ QVariant textOrNull(const QString& value)
     return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value);
 }
 
+QString sha1(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 const QString kStateColumns = QStringLiteral("PQZJPP_ID, PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_POST_ID, PQZJPP_PERMALINK, "
                                              "PQZJPP_POST_STATUS, PQZJPP_TYPE, PQZJPP_POST_DATE, PQZJPP_POST_TIME");
 
@@ -97,9 +102,7 @@ void savePostState(QSqlDatabase& db, bool inBatch, TPvLkBlogPostStateRec& p)
                      {big(p.Id), big(p.ArticleId), big(p.BlogListId), QUuid::createUuid().toString(QUuid::Id128).toUpper()});
         }
     }
-    const QString hash = p.ServerPostId.isEmpty()
-                             ? QString()
-                             : QString::fromLatin1(QCryptographicHash::hash(p.ServerPostId.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString hash = p.ServerPostId.isEmpty() ? QString() : sha1(p.ServerPostId);
     const bool dated = p.PostDateTime > 0;
     QSqlQuery q = runBound(db, QStringLiteral("update PV_QZJ_POST_PROPERTY set PQZJPP_POST_ID = ?, PQZJPP_POST_ID_HASH = ?, PQZJPP_PERMALINK = ?, "
                                               "PQZJPP_POST_STATUS = ?, PQZJPP_TYPE = ?, PQZJPP_POST_DATE = ?, PQZJPP_POST_TIME = ? "
@@ -127,6 +130,50 @@ QList<TPvLkBlogPostStateRec> getPublishedPosts(QSqlDatabase& db, const QList<std
         }
     }
     return result;
+}
+
+bool findPostByServerId(QSqlDatabase& db, std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post)
+{
+    if (serverPostId.isEmpty())
+        return false;
+    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJBL_ID = ? and PQZJPP_POST_ID_HASH = ?")
+                                   .arg(kStateColumns),
+                           {big(blogListId), sha1(serverPostId)});
+    while (q.next()) {
+        TPvLkBlogPostStateRec p = stateOf(q);
+        if (p.ServerPostId == serverPostId) {
+            post = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& c)
+{
+    if (c.CommentId.isEmpty())
+        throw pv::Exception(QStringLiteral("A comment without an id cannot be stored."));
+    Transaction t(db, inBatch);
+    {
+        QSqlQuery q = runBound(db, QStringLiteral("select 1 from PV_QZJ_POST_COMMENT where PQZJPCM_PQZJBL_ID = ? and PQZJPCM_COMMENT_ID_HASH = ?"),
+                               {big(blogListId), sha1(c.CommentId)});
+        if (q.next())
+            return false;
+    }
+    const bool dated = c.Created > 0;
+    const QString parent = c.ParentId == QLatin1String("0") ? QString() : c.ParentId;
+    runBound(db, QStringLiteral("insert into PV_QZJ_POST_COMMENT (PQZJPCM_COMMENT_ID, PQZJPCM_COMMENT_ID_HASH, PQZJPCM_COMMENT_PID, "
+                                "PQZJPCM_COMMENT_PID_HASH, PQZJPCM_CONTENT, PQZJPCM_PERMALINK, PQZJPCM_STATUS, PQZJPCM_PUBLISH_DATE, "
+                                "PQZJPCM_PQZJPP_ID, PQZJPCM_SERVER_POST_ID, PQZJPCM_PQZJBL_ID, PQZJPCM_AUTHOR_NAME, PQZJPCM_AUTHOR_URL, "
+                                "PQZJPCM_AUTHOR_EMAIL, PQZJPCM_TASK_STATUS) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+             {c.CommentId, sha1(c.CommentId), textOrNull(parent), parent.isEmpty() ? QString() : sha1(parent), c.Content,
+              textOrNull(c.Permalink.left(1000)), int(c.Status),
+              dated ? QVariant(pv::toQDateTime(c.Created)) : QVariant(QMetaType(QMetaType::QDateTime)),
+              postRowId > 0 ? big(postRowId) : QVariant(QMetaType(QMetaType::LongLong)), textOrNull(c.ServerPostId), big(blogListId),
+              c.Author.left(255), textOrNull(c.AuthorUrl.left(1000)), c.AuthorEmail.left(200)});
+    t.commit();
+    return true;
 }
 
 } // namespace pv::dbtask::blogservice

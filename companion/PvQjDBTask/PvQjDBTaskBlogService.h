@@ -11,5 +11,7 @@ bool getPublishTarget(QSqlDatabase& db, std::int32_t blogListId, const QString& 
 bool getPostState(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogListId, TPvLkBlogPostStateRec& post);
 void savePostState(QSqlDatabase& db, bool inBatch, TPvLkBlogPostStateRec& post);
 QList<TPvLkBlogPostStateRec> getPublishedPosts(QSqlDatabase& db, const QList<std::int64_t>& articleIds);
+bool findPostByServerId(QSqlDatabase& db, std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post);
+bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment);
 
 } // namespace pv::dbtask::blogservice

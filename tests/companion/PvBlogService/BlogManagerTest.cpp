@@ -86,8 +86,20 @@ public:
         content = entries[articleId];
         return true;
     }
+    bool SaveImportedPost(const TPvLkImportedPostRec& post, std::int32_t& articleId, QString&) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (articleId == 0)
+            articleId = nextImported++;
+        imported[articleId] = post;
+        ++saves;
+        return true;
+    }
     std::mutex lock;
     std::map<std::int32_t, TPvLkBlogPostContentRec> entries;
+    std::map<std::int32_t, TPvLkImportedPostRec> imported;
+    std::int32_t nextImported = 10100; // entries made in the database beforehand
+    int saves = 0;
 };
 
 // What the hub would receive.
@@ -100,6 +112,8 @@ struct Events {
     QList<TPvLkCommentsReceivedRec> comments;
     QList<TPvLkCommentSyncCompleteRec> commentSyncs;
     QList<std::int32_t> started;
+    QList<TPvLkImportPostCompleteRec> imports;
+    QList<TPvLkImportSectionRec> sections;
     QStringList errors;
     int rejected = 0;
 
@@ -112,6 +126,8 @@ struct Events {
         m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& r) { add(comments, r); });
         m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(commentSyncs, r); });
         m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
+        m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
+        m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
         m.SetOnUserInfoRejected([this] {
             std::lock_guard<std::mutex> g(lock);
             ++rejected;
@@ -182,7 +198,7 @@ protected:
         dbTask = newDBTask();
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
         exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
-        exec(QStringLiteral("execute block as declare i int = 10001; begin while (i <= 10050) do begin "
+        exec(QStringLiteral("execute block as declare i int = 10001; begin while (i <= 10300) do begin "
                             "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
                             "values (:i, 'Entry', 0, lpad(:i, 32, '0'), 40000); i = i + 1; end end"));
         const QString sealed = pv::DBCrypto::encrypt(peer->password(), kPasskey, pv::DBCrypto::kRandomKeyIterations);
@@ -529,6 +545,95 @@ TEST_F(BlogManager, AHandlerThatRaisesIsReportedAndThePostStillEnds)
     EXPECT_EQ(events.errors, QStringList{QStringLiteral("the program failed")});
 }
 
+TEST_F(BlogManager, ImportSkipsOrOverwritesWhatIsStoredAndSaysWhy)
+{
+    // two new posts, a comment on the first, and a page; dated a year ahead, the posts are the
+    // newest of the shared blog whatever other tests made
+    QStringList ids;
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addYears(1);
+    for (const char* title : {"Imported one", "Imported two"}) {
+        QJsonObject post;
+        post.insert(QStringLiteral("title"), QString::fromLatin1(title));
+        post.insert(QStringLiteral("date_created_gmt"),
+                    QStringLiteral("dateTime:") + ahead.addSecs(ids.size() * 60).toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss")));
+        post.insert(QStringLiteral("description"), QStringLiteral("<p>Body</p>"));
+        ids.append(peer->query(QStringLiteral("metaWeblog.newPost"), {1, peer->user(), peer->password(), post, true}).toString());
+    }
+    QJsonObject comment;
+    comment.insert(QStringLiteral("content"), QStringLiteral("On the first"));
+    peer->query(QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), ids[0].toInt(), comment});
+    QJsonObject page;
+    page.insert(QStringLiteral("title"), QStringLiteral("Imported page"));
+    page.insert(QStringLiteral("description"), QStringLiteral("<p>Page</p>"));
+    peer->query(QStringLiteral("wp.newPage"), {1, peer->user(), peer->password(), page, true});
+
+    TPvLkImportPostRec request;
+    request.BlogLists = {{kWordPress, 0}, {kMetaWeblog, 0}};
+    request.PostCount = 2;    // "Only last: 2"
+    request.PageCount = 0;    // "All"
+    request.CommentCount = 0; // "All"
+    auto run = [&](bool overwrite) {
+        request.Options[3] = overwrite ? 1 : 0;
+        const qsizetype before = events.imports.size();
+        EXPECT_GT(manager->ImportPost(request), 0);
+        EXPECT_TRUE(events.waitFor(events.imports, before + 1));
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.imports.value(before);
+    };
+    auto section = [](const TPvLkImportPostCompleteRec& done, std::int32_t blogList, std::uint8_t kind) {
+        for (const auto& r : done.Results)
+            if (r.BlogListId == blogList && r.Kind == kind)
+                return r;
+        ADD_FAILURE() << "no result for blog list " << blogList << " kind " << int(kind);
+        return TPvLkBlogImportPostCompleteRec{};
+    };
+    auto reasons = [](const TPvLkBlogImportPostCompleteRec& r) {
+        QList<std::int32_t> out;
+        for (const auto& f : r.FailedItems)
+            out.append(f.Reason);
+        return out;
+    };
+
+    const TPvLkImportPostCompleteRec first = run(false);
+    ASSERT_TRUE(first.TaskAction.ExecutionStatus.Success) << first.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(first.Results.size(), 6);
+    const auto posts = section(first, kWordPress, 0);
+    EXPECT_EQ(posts.Total, 2);
+    EXPECT_EQ(posts.Saved, 2);
+    const auto pages = section(first, kWordPress, 1);
+    EXPECT_GE(pages.Total, 1);
+    EXPECT_EQ(pages.Saved, pages.Total);
+    const auto comments = section(first, kWordPress, 2);
+    EXPECT_EQ(comments.Saved, 1); // only the imported post's comment has its post stored
+    EXPECT_TRUE(reasons(comments).contains(8));
+    // the MetaWeblog interface lists no pages: not supported, the other kinds still come
+    EXPECT_EQ(section(first, kMetaWeblog, 1).TaskAction.ExecutionStatus.ErrorCode, 128);
+    EXPECT_EQ(section(first, kMetaWeblog, 1).Total, -1);
+    EXPECT_EQ(section(first, kMetaWeblog, 0).Skipped, 0);
+    TPvLkBlogPostStateRec stored;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(dbTask->BlogService()->FindPostByServerId(kWordPress, ids[1], stored, r));
+
+    {
+        std::lock_guard<std::mutex> g(articles->lock);
+        EXPECT_EQ(articles->imported[static_cast<std::int32_t>(stored.ArticleId)].Title, QStringLiteral("Imported two"));
+    }
+    EXPECT_EQ(events.sections.first().BlogListId, kWordPress);
+
+    const TPvLkImportPostCompleteRec again = run(false);
+    EXPECT_EQ(section(again, kWordPress, 0).Skipped, 2);
+    EXPECT_EQ(reasons(section(again, kWordPress, 0)), (QList<std::int32_t>{7, 7}));
+    EXPECT_TRUE(reasons(section(again, kWordPress, 2)).contains(9));
+
+    const int savesBefore = articles->saves;
+    const TPvLkImportPostCompleteRec overwritten = run(true);
+    EXPECT_EQ(section(overwritten, kWordPress, 0).Saved, 2);
+    TPvLkBlogPostStateRec after;
+    ASSERT_TRUE(dbTask->BlogService()->FindPostByServerId(kWordPress, ids[1], after, r));
+    EXPECT_EQ(after.ArticleId, stored.ArticleId); // the same entry, overwritten
+    EXPECT_GT(articles->saves, savesBefore);
+}
+
 TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
 {
     TPvLkGetBlogListsRec lists;
@@ -571,6 +676,12 @@ TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
     EXPECT_EQ(events.comments[0].Comments[0].Content, QStringLiteral("Nice & true"));
     EXPECT_EQ(events.comments[0].Comments[0].Status, 1);
     EXPECT_TRUE(pv::isDateTimeSet(events.comments[0].Comments[0].Created));
+
+    // stored now: the next synchronisation has nothing new
+    manager->GetComments(get);
+    ASSERT_TRUE(events.waitFor(events.commentSyncs, 2));
+    EXPECT_EQ(events.commentSyncs[1].NewComments, 0);
+    EXPECT_EQ(events.comments.size(), 1);
 }
 
 } // namespace
