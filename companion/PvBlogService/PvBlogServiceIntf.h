@@ -107,6 +107,35 @@ struct TPvLkDeletePostCompleteRec {
 };
 
 // One delete task made for a post of the given articles (GetArticlesDeleteTasks).
+// Trackbacks and pingbacks of a published post, each with its own status.
+struct TPvLkPingResultRec {
+    QString Url;
+    std::uint8_t Kind = 0; // 0 trackback, 1 pingback
+    TPvLkExecutionStatusRec Status;
+};
+
+struct TPvLkPingBlogCompleteRec {
+    TPvLkTaskActionRec TaskAction; // TaskID and the job's task type in Reserved
+    std::int32_t ArticleId = 0;
+    std::int32_t Value = 0; // the post row id
+    bool NewPost = false;
+    bool IsPage = false;
+    QList<TPvLkPingResultRec> Pings;
+};
+
+struct TPvCLkGetPingAutoDiscoveryRec {
+    TPvLkTaskActionRec TaskAction;
+    QString URL;
+};
+
+// The pingback and trackback addresses a page names; both empty when it names none.
+struct TPvLkPingAutoDiscoveryCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QString URL;
+    QString PingUrl;
+    QString TrackbackUrl;
+};
+
 struct TPvLkDeletePostTaskRec {
     std::int32_t TaskId = 0;
     std::int32_t ArticleId = 0;
@@ -207,6 +236,10 @@ struct TPvLkBlogPostContentRec {
     std::int8_t AllowComments = -1; // -1 the blog's default
     std::int8_t AllowPings = -1;
     QList<TPvLkBlogPictureRec> Pictures;
+    // After publishing: trackbacks sent to these addresses, pingbacks to the pages these links show
+    // (pages that name no pingback address are passed over).
+    QStringList TrackbackUrls;
+    QStringList PingbackLinks;
 };
 
 // A post or page read from a blog, to be kept as an entry.
@@ -298,6 +331,8 @@ using TPvLkCommentSyncCompleteEvent = std::function<void(TPvLkCommentSyncComplet
 using TPvLkBlogErrorEvent = std::function<void(const QString&)>;
 using TPvLkBlogNotifyEvent = std::function<void()>;
 using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
+using TPvLkWeblogPingCompleteEvent = std::function<void(TPvLkPingBlogCompleteRec&)>;
+using TPvLkPingAutoDiscoveryEvent = std::function<void(TPvLkPingAutoDiscoveryCompleteRec&)>;
 using TPvLkImportCountEvent = std::function<void(std::int32_t value)>;
 using TPvLkImportSectionEvent = std::function<void(TPvLkImportSectionRec&)>;
 using TPvLkImportCompleteEvent = std::function<void(TPvLkImportPostCompleteRec&)>;
@@ -314,6 +349,8 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) = 0;
     virtual void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) = 0;
     virtual void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) = 0;
+    virtual void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) = 0;
+    virtual void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) = 0;
     virtual void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) = 0;
     virtual void SetOnImportProgress(const TPvLkImportCountEvent& handler) = 0; // position in percent
     virtual void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) = 0; // item count
@@ -340,6 +377,7 @@ struct IPvLkBlogManager : IInterface {
     virtual std::int32_t GetComments(const TPvLkGetCommentRec& request) = 0;
     virtual std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) = 0;
     virtual std::int32_t ImportPost(const TPvLkImportPostRec& request) = 0;
+    virtual std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) = 0;
     virtual void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) = 0;
     // Cancels the task with that service task id (a post of a publish request, or a whole request).
     virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;

@@ -6,7 +6,9 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJBinders.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QHash>
 #include <chrono>
 
@@ -37,6 +39,7 @@ struct TPvLkBlogManager::Job {
     std::atomic<bool> Finished{false};
     std::mutex Lock; // guards the fields below
     TPvRpcCaller* Caller = nullptr;
+    pv::IntfPtr<IPvHTTPCaller> Http; // a page fetch or trackback running
     std::int32_t PostTaskId = 0; // the post being worked on
     QList<TPvJPostBlogListInfoRec> Pending; // (article, blog list) of every post not finished yet
     QList<std::int32_t> PendingArticles;
@@ -98,6 +101,8 @@ void TPvLkBlogManager::SetOnCommentsReceived(const TPvLkCommentsReceivedEvent& h
 void TPvLkBlogManager::SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& h) { setHandler(m_onCommentSync, h); }
 void TPvLkBlogManager::SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& h) { setHandler(m_onUserInfoRejected, h); }
 void TPvLkBlogManager::SetOnTaskProgress(const TPvLkBlogProgressEvent& h) { setHandler(m_onProgress, h); }
+void TPvLkBlogManager::SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& h) { setHandler(m_onWeblogPing, h); }
+void TPvLkBlogManager::SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& h) { setHandler(m_onPingDiscovery, h); }
 void TPvLkBlogManager::SetOnImportStart(const TPvLkBlogNotifyEvent& h) { setHandler(m_onImportStart, h); }
 void TPvLkBlogManager::SetOnImportProgress(const TPvLkImportCountEvent& h) { setHandler(m_onImportProgress, h); }
 void TPvLkBlogManager::SetOnImportBlogBegin(const TPvLkImportCountEvent& h) { setHandler(m_onImportBlogBegin, h); }
@@ -173,6 +178,8 @@ void TPvLkBlogManager::cancelJob(Job& job)
     std::lock_guard<std::mutex> g(job.Lock);
     if (job.Caller)
         job.Caller->Cancel();
+    if (job.Http)
+        job.Http->Disconnect();
 }
 
 std::int32_t TPvLkBlogManager::start(std::function<void(Job&)> work, const TPvJPostBlogListInfoArray& pending,
@@ -238,7 +245,7 @@ pv::IntfPtr<IPvQjDBTask> TPvLkBlogManager::openStore(QString& passkey)
     return task;
 }
 
-TPvLkBlogEndpointRec TPvLkBlogManager::endpointOf(IPvQjDBTask& db, const QString& passkey, std::int32_t blogListId)
+TPvLkBlogEndpointRec TPvLkBlogManager::endpointOf(IPvQjDBTask& db, const QString& passkey, std::int32_t blogListId, QString* name)
 {
     TPvLkBlogPublishTargetRec target;
     TPvQjExecResultRec r;
@@ -247,6 +254,8 @@ TPvLkBlogEndpointRec TPvLkBlogManager::endpointOf(IPvQjDBTask& db, const QString
         throw EPvBlogCallError(130, r.Message);
     if (!found)
         throw EPvBlogCallError(130, QStringLiteral("The blog list %1 is not stored.").arg(blogListId));
+    if (name)
+        *name = target.Name;
     return {target.ApiKind, target.ApiUrl, target.ServerBlogId, target.UserName, target.Password};
 }
 
@@ -282,6 +291,8 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
             done.ArticleId = task.ArticleId;
             done.BlogListId = target.BlogListId;
             std::atomic<bool> postCancelled{false};
+            TPvLkBlogPostContentRec pingContent;
+            QString blogName;
             {
                 std::lock_guard<std::mutex> g(job.Lock);
                 job.PostTaskId = target.TaskId;
@@ -302,7 +313,7 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                 }
                 if (!db)
                     db = openStore(passkey);
-                publishOne(job, *caller, *db, passkey, task, target, done);
+                publishOne(job, *caller, *db, passkey, task, target, done, pingContent, blogName);
             } catch (const EPvBlogCallError& e) {
                 failed(job, done.TaskAction.ExecutionStatus, e, isPostCancelled(job, target.TaskId));
             } catch (const std::exception& e) {
@@ -318,6 +329,16 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                     }
             }
             deliver(m_onPublishComplete, done);
+            if (done.PingPending) {
+                TPvLkPingBlogCompleteRec pinged;
+                pinged.TaskAction = done.TaskAction;
+                pinged.ArticleId = task.ArticleId;
+                pinged.Value = done.Value;
+                pinged.NewPost = done.NewPost;
+                pinged.IsPage = task.IsPage != 0;
+                sendPings(job, *caller, pingContent, done.Permalink, blogName, pinged);
+                deliver(m_onWeblogPing, pinged);
+            }
         }
     }
 }
@@ -330,9 +351,9 @@ bool TPvLkBlogManager::isPostCancelled(Job& job, std::int32_t taskId)
 
 void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey,
                                   const TPvLkPublishPostTaskRec& task, const TPvJPostBlogListInfoRec& target,
-                                  TPvLkPublishPostCompleteRec& done)
+                                  TPvLkPublishPostCompleteRec& done, TPvLkBlogPostContentRec& pingContent, QString& blogName)
 {
-    const TPvLkBlogEndpointRec endpoint = endpointOf(db, passkey, target.BlogListId);
+    const TPvLkBlogEndpointRec endpoint = endpointOf(db, passkey, target.BlogListId, &blogName);
     pv::IntfPtr<IPvLkBlogArticleSource> articles;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -442,6 +463,9 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     done.Categories = post.Categories;
     done.Text = postId;
     done.Value2 = state.PostStatus;
+    done.PingPending = post.Publish && !scheduled && (!content.TrackbackUrls.isEmpty() || !content.PingbackLinks.isEmpty());
+    if (done.PingPending)
+        pingContent = content;
     progress(target.TaskId, 100);
 }
 
@@ -816,4 +840,175 @@ void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask
         deliver(m_onPostPropertyChanged, changed);
         step(++at, result.Total);
     }
+}
+
+// ---------------------------------------------------------------- pings
+
+namespace {
+// Pages read for their ping addresses: enough for any head, far below the reply cap.
+constexpr qint64 kPageCap = 4 * 1024 * 1024;
+
+QString absoluteHttp(const QString& base, const QString& link)
+{
+    if (link.trimmed().isEmpty())
+        return {};
+    const QUrl url = QUrl(base).resolved(QUrl(TPvLkBlogXmlRpc::Unescape(link.trimmed())));
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty()
+                   && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+               ? url.toString(QUrl::FullyEncoded)
+               : QString();
+}
+} // namespace
+
+QByteArray TPvLkBlogManager::fetchPage(Job& job, const QString& url, QString* pingbackHeader)
+{
+    if (absoluteHttp(url, url).isEmpty())
+        throw EPvBlogCallError(PvBlogError::Unreachable, QStringLiteral("%1 is not an http or https address.").arg(url));
+    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+    if (!http)
+        throw EPvBlogCallError(130, QStringLiteral("The internet service cannot be loaded."));
+    http->ResetRequest();
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        http->SetCAFile(m_caFile);
+        if (m_connectTimeoutMs > 0 || m_readTimeoutMs > 0)
+            http->SetTimeouts(m_connectTimeoutMs > 0 ? m_connectTimeoutMs : 30000, m_readTimeoutMs > 0 ? m_readTimeoutMs : 60000);
+    }
+    http->SetProgressHandler([&job](int&) { return !job.Cancelled.load(); });
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Http = http;
+    }
+    QByteArray body;
+    const bool ok = http->Get(url, body);
+    {
+        std::lock_guard<std::mutex> g(job.Lock);
+        job.Http = nullptr;
+    }
+    if (job.Cancelled)
+        throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+    if (!ok) {
+        TPvLkExecutionStatusRec status;
+        http->GetErrorStatus(status);
+        throw EPvBlogCallError(status.ErrorCode ? status.ErrorCode : PvBlogError::Unreachable, status.ErrorMessage);
+    }
+    if (body.size() > kPageCap)
+        body.truncate(kPageCap);
+    if (pingbackHeader)
+        *pingbackHeader = http->GetResponseHeader(QStringLiteral("X-Pingback"));
+    return body;
+}
+
+void TPvLkBlogManager::discoverPings(Job& job, const QString& url, QString& pingUrl, QString& trackbackUrl)
+{
+    QString header;
+    const QString page = QString::fromUtf8(fetchPage(job, url, &header));
+    // the header first, then the page's link
+    pingUrl = absoluteHttp(url, header);
+    static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rel(QStringLiteral("\\brel\\s*=\\s*[\"']?pingback[\"'\\s>]"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression href(QStringLiteral("\\bhref\\s*=\\s*[\"']([^\"']+)[\"']"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trackback(QStringLiteral("trackback:ping\\s*=\\s*[\"']([^\"']+)[\"']"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = linkTag.globalMatch(page); it.hasNext() && pingUrl.isEmpty();) {
+        const QString tag = it.next().captured();
+        if (rel.match(tag).hasMatch())
+            pingUrl = absoluteHttp(url, href.match(tag).captured(1));
+    }
+    trackbackUrl = absoluteHttp(url, trackback.match(page).captured(1));
+}
+
+void TPvLkBlogManager::sendPings(Job& job, TPvRpcCaller& caller, const TPvLkBlogPostContentRec& content, const QString& permalink,
+                                 const QString& blogName, TPvLkPingBlogCompleteRec& done)
+{
+    for (const QString& url : content.TrackbackUrls) {
+        TPvLkPingResultRec result{url, 0, {}};
+        try {
+            if (job.Cancelled)
+                throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+            if (absoluteHttp(url, url).isEmpty())
+                throw EPvBlogCallError(PvBlogError::Unreachable, QStringLiteral("%1 is not an http or https address.").arg(url));
+            QByteArray form;
+            const auto add = [&form](const char* key, const QString& value) {
+                form += (form.isEmpty() ? "" : "&") + QByteArray(key) + '=' + QUrl::toPercentEncoding(value);
+            };
+            add("title", content.Title);
+            add("url", permalink);
+            add("excerpt", content.Excerpt.isEmpty() ? QString(content.IntroHTML).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).left(250)
+                                                     : content.Excerpt);
+            add("blog_name", blogName);
+            QBuffer body;
+            body.setData(form);
+            body.open(QIODevice::ReadOnly);
+            QBuffer reply;
+            reply.open(QIODevice::WriteOnly);
+            pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+            http->ResetRequest();
+            http->SetCAFile(caller.CAFile);
+            http->SetContentType(QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+            http->SetContentLength(body.size());
+            {
+                std::lock_guard<std::mutex> g(job.Lock);
+                job.Http = http;
+            }
+            const bool ok = http->Post(url, &body, &reply);
+            {
+                std::lock_guard<std::mutex> g(job.Lock);
+                job.Http = nullptr;
+            }
+            if (!ok) {
+                http->GetErrorStatus(result.Status);
+                if (job.Cancelled)
+                    SetAbortedStatus(result.Status);
+            } else {
+                // <response><error>0</error></response>, or 1 with a message
+                static const QRegularExpression error(QStringLiteral("<error>\\s*(\\d+)\\s*</error>"));
+                static const QRegularExpression message(QStringLiteral("<message>(.*?)</message>"),
+                                                        QRegularExpression::DotMatchesEverythingOption);
+                const QString text = QString::fromUtf8(reply.data());
+                const auto m = error.match(text);
+                if (!m.hasMatch())
+                    setFailure(result.Status, PvBlogError::InvalidReply, QStringLiteral("The trackback address gave no trackback reply."));
+                else if (m.captured(1) != QLatin1String("0"))
+                    setFailure(result.Status, PvBlogError::ServerFault, TPvLkBlogXmlRpc::Unescape(message.match(text).captured(1)).trimmed());
+            }
+        } catch (const EPvBlogCallError& e) {
+            failed(job, result.Status, e, false);
+        }
+        done.Pings.append(result);
+    }
+    for (const QString& link : content.PingbackLinks) {
+        TPvLkPingResultRec result{link, 1, {}};
+        try {
+            QString pingUrl;
+            QString trackbackUrl;
+            discoverPings(job, link, pingUrl, trackbackUrl);
+            if (!pingUrl.isEmpty()) {
+                TPvLkBlogXmlRpc api({PvBlogApi::WordPress, pingUrl, QString(), QString(), QString()}, caller, job.Cancelled);
+                api.Pingback(permalink, link);
+            } else {
+                setFailure(result.Status, PvBlogError::NotSupported, QStringLiteral("%1 takes no pingbacks.").arg(link));
+            }
+        } catch (const EPvBlogCallError& e) {
+            failed(job, result.Status, e, false);
+        }
+        done.Pings.append(result);
+    }
+}
+
+std::int32_t TPvLkBlogManager::GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request)
+{
+    return start([this, request](Job& job) {
+        TPvLkPingAutoDiscoveryCompleteRec done;
+        done.TaskAction = request.TaskAction;
+        done.TaskAction.TaskID = job.Id;
+        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.URL = request.URL;
+        try {
+            discoverPings(job, request.URL, done.PingUrl, done.TrackbackUrl);
+        } catch (const EPvBlogCallError& e) {
+            failed(job, done.TaskAction.ExecutionStatus, e, false);
+        }
+        deliver(m_onPingDiscovery, done);
+    }, {}, {});
 }

@@ -29,6 +29,8 @@ public:
     void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) override;
     void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) override;
     void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) override;
+    void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) override;
+    void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) override;
     void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) override;
     void SetOnImportProgress(const TPvLkImportCountEvent& handler) override;
     void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) override;
@@ -50,6 +52,7 @@ public:
     std::int32_t GetComments(const TPvLkGetCommentRec& request) override;
     std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) override;
     std::int32_t ImportPost(const TPvLkImportPostRec& request) override;
+    std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) override;
     void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) override;
     void CancelTask(std::int32_t taskId, std::int32_t flags) override;
     void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
@@ -97,15 +100,22 @@ private:
     void progress(std::int32_t taskId, std::int32_t position);
     void notify(TPvLkBlogNotifyEvent& slot);
     pv::IntfPtr<IPvQjDBTask> openStore(QString& passkey);
-    static TPvLkBlogEndpointRec endpointOf(IPvQjDBTask& db, const QString& passkey, std::int32_t blogListId);
+    static TPvLkBlogEndpointRec endpointOf(IPvQjDBTask& db, const QString& passkey, std::int32_t blogListId, QString* name = nullptr);
 
     void runPublish(Job& job, const TPvLkPublishPostRec& request);
     void publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey, const TPvLkPublishPostTaskRec& task,
-                    const TPvJPostBlogListInfoRec& target, TPvLkPublishPostCompleteRec& done);
+                    const TPvJPostBlogListInfoRec& target, TPvLkPublishPostCompleteRec& done, TPvLkBlogPostContentRec& pingContent,
+                    QString& blogName);
     void runDelete(Job& job, const TPvLkDeletePostRec& request);
     void runComments(Job& job, const TPvLkGetCommentRec& request);
     void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);
     void runImport(Job& job, const TPvLkImportPostRec& request);
+    // A page of another site (http or https, size-capped); raises EPvBlogCallError.
+    QByteArray fetchPage(Job& job, const QString& url, QString* pingbackHeader = nullptr);
+    // The pingback and trackback addresses a page names.
+    void discoverPings(Job& job, const QString& url, QString& pingUrl, QString& trackbackUrl);
+    void sendPings(Job& job, TPvRpcCaller& caller, const TPvLkBlogPostContentRec& content, const QString& permalink,
+                   const QString& blogName, TPvLkPingBlogCompleteRec& done);
     // False when the comment is stored already.
     bool storeComment(IPvQjDBTask& db, std::int32_t blogListId, std::int64_t postRowId, const TPvLkBlogCommentRec& comment);
     void importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey, const TPvLkImportPostRec& request,
@@ -140,6 +150,8 @@ private:
     TPvLkCommentSyncCompleteEvent m_onCommentSync;
     TPvLkBlogNotifyEvent m_onUserInfoRejected;
     TPvLkBlogProgressEvent m_onProgress;
+    TPvLkWeblogPingCompleteEvent m_onWeblogPing;
+    TPvLkPingAutoDiscoveryEvent m_onPingDiscovery;
     TPvLkBlogNotifyEvent m_onImportStart;
     TPvLkImportCountEvent m_onImportProgress;
     TPvLkImportCountEvent m_onImportBlogBegin;

@@ -160,6 +160,7 @@ pv::IntfPtr<IPvRpcResult> TPvLkBlogXmlRpc::call(const pv::IntfPtr<IPvRpcFunction
         throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The blog server gave no answer."));
     if (result->IsError()) {
         const QString code = result->GetErrorCode();
+        m_lastFaultCode = code;
         const QString message = Unescape(result->GetErrorMessage()).trimmed();
         if (code == QLatin1String("1"))
             throw EPvBlogCallError(PvBlogError::HtmlReply, QStringLiteral("The blog server answered with a page, not an XML-RPC reply."));
@@ -451,6 +452,22 @@ void TPvLkBlogXmlRpc::DeletePost(const QString& postId, bool isPage)
         f->AddItemBoolean(true);
     }
     call(f);
+}
+
+void TPvLkBlogXmlRpc::Pingback(const QString& source, const QString& target)
+{
+    pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+    f->SetMethodName(QStringLiteral("pingback.ping"));
+    f->AddItemString(TPvXmlRpcCommon::EncodeText(source));
+    f->AddItemString(TPvXmlRpcCommon::EncodeText(target));
+    try {
+        call(f);
+    } catch (const EPvBlogCallError& e) {
+        // fault 48 "The pingback has already been registered" (by the blog itself, or by a trackback
+        // from the same page), or 409, the same comment racing in from the blog's own pingback
+        if (e.code() != PvBlogError::ServerFault || (m_lastFaultCode != QLatin1String("48") && m_lastFaultCode != QLatin1String("409")))
+            throw;
+    }
 }
 
 QString TPvLkBlogXmlRpc::UploadFile(const QString& fileName, const QString& mimeType)

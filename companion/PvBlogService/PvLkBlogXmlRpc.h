@@ -65,6 +65,9 @@ public:
     // The comments of a post, or of the whole blog when postId is empty; count 0 asks for all.
     QList<TPvLkBlogCommentRec> GetComments(const QString& postId, int count = 0);
 
+    // pingback.ping from the source page to the target; a ping already registered counts as sent.
+    void Pingback(const QString& source, const QString& target);
+
     // Blog dates: compact ISO 8601, zone-less read by the blog's offset, "Z" or *_gmt as UTC.
     static pv::TDateTime ReadBlogDate(const QString& text, bool utc, int offsetMinutes);
     // The MIME type of a picture by its file name or extension.
@@ -84,4 +87,5 @@ private:
     TPvRpcCaller& m_caller;
     const std::atomic<bool>& m_cancelled;
     int m_offsetMinutes = INT_MIN;
+    QString m_lastFaultCode;
 };

@@ -6,6 +6,7 @@
 #include "core/db/DbTestSupport.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "peers/BlogPeer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -31,48 +32,16 @@ const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000045}"
 // One picture, small and valid.
 const QByteArray kPng = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
 
-// The blog peer, started once for the suite: KEY='value' lines of its start command.
-struct BlogPeer {
-    TempFolder folder;
-    QMap<QString, QString> env;
-    bool start()
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"), QStringLiteral("start"),
-                                         folder.file(QStringLiteral("peer"))});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0)
-            return false;
-        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq <= 0)
-                continue;
-            QString value = line.mid(eq + 1);
-            // shell quoting: 'text' with ' written as '\''
-            value = value.mid(1, value.size() - 2).replace(QStringLiteral("'\\''"), QStringLiteral("'"));
-            env.insert(line.left(eq), value);
-        }
-        return env.contains(QStringLiteral("BLOG_PEER_XMLRPC"));
-    }
-    ~BlogPeer()
-    {
-        QProcess::execute(QStringLiteral("bash"), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"), QStringLiteral("stop"),
-                                                   folder.file(QStringLiteral("peer"))});
-    }
-    QString xmlrpc() const { return env.value(QStringLiteral("BLOG_PEER_XMLRPC")); }
-    QString user() const { return env.value(QStringLiteral("BLOG_PEER_USER")); }
-    QString password() const { return env.value(QStringLiteral("BLOG_PEER_PASSWORD")); }
-
-    // An independent look at the blog through python's XML-RPC client.
-    QJsonValue query(const QString& method, const QJsonArray& args) const
-    {
-        QProcess p;
-        p.start(systemPython(), {pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_peer_query.py"), xmlrpc(), method,
-                                 QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-        p.waitForFinished(60000);
-        const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-        return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-    }
-};
+// An independent look at the blog through python's XML-RPC client.
+QJsonValue blogQuery(const BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(systemPython(), {pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_peer_query.py"), peer.xmlrpc(), method,
+                             QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
 
 class Articles final : public pv::InterfacedObject<IPvLkBlogArticleSource> {
 public:
@@ -113,6 +82,8 @@ struct Events {
     QList<TPvLkCommentSyncCompleteRec> commentSyncs;
     QList<std::int32_t> started;
     QList<TPvLkImportPostCompleteRec> imports;
+    QList<TPvLkPingBlogCompleteRec> pings;
+    QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
     QList<TPvLkImportSectionRec> sections;
     QStringList errors;
     int rejected = 0;
@@ -127,6 +98,8 @@ struct Events {
         m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(commentSyncs, r); });
         m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
         m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
+        m.SetOnWeblogPingComplete([this](TPvLkPingBlogCompleteRec& r) { add(pings, r); });
+        m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& r) { add(discoveries, r); });
         m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
         m.SetOnUserInfoRejected([this] {
             std::lock_guard<std::mutex> g(lock);
@@ -161,7 +134,7 @@ protected:
         LoadServiceLibrary(QStringLiteral("PvInetService"));
         LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
         LoadServiceLibrary(QStringLiteral("PvBlogService"));
-        peer = new BlogPeer;
+        peer = new BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"));
         if (!peer->start())
             return;
         faults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc()});
@@ -294,7 +267,7 @@ protected:
     }
     QJsonObject serverPost(const QString& id)
     {
-        return peer->query(QStringLiteral("metaWeblog.getPost"), {id, peer->user(), peer->password()}).toObject();
+        return blogQuery(*peer, QStringLiteral("metaWeblog.getPost"), {id, peer->user(), peer->password()}).toObject();
     }
 
     static BlogPeer* peer;
@@ -326,7 +299,7 @@ TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
     c.Categories = {QStringLiteral("Peer & Tests"), QStringLiteral("Uncategorized")};
     c.Keywords = QStringLiteral("alpha, beta");
     c.Excerpt = QStringLiteral("Short");
-    const int mediaBefore = peer->query(QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size();
+    const int mediaBefore = blogQuery(*peer, QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size();
 
     const TPvLkPublishPostCompleteRec done = publish(10001, kWordPress, 501);
     ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
@@ -355,7 +328,7 @@ TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
     EXPECT_FALSE(description.contains(QLatin1String("pv-pic-1")));
     EXPECT_EQ(description.count(QLatin1String("/wp-content/uploads/")), 2) << description.toStdString();
     // one upload for the picture shown twice
-    EXPECT_EQ(peer->query(QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size(),
+    EXPECT_EQ(blogQuery(*peer, QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size(),
               mediaBefore + 1);
 
     c.Title = QStringLiteral("Post, edited");
@@ -483,7 +456,7 @@ TEST_F(BlogManager, ALostAnswerDoesNotPublishThePostTwice)
     const TPvLkPublishPostCompleteRec retried = publish(10030, kMetaWeblog, 802);
     ASSERT_TRUE(retried.TaskAction.ExecutionStatus.Success) << retried.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
     int copies = 0;
-    for (const QJsonValue& p : peer->query(QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 50}).toArray())
+    for (const QJsonValue& p : blogQuery(*peer, QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 50}).toArray())
         copies += p.toObject().value(QStringLiteral("title")).toString() == title ? 1 : 0;
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(state(10030, kMetaWeblog).ServerPostId, retried.Text);
@@ -557,15 +530,15 @@ TEST_F(BlogManager, ImportSkipsOrOverwritesWhatIsStoredAndSaysWhy)
         post.insert(QStringLiteral("date_created_gmt"),
                     QStringLiteral("dateTime:") + ahead.addSecs(ids.size() * 60).toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss")));
         post.insert(QStringLiteral("description"), QStringLiteral("<p>Body</p>"));
-        ids.append(peer->query(QStringLiteral("metaWeblog.newPost"), {1, peer->user(), peer->password(), post, true}).toString());
+        ids.append(blogQuery(*peer, QStringLiteral("metaWeblog.newPost"), {1, peer->user(), peer->password(), post, true}).toString());
     }
     QJsonObject comment;
     comment.insert(QStringLiteral("content"), QStringLiteral("On the first"));
-    peer->query(QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), ids[0].toInt(), comment});
+    blogQuery(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), ids[0].toInt(), comment});
     QJsonObject page;
     page.insert(QStringLiteral("title"), QStringLiteral("Imported page"));
     page.insert(QStringLiteral("description"), QStringLiteral("<p>Page</p>"));
-    peer->query(QStringLiteral("wp.newPage"), {1, peer->user(), peer->password(), page, true});
+    blogQuery(*peer, QStringLiteral("wp.newPage"), {1, peer->user(), peer->password(), page, true});
 
     TPvLkImportPostRec request;
     request.BlogLists = {{kWordPress, 0}, {kMetaWeblog, 0}};
@@ -634,6 +607,55 @@ TEST_F(BlogManager, ImportSkipsOrOverwritesWhatIsStoredAndSaysWhy)
     EXPECT_GT(articles->saves, savesBefore);
 }
 
+TEST_F(BlogManager, TrackbacksAndPingbacksReachTheLinkedPost)
+{
+    entry(10060, QStringLiteral("Linked to"));
+    const TPvLkPublishPostCompleteRec target = publish(10060, kWordPress, 980);
+    ASSERT_TRUE(target.TaskAction.ExecutionStatus.Success) << target.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_FALSE(target.PingPending);
+    entry(10062, QStringLiteral("Tracked back"));
+    const TPvLkPublishPostCompleteRec other = publish(10062, kWordPress, 982);
+    ASSERT_TRUE(other.TaskAction.ExecutionStatus.Success) << other.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+
+    TPvCLkGetPingAutoDiscoveryRec discover;
+    discover.URL = target.Permalink;
+    manager->GetPingAutoDiscovery(discover);
+    discover.URL = faults->baseUrl() + QStringLiteral("/page");
+    manager->GetPingAutoDiscovery(discover);
+    ASSERT_TRUE(events.waitFor(events.discoveries, 2));
+    for (const auto& d : events.discoveries) {
+        EXPECT_TRUE(d.TaskAction.ExecutionStatus.Success) << d.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(d.PingUrl, d.URL == target.Permalink ? peer->xmlrpc() : QString()) << d.URL.toStdString();
+    }
+
+    TPvLkBlogPostContentRec& c = entry(10061, QStringLiteral("Linking"));
+    c.IntroHTML = QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(target.Permalink);
+    c.TrackbackUrls = {other.Permalink + QStringLiteral("trackback/")}; // the blog's trackback address of a post
+    c.PingbackLinks = {target.Permalink, faults->baseUrl() + QStringLiteral("/page")};
+    const TPvLkPublishPostCompleteRec linking = publish(10061, kWordPress, 981);
+    ASSERT_TRUE(linking.TaskAction.ExecutionStatus.Success) << linking.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_TRUE(linking.PingPending);
+    ASSERT_TRUE(events.waitFor(events.pings, 1));
+    const TPvLkPingBlogCompleteRec pinged = events.pings[0];
+    EXPECT_EQ(pinged.TaskAction.TaskID, 981);
+    EXPECT_EQ(pinged.ArticleId, 10061);
+    ASSERT_EQ(pinged.Pings.size(), 3);
+    EXPECT_TRUE(pinged.Pings[0].Status.Success) << pinged.Pings[0].Status.ErrorMessage.toStdString(); // trackback
+    EXPECT_TRUE(pinged.Pings[1].Status.Success) << pinged.Pings[1].Status.ErrorMessage.toStdString(); // pingback, or already registered
+    EXPECT_EQ(pinged.Pings[2].Status.ErrorCode, 128);                                                   // a page without pingbacks
+    // the pingback may have come from the blog itself first: ours then counts as sent
+    const auto kindsOn = [&](const QString& postId) {
+        QStringList kinds;
+        for (const QJsonValue& v : blogQuery(*peer, QStringLiteral("wp.getComments"),
+                                             {1, peer->user(), peer->password(), QJsonObject{{QStringLiteral("post_id"), postId}}})
+                                       .toArray())
+            kinds.append(v.toObject().value(QStringLiteral("type")).toString());
+        return kinds;
+    };
+    EXPECT_EQ(kindsOn(other.Text), QStringList{QStringLiteral("trackback")});
+    EXPECT_EQ(kindsOn(target.Text), QStringList{QStringLiteral("pingback")});
+}
+
 TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
 {
     TPvLkGetBlogListsRec lists;
@@ -662,7 +684,7 @@ TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
     ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
     QJsonObject comment;
     comment.insert(QStringLiteral("content"), QStringLiteral("Nice & true"));
-    peer->query(QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), done.Text.toInt(), comment});
+    blogQuery(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), done.Text.toInt(), comment});
     TPvLkGetCommentRec get;
     get.ArticleId = 10050;
     manager->GetComments(get);

@@ -4,6 +4,7 @@
 #   /doctype  a reply declaring a document type     /fault    fault 4711 with an escaped message
 #   /slow     answers after 30 s (for cancelling)   /proxy    forwards to the blog at argv[1], but
 #             drops the answer of the first metaWeblog.newPost it forwards (the post is made)
+#   GET /page a page that names no pingback address
 import ssl
 import sys
 import threading
@@ -35,6 +36,12 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", kind)
         self.end_headers()
         self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/page":
+            self.reply(b"<html><head><title>Plain</title></head><body>No pings here</body></html>", "text/html")
+        else:
+            self.send_error(404)
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
