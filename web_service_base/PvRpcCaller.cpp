@@ -81,7 +81,7 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
         const pv::IntfPtr<IPvRpcFunction>& function;
         ~Finish()
         {
-            if (function)
+            if (function && !caller.KeepFunction)
                 function->ClearFunction();
             caller.Reset();
         }
@@ -166,9 +166,13 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
     http->SetContentType(QStringLiteral("text/xml"));
     http->SetContentLength(request.size());
     m_url = BuildURL();
+    m_failedCode = 0;
+    m_failedLocation.clear();
     if (!http->Post(m_url, &body, &reply)) {
         TPvLkExecutionStatusRec status;
         http->GetErrorStatus(status);
+        m_failedCode = http->GetResponseCode();
+        m_failedLocation = http->GetLocation();
         if (m_cancelled.load())
             SetAbortedStatus(status);
         {

@@ -134,12 +134,39 @@ pv::IntfPtr<IPvRpcResult> TPvLkBlogXmlRpc::call(const pv::IntfPtr<IPvRpcFunction
         || !url.userInfo().isEmpty())
         throw EPvBlogCallError(PvBlogError::Unreachable, QStringLiteral("The publishing address %1 is not an http or https address.")
                                                               .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
-    m_caller.Reset();
-    m_caller.SetAddress(url);
-
     pv::IntfPtr<IPvRpcResult> result;
     try {
-        m_caller.Execute(function, result);
+        // a call carries the credentials: it follows a redirect only on its own host and port, and
+        // never from https to http
+        QUrl at = url;
+        m_caller.KeepFunction = true;
+        const struct Clear {
+            const pv::IntfPtr<IPvRpcFunction>& f;
+            ~Clear() { f->ClearFunction(); }
+        } clear{function};
+        for (int hop = 0;; ++hop) {
+            m_caller.Reset();
+            m_caller.SetAddress(at);
+            try {
+                m_caller.Execute(function, result);
+                break;
+            } catch (const pv::Exception&) {
+                const int code = m_caller.LastResponseCode();
+                if (code < 300 || code > 399 || m_caller.LastLocation().isEmpty())
+                    throw;
+                const QUrl next = at.resolved(QUrl(m_caller.LastLocation()));
+                const bool sameHost = next.host().compare(url.host(), Qt::CaseInsensitive) == 0
+                                      && next.port(next.scheme() == QLatin1String("https") ? 443 : 80)
+                                             == url.port(scheme == QLatin1String("https") ? 443 : 80)
+                                      && (next.scheme() == scheme || next.scheme() == QLatin1String("https"));
+                if (!sameHost || hop >= 3 || !next.userInfo().isEmpty())
+                    throw EPvBlogCallError(PvBlogError::Unreachable,
+                                           QStringLiteral("The blog's publishing address has moved to %1.").arg(next.toDisplayString(QUrl::RemoveUserInfo)));
+                at = next;
+            }
+        }
+    } catch (const EPvBlogCallError&) {
+        throw;
     } catch (const EPvXmlRpcError& e) {
         throw EPvBlogCallError(PvBlogError::InvalidReply, e.message());
     } catch (const pv::Exception& e) {

@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
@@ -415,6 +416,8 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
         {"cut reply", faults->baseUrl() + QStringLiteral("/cut"), 95}, {"doctype", faults->baseUrl() + QStringLiteral("/doctype"), 95},
         {"refused", refused, 111},
         {"silence", faults->baseUrl() + QStringLiteral("/slow"), 7},
+        {"redirect on its host", faults->baseUrl() + QStringLiteral("/moved"), 97},
+        {"redirect elsewhere", faults->baseUrl() + QStringLiteral("/away"), 111},
         {"unknown certificate", QStringLiteral("https://127.0.0.1:%1/fault").arg(tlsFaults ? tlsFaults->port() : 1), 11},
     };
     manager->SetTimeouts(0, 1000);
@@ -430,6 +433,12 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
         EXPECT_TRUE(state(10020, kMetaWeblog).ServerPostId.isEmpty());
     }
     EXPECT_EQ(events.published[0].TaskAction.ExecutionStatus.ErrorMessage, QStringLiteral("Sorry & no \u2013 not today"));
+    // the credentials never follow a redirect to another host; the message names where it points
+    const bool namesTheNewAddress = std::any_of(events.published.begin(), events.published.end(), [](const auto& done) {
+        return done.TaskAction.ExecutionStatus.ErrorCode == 111
+               && done.TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("http://localhost:"));
+    });
+    EXPECT_TRUE(namesTheNewAddress);
 
     // the same peer trusted through the certificate-file setting, with every check still on
     manager->SetCAFile(certificates->file(QStringLiteral("peer.pem")));

@@ -5,6 +5,7 @@
 #   /slow     answers after 30 s (for cancelling)   /proxy    forwards to the blog at argv[1], but
 #             drops the answer of the first metaWeblog.newPost it forwards (the post is made)
 #   GET /page a page that names no pingback address
+#   /moved    307 to /fault on this host             /away     307 to the same server named localhost
 import ssl
 import sys
 import threading
@@ -53,6 +54,11 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(DOCTYPE)
         elif self.path == "/fault":
             self.reply(FAULT)
+        elif self.path in ("/moved", "/away"):
+            host = "127.0.0.1" if self.path == "/moved" else "localhost"
+            self.send_response(307)
+            self.send_header("Location", "http://%s:%d/fault" % (host, self.server.server_address[1]))
+            self.end_headers()
         elif self.path == "/slow":
             time.sleep(30)
             self.reply(FAULT)
