@@ -209,6 +209,21 @@ struct TPvLkCommentSyncCompleteRec {
     std::int32_t NewComments = 0;
 };
 
+// A planned task of an account. Kind 0: its blogs' comments are fetched every Interval minutes
+// while option AutoSyncComments is set; kind 1 (community notices) is not served by this library.
+struct TPvLkPlanningTaskRec {
+    std::uint8_t Kind = 0;
+    std::int32_t Interval = 30;
+    std::int32_t AccountId = 0;
+    std::int32_t Value2 = 0;
+    std::int32_t Value3 = 0;
+    QString Text1;
+    QString Text2;
+};
+struct TPvLkPlanningTaskInfoRec {
+    QList<TPvLkPlanningTaskRec> Tasks;
+};
+
 // Options of SetOptions.
 namespace PvBlogOption {
 inline constexpr std::uint8_t AutoSyncComments = 1;
@@ -364,6 +379,13 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
     virtual void SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source) = 0;
     virtual void SetOptions(std::uint8_t options) = 0;
+    // Planned tasks are looked at every `seconds` while active. New comments found by a planned
+    // synchronisation arrive through OnCommentsReceived, each run's count through
+    // OnCommentSyncComplete with article id 0; the first run of a blog list alerts none.
+    virtual void SetPlanningActive(bool active, std::int32_t seconds) = 0;
+    // Adds the tasks, or registers them again (a task paused by refused credentials runs again).
+    virtual void AddPlanningTask(const TPvLkPlanningTaskInfoRec& tasks) = 0;
+    virtual void RemovePlanningTask(std::int32_t accountId) = 0;
     // A certificate file that https blogs are checked against besides the system's (empty: none).
     virtual void SetCAFile(const QString& fileName) = 0;
     // Time-outs of every transfer in milliseconds (0: the transport's own, 30 s to connect, 60 s of silence).

@@ -42,6 +42,9 @@ public:
     void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) override;
     void SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source) override;
     void SetOptions(std::uint8_t options) override;
+    void SetPlanningActive(bool active, std::int32_t seconds) override;
+    void AddPlanningTask(const TPvLkPlanningTaskInfoRec& tasks) override;
+    void RemovePlanningTask(std::int32_t accountId) override;
     void SetCAFile(const QString& fileName) override;
     void SetTimeouts(std::int32_t connectMs, std::int32_t readMs) override;
     void BeforeDestroy() override;
@@ -110,6 +113,8 @@ private:
     void runComments(Job& job, const TPvLkGetCommentRec& request);
     void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);
     void runImport(Job& job, const TPvLkImportPostRec& request);
+    void plan();
+    void runPlannedSync(Job& job, std::int32_t accountId);
     // A page of another site (http or https, size-capped); raises EPvBlogCallError.
     QByteArray fetchPage(Job& job, const QString& url, QString* pingbackHeader = nullptr);
     // The pingback and trackback addresses a page names.
@@ -140,6 +145,19 @@ private:
     TPvQjDBAuthenticateToken m_token;
     QString m_passkey;
     pv::IntfPtr<IPvLkBlogArticleSource> m_articles;
+
+    // planning: its thread, and per account the task, its next run and whether it runs or is paused
+    struct Planned {
+        TPvLkPlanningTaskRec Task;
+        std::chrono::steady_clock::time_point Due;
+        bool Running = false;
+        bool Paused = false;
+    };
+    QList<Planned> m_planned;
+    std::thread m_planner;
+    bool m_planning = false;
+    std::int32_t m_planSeconds = 60;
+    std::condition_variable m_planChanged;
 
     TPvLkBlogErrorEvent m_onError;
     TPvLkPublishStartEvent m_onPublishStart;

@@ -680,6 +680,11 @@ struct IPvQjDBTaskBlogService : IInterface {
     // Stores a comment of the blog list's post row unless one with its id is stored already (false then).
     virtual bool AddComment(std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment,
                             TPvQjExecResultRec& result) = 0;
+    // The blog lists of an account, ascending.
+    virtual QList<std::int32_t> GetAccountBlogLists(std::int64_t accountId, TPvQjExecResultRec& result) = 0;
+    // The comment synchronisation point of a blog list (PQZJBL_COMMENT_SYNC); empty when none.
+    virtual QString GetCommentSync(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
+    virtual void SetCommentSync(std::int64_t blogListId, const QString& value, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTask : IInterface {

@@ -1424,6 +1424,27 @@ public:
             return blogservice::addComment(db, m_s->batch, blogListId, postRowId, comment);
         });
     }
+    QList<std::int32_t> GetAccountBlogLists(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getAccountBlogLists(db, accountId);
+        });
+    }
+    QString GetCommentSync(std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getCommentSync(db, blogListId);
+        });
+    }
+    void SetCommentSync(std::int64_t blogListId, const QString& value, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::setCommentSync(db, blogListId, value);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;

@@ -176,4 +176,24 @@ bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::in
     return true;
 }
 
+QList<std::int32_t> getAccountBlogLists(QSqlDatabase& db, std::int64_t accountId)
+{
+    QList<std::int32_t> ids;
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJBL_ID from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = ? order by PQZJBL_ID"), {big(accountId)});
+    while (q.next())
+        ids.append(q.value(0).toInt());
+    return ids;
+}
+
+QString getCommentSync(QSqlDatabase& db, std::int64_t blogListId)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJBL_COMMENT_SYNC from PV_QZJ_BLOG_LIST where PQZJBL_ID = ?"), {big(blogListId)});
+    return q.next() ? columnText(q.value(0)) : QString();
+}
+
+void setCommentSync(QSqlDatabase& db, std::int64_t blogListId, const QString& value)
+{
+    runBound(db, QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_COMMENT_SYNC = ? where PQZJBL_ID = ?"), {textOrNull(value), big(blogListId)});
+}
+
 } // namespace pv::dbtask::blogservice

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -663,6 +664,86 @@ TEST_F(BlogManager, TrackbacksAndPingbacksReachTheLinkedPost)
     };
     EXPECT_EQ(kindsOn(other.Text), QStringList{QStringLiteral("trackback")});
     EXPECT_EQ(kindsOn(target.Text), QStringList{QStringLiteral("pingback")});
+}
+
+TEST_F(BlogManager, PlannedCommentSyncAlertsOnlyNewCommentsAcrossARestart)
+{
+    entry(10070, QStringLiteral("Watched"));
+    const TPvLkPublishPostCompleteRec watched = publish(10070, kWordPress, 990);
+    ASSERT_TRUE(watched.TaskAction.ExecutionStatus.Success) << watched.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const auto comment = [&](const QString& text) {
+        blogQuery(*peer, QStringLiteral("wp.newComment"),
+                  {1, peer->user(), peer->password(), watched.Text.toInt(), QJsonObject{{QStringLiteral("content"), text}}});
+    };
+    comment(QStringLiteral("Old one"));
+    const auto plannedRun = [&](qsizetype count) {
+        EXPECT_TRUE(events.waitFor(events.commentSyncs, count));
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.commentSyncs.value(count - 1);
+    };
+    const auto alerted = [&] {
+        QStringList texts;
+        std::lock_guard<std::mutex> g(events.lock);
+        for (const auto& r : events.comments)
+            for (const auto& c : r.Comments)
+                texts.append(c.Content);
+        return texts;
+    };
+    TPvLkPlanningTaskInfoRec plan;
+    plan.Tasks.append({0, 0, 30000 + kWordPress, 0, 0, QString(), QString()}); // every look, for the test
+    manager->SetOptions(PvBlogOption::AutoSyncComments);
+    manager->AddPlanningTask(plan);
+    manager->SetPlanningActive(true, 1);
+
+    // the first run only sets the sync point: no old comment is news
+    EXPECT_TRUE(plannedRun(1).TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(plannedRun(1).NewComments, 0);
+    TPvQjExecResultRec r;
+    EXPECT_FALSE(dbTask->BlogService()->GetCommentSync(kWordPress, r).isEmpty());
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // blog dates have whole seconds
+    comment(QStringLiteral("New one"));
+    qsizetype run = 2;
+    while (alerted().isEmpty() && run < 20)
+        plannedRun(run++);
+    EXPECT_EQ(alerted(), QStringList{QStringLiteral("New one")});
+
+    // a restart: the stored sync point holds, and a comment made meanwhile is news once
+    manager->BeforeDestroy();
+    manager = nullptr;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    comment(QStringLiteral("While away"));
+    {
+        std::lock_guard<std::mutex> g(events.lock);
+        events.comments.clear();
+        events.commentSyncs.clear();
+    }
+    manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+    events.bind(*manager);
+    manager->SetDatabaseToken(token, kPasskey);
+    manager->SetOptions(PvBlogOption::AutoSyncComments);
+    manager->AddPlanningTask(plan);
+    manager->SetPlanningActive(true, 1);
+    plannedRun(2);
+    EXPECT_EQ(alerted(), QStringList{QStringLiteral("While away")});
+
+    // refused credentials pause the task until it is registered again
+    TPvLkPlanningTaskInfoRec refused;
+    refused.Tasks.append({0, 0, 30000 + kWrongPassword, 0, 0, QString(), QString()});
+    manager->AddPlanningTask(refused);
+    const auto rejections = [&] {
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.rejected;
+    };
+    for (int i = 0; i < 100 && rejections() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rejections(), 1);
+    const qsizetype runs = events.commentSyncs.size();
+    plannedRun(runs + 2); // two more looks at the plan
+    EXPECT_EQ(rejections(), 1);
+    manager->AddPlanningTask(refused);
+    for (int i = 0; i < 100 && rejections() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rejections(), 2);
 }
 
 TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
