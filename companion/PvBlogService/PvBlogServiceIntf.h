@@ -209,6 +209,23 @@ struct TPvLkCommentSyncCompleteRec {
     std::int32_t NewComments = 0;
 };
 
+// A blog's page template: a test post is published, its page saved into Folder (index.htm with
+// {[pv_title]} and {[pv_content]}, its style sheets and pictures as files named by the library,
+// scripts removed), and the test post deleted.
+struct TPvLkGetTemplateRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t BlogListId = 0;
+    QString Folder;
+};
+
+struct TPvLkGetTemplateCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t BlogListId = 0;
+    QString TemplateFile; // the index.htm written
+    QString Notice;       // why the test post is still on the blog, when it is
+    std::uint8_t Flag = 0; // 1 when the test post could not be deleted
+};
+
 // A planned task of an account. Kind 0: its blogs' comments are fetched every Interval minutes
 // while option AutoSyncComments is set; kind 1 (community notices) is not served by this library.
 struct TPvLkPlanningTaskRec {
@@ -348,6 +365,7 @@ using TPvLkBlogNotifyEvent = std::function<void()>;
 using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
 using TPvLkWeblogPingCompleteEvent = std::function<void(TPvLkPingBlogCompleteRec&)>;
 using TPvLkPingAutoDiscoveryEvent = std::function<void(TPvLkPingAutoDiscoveryCompleteRec&)>;
+using TPvLkGetTemplateCompleteEvent = std::function<void(TPvLkGetTemplateCompleteRec&)>;
 using TPvLkImportCountEvent = std::function<void(std::int32_t value)>;
 using TPvLkImportSectionEvent = std::function<void(TPvLkImportSectionRec&)>;
 using TPvLkImportCompleteEvent = std::function<void(TPvLkImportPostCompleteRec&)>;
@@ -366,6 +384,7 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) = 0;
     virtual void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) = 0;
     virtual void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) = 0;
+    virtual void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) = 0;
     virtual void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) = 0;
     virtual void SetOnImportProgress(const TPvLkImportCountEvent& handler) = 0; // position in percent
     virtual void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) = 0; // item count
@@ -400,6 +419,7 @@ struct IPvLkBlogManager : IInterface {
     virtual std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) = 0;
     virtual std::int32_t ImportPost(const TPvLkImportPostRec& request) = 0;
     virtual std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) = 0;
+    virtual std::int32_t GetTemplate(const TPvLkGetTemplateRec& request) = 0;
     virtual void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) = 0;
     // Cancels the task with that service task id (a post of a publish request, or a whole request).
     virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;

@@ -8,6 +8,9 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QHash>
 #include <algorithm>
@@ -106,6 +109,7 @@ void TPvLkBlogManager::SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& h) { se
 void TPvLkBlogManager::SetOnTaskProgress(const TPvLkBlogProgressEvent& h) { setHandler(m_onProgress, h); }
 void TPvLkBlogManager::SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& h) { setHandler(m_onWeblogPing, h); }
 void TPvLkBlogManager::SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& h) { setHandler(m_onPingDiscovery, h); }
+void TPvLkBlogManager::SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& h) { setHandler(m_onTemplate, h); }
 void TPvLkBlogManager::SetOnImportStart(const TPvLkBlogNotifyEvent& h) { setHandler(m_onImportStart, h); }
 void TPvLkBlogManager::SetOnImportProgress(const TPvLkImportCountEvent& h) { setHandler(m_onImportProgress, h); }
 void TPvLkBlogManager::SetOnImportBlogBegin(const TPvLkImportCountEvent& h) { setHandler(m_onImportBlogBegin, h); }
@@ -1134,4 +1138,128 @@ void TPvLkBlogManager::runPlannedSync(Job& job, std::int32_t accountId)
             }
     }
     deliver(m_onCommentSync, done);
+}
+
+// ---------------------------------------------------------------- templates
+
+namespace {
+constexpr int kTemplateFiles = 40; // style sheets and pictures kept at most
+
+QString resourceExtension(const QUrl& url)
+{
+    static const QStringList safe = {QStringLiteral("css"), QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                     QStringLiteral("gif"), QStringLiteral("webp")};
+    const QString ext = url.path().section(QLatin1Char('/'), -1).section(QLatin1Char('.'), -1).toLower();
+    return safe.contains(ext) ? ext : QStringLiteral("bin");
+}
+} // namespace
+
+std::int32_t TPvLkBlogManager::GetTemplate(const TPvLkGetTemplateRec& request)
+{
+    return start([this, request](Job& job) {
+        TPvLkGetTemplateCompleteRec done;
+        done.TaskAction = request.TaskAction;
+        done.TaskAction.TaskID = job.Id;
+        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.BlogListId = request.BlogListId;
+        try {
+            runTemplate(job, request, done);
+        } catch (const EPvBlogCallError& e) {
+            failed(job, done.TaskAction.ExecutionStatus, e, false);
+        }
+        deliver(m_onTemplate, done);
+    }, {}, {});
+}
+
+void TPvLkBlogManager::runTemplate(Job& job, const TPvLkGetTemplateRec& request, TPvLkGetTemplateCompleteRec& done)
+{
+    const QDir folder(request.Folder);
+    if (request.Folder.isEmpty() || !QDir().mkpath(folder.absolutePath()))
+        throw EPvBlogCallError(130, QStringLiteral("The template folder \"%1\" cannot be made.").arg(request.Folder));
+    TPvRpcCaller caller;
+    const BoundCaller bound(*this, job, caller);
+    QString passkey;
+    pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
+    TPvLkBlogXmlRpc api(endpointOf(*db, passkey, request.BlogListId), caller, job.Cancelled);
+
+    // a test post whose title and text are found again in its page
+    const QString stamp = QString::number(QRandomGenerator::global()->generate64(), 36).toUpper();
+    const QString titleMark = QStringLiteral("PVTITLE") + stamp;
+    const QString contentMark = QStringLiteral("PVCONTENT") + stamp;
+    TPvLkBlogOutgoingPostRec post;
+    post.Title = titleMark;
+    post.IntroHTML = QStringLiteral("<p>%1</p>").arg(contentMark);
+    const QString postId = api.NewPost(post);
+    QString page;
+    QString permalink;
+    try {
+        permalink = api.GetPost(postId, false).Permalink;
+        page = QString::fromUtf8(fetchPage(job, permalink));
+    } catch (const EPvBlogCallError&) {
+        try {
+            api.DeletePost(postId, false);
+            api.DeletePost(postId, false); // the first only moves it to the trash on some blogs
+        } catch (const EPvBlogCallError&) {
+        }
+        throw;
+    }
+    try {
+        api.DeletePost(postId, false);
+        try {
+            api.DeletePost(postId, false);
+        } catch (const EPvBlogCallError& e) {
+            if (e.code() != PvBlogError::ServerFault) // gone for good already
+                throw;
+        }
+    } catch (const EPvBlogCallError& e) {
+        done.Flag = 1;
+        done.Notice = QStringLiteral("The test post \"%1\" could not be deleted from the blog: %2").arg(titleMark, e.message());
+    }
+
+    // the page without its scripts, the marks as the program's place holders
+    static const QRegularExpression script(QStringLiteral("<script\\b.*?</script\\s*>|<script\\b[^>]*/>"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression handler(QStringLiteral("\\s+on[a-z]+\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    page.remove(script);
+    page.remove(handler);
+    static const QRegularExpression contentParagraph(QStringLiteral("<p>\\s*PVCONTENT[0-9A-Z]+\\s*</p>"));
+    page.replace(contentParagraph, QStringLiteral("{[pv_content]}"));
+    page.replace(contentMark, QStringLiteral("{[pv_content]}"));
+    page.replace(titleMark, QStringLiteral("{[pv_title]}"));
+
+    // style sheets and pictures: fetched over http or https, kept under names of our own
+    static const QRegularExpression reference(
+        QStringLiteral("<(?:link\\b[^>]*\\brel\\s*=\\s*[\"']?stylesheet[^>]*|img\\b[^>]*)\\b(?:href|src)\\s*=\\s*[\"']([^\"']+)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QString> local;
+    int count = 0;
+    for (auto it = reference.globalMatch(page); it.hasNext() && count < kTemplateFiles;) {
+        const QString link = it.next().captured(1);
+        if (local.contains(link))
+            continue;
+        const QString url = absoluteHttp(permalink, link);
+        if (url.isEmpty())
+            continue;
+        QByteArray bytes;
+        try {
+            bytes = fetchPage(job, url);
+        } catch (const EPvBlogCallError& e) {
+            if (e.code() == PvBlogError::Aborted)
+                throw;
+            continue; // a missing picture leaves its address as it was
+        }
+        const QString name = QStringLiteral("res%1.%2").arg(++count, 3, 10, QLatin1Char('0')).arg(resourceExtension(QUrl(url)));
+        QFile out(folder.filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            throw EPvBlogCallError(130, QStringLiteral("\"%1\" cannot be written.").arg(out.fileName()));
+        local.insert(link, name);
+    }
+    for (auto it = local.cbegin(); it != local.cend(); ++it)
+        page.replace(QLatin1Char('"') + it.key() + QLatin1Char('"'), QLatin1Char('"') + it.value() + QLatin1Char('"'))
+            .replace(QLatin1Char('\'') + it.key() + QLatin1Char('\''), QLatin1Char('\'') + it.value() + QLatin1Char('\''));
+    QFile index(folder.filePath(QStringLiteral("index.htm")));
+    if (!index.open(QIODevice::WriteOnly) || index.write(page.toUtf8()) < 0)
+        throw EPvBlogCallError(130, QStringLiteral("\"%1\" cannot be written.").arg(index.fileName()));
+    done.TemplateFile = index.fileName();
 }

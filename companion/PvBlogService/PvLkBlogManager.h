@@ -31,6 +31,7 @@ public:
     void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) override;
     void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) override;
     void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) override;
+    void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) override;
     void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) override;
     void SetOnImportProgress(const TPvLkImportCountEvent& handler) override;
     void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) override;
@@ -56,6 +57,7 @@ public:
     std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) override;
     std::int32_t ImportPost(const TPvLkImportPostRec& request) override;
     std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) override;
+    std::int32_t GetTemplate(const TPvLkGetTemplateRec& request) override;
     void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) override;
     void CancelTask(std::int32_t taskId, std::int32_t flags) override;
     void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
@@ -114,6 +116,7 @@ private:
     void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);
     void runImport(Job& job, const TPvLkImportPostRec& request);
     void plan();
+    void runTemplate(Job& job, const TPvLkGetTemplateRec& request, TPvLkGetTemplateCompleteRec& done);
     void runPlannedSync(Job& job, std::int32_t accountId);
     // A page of another site (http or https, size-capped); raises EPvBlogCallError.
     QByteArray fetchPage(Job& job, const QString& url, QString* pingbackHeader = nullptr);
@@ -170,6 +173,7 @@ private:
     TPvLkBlogProgressEvent m_onProgress;
     TPvLkWeblogPingCompleteEvent m_onWeblogPing;
     TPvLkPingAutoDiscoveryEvent m_onPingDiscovery;
+    TPvLkGetTemplateCompleteEvent m_onTemplate;
     TPvLkBlogNotifyEvent m_onImportStart;
     TPvLkImportCountEvent m_onImportProgress;
     TPvLkImportCountEvent m_onImportBlogBegin;

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,6 +86,7 @@ struct Events {
     QList<std::int32_t> started;
     QList<TPvLkImportPostCompleteRec> imports;
     QList<TPvLkPingBlogCompleteRec> pings;
+    QList<TPvLkGetTemplateCompleteRec> templates;
     QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
     QList<TPvLkImportSectionRec> sections;
     QStringList errors;
@@ -101,6 +103,7 @@ struct Events {
         m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
         m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
         m.SetOnWeblogPingComplete([this](TPvLkPingBlogCompleteRec& r) { add(pings, r); });
+        m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
         m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& r) { add(discoveries, r); });
         m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
         m.SetOnUserInfoRejected([this] {
@@ -744,6 +747,32 @@ TEST_F(BlogManager, PlannedCommentSyncAlertsOnlyNewCommentsAcrossARestart)
     for (int i = 0; i < 100 && rejections() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(rejections(), 2);
+}
+
+TEST_F(BlogManager, ATemplateIsTheBlogsPageWithPlaceHoldersAndNoScripts)
+{
+    TempFolder folder;
+    TPvLkGetTemplateRec request;
+    request.BlogListId = kWordPress;
+    request.Folder = folder.file(QStringLiteral("template"));
+    manager->GetTemplate(request);
+    ASSERT_TRUE(events.waitFor(events.templates, 1));
+    const TPvLkGetTemplateCompleteRec done = events.templates[0];
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.Flag, 0) << done.Notice.toStdString();
+    const QString page = QString::fromUtf8(readFile(done.TemplateFile));
+    EXPECT_TRUE(page.contains(QLatin1String("{[pv_title]}")));
+    EXPECT_TRUE(page.contains(QLatin1String("{[pv_content]}")));
+    EXPECT_FALSE(page.contains(QLatin1String("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains(QLatin1String("PVTITLE")));
+    // only files named by the library, all in the folder
+    const QMap<QString, QByteArray> files = folderContents(folder.path());
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^template(/index\\.htm|/res\\d{3}\\.(css|png|jpg|jpeg|gif|webp|bin))?$")).match(it.key()).hasMatch())
+            << it.key().toStdString();
+    // the test post is gone from the blog
+    for (const QJsonValue& p : blogQuery(*peer, QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 20}).toArray())
+        EXPECT_FALSE(p.toObject().value(QStringLiteral("title")).toString().startsWith(QLatin1String("PVTITLE")));
 }
 
 TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
