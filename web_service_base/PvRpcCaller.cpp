@@ -7,12 +7,6 @@
 #include <QBuffer>
 
 namespace {
-// Request writing and reply parsing of all callers run one at a time.
-std::mutex& documentLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 constexpr std::uint8_t kAnsiCodePage = 47;
 } // namespace
 
@@ -87,12 +81,10 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
         }
     } finish{*this, function};
 
-    QString request;
-    {
-        std::lock_guard<std::mutex> lock(documentLock());
-        function->SetCodePage(CodePage);
-        request = function->GetRequestXML().trimmed();
-    }
+    // each call writes and reads documents of its own: no call waits for another's (a picture's
+    // base64 takes a while)
+    function->SetCodePage(CodePage);
+    const QString request = function->GetRequestXML().trimmed();
     if (Trace && OnTraceRequest)
         OnTraceRequest(request);
     const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
@@ -100,7 +92,6 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
     if (Trace && OnTraceReply)
         OnTraceReply(m_replyBytes);
-    std::lock_guard<std::mutex> lock(documentLock());
     const QString lower = reply.toLower();
     if (lower.contains(QLatin1String("<?xml ")) && !lower.contains(QLatin1String("</method"))) {
         result = PvXmlRpc::NewResult();

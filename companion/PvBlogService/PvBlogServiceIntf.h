@@ -209,6 +209,32 @@ struct TPvLkCommentSyncCompleteRec {
     std::int32_t NewComments = 0;
 };
 
+// Moderation of a comment on the blog. Kind: 1 approve, 2 back to awaiting approval, 3 spam.
+struct TPvJEditCommentInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Kind = 1;
+    std::uint8_t Flag = 1;
+    std::int32_t CommentId = 0; // the local comment, echoed
+    std::int32_t BlogListId = 0;
+    QString CommentText;
+    QString ServerCommentId;
+};
+
+struct TPvJDeleteCommentInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t CommentId = 0;
+    std::int32_t BlogListId = 0;
+    QString CommentText;
+    QString ServerCommentId;
+};
+
+struct TPvLkCommentTaskCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t ChangeKind = 0; // the edit's kind; 0 for a deletion
+    std::int32_t CommentId = 0;
+    std::int32_t BlogListId = 0;
+};
+
 // A blog's page template: a test post is published, its page saved into Folder (index.htm with
 // {[pv_title]} and {[pv_content]}, its style sheets and pictures as files named by the library,
 // scripts removed), and the test post deleted.
@@ -365,6 +391,7 @@ using TPvLkBlogNotifyEvent = std::function<void()>;
 using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
 using TPvLkWeblogPingCompleteEvent = std::function<void(TPvLkPingBlogCompleteRec&)>;
 using TPvLkPingAutoDiscoveryEvent = std::function<void(TPvLkPingAutoDiscoveryCompleteRec&)>;
+using TPvLkCommentTaskCompleteEvent = std::function<void(TPvLkCommentTaskCompleteRec&)>;
 using TPvLkGetTemplateCompleteEvent = std::function<void(TPvLkGetTemplateCompleteRec&)>;
 using TPvLkImportCountEvent = std::function<void(std::int32_t value)>;
 using TPvLkImportSectionEvent = std::function<void(TPvLkImportSectionRec&)>;
@@ -385,6 +412,8 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) = 0;
     virtual void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) = 0;
     virtual void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) = 0;
+    virtual void SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) = 0;
+    virtual void SetOnDeleteCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) = 0;
     virtual void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) = 0;
     virtual void SetOnImportProgress(const TPvLkImportCountEvent& handler) = 0; // position in percent
     virtual void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) = 0; // item count
@@ -420,6 +449,8 @@ struct IPvLkBlogManager : IInterface {
     virtual std::int32_t ImportPost(const TPvLkImportPostRec& request) = 0;
     virtual std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) = 0;
     virtual std::int32_t GetTemplate(const TPvLkGetTemplateRec& request) = 0;
+    virtual std::int32_t EditComment(const TPvJEditCommentInfoRec& request) = 0;
+    virtual std::int32_t DeleteComment(const TPvJDeleteCommentInfoRec& request) = 0;
     virtual void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) = 0;
     // Cancels the task with that service task id (a post of a publish request, or a whole request).
     virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;

@@ -109,6 +109,8 @@ void TPvLkBlogManager::SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& h) { se
 void TPvLkBlogManager::SetOnTaskProgress(const TPvLkBlogProgressEvent& h) { setHandler(m_onProgress, h); }
 void TPvLkBlogManager::SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& h) { setHandler(m_onWeblogPing, h); }
 void TPvLkBlogManager::SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& h) { setHandler(m_onPingDiscovery, h); }
+void TPvLkBlogManager::SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& h) { setHandler(m_onEditComment, h); }
+void TPvLkBlogManager::SetOnDeleteCommentComplete(const TPvLkCommentTaskCompleteEvent& h) { setHandler(m_onDeleteComment, h); }
 void TPvLkBlogManager::SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& h) { setHandler(m_onTemplate, h); }
 void TPvLkBlogManager::SetOnImportStart(const TPvLkBlogNotifyEvent& h) { setHandler(m_onImportStart, h); }
 void TPvLkBlogManager::SetOnImportProgress(const TPvLkImportCountEvent& h) { setHandler(m_onImportProgress, h); }
@@ -1262,4 +1264,44 @@ void TPvLkBlogManager::runTemplate(Job& job, const TPvLkGetTemplateRec& request,
     if (!index.open(QIODevice::WriteOnly) || index.write(page.toUtf8()) < 0)
         throw EPvBlogCallError(130, QStringLiteral("\"%1\" cannot be written.").arg(index.fileName()));
     done.TemplateFile = index.fileName();
+}
+
+// ---------------------------------------------------------------- comment moderation
+
+std::int32_t TPvLkBlogManager::EditComment(const TPvJEditCommentInfoRec& request)
+{
+    return moderate(request.TaskAction, request.Kind, request.CommentId, request.BlogListId, request.ServerCommentId, m_onEditComment);
+}
+
+std::int32_t TPvLkBlogManager::DeleteComment(const TPvJDeleteCommentInfoRec& request)
+{
+    return moderate(request.TaskAction, 0, request.CommentId, request.BlogListId, request.ServerCommentId, m_onDeleteComment);
+}
+
+std::int32_t TPvLkBlogManager::moderate(const TPvLkTaskActionRec& action, std::uint8_t kind, std::int32_t commentId, std::int32_t blogListId,
+                                        const QString& serverCommentId, TPvLkCommentTaskCompleteEvent& slot)
+{
+    return start([=, this, &slot](Job& job) {
+        TPvLkCommentTaskCompleteRec done;
+        done.TaskAction = action;
+        done.TaskAction.TaskID = job.Id;
+        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.ChangeKind = kind;
+        done.CommentId = commentId;
+        done.BlogListId = blogListId;
+        try {
+            static const QStringList statuses = {QString(), QStringLiteral("approve"), QStringLiteral("hold"), QStringLiteral("spam")};
+            if (kind >= statuses.size())
+                throw EPvBlogCallError(PvBlogError::NotSupported, QStringLiteral("This change of a comment is not supported."));
+            TPvRpcCaller caller;
+            const BoundCaller bound(*this, job, caller);
+            QString passkey;
+            pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
+            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, blogListId), caller, job.Cancelled);
+            api.ModerateComment(serverCommentId, statuses[kind]);
+        } catch (const EPvBlogCallError& e) {
+            failed(job, done.TaskAction.ExecutionStatus, e, false);
+        }
+        deliver(slot, done);
+    }, {}, {});
 }

@@ -32,6 +32,8 @@ public:
     void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) override;
     void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) override;
     void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) override;
+    void SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) override;
+    void SetOnDeleteCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) override;
     void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) override;
     void SetOnImportProgress(const TPvLkImportCountEvent& handler) override;
     void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) override;
@@ -58,6 +60,8 @@ public:
     std::int32_t ImportPost(const TPvLkImportPostRec& request) override;
     std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) override;
     std::int32_t GetTemplate(const TPvLkGetTemplateRec& request) override;
+    std::int32_t EditComment(const TPvJEditCommentInfoRec& request) override;
+    std::int32_t DeleteComment(const TPvJDeleteCommentInfoRec& request) override;
     void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) override;
     void CancelTask(std::int32_t taskId, std::int32_t flags) override;
     void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
@@ -116,6 +120,9 @@ private:
     void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);
     void runImport(Job& job, const TPvLkImportPostRec& request);
     void plan();
+    // One comment moderation call (kind 0 deletes) and its completion.
+    std::int32_t moderate(const TPvLkTaskActionRec& action, std::uint8_t kind, std::int32_t commentId, std::int32_t blogListId,
+                          const QString& serverCommentId, TPvLkCommentTaskCompleteEvent& slot);
     void runTemplate(Job& job, const TPvLkGetTemplateRec& request, TPvLkGetTemplateCompleteRec& done);
     void runPlannedSync(Job& job, std::int32_t accountId);
     // A page of another site (http or https, size-capped); raises EPvBlogCallError.
@@ -174,6 +181,8 @@ private:
     TPvLkWeblogPingCompleteEvent m_onWeblogPing;
     TPvLkPingAutoDiscoveryEvent m_onPingDiscovery;
     TPvLkGetTemplateCompleteEvent m_onTemplate;
+    TPvLkCommentTaskCompleteEvent m_onEditComment;
+    TPvLkCommentTaskCompleteEvent m_onDeleteComment;
     TPvLkBlogNotifyEvent m_onImportStart;
     TPvLkImportCountEvent m_onImportProgress;
     TPvLkImportCountEvent m_onImportBlogBegin;

@@ -481,6 +481,19 @@ void TPvLkBlogXmlRpc::DeletePost(const QString& postId, bool isPage)
     call(f);
 }
 
+void TPvLkBlogXmlRpc::ModerateComment(const QString& commentId, const QString& status)
+{
+    requireKind(m_endpoint.ApiKind == PvBlogApi::WordPress, QStringLiteral("moderate comments"));
+    pv::IntfPtr<IPvRpcFunction> f = begin(status.isEmpty() ? QStringLiteral("wp.deleteComment") : QStringLiteral("wp.editComment"), true);
+    f->AddItemString(TPvXmlRpcCommon::EncodeText(commentId));
+    if (!status.isEmpty()) {
+        pv::IntfPtr<IPvRpcStruct> change = PvXmlRpc::NewStruct();
+        change->AddItem(QStringLiteral("status"), status);
+        f->AddItemStruct(change.get());
+    }
+    call(f);
+}
+
 void TPvLkBlogXmlRpc::Pingback(const QString& source, const QString& target)
 {
     pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();

@@ -65,6 +65,8 @@ public:
     // The comments of a post, or of the whole blog when postId is empty; count 0 asks for all.
     QList<TPvLkBlogCommentRec> GetComments(const QString& postId, int count = 0);
 
+    // Status "approve", "hold" or "spam"; an empty status deletes the comment.
+    void ModerateComment(const QString& commentId, const QString& status);
     // pingback.ping from the source page to the target; a ping already registered counts as sent.
     void Pingback(const QString& source, const QString& target);
 

@@ -87,6 +87,7 @@ struct Events {
     QList<TPvLkImportPostCompleteRec> imports;
     QList<TPvLkPingBlogCompleteRec> pings;
     QList<TPvLkGetTemplateCompleteRec> templates;
+    QList<TPvLkCommentTaskCompleteRec> moderated;
     QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
     QList<TPvLkImportSectionRec> sections;
     QStringList errors;
@@ -104,6 +105,8 @@ struct Events {
         m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
         m.SetOnWeblogPingComplete([this](TPvLkPingBlogCompleteRec& r) { add(pings, r); });
         m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
+        m.SetOnEditCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
+        m.SetOnDeleteCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
         m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& r) { add(discoveries, r); });
         m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
         m.SetOnUserInfoRejected([this] {
@@ -773,6 +776,53 @@ TEST_F(BlogManager, ATemplateIsTheBlogsPageWithPlaceHoldersAndNoScripts)
     // the test post is gone from the blog
     for (const QJsonValue& p : blogQuery(*peer, QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 20}).toArray())
         EXPECT_FALSE(p.toObject().value(QStringLiteral("title")).toString().startsWith(QLatin1String("PVTITLE")));
+}
+
+TEST_F(BlogManager, CommentsAreModeratedOnTheBlog)
+{
+    entry(10080, QStringLiteral("Moderated"));
+    const TPvLkPublishPostCompleteRec post = publish(10080, kWordPress, 995);
+    ASSERT_TRUE(post.TaskAction.ExecutionStatus.Success) << post.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const QString id = QString::number(blogQuery(*peer, QStringLiteral("wp.newComment"),
+                                                 {1, peer->user(), peer->password(), post.Text.toInt(),
+                                                  QJsonObject{{QStringLiteral("content"), QStringLiteral("Moderate me")}}})
+                                           .toInt());
+    const auto status = [&] {
+        return blogQuery(*peer, QStringLiteral("wp.getComment"), {1, peer->user(), peer->password(), id.toInt()})
+            .toObject()
+            .value(QStringLiteral("status"))
+            .toString();
+    };
+    struct Case {
+        std::uint8_t kind;
+        std::int32_t blogList;
+        std::uint8_t code;
+        const char* status;
+    } cases[] = {{3, kWordPress, 0, "spam"}, {2, kWordPress, 0, "hold"}, {1, kWordPress, 0, "approve"}, {1, kMetaWeblog, 128, "approve"}};
+    qsizetype n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.status);
+        TPvJEditCommentInfoRec edit;
+        edit.Kind = k.kind;
+        edit.CommentId = 77;
+        edit.BlogListId = k.blogList;
+        edit.ServerCommentId = id;
+        ASSERT_GT(manager->EditComment(edit), 0);
+        ASSERT_TRUE(events.waitFor(events.moderated, ++n));
+        const TPvLkCommentTaskCompleteRec done = events.moderated[n - 1];
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, k.code) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(done.ChangeKind, k.kind);
+        EXPECT_EQ(done.CommentId, 77);
+        EXPECT_EQ(status(), QString::fromLatin1(k.status));
+    }
+    TPvJDeleteCommentInfoRec del;
+    del.CommentId = 77;
+    del.BlogListId = kWordPress;
+    del.ServerCommentId = id;
+    manager->DeleteComment(del);
+    ASSERT_TRUE(events.waitFor(events.moderated, ++n));
+    EXPECT_TRUE(events.moderated[n - 1].TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(status(), QStringLiteral("trash"));
 }
 
 TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
