@@ -7,12 +7,6 @@
 #include <QBuffer>
 
 namespace {
-// Request writing and reply parsing of all callers run one at a time.
-std::mutex& documentLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 constexpr std::uint8_t kAnsiCodePage = 47;
 } // namespace
 
@@ -46,6 +40,20 @@ QString TPvRpcCaller::BuildURL() const
     return QStringLiteral("http://") + Host + QLatin1Char(':') + QString::number(Port) + Path;
 }
 
+void TPvRpcCaller::SetAddress(const QUrl& url)
+{
+    Https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    Host = url.host(QUrl::FullyEncoded);
+    if (Https && url.port() > 0)
+        Host += QLatin1Char(':') + QString::number(url.port());
+    Port = url.port(80);
+    Path = url.path(QUrl::FullyEncoded);
+    if (Path.isEmpty())
+        Path = QStringLiteral("/");
+    if (url.hasQuery())
+        Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+}
+
 void TPvRpcCaller::GetExecutionStatus(TPvLkExecutionStatusRec& status)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -67,18 +75,16 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
         const pv::IntfPtr<IPvRpcFunction>& function;
         ~Finish()
         {
-            if (function)
+            if (function && !caller.KeepFunction)
                 function->ClearFunction();
             caller.Reset();
         }
     } finish{*this, function};
 
-    QString request;
-    {
-        std::lock_guard<std::mutex> lock(documentLock());
-        function->SetCodePage(CodePage);
-        request = function->GetRequestXML().trimmed();
-    }
+    // each call writes and reads documents of its own: no call waits for another's (a picture's
+    // base64 takes a while)
+    function->SetCodePage(CodePage);
+    const QString request = function->GetRequestXML().trimmed();
     if (Trace && OnTraceRequest)
         OnTraceRequest(request);
     const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
@@ -86,7 +92,6 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
     if (Trace && OnTraceReply)
         OnTraceReply(m_replyBytes);
-    std::lock_guard<std::mutex> lock(documentLock());
     const QString lower = reply.toLower();
     if (lower.contains(QLatin1String("<?xml ")) && !lower.contains(QLatin1String("</method"))) {
         result = PvXmlRpc::NewResult();
@@ -145,13 +150,20 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
         proxy.Password = ProxyPassword;
     }
     http->SetProxyInfo(proxy);
+    http->SetCAFile(CAFile);
+    if (ConnectTimeoutMs > 0 || ReadTimeoutMs > 0)
+        http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
     http->SetAccept(QStringLiteral("*/*"));
     http->SetContentType(QStringLiteral("text/xml"));
     http->SetContentLength(request.size());
     m_url = BuildURL();
+    m_failedCode = 0;
+    m_failedLocation.clear();
     if (!http->Post(m_url, &body, &reply)) {
         TPvLkExecutionStatusRec status;
         http->GetErrorStatus(status);
+        m_failedCode = http->GetResponseCode();
+        m_failedLocation = http->GetLocation();
         if (m_cancelled.load())
             SetAbortedStatus(status);
         {

@@ -3,6 +3,7 @@
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "web_service_base/PvXmlRpc.h"
 
+#include <QUrl>
 #include <atomic>
 #include <mutex>
 
@@ -13,7 +14,8 @@ public:
     TPvRpcCaller& operator=(const TPvRpcCaller&) = delete;
 
     void Reset();
-    // The call; the function is cleared and the caller reset afterwards, whatever the outcome.
+    // The call; the function is cleared (unless KeepFunction) and the caller reset afterwards,
+    // whatever the outcome.
     // A transport failure raises after its status was kept (GetExecutionStatus).
     void Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::IntfPtr<IPvRpcResult>& result);
     void GetExecutionStatus(TPvLkExecutionStatusRec& status);
@@ -26,6 +28,9 @@ public:
     void SetProxyOption(std::uint8_t option) { m_proxyOption = option; }
     // The address of the last request.
     QString URL() const { return m_url; }
+    // The HTTP status and Location of the last reply that failed (0 and empty when none came).
+    int LastResponseCode() const { return m_failedCode; }
+    QString LastLocation() const { return m_failedLocation; }
     // Raw reply bytes of the last call (for traces and tests).
     QByteArray LastReply() const { return m_replyBytes; }
 
@@ -40,9 +45,17 @@ public:
     bool ProxyAuthentication = false;
     std::uint8_t CodePage = 0;
     bool Trace = false;
+    // Kept by Reset: the certificates https peers are checked against (empty: the system's), and
+    // the transfer's time-outs (0: the transport's own).
+    QString CAFile;
+    bool KeepFunction = false; // so that it can be sent again
+    int ConnectTimeoutMs = 0;
+    int ReadTimeoutMs = 0;
     std::function<void(const QString&)> OnTraceRequest;
     std::function<void(const QByteArray&)> OnTraceReply;
 
+    // Https flag, host, port and path from an http or https address.
+    void SetAddress(const QUrl& url);
     // Composes the address from https flag, host, port and path.
     QString BuildURL() const;
 
@@ -58,4 +71,6 @@ private:
     bool m_responseOk = false;
     QString m_url;
     QByteArray m_replyBytes;
+    int m_failedCode = 0;
+    QString m_failedLocation;
 };

@@ -99,6 +99,8 @@ public:
             return TPvLibUtils::Base64DecodeUTF8Text(m_base64);
         case PvRpcKind::Array:
             return arrayString(m_array.get());
+        case PvRpcKind::DateTime:
+            return m_string; // the text it was read from; empty when set as a value
         default:
             kindError("string");
         }
@@ -208,6 +210,8 @@ public:
         m_base64 = value;
     }
     std::uint8_t GetDataType() override { return m_kind; }
+    // Dates keep the text they were read from: its zone, or the lack of one, is the reader's to judge.
+    void KeepDateText(const QString& text) { m_string = text; }
     void Clear() override
     {
         m_kind = PvRpcKind::None;
@@ -336,6 +340,7 @@ bool fillFromText(IPvRpcItem& item, std::uint8_t kind, const QString& text)
     }
     case PvRpcKind::DateTime:
         item.SetDateTime(TPvXmlRpcCommon::ISO8601ToDateTime(text));
+        static_cast<TPvRpcCustomItem&>(item).KeepDateText(text.trimmed());
         return true;
     case PvRpcKind::Base64:
         item.SetBase64Raw(text);

@@ -1,11 +1,10 @@
 // The factory exports of PvBlogService.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvBlogService/PvLkBlogManager.h"
 
 #include "platform/LibraryExport.h"
 
 namespace {
-
-class TPvLkBlogManager final : public pv::InterfacedObject<IPvLkBlogManager> {};
 
 class TPvLkRuleManager final : public pv::InterfacedObject<IPvLkRuleManager> {};
 

@@ -1,10 +1,460 @@
 #pragma once
-// The blog protocols: blog manager and rule manager.
-// The interfaces as the program binds them; their operations join as the callers need them.
+// The blog protocols: blog manager and rule manager, as the program binds them.
+// Requests queue their work and return a task id at once (0 when nothing was queued); results come
+// back through the events on the library's own threads. An event setter keeps one handler; an empty
+// one stops the event.
+#include "foundation/PvLkTypeSubSystem.h"
+#include "platform/DateTime.h"
 #include "platform/Interfaces.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// The publishing interface of a blog list: the engine id of its blog host.
+namespace PvBlogApi {
+inline constexpr std::int32_t WordPress = 1;
+inline constexpr std::int32_t MovableType = 2;
+inline constexpr std::int32_t MetaWeblog = 3;
+inline constexpr std::int32_t Blogger = 4;
+inline constexpr std::int32_t AtomPub = 5;
+} // namespace PvBlogApi
+
+// Status codes a request ends with beside those of the transport.
+namespace PvBlogError {
+inline constexpr std::uint8_t Aborted = 4;
+inline constexpr std::uint8_t ReadTimeout = 7;
+inline constexpr std::uint8_t CertificateNotVerified = 11;
+inline constexpr std::uint8_t InvalidReply = 95;
+inline constexpr std::uint8_t ServerFault = 97;
+inline constexpr std::uint8_t HtmlReply = 98;
+inline constexpr std::uint8_t LoginRefused = 109;
+inline constexpr std::uint8_t Unreachable = 111;
+inline constexpr std::uint8_t NotSupported = 128;
+inline constexpr std::uint8_t PictureFailed = 142;
+} // namespace PvBlogError
+
+struct TPvJBlogSignatureRec {
+    std::int32_t Id = 0;
+    std::uint8_t Size = 0;
+    QString Text;
+};
+
+// One blog target of a post: the job's service task id and type name it in every report.
+struct TPvJPostBlogListInfoRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t UseForPing = 0;
+    std::uint8_t SignatureUsed = 0;
+    TPvJBlogSignatureRec Signature;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+};
+using TPvJPostBlogListInfoArray = QList<TPvJPostBlogListInfoRec>;
+
+struct TPvLkPublishPostTaskRec {
+    std::int32_t ArticleId = 0;
+    std::uint8_t IsPage = 0;
+    TPvJPostBlogListInfoArray Targets;
+};
+using TPvLkPublishPostTaskArray = QList<TPvLkPublishPostTaskRec>;
+
+struct TPvLkPublishPostRec {
+    TPvLkTaskActionRec TaskAction;
+    TPvLkPublishPostTaskArray Tasks;
+    TPvJPostBlogListInfoArray BlogLists;
+};
+
+// One post's end. Value is the post row id; Flag 1 when the post stays a draft.
+struct TPvLkPublishPostCompleteRec {
+    TPvLkTaskActionRec TaskAction; // TaskID and the job's task type in Reserved
+    bool NewPost = false;
+    std::int32_t Value = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t ArticleId = 0;
+    std::uint8_t Flag = 0;
+    QString Permalink;
+    bool PingPending = false;
+    QStringList Categories;
+    QString Text; // the post's id at the server
+    std::int32_t Value2 = 0; // the post status code stored (10, 11, 211)
+    std::int32_t Value3 = 0;
+};
+
+struct TPvJDBPostInfoRec {
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::uint8_t IsPage = 0;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+};
+using TPvJDBPostInfoArray = QList<TPvJDBPostInfoRec>;
+
+struct TPvLkDeletePostRec {
+    TPvLkTaskActionRec TaskAction;
+    TPvJDBPostInfoArray Posts;
+};
+
+struct TPvLkDeletePostCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::uint8_t PostKind = 0; // 0 post, 1 page
+};
+
+// One delete task made for a post of the given articles (GetArticlesDeleteTasks).
+// Trackbacks and pingbacks of a published post, each with its own status.
+struct TPvLkPingResultRec {
+    QString Url;
+    std::uint8_t Kind = 0; // 0 trackback, 1 pingback
+    TPvLkExecutionStatusRec Status;
+};
+
+struct TPvLkPingBlogCompleteRec {
+    TPvLkTaskActionRec TaskAction; // TaskID and the job's task type in Reserved
+    std::int32_t ArticleId = 0;
+    std::int32_t Value = 0; // the post row id
+    bool NewPost = false;
+    bool IsPage = false;
+    QList<TPvLkPingResultRec> Pings;
+};
+
+struct TPvCLkGetPingAutoDiscoveryRec {
+    TPvLkTaskActionRec TaskAction;
+    QString URL;
+};
+
+// The pingback and trackback addresses a page names; both empty when it names none.
+struct TPvLkPingAutoDiscoveryCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QString URL;
+    QString PingUrl;
+    QString TrackbackUrl;
+};
+
+struct TPvLkDeletePostTaskRec {
+    std::int32_t TaskId = 0;
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::uint8_t IsPage = 0;
+};
+using TPvLkDeletePostTaskArray = QList<TPvLkDeletePostTaskRec>;
+
+// What FindRunningPostTask answers: the task still working on (article, blog list), if any.
+struct TPvLkRunningPostTaskRec {
+    bool Found = false;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+};
+
+struct TPvLkGetBlogListsRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t AccountId = 0;
+    std::int32_t HostId = 0; // the publishing interface (PvBlogApi)
+    QString UserName;
+    QString Password;
+    QString HomeUrl;
+    QString ApiUrl;
+    QString Token;
+};
+
+struct TPvLkServerBlogRec {
+    QString BlogId;
+    QString Name;
+    QString Url;
+    QString ApiUrl;
+    bool IsAdmin = false;
+};
+
+struct TPvLkTaskGetBlogListCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t AccountId = 0;
+    QList<TPvLkServerBlogRec> Blogs;
+};
+
+// A comment as the blog holds it. Status: 1 approved, 2 awaiting approval, 3 spam, 4 trash.
+struct TPvLkBlogCommentRec {
+    QString CommentId;
+    QString ParentId;
+    QString PostId;
+    QString Author;
+    QString AuthorUrl;
+    QString AuthorEmail;
+    QString Content;
+    QString Link;
+    pv::TDateTime Created = pv::kDateTimeNotSet;
+    std::uint8_t Status = 1;
+};
+
+struct TPvLkGetCommentRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ArticleId = 0;
+};
+
+struct TPvLkCommentsReceivedRec {
+    TPvLkTaskActionRec TaskAction; // action code 72
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    QList<TPvLkBlogCommentRec> Comments;
+};
+
+struct TPvLkCommentSyncCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t ArticleId = 0;
+    std::int32_t NewComments = 0;
+};
+
+// Moderation of a comment on the blog. Kind: 1 approve, 2 back to awaiting approval, 3 spam.
+struct TPvJEditCommentInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Kind = 1;
+    std::uint8_t Flag = 1;
+    std::int32_t CommentId = 0; // the local comment, echoed
+    std::int32_t BlogListId = 0;
+    QString CommentText;
+    QString ServerCommentId;
+};
+
+struct TPvJDeleteCommentInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t CommentId = 0;
+    std::int32_t BlogListId = 0;
+    QString CommentText;
+    QString ServerCommentId;
+};
+
+struct TPvLkCommentTaskCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t ChangeKind = 0; // the edit's kind; 0 for a deletion
+    std::int32_t CommentId = 0;
+    std::int32_t BlogListId = 0;
+};
+
+// A blog's page template: a test post is published, its page saved into Folder (index.htm with
+// {[pv_title]} and {[pv_content]}, its style sheets and pictures as files named by the library,
+// scripts removed), and the test post deleted.
+struct TPvLkGetTemplateRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t BlogListId = 0;
+    QString Folder;
+};
+
+struct TPvLkGetTemplateCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t BlogListId = 0;
+    QString TemplateFile; // the index.htm written
+    QString Notice;       // why the test post is still on the blog, when it is
+    std::uint8_t Flag = 0; // 1 when the test post could not be deleted
+};
+
+// A planned task of an account. Kind 0: its blogs' comments are fetched every Interval minutes
+// while option AutoSyncComments is set; kind 1 (community notices) is not served by this library.
+struct TPvLkPlanningTaskRec {
+    std::uint8_t Kind = 0;
+    std::int32_t Interval = 30;
+    std::int32_t AccountId = 0;
+    std::int32_t Value2 = 0;
+    std::int32_t Value3 = 0;
+    QString Text1;
+    QString Text2;
+};
+struct TPvLkPlanningTaskInfoRec {
+    QList<TPvLkPlanningTaskRec> Tasks;
+};
+
+// Options of SetOptions.
+namespace PvBlogOption {
+inline constexpr std::uint8_t AutoSyncComments = 1;
+} // namespace PvBlogOption
+
+// A picture of a post: the file to upload and the address the post's HTML refers to it by; the
+// address the server gives the upload replaces that one.
+struct TPvLkBlogPictureRec {
+    QString FileName;
+    QString Placeholder;
+    QString MimeType;
+};
+
+// What a blog post carries, given by the program for one entry and blog list.
+struct TPvLkBlogPostContentRec {
+    QString Title;
+    QString IntroHTML;
+    QString MoreHTML;
+    QStringList Categories;
+    QString Keywords;
+    QString Excerpt;
+    QString Slug;
+    pv::TDateTime PostDate = pv::kDateTimeNotSet; // local time; not set: the server's now
+    bool Draft = false;
+    std::int8_t AllowComments = -1; // -1 the blog's default
+    std::int8_t AllowPings = -1;
+    QList<TPvLkBlogPictureRec> Pictures;
+    // After publishing: trackbacks sent to these addresses, pingbacks to the pages these links show
+    // (pages that name no pingback address are passed over).
+    QStringList TrackbackUrls;
+    QStringList PingbackLinks;
+};
+
+// A post or page read from a blog, to be kept as an entry.
+struct TPvLkImportedPostRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t Kind = 0; // 0 post, 1 page
+    std::int32_t CollectionId = 0;
+    QString ServerPostId;
+    QString Title;
+    QString IntroHTML;
+    QString MoreHTML;
+    QStringList Categories;
+    QString Keywords;
+    QString Excerpt;
+    QString Permalink;
+    QString Status;
+    pv::TDateTime Created = pv::kDateTimeNotSet; // local time
+};
+
+// The library's view of the program's entries; filled by the program (SetArticleManagerValue).
+// Called on the library's threads.
+struct IPvLkBlogArticleSource : IInterface {
+    PV_INTERFACE(IPvLkBlogArticleSource, IInterface, "{6E0C4D7A-21B5-4F3C-9A8E-3D5B7C1F2A90}")
+    // False with a reason when the entry cannot be published.
+    virtual bool GetPostContent(std::int32_t articleId, std::int32_t blogListId, TPvLkBlogPostContentRec& content,
+                                QString& reason) = 0;
+    // Saves the post as an entry: a new one when articleId is 0 (filled in), else that entry overwritten.
+    virtual bool SaveImportedPost(const TPvLkImportedPostRec& post, std::int32_t& articleId, QString& reason) = 0;
+};
+
+// Import of posts, pages and comments. Counts: -1 skip, 0 all, n the last n.
+struct TPvLkImportPostRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<QPair<std::int32_t, std::int32_t>> BlogLists; // (blog list id, target id)
+    std::int32_t CollectionId = 0;
+    std::uint8_t Options[5] = {0, 0, 1, 0, 0}; // the fourth: overwrite entries already imported
+    std::int32_t PostCount = 0;
+    std::int32_t CommentCount = 0;
+    std::int32_t PageCount = 0;
+    std::uint8_t Flag = 1;
+};
+
+// Why an item was not imported: 6 its id is stored already, 7 skipped as present, 8 the comment's post is
+// not stored, 9 the comment is present; any other code is a failure with its message.
+struct TPvLkFailedImportRec {
+    QString ServerPostId;
+    QString Title;
+    pv::TDateTime PostDateTime = pv::kDateTimeNotSet;
+    std::int32_t Reason = 0;
+    QString ErrorMessage;
+};
+
+struct TPvLkBlogImportPostCompleteRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t Kind = 0; // 0 posts, 1 pages, 2 comments
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t CategoryStatus = 0;
+    std::int32_t Total = -1; // -1: the blog's interface cannot tell
+    std::int32_t Saved = 0;
+    std::int32_t Failed = 0;
+    std::int32_t Skipped = 0;
+    QList<TPvLkFailedImportRec> FailedItems;
+};
+
+struct TPvLkImportPostCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QList<TPvLkBlogImportPostCompleteRec> Results;
+};
+
+struct TPvLkImportSectionRec {
+    std::int32_t BlogListId = 0;
+    std::uint8_t Kind = 0;
+};
+
+// A post row changed by the library (kind 0: stored or overwritten by an import).
+struct TPvLkPostPropertyChangedRec {
+    std::uint8_t Kind = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PostRowId = 0;
+    std::int32_t ArticleId = 0;
+};
+
+using TPvLkPublishStartEvent = std::function<void(std::int32_t taskId, TPvLkIntegerArray& pingIds)>;
+using TPvLkPublishCompleteEvent = std::function<void(TPvLkPublishPostCompleteRec&)>;
+using TPvLkDeletePostCompleteEvent = std::function<void(TPvLkDeletePostCompleteRec&)>;
+using TPvLkGetBlogListsCompleteEvent = std::function<void(TPvLkTaskGetBlogListCompleteRec&)>;
+using TPvLkCommentsReceivedEvent = std::function<void(TPvLkCommentsReceivedRec&)>;
+using TPvLkCommentSyncCompleteEvent = std::function<void(TPvLkCommentSyncCompleteRec&)>;
+using TPvLkBlogErrorEvent = std::function<void(const QString&)>;
+using TPvLkBlogNotifyEvent = std::function<void()>;
+using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
+using TPvLkWeblogPingCompleteEvent = std::function<void(TPvLkPingBlogCompleteRec&)>;
+using TPvLkPingAutoDiscoveryEvent = std::function<void(TPvLkPingAutoDiscoveryCompleteRec&)>;
+using TPvLkCommentTaskCompleteEvent = std::function<void(TPvLkCommentTaskCompleteRec&)>;
+using TPvLkGetTemplateCompleteEvent = std::function<void(TPvLkGetTemplateCompleteRec&)>;
+using TPvLkImportCountEvent = std::function<void(std::int32_t value)>;
+using TPvLkImportSectionEvent = std::function<void(TPvLkImportSectionRec&)>;
+using TPvLkImportCompleteEvent = std::function<void(TPvLkImportPostCompleteRec&)>;
+using TPvLkPostPropertyChangedEvent = std::function<void(TPvLkPostPropertyChangedRec&)>;
 
 struct IPvLkBlogManager : IInterface {
     PV_INTERFACE(IPvLkBlogManager, IInterface, "{0D70BFD2-05B9-4959-BF81-BDA61207CC2C}")
+    virtual void SetOnErrorMessage(const TPvLkBlogErrorEvent& handler) = 0;
+    virtual void SetOnPublishPostStart(const TPvLkPublishStartEvent& handler) = 0;
+    virtual void SetOnPublishPostComplete(const TPvLkPublishCompleteEvent& handler) = 0;
+    virtual void SetOnDeletePostComplete(const TPvLkDeletePostCompleteEvent& handler) = 0;
+    virtual void SetOnGetBlogListsComplete(const TPvLkGetBlogListsCompleteEvent& handler) = 0;
+    virtual void SetOnCommentsReceived(const TPvLkCommentsReceivedEvent& handler) = 0;
+    virtual void SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEvent& handler) = 0;
+    virtual void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) = 0;
+    virtual void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) = 0;
+    virtual void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) = 0;
+    virtual void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) = 0;
+    virtual void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) = 0;
+    virtual void SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) = 0;
+    virtual void SetOnDeleteCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) = 0;
+    virtual void SetOnImportStart(const TPvLkBlogNotifyEvent& handler) = 0;
+    virtual void SetOnImportProgress(const TPvLkImportCountEvent& handler) = 0; // position in percent
+    virtual void SetOnImportBlogBegin(const TPvLkImportCountEvent& handler) = 0; // item count
+    virtual void SetOnImportSectionBegin(const TPvLkImportSectionEvent& handler) = 0;
+    virtual void SetOnPostPropertyChanged(const TPvLkPostPropertyChangedEvent& handler) = 0;
+    virtual void SetOnImportComplete(const TPvLkImportCompleteEvent& handler) = 0;
+
+    // Zone-less blog time is used only for servers that ignore zones.
+    virtual void SetUseTimeZone(bool value) = 0;
+    // Workers open their own database-task instance with the token; passwords open with the passkey.
+    virtual void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
+    virtual void SetArticleManagerValue(const pv::IntfPtr<IPvLkBlogArticleSource>& source) = 0;
+    virtual void SetOptions(std::uint8_t options) = 0;
+    // Planned tasks are looked at every `seconds` while active. New comments found by a planned
+    // synchronisation arrive through OnCommentsReceived, each run's count through
+    // OnCommentSyncComplete with article id 0; the first run of a blog list alerts none.
+    virtual void SetPlanningActive(bool active, std::int32_t seconds) = 0;
+    // Adds the tasks, or registers them again (a task paused by refused credentials runs again).
+    virtual void AddPlanningTask(const TPvLkPlanningTaskInfoRec& tasks) = 0;
+    virtual void RemovePlanningTask(std::int32_t accountId) = 0;
+    // A certificate file that https blogs are checked against besides the system's (empty: none).
+    virtual void SetCAFile(const QString& fileName) = 0;
+    // Time-outs of every transfer in milliseconds (0: the transport's own, 30 s to connect, 60 s of silence).
+    virtual void SetTimeouts(std::int32_t connectMs, std::int32_t readMs) = 0;
+    // Stops every request: running ones end aborted, queued ones too; later reports are dropped.
+    virtual void BeforeDestroy() = 0;
+
+    virtual std::int32_t PublishPost(const TPvLkPublishPostRec& request) = 0;
+    virtual std::int32_t DeletePost(const TPvLkDeletePostRec& request) = 0;
+    virtual TPvLkDeletePostTaskArray GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds) = 0;
+    virtual std::int32_t GetComments(const TPvLkGetCommentRec& request) = 0;
+    virtual std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request) = 0;
+    virtual std::int32_t ImportPost(const TPvLkImportPostRec& request) = 0;
+    virtual std::int32_t GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request) = 0;
+    virtual std::int32_t GetTemplate(const TPvLkGetTemplateRec& request) = 0;
+    virtual std::int32_t EditComment(const TPvJEditCommentInfoRec& request) = 0;
+    virtual std::int32_t DeleteComment(const TPvJDeleteCommentInfoRec& request) = 0;
+    virtual void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) = 0;
+    // Cancels the task with that service task id (a post of a publish request, or a whole request).
+    virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;
+    virtual void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) = 0;
 };
 
 struct IPvLkRuleManager : IInterface {

@@ -1,5 +1,6 @@
 // Blog-media uploads: one thread per request, one metaWeblog.newMediaObject call per photo.
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
+#include "companion/PvBlogService/PvLkBlogXmlRpc.h"
 #include "web_service_base/PvRpcCaller.h"
 
 #include "platform/LibraryExport.h"
@@ -12,16 +13,6 @@
 #include <thread>
 
 namespace {
-
-QString mimeTypeOf(const QString& extension)
-{
-    const QString ext = extension.toLower().remove(QLatin1Char('.'));
-    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
-        return QStringLiteral("image/jpeg");
-    if (ext == QLatin1String("png") || ext == QLatin1String("gif") || ext == QLatin1String("bmp"))
-        return QStringLiteral("image/") + ext;
-    return QStringLiteral("application/octet-stream");
-}
 
 void setFailed(TPvLkExecutionStatusRec& status, const QString& errorClass, const QString& message)
 {
@@ -129,16 +120,7 @@ private:
             return;
         }
         TPvRpcCaller& caller = job.caller;
-        caller.Https = scheme == QLatin1String("https");
-        caller.Host = url.host(QUrl::FullyEncoded);
-        if (caller.Https && url.port() > 0)
-            caller.Host += QLatin1Char(':') + QString::number(url.port());
-        caller.Port = url.port(80);
-        caller.Path = url.path(QUrl::FullyEncoded);
-        if (caller.Path.isEmpty())
-            caller.Path = QStringLiteral("/");
-        if (url.hasQuery())
-            caller.Path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        caller.SetAddress(url);
         caller.SetOnProgress([this, &request, &photo, name = file.fileName()](int& percent) {
             TPvLkBlogMediaProgressEvent handler;
             {
@@ -159,7 +141,7 @@ private:
         function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.Password));
         pv::IntfPtr<IPvRpcStruct> media = PvXmlRpc::NewStruct();
         media->AddItem(QStringLiteral("name"), file.fileName());
-        media->AddItem(QStringLiteral("type"), mimeTypeOf(photo.FileExt.isEmpty() ? file.suffix() : photo.FileExt));
+        media->AddItem(QStringLiteral("type"), TPvLkBlogXmlRpc::MimeTypeOf(photo.FileExt.isEmpty() ? file.suffix() : photo.FileExt));
         media->AddItemBase64FromFile(QStringLiteral("bits"), photo.TempFile);
         function->AddItemStruct(media.get());
 

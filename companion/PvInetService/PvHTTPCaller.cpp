@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIODevice>
 #include <QUrl>
 
@@ -163,6 +164,10 @@ struct TPvHTTPCaller::Transfer {
         auto* t = static_cast<Transfer*>(user);
         const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * n)).trimmed();
         const QByteArray lower = line.toLower();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && !line.startsWith("HTTP/"))
+            t->owner->m_responseHeaders.append({QString::fromLatin1(line.left(colon)).trimmed().toLower(),
+                                                QString::fromUtf8(line.mid(colon + 1)).trimmed()});
         if (lower.startsWith("content-encoding:"))
             t->contentEncoding = line.mid(17).trimmed().toLower();
         if (lower.startsWith("content-length:")) {
@@ -175,6 +180,7 @@ struct TPvHTTPCaller::Transfer {
             }
         }
         if (line.startsWith("HTTP/")) {
+            t->owner->m_responseHeaders.clear(); // only the last reply's (after redirects)
             t->contentEncoding.clear();
             const QList<QByteArray> parts = line.split(' ');
             t->reason = parts.size() > 2 ? QString::fromLatin1(line.mid(line.indexOf(' ', line.indexOf(' ') + 1) + 1)) : QString();
@@ -236,8 +242,18 @@ void TPvHTTPCaller::ResetRequest()
     m_contentLength = -1;
     m_responseCode = 0;
     m_location.clear();
+    m_responseHeaders.clear();
     m_error = TPvLkExecutionStatusRec{};
     m_abort.store(false);
+}
+
+QString TPvHTTPCaller::GetResponseHeader(const QString& name)
+{
+    const QString key = name.trimmed().toLower();
+    for (const auto& [k, v] : m_responseHeaders)
+        if (k == key)
+            return v;
+    return {};
 }
 
 void TPvHTTPCaller::ApplyOption()
@@ -327,6 +343,7 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
 {
     m_responseCode = 0;
     m_location.clear();
+    m_responseHeaders.clear();
     m_error = TPvLkExecutionStatusRec{};
     try {
         const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
@@ -361,6 +378,9 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        const QByteArray caFile = QFile::encodeName(m_caFile);
+        if (!caFile.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
         if (followRedirects) {
             curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);

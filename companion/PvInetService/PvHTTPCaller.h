@@ -40,6 +40,8 @@ public:
     bool IsConnected() override { return m_connected.load(); }
     void Disconnect() override { m_abort.store(true); }
     void ResetAfterGet(int) override {}
+    void SetCAFile(const QString& fileName) override { m_caFile = fileName; }
+    QString GetResponseHeader(const QString& name) override;
 
     // For whole-file downloads: redirects followed by the transport (bounded, never to plain HTTP
     // from HTTPS); the body goes to sink.
@@ -60,6 +62,8 @@ private:
     double m_rangeStart = 0;
     int m_connectTimeoutMs = 30000;
     int m_readTimeoutMs = 60000;
+    QString m_caFile;
+    QList<QPair<QString, QString>> m_responseHeaders; // lower-cased names, the last reply's
     TPvProxyRec m_proxy;
     QStringList m_customHeaders;
     TPvHTTPProgressHandler m_progress;

@@ -72,6 +72,11 @@ struct IPvHTTPCaller : IInterface {
     // From any thread: a running transfer fails as aborted.
     virtual void Disconnect() = 0;
     virtual void ResetAfterGet(int value) = 0;
+    // A PEM file of the certificates https peers are checked against in place of the system's
+    // (empty: the system's); checks stay on either way. Kept across ResetRequest.
+    virtual void SetCAFile(const QString& fileName) = 0;
+    // A header of the last reply (after redirects), by name in any case; empty when absent.
+    virtual QString GetResponseHeader(const QString& name) = 0;
 };
 
 struct IPvLkHTTPProxy : IInterface {

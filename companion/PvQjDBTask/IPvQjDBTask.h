@@ -623,6 +623,70 @@ struct IPvQjDBTaskScheduler : IInterface {
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
 };
 
+// What the blog service needs of one blog list to publish on it; the secrets opened with the passkey.
+struct TPvLkBlogPublishTargetRec {
+    std::int32_t BlogListId = 0;
+    std::int32_t AccountId = 0;
+    std::int32_t ApiKind = 0; // the blog host's engine id
+    QString ServerBlogId;
+    QString Name;
+    QString BlogUrl;
+    QString ApiUrl;
+    QString UserName;
+    QString Password;
+};
+
+// The state of an entry's post on one blog list (a post-property row).
+struct TPvLkBlogPostStateRec {
+    std::int64_t Id = 0;
+    std::int64_t ArticleId = 0;
+    std::int64_t BlogListId = 0;
+    QString ServerPostId;
+    QString Permalink;
+    std::int32_t PostStatus = -1;
+    std::uint8_t PostType = 0; // 0 post, 1 page
+    double PostDateTime = 0.0;  // local time; 0 when not set
+};
+
+// A comment of a blog post as the blog service stores it. Status: 1 approved, 2 awaiting approval, 3 spam, 4 trash.
+struct TPvLkStoredCommentRec {
+    QString CommentId;
+    QString ParentId;
+    QString ServerPostId;
+    QString Author;
+    QString AuthorUrl;
+    QString AuthorEmail;
+    QString Content;
+    QString Permalink;
+    double Created = 0.0; // local time; 0 when not known
+    std::uint8_t Status = 1;
+};
+
+// The blog service library's store: publishing targets, post states and comments.
+struct IPvQjDBTaskBlogService : IInterface {
+    PV_INTERFACE(IPvQjDBTaskBlogService, IInterface, "{4F7B2C1E-9A3D-4E8B-B6C5-2D1E0F9A8B37}")
+    virtual bool GetPublishTarget(std::int32_t blogListId, const QString& passkey, TPvLkBlogPublishTargetRec& target,
+                                  TPvQjExecResultRec& result) = 0;
+    // False when the entry has no row for that blog list.
+    virtual bool GetPostState(std::int64_t articleId, std::int64_t blogListId, TPvLkBlogPostStateRec& post,
+                              TPvQjExecResultRec& result) = 0;
+    // Writes server id, permalink, status, type and date of the row (made when Id is 0; fills Id).
+    virtual void SavePostState(TPvLkBlogPostStateRec& post, TPvQjExecResultRec& result) = 0;
+    // The rows of these entries that stand for a post on a blog (a server id is stored).
+    virtual QList<TPvLkBlogPostStateRec> GetPublishedPosts(const QList<std::int64_t>& articleIds, TPvQjExecResultRec& result) = 0;
+    // The row that stands for a post of the blog list by its server id; false when none.
+    virtual bool FindPostByServerId(std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post,
+                                    TPvQjExecResultRec& result) = 0;
+    // Stores a comment of the blog list's post row unless one with its id is stored already (false then).
+    virtual bool AddComment(std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment,
+                            TPvQjExecResultRec& result) = 0;
+    // The blog lists of an account, ascending.
+    virtual QList<std::int32_t> GetAccountBlogLists(std::int64_t accountId, TPvQjExecResultRec& result) = 0;
+    // The comment synchronisation point of a blog list (PQZJBL_COMMENT_SYNC); empty when none.
+    virtual QString GetCommentSync(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
+    virtual void SetCommentSync(std::int64_t blogListId, const QString& value, TPvQjExecResultRec& result) = 0;
+};
+
 struct IPvQjDBTask : IInterface {
     PV_INTERFACE(IPvQjDBTask, IInterface, "{228C82B1-FF7D-4877-AB61-0D1FDE4645B7}")
     // The login of the embedded connection (a setting; the engine does not check it).
@@ -647,4 +711,5 @@ struct IPvQjDBTask : IInterface {
     virtual pv::IntfPtr<IPvQjDBTaskNote> Note() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskPhotoManager> PhotoManager() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() = 0;
 };

@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
 
 #include "core/db/DBCrypto.h"
@@ -1375,6 +1376,86 @@ private:
 };
 } // namespace
 } // namespace pv::dbtask
+
+namespace pv::dbtask {
+namespace {
+class TPvQjDBTaskBlogService final : public pv::InterfacedObject<IPvQjDBTaskBlogService> {
+public:
+    explicit TPvQjDBTaskBlogService(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    bool GetPublishTarget(std::int32_t blogListId, const QString& passkey, TPvLkBlogPublishTargetRec& target, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPublishTarget(db, blogListId, passkey, target);
+        });
+    }
+    bool GetPostState(std::int64_t articleId, std::int64_t blogListId, TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPostState(db, articleId, blogListId, post);
+        });
+    }
+    void SavePostState(TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::savePostState(db, m_s->batch, post);
+        });
+    }
+    QList<TPvLkBlogPostStateRec> GetPublishedPosts(const QList<std::int64_t>& articleIds, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPublishedPosts(db, articleIds);
+        });
+    }
+    bool FindPostByServerId(std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::findPostByServerId(db, blogListId, serverPostId, post);
+        });
+    }
+    bool AddComment(std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::addComment(db, m_s->batch, blogListId, postRowId, comment);
+        });
+    }
+    QList<std::int32_t> GetAccountBlogLists(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getAccountBlogLists(db, accountId);
+        });
+    }
+    QString GetCommentSync(std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getCommentSync(db, blogListId);
+        });
+    }
+    void SetCommentSync(std::int64_t blogListId, const QString& value, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::setCommentSync(db, blogListId, value);
+        });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+};
+} // namespace
+} // namespace pv::dbtask
+
+pv::IntfPtr<IPvQjDBTaskBlogService> TPvQjDBTask::BlogService()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogService>(pv::makeIntf<pv::dbtask::TPvQjDBTaskBlogService>(m_session).get());
+}
 
 pv::IntfPtr<IPvQjDBTaskBlogPost> TPvQjDBTask::BlogPost()
 {

@@ -30,6 +30,7 @@ public:
     pv::IntfPtr<IPvQjDBTaskNote> Note() override;
     pv::IntfPtr<IPvQjDBTaskPhotoManager> PhotoManager() override;
     pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() override;
+    pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

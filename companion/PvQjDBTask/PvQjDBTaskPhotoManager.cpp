@@ -24,12 +24,6 @@ QString text(const QVariant& v)
     return pv::dbtask::columnText(v);
 }
 
-// Passwords written before sealing was used are plain.
-QString openedSecret(const QString& stored, const QString& passkey)
-{
-    return stored.startsWith(QLatin1String("PV1$")) ? pv::DBCrypto::decrypt(stored, passkey) : stored;
-}
-
 QString flag(bool on)
 {
     return on ? QStringLiteral("Y") : QStringLiteral("N");
@@ -41,31 +35,6 @@ bool usesTitle(QSqlDatabase& db, char kind, std::int32_t id)
     return q.next() && q.value(0).toInt() != 0;
 }
 
-// One transaction around a write unless the caller's batch holds one.
-class Transaction {
-public:
-    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
-    {
-        if (m_own && !m_db.transaction())
-            pv::fb::throwDriverError(m_db.lastError());
-    }
-    ~Transaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (m_own && !m_db.commit())
-            pv::fb::throwDriverError(m_db.lastError());
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase& m_db;
-    bool m_own;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -231,15 +200,8 @@ bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t ta
     target.Name = text(q.value(3));
     target.BlogUrl = text(q.value(4));
     target.ApiUrl = text(q.value(5));
-    if (target.ApiUrl.isEmpty() && !text(q.value(6)).isEmpty()) {
-        // older lists keep no address of their own: the host's
-        const int port = q.value(7).toInt();
-        QString endPoint = text(q.value(8));
-        if (!endPoint.startsWith(QLatin1Char('/')))
-            endPoint.prepend(QLatin1Char('/'));
-        target.ApiUrl = (port == 443 ? QStringLiteral("https://") : QStringLiteral("http://")) + text(q.value(6))
-                        + (port > 0 && port != 80 && port != 443 ? QLatin1Char(':') + QString::number(port) : QString()) + endPoint;
-    }
+    if (target.ApiUrl.isEmpty()) // older lists keep no address of their own: the host's
+        target.ApiUrl = hostApiUrl(text(q.value(6)), q.value(7).toInt(), text(q.value(8)));
     target.UserName = openedSecret(text(q.value(9)), passkey);
     target.Password = openedSecret(text(q.value(10)), passkey);
     target.UseTitle = usesTitle(db, 'B', target.BlogListId);

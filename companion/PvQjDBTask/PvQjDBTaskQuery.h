@@ -1,5 +1,6 @@
 #pragma once
 // Small query helpers shared by the store's sources.
+#include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QSqlDatabase>
@@ -31,6 +32,49 @@ inline QString columnText(const QVariant& v)
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
     return v.toString().trimmed();
+}
+
+// One transaction around a write unless the caller's batch holds one.
+class Transaction {
+public:
+    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
+    {
+        if (m_own && !m_db.transaction())
+            pv::fb::throwDriverError(m_db.lastError());
+    }
+    ~Transaction()
+    {
+        if (m_own && !m_done)
+            m_db.rollback();
+    }
+    void commit()
+    {
+        if (m_own && !m_db.commit())
+            pv::fb::throwDriverError(m_db.lastError());
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_own;
+    bool m_done = false;
+};
+
+// A stored secret opened with the passkey; values written before sealing was used are plain.
+inline QString openedSecret(const QString& stored, const QString& passkey)
+{
+    return stored.startsWith(QLatin1String("PV1$")) ? pv::DBCrypto::decrypt(stored, passkey) : stored;
+}
+
+// The XML-RPC address of a blog host, for blog lists that keep no address of their own.
+inline QString hostApiUrl(const QString& hostName, int port, QString endPoint)
+{
+    if (hostName.isEmpty())
+        return {};
+    if (!endPoint.startsWith(QLatin1Char('/')))
+        endPoint.prepend(QLatin1Char('/'));
+    return (port == 443 ? QStringLiteral("https://") : QStringLiteral("http://")) + hostName
+           + (port > 0 && port != 80 && port != 443 ? QLatin1Char(':') + QString::number(port) : QString()) + endPoint;
 }
 
 } // namespace pv::dbtask

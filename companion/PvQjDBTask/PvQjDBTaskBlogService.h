@@ -1,0 +1,20 @@
+#pragma once
+// Blog-service store operations (publishing targets, post states) on the store's connection.
+// Values are always bound as parameters; failures raise pv::fb::EDatabaseError.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+class QSqlDatabase;
+
+namespace pv::dbtask::blogservice {
+
+bool getPublishTarget(QSqlDatabase& db, std::int32_t blogListId, const QString& passkey, TPvLkBlogPublishTargetRec& target);
+bool getPostState(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogListId, TPvLkBlogPostStateRec& post);
+void savePostState(QSqlDatabase& db, bool inBatch, TPvLkBlogPostStateRec& post);
+QList<TPvLkBlogPostStateRec> getPublishedPosts(QSqlDatabase& db, const QList<std::int64_t>& articleIds);
+bool findPostByServerId(QSqlDatabase& db, std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post);
+QList<std::int32_t> getAccountBlogLists(QSqlDatabase& db, std::int64_t accountId);
+QString getCommentSync(QSqlDatabase& db, std::int64_t blogListId);
+void setCommentSync(QSqlDatabase& db, std::int64_t blogListId, const QString& value);
+bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment);
+
+} // namespace pv::dbtask::blogservice

@@ -1,0 +1,878 @@
+// The blog manager driven as the hub drives it, against a real blog (tests/peers/blog-peer) and a
+// loopback peer of faulty servers; the stores are the real database-task library's.
+#include "common/TestSupport.h"
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DbTestSupport.h"
+#include "core/db/DBCrypto.h"
+#include "core/db/FirebirdEmbedded.h"
+#include "peers/BlogPeer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <thread>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include "common/ProgramPath.h"
+
+using namespace pvtest;
+
+namespace {
+
+const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000045}");
+// One picture, small and valid.
+const QByteArray kPng = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+
+// An independent look at the blog through python's XML-RPC client.
+QJsonValue blogQuery(const BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(systemPython(), {pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_peer_query.py"), peer.xmlrpc(), method,
+                             QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
+
+class Articles final : public pv::InterfacedObject<IPvLkBlogArticleSource> {
+public:
+    bool GetPostContent(std::int32_t articleId, std::int32_t, TPvLkBlogPostContentRec& content, QString& reason) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!entries.count(articleId)) {
+            reason = QStringLiteral("No entry %1.").arg(articleId);
+            return false;
+        }
+        content = entries[articleId];
+        return true;
+    }
+    bool SaveImportedPost(const TPvLkImportedPostRec& post, std::int32_t& articleId, QString&) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (articleId == 0)
+            articleId = nextImported++;
+        imported[articleId] = post;
+        ++saves;
+        return true;
+    }
+    std::mutex lock;
+    std::map<std::int32_t, TPvLkBlogPostContentRec> entries;
+    std::map<std::int32_t, TPvLkImportedPostRec> imported;
+    std::int32_t nextImported = 10100; // entries made in the database beforehand
+    int saves = 0;
+};
+
+// What the hub would receive.
+struct Events {
+    std::mutex lock;
+    std::condition_variable changed;
+    QList<TPvLkPublishPostCompleteRec> published;
+    QList<TPvLkDeletePostCompleteRec> deleted;
+    QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
+    QList<TPvLkCommentsReceivedRec> comments;
+    QList<TPvLkCommentSyncCompleteRec> commentSyncs;
+    QList<std::int32_t> started;
+    QList<TPvLkImportPostCompleteRec> imports;
+    QList<TPvLkPingBlogCompleteRec> pings;
+    QList<TPvLkGetTemplateCompleteRec> templates;
+    QList<TPvLkCommentTaskCompleteRec> moderated;
+    QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
+    QList<TPvLkImportSectionRec> sections;
+    QStringList errors;
+    int rejected = 0;
+
+    void bind(IPvLkBlogManager& m)
+    {
+        m.SetOnPublishPostStart([this](std::int32_t id, TPvLkIntegerArray&) { add(started, id); });
+        m.SetOnPublishPostComplete([this](TPvLkPublishPostCompleteRec& r) { add(published, r); });
+        m.SetOnDeletePostComplete([this](TPvLkDeletePostCompleteRec& r) { add(deleted, r); });
+        m.SetOnGetBlogListsComplete([this](TPvLkTaskGetBlogListCompleteRec& r) { add(blogLists, r); });
+        m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& r) { add(comments, r); });
+        m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(commentSyncs, r); });
+        m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
+        m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
+        m.SetOnWeblogPingComplete([this](TPvLkPingBlogCompleteRec& r) { add(pings, r); });
+        m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
+        m.SetOnEditCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
+        m.SetOnDeleteCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
+        m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& r) { add(discoveries, r); });
+        m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
+        m.SetOnUserInfoRejected([this] {
+            std::lock_guard<std::mutex> g(lock);
+            ++rejected;
+        });
+    }
+    template <class L, class V>
+    void add(L& list, const V& value)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        list.append(value);
+        changed.notify_all();
+    }
+    // A guard against a hang, not a measure.
+    template <class L>
+    bool waitFor(L& list, qsizetype count)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(120), [&] { return list.size() >= count; });
+    }
+};
+
+// Blog lists 1 to 5: one account per publishing interface on the same blog; 9 has a wrong password.
+enum : std::int32_t { kWordPress = 1, kMovableType = 2, kMetaWeblog = 3, kBlogger = 4, kWrongPassword = 9 };
+
+class BlogManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pvtest::prepareFirebird();
+        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+        LoadServiceLibrary(QStringLiteral("PvInetService"));
+        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        peer = new BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"));
+        if (!peer->start())
+            return;
+        faults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc()});
+        // an https peer whose certificate no system store knows
+        certificates = new TempFolder;
+        const QString cert = certificates->file(QStringLiteral("peer.pem"));
+        const QString key = certificates->file(QStringLiteral("peer.key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                                  QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                                  QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                                                  QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                                                  QStringLiteral("-out"), cert});
+        if (openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+            tlsFaults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc(), cert, key});
+    }
+    static void TearDownTestSuite()
+    {
+        delete tlsFaults;
+        tlsFaults = nullptr;
+        delete certificates;
+        certificates = nullptr;
+        delete faults;
+        faults = nullptr;
+        delete peer;
+        peer = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
+        ASSERT_TRUE(tlsFaults && tlsFaults->started()) << "the https peer did not start";
+        ASSERT_TRUE(faults && faults->started()) << (faults ? faults->errorText().toStdString() : std::string());
+        dbTask = newDBTask();
+        ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
+        exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
+        exec(QStringLiteral("execute block as declare i int = 10001; begin while (i <= 10300) do begin "
+                            "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
+                            "values (:i, 'Entry', 0, lpad(:i, 32, '0'), 40000); i = i + 1; end end"));
+        const QString sealed = pv::DBCrypto::encrypt(peer->password(), kPasskey, pv::DBCrypto::kRandomKeyIterations);
+        for (const std::int32_t api : {kWordPress, kMovableType, kMetaWeblog, kBlogger, kWrongPassword}) {
+            const std::int32_t engine = api == kWrongPassword ? kWordPress : api;
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, PQZJBH_HOST_TYPE, "
+                                "PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE')"),
+                 {20000 + api, QStringLiteral("Host %1").arg(api), engine});
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                                "PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
+                 {30000 + api, QStringLiteral("Account %1").arg(api), peer->user(),
+                  api == kWrongPassword ? pv::DBCrypto::encrypt(QStringLiteral("wrong"), kPasskey, pv::DBCrypto::kRandomKeyIterations) : sealed,
+                  20000 + api});
+            exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                                "values (?, ?, '1', ?, ?)"),
+                 {api, QStringLiteral("Blog %1").arg(api), 30000 + api, peer->xmlrpc()});
+        }
+        manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+        ASSERT_TRUE(manager);
+        events.bind(*manager);
+        manager->SetDatabaseToken(token, kPasskey);
+        manager->SetArticleManagerValue(pv::IntfPtr<IPvLkBlogArticleSource>(articles.get()));
+    }
+    void TearDown() override
+    {
+        if (manager)
+            manager->BeforeDestroy();
+        manager = nullptr;
+        dbTask = nullptr;
+    }
+
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+        pv::fb::Error error;
+        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
+        {
+            QSqlQuery q(QSqlDatabase::database(c, false));
+            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params[i]);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        pv::fb::closeConnection(c);
+    }
+    void setApiLink(std::int32_t blogList, const QString& url)
+    {
+        exec(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_API_LINK = ? where PQZJBL_ID = ?"), {url, blogList});
+    }
+    TPvLkBlogPostStateRec state(std::int32_t article, std::int32_t blogList)
+    {
+        TPvLkBlogPostStateRec s;
+        TPvQjExecResultRec r;
+        dbTask->BlogService()->GetPostState(article, blogList, s, r);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        return s;
+    }
+    TPvLkBlogPostContentRec& entry(std::int32_t article, const QString& title)
+    {
+        std::lock_guard<std::mutex> g(articles->lock);
+        TPvLkBlogPostContentRec& c = articles->entries[article];
+        c.Title = title;
+        c.IntroHTML = QStringLiteral("<p>Intro of %1</p>").arg(title.toHtmlEscaped());
+        return c;
+    }
+    // One article on one blog list, through the whole request path; the completion.
+    TPvLkPublishPostCompleteRec publish(std::int32_t article, std::int32_t blogList, std::int32_t taskId, bool page = false)
+    {
+        TPvLkPublishPostRec request;
+        TPvJPostBlogListInfoRec target;
+        target.BlogListId = blogList;
+        target.TaskId = taskId;
+        target.TaskType = page ? 103 : 100;
+        request.Tasks.append({article, std::uint8_t(page ? 1 : 0), {target}});
+        const qsizetype before = events.published.size();
+        EXPECT_GT(manager->PublishPost(request), 0);
+        EXPECT_TRUE(events.waitFor(events.published, before + 1));
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.published.value(before);
+    }
+    // Two new posts (article, task id) on the MetaWeblog blog list in one request.
+    static TPvLkPublishPostRec twoPosts(std::pair<std::int32_t, std::int32_t> first, std::pair<std::int32_t, std::int32_t> second)
+    {
+        TPvLkPublishPostRec request;
+        for (const auto& [article, taskId] : {first, second}) {
+            TPvJPostBlogListInfoRec target;
+            target.BlogListId = kMetaWeblog;
+            target.TaskType = 100;
+            target.TaskId = taskId;
+            request.Tasks.append({article, 0, {target}});
+        }
+        return request;
+    }
+    QJsonObject serverPost(const QString& id)
+    {
+        return blogQuery(*peer, QStringLiteral("metaWeblog.getPost"), {id, peer->user(), peer->password()}).toObject();
+    }
+
+    static BlogPeer* peer;
+    static PythonPeer* faults;
+    static PythonPeer* tlsFaults;
+    static TempFolder* certificates;
+    TempDatabase file;
+    TPvQjDBAuthenticateToken token;
+    pv::IntfPtr<IPvQjDBTask> dbTask;
+    pv::IntfPtr<Articles> articles{pv::makeIntf<Articles>()};
+    pv::IntfPtr<IPvLkBlogManager> manager;
+    Events events;
+    TempFolder pictures;
+};
+
+BlogPeer* BlogManager::peer = nullptr;
+PythonPeer* BlogManager::faults = nullptr;
+PythonPeer* BlogManager::tlsFaults = nullptr;
+TempFolder* BlogManager::certificates = nullptr;
+
+TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
+{
+    TPvLkBlogPostContentRec& c = entry(10001, QStringLiteral("Post & \"its\" <properties> Ünï"));
+    const QString picture = pictures.file(QStringLiteral("dot.png"));
+    ASSERT_TRUE(writeFile(picture, kPng));
+    c.IntroHTML = QStringLiteral("<p>Before <img src=\"pv-pic-1\"> and again <img src=\"pv-pic-1\"></p>");
+    c.MoreHTML = QStringLiteral("<p>After the fold</p>");
+    c.Pictures = {{picture, QStringLiteral("pv-pic-1"), QString()}, {picture, QStringLiteral("pv-pic-1"), QString()}};
+    c.Categories = {QStringLiteral("Peer & Tests"), QStringLiteral("Uncategorized")};
+    c.Keywords = QStringLiteral("alpha, beta");
+    c.Excerpt = QStringLiteral("Short");
+    const int mediaBefore = blogQuery(*peer, QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size();
+
+    const TPvLkPublishPostCompleteRec done = publish(10001, kWordPress, 501);
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.TaskAction.TaskID, 501);
+    EXPECT_EQ(done.TaskAction.Reserved, 100);
+    EXPECT_TRUE(done.NewPost);
+    EXPECT_EQ(events.started, QList<std::int32_t>{501});
+    const TPvLkBlogPostStateRec stored = state(10001, kWordPress);
+    EXPECT_EQ(stored.ServerPostId, done.Text);
+    EXPECT_EQ(stored.PostStatus, 10);
+    EXPECT_EQ(stored.Permalink, done.Permalink);
+    EXPECT_FALSE(done.Permalink.isEmpty());
+
+    const QJsonObject onBlog = serverPost(done.Text);
+    EXPECT_EQ(onBlog.value(QStringLiteral("title")).toString(), c.Title);
+    EXPECT_EQ(onBlog.value(QStringLiteral("mt_text_more")).toString(), c.MoreHTML);
+    EXPECT_EQ(onBlog.value(QStringLiteral("mt_excerpt")).toString(), c.Excerpt);
+    EXPECT_EQ(onBlog.value(QStringLiteral("mt_keywords")).toString(), c.Keywords);
+    QStringList categories;
+    for (const QJsonValue& v : onBlog.value(QStringLiteral("categories")).toArray())
+        categories.append(v.toString());
+    // the new category was made first; its name comes back escaped
+    EXPECT_TRUE(categories.contains(QStringLiteral("Peer &amp; Tests"))) << categories.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(categories.contains(QStringLiteral("Uncategorized")));
+    const QString description = onBlog.value(QStringLiteral("description")).toString();
+    EXPECT_FALSE(description.contains(QLatin1String("pv-pic-1")));
+    EXPECT_EQ(description.count(QLatin1String("/wp-content/uploads/")), 2) << description.toStdString();
+    // one upload for the picture shown twice
+    EXPECT_EQ(blogQuery(*peer, QStringLiteral("wp.getMediaLibrary"), {1, peer->user(), peer->password(), QJsonObject()}).toArray().size(),
+              mediaBefore + 1);
+
+    c.Title = QStringLiteral("Post, edited");
+    const TPvLkPublishPostCompleteRec edited = publish(10001, kWordPress, 502);
+    ASSERT_TRUE(edited.TaskAction.ExecutionStatus.Success) << edited.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_FALSE(edited.NewPost);
+    EXPECT_EQ(edited.Text, done.Text);
+    EXPECT_EQ(state(10001, kWordPress).PostStatus, 11);
+    EXPECT_EQ(serverPost(done.Text).value(QStringLiteral("title")).toString(), QStringLiteral("Post, edited"));
+
+    const TPvLkDeletePostTaskArray tasks = manager->GetArticlesDeleteTasks({10001, 10002});
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].ArticleId, 10001);
+    EXPECT_EQ(tasks[0].BlogListId, kWordPress);
+    EXPECT_EQ(tasks[0].PostRowId, stored.Id);
+    TPvLkDeletePostRec del;
+    del.Posts.append({10001, kWordPress, static_cast<std::int32_t>(stored.Id), 0, tasks[0].TaskId, 102});
+    manager->DeletePost(del);
+    ASSERT_TRUE(events.waitFor(events.deleted, 1));
+    EXPECT_TRUE(events.deleted[0].TaskAction.ExecutionStatus.Success) << events.deleted[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(events.deleted[0].TaskAction.TaskID, tasks[0].TaskId);
+    EXPECT_EQ(serverPost(done.Text).value(QStringLiteral("post_status")).toString(), QStringLiteral("trash"));
+}
+
+TEST_F(BlogManager, FutureDatesLeaveAsInstantsAndAreStoredAsScheduled)
+{
+    // the blog's zone is UTC+05:30; the date must arrive as the same instant whatever the zone
+    const QDateTime when = QDateTime::currentDateTimeUtc().addDays(2).addSecs(-QDateTime::currentDateTimeUtc().time().second());
+    TPvLkBlogPostContentRec& c = entry(10003, QStringLiteral("Scheduled"));
+    c.PostDate = pv::fromQDateTime(when.toLocalTime());
+    const TPvLkPublishPostCompleteRec done = publish(10003, kWordPress, 503);
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.Value2, 211);
+    const TPvLkBlogPostStateRec stored = state(10003, kWordPress);
+    EXPECT_EQ(stored.PostStatus, 211);
+    EXPECT_LE(std::abs(pv::toQDateTime(stored.PostDateTime).secsTo(when.toLocalTime())), 1);
+    const QString gmt = serverPost(done.Text).value(QStringLiteral("date_created_gmt")).toString();
+    EXPECT_TRUE(gmt.startsWith(when.toString(QStringLiteral("yyyyMMdd'T'HH:mm")))) << gmt.toStdString();
+}
+
+TEST_F(BlogManager, EachInterfacePublishesOrRefusesWhatItLacks)
+{
+    struct Case {
+        std::int32_t blogList;
+        bool page;
+        bool withCategory;
+        std::uint8_t code; // 0 success
+    } cases[] = {
+        {kWordPress, true, false, 0},      {kMovableType, false, false, 0}, {kMetaWeblog, false, false, 0},
+        {kBlogger, false, false, 0},       {kMetaWeblog, true, false, 128}, {kBlogger, false, true, 128},
+        {kMovableType, false, true, 128}, // an unknown category that the interface cannot make
+    };
+    std::int32_t article = 10004;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "blog list " << k.blogList << (k.page ? " page" : " post"));
+        TPvLkBlogPostContentRec& c = entry(article, QStringLiteral("Interface %1 %2").arg(k.blogList).arg(article));
+        if (k.withCategory)
+            c.Categories = {QStringLiteral("Never made %1").arg(article)};
+        const TPvLkPublishPostCompleteRec done = publish(article, k.blogList, 600 + article, k.page);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.Success, k.code == 0) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, k.code);
+        if (k.code == 0) {
+            EXPECT_FALSE(done.Text.isEmpty());
+            EXPECT_EQ(state(article, k.blogList).ServerPostId, done.Text);
+        } else {
+            EXPECT_TRUE(state(article, k.blogList).ServerPostId.isEmpty());
+        }
+        ++article;
+    }
+}
+
+TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/xmlrpc.php").arg(closed.serverPort());
+    closed.close();
+    struct Case {
+        const char* name;
+        QString url;
+        std::uint8_t code;
+    } cases[] = {
+        {"fault", faults->baseUrl() + QStringLiteral("/fault"), 97}, {"html", faults->baseUrl() + QStringLiteral("/html"), 98},
+        {"cut reply", faults->baseUrl() + QStringLiteral("/cut"), 95}, {"doctype", faults->baseUrl() + QStringLiteral("/doctype"), 95},
+        {"refused", refused, 111},
+        {"silence", faults->baseUrl() + QStringLiteral("/slow"), 7},
+        {"redirect on its host", faults->baseUrl() + QStringLiteral("/moved"), 97},
+        {"redirect elsewhere", faults->baseUrl() + QStringLiteral("/away"), 111},
+        {"unknown certificate", QStringLiteral("https://127.0.0.1:%1/fault").arg(tlsFaults ? tlsFaults->port() : 1), 11},
+    };
+    manager->SetTimeouts(0, 1000);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setApiLink(kMetaWeblog, k.url);
+        entry(10020, QStringLiteral("Fails"));
+        const TPvLkPublishPostCompleteRec done = publish(10020, kMetaWeblog, 700);
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, k.code) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.ErrorMessage.contains(peer->password()));
+        EXPECT_EQ(done.TaskAction.TaskID, 700);
+        EXPECT_TRUE(state(10020, kMetaWeblog).ServerPostId.isEmpty());
+    }
+    EXPECT_EQ(events.published[0].TaskAction.ExecutionStatus.ErrorMessage, QStringLiteral("Sorry & no \u2013 not today"));
+    // the credentials never follow a redirect to another host; the message names where it points
+    const bool namesTheNewAddress = std::any_of(events.published.begin(), events.published.end(), [](const auto& done) {
+        return done.TaskAction.ExecutionStatus.ErrorCode == 111
+               && done.TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("http://localhost:"));
+    });
+    EXPECT_TRUE(namesTheNewAddress);
+
+    // the same peer trusted through the certificate-file setting, with every check still on
+    manager->SetCAFile(certificates->file(QStringLiteral("peer.pem")));
+    const TPvLkPublishPostCompleteRec trusted = publish(10020, kMetaWeblog, 703);
+    EXPECT_EQ(trusted.TaskAction.ExecutionStatus.ErrorCode, 97) << trusted.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+
+    // a refused login: 109 and the rejection event; the retry with the right address works
+    const TPvLkPublishPostCompleteRec rejected = publish(10020, kWrongPassword, 701);
+    EXPECT_EQ(rejected.TaskAction.ExecutionStatus.ErrorCode, 109);
+    EXPECT_EQ(events.rejected, 1);
+    setApiLink(kMetaWeblog, peer->xmlrpc());
+    const TPvLkPublishPostCompleteRec retried = publish(10020, kMetaWeblog, 702);
+    EXPECT_TRUE(retried.TaskAction.ExecutionStatus.Success) << retried.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+}
+
+TEST_F(BlogManager, ALostAnswerDoesNotPublishThePostTwice)
+{
+    setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/proxy"));
+    const QString title = QStringLiteral("Only once %1").arg(QDateTime::currentMSecsSinceEpoch());
+    entry(10030, title);
+    const TPvLkPublishPostCompleteRec lost = publish(10030, kMetaWeblog, 801);
+    EXPECT_FALSE(lost.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(lost.TaskAction.ExecutionStatus.ErrorCode, 95) << lost.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const TPvLkPublishPostCompleteRec retried = publish(10030, kMetaWeblog, 802);
+    ASSERT_TRUE(retried.TaskAction.ExecutionStatus.Success) << retried.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    int copies = 0;
+    for (const QJsonValue& p : blogQuery(*peer, QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 50}).toArray())
+        copies += p.toObject().value(QStringLiteral("title")).toString() == title ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(state(10030, kMetaWeblog).ServerPostId, retried.Text);
+}
+
+TEST_F(BlogManager, CancelEndsEveryPostOfARequestOnceAndFindsRunningPosts)
+{
+    setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/slow"));
+    entry(10040, QStringLiteral("Slow one"));
+    entry(10041, QStringLiteral("Slow two"));
+    const TPvLkPublishPostRec request = twoPosts({10040, 901}, {10041, 902});
+    const std::int32_t id = manager->PublishPost(request);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(events.waitFor(events.started, 1));
+    TPvLkRunningPostTaskRec running;
+    manager->FindRunningPostTask(10041, kMetaWeblog, running);
+    EXPECT_TRUE(running.Found);
+    EXPECT_EQ(running.TaskId, 902);
+    manager->CancelTask(id, 0);
+    ASSERT_TRUE(events.waitFor(events.published, 2));
+    for (const auto& done : events.published) {
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 4);
+    }
+    manager->FindRunningPostTask(10041, kMetaWeblog, running);
+    EXPECT_FALSE(running.Found);
+}
+
+TEST_F(BlogManager, BeforeDestroyReturnsWhileAWorkerWaitsOnTheProgram)
+{
+    setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/slow"));
+    entry(10045, QStringLiteral("Held"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> reports{0};
+    // the program's side is busy: the completion waits for the main thread, which is in BeforeDestroy
+    manager->SetOnPublishPostComplete([&](TPvLkPublishPostCompleteRec&) {
+        ++reports;
+        released.wait();
+    });
+    const TPvLkPublishPostRec request = twoPosts({10045, 960}, {10046, 961});
+    ASSERT_GT(manager->PublishPost(request), 0);
+    ASSERT_TRUE(events.waitFor(events.started, 1));
+    auto destroyed = std::async(std::launch::async, [&] { manager->BeforeDestroy(); });
+    ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "BeforeDestroy waits for the program";
+    release.set_value();
+    EXPECT_EQ(manager->PublishPost(request), 0); // nothing is queued any more
+    manager = nullptr; // the last release joins the worker
+    EXPECT_EQ(reports.load(), 1); // the report after BeforeDestroy was dropped
+}
+
+TEST_F(BlogManager, AHandlerThatRaisesIsReportedAndThePostStillEnds)
+{
+    manager->SetOnPublishPostStart([](std::int32_t, TPvLkIntegerArray&) { throw std::runtime_error("the program failed"); });
+    entry(10047, QStringLiteral("Raised"));
+    const TPvLkPublishPostCompleteRec done = publish(10047, kWordPress, 970);
+    EXPECT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    std::lock_guard<std::mutex> g(events.lock);
+    EXPECT_EQ(events.errors, QStringList{QStringLiteral("the program failed")});
+}
+
+TEST_F(BlogManager, ImportSkipsOrOverwritesWhatIsStoredAndSaysWhy)
+{
+    // two new posts, a comment on the first, and a page; dated a year ahead, the posts are the
+    // newest of the shared blog whatever other tests made
+    QStringList ids;
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addYears(1);
+    for (const char* title : {"Imported one", "Imported two"}) {
+        QJsonObject post;
+        post.insert(QStringLiteral("title"), QString::fromLatin1(title));
+        post.insert(QStringLiteral("date_created_gmt"),
+                    QStringLiteral("dateTime:") + ahead.addSecs(ids.size() * 60).toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss")));
+        post.insert(QStringLiteral("description"), QStringLiteral("<p>Body</p>"));
+        ids.append(blogQuery(*peer, QStringLiteral("metaWeblog.newPost"), {1, peer->user(), peer->password(), post, true}).toString());
+    }
+    QJsonObject comment;
+    comment.insert(QStringLiteral("content"), QStringLiteral("On the first"));
+    blogQuery(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), ids[0].toInt(), comment});
+    QJsonObject page;
+    page.insert(QStringLiteral("title"), QStringLiteral("Imported page"));
+    page.insert(QStringLiteral("description"), QStringLiteral("<p>Page</p>"));
+    blogQuery(*peer, QStringLiteral("wp.newPage"), {1, peer->user(), peer->password(), page, true});
+
+    TPvLkImportPostRec request;
+    request.BlogLists = {{kWordPress, 0}, {kMetaWeblog, 0}};
+    request.PostCount = 2;    // "Only last: 2"
+    request.PageCount = 0;    // "All"
+    request.CommentCount = 0; // "All"
+    auto run = [&](bool overwrite) {
+        request.Options[3] = overwrite ? 1 : 0;
+        const qsizetype before = events.imports.size();
+        EXPECT_GT(manager->ImportPost(request), 0);
+        EXPECT_TRUE(events.waitFor(events.imports, before + 1));
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.imports.value(before);
+    };
+    auto section = [](const TPvLkImportPostCompleteRec& done, std::int32_t blogList, std::uint8_t kind) {
+        for (const auto& r : done.Results)
+            if (r.BlogListId == blogList && r.Kind == kind)
+                return r;
+        ADD_FAILURE() << "no result for blog list " << blogList << " kind " << int(kind);
+        return TPvLkBlogImportPostCompleteRec{};
+    };
+    auto reasons = [](const TPvLkBlogImportPostCompleteRec& r) {
+        QList<std::int32_t> out;
+        for (const auto& f : r.FailedItems)
+            out.append(f.Reason);
+        return out;
+    };
+
+    const TPvLkImportPostCompleteRec first = run(false);
+    ASSERT_TRUE(first.TaskAction.ExecutionStatus.Success) << first.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(first.Results.size(), 6);
+    const auto posts = section(first, kWordPress, 0);
+    EXPECT_EQ(posts.Total, 2);
+    EXPECT_EQ(posts.Saved, 2);
+    const auto pages = section(first, kWordPress, 1);
+    EXPECT_GE(pages.Total, 1);
+    EXPECT_EQ(pages.Saved, pages.Total);
+    const auto comments = section(first, kWordPress, 2);
+    EXPECT_EQ(comments.Saved, 1); // only the imported post's comment has its post stored
+    EXPECT_TRUE(reasons(comments).contains(8));
+    // the MetaWeblog interface lists no pages: not supported, the other kinds still come
+    EXPECT_EQ(section(first, kMetaWeblog, 1).TaskAction.ExecutionStatus.ErrorCode, 128);
+    EXPECT_EQ(section(first, kMetaWeblog, 1).Total, -1);
+    EXPECT_EQ(section(first, kMetaWeblog, 0).Skipped, 0);
+    TPvLkBlogPostStateRec stored;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(dbTask->BlogService()->FindPostByServerId(kWordPress, ids[1], stored, r));
+
+    {
+        std::lock_guard<std::mutex> g(articles->lock);
+        EXPECT_EQ(articles->imported[static_cast<std::int32_t>(stored.ArticleId)].Title, QStringLiteral("Imported two"));
+    }
+    EXPECT_EQ(events.sections.first().BlogListId, kWordPress);
+
+    const TPvLkImportPostCompleteRec again = run(false);
+    EXPECT_EQ(section(again, kWordPress, 0).Skipped, 2);
+    EXPECT_EQ(reasons(section(again, kWordPress, 0)), (QList<std::int32_t>{7, 7}));
+    EXPECT_TRUE(reasons(section(again, kWordPress, 2)).contains(9));
+
+    const int savesBefore = articles->saves;
+    const TPvLkImportPostCompleteRec overwritten = run(true);
+    EXPECT_EQ(section(overwritten, kWordPress, 0).Saved, 2);
+    TPvLkBlogPostStateRec after;
+    ASSERT_TRUE(dbTask->BlogService()->FindPostByServerId(kWordPress, ids[1], after, r));
+    EXPECT_EQ(after.ArticleId, stored.ArticleId); // the same entry, overwritten
+    EXPECT_GT(articles->saves, savesBefore);
+}
+
+TEST_F(BlogManager, TrackbacksAndPingbacksReachTheLinkedPost)
+{
+    entry(10060, QStringLiteral("Linked to"));
+    const TPvLkPublishPostCompleteRec target = publish(10060, kWordPress, 980);
+    ASSERT_TRUE(target.TaskAction.ExecutionStatus.Success) << target.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_FALSE(target.PingPending);
+    entry(10062, QStringLiteral("Tracked back"));
+    const TPvLkPublishPostCompleteRec other = publish(10062, kWordPress, 982);
+    ASSERT_TRUE(other.TaskAction.ExecutionStatus.Success) << other.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+
+    TPvCLkGetPingAutoDiscoveryRec discover;
+    discover.URL = target.Permalink;
+    manager->GetPingAutoDiscovery(discover);
+    discover.URL = faults->baseUrl() + QStringLiteral("/page");
+    manager->GetPingAutoDiscovery(discover);
+    ASSERT_TRUE(events.waitFor(events.discoveries, 2));
+    for (const auto& d : events.discoveries) {
+        EXPECT_TRUE(d.TaskAction.ExecutionStatus.Success) << d.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(d.PingUrl, d.URL == target.Permalink ? peer->xmlrpc() : QString()) << d.URL.toStdString();
+    }
+
+    TPvLkBlogPostContentRec& c = entry(10061, QStringLiteral("Linking"));
+    c.IntroHTML = QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(target.Permalink);
+    c.TrackbackUrls = {other.Permalink + QStringLiteral("trackback/")}; // the blog's trackback address of a post
+    c.PingbackLinks = {target.Permalink, faults->baseUrl() + QStringLiteral("/page")};
+    const TPvLkPublishPostCompleteRec linking = publish(10061, kWordPress, 981);
+    ASSERT_TRUE(linking.TaskAction.ExecutionStatus.Success) << linking.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_TRUE(linking.PingPending);
+    ASSERT_TRUE(events.waitFor(events.pings, 1));
+    const TPvLkPingBlogCompleteRec pinged = events.pings[0];
+    EXPECT_EQ(pinged.TaskAction.TaskID, 981);
+    EXPECT_EQ(pinged.ArticleId, 10061);
+    ASSERT_EQ(pinged.Pings.size(), 3);
+    EXPECT_TRUE(pinged.Pings[0].Status.Success) << pinged.Pings[0].Status.ErrorMessage.toStdString(); // trackback
+    EXPECT_TRUE(pinged.Pings[1].Status.Success) << pinged.Pings[1].Status.ErrorMessage.toStdString(); // pingback, or already registered
+    EXPECT_EQ(pinged.Pings[2].Status.ErrorCode, 128);                                                   // a page without pingbacks
+    // the pingback may have come from the blog itself first: ours then counts as sent
+    const auto kindsOn = [&](const QString& postId) {
+        QStringList kinds;
+        for (const QJsonValue& v : blogQuery(*peer, QStringLiteral("wp.getComments"),
+                                             {1, peer->user(), peer->password(), QJsonObject{{QStringLiteral("post_id"), postId}}})
+                                       .toArray())
+            kinds.append(v.toObject().value(QStringLiteral("type")).toString());
+        return kinds;
+    };
+    EXPECT_EQ(kindsOn(other.Text), QStringList{QStringLiteral("trackback")});
+    EXPECT_EQ(kindsOn(target.Text), QStringList{QStringLiteral("pingback")});
+}
+
+TEST_F(BlogManager, PlannedCommentSyncAlertsOnlyNewCommentsAcrossARestart)
+{
+    entry(10070, QStringLiteral("Watched"));
+    const TPvLkPublishPostCompleteRec watched = publish(10070, kWordPress, 990);
+    ASSERT_TRUE(watched.TaskAction.ExecutionStatus.Success) << watched.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const auto comment = [&](const QString& text) {
+        blogQuery(*peer, QStringLiteral("wp.newComment"),
+                  {1, peer->user(), peer->password(), watched.Text.toInt(), QJsonObject{{QStringLiteral("content"), text}}});
+    };
+    comment(QStringLiteral("Old one"));
+    const auto plannedRun = [&](qsizetype count) {
+        EXPECT_TRUE(events.waitFor(events.commentSyncs, count));
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.commentSyncs.value(count - 1);
+    };
+    const auto alerted = [&] {
+        QStringList texts;
+        std::lock_guard<std::mutex> g(events.lock);
+        for (const auto& r : events.comments)
+            for (const auto& c : r.Comments)
+                texts.append(c.Content);
+        return texts;
+    };
+    TPvLkPlanningTaskInfoRec plan;
+    plan.Tasks.append({0, 0, 30000 + kWordPress, 0, 0, QString(), QString()}); // every look, for the test
+    manager->SetOptions(PvBlogOption::AutoSyncComments);
+    manager->AddPlanningTask(plan);
+    manager->SetPlanningActive(true, 1);
+
+    // the first run only sets the sync point: no old comment is news
+    EXPECT_TRUE(plannedRun(1).TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(plannedRun(1).NewComments, 0);
+    TPvQjExecResultRec r;
+    EXPECT_FALSE(dbTask->BlogService()->GetCommentSync(kWordPress, r).isEmpty());
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // blog dates have whole seconds
+    comment(QStringLiteral("New one"));
+    qsizetype run = 2;
+    while (alerted().isEmpty() && run < 20)
+        plannedRun(run++);
+    EXPECT_EQ(alerted(), QStringList{QStringLiteral("New one")});
+
+    // a restart: the stored sync point holds, and a comment made meanwhile is news once
+    manager->BeforeDestroy();
+    manager = nullptr;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    comment(QStringLiteral("While away"));
+    {
+        std::lock_guard<std::mutex> g(events.lock);
+        events.comments.clear();
+        events.commentSyncs.clear();
+    }
+    manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+    events.bind(*manager);
+    manager->SetDatabaseToken(token, kPasskey);
+    manager->SetOptions(PvBlogOption::AutoSyncComments);
+    manager->AddPlanningTask(plan);
+    manager->SetPlanningActive(true, 1);
+    plannedRun(2);
+    EXPECT_EQ(alerted(), QStringList{QStringLiteral("While away")});
+
+    // refused credentials pause the task until it is registered again
+    TPvLkPlanningTaskInfoRec refused;
+    refused.Tasks.append({0, 0, 30000 + kWrongPassword, 0, 0, QString(), QString()});
+    manager->AddPlanningTask(refused);
+    const auto rejections = [&] {
+        std::lock_guard<std::mutex> g(events.lock);
+        return events.rejected;
+    };
+    for (int i = 0; i < 100 && rejections() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rejections(), 1);
+    const qsizetype runs = events.commentSyncs.size();
+    plannedRun(runs + 2); // two more looks at the plan
+    EXPECT_EQ(rejections(), 1);
+    manager->AddPlanningTask(refused);
+    for (int i = 0; i < 100 && rejections() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rejections(), 2);
+}
+
+TEST_F(BlogManager, ATemplateIsTheBlogsPageWithPlaceHoldersAndNoScripts)
+{
+    TempFolder folder;
+    TPvLkGetTemplateRec request;
+    request.BlogListId = kWordPress;
+    request.Folder = folder.file(QStringLiteral("template"));
+    manager->GetTemplate(request);
+    ASSERT_TRUE(events.waitFor(events.templates, 1));
+    const TPvLkGetTemplateCompleteRec done = events.templates[0];
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.Flag, 0) << done.Notice.toStdString();
+    const QString page = QString::fromUtf8(readFile(done.TemplateFile));
+    EXPECT_TRUE(page.contains(QLatin1String("{[pv_title]}")));
+    EXPECT_TRUE(page.contains(QLatin1String("{[pv_content]}")));
+    EXPECT_FALSE(page.contains(QLatin1String("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains(QLatin1String("PVTITLE")));
+    // only files named by the library, all in the folder
+    const QMap<QString, QByteArray> files = folderContents(folder.path());
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^template(/index\\.htm|/res\\d{3}\\.(css|png|jpg|jpeg|gif|webp|bin))?$")).match(it.key()).hasMatch())
+            << it.key().toStdString();
+    // the test post is gone from the blog
+    for (const QJsonValue& p : blogQuery(*peer, QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 20}).toArray())
+        EXPECT_FALSE(p.toObject().value(QStringLiteral("title")).toString().startsWith(QLatin1String("PVTITLE")));
+}
+
+TEST_F(BlogManager, CommentsAreModeratedOnTheBlog)
+{
+    entry(10080, QStringLiteral("Moderated"));
+    const TPvLkPublishPostCompleteRec post = publish(10080, kWordPress, 995);
+    ASSERT_TRUE(post.TaskAction.ExecutionStatus.Success) << post.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const QString id = QString::number(blogQuery(*peer, QStringLiteral("wp.newComment"),
+                                                 {1, peer->user(), peer->password(), post.Text.toInt(),
+                                                  QJsonObject{{QStringLiteral("content"), QStringLiteral("Moderate me")}}})
+                                           .toInt());
+    const auto status = [&] {
+        return blogQuery(*peer, QStringLiteral("wp.getComment"), {1, peer->user(), peer->password(), id.toInt()})
+            .toObject()
+            .value(QStringLiteral("status"))
+            .toString();
+    };
+    struct Case {
+        std::uint8_t kind;
+        std::int32_t blogList;
+        std::uint8_t code;
+        const char* status;
+    } cases[] = {{3, kWordPress, 0, "spam"}, {2, kWordPress, 0, "hold"}, {1, kWordPress, 0, "approve"}, {1, kMetaWeblog, 128, "approve"}};
+    qsizetype n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.status);
+        TPvJEditCommentInfoRec edit;
+        edit.Kind = k.kind;
+        edit.CommentId = 77;
+        edit.BlogListId = k.blogList;
+        edit.ServerCommentId = id;
+        ASSERT_GT(manager->EditComment(edit), 0);
+        ASSERT_TRUE(events.waitFor(events.moderated, ++n));
+        const TPvLkCommentTaskCompleteRec done = events.moderated[n - 1];
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, k.code) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(done.ChangeKind, k.kind);
+        EXPECT_EQ(done.CommentId, 77);
+        EXPECT_EQ(status(), QString::fromLatin1(k.status));
+    }
+    TPvJDeleteCommentInfoRec del;
+    del.CommentId = 77;
+    del.BlogListId = kWordPress;
+    del.ServerCommentId = id;
+    manager->DeleteComment(del);
+    ASSERT_TRUE(events.waitFor(events.moderated, ++n));
+    EXPECT_TRUE(events.moderated[n - 1].TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(status(), QStringLiteral("trash"));
+}
+
+TEST_F(BlogManager, BlogListsAndCommentsComeFromTheBlog)
+{
+    TPvLkGetBlogListsRec lists;
+    lists.AccountId = 30001;
+    lists.HostId = PvBlogApi::WordPress;
+    lists.ApiUrl = peer->xmlrpc();
+    lists.UserName = peer->user();
+    lists.Password = peer->password();
+    manager->GetBlogLists(lists);
+    lists.HostId = PvBlogApi::Blogger;
+    lists.Password = QStringLiteral("wrong");
+    manager->GetBlogLists(lists);
+    ASSERT_TRUE(events.waitFor(events.blogLists, 2));
+    for (const auto& done : events.blogLists) {
+        if (done.TaskAction.ExecutionStatus.Success) {
+            ASSERT_EQ(done.Blogs.size(), 1);
+            EXPECT_EQ(done.Blogs[0].BlogId, QStringLiteral("1"));
+            EXPECT_EQ(done.Blogs[0].Name, QStringLiteral("Blog peer"));
+        } else {
+            EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 109);
+        }
+    }
+
+    entry(10050, QStringLiteral("Commented"));
+    const TPvLkPublishPostCompleteRec done = publish(10050, kWordPress, 950);
+    ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    QJsonObject comment;
+    comment.insert(QStringLiteral("content"), QStringLiteral("Nice & true"));
+    blogQuery(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), done.Text.toInt(), comment});
+    TPvLkGetCommentRec get;
+    get.ArticleId = 10050;
+    manager->GetComments(get);
+    ASSERT_TRUE(events.waitFor(events.commentSyncs, 1));
+    EXPECT_TRUE(events.commentSyncs[0].TaskAction.ExecutionStatus.Success)
+        << events.commentSyncs[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(events.commentSyncs[0].NewComments, 1);
+    ASSERT_EQ(events.comments.size(), 1);
+    EXPECT_EQ(events.comments[0].TaskAction.ActionCode, 72);
+    ASSERT_EQ(events.comments[0].Comments.size(), 1);
+    EXPECT_EQ(events.comments[0].Comments[0].Content, QStringLiteral("Nice & true"));
+    EXPECT_EQ(events.comments[0].Comments[0].Status, 1);
+    EXPECT_TRUE(pv::isDateTimeSet(events.comments[0].Comments[0].Created));
+
+    // stored now: the next synchronisation has nothing new
+    manager->GetComments(get);
+    ASSERT_TRUE(events.waitFor(events.commentSyncs, 2));
+    EXPECT_EQ(events.commentSyncs[1].NewComments, 0);
+    EXPECT_EQ(events.comments.size(), 1);
+}
+
+} // namespace

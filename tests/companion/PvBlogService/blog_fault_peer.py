@@ -1,0 +1,87 @@
+# Faulty blog servers on one loopback port (https when a certificate and key follow the blog's
+# address), by path:
+#   /html     an HTML page with status 200          /cut      an XML-RPC reply cut short
+#   /doctype  a reply declaring a document type     /fault    fault 4711 with an escaped message
+#   /slow     answers after 30 s (for cancelling)   /proxy    forwards to the blog at argv[1], but
+#             drops the answer of the first metaWeblog.newPost it forwards (the post is made)
+#   GET /page a page that names no pingback address
+#   /moved    307 to /fault on this host             /away     307 to the same server named localhost
+import ssl
+import sys
+import threading
+import time
+import urllib.request
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+blog = sys.argv[1] if len(sys.argv) > 1 else ""
+dropped = [False]
+lock = threading.Lock()
+
+FAULT = (b"<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
+         b"<member><name>faultCode</name><value><int>4711</int></value></member>"
+         b"<member><name>faultString</name><value><string>Sorry &amp; no &#8211; not today</string></value></member>"
+         b"</struct></value></fault></methodResponse>")
+CUT = b"<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>postid</na"
+DOCTYPE = (b"<?xml version=\"1.0\"?><!DOCTYPE methodResponse [<!ENTITY a \"aaaa\">]>"
+           b"<methodResponse><params><param><value><string>&a;</string></value></param></params></methodResponse>")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, body, kind="text/xml"):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/page":
+            self.reply(b"<html><head><title>Plain</title></head><body>No pings here</body></html>", "text/html")
+        else:
+            self.send_error(404)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.path == "/html":
+            self.reply(b"<html><body><h1>Welcome</h1></body></html>", "text/html")
+        elif self.path == "/cut":
+            self.reply(CUT)
+        elif self.path == "/doctype":
+            self.reply(DOCTYPE)
+        elif self.path == "/fault":
+            self.reply(FAULT)
+        elif self.path in ("/moved", "/away"):
+            host = "127.0.0.1" if self.path == "/moved" else "localhost"
+            self.send_response(307)
+            self.send_header("Location", "http://%s:%d/fault" % (host, self.server.server_address[1]))
+            self.end_headers()
+        elif self.path == "/slow":
+            time.sleep(30)
+            self.reply(FAULT)
+        elif self.path == "/proxy":
+            request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
+            answer = urllib.request.urlopen(request, timeout=60).read()
+            with lock:
+                drop = b"<methodName>metaWeblog.newPost</methodName>" in body and not dropped[0]
+                if drop:
+                    dropped[0] = True
+            if drop:
+                self.connection.close()
+                return
+            self.reply(answer)
+        else:
+            self.send_error(404)
+
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+print("PORT %d" % server.server_address[1], flush=True)
+server.serve_forever()
