@@ -54,12 +54,7 @@ public:
     {
         LoadEntryTaskLibraries();
         EXPECT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        EXPECT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
-        QSqlQuery(QSqlDatabase::database(c, false))
-            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
-        pv::fb::closeConnection(c);
+        pvtest::addUnfiledCollection(file.path());
         panel.resize(600, 400);
     }
 

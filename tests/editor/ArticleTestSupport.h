@@ -2,6 +2,7 @@
 // What the entry tests share: the "Unfiled" collection (-2) the store needs, home and XDG folders of
 // the test's own, and a count of Qt's warnings about thread affinity.
 #include "common/TestSupport.h"
+#include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 
 #include <QDir>
@@ -14,12 +15,7 @@ namespace edtest {
 
 inline void AddUnfiledCollection(const QString& path)
 {
-    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-    pv::fb::Error error;
-    ASSERT_TRUE(pv::fb::openConnection(c, path, &error)) << error.message.toStdString();
-    QSqlQuery(QSqlDatabase::database(c, false))
-        .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
-    pv::fb::closeConnection(c);
+    pvtest::addUnfiledCollection(path);
 }
 
 // Caches and settings of the code under test go into a folder of the test process.

@@ -18,12 +18,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error));
-        QSqlQuery(QSqlDatabase::database(c, false))
-            .exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
-        pv::fb::closeConnection(c);
+        pvtest::addUnfiledCollection(file.path());
     }
 
     static TPvQjDBEntryRec Sample()

@@ -43,17 +43,7 @@ protected:
 
     void exec(const QString& sql, const QVariantList& params = {})
     {
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
-        {
-            QSqlQuery q(QSqlDatabase::database(c, false));
-            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-            for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, params[i]);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        pv::fb::closeConnection(c);
+        pvtest::execOn(file.path(), sql, params);
     }
 
     QStringList queryRowsOf(const QString& sql)

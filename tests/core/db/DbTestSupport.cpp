@@ -126,6 +126,31 @@ TempDatabase::TempDatabase(int version)
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+void execOn(const QString& databasePath, const QString& sql, const QVariantList& params)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::openConnection(c, databasePath, &error)) << error.message.toStdString();
+    {
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        const bool prepared = q.prepare(sql);
+        EXPECT_TRUE(prepared) << q.lastError().text().toStdString();
+        if (prepared) {
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params[i]);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    pv::fb::closeConnection(c);
+}
+
+void addUnfiledCollection(const QString& databasePath)
+{
+    // The row may be there already.
+    execOn(databasePath, QStringLiteral("update or insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) "
+                                        "values (-2, 'Unfiled', 1) matching (PQZJAG_ID)"));
+}
+
 QStringList queryRows(const QString& connectionName, const QString& sql)
 {
     QStringList rows;

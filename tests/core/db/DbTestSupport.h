@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <climits>
 #include <memory>
 
@@ -31,6 +32,13 @@ private:
     TempFolder m_folder;
     QString m_path;
 };
+
+// Runs one statement with its parameters on its own connection to the database file; a failure
+// fails the test.
+void execOn(const QString& databasePath, const QString& sql, const QVariantList& params = {});
+
+// The "Unfiled" collection that new entries go to.
+void addUnfiledCollection(const QString& databasePath);
 
 // One query's rows, each row's columns joined by '|'.
 QStringList queryRows(const QString& connectionName, const QString& sql);
