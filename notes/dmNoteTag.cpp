@@ -312,12 +312,18 @@ int TdmNoteTag::FindUserTag(const QString& name) const
     return row ? int(cdsNoteTagTable->record(*row).asInteger(QStringLiteral("Id"))) : 0;
 }
 
-void TdmNoteTag::AddTagRow(int id, int pid, const QString& name, int tagType, bool selection)
+std::vector<DataTable*> TdmNoteTag::allTables() const
 {
     std::vector<DataTable*> tables{cdsNoteTagTable.get()};
     for (const auto& c : m_controllers)
         if (!c->Shared())
             tables.push_back(&c->DataSource().table());
+    return tables;
+}
+
+void TdmNoteTag::AddTagRow(int id, int pid, const QString& name, int tagType, bool selection)
+{
+    const std::vector<DataTable*> tables = allTables();
     for (DataTable* t : tables) {
         if (tagType == PvNoteTagType::UserTag && !t->findRow(QStringLiteral("Id"), {DataValue(kMyTagsId)}))
             t->insertRow({DataValue(kMyTagsId), DataValue(kRootId), DataValue(QStringLiteral("My Tags")), DataValue(PvNoteTagType::MyTags),
@@ -368,10 +374,7 @@ void TdmNoteTag::DeleteTag(int tagType, const QString& name)
         TdmNoteTag* m;
         ~End() { m->EndUpdate(false); }
     } end{this};
-    std::vector<DataTable*> tables{cdsNoteTagTable.get()};
-    for (const auto& c : m_controllers)
-        if (!c->Shared())
-            tables.push_back(&c->DataSource().table());
+    const std::vector<DataTable*> tables = allTables();
     for (DataTable* t : tables) {
         if (const auto row = findTag(*t, tagType, name))
             t->deleteRow(*row);

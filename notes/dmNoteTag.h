@@ -105,6 +105,8 @@ private:
     void BeginUpdate();
     void EndUpdate(bool changed);
     void AddTagRow(int id, int pid, const QString& name, int tagType, bool selection);
+    // The module's table and the own copies of its controllers.
+    std::vector<pv::DataTable*> allTables() const;
 
     int m_counter = 0;
     std::vector<std::unique_ptr<TPvLkNoteTagDataController>> m_controllers;

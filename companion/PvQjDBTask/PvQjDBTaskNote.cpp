@@ -44,6 +44,13 @@ QString contentHash(const QString& content)
     return QString::fromLatin1(QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+// A new key from the id procedure of the column ("PV_GET_<column>").
+std::int32_t newId(QSqlDatabase& db, const QString& column)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_GET_%1").arg(column));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 [[noreturn]] void refuse(const QString& reason)
 {
     throw pv::Exception(reason);
@@ -181,32 +188,6 @@ TPvQjNoteInfoRec noteOfRow(const TPvQjNoteRowRec& row)
     return n;
 }
 
-// One transaction around a write unless the caller's batch holds one.
-class Transaction {
-public:
-    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
-    {
-        if (m_own && !m_db.transaction())
-            pv::fb::throwDriverError(m_db.lastError());
-    }
-    ~Transaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (m_own && !m_db.commit())
-            pv::fb::throwDriverError(m_db.lastError());
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase& m_db;
-    bool m_own;
-    bool m_done = false;
-};
-
 class TPvQjDBTaskNote final : public pv::InterfacedObject<IPvQjDBTaskNote> {
 public:
     explicit TPvQjDBTaskNote(NoteStoreAccess access) : m_a(std::move(access)) {}
@@ -337,11 +318,11 @@ public:
                      {});
             return;
         }
-        // Through the tag-name index (same collation expression).
-        loadRows(rows, r,
-                 QStringLiteral("where n.PQZJN_OWN_NOTE = 'Y' and n.PQZJN_ID in (select t.PQZJNT_PQZJN_ID from PV_QZJ_NOTE_TAG t "
-                                "where t.PQZJNT_TAG_NAME collate UNICODE_ENUS_CI = ?)"),
-                 {tagName.trimmed()});
+        // Driven by the tag rows through the tag-name index (same collation expression); an "in"
+        // subquery would be run once per note instead.
+        loadRows(rows, r, QStringLiteral("where n.PQZJN_OWN_NOTE = 'Y'"), {tagName.trimmed()},
+                 QStringLiteral("(select distinct t.PQZJNT_PQZJN_ID as NOTE_ID from PV_QZJ_NOTE_TAG t "
+                                "where t.PQZJNT_TAG_NAME collate UNICODE_ENUS_CI = ?) x join PV_QZJ_NOTE n on n.PQZJN_ID = x.NOTE_ID"));
     }
     void LoadNotesByPublished(bool published, TPvQjNoteRowArray& rows, TPvQjExecResultRec& r) override
     {
@@ -547,10 +528,7 @@ public:
             outcome = noteId != 0 ? PvNoteSaveOutcome::Merged : PvNoteSaveOutcome::NewNote;
             if (noteId == 0)
                 noteId = insertNote(db, note.Content, note.Priority, note.OwnNote);
-            {
-                QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBP_ID from PV_GET_PQZJMBP_ID"));
-                post.PostId = q.next() ? q.value(0).toInt() : 0;
-            }
+            post.PostId = newId(db, QStringLiteral("PQZJMBP_ID"));
             runBound(db,
                      QStringLiteral("insert into PV_QZJ_MICRO_BLOG_POST (PQZJMBP_ID, PQZJMBP_POST_ID, PQZJMBP_PQZJN_ID, PQZJMBP_PQZJMBA_ID, "
                                     "PQZJMBP_POST_TIME, PQZJMBP_POST_TYPE, PQZJMBP_SENDER_ID, PQZJMBP_RECEIVER_ID, PQZJMBP_REPLY_USER, "
@@ -614,12 +592,13 @@ private:
             refuse(QStringLiteral("Please enter your note content."));
     }
 
-    void loadRows(TPvQjNoteRowArray& rows, TPvQjExecResultRec& r, const QString& where, const QVariantList& params)
+    void loadRows(TPvQjNoteRowArray& rows, TPvQjExecResultRec& r, const QString& where, const QVariantList& params,
+                  const QString& from = QStringLiteral("PV_QZJ_NOTE n"))
     {
         rows.clear();
         m_a.run(r, [&] {
             QSqlDatabase db = m_a.db();
-            QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_NOTE n ").arg(kNoteColumns) + where +
+            QSqlQuery q = runBound(db, QStringLiteral("select %1 from %2 ").arg(kNoteColumns, from) + where +
                                            QStringLiteral(" order by n.PQZJN_DATE_TIME_MODIFIED desc, n.PQZJN_ID desc"),
                                    params);
             while (q.next())
@@ -629,12 +608,7 @@ private:
 
     static std::int32_t insertNote(QSqlDatabase& db, const QString& content, std::uint8_t priority, bool own)
     {
-        std::int32_t id = 0;
-        {
-            QSqlQuery q = runBound(db, QStringLiteral("select PQZJN_ID from PV_GET_PQZJN_ID"));
-            if (q.next())
-                id = q.value(0).toInt();
-        }
+        const std::int32_t id = newId(db, QStringLiteral("PQZJN_ID"));
         runBound(db, QStringLiteral("insert into PV_QZJ_NOTE (PQZJN_ID, PQZJN_CONTENT, PQZJN_CONTENT_HASH, PQZJN_PRIORITY, PQZJN_OWN_NOTE) "
                                     "values (?, ?, ?, ?, ?)"),
                  {id, content, contentHash(content), int(priority), flag(own)});
@@ -755,12 +729,7 @@ private:
             if (q.next())
                 return q.value(0).toInt();
         }
-        std::int32_t id = 0;
-        {
-            QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBF_ID from PV_GET_PQZJMBF_ID"));
-            if (q.next())
-                id = q.value(0).toInt();
-        }
+        const std::int32_t id = newId(db, QStringLiteral("PQZJMBF_ID"));
         runBound(db,
                  QStringLiteral("insert into PV_QZJ_MICRO_BLOG_FRIEND (PQZJMBF_ID, PQZJMBF_USER_ID, PQZJMBF_USER_NAME, PQZJMBF_DISPLAY_NAME, "
                                 "PQZJMBF_PICTURE, PQZJMBF_PICTURE_URL, PQZJMBF_HOMEPAGE, PQZJMBF_LOCATION, PQZJMBF_ABOUT_ME, "
@@ -782,12 +751,7 @@ private:
             if (q.next())
                 return q.value(0).toInt();
         }
-        std::int32_t id = 0;
-        {
-            QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBS_ID from PV_GET_PQZJMBS_ID"));
-            if (q.next())
-                id = q.value(0).toInt();
-        }
+        const std::int32_t id = newId(db, QStringLiteral("PQZJMBS_ID"));
         runBound(db, QStringLiteral("insert into PV_QZJ_MICRO_BLOG_SOURCE (PQZJMBS_ID, PQZJMBS_NAME, PQZJMBS_URL, PQZJMBS_HOST_ID) values (?, ?, ?, ?)"),
                  {id, name, source.URL, hostId});
         return id;

@@ -41,33 +41,9 @@ bool usesTitle(QSqlDatabase& db, char kind, std::int32_t id)
     return q.next() && q.value(0).toInt() != 0;
 }
 
-// One transaction around a write unless the caller's batch holds one.
-class Transaction {
-public:
-    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
-    {
-        if (m_own && !m_db.transaction())
-            pv::fb::throwDriverError(m_db.lastError());
-    }
-    ~Transaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (m_own && !m_db.commit())
-            pv::fb::throwDriverError(m_db.lastError());
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase& m_db;
-    bool m_own;
-    bool m_done = false;
-};
-
 } // namespace
+
+using pv::dbtask::Transaction;
 
 bool getServiceAccount(QSqlDatabase& db, std::int32_t accountId, const QString& passkey, TPvLkPhotoServiceAccountRec& account)
 {

@@ -2,16 +2,12 @@
 // controllers, the note list and the message counters.
 #include "core/db/DbTestSupport.h"
 
-#include "core/db/FirebirdEmbedded.h"
 #include "core/ui/PvJLibDlg.h"
 #include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
 #include "notes/dmNotes.h"
 #include "platform/data/DataCursor.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -42,20 +38,7 @@ protected:
     }
     void TearDown() override { pv::setMessageService(previous); }
 
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
-        {
-            QSqlQuery q(QSqlDatabase::database(c, false));
-            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-            for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, params[i]);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        pv::fb::closeConnection(c);
-    }
+    void exec(const QString& sql, const QVariantList& params = {}) { ASSERT_EQ(executeOnFile(file.path(), sql, params), QString()); }
 
     std::int32_t addNote(const QString& content, std::uint8_t priority = 0, const QStringList& tags = {})
     {

@@ -2,11 +2,6 @@
 // new users, latest and archive pages, totals).
 #include "core/db/DbTestSupport.h"
 
-#include "core/db/FirebirdEmbedded.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 #include <array>
 #include <gtest/gtest.h>
@@ -29,31 +24,8 @@ protected:
         store = task->Note();
     }
 
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        ASSERT_TRUE(pv::fb::openConnection(c, file.path(), &error)) << error.message.toStdString();
-        {
-            QSqlQuery q(QSqlDatabase::database(c, false));
-            ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-            for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, params[i]);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        pv::fb::closeConnection(c);
-    }
-
-    QStringList rowsOf(const QString& sql, bool plan = false)
-    {
-        const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
-        pv::fb::Error error;
-        if (!pv::fb::openConnection(c, file.path(), &error))
-            return {error.message};
-        const QStringList rows = plan ? QStringList{queryPlan(c, sql)} : queryRows(c, sql);
-        pv::fb::closeConnection(c);
-        return rows;
-    }
+    void exec(const QString& sql, const QVariantList& params = {}) { ASSERT_EQ(executeOnFile(file.path(), sql, params), QString()); }
+    QStringList rowsOf(const QString& sql, bool plan = false) { return queryRowsOfFile(file.path(), sql, plan); }
 
     std::int32_t addNote(const QString& content, std::uint8_t priority = 0, const QStringList& tags = {})
     {

@@ -126,6 +126,39 @@ TempDatabase::TempDatabase(int version)
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+QString executeOnFile(const QString& path, const QString& sql, const QVariantList& params)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(c, path, &error))
+        return error.message;
+    QString failure;
+    {
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        if (!q.prepare(sql)) {
+            failure = q.lastError().text();
+        } else {
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params[i]);
+            if (!q.exec())
+                failure = q.lastError().text();
+        }
+    }
+    pv::fb::closeConnection(c);
+    return failure;
+}
+
+QStringList queryRowsOfFile(const QString& path, const QString& sql, bool plan)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(c, path, &error))
+        return {error.message};
+    const QStringList rows = plan ? QStringList{queryPlan(c, sql)} : queryRows(c, sql);
+    pv::fb::closeConnection(c);
+    return rows;
+}
+
 QStringList queryRows(const QString& connectionName, const QString& sql)
 {
     QStringList rows;
