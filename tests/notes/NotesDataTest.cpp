@@ -6,8 +6,11 @@
 #include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
 #include "notes/dmNotes.h"
+#include "notes/framNoteStatus.h"
 #include "platform/data/DataCursor.h"
 
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -82,6 +85,31 @@ TEST(NoteStatusTree, FreshTreeOrderedBySequenceWithHiddenRoot)
     view->SetHiddenStatusTypes(0);
     EXPECT_EQ(view->DataSource().recordCount(), 5);
     statuses.RemoveController(view);
+}
+
+TEST(NoteStatusTree, FrameReportsTheStatusTypeOfTheFocusedNode)
+{
+    TdmNoteStatus statuses;
+    dmNoteStatus = &statuses;
+    statuses.RefreshStatuses();
+    {
+        TframNoteStatus frame;
+        frame.Controller()->SetHiddenStatusTypes(1);
+        frame.resize(200, 300);
+        frame.show();
+        frame.ExpandAll();
+        QList<int> types;
+        frame.OnStatusChanged = [&](int type) { types << type; };
+        QTreeView* tree = frame.Tree();
+        const auto model = tree->model();
+        EXPECT_EQ(model->rowCount(), 4); // the root hidden: its children stand at the top
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(model->index(0, 0)).center());
+        ASSERT_TRUE(frame.LocateStatusType(PvNoteStatusType::AllNotes));
+        EXPECT_EQ(types, (QList<int>{PvNoteStatusType::Important, PvNoteStatusType::AllNotes}));
+        EXPECT_EQ(frame.GetStatusType(), PvNoteStatusType::AllNotes);
+        EXPECT_EQ(TframNoteStatus::ImageIndexOf(PvNoteStatusType::Published), 47);
+    }
+    dmNoteStatus = nullptr;
 }
 
 TEST_F(NotesData, TagTreeFollowsTheStoreAndRefusalsShowTheirReason)
