@@ -294,8 +294,9 @@ void TdmNoteTag::RefreshTags()
         TPvLkTagInfoArray tags;
         TPvQjExecResultRec result;
         s->GetTags(tags, result);
+        // Start-up goes on with the built-in entries; the user learns why the tags are missing.
         if (result.Failed)
-            throw pv::Exception(result.Message);
+            ShowErrorMessage(result.Message);
         for (const TPvLkTagInfoRec& t : tags)
             AddTagRow(++m_counter, kMyTagsId, t.Name, t.TagType, false);
     }
