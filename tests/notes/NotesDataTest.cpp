@@ -182,6 +182,14 @@ TEST_F(NotesData, TagTreeFollowsTheStoreAndRefusalsShowTheirReason)
         EXPECT_FALSE(column(c->DataSource(), QStringLiteral("TagName")).contains(QStringLiteral("My Tags")));
     EXPECT_EQ(tags.FindUserTag(QStringLiteral("xab")), 0);
     tags.RemoveController(own);
+
+    // A store that cannot give the tags: the built-in entries stay, the reason is shown.
+    TdmNoteTag unread;
+    unread.NoteStore = newDBTask()->Note();
+    const int shown = messages.size();
+    unread.RefreshTags();
+    EXPECT_EQ(messages.size(), shown + 1);
+    EXPECT_EQ(unread.cdsNoteTagTable->rowCount(), 5);
 }
 
 TEST_F(NotesData, NoteListsRowsAndLookups)
