@@ -521,7 +521,7 @@ void LoadSessionData()
         {"TdmBlogListCategory.LoadCategories", [] { dmBlogListCategory->LoadCategories(); }},
         {"TdmArticleTag.LoadTagTree", [] { dmArticleTag->LoadTagTree(); }},
         {"TdmBlogTemplate.LoadTemplates", [] { dmBlogTemplate->LoadTemplates(); }},
-        {"TdmNoteStatus.LoadStatuses", [] { dmNoteStatus->LoadStatuses(); }},
+        {"TdmNoteStatus.RefreshStatuses", [] { dmNoteStatus->RefreshStatuses(); }},
         {"TdmNoteTag.RefreshTags", [] { dmNoteTag->RefreshTags(); }},
         {"TdmPhotoTag.RefreshTags", [] { dmPhotoTag->RefreshTags(); }},
         {"TdmMicroBlogList.LoadLists", [] { dmMicroBlogList->LoadLists(); }},

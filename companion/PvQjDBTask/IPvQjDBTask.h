@@ -421,11 +421,7 @@ struct IPvQjDBTaskPhoto : IInterface {
                                       const QByteArray& image, TPvQjExecResultRec& result) = 0;
 };
 
-struct IPvQjDBTaskNote : IInterface {
-    PV_INTERFACE(IPvQjDBTaskNote, IInterface, "{BB29A2DD-97FD-4898-9F22-9ADF7AE9EE62}")
-    // Version 6000.
-    virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
-};
+#include "companion/PvQjDBTask/IPvQjDBTaskNote.h" // IWYU pragma: export
 
 // --- Records of the photo-manager store ---
 // One web album of a photo-service account (AlbumId is the service's id of it).

@@ -5,6 +5,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
+#include "companion/PvQjDBTask/PvQjDBTaskNote.h"
 
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
@@ -96,6 +97,7 @@ struct Session {
     bool batch = false;
     int depth = 0;       // batches open: the first one is the transaction, each further one a savepoint in it
     bool broken = false; // a savepoint could not be undone: the transaction must not commit
+    std::int64_t noteBatch = 0; // marks the messages the note store stored since this sign-in
     QHash<QString, QSqlQuery> prepared;
     QSqlQuery scratch;
 
@@ -1259,6 +1261,7 @@ int TPvQjDBTask::SignIn(const QString& path, const QString& password, TPvQjDBAut
         const QString key = canonicalPath(path);
         m_session->close();
         m_session->path = key;
+        m_session->noteBatch = 0;
         const int outcome = checkPassword(*m_session, password);
         if (outcome != 0) {
             m_session->close();
@@ -1479,7 +1482,10 @@ pv::IntfPtr<IPvQjDBTaskPhoto> TPvQjDBTask::Photo()
 
 pv::IntfPtr<IPvQjDBTaskNote> TPvQjDBTask::Note()
 {
-    return pv::IntfPtr<IPvQjDBTaskNote>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskNote>>(m_session, &nothingToDo).get());
+    const std::shared_ptr<pv::dbtask::Session> s = m_session;
+    return pv::dbtask::makeNoteStore({[s] { return s->db(); }, [s] { return s->batch; },
+                                      [s]() -> std::int64_t& { return s->noteBatch; },
+                                      [s](TPvQjExecResultRec& r, const std::function<void()>& f) { pv::dbtask::released(s, r, f); }});
 }
 
 pv::IntfPtr<IPvQjDBTaskPhotoManager> TPvQjDBTask::PhotoManager()

@@ -35,8 +35,9 @@ bool usesTitle(QSqlDatabase& db, char kind, std::int32_t id)
     return q.next() && q.value(0).toInt() != 0;
 }
 
-
 } // namespace
+
+using pv::dbtask::Transaction;
 
 bool getServiceAccount(QSqlDatabase& db, std::int32_t accountId, const QString& passkey, TPvLkPhotoServiceAccountRec& account)
 {

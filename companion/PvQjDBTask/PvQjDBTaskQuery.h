@@ -24,6 +24,34 @@ inline QSqlQuery runBound(QSqlDatabase& db, const QString& sql, const QVariantLi
     return q;
 }
 
+// One transaction around a write unless the caller's batch holds one.
+class Transaction {
+public:
+    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
+    {
+        if (m_own && !m_db.transaction())
+            pv::fb::throwDriverError(m_db.lastError());
+    }
+    ~Transaction()
+    {
+        if (m_own && !m_done)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit()
+    {
+        if (m_own && !m_db.commit())
+            pv::fb::throwDriverError(m_db.lastError());
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_own;
+    bool m_done = false;
+};
+
 // A text column: null as empty, blobs as UTF-8, padding trimmed.
 inline QString columnText(const QVariant& v)
 {

@@ -126,22 +126,43 @@ TempDatabase::TempDatabase(int version)
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void execOn(const QString& databasePath, const QString& sql, const QVariantList& params)
+QString executeOnFile(const QString& path, const QString& sql, const QVariantList& params)
 {
     const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
     pv::fb::Error error;
-    ASSERT_TRUE(pv::fb::openConnection(c, databasePath, &error)) << error.message.toStdString();
+    if (!pv::fb::openConnection(c, path, &error))
+        return error.message;
+    QString failure;
     {
         QSqlQuery q(QSqlDatabase::database(c, false));
-        const bool prepared = q.prepare(sql);
-        EXPECT_TRUE(prepared) << q.lastError().text().toStdString();
-        if (prepared) {
+        if (!q.prepare(sql)) {
+            failure = q.lastError().text();
+        } else {
             for (int i = 0; i < params.size(); ++i)
                 q.bindValue(i, params[i]);
-            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            if (!q.exec())
+                failure = q.lastError().text();
         }
     }
     pv::fb::closeConnection(c);
+    return failure;
+}
+
+QStringList queryRowsOfFile(const QString& path, const QString& sql, bool plan)
+{
+    const QString c = pv::fb::uniqueConnectionName(QStringLiteral("fixture"));
+    pv::fb::Error error;
+    if (!pv::fb::openConnection(c, path, &error))
+        return {error.message};
+    const QStringList rows = plan ? QStringList{queryPlan(c, sql)} : queryRows(c, sql);
+    pv::fb::closeConnection(c);
+    return rows;
+}
+
+void execOn(const QString& databasePath, const QString& sql, const QVariantList& params)
+{
+    const QString failure = executeOnFile(databasePath, sql, params);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
 void addUnfiledCollection(const QString& databasePath)

@@ -46,6 +46,12 @@ QStringList queryRows(const QString& connectionName, const QString& sql);
 // The engine's plan of a statement (prepared, not run), on one line.
 QString queryPlan(const QString& connectionName, const QString& sql);
 
+// One statement with its values on a connection of its own to the file, committed; the engine's
+// error text, or "" when it ran.
+QString executeOnFile(const QString& path, const QString& sql, const QVariantList& params = {});
+// queryRows (or queryPlan when plan) on a connection of its own to the file.
+QStringList queryRowsOfFile(const QString& path, const QString& sql, bool plan = false);
+
 // A text picture of every schema object, independent of generated names, sorted.
 QStringList schemaDump(const QString& connectionName);
 

@@ -323,6 +323,7 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
         QStringLiteral("IX_PQZJN_HASH_CONTENT|PV_QZJ_NOTE|0|PQZJN_CONTENT_HASH"),
         QStringLiteral("IX_PQZJMBPRT_SENDER_ID|PV_QZJ_MICRO_BLOG_POST_RT|0|PQZJMBPRT_SENDER_ID"),
         QStringLiteral("IX_PQZJAT_TAG_NAME|PV_QZJ_ARTICLE_TAG|0|"), // on an expression: no column segments
+        QStringLiteral("IX_PQZJNT_TAG_NAME|PV_QZJ_NOTE_TAG|0|"),
         QStringLiteral("IX_PQZJAS_PQZJAR_ID_DESC|PV_QZJ_ARTICLE_SEARCH|1|PQZJAS_PQZJAR_ID")};
     QStringList actualIndexes = rows(QStringLiteral(
         "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$INDEX_TYPE, 0), "

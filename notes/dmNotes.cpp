@@ -1,0 +1,434 @@
+#include "notes/dmNotes.h"
+
+#include "core/db/dmQessikDB.h"
+#include "core/ui/HourglassCursor.h"
+#include "platform/DateTime.h"
+#include "platform/data/DataCursor.h"
+
+#include <mutex>
+
+TdmNotes* dmNotes = nullptr;
+
+namespace {
+
+using pv::DataCursor;
+using pv::DataField;
+using pv::DataRecord;
+using pv::DataTable;
+using pv::DataValue;
+using pv::FieldType;
+
+// Guards every read and write of the counters.
+std::recursive_mutex g_counterLock;
+
+const QString kCounterKey = QStringLiteral("AccountId;AccountType");
+const char* const kCountFields[] = {"AllFriendsTotalCount", "RepliesTotalCount", "DirectMessageTotalCount", "MyMessageTotalCount",
+                                    "TimelineTotalCount"};
+
+QString countField(int listKind)
+{
+    return QString::fromLatin1(kCountFields[listKind - 1]);
+}
+
+DataField text(const char* name, int size)
+{
+    return DataField(QString::fromLatin1(name), FieldType::WideString, size);
+}
+DataField field(const char* name, FieldType type)
+{
+    return DataField(QString::fromLatin1(name), type);
+}
+DataField calc(const char* name, int size, std::function<DataValue(const DataRecord&)> fn)
+{
+    DataField f = DataField::calculated(QString::fromLatin1(name), FieldType::WideString, std::move(fn));
+    f.size = size;
+    return f;
+}
+
+// The display name, or the user name when it is empty.
+DataValue displayOf(const DataRecord& r, const char* display, const char* user)
+{
+    const QString shown = r.asString(QString::fromLatin1(display));
+    return shown.isEmpty() ? r.value(QString::fromLatin1(user)) : DataValue(shown);
+}
+
+std::vector<DataField> messageFields()
+{
+    // Homepage addresses of senders and receivers come from the task hub with the message loads.
+    const auto noAddress = [](const DataRecord&) { return DataValue(QString()); };
+    return {field("PQZJMBP_ID", FieldType::Integer), text("PQZJMBP_POST_ID", 100), field("PQZJMBP_PQZJN_ID", FieldType::Integer),
+            field("PQZJMBP_SENDER_ID", FieldType::Integer), text("SenderUserId", 50), text("SenderUsername", 30), text("SenderDisplayName", 50),
+            field("SenderUserPicture", FieldType::Blob), field("PQZJMBP_RECEIVER_ID", FieldType::Integer),
+            field("PostHTMLContent", FieldType::WideMemo), field("OriginalRetweetHTMLContent", FieldType::WideMemo), text("ReceiverUserId", 50),
+            text("ReceiverUsername", 30), text("ReceiverDisplayName", 50), field("ReceiverUserPicture", FieldType::Blob),
+            text("PQZJMBP_REPLY_USER", 50), text("PQZJMBP_REPLY_POST", 100), field("PQZJMBP_POST_STATUS", FieldType::Integer),
+            field("PQZJN_PRIORITY", FieldType::Integer), calc("EmptyRow", 1, [](const DataRecord&) { return DataValue(QString()); }),
+            text("PQZJMBS_NAME", 250), field("PQZJMBS_URL", FieldType::WideMemo), text("PQZJMBP_FAVOURITE", 1),
+            field("PQZJN_CONTENT", FieldType::WideMemo), field("PQZJMBP_POST_TIME", FieldType::DateTime),
+            field("PQZJMBP_PQZJMBA_ID", FieldType::Integer),
+            calc("SourceURLString", 255, [](const DataRecord& r) { return r.value(QStringLiteral("PQZJMBS_URL")); }),
+            calc("SenderDisplay", 100, [](const DataRecord& r) { return displayOf(r, "SenderDisplayName", "SenderUsername"); }),
+            calc("ReceiverDisplay", 100, [](const DataRecord& r) { return displayOf(r, "ReceiverDisplayName", "ReceiverUsername"); }),
+            calc("ReceiverURL", 255, noAddress), calc("SenderURL", 255, noAddress), field("PQZJN_OWN_NOTE", FieldType::Boolean),
+            field("PQZJMBP_POST_TYPE", FieldType::Integer), field("OriginalRetweetContent", FieldType::WideMemo),
+            text("OriginalRetweetPostID", 20), text("OriginalRetweetSenderUserId", 50), text("OriginalRetweetSenderUsername", 30),
+            field("OriginalRetweetSenderUserPictureURL", FieldType::WideMemo), text("OriginalRetweetSenderDisplayName", 50),
+            field("OriginalRetweetSenderUserPicture", FieldType::Blob), text("OriginalRetweetSourceName", 250),
+            field("OriginalRetweetSourceURL", FieldType::WideMemo), field("OriginalRetweetDateTime", FieldType::DateTime),
+            field("OriginalRetweetSenderId", FieldType::Integer), field("SenderUserPictureUseDefault", FieldType::Boolean),
+            field("ReceiverUserPictureUseDefault", FieldType::Boolean), field("RTSenderUserPictureUseDefault", FieldType::Boolean),
+            field("DisplayMessageContent", FieldType::WideMemo)};
+}
+
+void raiseOnFailure(const TPvQjExecResultRec& result)
+{
+    if (result.Failed)
+        throw pv::Exception(result.Message);
+}
+
+} // namespace
+
+TdmNotes::TdmNotes()
+{
+    cdsNotesTable = DataTable::create({DataField(QStringLiteral("PQZJN_ID"), FieldType::LargeInt, 0, true),
+                                       DataField(QStringLiteral("PQZJN_CONTENT"), FieldType::WideMemo),
+                                       DataField(QStringLiteral("PQZJN_DATE_TIME_MODIFIED"), FieldType::DateTime, 0, true),
+                                       DataField(QStringLiteral("PQZJN_PRIORITY"), FieldType::Integer),
+                                       DataField(QStringLiteral("PQZJN_OWN_NOTE"), FieldType::WideString, 1, true)});
+    cdsNotesTable->addIndexDef({QStringLiteral("LastModifiedOnTop"), QStringLiteral("PQZJN_DATE_TIME_MODIFIED"),
+                                QStringLiteral("PQZJN_DATE_TIME_MODIFIED"), QString(), 0});
+    cdsNotes = std::make_unique<DataCursor>(cdsNotesTable);
+    cdsNotes->setIndexName(QStringLiteral("LastModifiedOnTop"));
+    cdsNotesProcess = std::make_unique<DataCursor>(*cdsNotes, true);
+
+    for (size_t i = 0; i < m_messageTables.size(); ++i) {
+        m_messageTables[i] = DataTable::create(messageFields());
+        m_messageTables[i]->addIndexDef({QStringLiteral("LastPublishedOnTop"), QStringLiteral("PQZJMBP_POST_TIME"),
+                                         QStringLiteral("PQZJMBP_POST_TIME"), QString(), 0});
+        m_messages[i] = std::make_unique<DataCursor>(m_messageTables[i]);
+        m_messages[i]->setIndexName(QStringLiteral("LastPublishedOnTop"));
+    }
+
+    std::vector<DataField> counters{DataField(QStringLiteral("AccountId"), FieldType::Integer),
+                                    DataField(QStringLiteral("AccountType"), FieldType::Integer)};
+    for (const char* name : kCountFields)
+        counters.push_back(DataField(QString::fromLatin1(name), FieldType::Integer));
+    cdsAccountPostStatTable = DataTable::create(std::move(counters));
+    cdsAccountPostStat = std::make_unique<DataCursor>(cdsAccountPostStatTable);
+}
+
+TdmNotes::~TdmNotes() = default;
+
+IPvQjDBTaskNote& TdmNotes::store()
+{
+    if (!NoteStore && dmQessikDB && dmQessikDB->DBTask())
+        NoteStore = dmQessikDB->DBTask()->Note();
+    if (!NoteStore)
+        throw pv::Exception(QStringLiteral("The database is not open."));
+    return *NoteStore;
+}
+
+DataCursor& TdmNotes::GetLatestDataSet(int listKind) const
+{
+    return GetMessageDataSet(false, listKind);
+}
+
+DataCursor& TdmNotes::GetMessageDataSet(bool archive, int listKind) const
+{
+    const int kind = listKind >= 1 && listKind <= 5 ? listKind : 1;
+    return *m_messages[(archive ? 5 : 0) + kind - 1];
+}
+
+void TdmNotes::ClearMessages(bool archive)
+{
+    for (int kind = 1; kind <= 5; ++kind)
+        GetMessageDataSet(archive, kind).table().emptyTable();
+}
+
+void TdmNotes::fillNotes(const TPvQjNoteRowArray& rows)
+{
+    cdsNotesTable->beginUpdate();
+    cdsNotesTable->emptyTable();
+    cdsNotesTable->reserve(int(rows.size()));
+    for (const TPvQjNoteRowRec& r : rows)
+        cdsNotesTable->appendRow({DataValue(qint64(r.Id)), DataValue(r.Content), DataValue(r.DateTimeModified), DataValue(int(r.Priority)),
+                                  DataValue(r.OwnNote ? QStringLiteral("Y") : QStringLiteral("N"))});
+    cdsNotesTable->endUpdate();
+    cdsNotesProcess->cloneCursor(*cdsNotes, true);
+}
+
+void TdmNotes::LoadNotes(int kind)
+{
+    if (kind < 1 || kind > 4)
+        return;
+    pv::HourglassCursor hourglass;
+    TPvQjNoteRowArray rows;
+    TPvQjExecResultRec result;
+    IPvQjDBTaskNote& s = store();
+    switch (kind) {
+    case 1:
+        s.LoadAllNotes(rows, result);
+        break;
+    case 2:
+        s.LoadNotesByPriority(1, rows, result);
+        break;
+    default:
+        s.LoadNotesByPublished(kind == 4, rows, result);
+        break;
+    }
+    raiseOnFailure(result);
+    fillNotes(rows);
+}
+
+void TdmNotes::LoadNotesByTag(const QString& tagName, int tagType)
+{
+    pv::HourglassCursor hourglass;
+    TPvQjNoteRowArray rows;
+    TPvQjExecResultRec result;
+    store().LoadNotesByTag(tagType == 12 ? QString() : tagName, rows, result);
+    raiseOnFailure(result);
+    fillNotes(rows);
+}
+
+void TdmNotes::SaveNoteRow(const TPvQjNoteInfoRec& note)
+{
+    cdsNotes->disableControls();
+    struct Enable {
+        DataCursor& c;
+        ~Enable() { c.enableControls(); }
+    } enable{*cdsNotes};
+    if (cdsNotes->locate(QStringLiteral("PQZJN_ID"), DataValue(qint64(note.Id)))) {
+        cdsNotes->edit();
+    } else {
+        cdsNotes->append();
+        cdsNotes->setValue(QStringLiteral("PQZJN_ID"), DataValue(qint64(note.Id)));
+    }
+    cdsNotes->setValue(QStringLiteral("PQZJN_CONTENT"), note.Content);
+    cdsNotes->setValue(QStringLiteral("PQZJN_PRIORITY"), int(note.Priority));
+    cdsNotes->setValue(QStringLiteral("PQZJN_OWN_NOTE"), note.OwnNote ? QStringLiteral("Y") : QStringLiteral("N"));
+    cdsNotes->setValue(QStringLiteral("PQZJN_DATE_TIME_MODIFIED"), note.DateTimeModified > 0 ? note.DateTimeModified : pv::Now());
+    cdsNotes->post();
+}
+
+void TdmNotes::DeleteNoteRow(const TPvQjNoteInfoRec& note)
+{
+    cdsNotes->disableControls();
+    if (cdsNotes->locate(QStringLiteral("PQZJN_ID"), DataValue(qint64(note.Id))))
+        cdsNotes->deleteRecord();
+    cdsNotes->enableControls();
+}
+
+bool TdmNotes::IsNoteListed(std::int32_t noteId) const
+{
+    return cdsNotesProcess->find(QStringLiteral("PQZJN_ID"), {DataValue(qint64(noteId))}) >= 0;
+}
+
+void TdmNotes::GetNoteInfo(std::int32_t noteId, bool fromStore, TPvQjNoteInfoRec& note)
+{
+    if (fromStore) {
+        TPvLkNoteDataController controller;
+        TPvQjExecResultRec result;
+        store().GetNote(noteId, controller, result);
+        raiseOnFailure(result);
+        if (!controller.Notes.isEmpty())
+            note = controller.Notes.first();
+        return;
+    }
+    if (!cdsNotesProcess->locate(QStringLiteral("PQZJN_ID"), DataValue(qint64(noteId))))
+        return;
+    note.Id = noteId;
+    note.Content = cdsNotesProcess->asString(QStringLiteral("PQZJN_CONTENT"));
+    note.Priority = static_cast<std::uint8_t>(cdsNotesProcess->asInteger(QStringLiteral("PQZJN_PRIORITY")));
+    LoadNoteDetails(note);
+}
+
+void TdmNotes::GetFocusedNote(TPvQjNoteInfoRec& note)
+{
+    if (cdsNotes->isEmpty())
+        return;
+    GetNoteInfo(std::int32_t(cdsNotes->asInteger(QStringLiteral("PQZJN_ID"))), true, note);
+}
+
+void TdmNotes::LoadNoteDetails(TPvQjNoteInfoRec& note)
+{
+    TPvQjExecResultRec result;
+    store().LoadNoteDetails(note, result);
+    raiseOnFailure(result);
+}
+
+void TdmNotes::GetPost(std::int32_t postId, TPvLkMicroBlogPostRec& post)
+{
+    TPvQjExecResultRec result;
+    store().GetPost(postId, post, result);
+    raiseOnFailure(result);
+}
+
+void TdmNotes::ChangeNoteTag(std::int32_t noteId, const QString& tagName, TPvQjNoteInfoRec& note, std::uint8_t dropFlag)
+{
+    TPvQjExecResultRec result;
+    store().ChangeNoteTag(noteId, tagName, note, dropFlag, result);
+    raiseOnFailure(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TdmNotes::CountPost(const TPvQjNoteInfoRec& note)
+{
+    if (note.Posts.isEmpty())
+        return;
+    const TPvLkMicroBlogPostRec& post = note.Posts.first();
+    int listKind = 0;
+    switch (post.PostType) {
+    case 2:
+        listKind = PvMicroBlogListKind::MyMessages;
+        break;
+    case 3:
+    case 7:
+    case 9:
+    case 10:
+        listKind = PvMicroBlogListKind::Replies;
+        break;
+    case 4:
+        listKind = PvMicroBlogListKind::DirectMessages;
+        break;
+    case 6:
+    case 8:
+        listKind = PvMicroBlogListKind::AllFriends;
+        break;
+    default:
+        throw pv::Exception(QStringLiteral("Unhandled post type(%1)").arg(post.PostType));
+    }
+    std::lock_guard lock(g_counterLock);
+    incrementCounter(post.AccountId, 0, listKind);
+    incrementCounter(post.Sender.Id, 1, listKind);
+    if (post.Receiver.Id != 0)
+        incrementCounter(post.Receiver.Id, 1, listKind);
+}
+
+void TdmNotes::incrementCounter(std::int32_t id, int counterKind, int listKind)
+{
+    std::lock_guard lock(g_counterLock);
+    DataCursor& c = *cdsAccountPostStat;
+    if (c.locate(kCounterKey, {DataValue(id), DataValue(counterKind)})) {
+        c.edit();
+    } else {
+        c.append();
+        c.setValue(QStringLiteral("AccountId"), id);
+        c.setValue(QStringLiteral("AccountType"), counterKind);
+        for (const char* name : kCountFields)
+            c.setValue(QString::fromLatin1(name), 0);
+    }
+    const int kind = listKind == 0 ? 1 : listKind;
+    if (kind >= 1 && kind <= 5)
+        c.setValue(countField(kind), DataValue(c.asInteger(countField(kind)) + 1));
+    c.post();
+}
+
+int TdmNotes::GetCounter(std::int32_t id, int counterKind, int listKind)
+{
+    std::lock_guard lock(g_counterLock);
+    if (listKind < 1 || listKind > 5)
+        return 0;
+    const DataValue v = cdsAccountPostStat->lookup(kCounterKey, {DataValue(id), DataValue(counterKind)}, countField(listKind));
+    return v.isNull() ? 0 : int(v.toInt());
+}
+
+void TdmNotes::RefreshPostStatistics(std::int32_t id, int counterKind, bool force)
+{
+    std::lock_guard lock(g_counterLock);
+    DataCursor& c = *cdsAccountPostStat;
+    const bool present = c.locate(kCounterKey, {DataValue(id), DataValue(counterKind)});
+    if (present && !force)
+        return;
+    TPvJMicroblogAccountPostStatisticRec totals;
+    TPvQjExecResultRec result;
+    store().GetPostStatistics(id, static_cast<std::uint8_t>(counterKind), totals, result);
+    raiseOnFailure(result);
+    present ? c.edit() : c.append();
+    c.setValue(QStringLiteral("AccountId"), id);
+    c.setValue(QStringLiteral("AccountType"), counterKind);
+    const int counts[] = {totals.AllFriends, totals.Replies, totals.DirectMessages, totals.MyMessages, totals.Timeline};
+    for (int i = 0; i < 5; ++i)
+        c.setValue(QString::fromLatin1(kCountFields[i]), counts[i]);
+    c.post();
+}
+
+void TdmNotes::ResetNewCounts(std::int32_t accountId)
+{
+    std::lock_guard lock(g_counterLock);
+    DataCursor& c = *cdsAccountPostStat;
+    if (!c.locate(kCounterKey, {DataValue(accountId), DataValue(0)}))
+        return;
+    c.edit();
+    for (const char* name : kCountFields)
+        c.setValue(QString::fromLatin1(name), 0);
+    c.post();
+}
+
+void TdmNotes::SetNewCount(std::int32_t accountId, int listKind, int value)
+{
+    TPvJMicroblogAccountPostStatisticRec event; // all zero without a counter row
+    {
+        std::lock_guard lock(g_counterLock);
+        DataCursor& c = *cdsAccountPostStat;
+        if (c.locate(kCounterKey, {DataValue(accountId), DataValue(0)})) {
+            c.edit();
+            if (listKind >= 1 && listKind <= 4)
+                c.setValue(countField(listKind), value);
+            else if (listKind == 5 && value != 0)
+                c.setValue(countField(5), value);
+            else if (listKind == 5)
+                for (const char* name : kCountFields)
+                    c.setValue(QString::fromLatin1(name), 0);
+            c.post();
+            event.Id = accountId;
+            event.AllFriends = int(c.asInteger(countField(1)));
+            event.Replies = int(c.asInteger(countField(2)));
+            event.DirectMessages = int(c.asInteger(countField(3)));
+            event.MyMessages = int(c.asInteger(countField(4)));
+            event.Timeline = event.AllFriends + event.Replies + event.DirectMessages + event.MyMessages;
+        }
+    }
+    if (OnNewCountsChanged)
+        OnNewCountsChanged(event);
+}
+
+void TdmNotes::applyDelta(const TPvJMicroblogAccountPostStatisticRec& delta, int counterKind, bool raise)
+{
+    DataCursor& c = *cdsAccountPostStat;
+    if (c.locate(kCounterKey, {DataValue(delta.Id), DataValue(counterKind)})) {
+        c.edit();
+    } else {
+        c.append();
+        c.setValue(QStringLiteral("AccountId"), delta.Id);
+        c.setValue(QStringLiteral("AccountType"), counterKind);
+        for (const char* name : kCountFields)
+            c.setValue(QString::fromLatin1(name), 0);
+    }
+    const int counts[] = {delta.AllFriends, delta.Replies, delta.DirectMessages, delta.MyMessages, delta.Timeline};
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromLatin1(kCountFields[i]);
+        c.setValue(name, DataValue(c.asInteger(name) + counts[i]));
+    }
+    c.post();
+    if (raise && counterKind == 0 && OnNewCountsChanged) {
+        TPvJMicroblogAccountPostStatisticRec event;
+        event.Id = delta.Id;
+        event.AllFriends = int(c.asInteger(countField(1)));
+        event.Replies = int(c.asInteger(countField(2)));
+        event.DirectMessages = int(c.asInteger(countField(3)));
+        event.MyMessages = int(c.asInteger(countField(4)));
+        event.Timeline = event.AllFriends + event.Replies + event.DirectMessages + event.MyMessages;
+        OnNewCountsChanged(event);
+    }
+}
+
+void TdmNotes::AddPostStatistics(const TPvJMicroblogAccountPostStatisticRec& delta)
+{
+    std::lock_guard lock(g_counterLock);
+    applyDelta(delta, delta.CounterKind, true);
+    if (delta.CounterKind == 0)
+        applyDelta(delta, 2, false);
+    else if (delta.CounterKind == 1)
+        applyDelta(delta, 3, false);
+}
