@@ -62,32 +62,6 @@ inline QString columnText(const QVariant& v)
     return v.toString().trimmed();
 }
 
-// One transaction around a write unless the caller's batch holds one.
-class Transaction {
-public:
-    Transaction(QSqlDatabase& db, bool inBatch) : m_db(db), m_own(!inBatch)
-    {
-        if (m_own && !m_db.transaction())
-            pv::fb::throwDriverError(m_db.lastError());
-    }
-    ~Transaction()
-    {
-        if (m_own && !m_done)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (m_own && !m_db.commit())
-            pv::fb::throwDriverError(m_db.lastError());
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase& m_db;
-    bool m_own;
-    bool m_done = false;
-};
-
 // A stored secret opened with the passkey; values written before sealing was used are plain.
 inline QString openedSecret(const QString& stored, const QString& passkey)
 {
