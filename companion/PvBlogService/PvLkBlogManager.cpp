@@ -34,6 +34,15 @@ void setFailure(TPvLkExecutionStatusRec& status, std::uint8_t code, const QStrin
     status.ErrorMessage = message;
 }
 
+// The requested action as this job's report carries it: the job's id, a clean status.
+TPvLkTaskActionRec jobAction(const TPvLkTaskActionRec& requested, std::int32_t jobId)
+{
+    TPvLkTaskActionRec action = requested;
+    action.TaskID = jobId;
+    action.ExecutionStatus = TPvLkExecutionStatusRec{};
+    return action;
+}
+
 } // namespace
 
 // One request's running state: its cancel flag and the caller a cancel disconnects.
@@ -564,9 +573,7 @@ void TPvLkBlogManager::runComments(Job& job, const TPvLkGetCommentRec& request)
     TPvRpcCaller caller;
     const BoundCaller bound(*this, job, caller);
     TPvLkCommentSyncCompleteRec done;
-    done.TaskAction = request.TaskAction;
-    done.TaskAction.TaskID = job.Id;
-    done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+    done.TaskAction = jobAction(request.TaskAction, job.Id);
     done.ArticleId = request.ArticleId;
     try {
         QString passkey;
@@ -606,9 +613,7 @@ void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& reques
     TPvRpcCaller caller;
     const BoundCaller bound(*this, job, caller);
     TPvLkTaskGetBlogListCompleteRec done;
-    done.TaskAction = request.TaskAction;
-    done.TaskAction.TaskID = job.Id;
-    done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+    done.TaskAction = jobAction(request.TaskAction, job.Id);
     done.AccountId = request.AccountId;
     try {
         TPvLkBlogXmlRpc api({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
@@ -722,9 +727,7 @@ void TPvLkBlogManager::runImport(Job& job, const TPvLkImportPostRec& request)
     TPvRpcCaller caller;
     const BoundCaller bound(*this, job, caller);
     TPvLkImportPostCompleteRec done;
-    done.TaskAction = request.TaskAction;
-    done.TaskAction.TaskID = job.Id;
-    done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+    done.TaskAction = jobAction(request.TaskAction, job.Id);
     notify(m_onImportStart);
     try {
         QString passkey;
@@ -1012,9 +1015,7 @@ std::int32_t TPvLkBlogManager::GetPingAutoDiscovery(const TPvCLkGetPingAutoDisco
 {
     return start([this, request](Job& job) {
         TPvLkPingAutoDiscoveryCompleteRec done;
-        done.TaskAction = request.TaskAction;
-        done.TaskAction.TaskID = job.Id;
-        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.TaskAction = jobAction(request.TaskAction, job.Id);
         done.URL = request.URL;
         try {
             discoverPings(job, request.URL, done.PingUrl, done.TrackbackUrl);
@@ -1160,9 +1161,7 @@ std::int32_t TPvLkBlogManager::GetTemplate(const TPvLkGetTemplateRec& request)
 {
     return start([this, request](Job& job) {
         TPvLkGetTemplateCompleteRec done;
-        done.TaskAction = request.TaskAction;
-        done.TaskAction.TaskID = job.Id;
-        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.TaskAction = jobAction(request.TaskAction, job.Id);
         done.BlogListId = request.BlogListId;
         try {
             runTemplate(job, request, done);
@@ -1283,9 +1282,7 @@ std::int32_t TPvLkBlogManager::moderate(const TPvLkTaskActionRec& action, std::u
 {
     return start([=, this, &slot](Job& job) {
         TPvLkCommentTaskCompleteRec done;
-        done.TaskAction = action;
-        done.TaskAction.TaskID = job.Id;
-        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.TaskAction = jobAction(action, job.Id);
         done.ChangeKind = kind;
         done.CommentId = commentId;
         done.BlogListId = blogListId;
