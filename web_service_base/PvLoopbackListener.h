@@ -5,12 +5,12 @@
 #include <atomic>
 #include <functional>
 
-class TPvMicroBlogLoopbackListener {
+class TPvLoopbackListener {
 public:
-    TPvMicroBlogLoopbackListener();
-    ~TPvMicroBlogLoopbackListener();
-    TPvMicroBlogLoopbackListener(const TPvMicroBlogLoopbackListener&) = delete;
-    TPvMicroBlogLoopbackListener& operator=(const TPvMicroBlogLoopbackListener&) = delete;
+    TPvLoopbackListener();
+    ~TPvLoopbackListener();
+    TPvLoopbackListener(const TPvLoopbackListener&) = delete;
+    TPvLoopbackListener& operator=(const TPvLoopbackListener&) = delete;
 
     // Binds a free port; false when no socket could be made.
     bool Listen();

@@ -1,4 +1,4 @@
-#include "microblog_service/api/PvMicroBlogLoopbackListener.h"
+#include "web_service_base/PvLoopbackListener.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -43,14 +43,14 @@ QByteArray readRequestLine(int client)
 
 } // namespace
 
-TPvMicroBlogLoopbackListener::TPvMicroBlogLoopbackListener() = default;
+TPvLoopbackListener::TPvLoopbackListener() = default;
 
-TPvMicroBlogLoopbackListener::~TPvMicroBlogLoopbackListener()
+TPvLoopbackListener::~TPvLoopbackListener()
 {
     Close();
 }
 
-bool TPvMicroBlogLoopbackListener::Listen()
+bool TPvLoopbackListener::Listen()
 {
     Close();
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -71,19 +71,19 @@ bool TPvMicroBlogLoopbackListener::Listen()
     return true;
 }
 
-QString TPvMicroBlogLoopbackListener::CallbackURL() const
+QString TPvLoopbackListener::CallbackURL() const
 {
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
-void TPvMicroBlogLoopbackListener::Close()
+void TPvLoopbackListener::Close()
 {
     if (m_socket >= 0)
         ::close(m_socket);
     m_socket = -1;
 }
 
-QString TPvMicroBlogLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled)
+QString TPvLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     QString verifier;
