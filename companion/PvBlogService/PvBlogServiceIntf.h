@@ -6,6 +6,7 @@
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/DateTime.h"
 #include "platform/Interfaces.h"
+#include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 
 #include <QList>
 #include <QPair>
@@ -457,6 +458,3 @@ struct IPvLkBlogManager : IInterface {
     virtual void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) = 0;
 };
 
-struct IPvLkRuleManager : IInterface {
-    PV_INTERFACE(IPvLkRuleManager, IInterface, "{3B719EE8-E945-418E-9515-1A0EFA0A4BCB}")
-};
