@@ -375,6 +375,10 @@ TdmQeTaskManager::TdmQeTaskManager() : m_community(std::make_unique<Community>(t
 
 TdmQeTaskManager::~TdmQeTaskManager()
 {
+    if (m_ruleManager)
+        m_ruleManager->BeforeDestroy();
+    m_blogSupport = nullptr;
+    m_ruleManager = nullptr;
     m_community->alive->hub = nullptr;
     m_community.reset();
 }
@@ -591,12 +595,26 @@ void TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress, const Q
     });
 }
 
+pv::IntfPtr<IPvLkRuleManager> TdmQeTaskManager::RuleManager()
+{
+    if (!m_ruleManager) {
+        try {
+            m_ruleManager = pv::bindExport<IPvLkRuleManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetRuleManager"));
+        } catch (...) {
+            m_ruleManager = nullptr;
+        }
+        if (m_ruleManager)
+            m_blogSupport = m_ruleManager->GetBlogSupportInfo();
+    }
+    return m_ruleManager;
+}
+
 std::uint8_t TdmQeTaskManager::GetHostCapabilities(int hostId)
 {
-    // No blog-support table is bound yet; only our own community host is known. Its lists are
-    // stored complete by the community account save, so no second update (bit 0) is asked for.
-    (void)hostId;
-    return 0;
+    if (!RuleManager() || !m_blogSupport)
+        return 0;
+    const std::uint8_t flags = m_blogSupport->GetHostFlags(hostId);
+    return std::uint8_t(((flags >> 1) & 1) | (((flags >> 3) & 1) << 1) | (((flags >> 2) & 1) << 2) | (((flags >> 6) & 1) << 3));
 }
 
 void TdmQeTaskManager::SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store)

@@ -132,8 +132,8 @@ QByteArray TPvLkRuleManager::fetch(Task& task, const QString& url, QString* fina
         if (m_connectMs > 0 || m_readMs > 0)
             http->SetTimeouts(m_connectMs > 0 ? m_connectMs : 30000, m_readMs > 0 ? m_readMs : 60000);
     }
-    // a page past the cap is cut off at once instead of read to its end
-    http->SetProgressHandler([&task](int& position) { return !task.Cancelled.load() && position <= kPageCap; });
+    // what is past the cap is dropped; a page that never ends is stopped well after it
+    http->SetProgressHandler([&task](int& position) { return !task.Cancelled.load() && position <= 8 * kPageCap; });
     {
         std::lock_guard<std::mutex> g(task.Lock);
         task.Http = http;

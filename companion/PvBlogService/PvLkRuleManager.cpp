@@ -8,17 +8,6 @@
 #include <QUrl>
 #include <chrono>
 
-QString TPvLkCustomHostRec::ApiUrl() const
-{
-    QUrl url;
-    url.setScheme(Https ? QStringLiteral("https") : QStringLiteral("http"));
-    url.setHost(Domain);
-    if (Port != (Https ? 443 : 80))
-        url.setPort(Port);
-    url.setPath(Path.isEmpty() ? QStringLiteral("/") : Path);
-    return url.toString(QUrl::FullyEncoded);
-}
-
 TPvLkRuleManager::TPvLkRuleManager() : m_table(TPvLkBlogHostTable::Load(QString())) {}
 
 TPvLkRuleManager::~TPvLkRuleManager()

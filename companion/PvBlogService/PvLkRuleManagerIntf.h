@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 
@@ -171,7 +172,18 @@ struct TPvLkCustomHostRec {
     QString Path;
     std::int32_t Port = 80;
     bool Https = false;
-    QString ApiUrl() const;
+    QString ApiUrl() const
+    {
+        QUrl url;
+        url.setScheme(Https ? QStringLiteral("https") : QStringLiteral("http"));
+        url.setHost(Domain);
+        if (Port != (Https ? 443 : 80))
+            url.setPort(Port);
+        url.setPath(Path.isEmpty() ? QStringLiteral("/") : Path.section(QLatin1Char('?'), 0, 0));
+        if (Path.contains(QLatin1Char('?')))
+            url.setQuery(Path.section(QLatin1Char('?'), 1));
+        return url.toString(QUrl::FullyEncoded);
+    }
 };
 
 using TPvLkRuleTaskEvent = std::function<void(TPvLkRuleTaskValueRec&)>;

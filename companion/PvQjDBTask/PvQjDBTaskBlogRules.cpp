@@ -15,6 +15,18 @@ QVariant big(std::int64_t v)
     return QVariant::fromValue<qlonglong>(v);
 }
 
+// The port column is a smallint: ports above 32767 are kept in its negative half.
+int storedPort(std::int32_t port)
+{
+    return port > 32767 ? port - 65536 : port;
+}
+
+std::int32_t portOf(const QVariant& v)
+{
+    const int p = v.toInt();
+    return p < 0 ? p + 65536 : p;
+}
+
 QString flag(bool on)
 {
     return on ? QStringLiteral("Y") : QStringLiteral("N");
@@ -24,7 +36,7 @@ std::int32_t findLink(QSqlDatabase& db, const QString& hostName, const QString& 
 {
     QSqlQuery q = runBound(db, QStringLiteral("select PQZJBCA_PQZJBCH_ID from PV_QZJ_BLOG_CUSTOM_APILINK where PQZJBCA_HOST_NAME = ? "
                                               "and PQZJBCA_HOST_PORT = ? and PQZJBCA_END_POINT = ? and PQZJBCA_SSL_ENABLED = ?"),
-                           {hostName.toLower(), port, endPoint, flag(https)});
+                           {hostName.toLower(), storedPort(port), endPoint, flag(https)});
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -58,7 +70,7 @@ public:
                 h.Id = id;
                 h.EngineId = q.value(1).toInt();
                 h.HostName = columnText(q.value(2));
-                h.Port = q.value(3).toInt();
+                h.Port = portOf(q.value(3));
                 h.EndPoint = columnText(q.value(4));
                 h.Https = columnText(q.value(5)) == QLatin1String("Y");
                 byId[id] = hosts.size();
@@ -103,7 +115,7 @@ public:
                          {id, big(ruleset), host.EngineId});
                 runBound(db, QStringLiteral("insert into PV_QZJ_BLOG_CUSTOM_APILINK (PQZJBCA_PQZJBCH_ID, PQZJBCA_HOST_NAME, PQZJBCA_HOST_PORT, "
                                             "PQZJBCA_END_POINT, PQZJBCA_SSL_ENABLED) values (?, ?, ?, ?, ?)"),
-                         {id, hostName, host.Port, host.EndPoint, flag(host.Https)});
+                         {id, hostName, storedPort(host.Port), host.EndPoint, flag(host.Https)});
             }
             for (const TPvQjCustomHostApiRec& api : host.Apis)
                 runBound(db, QStringLiteral("insert into PV_QZJ_BLOG_RULE (PQZJBR_PQZJBRS_ID, PQZJBR_CID, PQZJBR_FID) values (?, ?, ?)"),
