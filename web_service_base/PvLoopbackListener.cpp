@@ -87,7 +87,8 @@ QString TPvLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     QString verifier;
-    while (m_socket >= 0 && verifier.isEmpty() && std::chrono::steady_clock::now() < deadline
+    m_denied = false;
+    while (m_socket >= 0 && verifier.isEmpty() && !m_denied && std::chrono::steady_clock::now() < deadline
            && !(cancelled && cancelled())) {
         pollfd p{m_socket, POLLIN, 0};
         if (::poll(&p, 1, kSliceMs) <= 0)
@@ -100,9 +101,13 @@ QString TPvLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<
             const QUrlQuery query(QUrl(QString::fromLatin1(parts[1])).query());
             const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
             const QString value = query.queryItemValue(QStringLiteral("oauth_verifier"), QUrl::FullyDecoded);
+            const QString denied = query.queryItemValue(QStringLiteral("denied"), QUrl::FullyDecoded);
             if (!token.isEmpty() && token == m_expectedToken && !value.isEmpty()) {
                 verifier = value;
                 answer(client, "200 OK", "Signed in. You may close this page.");
+            } else if (!m_expectedToken.isEmpty() && (denied == m_expectedToken || (token == m_expectedToken && value.isEmpty()))) {
+                m_denied = true;
+                answer(client, "200 OK", "The sign-in was refused. You may close this page.");
             } else {
                 answer(client, "400 Bad Request", "This answer does not belong to the sign-in in progress.");
             }

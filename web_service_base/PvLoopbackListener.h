@@ -17,12 +17,15 @@ public:
     bool IsListening() const { return m_socket >= 0; }
     QString CallbackURL() const;
     void SetExpectedToken(const QString& token) { m_expectedToken = token; }
-    // Waits for the redirect; empty on time-out or when cancelled() turns true. Closes the socket.
+    // Waits for the redirect; empty on time-out, when cancelled() turns true or when the service
+    // says the user refused (WasDenied). Closes the socket.
     QString WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled);
+    bool WasDenied() const { return m_denied; }
     void Close();
 
 private:
     int m_socket = -1;
     int m_port = 0;
     QString m_expectedToken;
+    bool m_denied = false;
 };

@@ -82,6 +82,24 @@ QList<TPvLkBlogHostRule> builtInHosts()
     hosts << h;
 
     h = {};
+    h.Id = 6;
+    h.Name = QStringLiteral("Inkwell");
+    h.Engine = QStringLiteral("Inkwell");
+    h.ApiType = PvBlogApi::AtomPub;
+    h.EndPoint = QStringLiteral("https://www.inkwell.blog/api/atom");
+    h.Port = 443;
+    h.SignUp = QStringLiteral("https://www.inkwell.blog/join");
+    h.Domains = {QStringLiteral("inkwell.blog")};
+    h.WebLogin = true;
+    h.Flags = Media | Comments;
+    h.OAuthRequest = QStringLiteral("https://www.inkwell.blog/oauth/request_token");
+    h.OAuthAuthorize = QStringLiteral("https://www.inkwell.blog/oauth/authorize");
+    h.OAuthAccess = QStringLiteral("https://www.inkwell.blog/oauth/access_token");
+    h.ConsumerKey = QStringLiteral("jotara-desktop-client");
+    h.ConsumerSecret = QStringLiteral("b7c2e91f04d35a68");
+    hosts << h;
+
+    h = {};
     h.Id = PvBlogHost::Community;
     h.Name = QStringLiteral("Velmoor");
     h.Engine = QStringLiteral("Velmoor");
@@ -157,6 +175,11 @@ TPvLkBlogHostTable TPvLkBlogHostTable::Load(const QString& settingsFile)
                 h.Domains = domains;
             h.EndPoint = ini.ReadString(section, key + QStringLiteral(".EndPoint"), h.EndPoint).trimmed();
             h.SignUp = ini.ReadString(section, key + QStringLiteral(".SignUp"), h.SignUp).trimmed();
+            h.OAuthRequest = ini.ReadString(section, key + QStringLiteral(".OAuthRequest"), h.OAuthRequest).trimmed();
+            h.OAuthAuthorize = ini.ReadString(section, key + QStringLiteral(".OAuthAuthorize"), h.OAuthAuthorize).trimmed();
+            h.OAuthAccess = ini.ReadString(section, key + QStringLiteral(".OAuthAccess"), h.OAuthAccess).trimmed();
+            h.ConsumerKey = ini.ReadString(section, key + QStringLiteral(".ConsumerKey"), h.ConsumerKey);
+            h.ConsumerSecret = ini.ReadString(section, key + QStringLiteral(".ConsumerSecret"), h.ConsumerSecret);
             if (h.Id == PvBlogHost::Community) {
                 const QUrl community(ini.ReadString(QStringLiteral("Services"), QStringLiteral("CommunityAddress"), QString()).trimmed());
                 if (community.isValid() && !community.host().isEmpty() && domains.isEmpty())

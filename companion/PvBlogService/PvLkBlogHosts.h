@@ -2,7 +2,8 @@
 // The library's table of blog hosts: what each is, where it is reached, what it supports. Every
 // address is a setting: the [BlogHosts] section of the library's settings file overrides a host's
 // domains ("<id>.Domains", comma-separated), endpoint ("<id>.EndPoint") and sign-up address
-// ("<id>.SignUp"); [Services] CommunityAddress gives the community host's domain.
+// ("<id>.SignUp"), and a web sign-in host its OAuth addresses and keys; [Services] CommunityAddress
+// gives the community host's domain.
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 
 #include <QHash>
@@ -24,6 +25,9 @@ struct TPvLkBlogHostRule {
     bool Categories = true;
     std::uint8_t Flags = 0;
     std::uint8_t CommentOptions[2] = {0, 0};
+    // Web sign-in (OAuth 1.0a): the three addresses and the application's key and secret, each a
+    // setting ("<id>.OAuthRequest", ".OAuthAuthorize", ".OAuthAccess", ".ConsumerKey", ".ConsumerSecret").
+    QString OAuthRequest, OAuthAuthorize, OAuthAccess, ConsumerKey, ConsumerSecret;
 };
 
 class TPvLkBlogHostTable {
