@@ -194,6 +194,11 @@ TEST_F(RuleManager, SupportInfoOfEachHostAndOfUnknownOnes)
         else
             EXPECT_EQ(first, 99) << "an unknown host leaves the bytes alone";
     }
+    EXPECT_TRUE(support->HostUsesWebLogin(6)) << "the host that authorises in the browser";
+    TPvLkFindBlogApisRec web;
+    rules->FindBlogApis(QStringLiteral("https://someone.inkwell.blog/"), web);
+    EXPECT_EQ(web.HostId, 6);
+    EXPECT_TRUE(web.WebLogin);
     EXPECT_FALSE(rules->GetSupportedBlogEngines().isEmpty());
     for (const TPvLkSupportedBlogEngineRec& e : rules->GetSupportedBlogEngines())
         EXPECT_TRUE(e.EndPoint.contains(QLatin1String("..domainpath.."))) << e.ServerName.toStdString();
