@@ -151,6 +151,13 @@ private:
 
     // Account sign-in (PvLkBlogManagerAccount.cpp).
     struct WebLogin;
+    // What a sign-in task copies of the manager's settings when it starts.
+    struct SignInSettings {
+        QString SettingsFile, CAFile;
+        std::int32_t ConnectMs = 0, ReadMs = 0, TimeoutMs = 0;
+        std::shared_ptr<WebLogin> Logins;
+    };
+    SignInSettings signInSettings();
     void runPrepareLogin(Job& job, const TPvJBMPrepareLoginRec& request);
     void runLogin(Job& job, const TPvJBMLoginRec& request);
     std::shared_ptr<WebLogin> m_webLogins;

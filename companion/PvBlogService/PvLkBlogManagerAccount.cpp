@@ -156,23 +156,23 @@ std::int32_t TPvLkBlogManager::Login(const TPvJBMLoginRec& request)
     return start([this, request](Job& job) { runLogin(job, request); }, {}, {});
 }
 
+TPvLkBlogManager::SignInSettings TPvLkBlogManager::signInSettings()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return {m_settingsFile, m_caFile, m_connectTimeoutMs, m_readTimeoutMs,
+            m_webLoginTimeoutMs > 0 ? m_webLoginTimeoutMs : kDefaultWebLoginTimeoutMs, m_webLogins};
+}
+
 void TPvLkBlogManager::runPrepareLogin(Job& job, const TPvJBMPrepareLoginRec& request)
 {
     TPvLkWebAuthCompleteRec done;
     done.TaskAction = jobAction(request.TaskAction, job.Id);
-    QString settings, caFile;
-    std::int32_t connectMs = 0, readMs = 0, timeoutMs = 0;
-    std::shared_ptr<WebLogin> logins;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        settings = m_settingsFile;
-        caFile = m_caFile;
-        connectMs = m_connectTimeoutMs;
-        readMs = m_readTimeoutMs;
-        timeoutMs = m_webLoginTimeoutMs > 0 ? m_webLoginTimeoutMs : kDefaultWebLoginTimeoutMs;
-        logins = m_webLogins;
-    }
-    const TPvLkBlogHostTable table = TPvLkBlogHostTable::Load(settings);
+    const SignInSettings set = signInSettings();
+    const QString& caFile = set.CAFile;
+    const std::int32_t connectMs = set.ConnectMs, readMs = set.ReadMs;
+    const std::shared_ptr<WebLogin>& logins = set.Logins;
+    const TPvLkBlogHostTable table = TPvLkBlogHostTable::Load(set.SettingsFile);
+    const std::int32_t timeoutMs = set.TimeoutMs;
     const TPvLkBlogHostRule* host = table.Find(request.HostId);
     TPvLoopbackListener listener;
     QString token;
@@ -217,18 +217,11 @@ void TPvLkBlogManager::runLogin(Job& job, const TPvJBMLoginRec& request)
 {
     TPvLkGetTokenCompleteRec done;
     done.TaskAction = jobAction(request.TaskAction, job.Id);
-    QString settings, caFile;
-    std::int32_t connectMs = 0, readMs = 0;
-    std::shared_ptr<WebLogin> logins;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        settings = m_settingsFile;
-        caFile = m_caFile;
-        connectMs = m_connectTimeoutMs;
-        readMs = m_readTimeoutMs;
-        logins = m_webLogins;
-    }
-    const TPvLkBlogHostTable table = TPvLkBlogHostTable::Load(settings);
+    const SignInSettings set = signInSettings();
+    const QString& caFile = set.CAFile;
+    const std::int32_t connectMs = set.ConnectMs, readMs = set.ReadMs;
+    const std::shared_ptr<WebLogin>& logins = set.Logins;
+    const TPvLkBlogHostTable table = TPvLkBlogHostTable::Load(set.SettingsFile);
     const TPvLkBlogHostRule* host = table.Find(request.HostId);
     try {
         if (!host || !host->WebLogin)

@@ -109,15 +109,6 @@ RsdDocument readRsd(const QByteArray& bytes)
     return doc;
 }
 
-QUrl plainWeb(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return url;
-}
-
 } // namespace
 
 QByteArray TPvLkRuleManager::fetch(Task& task, const QString& url, QString* finalUrl)
@@ -299,7 +290,7 @@ void TPvLkRuleManager::runUrlCheck(Task& task, const QString& homepage)
     }
 
     const QUrl homeUrl(home.Url);
-    const QUrl rsdUrl = plainWeb(homeUrl.resolved(QUrl(editUri(page))));
+    const QUrl rsdUrl = PlainWebAddress(homeUrl.resolved(QUrl(editUri(page))));
     if (editUri(page).isEmpty() || rsdUrl.isEmpty()) {
         done.Kind = 2; // no discovery
         finish();
@@ -324,7 +315,7 @@ void TPvLkRuleManager::runUrlCheck(Task& task, const QString& homepage)
     // every endpoint named, the one the library prefers first
     TPvLkBlogApiArray known;
     for (const RsdDocument::Api& a : rsd.Apis) {
-        const QUrl link = plainWeb(rsdUrl.resolved(QUrl(a.Link)));
+        const QUrl link = PlainWebAddress(rsdUrl.resolved(QUrl(a.Link)));
         if (link.isEmpty())
             continue;
         TPvLkBlogApiRec api{0, apiOfName(a.Name), a.Name.trimmed(), link.toString(QUrl::FullyEncoded), a.Preferred};

@@ -101,14 +101,8 @@ void TPvLkRuleManager::CancelTask(std::int32_t taskId, std::int32_t flags)
     (void)flags;
     std::lock_guard<std::mutex> g(m_lock);
     for (auto& t : m_tasks) {
-        if (t->Id != taskId)
-            continue;
-        t->Cancelled = true;
-        std::lock_guard<std::mutex> tg(t->Lock);
-        if (t->Http)
-            t->Http->Disconnect();
-        if (t->Caller)
-            t->Caller->Cancel();
+        if (t->Id == taskId)
+            t->cancel();
     }
 }
 
@@ -121,14 +115,8 @@ void TPvLkRuleManager::stopAll()
         m_dropReports = true;
         tasks.swap(m_tasks);
     }
-    for (auto& t : tasks) {
-        t->Cancelled = true;
-        std::lock_guard<std::mutex> tg(t->Lock);
-        if (t->Http)
-            t->Http->Disconnect();
-        if (t->Caller)
-            t->Caller->Cancel();
-    }
+    for (auto& t : tasks)
+        t->cancel();
     for (auto& t : tasks)
         if (t->Thread.joinable())
             t->Thread.join();
@@ -240,6 +228,15 @@ bool TPvLkRuleManager::GetCustomHost(std::int32_t hostId, TPvLkCustomHostRec& ho
 
 // ---------------------------------------------------------------- answers
 
+QUrl TPvLkRuleManager::PlainWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
+}
+
 namespace {
 
 // An address as typed: http when it names no scheme; empty when it is not a plain web address.
@@ -249,12 +246,7 @@ QUrl webAddress(const QString& text)
     for (const QChar c : t)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return {};
-    QUrl url(t.contains(QLatin1String("://")) ? t : QStringLiteral("http://") + t, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return url;
+    return TPvLkRuleManager::PlainWebAddress(QUrl(t.contains(QLatin1String("://")) ? t : QStringLiteral("http://") + t, QUrl::StrictMode));
 }
 
 } // namespace

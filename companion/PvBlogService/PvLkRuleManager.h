@@ -57,6 +57,9 @@ public:
     bool GetHostCommentOptions(std::int32_t hostId, std::uint8_t& first, std::uint8_t& second) override;
     std::uint8_t GetHostFlags(std::int32_t hostId) override;
 
+    // A plain http or https address without user info (empty otherwise); resolved against base when relative.
+    static QUrl PlainWebAddress(const QUrl& url);
+
     // Pages and RSD documents are read up to this size.
     static constexpr qint64 kPageCap = 2 * 1024 * 1024;
 
@@ -69,6 +72,16 @@ private:
         pv::IntfPtr<IPvHTTPCaller> Http;
         TPvRpcCaller* Caller = nullptr;
         std::thread Thread;
+        // From any thread: the running transfer ends at once, later ones fail.
+        void cancel()
+        {
+            Cancelled = true;
+            std::lock_guard<std::mutex> g(Lock);
+            if (Http)
+                Http->Disconnect();
+            if (Caller)
+                Caller->Cancel();
+        }
     };
     struct Credentials {
         QString UserName, Password;
