@@ -1,5 +1,6 @@
 #include "task_hub/dmQeTaskManager.h"
 
+#include "companion/PvBlogService/PvLkBlogRuleIntf.h"
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvErrorAnalyse.h"
@@ -660,7 +661,34 @@ void TdmQeTaskManager::ApplyProxySettings()
             proxies[i] = TPvProxyRec{};
         }
     }
-    std::lock_guard<std::mutex> guard(m_community->settingsLock);
-    m_community->httpProxy = proxies[0];
-    m_community->httpsProxy = proxies[1];
+    {
+        std::lock_guard<std::mutex> guard(m_community->settingsLock);
+        m_community->httpProxy = proxies[0];
+        m_community->httpsProxy = proxies[1];
+    }
+    // the microblog jobs take the same proxy through the blog rules
+    TPvJProxyRec rule;
+    const auto ruleProxy = [](const TPvProxyRec& p) {
+        TPvLkProxyRec r;
+        r.Host = p.Host;
+        r.Port = p.Port;
+        r.NeedAuthentication = !p.UserName.isEmpty();
+        r.Authentication.UserName = p.UserName;
+        r.Authentication.Password = p.Password;
+        return r;
+    };
+    rule.UseProxy = !proxies[0].Host.isEmpty() || !proxies[1].Host.isEmpty();
+    rule.ProxyKind = proxies[proxies[1].Host.isEmpty() ? 0 : 1].ProxyType;
+    rule.HTTPProxy = ruleProxy(proxies[0]);
+    rule.HTTPSProxy = ruleProxy(proxies[1]);
+    try {
+        const auto rules = pv::bindExport<IPvLkBlogRule>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogRule"));
+        if (rules)
+            rules->SetProxySource([rule](TPvJProxyRec& proxy) {
+                proxy = rule;
+                return true;
+            });
+    } catch (...) {
+        // without the blog service there are no microblog jobs to set up
+    }
 }

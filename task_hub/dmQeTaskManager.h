@@ -72,7 +72,7 @@ public:
 
     // Where the proxy settings live; without a store the transfers go direct.
     void SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store);
-    // Reads the stored proxy settings again for the following transfers.
+    // Reads the stored proxy settings again for the following transfers (the microblog jobs' too).
     void ApplyProxySettings();
 
     // Tells every open form (the program fills it with the forms' broadcaster).
