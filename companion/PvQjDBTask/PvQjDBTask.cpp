@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogRules.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
 #include "companion/PvQjDBTask/PvQjDBTaskNote.h"
@@ -1496,4 +1497,11 @@ pv::IntfPtr<IPvQjDBTaskPhotoManager> TPvQjDBTask::PhotoManager()
 pv::IntfPtr<IPvQjDBTaskScheduler> TPvQjDBTask::Scheduler()
 {
     return pv::IntfPtr<IPvQjDBTaskScheduler>(pv::makeIntf<TPvQjDBTaskScheduler>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogRules> TPvQjDBTask::BlogRules()
+{
+    const std::shared_ptr<pv::dbtask::Session> s = m_session;
+    return pv::dbtask::makeBlogRulesStore({[s] { return s->db(); }, [s] { return s->batch; },
+                                           [s](TPvQjExecResultRec& r, const std::function<void()>& f) { pv::dbtask::released(s, r, f); }});
 }
