@@ -7,6 +7,7 @@
 #include "platform/data/DataTreeModel.h"
 
 #include <QAbstractItemView>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -41,6 +42,9 @@ TframNoteTag::TframNoteTag(QWidget* owner, bool sharedRows) : pv::Frame(owner)
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->installEventFilter(this);
+    // Notes dragged from the note grid arrive on the tree's viewport.
+    m_tree->viewport()->setAcceptDrops(true);
+    m_tree->viewport()->installEventFilter(this);
     root->addWidget(m_tree);
 
     m_controller = dmNoteTag->CreateDataController(sharedRows);
@@ -281,6 +285,35 @@ bool TframNoteTag::DropAt(const TPvQjNoteTagDragRecordControlObject* drag, const
 
 bool TframNoteTag::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_tree->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const auto* carrier = qobject_cast<const TPvQjDragRecordMimeData*>(e->mimeData());
+        auto* drag = carrier ? dynamic_cast<TPvQjNoteTagDragRecordControlObject*>(carrier->Object()) : nullptr;
+        if (!drag) {
+            e->ignore();
+            return true;
+        }
+        const QPoint point = e->position().toPoint();
+        if (event->type() == QEvent::Drop) {
+            drag->GetDragCursor(true, point.x(), point.y());
+            if (DropAt(drag, point))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        const bool accepted = CanDropAt(drag, point);
+        drag->GetDragCursor(accepted, point.x(), point.y());
+        // Entering is always welcome so that moving on decides node by node.
+        if (accepted || event->type() == QEvent::DragEnter) {
+            e->setDropAction(drag->GetDropFlag() ? Qt::CopyAction : Qt::MoveAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
