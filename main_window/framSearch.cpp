@@ -136,8 +136,8 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     cbPhoto = new QCheckBox(tr("Photo"), conditions);
     cbWeb = new QCheckBox(tr("Web"), conditions);
     cbEntry->setChecked(true);
-    // Notes are searched only when the criteria ask.
-    cbNote->hide();
+    // Notes are searched when the criteria or the box ask; the box shows since notes have their module.
+    cbNote->setObjectName(QStringLiteral("cbNote"));
     // Found photos open in the photo screens, which come later.
     cbPhoto->setEnabled(false);
     cbPhoto->setToolTip(tr("Photos can be searched once the photo screens are available."));

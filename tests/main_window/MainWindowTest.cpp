@@ -503,6 +503,10 @@ TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
     w.acSearchNote->trigger();
     ASSERT_EQ(OpenSearchWindows().size(), 1);
     EXPECT_EQ(OpenSearchWindows().first()->Frame()->ReadCriteria().Modules, kSearchNotes);
+    // The user sees what is searched: the "Note" box shows, ticked.
+    TframSearch* frame = OpenSearchWindows().first()->Frame();
+    EXPECT_TRUE(frame->cbNote->isVisibleTo(frame));
+    EXPECT_TRUE(frame->cbNote->isChecked());
     TfrmPvJSearch::CloseAll();
     uitest::flushDeletes();
     EXPECT_FALSE(w.acSearchPhoto->isEnabled());
