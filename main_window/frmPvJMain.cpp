@@ -83,6 +83,16 @@ QAction* newAction(QObject* owner, const char* name, const QString& caption)
 
 } // namespace
 
+QVBoxLayout* PvJColumnLayoutOf(QWidget* host)
+{
+    if (auto* layout = qobject_cast<QVBoxLayout*>(host->layout()))
+        return layout;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
 TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmPvJMain"));

@@ -310,3 +310,8 @@ private:
 
 // Set while the window exists.
 extern TfrmPvJMain* frmPvJMain;
+
+class QVBoxLayout;
+// The host's column layout without margins (made when it has none); navigation groups and data
+// areas of the module pages are filled through it.
+QVBoxLayout* PvJColumnLayoutOf(QWidget* host);

@@ -26,16 +26,6 @@
 
 namespace {
 
-QVBoxLayout* columnOf(QWidget* host)
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(host->layout()))
-        return layout;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
 // The program's rename dialog asks the name of a new note tag (at most 50 characters).
 bool askNoteTagName(QString& name)
 {
@@ -80,7 +70,7 @@ void TfrmPvJMain::CreateNotePage()
     TPvQjNoteTagViewController::AskTagName() = &askNoteTagName;
 
     framNoteList = new TframNoteList(lmdpnfNoteContainer, true);
-    columnOf(lmdpnfNoteContainer)->addWidget(framNoteList);
+    PvJColumnLayoutOf(lmdpnfNoteContainer)->addWidget(framNoteList);
 
     dxbpmenuNote = new QMenu(this);
     dxbpmenuNote->setObjectName(QStringLiteral("dxbpmenuNote"));
@@ -89,7 +79,7 @@ void TfrmPvJMain::CreateNotePage()
     for (const TPvQjMyNotesSupportedViewRec& rec : views) {
         auto* group = new QWidget(dxnbMyNotes);
         group->setObjectName(QStringLiteral("dxnbd") + rec.Name);
-        QVBoxLayout* column = columnOf(group);
+        QVBoxLayout* column = PvJColumnLayoutOf(group);
         TPvQjCustomNoteViewController* view = module->ViewList.CreateViewController(rec.ViewKind);
         QString caption = rec.Caption;
         int image = 50;

@@ -173,22 +173,23 @@ void TPvQjMyNotes::NewNote()
     OpenEditor(note, 0);
 }
 
-bool TPvQjMyNotes::GetNote(std::int32_t noteId, TPvLkNoteDataController& controller)
+bool TPvQjMyNotes::readNote(bool ofPost, std::int32_t id, TPvLkNoteDataController& controller)
 {
     TPvQjExecResultRec result;
-    const bool found = store().GetNote(noteId, controller, result);
+    const bool found = ofPost ? store().GetNoteOfPost(id, controller, result) : store().GetNote(id, controller, result);
     if (result.Failed)
         throw pv::Exception(failureText(result, QStringLiteral("The note cannot be read.")));
     return found;
 }
 
+bool TPvQjMyNotes::GetNote(std::int32_t noteId, TPvLkNoteDataController& controller)
+{
+    return readNote(false, noteId, controller);
+}
+
 bool TPvQjMyNotes::GetNoteOfPost(std::int32_t postId, TPvLkNoteDataController& controller)
 {
-    TPvQjExecResultRec result;
-    const bool found = store().GetNoteOfPost(postId, controller, result);
-    if (result.Failed)
-        throw pv::Exception(failureText(result, QStringLiteral("The note cannot be read.")));
-    return found;
+    return readNote(true, postId, controller);
 }
 
 bool TPvQjMyNotes::GetRecentNote(int index, TPvLkNoteDataController& controller)

@@ -95,6 +95,8 @@ public:
 
 private:
     IPvQjDBTaskNote& store();
+    // The stored note (of the post with ofPost); a failing store raises.
+    bool readNote(bool ofPost, std::int32_t id, TPvLkNoteDataController& controller);
     void NoteSaved(const TPvQjNoteInfoRec& note);
     void NotifyNoteSaved(const TPvQjNoteInfoRec& note);
     void AddRecentNote(const TPvQjNoteInfoRec& note);

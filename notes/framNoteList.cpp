@@ -124,6 +124,22 @@ void fitNoteColumns(QTableView* list)
     list->setColumnWidth(2, 150);
 }
 
+// A one-column list of names with the picture of each row's type; the list shows it.
+NoteListModel* newTypeListModel(pv::DataCursor& cursor, const QString& nameField, const QString& caption, const QString& typeField,
+                                int (*imageOf)(int), QTableView* list)
+{
+    auto* model = new NoteListModel(
+        cursor, {nameField}, {caption},
+        [typeField, imageOf](const pv::DataTable& t, pv::RowId id) {
+            const pv::DataValue type = t.value(id, t.fieldIndex(typeField));
+            return type.isNull() ? QVariant() : image16(imageOf(int(type.toInt())));
+        },
+        false, list);
+    list->setModel(model);
+    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    return model;
+}
+
 void setUpList(QTableView* list)
 {
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -189,15 +205,8 @@ TframNoteList::TframNoteList(QWidget* owner, bool withMicroblog) : pv::Frame(own
     m_statusController = dmNoteStatus->CreateDataController();
     m_statusController->SetHiddenStatusTypes(1);
     cxgdbtvNotesRootStatus = newList("cxgdbtvNotesRootStatus");
-    m_statusModel = new NoteListModel(
-        m_statusController->DataSource(), {QStringLiteral("StatusName")}, {tr("State")},
-        [](const pv::DataTable& t, pv::RowId id) {
-            const pv::DataValue type = t.value(id, t.fieldIndex(QStringLiteral("StatusType")));
-            return type.isNull() ? QVariant() : image16(TframNoteStatus::ImageIndexOf(int(type.toInt())));
-        },
-        false, this);
-    cxgdbtvNotesRootStatus->setModel(m_statusModel);
-    cxgdbtvNotesRootStatus->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_statusModel = newTypeListModel(m_statusController->DataSource(), QStringLiteral("StatusName"), tr("State"),
+                                     QStringLiteral("StatusType"), &TframNoteStatus::ImageIndexOf, cxgdbtvNotesRootStatus);
     connect(cxgdbtvNotesRootStatus, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         m_statusController->DataSource().gotoRow(m_statusModel->rowId(index.row()));
         if (OnStatusNodeOpen)
@@ -219,15 +228,8 @@ TframNoteList::TframNoteList(QWidget* owner, bool withMicroblog) : pv::Frame(own
     tagColumn->addWidget(edTagFilter);
     cxgdbtvNotesRootTag = newList("cxgdbtvNotesRootTag");
     cxgdbtvNotesRootTag->setParent(pnlTagList);
-    m_tagModel = new NoteListModel(
-        m_tagController->DataSource(), {QStringLiteral("TagName")}, {tr("Tag")},
-        [](const pv::DataTable& t, pv::RowId id) {
-            const pv::DataValue type = t.value(id, t.fieldIndex(QStringLiteral("TagType")));
-            return type.isNull() ? QVariant() : image16(TframNoteTag::ImageIndexOf(int(type.toInt())));
-        },
-        false, this);
-    cxgdbtvNotesRootTag->setModel(m_tagModel);
-    cxgdbtvNotesRootTag->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tagModel = newTypeListModel(m_tagController->DataSource(), QStringLiteral("TagName"), tr("Tag"), QStringLiteral("TagType"),
+                                  &TframNoteTag::ImageIndexOf, cxgdbtvNotesRootTag);
     tagColumn->addWidget(cxgdbtvNotesRootTag, 1);
     connect(edTagFilter, &QLineEdit::textChanged, this, [this](const QString& text) { SetTagNameFilter(text); });
     connect(cxgdbtvNotesRootTag, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
