@@ -422,4 +422,42 @@ TEST_F(MyNotesModule, NewTagsAreCheckedByTheStoreAndDefaultNotesFollowTheNode)
     TPvQjNoteTagViewController::AskTagName() = nullptr;
 }
 
+// A note published elsewhere (its message merged into it) leaves "Not yet Published" when the
+// module is told; a note the list did not hold comes in.
+TEST_F(MyNotesModule, AChangedNoteIsCheckedAgainByTheActiveViews)
+{
+    pvtest::execOn(file.path(), QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_NAME, PQZJMBA_HOST_ID, PQZJMBA_USERHASH) values (1, 'me', 1, '')"));
+    const std::int32_t draft = addNote(QStringLiteral("Soon on the microblog"));
+    auto* view = activeView<TPvQjNoteStatusViewController>(PvNoteViewKind::Status);
+    ASSERT_TRUE(view->StatusFrame()->LocateStatusType(PvNoteStatusType::NotPublished));
+    ASSERT_TRUE(workArea().LocateNote(draft));
+
+    TPvQjNoteInfoRec message = note(QStringLiteral("Soon on the microblog"));
+    TPvLkMicroBlogPostRec post;
+    post.ServerPostId = QStringLiteral("srv-9");
+    post.AccountId = 1;
+    post.PostType = 2;
+    post.Sender.UserId = QStringLiteral("u1");
+    post.Sender.Username = QStringLiteral("me");
+    message.Posts.append(post);
+    std::uint8_t outcome = 0;
+    bool newUser = false;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(store->SaveMessageAsNote(message, true, outcome, newUser, r)) << r.Message.toStdString();
+    ASSERT_EQ(outcome, PvNoteSaveOutcome::Merged);
+    module->NotifyNoteChanged(draft);
+    EXPECT_FALSE(workArea().LocateNote(draft));
+
+    // Listed nowhere yet: the view takes it as saved (an own note without posts).
+    const std::int32_t other = addNote(QStringLiteral("Written elsewhere"));
+    EXPECT_FALSE(workArea().LocateNote(other));
+    module->NotifyNoteChanged(other);
+    EXPECT_TRUE(workArea().LocateNote(other));
+    // An inactive view hears nothing.
+    view->Active = false;
+    const std::int32_t third = addNote(QStringLiteral("Unheard"));
+    module->NotifyNoteChanged(third);
+    EXPECT_FALSE(workArea().LocateNote(third));
+}
+
 } // namespace
