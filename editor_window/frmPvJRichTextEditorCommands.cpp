@@ -2,7 +2,6 @@
 // the word count, the publish broadcasts and the title that follows the entry date.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
-#include "notes/frmPvJWizardInsertNote.h"
 
 bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
 {
@@ -250,22 +249,20 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
     for (QAction* a : {insertTag, removeTag, showTag})
         tagMenu->addAction(a);
 
-    // Note (command 47): waits for the note store, so it stays off with the reason.
+    // Note (command 47): the program's notes wizard picks the notes.
     QAction* note = MakeAction(QStringLiteral("acInsertNote"), QStringLiteral("Note"), 0);
     connect(note, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        TPvQjNoteInfoArray notes;
-        if (!TfrmPvJWizardInsertNote::Execute(this, notes))
+        const auto& pick = ShareServices().PickNotes;
+        if (!m_task || !pick)
             return;
         QStringList contents;
-        for (const TPvQjNoteInfoRec& n : notes)
-            contents << n.Content;
-        InsertNotes(contents);
+        if (pick(this, contents))
+            InsertNotes(contents);
     });
-    const QString noteReason = TfrmPvJWizardInsertNote::UnavailableReason();
-    note->setEnabled(noteReason.isEmpty());
-    note->setToolTip(noteReason.isEmpty() ? QStringLiteral("Note") : noteReason);
+    const bool notesAvailable = bool(ShareServices().PickNotes);
+    const QString noteReason = notesAvailable ? QString() : QStringLiteral("Notes cannot be inserted: the notes are not available in this version.");
+    note->setEnabled(notesAvailable);
+    note->setToolTip(notesAvailable ? QStringLiteral("Note") : noteReason);
     note->setStatusTip(noteReason);
 
     // This window shows neither Note nor the Read-More Tag button in its Home and Insert tabs.
