@@ -48,6 +48,7 @@ const QString kOptionSection = QStringLiteral("Note Editor Option");
 const QString kNavBarSection = QStringLiteral("NavBar");
 // Above this many characters a status goes out as a picture.
 constexpr int kTextToImageLength = 140;
+constexpr int kLongRun = 2000;
 
 const QString kNoPublishing = QStringLiteral("Publishing notes to microblogs is not available in this version.");
 const QString kNoPhotos = QStringLiteral("Pictures cannot be attached to notes in this version; a note keeps the pictures it has.");
@@ -90,6 +91,18 @@ QString memoText(const QPlainTextEdit& memo)
     QString text = memo.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+// Whether the text holds a run of more than limit characters without white space.
+bool hasLongRun(const QString& text, int limit)
+{
+    int run = 0;
+    for (const QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        if (run > limit)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -419,6 +432,9 @@ void TfrmPvJNoteEditor::LoadNote(const TPvQjNoteInfoRec& note)
     acMarkImportant->setChecked(note.Priority == 1);
     if (framNoteTag)
         framNoteTag->SetSelectedTags(note.Tags);
+    // Wrapping at word boundaries crawls over a run of thousands of characters without a space (a
+    // pasted blob); such a note wraps anywhere instead.
+    cxmmContent->setWordWrapMode(hasLongRun(note.Content, kLongRun) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     cxmmContent->setPlainText(note.Content);
     m_loadedText = memoText(*cxmmContent);
     cxmmContent->moveCursor(QTextCursor::End);

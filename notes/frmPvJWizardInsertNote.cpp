@@ -46,6 +46,8 @@ TfrmPvJWizardInsertNote::TfrmPvJWizardInsertNote(QWidget* parent)
     : TfrmPvQjWizard(parent)
 {
     setObjectName(QStringLiteral("frmPvJWizardInsertNote"));
+    // Made for one use and freed by its caller, who reads the result after the modal run.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(tr("Insert Note"));
     resize(560, 480);
 

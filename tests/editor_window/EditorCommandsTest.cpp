@@ -149,6 +149,40 @@ TEST_F(RichTextEditorWindow, NotesGoInOnANewLineEachAndTheNoteCommandWaitsForThe
     }
 }
 
+TEST_F(RichTextEditorWindow, TheNoteCommandInsertsWhatTheProgramsNotePickerReturns)
+{
+    // The program fills the picker with the notes' wizard; here it answers as the user would.
+    struct Case {
+        bool picked;
+        QStringList texts;
+        QStringList shown;
+    } cases[] = {
+        {true, {"Buy rope", "Call the harbour master", "Paint the hull"}, {"Buy rope", "Call the harbour master", "Paint the hull"}},
+        {false, {"Never inserted"}, {""}},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        TfrmPvJRichTextEditor::ShareServices().PickNotes = [&](QWidget* owner, QStringList& texts) {
+            ++asked;
+            EXPECT_NE(owner, nullptr);
+            texts = c.texts;
+            return c.picked;
+        };
+        utils->NewArticle();
+        TfrmPvJRichTextEditor* form = LastWindow();
+        ASSERT_NE(form, nullptr);
+        QAction* note = form->Action("acInsertNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isEnabled());
+        EXPECT_TRUE(note->statusTip().isEmpty());
+        note->trigger();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ActiveView(form)->toPlainText().split(QRegularExpression("[\\n\\x{2029}\\x{2028}]")), c.shown);
+        form->hide(); // the next case's window is the visible one
+    }
+    TfrmPvJRichTextEditor::ShareServices().PickNotes = {};
+}
+
 TEST_F(RichTextEditorWindow, ImportGoesIntoTheEntryModeAndThePictureMenuOffersEverySource)
 {
     pv::IntfPtr<IPvQjArticleTaskUI> task;
