@@ -54,6 +54,18 @@ DataValue displayOf(const DataRecord& r, const char* display, const char* user)
     return shown.isEmpty() ? r.value(QString::fromLatin1(user)) : DataValue(shown);
 }
 
+// The cursor's controls are off for the life of the object, on every way out.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataCursor& c) : m_c(c) { m_c.disableControls(); }
+    ~ControlsDisabled() { m_c.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    DataCursor& m_c;
+};
+
 void raiseOnFailure(const TPvQjExecResultRec& result)
 {
     if (result.Failed)
@@ -205,11 +217,7 @@ void TdmNotes::LoadNotesByTag(const QString& tagName, int tagType)
 
 void TdmNotes::SaveNoteRow(const TPvQjNoteInfoRec& note)
 {
-    cdsNotes->disableControls();
-    struct Enable {
-        DataCursor& c;
-        ~Enable() { c.enableControls(); }
-    } enable{*cdsNotes};
+    const ControlsDisabled quiet(*cdsNotes);
     if (cdsNotes->locate(QStringLiteral("PQZJN_ID"), DataValue(qint64(note.Id)))) {
         cdsNotes->edit();
     } else {
@@ -225,10 +233,9 @@ void TdmNotes::SaveNoteRow(const TPvQjNoteInfoRec& note)
 
 void TdmNotes::DeleteNoteRow(const TPvQjNoteInfoRec& note)
 {
-    cdsNotes->disableControls();
+    const ControlsDisabled quiet(*cdsNotes);
     if (cdsNotes->locate(QStringLiteral("PQZJN_ID"), DataValue(qint64(note.Id))))
         cdsNotes->deleteRecord();
-    cdsNotes->enableControls();
 }
 
 bool TdmNotes::IsNoteListed(std::int32_t noteId) const
@@ -557,11 +564,7 @@ void TdmNotes::saveMessageRow(DataCursor& c, const TPvQjNoteInfoRec& note, const
 
 void TdmNotes::SaveMessageRow(const TPvQjNoteInfoRec& note)
 {
-    cdsMicroBlogPost->disableControls();
-    struct Enable {
-        DataCursor& c;
-        ~Enable() { c.enableControls(); }
-    } enable{*cdsMicroBlogPost};
+    const ControlsDisabled quiet(*cdsMicroBlogPost);
     saveMessageRow(*cdsMicroBlogPost, note, defaultPicture());
 }
 
@@ -671,13 +674,11 @@ bool TdmNotes::deleteFirstHolding(bool archive, const QString& fields, const std
     for (const int kind : {PvMicroBlogListKind::MyMessages, PvMicroBlogListKind::Replies, PvMicroBlogListKind::DirectMessages,
                            PvMicroBlogListKind::AllFriends}) {
         DataCursor& c = GetMessageDataSet(archive, kind);
-        c.disableControls();
-        const bool found = c.locate(fields, key);
-        if (found)
+        const ControlsDisabled quiet(c);
+        if (c.locate(fields, key)) {
             c.deleteRecord();
-        c.enableControls();
-        if (found)
             return true;
+        }
     }
     return false;
 }
@@ -688,10 +689,9 @@ void TdmNotes::DeleteMessageRow(bool archive, const QString& serverPostId, std::
     const std::vector<DataValue> values{DataValue(serverPostId), DataValue(accountId)};
     deleteFirstHolding(archive, key, values);
     DataCursor& timeline = GetMessageDataSet(archive, PvMicroBlogListKind::Timeline);
-    timeline.disableControls();
+    const ControlsDisabled quiet(timeline);
     if (timeline.locate(key, values))
         timeline.deleteRecord();
-    timeline.enableControls();
 }
 
 void TdmNotes::DeleteMessageRowById(std::int32_t postKey, bool archive)

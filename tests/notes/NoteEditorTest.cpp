@@ -339,7 +339,11 @@ TEST_F(NoteEditor, PublishingAndPicturesAreOffWithTheirReasonAndOtherCommandsWor
     int newNotes = 0;
     EXPECT_FALSE(editor->acNewNote->isEnabled());
     editor->SetOnNewNote([&] { ++newNotes; });
-    editor->OpenNote(TPvQjNoteInfoRec{}, PvNoteEditKind::NewMessage);
+    // A note with a picture: nothing here may lose it.
+    TPvQjNoteInfoRec withPicture;
+    withPicture.Content = QStringLiteral("Harbour at dawn");
+    withPicture.Photos.append(TPvQjNoteResourceRec{4, 12, 3, QStringLiteral("dawn.jpg")});
+    editor->OpenNote(withPicture, PvNoteEditKind::NewMessage);
     for (QAction* a : {editor->acPublish, editor->acRetweet, editor->acReply, editor->acPrivateMessage, editor->acAddAttachment,
                        editor->acEditPhoto, editor->acDeleteAttachment}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -353,7 +357,11 @@ TEST_F(NoteEditor, PublishingAndPicturesAreOffWithTheirReasonAndOtherCommandsWor
     EXPECT_EQ(newNotes, 1);
     editor->acMarkImportant->trigger();
     EXPECT_TRUE(editor->IsModified());
-    EXPECT_EQ(editor->BuildNote().Priority, 1);
+    const TPvQjNoteInfoRec built = editor->BuildNote();
+    EXPECT_EQ(built.Priority, 1);
+    ASSERT_EQ(built.Photos.size(), 1);
+    EXPECT_EQ(built.Photos.first().RefereeId, 12);
+    EXPECT_EQ(built.Photos.first().Description, "dawn.jpg");
 
     // Info Bar shows and hides the information pane and names what it will do.
     const bool shown = editor->InfoPaneShown();
