@@ -10,6 +10,8 @@
 #include "notes/dmNoteTag.h"
 #include "notes/framNoteTag.h"
 #include "platform/DateTime.h"
+#include "core/ui/PvQjThemeInfo.h"
+#include "platform/ColorsGui.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandIcons.h"
@@ -252,6 +254,8 @@ void TfrmPvJNoteEditor::buildLayout()
         dxribNoteEditor->addQuickAccess(a);
     for (QAction* a : {acNewNote, acSave, acGoMainForm, acOptions, acInfoBar, acContactUs, acClose})
         dxribNoteEditor->backstage()->addCommand(a);
+    // Minimised from the bar itself (a double-click on a tab) the command still names what it does.
+    connect(dxribNoteEditor, &pv::CommandBar::minimizedChanged, this, [this] { updateRibbonCaption(); });
     root->addWidget(dxribNoteEditor);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -629,7 +633,12 @@ void TfrmPvJNoteEditor::SetPressEnterPublish(bool enter)
 void TfrmPvJNoteEditor::setRibbonMinimized(bool minimized)
 {
     dxribNoteEditor->setMinimized(minimized);
-    const QString caption = minimized ? tr("Maximize the Ribbon") : tr("Minimize the Ribbon");
+    updateRibbonCaption();
+}
+
+void TfrmPvJNoteEditor::updateRibbonCaption()
+{
+    const QString caption = dxribNoteEditor->isMinimized() ? tr("Maximize the Ribbon") : tr("Minimize the Ribbon");
     acShowHideRibbon->setText(caption);
     acShowHideRibbon->setToolTip(caption);
     acShowHideRibbon->setStatusTip(caption);
@@ -654,6 +663,22 @@ void TfrmPvJNoteEditor::AddTagClick()
     }
     cxtedNoteTag->clear();
     cxtedNoteTag->setFocus();
+}
+
+void TfrmPvJNoteEditor::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
+{
+    TfrmTask::ApplyTheme(ThemeInfo);
+    // The information pane in the theme's light background, the context bar in its gradient.
+    QPalette pane = dxnbNoteInfo->palette();
+    pane.setColor(QPalette::Window, pv::toQColor(ThemeInfo.LightBackground, pane, pane.color(QPalette::Window)));
+    dxnbNoteInfo->setPalette(pane);
+    dxnbNoteInfo->setAutoFillBackground(true);
+    const QPalette base = palette();
+    const QColor start = pv::toQColor(ThemeInfo.ThemeGradientStart, base, QColor(Qt::white));
+    const QColor end = pv::toQColor(ThemeInfo.ThemeGradientEnd, base, QColor(0xe4, 0xe4, 0xe4));
+    pnContextMessage->setStyleSheet(QStringLiteral("#pnContextMessage { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                                   "stop:0 %1, stop:1 %2); }")
+                                        .arg(start.name(), end.name()));
 }
 
 void TfrmPvJNoteEditor::loadSettings()

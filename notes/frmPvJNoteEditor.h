@@ -81,6 +81,7 @@ public:
     void SetPressEnterPublish(bool enter);
     // The add-tag button: the tag edit's name is added to the picker, ticked.
     void AddTagClick();
+    void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
 
     pv::CommandBar* dxribNoteEditor = nullptr;
     QWidget* dxnbNoteInfo = nullptr;
@@ -135,6 +136,7 @@ private:
     void updateClipboardActions();
     void updateWindowIcon();
     void setRibbonMinimized(bool minimized);
+    void updateRibbonCaption();
     void loadSettings();
     void saveSettings();
 

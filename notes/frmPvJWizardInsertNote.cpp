@@ -106,6 +106,12 @@ TfrmPvJWizardInsertNote::TfrmPvJWizardInsertNote(QWidget* parent)
 
 TfrmPvJWizardInsertNote::~TfrmPvJWizardInsertNote() = default;
 
+void TfrmPvJWizardInsertNote::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
+{
+    TfrmPvQjWizard::ApplyTheme(ThemeInfo);
+    ApplyPageColors(ThemeInfo);
+}
+
 bool TfrmPvJWizardInsertNote::Execute(QWidget* owner, TPvQjNoteInfoArray& notes)
 {
     if (!dmNoteTag)

@@ -35,6 +35,7 @@ public:
     // Focuses the tag of the tree (type and name as the tree holds them) and lists its notes or tags.
     bool FocusTag(int tagType, const QString& name);
     const TPvQjNoteInfoArray& Result() const { return m_result; }
+    void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
 
     // The store the notes come from (the session's note store when unset).
     pv::IntfPtr<IPvQjDBTaskNote> NoteStore;

@@ -371,6 +371,9 @@ TEST_F(NoteEditor, PublishingAndPicturesAreOffWithTheirReasonAndOtherCommandsWor
     editor->acShowHideRibbon->trigger();
     EXPECT_TRUE(editor->dxribNoteEditor->isMinimized());
     EXPECT_EQ(editor->acShowHideRibbon->text(), "Maximize the Ribbon");
+    // Restored from the bar itself, the command follows.
+    editor->dxribNoteEditor->setMinimized(false);
+    EXPECT_EQ(editor->acShowHideRibbon->text(), "Minimize the Ribbon");
 }
 
 TEST_F(NoteEditor, ClipboardCommandsFollowTheMemoAndItsSelection)
