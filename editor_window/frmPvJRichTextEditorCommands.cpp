@@ -1,6 +1,7 @@
 // The editor window's command handlers: importing, exporting, inserting pictures and videos,
 // the word count, the publish broadcasts and the title that follows the entry date.
 #include "editor_window/frmPvJRichTextEditorParts.h"
+#include "platform/widgets/CommandIcons.h"
 
 
 bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
@@ -251,6 +252,7 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
 
     // Note (command 47): the program's notes wizard picks the notes.
     QAction* note = MakeAction(QStringLiteral("acInsertNote"), QStringLiteral("Note"), 0);
+    pv::SetCommandIcon(note, QStringLiteral("text-x-generic"));
     connect(note, &QAction::triggered, this, [this] {
         const auto& pick = ShareServices().PickNotes;
         if (!m_task || !pick)
@@ -265,7 +267,8 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
     note->setToolTip(notesAvailable ? QStringLiteral("Note") : noteReason);
     note->setStatusTip(noteReason);
 
-    // This window shows neither Note nor the Read-More Tag button in its Home and Insert tabs.
+    // This window shows neither Note nor the Read-More Tag button in its Home tab; Note shows in the
+    // Insert tab's Text group once the program has notes to pick, the only way to insert them.
     auto group = [this](const QString& tabCaption, const QString& groupCaption) -> pv::CommandBarGroup* {
         for (pv::CommandBarTab* tab : m_bar->tabs())
             if (tab->caption() == tabCaption && tab->context().isEmpty())
@@ -279,7 +282,7 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
         homeInsert->addSplitButton(tagButton, tagMenu)->setVisible(false);
     }
     if (pv::CommandBarGroup* text = group(QStringLiteral("Insert"), QStringLiteral("Text")))
-        text->addSmallButton(note)->setVisible(false);
+        text->addSmallButton(note)->setVisible(notesAvailable);
 
     // The picture button's direct sources, above the default action's menu.
     if (QMenu* pictureMenu = DropDown(QStringLiteral("acPicture"))) {

@@ -4,8 +4,10 @@
 #include "EditorWindowFixture.h"
 
 #include "editor/PvQjSpelling.h"
+#include "platform/widgets/CommandBar.h"
 
 #include <QClipboard>
+#include <QToolButton>
 
 namespace {
 
@@ -175,6 +177,14 @@ TEST_F(RichTextEditorWindow, TheNoteCommandInsertsWhatTheProgramsNotePickerRetur
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->isEnabled());
         EXPECT_TRUE(note->statusTip().isEmpty());
+        // Its button stands in the Insert tab's Text group.
+        bool shown = false;
+        for (pv::CommandBarTab* tab : form->findChild<pv::CommandBar*>()->tabs())
+            for (pv::CommandBarGroup* group : tab->groups())
+                for (QToolButton* button : group->buttons())
+                    if (button->defaultAction() == note && !button->isHidden())
+                        shown = shown || (tab->caption() == "Insert" && group->caption() == "Text");
+        EXPECT_TRUE(shown);
         note->trigger();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(ActiveView(form)->toPlainText().split(QRegularExpression("[\\n\\x{2029}\\x{2028}]")), c.shown);
