@@ -241,8 +241,9 @@ void TfrmPvJNoteEditor::buildLayout()
     home->addGroup(tr("Note"))->addLargeButton(acSave);
     pv::CommandBarGroup* microblog = home->addGroup(tr("Microblog"));
     microblog->addLargeButton(acPublish);
+    int mode = 0;
     for (QAction* a : {acTweet, acRetweet, acReply, acPrivateMessage})
-        microblog->addCheckButton(a);
+        m_modeButtons[mode++] = microblog->addCheckButton(a);
     pv::CommandBarGroup* clipboard = home->addGroup(tr("Clipboard"));
     clipboard->addLargeButton(acPaste);
     clipboard->addSmallButton(acCut);
@@ -451,11 +452,11 @@ void TfrmPvJNoteEditor::SetMode(std::uint8_t kind)
 {
     m_mode = kind;
     acTweet->setChecked(kind == PvNoteEditKind::NewMessage);
-    // A new message offers Tweet, Reply and Private Message.
-    acTweet->setVisible(true);
-    acRetweet->setVisible(false);
-    acReply->setVisible(true);
-    acPrivateMessage->setVisible(true);
+    // A new message offers Tweet, Reply and Private Message (bits 1, 4 and 8); a button shows when its
+    // mode is offered among others.
+    const int offered = 1 | 4 | 8;
+    for (int i = 0; i < 4; ++i)
+        m_modeButtons[i]->setVisible((offered & (1 << i)) && offered != (1 << i));
 }
 
 bool TfrmPvJNoteEditor::IsEditingNote(std::int32_t noteId) const

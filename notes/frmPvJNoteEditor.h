@@ -151,6 +151,8 @@ private:
     // The memo text as loaded: an unchanged memo gives the stored content back exactly.
     QString m_loadedText;
     QSplitter* m_splitter = nullptr;
+    // Tweet, Retweet, Reply, Private Message.
+    QToolButton* m_modeButtons[4] = {};
     TPvJContextLabelController* m_contextLabel = nullptr;
     TPvJNoteEditorSaveEvent m_onSaveNote;
     std::function<void()> m_onNewNote;

@@ -352,6 +352,13 @@ TEST_F(NoteEditor, PublishingAndPicturesAreOffWithTheirReasonAndOtherCommandsWor
     EXPECT_FALSE(editor->btnSendTo->isEnabled());
     EXPECT_FALSE(editor->btnSendTo->toolTip().isEmpty());
     EXPECT_TRUE(editor->acTweet->isChecked());
+    // A new message offers Tweet, Reply and Private Message, not Retweet.
+    QStringList modes;
+    for (QToolButton* b : editor->dxribNoteEditor->findChildren<QToolButton*>())
+        if (!b->isHidden() && b->defaultAction() && b->defaultAction()->actionGroup())
+            modes << b->defaultAction()->text();
+    modes.sort();
+    EXPECT_EQ(modes, (QStringList{"Private Message", "Reply", "Tweet"}));
 
     editor->acNewNote->trigger();
     EXPECT_EQ(newNotes, 1);
