@@ -59,6 +59,9 @@ TframNoteTag::TframNoteTag(QWidget* owner, bool sharedRows) : pv::Frame(owner)
     m_tree->setItemDelegateForColumn(DeleteColumn, new DeleteButtonDelegate(m_tree));
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    // The check box and the delete button take their own width; the name takes the rest.
+    m_tree->header()->setSectionResizeMode(CheckColumn, QHeaderView::ResizeToContents);
+    m_tree->header()->setSectionResizeMode(DeleteColumn, QHeaderView::ResizeToContents);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;

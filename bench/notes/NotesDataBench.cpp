@@ -4,7 +4,6 @@
 // figure is the median of 10 runs. Prints one line per figure.
 #include "../DbBenchSupport.h"
 
-#include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmQessikDB.h"
 #include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
@@ -82,13 +81,7 @@ void run(const QTemporaryDir& dir, int notes)
 {
     const QString path = dir.filePath(QStringLiteral("bench-%1.PVQJ").arg(notes));
     TdmQessikDB db(pvbench::newTask());
-    const auto made = TPvQjSchemaEngine::RunSchemaScript(db, path, 0);
-    if (!made.Success)
-        qFatal("create failed: %s", qPrintable(made.Message));
-    fill(db.connectionName(), notes);
-    db.CloseDatabase();
-    if (db.SignIn(path, kNoPasswordMarker, false) != 0)
-        qFatal("sign-in failed");
+    pvbench::createFilledDatabase(db, path, [&](const QString& connection) { fill(connection, notes); });
     dmQessikDB = &db;
     {
         TdmNotes data;
