@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -67,8 +68,11 @@ protected:
     }
     void TearDown() override
     {
+        QList<QPointer<TfrmPvJNoteEditor>> editors;
         for (TfrmPvJNoteEditor* e : visibleNoteEditors())
-            delete e;
+            editors << e;
+        for (const QPointer<TfrmPvJNoteEditor>& e : editors)
+            delete e.data();
         PvQjMyNotes = nullptr;
         notes.reset();
         dmNoteTag = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/data/DataCursor.h"
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -51,9 +52,13 @@ protected:
     }
     void TearDown() override
     {
+        // An editor may take windows of its own with it: each is checked before it goes.
+        QList<QPointer<QWidget>> editors;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->inherits("TfrmPvJNoteEditor"))
-                delete w;
+                editors << w;
+        for (const QPointer<QWidget>& w : editors)
+            delete w.data();
         frame.reset();
         module.reset();
         dmNoteTag = nullptr;
