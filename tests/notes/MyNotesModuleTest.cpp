@@ -67,6 +67,29 @@ protected:
             dialog->btnYes->click();
         });
     }
+    // An own message of account 1 stored as the hub stores it (with merge: joined to the own note of
+    // equal text); the save outcome, or 255 when the store refused.
+    std::uint8_t storeOwnMessage(const QString& text, const QString& serverId, bool merge, TPvQjNoteInfoRec& message)
+    {
+        pvtest::execOn(file.path(), QStringLiteral("update or insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_NAME, "
+                                                   "PQZJMBA_HOST_ID, PQZJMBA_USERHASH) values (1, 'me', 1, '') matching (PQZJMBA_ID)"));
+        message = note(text);
+        TPvLkMicroBlogPostRec post;
+        post.ServerPostId = serverId;
+        post.AccountId = 1;
+        post.PostType = 2;
+        post.Sender.UserId = QStringLiteral("u1");
+        post.Sender.Username = QStringLiteral("me");
+        message.Posts.append(post);
+        std::uint8_t outcome = 0;
+        bool newUser = false;
+        TPvQjExecResultRec r;
+        if (!store->SaveMessageAsNote(message, merge, outcome, newUser, r)) {
+            ADD_FAILURE() << r.Message.toStdString();
+            return 255;
+        }
+        return outcome;
+    }
     int storedNotes() { return pvtest::queryRowsOfFile(file.path(), QStringLiteral("select count(*) from PV_QZJ_NOTE")).value(0).toInt(); }
 };
 
@@ -276,19 +299,8 @@ TEST_F(MyNotesModule, ARefusedDeleteShowsTheStoresReasonAndChangesNothing)
 TEST_F(MyNotesModule, PublishedMessagesGoOnlyThroughTheMicroblogAccounts)
 {
     // A note with a stored post: choice 2 asks the accounts to delete it online and keeps the note.
-    pvtest::execOn(file.path(), QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_NAME, PQZJMBA_HOST_ID, PQZJMBA_USERHASH) values (1, 'me', 1, '')"));
-    TPvQjNoteInfoRec message = note(QStringLiteral("Published text"));
-    TPvLkMicroBlogPostRec post;
-    post.ServerPostId = QStringLiteral("srv-1");
-    post.AccountId = 1;
-    post.PostType = 2;
-    post.Sender.UserId = QStringLiteral("u1");
-    post.Sender.Username = QStringLiteral("me");
-    message.Posts.append(post);
-    std::uint8_t outcome = 0;
-    bool newUser = false;
-    TPvQjExecResultRec r;
-    ASSERT_TRUE(store->SaveMessageAsNote(message, false, outcome, newUser, r)) << r.Message.toStdString();
+    TPvQjNoteInfoRec message;
+    ASSERT_EQ(storeOwnMessage(QStringLiteral("Published text"), QStringLiteral("srv-1"), false, message), PvNoteSaveOutcome::NewNote);
     TPvLkNoteDataController controller;
     ASSERT_TRUE(module->GetNote(message.Id, controller));
     const TPvQjNoteInfoArray notes{controller.Notes.first()};
@@ -426,25 +438,13 @@ TEST_F(MyNotesModule, NewTagsAreCheckedByTheStoreAndDefaultNotesFollowTheNode)
 // module is told; a note the list did not hold comes in.
 TEST_F(MyNotesModule, AChangedNoteIsCheckedAgainByTheActiveViews)
 {
-    pvtest::execOn(file.path(), QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_NAME, PQZJMBA_HOST_ID, PQZJMBA_USERHASH) values (1, 'me', 1, '')"));
     const std::int32_t draft = addNote(QStringLiteral("Soon on the microblog"));
     auto* view = activeView<TPvQjNoteStatusViewController>(PvNoteViewKind::Status);
     ASSERT_TRUE(view->StatusFrame()->LocateStatusType(PvNoteStatusType::NotPublished));
     ASSERT_TRUE(workArea().LocateNote(draft));
 
-    TPvQjNoteInfoRec message = note(QStringLiteral("Soon on the microblog"));
-    TPvLkMicroBlogPostRec post;
-    post.ServerPostId = QStringLiteral("srv-9");
-    post.AccountId = 1;
-    post.PostType = 2;
-    post.Sender.UserId = QStringLiteral("u1");
-    post.Sender.Username = QStringLiteral("me");
-    message.Posts.append(post);
-    std::uint8_t outcome = 0;
-    bool newUser = false;
-    TPvQjExecResultRec r;
-    ASSERT_TRUE(store->SaveMessageAsNote(message, true, outcome, newUser, r)) << r.Message.toStdString();
-    ASSERT_EQ(outcome, PvNoteSaveOutcome::Merged);
+    TPvQjNoteInfoRec message;
+    ASSERT_EQ(storeOwnMessage(QStringLiteral("Soon on the microblog"), QStringLiteral("srv-9"), true, message), PvNoteSaveOutcome::Merged);
     module->NotifyNoteChanged(draft);
     EXPECT_FALSE(workArea().LocateNote(draft));
 
