@@ -30,6 +30,8 @@
 #include "main_window/frmPvJMain.h"
 #include "main_window/framPluginOptions.h"
 #include "main_window/frmPvJWizardImportFile.h"
+#include "notes/frmPvJNoteEditor.h"
+#include "notes/frmPvJWizardInsertNote.h"
 #include "photos/dmImageUploadMethod.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
@@ -227,6 +229,11 @@ void connectSharing()
     };
     share.ContactUs = browser.ContactUs;
     share.Help = browser.Help;
+    // The entry editor's Note command picks notes with the notes' wizard.
+    share.PickNotes = [](QWidget* owner, QStringList& texts) { return TfrmPvJWizardInsertNote::PickNoteTexts(owner, texts); };
+    TPvJNoteEditorServices& noteEditor = TfrmPvJNoteEditor::Services();
+    noteEditor.ContactUs = browser.ContactUs;
+    noteEditor.Help = browser.Help;
     CommunityAccountSetupRunner() = [](QWidget*) {
         TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
         TPvQjBlogAccountInfoRec account = accounts ? accounts->Account() : TPvQjBlogAccountInfoRec{};
@@ -237,6 +244,7 @@ void connectSharing()
 void disconnectSharing()
 {
     TfrmPvJRichTextEditor::ShareServices() = {};
+    TfrmPvJNoteEditor::Services() = {};
     TfrmPvJArticleBrowser::Services() = {};
     CommunityAccountSetupRunner() = {};
 }

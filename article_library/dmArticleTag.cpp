@@ -43,40 +43,24 @@ bool holds(const DataTable& t, const QString& name, int type)
 
 // ---------------------------------------------------------------------------------------------
 
-TPvLkTagDataController::TPvLkTagDataController(const std::shared_ptr<DataTable>& DataSet, bool Shared)
-    : m_shared(Shared)
+namespace {
+
+std::shared_ptr<DataTable> privateCopy(const std::shared_ptr<DataTable>& DataSet)
 {
-    if (Shared) {
-        m_table = DataSet;
-    } else {
-        m_table = DataTable::create(tagFields());
-        for (const pv::RowId id : DataSet->rowIds()) {
-            const pv::DataRecord r = DataSet->record(id);
-            m_table->appendRow({r.value(QStringLiteral("Id")), r.value(QStringLiteral("Pid")), r.value(QStringLiteral("TagName")),
-                                r.value(QStringLiteral("TagType")), DataValue(false), DataValue(0)});
-        }
+    auto copy = DataTable::create(tagFields());
+    for (const pv::RowId id : DataSet->rowIds()) {
+        const pv::DataRecord r = DataSet->record(id);
+        copy->appendRow({r.value(QStringLiteral("Id")), r.value(QStringLiteral("Pid")), r.value(QStringLiteral("TagName")),
+                         r.value(QStringLiteral("TagType")), DataValue(false), DataValue(0)});
     }
-    m_view = std::make_unique<DataCursor>(m_table);
-    m_view->setIndexFieldNames(QStringLiteral("SortControl;TagName"));
-    m_view->first();
-    m_lookup = std::make_unique<DataCursor>(*m_view, true);
+    return copy;
 }
 
-TPvLkTagDataController::~TPvLkTagDataController() = default;
+} // namespace
 
-void TPvLkTagDataController::applyFilter()
+TPvLkTagDataController::TPvLkTagDataController(const std::shared_ptr<DataTable>& DataSet, bool Shared)
+    : TPvLkTagDataControllerBase(Shared ? DataSet : privateCopy(DataSet), Shared, QStringLiteral("SortControl;TagName"))
 {
-    m_view->disableControls();
-    m_view->setFiltered(false);
-    m_view->setFilter(m_filterText);
-    if (m_nameFilter.isEmpty()) {
-        m_view->setFilterCallback(nullptr);
-    } else {
-        const QString needle = m_nameFilter;
-        m_view->setFilterCallback([needle](const pv::DataRecord& r) { return r.asString(QStringLiteral("TagName")).toLower().contains(needle); });
-    }
-    m_view->setFiltered(!m_filterText.isEmpty() || !m_nameFilter.isEmpty());
-    m_view->enableControls();
 }
 
 int TPvLkTagDataController::AddTag(const QString& Name, bool Select)
@@ -96,45 +80,9 @@ int TPvLkTagDataController::AddTag(const QString& Name, bool Select)
     return id;
 }
 
-void TPvLkTagDataController::DeleteFocusedTag()
-{
-    if (OnDeleteTag && !m_view->isEmpty())
-        OnDeleteTag(GetFocusedType(), GetFocusedName());
-}
-
 bool TPvLkTagDataController::FocusTag(int TagType, const QString& Name)
 {
     return m_view->locate(kNameType, {DataValue(Name), DataValue(TagType)}, {true, false});
-}
-
-bool TPvLkTagDataController::FocusTagId(int Id)
-{
-    return m_view->locate(QStringLiteral("Id"), DataValue(Id));
-}
-
-int TPvLkTagDataController::GetFocusedId() const
-{
-    return m_view->isEmpty() ? 0 : int(m_view->asInteger(QStringLiteral("Id")));
-}
-
-QString TPvLkTagDataController::GetFocusedName() const
-{
-    return m_view->isEmpty() ? QString() : m_view->asString(QStringLiteral("TagName"));
-}
-
-int TPvLkTagDataController::GetFocusedType() const
-{
-    return m_view->isEmpty() ? -1 : int(m_view->asInteger(QStringLiteral("TagType")));
-}
-
-bool TPvLkTagDataController::GetFocusedSelected() const
-{
-    return !m_view->isEmpty() && m_view->asBoolean(QStringLiteral("Selection"));
-}
-
-bool TPvLkTagDataController::IsEmpty() const
-{
-    return m_view->isEmpty();
 }
 
 void TPvLkTagDataController::GetSelectedTags(TPvLkTagInfoArray& Tags)
@@ -172,24 +120,6 @@ void TPvLkTagDataController::SetSelectedTags(const TPvLkTagInfoArray& Tags)
     m_view->enableControls();
 }
 
-void TPvLkTagDataController::ToggleFocusedSelection()
-{
-    if (m_view->isEmpty() || GetFocusedType() != PvTagKind::Tag)
-        return;
-    m_view->edit();
-    m_view->setValue(QStringLiteral("Selection"), !m_view->asBoolean(QStringLiteral("Selection")));
-    m_view->post();
-}
-
-void TPvLkTagDataController::SelectTag(int Id)
-{
-    if (!m_lookup->locate(QStringLiteral("Id"), DataValue(Id)))
-        return;
-    m_lookup->edit();
-    m_lookup->setValue(QStringLiteral("Selection"), true);
-    m_lookup->post();
-}
-
 void TPvLkTagDataController::PostEdit()
 {
     if (m_view->isEmpty())
@@ -197,39 +127,6 @@ void TPvLkTagDataController::PostEdit()
     if (m_view->state() == DataCursor::State::Browse)
         m_view->edit();
     m_view->post();
-}
-
-void TPvLkTagDataController::SetShowAll(bool Value)
-{
-    m_showAll = Value;
-    m_filterText = Value ? QString() : QStringLiteral("TagType = %1").arg(PvTagKind::Tag);
-    applyFilter();
-}
-
-void TPvLkTagDataController::SetExcludedTypes(std::uint16_t Kinds)
-{
-    QStringList parts;
-    for (int kind = 0; kind < 16; ++kind)
-        if (Kinds & (1u << kind))
-            parts << QStringLiteral("TagType <> %1").arg(kind);
-    m_filterText = parts.join(QStringLiteral(" and "));
-    applyFilter();
-}
-
-void TPvLkTagDataController::SetNameFilter(const QString& Text)
-{
-    m_nameFilter = Text.toLower();
-    applyFilter();
-}
-
-void TPvLkTagDataController::BeginUpdate()
-{
-    m_view->disableControls();
-}
-
-void TPvLkTagDataController::EndUpdate()
-{
-    m_view->enableControls();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The article tag tree that every tag picker shows, and the per-view controllers over it.
 // Created by the start-up sequence without owner, loaded after sign-in. Main thread only.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvLkTagDataControllerBase.h"
 
 #include <QString>
 #include <cstdint>
@@ -30,55 +31,18 @@ inline constexpr int Group = 14;
 inline constexpr int Tag = 15;
 } // namespace PvTagKind
 
-class TPvLkTagDataController {
+class TPvLkTagDataController : public TPvLkTagDataControllerBase {
 public:
     // Shared: a cursor over the module's rows; else a copy of its own with private selections.
     TPvLkTagDataController(const std::shared_ptr<pv::DataTable>& DataSet, bool Shared);
-    ~TPvLkTagDataController();
-    TPvLkTagDataController(const TPvLkTagDataController&) = delete;
-    TPvLkTagDataController& operator=(const TPvLkTagDataController&) = delete;
 
     int AddTag(const QString& Name, bool Select);
-    void DeleteFocusedTag();
     bool FocusTag(int TagType, const QString& Name);
-    bool FocusTagId(int Id);
-    int GetFocusedId() const;
-    QString GetFocusedName() const;
-    int GetFocusedType() const;
-    bool GetFocusedSelected() const;
-    bool IsEmpty() const;
+    // The ticked tags the view shows.
     void GetSelectedTags(TPvLkTagInfoArray& Tags);
+    // Ticks exactly these names, letter case aside.
     void SetSelectedTags(const TPvLkTagInfoArray& Tags);
-    void ToggleFocusedSelection();
-    void SelectTag(int Id);
     void PostEdit();
-    void SetShowAll(bool Value);
-    // Bit i hides node kind i (0..15).
-    void SetExcludedTypes(std::uint16_t Kinds);
-    void SetNameFilter(const QString& Text);
-    void BeginUpdate();
-    void EndUpdate();
-
-    bool Shared() const { return m_shared; }
-    bool ShowAll() const { return m_showAll; }
-    QString FilterText() const { return m_filterText; }
-    pv::DataCursor& View() const { return *m_view; }
-    pv::DataCursor& Lookup() const { return *m_lookup; }
-
-    std::function<void(const QString& Name, int TagType, int& Id, bool Select)> OnAddTag;
-    std::function<void(int TagType, const QString& Name)> OnDeleteTag;
-    std::function<void()> OnChanged;
-
-private:
-    void applyFilter();
-
-    bool m_shared;
-    bool m_showAll = true;
-    QString m_filterText;
-    QString m_nameFilter;
-    std::shared_ptr<pv::DataTable> m_table;
-    std::unique_ptr<pv::DataCursor> m_view;
-    std::unique_ptr<pv::DataCursor> m_lookup;
 };
 
 class TdmArticleTag {

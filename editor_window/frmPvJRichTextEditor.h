@@ -72,6 +72,9 @@ struct TPvJEditorShareServices {
     // The program's Contact Us and Help; without them those commands are disabled.
     std::function<void()> ContactUs;
     std::function<void()> Help;
+    // The notes wizard of the Note command: true with the picked notes' texts, in order. Without it
+    // the command is disabled and says why.
+    std::function<bool(QWidget* owner, QStringList& texts)> PickNotes;
 };
 
 class TfrmPvJRichTextEditor : public QMainWindow {

@@ -1,8 +1,8 @@
 // The editor window's command handlers: importing, exporting, inserting pictures and videos,
 // the word count, the publish broadcasts and the title that follows the entry date.
 #include "editor_window/frmPvJRichTextEditorParts.h"
+#include "platform/widgets/CommandIcons.h"
 
-#include "notes/frmPvJWizardInsertNote.h"
 
 bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
 {
@@ -250,25 +250,25 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
     for (QAction* a : {insertTag, removeTag, showTag})
         tagMenu->addAction(a);
 
-    // Note (command 47): waits for the note store, so it stays off with the reason.
+    // Note (command 47): the program's notes wizard picks the notes.
     QAction* note = MakeAction(QStringLiteral("acInsertNote"), QStringLiteral("Note"), 0);
+    pv::SetCommandIcon(note, QStringLiteral("text-x-generic"));
     connect(note, &QAction::triggered, this, [this] {
-        if (!m_task)
-            return;
-        TPvQjNoteInfoArray notes;
-        if (!TfrmPvJWizardInsertNote::Execute(this, notes))
+        const auto& pick = ShareServices().PickNotes;
+        if (!m_task || !pick)
             return;
         QStringList contents;
-        for (const TPvQjNoteInfoRec& n : notes)
-            contents << n.Content;
-        InsertNotes(contents);
+        if (pick(this, contents))
+            InsertNotes(contents);
     });
-    const QString noteReason = TfrmPvJWizardInsertNote::UnavailableReason();
-    note->setEnabled(noteReason.isEmpty());
-    note->setToolTip(noteReason.isEmpty() ? QStringLiteral("Note") : noteReason);
+    const bool notesAvailable = bool(ShareServices().PickNotes);
+    const QString noteReason = notesAvailable ? QString() : QStringLiteral("Notes cannot be inserted: the notes are not available in this version.");
+    note->setEnabled(notesAvailable);
+    note->setToolTip(notesAvailable ? QStringLiteral("Note") : noteReason);
     note->setStatusTip(noteReason);
 
-    // This window shows neither Note nor the Read-More Tag button in its Home and Insert tabs.
+    // This window shows neither Note nor the Read-More Tag button in its Home tab; Note shows in the
+    // Insert tab's Text group once the program has notes to pick, the only way to insert them.
     auto group = [this](const QString& tabCaption, const QString& groupCaption) -> pv::CommandBarGroup* {
         for (pv::CommandBarTab* tab : m_bar->tabs())
             if (tab->caption() == tabCaption && tab->context().isEmpty())
@@ -282,7 +282,7 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
         homeInsert->addSplitButton(tagButton, tagMenu)->setVisible(false);
     }
     if (pv::CommandBarGroup* text = group(QStringLiteral("Insert"), QStringLiteral("Text")))
-        text->addSmallButton(note)->setVisible(false);
+        text->addSmallButton(note)->setVisible(notesAvailable);
 
     // The picture button's direct sources, above the default action's menu.
     if (QMenu* pictureMenu = DropDown(QStringLiteral("acPicture"))) {

@@ -109,6 +109,15 @@ std::shared_ptr<pv::DataTable> TPvJDataSearchThread::NewEntryTable()
     return pv::DataTable::create(std::move(f));
 }
 
+std::shared_ptr<pv::DataTable> TPvJDataSearchThread::NewNoteTable()
+{
+    return pv::DataTable::create({DataField(QStringLiteral("PQZJN_ID"), FieldType::LargeInt),
+                                  DataField(QStringLiteral("PQZJN_CONTENT"), FieldType::WideMemo),
+                                  DataField(QStringLiteral("PQZJN_DATE_TIME_MODIFIED"), FieldType::DateTime),
+                                  DataField(QStringLiteral("PQZJN_PRIORITY"), FieldType::Integer),
+                                  DataField(QStringLiteral("PQZJN_OWN_NOTE"), FieldType::WideString, 1)});
+}
+
 TPvJSearchSummaryRec TPvJDataSearchThread::Execute(const TPvJSearchInfoRec& criteria, const DBTaskFactory& factory,
                                                    const std::atomic<bool>& cancel)
 {
@@ -161,11 +170,38 @@ TPvJSearchSummaryRec TPvJDataSearchThread::Execute(const TPvJSearchInfoRec& crit
             summary.Cancelled = true;
             return summary;
         }
-        // The note and photo stores answer no keyword search yet.
         if (criteria.Modules & kSearchNotes) {
-            fail(QStringLiteral("Notes cannot be searched yet."));
+            TPvJNoteSearchInfoRec info;
+            info.Keyword = criteria.Keyword;
+            info.Option = 0;
+            TPvQjNoteRowArray rows;
+            TPvQjExecResultRec result;
+            pv::IntfPtr<IPvQjDBTaskNote> store = db->Note();
+            if (!store) {
+                fail(QStringLiteral("The note store cannot search."));
+                return summary;
+            }
+            const int count = store->Search(info, rows, result);
+            if (result.Failed) {
+                fail(result.Message);
+                return summary;
+            }
+            auto table = NewNoteTable();
+            table->reserve(rows.size());
+            table->beginUpdate();
+            for (const TPvQjNoteRowRec& r : rows)
+                table->appendRow({static_cast<long long>(r.Id), r.Content, dateValue(r.DateTimeModified), int(r.Priority),
+                                  r.OwnNote ? QStringLiteral("Y") : QStringLiteral("N")});
+            table->endUpdate();
+            summary.Notes = table;
+            summary.Results.append({1, count});
+            summary.Total += count;
+        }
+        if (cancel) {
+            summary.Cancelled = true;
             return summary;
         }
+        // The photo store answers no keyword search yet.
         if (criteria.Modules & kSearchPhotos) {
             fail(QStringLiteral("Photos cannot be searched yet."));
             return summary;

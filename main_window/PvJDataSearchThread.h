@@ -47,6 +47,8 @@ struct TPvJSearchSummaryRec {
     bool Cancelled = false;
     // The found entries (the result set's fields, calculated ones included); none when not searched.
     std::shared_ptr<pv::DataTable> Entries;
+    // The found notes (the note list's fields); none when not searched.
+    std::shared_ptr<pv::DataTable> Notes;
 };
 
 class TPvJDataSearchThread {
@@ -73,6 +75,8 @@ public:
 
     // The fields of the entries result set.
     static std::shared_ptr<pv::DataTable> NewEntryTable();
+    // The fields of the notes result set.
+    static std::shared_ptr<pv::DataTable> NewNoteTable();
     // The search itself, on the calling thread.
     static TPvJSearchSummaryRec Execute(const TPvJSearchInfoRec& criteria, const DBTaskFactory& factory,
                                         const std::atomic<bool>& cancel);

@@ -5,6 +5,8 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/framSearchBrowser.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/framNoteList.h"
 #include "platform/Exception.h"
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
@@ -134,8 +136,8 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     cbPhoto = new QCheckBox(tr("Photo"), conditions);
     cbWeb = new QCheckBox(tr("Web"), conditions);
     cbEntry->setChecked(true);
-    // Notes are searched only when the criteria ask.
-    cbNote->hide();
+    // Notes are searched when the criteria or the box ask; the box shows since notes have their module.
+    cbNote->setObjectName(QStringLiteral("cbNote"));
     // Found photos open in the photo screens, which come later.
     cbPhoto->setEnabled(false);
     cbPhoto->setToolTip(tr("Photos can be searched once the photo screens are available."));
@@ -199,6 +201,18 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
                     OnRecordPopup(m_entryGrid->viewport()->mapToGlobal(pos));
             });
             grid = m_entryGrid;
+        } else if (i == 1) {
+            m_noteGrid = new QTableView(m_moduleStacks[i]);
+            m_noteGrid->setObjectName(QStringLiteral("grdNoteResult"));
+            TframNoteList::SetUpRowList(m_noteGrid);
+            m_noteGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            m_noteGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(m_noteGrid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenSelectedRecords(); });
+            connect(m_noteGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+                if (m_noteGrid->indexAt(pos).isValid() && OnRecordPopup)
+                    OnRecordPopup(m_noteGrid->viewport()->mapToGlobal(pos));
+            });
+            grid = m_noteGrid;
         } else {
             grid = new QWidget(m_moduleStacks[i]);
         }
@@ -331,6 +345,9 @@ void TframSearch::RunSearch(const TPvJSearchInfoRec& Criteria)
         m_entryGrid->setModel(nullptr);
         m_entryModel.reset();
         m_entryCursor.reset();
+        m_noteGrid->setModel(nullptr);
+        m_noteModel.reset();
+        m_noteCursor.reset();
         const QString names[3] = {tr("Entry"), tr("Note"), tr("Photo")};
         const std::uint8_t bits[3] = {kSearchEntries, kSearchNotes, kSearchPhotos};
         int first = -1;
@@ -408,6 +425,17 @@ void TframSearch::ShowResults(const TPvJSearchSummaryRec& Summary)
         fitEntryColumns(m_entryGrid);
         if (m_entryModel->rowCount() > 0)
             m_entryGrid->selectRow(0);
+    }
+    m_noteGrid->setModel(nullptr);
+    m_noteModel.reset();
+    m_noteCursor.reset();
+    if (Summary.Notes) {
+        m_noteCursor = std::make_unique<pv::DataCursor>(Summary.Notes);
+        m_noteModel.reset(TframNoteList::NewNoteRowModel(*m_noteCursor, tr("Last Modified"), nullptr));
+        m_noteGrid->setModel(m_noteModel.get());
+        TframNoteList::SetUpRowList(m_noteGrid);
+        if (m_noteModel->rowCount() > 0)
+            m_noteGrid->selectRow(0);
     }
     const QString names[3] = {tr("Entry (%1)"), tr("Note (%1)"), tr("Photo (%1)")};
     for (int i = 0; i < 3; ++i) {
@@ -517,8 +545,36 @@ QList<std::int64_t> TframSearch::SelectedEntryIds() const
     return ids;
 }
 
+QList<std::int64_t> TframSearch::SelectedNoteIds() const
+{
+    QList<std::int64_t> ids;
+    if (!m_noteModel || !m_noteGrid->selectionModel())
+        return ids;
+    QList<int> rows;
+    for (const QModelIndex& row : m_noteGrid->selectionModel()->selectedRows())
+        rows << row.row();
+    std::sort(rows.begin(), rows.end());
+    const int field = m_noteCursor->fieldIndex(QStringLiteral("PQZJN_ID"));
+    for (const int row : rows)
+        ids << m_noteCursor->table().value(m_noteModel->rowId(row), field).toInt();
+    return ids;
+}
+
 void TframSearch::OpenSelectedRecords()
 {
+    if (ActivePageKind() == kSearchPageNotes) {
+        const QList<std::int64_t> ids = SelectedNoteIds();
+        if (ids.isEmpty())
+            return;
+        if (!PvQjMyNotes) {
+            ShowErrorMessage(tr("The note cannot be opened."), this);
+            return;
+        }
+        pv::HourglassCursor hourglass;
+        for (const std::int64_t id : ids)
+            PvQjMyNotes->OpenNote(static_cast<std::int32_t>(id), 0, 0);
+        return;
+    }
     if (ActivePageKind() != kSearchPageEntries)
         return;
     const QList<std::int64_t> ids = SelectedEntryIds();

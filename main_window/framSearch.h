@@ -59,8 +59,12 @@ public:
     bool EmptyPanelShown() const;
     // The ids of the selected entry rows (all rows when none is selected is not assumed).
     QList<std::int64_t> SelectedEntryIds() const;
+    // The ids of the selected note rows, in list order.
+    QList<std::int64_t> SelectedNoteIds() const;
     void OpenSelectedRecords();
     pv::DataCursor* EntryResults() const { return m_entryCursor.get(); }
+    pv::DataCursor* NoteResults() const { return m_noteCursor.get(); }
+    QTableView* NoteGrid() const { return m_noteGrid; }
     // The entry rows as listed entries: the selected ones, or all.
     TPvJArticleTitleInfoArray EntryRows(bool SelectedOnly) const;
     // The active page's browser; raises "Not a web browser tab!" on any other page.
@@ -119,4 +123,7 @@ private:
     QTableView* m_entryGrid = nullptr;
     std::unique_ptr<pv::DataCursor> m_entryCursor;
     std::unique_ptr<pv::DataTableModel> m_entryModel;
+    QTableView* m_noteGrid = nullptr;
+    std::unique_ptr<pv::DataCursor> m_noteCursor;
+    std::unique_ptr<pv::DataTableModel> m_noteModel;
 };

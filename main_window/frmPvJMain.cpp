@@ -14,6 +14,10 @@
 #include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJSearch.h"
 #include "article_library/PvQjMyArticles.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/PvQjNoteViewControllers.h"
+#include "notes/dmNoteStatus.h"
+#include "notes/dmNoteTag.h"
 #include "notes/framScheduler.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -79,6 +83,16 @@ QAction* newAction(QObject* owner, const char* name, const QString& caption)
 
 } // namespace
 
+QVBoxLayout* PvJColumnLayoutOf(QWidget* host)
+{
+    if (auto* layout = qobject_cast<QVBoxLayout*>(host->layout()))
+        return layout;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
 TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmPvJMain"));
@@ -116,8 +130,7 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     connect(acSearchArticle, &QAction::triggered, this, [this] { TfrmPvJSearch::OpenSearchPage(SearchPageOfModule(GetRibbonModule())); });
     connect(acSearchNote, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(1); });
     connect(acSearchPhoto, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(2); });
-    // The search finds notes and photos once they can be opened from its results.
-    PvJDisableWaitingCommand(acSearchNote, tr("Notes come with the notes module."));
+    // The search finds photos once they can be opened from its results.
     PvJDisableWaitingCommand(acSearchPhoto, tr("Photos come with the photo module."));
     acNavPaneShowHide = newAction(this, "acNavPaneShowHide", QStringLiteral("Navigation Pane"));
     connect(acNavPaneShowHide, &QAction::triggered, this, [this] {
@@ -169,9 +182,15 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     acNewEvent = newAction(this, "acNewEvent", QStringLiteral("New Event"));
     acNewNote = newAction(this, "acNewNote", QStringLiteral("New Note"));
     acNewPhoto = newAction(this, "acNewPhoto", QStringLiteral("New Photo"));
-    // Events, notes and photos have no editor yet: their "New" commands wait for it.
+    // Events and photos have no editor yet: their "New" commands wait for it. Notes are written
+    // once the notes page exists (after sign-in).
     PvJDisableWaitingCommand(acNewEvent, tr("Events come with the calendar of My Organizer."));
-    PvJDisableWaitingCommand(acNewNote, tr("Notes come with the notes module."));
+    acNewNote->setToolTip(QStringLiteral("New Note"));
+    PvJDisableWaitingCommand(acNewNote, tr("Notes can be written once a database is open."));
+    connect(acNewNote, &QAction::triggered, this, [this] {
+        if (TPvQjMyNotes* notes = MyNotes())
+            notes->NewNote();
+    });
     PvJDisableWaitingCommand(acNewPhoto, tr("Photos come with the photo module."));
     acSearchArticle->setShortcut(QKeySequence::Find);
     const std::pair<QAction*, const char*> pictures[] = {
@@ -194,6 +213,7 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
 TfrmPvJMain::~TfrmPvJMain()
 {
     StoreArticleViewMode();
+    FreeNotePage();
     FreeArticlePage();
     if (m_hiddenWindow)
         m_hiddenWindow->close();
@@ -272,8 +292,9 @@ void TfrmPvJMain::InitializeRibbon()
     UpdateNavPaneCommand(false);
     for (QAction* action : m_fileMenu->actions())
         dxribMain->backstage()->addCommand(action);
-    // The microblog module and the module switcher stay hidden.
-    dxribMain->setTabVisible(dxribtMyNote, false);
+    // My Microblog holds the notes: shown like its twins (otherwise notes could be reached only
+    // through the search). The module switcher stays hidden.
+    dxribMain->setTabVisible(dxribtMyNote, true);
     dxribMain->setTabVisible(dxribtShowHideModules, false);
     dxribMain->setTabVisible(dxribtScheduler, true);
     dxribMain->addQuickAccess(acNewArticle);
@@ -345,6 +366,9 @@ void TfrmPvJMain::CreateModulePages()
         column->addStretch(1);
     }
     cxtsMyNOtes = addSheet(cxpcModule, "cxtsMyNOtes");
+    m_noteSplitter = CreateNavigationPage(cxtsMyNOtes, dxnbMyNotes, lmdpnfNoteContainer, {});
+    dxnbMyNotes->setObjectName(QStringLiteral("dxnbMyNotes"));
+    lmdpnfNoteContainer->setObjectName(QStringLiteral("lmdpnfNoteContainer"));
     cxtsMyScheduler = addSheet(cxpcModule, "cxtsMyScheduler");
     auto* schedulerLayout = new QVBoxLayout(cxtsMyScheduler);
     schedulerLayout->setContentsMargins(0, 0, 0, 0);
@@ -403,6 +427,8 @@ QSplitter* TfrmPvJMain::NavPaneOfModule(int module) const
         return m_articleSplitter;
     case kModulePhoto:
         return m_photoSplitter;
+    case kModuleNote:
+        return m_noteSplitter;
     default:
         return nullptr;
     }
@@ -427,6 +453,7 @@ void TfrmPvJMain::UpdateRibbonCommand(bool minimized)
 void TfrmPvJMain::InitializeAfterSignIn()
 {
     CreateArticlePage();
+    CreateNotePage();
     // Web Jotara follows the community account service.
     ShowWebJotaraGroup(!PvAmbrel || !PvAmbrel->CommunityAccounts() || PvAmbrel->CommunityAccounts()->Enabled);
     const QString ribbonFile = settingsFile(kMainRibbonFile);
@@ -547,6 +574,8 @@ void TfrmPvJMain::ActivatePage(int module)
         break;
     case kModuleNote:
         cxpcModule->setCurrentWidget(cxtsMyNOtes);
+        if (TPvQjCustomNoteViewController* view = GetActiveNoteView())
+            UpdateTotal(view->GetSelectedValue());
         break;
     case kModulePhoto:
         cxpcModule->setCurrentWidget(cxtsMyPhoto);
@@ -643,7 +672,6 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
     case kMsgMicroblogAccountList:
     case kMsgMicroblogList:
     case kMsgMicroblogAlertList:
-        // The microblog tab is hidden: the module lands on My Article.
         ShowModule(kModuleNote, true);
         break;
     case kMsgMicroblogDownloaded:

@@ -8,6 +8,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -20,10 +21,16 @@ class QStackedWidget;
 class QToolBox;
 class QToolButton;
 class QWidget;
+class TframNoteList;
 class TframScheduler;
 class TframMyArticle;
 class TframViewPageControl;
 class TPvQjMyArticles;
+class TPvQjMyNotes;
+class TPvQjCustomNoteViewController;
+class TPvQjNoteTagViewController;
+class TdmNoteStatus;
+class TdmNoteTag;
 class TPvQjCustomArticleViewController;
 class TPvQjArticleDateViewController;
 class TPvQjArticleTagViewController;
@@ -235,6 +242,23 @@ public:
     // After sign-in and on message 2330: one way to a new entry, "New" / "New Entry".
     void SetupNewArticleCommands();
 
+    // The My Microblog page: the notes work area and one navigation group per note view (built once,
+    // after sign-in). Views that come later show their reason in their group.
+    QToolBox* dxnbMyNotes = nullptr;
+    QWidget* lmdpnfNoteContainer = nullptr;
+    TframNoteList* framNoteList = nullptr;
+    QSplitter* NoteSplitter() const { return m_noteSplitter; }
+    TPvQjMyNotes* MyNotes() const;
+    TPvQjCustomNoteViewController* GetActiveNoteView() const;
+    TPvQjNoteTagViewController* NoteTagView() const;
+    // Makes the first group whose view has that kind current.
+    void ActivateNoteNavGroup(int kind);
+    // "Note" on the My Microblog tab: the tag view's commands; the grid's menu.
+    QAction* acEditNote = nullptr;
+    QAction* acDeleteNote = nullptr;
+    QAction* acCopyNote = nullptr;
+    QMenu* dxbpmenuNote = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -259,11 +283,22 @@ private:
     void SwitchArticleView(TPvQjCustomArticleViewController* view);
     void HandleArticleMessage(const pv::Message& message);
     void StoreArticleViewMode();
+    void CreateNotePage();
+    void FreeNotePage();
+    void NoteGroupChanged(int group);
+    // Whether the notes can be read (a session's database, or a store handed to the module).
+    bool NotesReachable() const;
 
     std::unique_ptr<pv::MessageWindow> m_hiddenWindow;
     QMenu* m_fileMenu = nullptr;
     QSplitter* m_articleSplitter = nullptr;
     QSplitter* m_photoSplitter = nullptr;
+    QSplitter* m_noteSplitter = nullptr;
+    // (view kind, controller) of each note group, in the order of the supported views.
+    QList<std::pair<int, TPvQjCustomNoteViewController*>> m_noteViews;
+    std::unique_ptr<TPvQjMyNotes> m_ownNotes;
+    std::unique_ptr<TdmNoteStatus> m_ownNoteStatus;
+    std::unique_ptr<TdmNoteTag> m_ownNoteTag;
     QHash<QSplitter*, int> m_expandedWidth;
     QHash<QSplitter*, bool> m_collapsed;
 
@@ -275,3 +310,8 @@ private:
 
 // Set while the window exists.
 extern TfrmPvJMain* frmPvJMain;
+
+class QVBoxLayout;
+// The host's column layout without margins (made when it has none); navigation groups and data
+// areas of the module pages are filled through it.
+QVBoxLayout* PvJColumnLayoutOf(QWidget* host);

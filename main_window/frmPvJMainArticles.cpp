@@ -29,22 +29,12 @@ constexpr int kTagViewId = 1;
 constexpr int kDateViewId = 3;
 constexpr int kMonthViewId = 4;
 
-QVBoxLayout* fillLayout(QWidget* host)
-{
-    if (auto* layout = qobject_cast<QVBoxLayout*>(host->layout()))
-        return layout;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
 void place(TPvQjCustomArticleViewController* view, QWidget* host)
 {
     auto* control = static_cast<TPvQjFrameControl*>(view->NavigationDisplay->Control.get());
     if (!control->Frame)
         return;
-    fillLayout(host)->addWidget(control->Frame);
+    PvJColumnLayoutOf(host)->addWidget(control->Frame);
     control->Frame->show();
 }
 
@@ -66,7 +56,7 @@ void TfrmPvJMain::CreateArticlePage()
     TPvQjMyArticles* module = MyArticles();
 
     framMyArticle = new TframMyArticle(lmdpnfMyArticleDataDisplayContainer);
-    mwaLocal::fillLayout(lmdpnfMyArticleDataDisplayContainer)->addWidget(framMyArticle);
+    PvJColumnLayoutOf(lmdpnfMyArticleDataDisplayContainer)->addWidget(framMyArticle);
     framMyArticle->OnRecordCountChanged = [this](int count) { UpdateTotal(count); };
     framMyArticle->OnBlogSummaryOpen = [this](int id) {
         if (TPvQjBlogListViewController* view = BlogListView())
@@ -87,7 +77,7 @@ void TfrmPvJMain::CreateArticlePage()
     QWidget* entryGroup = dxnbMyArticleNav->widget(0);
     QWidget* blogGroup = dxnbMyArticleNav->widget(1);
     framArticleViewPage = new TframViewPageControl(entryGroup);
-    mwaLocal::fillLayout(entryGroup)->addWidget(framArticleViewPage);
+    PvJColumnLayoutOf(entryGroup)->addWidget(framArticleViewPage);
     TPvQjMyArticleSupportedViewArray views;
     module->GetSupportedViews(views);
     for (const TPvQjMyArticleSupportedViewRec& rec : views) {
@@ -123,7 +113,7 @@ void TfrmPvJMain::CreateArticlePage()
             toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
             toolbar->addAction(view->ViewActions.at(4));
             toolbar->addAction(view->ViewActions.at(5));
-            mwaLocal::fillLayout(blogGroup)->addWidget(toolbar);
+            PvJColumnLayoutOf(blogGroup)->addWidget(toolbar);
             break;
         }
         default:

@@ -91,11 +91,12 @@ void TfrmPvJMain::CreateArticleCommands()
     pnlNewPage = new QWidget(this);
     pnlNewPage->setObjectName(QStringLiteral("pnlNewPage"));
     auto* newLayout = new QVBoxLayout(pnlNewPage);
-    // The modules in their order: My Organizer, My Jotara, My Album (My Microblog's panel stays hidden).
+    // The modules in their order: My Organizer, My Jotara, My Microblog, My Album.
     addNewPageItem(newLayout, QStringLiteral("My Organizer"), QStringLiteral("Event"), acNewEvent, dxribMain);
     addNewPageItem(newLayout, QStringLiteral("My Jotara"), QStringLiteral("Entry"), acNewArticle, dxribMain);
     lblNewArticle1 = pnlNewPage->findChild<QPushButton*>(QStringLiteral("lblNewEntry"));
     lblNewArticle1->setObjectName(QStringLiteral("lblNewArticle1"));
+    addNewPageItem(newLayout, QStringLiteral("My Microblog"), QStringLiteral("Note"), acNewNote, dxribMain);
     addNewPageItem(newLayout, QStringLiteral("My Album"), QStringLiteral("Photo"), acNewPhoto, dxribMain);
     newLayout->addStretch(1);
     dxribMain->backstage()->addPane(QStringLiteral("New"), pnlNewPage);

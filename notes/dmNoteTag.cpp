@@ -49,39 +49,24 @@ std::optional<pv::RowId> findTag(const DataTable& t, int tagType, const QString&
 
 // ---------------------------------------------------------------------------------------------
 
-TPvLkNoteTagDataController::TPvLkNoteTagDataController(const std::shared_ptr<DataTable>& tags, bool shared) : m_shared(shared)
+namespace {
+
+std::shared_ptr<DataTable> privateCopy(const std::shared_ptr<DataTable>& tags)
 {
-    if (shared) {
-        m_table = tags;
-    } else {
-        m_table = DataTable::create(tagFields(kNoteTagNameWidth));
-        for (const pv::RowId id : tags->rowIds()) {
-            const pv::DataRecord r = tags->record(id);
-            m_table->appendRow({r.value(QStringLiteral("Id")), r.value(QStringLiteral("Pid")), r.value(QStringLiteral("TagName")),
-                                r.value(QStringLiteral("TagType")), r.value(QStringLiteral("Selection"))});
-        }
+    auto copy = DataTable::create(tagFields(kNoteTagNameWidth));
+    for (const pv::RowId id : tags->rowIds()) {
+        const pv::DataRecord r = tags->record(id);
+        copy->appendRow({r.value(QStringLiteral("Id")), r.value(QStringLiteral("Pid")), r.value(QStringLiteral("TagName")),
+                         r.value(QStringLiteral("TagType")), r.value(QStringLiteral("Selection"))});
     }
-    m_view = std::make_unique<DataCursor>(m_table);
-    m_view->setIndexFieldNames(QStringLiteral("TagType;TagName"));
-    m_view->first();
-    m_lookup = std::make_unique<DataCursor>(*m_view, true);
+    return copy;
 }
 
-TPvLkNoteTagDataController::~TPvLkNoteTagDataController() = default;
+} // namespace
 
-void TPvLkNoteTagDataController::applyFilter()
+TPvLkNoteTagDataController::TPvLkNoteTagDataController(const std::shared_ptr<DataTable>& tags, bool shared)
+    : TPvLkTagDataControllerBase(shared ? tags : privateCopy(tags), shared, QStringLiteral("TagType;TagName"))
 {
-    m_view->disableControls();
-    m_view->setFiltered(false);
-    m_view->setFilter(m_filterText);
-    if (m_nameFilter.isEmpty()) {
-        m_view->setFilterCallback(nullptr);
-    } else {
-        const QString needle = m_nameFilter;
-        m_view->setFilterCallback([needle](const pv::DataRecord& r) { return r.asString(QStringLiteral("TagName")).toLower().contains(needle); });
-    }
-    m_view->setFiltered(!m_filterText.isEmpty() || !m_nameFilter.isEmpty());
-    m_view->enableControls();
 }
 
 int TPvLkNoteTagDataController::AddTag(const QString& name, bool select)
@@ -96,37 +81,6 @@ int TPvLkNoteTagDataController::AddTag(const QString& name, bool select)
         SelectTag(id);
     LocateTagId(id);
     return id;
-}
-
-void TPvLkNoteTagDataController::DeleteFocusedTag()
-{
-    if (OnDeleteTag && !m_view->isEmpty())
-        OnDeleteTag(GetTagType(), GetTagName());
-}
-
-QString TPvLkNoteTagDataController::GetTagName() const
-{
-    return m_view->isEmpty() ? QString() : m_view->asString(QStringLiteral("TagName"));
-}
-
-int TPvLkNoteTagDataController::GetTagType() const
-{
-    return m_view->isEmpty() ? -1 : int(m_view->asInteger(QStringLiteral("TagType")));
-}
-
-bool TPvLkNoteTagDataController::GetSelection() const
-{
-    return !m_view->isEmpty() && m_view->asBoolean(QStringLiteral("Selection"));
-}
-
-int TPvLkNoteTagDataController::GetTagId() const
-{
-    return m_view->isEmpty() ? 0 : int(m_view->asInteger(QStringLiteral("Id")));
-}
-
-bool TPvLkNoteTagDataController::LocateTagId(int id)
-{
-    return m_view->locate(QStringLiteral("Id"), DataValue(id));
 }
 
 bool TPvLkNoteTagDataController::LocateTag(int tagType, const QString& name)
@@ -169,58 +123,17 @@ void TPvLkNoteTagDataController::SetSelectedTags(const TPvLkTagInfoArray& tags)
     m_view->enableControls();
 }
 
-void TPvLkNoteTagDataController::SelectTag(int id)
-{
-    if (!m_lookup->locate(QStringLiteral("Id"), DataValue(id)))
-        return;
-    m_lookup->edit();
-    m_lookup->setValue(QStringLiteral("Selection"), true);
-    m_lookup->post();
-}
-
-void TPvLkNoteTagDataController::ToggleSelection()
-{
-    if (m_view->isEmpty() || GetTagType() != PvNoteTagType::UserTag)
-        return;
-    m_view->edit();
-    m_view->setValue(QStringLiteral("Selection"), !m_view->asBoolean(QStringLiteral("Selection")));
-    m_view->post();
-}
-
-void TPvLkNoteTagDataController::SetNameFilter(const QString& text)
-{
-    m_nameFilter = text.toLower();
-    applyFilter();
-}
-
-void TPvLkNoteTagDataController::SetHiddenTagTypes(std::uint16_t mask)
-{
-    QStringList parts;
-    for (int n = 0; n < 16; ++n)
-        if (mask & (1u << n))
-            parts << QStringLiteral("TagType") + QStringLiteral(" <> %1").arg(n);
-    m_filterText = parts.join(QStringLiteral(" and "));
-    applyFilter();
-}
-
-void TPvLkNoteTagDataController::SetShowAll(bool showAll)
-{
-    m_showAll = showAll;
-    m_filterText = showAll ? QString() : QStringLiteral("%1 = %2").arg(QStringLiteral("TagType")).arg(PvNoteTagType::UserTag);
-    applyFilter();
-}
-
 void TPvLkNoteTagDataController::BeginUpdate()
 {
     m_rememberedId = GetTagId();
-    m_view->disableControls();
+    TPvLkTagDataControllerBase::BeginUpdate();
 }
 
 void TPvLkNoteTagDataController::EndUpdate(bool returnToTag)
 {
     if (returnToTag && !LocateTagId(m_rememberedId))
         m_view->first();
-    m_view->enableControls();
+    TPvLkTagDataControllerBase::EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------

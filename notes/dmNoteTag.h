@@ -2,6 +2,7 @@
 // The note tag tree: four built-in entries and the user's tags from the note store, with the
 // per-view controllers over it. Created by the start-up sequence without owner. Main thread only.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvLkTagDataControllerBase.h"
 
 #include <QString>
 #include <cstdint>
@@ -26,53 +27,34 @@ inline constexpr int MyTags = 14;
 inline constexpr int UserTag = 15;
 } // namespace PvNoteTagType
 
-class TPvLkNoteTagDataController {
+class TPvLkNoteTagDataController : public TPvLkTagDataControllerBase {
 public:
     // Shared: a cursor over the module's rows; else an own copy with its own check marks.
     TPvLkNoteTagDataController(const std::shared_ptr<pv::DataTable>& tags, bool shared);
-    ~TPvLkNoteTagDataController();
-    TPvLkNoteTagDataController(const TPvLkNoteTagDataController&) = delete;
-    TPvLkNoteTagDataController& operator=(const TPvLkNoteTagDataController&) = delete;
 
     // The id of the tag (0 when refused).
     int AddTag(const QString& name, bool select);
-    void DeleteFocusedTag();
-    QString GetTagName() const;
-    int GetTagType() const;
-    bool GetSelection() const;
-    int GetTagId() const;
-    bool LocateTagId(int id);
+    QString GetTagName() const { return GetFocusedName(); }
+    int GetTagType() const { return GetFocusedType(); }
+    bool GetSelection() const { return GetFocusedSelected(); }
+    int GetTagId() const { return GetFocusedId(); }
+    bool LocateTagId(int id) { return FocusTagId(id); }
+    // A user tag by name (letter case aside); any other node by its type.
     bool LocateTag(int tagType, const QString& name);
     bool LocateFirstUserTag();
     void GetSelectedTags(TPvLkTagInfoArray& tags);
     void SetSelectedTags(const TPvLkTagInfoArray& tags);
-    void SelectTag(int id);
-    void ToggleSelection();
-    void SetNameFilter(const QString& text);
+    void ToggleSelection() { ToggleFocusedSelection(); }
     // Bit n (0-15) hides tag type n.
-    void SetHiddenTagTypes(std::uint16_t mask);
-    void SetShowAll(bool showAll);
+    void SetHiddenTagTypes(std::uint16_t mask) { SetExcludedTypes(mask); }
+    // Remembers the focused tag for EndUpdate.
     void BeginUpdate();
     void EndUpdate(bool returnToTag);
 
-    bool Shared() const { return m_shared; }
-    pv::DataCursor& DataSource() const { return *m_view; }
-
-    std::function<void(const QString& name, int tagType, int& id, bool selection)> OnAddTag;
-    std::function<void(int tagType, const QString& name)> OnDeleteTag;
-    std::function<void()> OnChanged;
+    pv::DataCursor& DataSource() const { return View(); }
 
 private:
-    void applyFilter();
-
-    bool m_shared;
-    bool m_showAll = true;
     int m_rememberedId = 0;
-    QString m_filterText;
-    QString m_nameFilter;
-    std::shared_ptr<pv::DataTable> m_table;
-    std::unique_ptr<pv::DataCursor> m_view;
-    std::unique_ptr<pv::DataCursor> m_lookup;
 };
 
 class TdmNoteTag {

@@ -7,6 +7,7 @@
 #include "platform/data/DataTreeModel.h"
 
 #include <QAbstractItemView>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -41,6 +42,9 @@ TframNoteTag::TframNoteTag(QWidget* owner, bool sharedRows) : pv::Frame(owner)
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->installEventFilter(this);
+    // Notes dragged from the note grid arrive on the tree's viewport.
+    m_tree->viewport()->setAcceptDrops(true);
+    m_tree->viewport()->installEventFilter(this);
     root->addWidget(m_tree);
 
     m_controller = dmNoteTag->CreateDataController(sharedRows);
@@ -55,6 +59,9 @@ TframNoteTag::TframNoteTag(QWidget* owner, bool sharedRows) : pv::Frame(owner)
     m_tree->setItemDelegateForColumn(DeleteColumn, new DeleteButtonDelegate(m_tree));
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    // The check box and the delete button take their own width; the name takes the rest.
+    m_tree->header()->setSectionResizeMode(CheckColumn, QHeaderView::ResizeToContents);
+    m_tree->header()->setSectionResizeMode(DeleteColumn, QHeaderView::ResizeToContents);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
@@ -281,6 +288,35 @@ bool TframNoteTag::DropAt(const TPvQjNoteTagDragRecordControlObject* drag, const
 
 bool TframNoteTag::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_tree->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const auto* carrier = qobject_cast<const TPvQjDragRecordMimeData*>(e->mimeData());
+        auto* drag = carrier ? dynamic_cast<TPvQjNoteTagDragRecordControlObject*>(carrier->Object()) : nullptr;
+        if (!drag) {
+            e->ignore();
+            return true;
+        }
+        const QPoint point = e->position().toPoint();
+        if (event->type() == QEvent::Drop) {
+            drag->GetDragCursor(true, point.x(), point.y());
+            if (DropAt(drag, point))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        const bool accepted = CanDropAt(drag, point);
+        drag->GetDragCursor(accepted, point.x(), point.y());
+        // Entering is always welcome so that moving on decides node by node.
+        if (accepted || event->type() == QEvent::DragEnter) {
+            e->setDropAction(drag->GetDropFlag() ? Qt::CopyAction : Qt::MoveAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {

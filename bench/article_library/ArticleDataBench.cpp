@@ -4,7 +4,6 @@
 
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleMonthViewMode.h"
-#include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmQessikDB.h"
 #include "core/db/PvSQLHelper.h"
 #include "platform/data/DataCursor.h"
@@ -77,13 +76,7 @@ void run(const QTemporaryDir& dir, int entries)
 {
     const QString path = dir.filePath(QStringLiteral("bench-%1.PVQJ").arg(entries));
     TdmQessikDB db(pvbench::newTask());
-    const auto made = TPvQjSchemaEngine::RunSchemaScript(db, path, 0);
-    if (!made.Success)
-        qFatal("create failed: %s", qPrintable(made.Message));
-    fill(db.connectionName(), entries);
-    db.CloseDatabase();
-    if (db.SignIn(path, kNoPasswordMarker, false) != 0)
-        qFatal("sign-in failed");
+    pvbench::createFilledDatabase(db, path, [&](const QString& connection) { fill(connection, entries); });
     dmQessikDB = &db;
     {
         TdmArticleMonthViewMode months;

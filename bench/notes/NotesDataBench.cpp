@@ -1,12 +1,14 @@
 // Figures of the notes data on 10,000 and 100,000 notes of up to 500 characters, three of 200 tags
 // each (one tag on 500 notes), 20% important: the note lists, a tag-filter keystroke and the row
-// update after a save. Each figure is the median of 10 runs. Prints one line per figure.
+// update after a save, first in the data alone, then in the work area filled and painted. Each
+// figure is the median of 10 runs. Prints one line per figure.
 #include "../DbBenchSupport.h"
 
-#include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmQessikDB.h"
+#include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
 #include "notes/dmNotes.h"
+#include "notes/framNoteList.h"
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 
@@ -79,13 +81,7 @@ void run(const QTemporaryDir& dir, int notes)
 {
     const QString path = dir.filePath(QStringLiteral("bench-%1.PVQJ").arg(notes));
     TdmQessikDB db(pvbench::newTask());
-    const auto made = TPvQjSchemaEngine::RunSchemaScript(db, path, 0);
-    if (!made.Success)
-        qFatal("create failed: %s", qPrintable(made.Message));
-    fill(db.connectionName(), notes);
-    db.CloseDatabase();
-    if (db.SignIn(path, kNoPasswordMarker, false) != 0)
-        qFatal("sign-in failed");
+    pvbench::createFilledDatabase(db, path, [&](const QString& connection) { fill(connection, notes); });
     dmQessikDB = &db;
     {
         TdmNotes data;
@@ -110,6 +106,45 @@ void run(const QTemporaryDir& dir, int notes)
             saved.DateTimeModified = pv::Now() + i;
             data.SaveNoteRow(saved);
         });
+
+        // The same in the work area, each step painted as the user would see it.
+        TdmNoteStatus statuses;
+        statuses.RefreshStatuses();
+        dmNoteStatus = &statuses;
+        dmNoteTag = &tags;
+        dmNotes = &data;
+        {
+            TframNoteList area(nullptr, false);
+            area.resize(1000, 700);
+            area.show();
+            QApplication::processEvents();
+            figure(notes, "All Notes, filled and painted", [&](int) {
+                area.ShowStatusNotes(1);
+                area.grab();
+            });
+            figure(notes, "a tag of 500 notes, painted", [&](int) {
+                area.ShowTagNotes(QStringLiteral("Tag 0"), 15);
+                area.grab();
+            });
+            figure(notes, "Important, painted", [&](int) {
+                area.ShowStatusNotes(2);
+                area.grab();
+            });
+            area.ShowTagNotes(QStringLiteral("My Tags"), 14);
+            figure(notes, "a tag-filter keystroke, painted", [&](int i) {
+                area.SetTagNameFilter(keys[i]);
+                area.grab();
+            });
+            area.ShowStatusNotes(1);
+            figure(notes, "a save with every note listed, painted", [&](int i) {
+                saved.DateTimeModified = pv::Now() + 1 + i;
+                area.UpdateNoteRow(saved);
+                area.grab();
+            });
+        }
+        dmNotes = nullptr;
+        dmNoteTag = nullptr;
+        dmNoteStatus = nullptr;
     }
     dmQessikDB = nullptr;
     db.CloseDatabase();

@@ -40,3 +40,9 @@ int TPvQjDragRecordControlObject::GetDragCursor(bool accepted, int x, int y)
         return crDragCopy;
     return accepted ? crDrag : crNoDrop;
 }
+
+TPvQjDragRecordMimeData::TPvQjDragRecordMimeData(std::unique_ptr<TPvQjDragRecordControlObject> object) : m_object(std::move(object))
+{
+}
+
+TPvQjDragRecordMimeData::~TPvQjDragRecordMimeData() = default;

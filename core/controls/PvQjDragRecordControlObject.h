@@ -3,8 +3,10 @@
 // was last computed, whether the drag is a copy (Ctrl held). The tag trees hand that flag on with each
 // dropped record.
 #include <QList>
+#include <QMimeData>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <qnamespace.h>
 
 class QWidget;
@@ -58,4 +60,16 @@ class TPvQjNoteTagDragRecordControlObject : public TPvQjDragRecordControlObject 
 public:
     using TPvQjDragRecordControlObject::TPvQjDragRecordControlObject;
     QString TagName;
+};
+
+// Carries a drag object through a Qt drag (the drag owns it); targets read it with qobject_cast.
+class TPvQjDragRecordMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    explicit TPvQjDragRecordMimeData(std::unique_ptr<TPvQjDragRecordControlObject> object);
+    ~TPvQjDragRecordMimeData() override;
+    TPvQjDragRecordControlObject* Object() const { return m_object.get(); }
+
+private:
+    std::unique_ptr<TPvQjDragRecordControlObject> m_object;
 };

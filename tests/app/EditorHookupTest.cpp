@@ -18,6 +18,8 @@
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
+#include "notes/dmNoteTag.h"
+#include "notes/frmPvJWizardInsertNote.h"
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
 #include "task_hub/dmQeTaskManager.h"
 
@@ -29,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include "common/ProgramPath.h"
@@ -295,6 +299,54 @@ TEST_F(EditorHookup, CommunitySetUpWithoutItsFormSaysWhy)
     EXPECT_FALSE(AskSetUpCommunityAccount(nullptr));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].contains(QStringLiteral("cannot be set up")));
+}
+
+} // namespace
+
+namespace {
+
+// The entry editor's Note command runs the notes' wizard: the notes picked there go in at the caret,
+// each after the first on a line of its own.
+TEST_F(EditorHookup, TheNoteCommandInsertsTheNotesPickedInTheNotesWizard)
+{
+    TPvQjExecResultRec r;
+    for (const char* text : {"Paint the hull", "Buy rope", "Call the harbour master"}) {
+        TPvQjNoteInfoRec note;
+        note.Content = QString::fromLatin1(text);
+        note.Tags.append(TPvLkTagInfoRec{QStringLiteral("Boat"), 15});
+        ASSERT_GT(dbTask->Note()->AddNote(note, r), 0) << r.Message.toStdString();
+    }
+    TdmNoteTag tags;
+    tags.NoteStore = dbTask->Note();
+    dmNoteTag = &tags;
+    const std::shared_ptr<void> unset(nullptr, [](void*) { dmNoteTag = nullptr; });
+    tags.RefreshTags();
+
+    TfrmPvJRichTextEditor* form = Open(QStringLiteral("Harbour"), false);
+    ASSERT_TRUE(form);
+    QAction* note = form->Action("acInsertNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isEnabled());
+    QStringList picked;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = qobject_cast<TfrmPvJWizardInsertNote*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        wizard->NoteStore = dbTask->Note();
+        ASSERT_TRUE(wizard->FocusTag(15, QStringLiteral("Boat")));
+        for (int i = 0; i < wizard->lvNotes->topLevelItemCount(); ++i) {
+            wizard->lvNotes->topLevelItem(i)->setSelected(true);
+            picked << wizard->lvNotes->topLevelItem(i)->text(0);
+        }
+        wizard->acNext->trigger();
+    });
+    note->trigger();
+    ASSERT_EQ(picked.size(), 3);
+    auto* view = form->findChild<QTextEdit*>();
+    ASSERT_TRUE(view);
+    QString text = view->toPlainText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    EXPECT_TRUE(text.endsWith(picked.join(QLatin1Char('\n')))) << text.toStdString();
+    EXPECT_TRUE(form->IsModified());
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "EditorWindowFixture.h"
 
 #include "editor/PvQjSpelling.h"
+#include "platform/widgets/CommandBar.h"
 
 #include <QClipboard>
+#include <QToolButton>
 
 namespace {
 
@@ -147,6 +149,48 @@ TEST_F(RichTextEditorWindow, NotesGoInOnANewLineEachAndTheNoteCommandWaitsForThe
         EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
         EXPECT_FALSE(form->Action(name)->toolTip().isEmpty()) << name;
     }
+}
+
+TEST_F(RichTextEditorWindow, TheNoteCommandInsertsWhatTheProgramsNotePickerReturns)
+{
+    // The program fills the picker with the notes' wizard; here it answers as the user would.
+    struct Case {
+        bool picked;
+        QStringList texts;
+        QStringList shown;
+    } cases[] = {
+        {true, {"Buy rope", "Call the harbour master", "Paint the hull"}, {"Buy rope", "Call the harbour master", "Paint the hull"}},
+        {false, {"Never inserted"}, {""}},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        TfrmPvJRichTextEditor::ShareServices().PickNotes = [&](QWidget* owner, QStringList& texts) {
+            ++asked;
+            EXPECT_NE(owner, nullptr);
+            texts = c.texts;
+            return c.picked;
+        };
+        utils->NewArticle();
+        TfrmPvJRichTextEditor* form = LastWindow();
+        ASSERT_NE(form, nullptr);
+        QAction* note = form->Action("acInsertNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isEnabled());
+        EXPECT_TRUE(note->statusTip().isEmpty());
+        // Its button stands in the Insert tab's Text group.
+        bool shown = false;
+        for (pv::CommandBarTab* tab : form->findChild<pv::CommandBar*>()->tabs())
+            for (pv::CommandBarGroup* group : tab->groups())
+                for (QToolButton* button : group->buttons())
+                    if (button->defaultAction() == note && !button->isHidden())
+                        shown = shown || (tab->caption() == "Insert" && group->caption() == "Text");
+        EXPECT_TRUE(shown);
+        note->trigger();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ActiveView(form)->toPlainText().split(QRegularExpression("[\\n\\x{2029}\\x{2028}]")), c.shown);
+        form->hide(); // the next case's window is the visible one
+    }
+    TfrmPvJRichTextEditor::ShareServices().PickNotes = {};
 }
 
 TEST_F(RichTextEditorWindow, ImportGoesIntoTheEntryModeAndThePictureMenuOffersEverySource)

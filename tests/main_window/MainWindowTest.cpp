@@ -61,7 +61,7 @@ protected:
 
 using MainWindow = MainWindowFixture;
 
-TEST_F(MainWindow, WithoutStoredLayoutMyOrganizerShowsTheDayCalendarAndMicroblogIsHidden)
+TEST_F(MainWindow, WithoutStoredLayoutMyOrganizerShowsTheDayCalendarAndMicroblogIsShown)
 {
     TfrmPvJMain w;
     w.InitializeAfterSignIn();
@@ -72,14 +72,14 @@ TEST_F(MainWindow, WithoutStoredLayoutMyOrganizerShowsTheDayCalendarAndMicroblog
     ASSERT_TRUE(w.framScheduler);
     EXPECT_EQ(w.framScheduler->parentWidget(), w.cxtsMyScheduler);
     EXPECT_EQ(w.framScheduler->SelectedDate(), QDate::currentDate());
-    EXPECT_FALSE(w.dxribMain->isTabVisible(w.dxribtMyNote));
+    EXPECT_TRUE(w.dxribMain->isTabVisible(w.dxribtMyNote));
     EXPECT_FALSE(w.dxribMain->isTabVisible(w.dxribtShowHideModules));
     EXPECT_TRUE(w.dxribMain->isTabVisible(w.dxribtScheduler));
     EXPECT_EQ(w.dxribtMyBlog->caption(), QStringLiteral("My Jotara"));
     EXPECT_EQ(w.dxribtMyPhoto->caption(), QStringLiteral("My Album"));
 }
 
-// Each module shows its page; a hidden or unknown module falls back to My Article.
+// Each module shows its page; an unknown module falls back to My Article.
 TEST_F(MainWindow, ShowModuleSwitchesTabAndPage)
 {
     TfrmPvJMain w;
@@ -89,7 +89,7 @@ TEST_F(MainWindow, ShowModuleSwitchesTabAndPage)
     };
     const Case cases[] = {
         {kModuleArticle, kModuleArticle, w.cxtsMyArticle}, {kModulePhoto, kModulePhoto, w.cxtsMyPhoto},
-        {kModuleOrganizer, kModuleOrganizer, w.cxtsMyScheduler}, {kModuleNote, kModuleArticle, w.cxtsMyArticle},
+        {kModuleOrganizer, kModuleOrganizer, w.cxtsMyScheduler}, {kModuleNote, kModuleNote, w.cxtsMyNOtes},
         {9, kModuleArticle, w.cxtsMyArticle},
     };
     for (const Case& c : cases) {
@@ -122,8 +122,16 @@ TEST_F(MainWindow, LayoutRoundTripsAndBadStoredValuesFallBack)
         EXPECT_EQ(w.ActiveModule, kModulePhoto);
         EXPECT_EQ(currentPage(w), w.cxtsMyPhoto);
     }
-    // A stored module whose tab is hidden, and a tab index that does not exist.
+    // My Microblog is a module like its twins.
     pv::IniFile(settings(4)).WriteInteger(QStringLiteral("MainForm"), QStringLiteral("ActiveModule"), kModuleNote);
+    {
+        TfrmPvJMain w;
+        w.InitializeAfterSignIn();
+        EXPECT_EQ(w.ActiveModule, kModuleNote);
+        EXPECT_EQ(currentPage(w), w.cxtsMyNOtes);
+    }
+    // A stored module that does not exist, and a tab index that does not exist.
+    pv::IniFile(settings(4)).WriteInteger(QStringLiteral("MainForm"), QStringLiteral("ActiveModule"), 9);
     m_storage->WriteRibbonActiveTab(settings(15), 99);
     {
         TfrmPvJMain w;
@@ -264,8 +272,8 @@ TEST_F(MainWindow, HiddenWindowTakesEveryNotification)
     };
     const Case cases[] = {
         {kMsgShowTaskList, 1, 0, kModuleOrganizer, true},  {kMsgShowTaskList, 0x102, 1, kModuleArticle, true},
-        {kMsgMicroblogList, 14, 1, kModuleArticle, true},  {kMsgMicroblogDownloaded, 0, 1, kModuleArticle, false},
-        {kMsgMicroblogAccountList, 0, 1, kModuleArticle, true},
+        {kMsgMicroblogDownloaded, 0, 1, kModuleArticle, false}, {kMsgMicroblogList, 14, 1, kModuleNote, true},
+        {kMsgMicroblogDownloaded, 0, 1, kModuleNote, true}, {kMsgMicroblogAccountList, 0, 1, kModuleNote, true},
     };
     w->ShowModule(kModuleOrganizer, false);
     for (const Case& c : cases) {
@@ -489,8 +497,18 @@ TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
     TfrmPvJSearch::CloseAll();
     uitest::flushDeletes();
     EXPECT_TRUE(OpenSearchWindows().isEmpty());
-    // Notes and photos cannot be opened from the results yet.
-    EXPECT_FALSE(w.acSearchNote->isEnabled());
+    // Notes are searched on their own page; photos cannot be opened from the results yet.
+    ASSERT_TRUE(w.acSearchNote->isEnabled());
+    EXPECT_EQ(w.acSearchNote->toolTip(), QStringLiteral("Search Note"));
+    w.acSearchNote->trigger();
+    ASSERT_EQ(OpenSearchWindows().size(), 1);
+    EXPECT_EQ(OpenSearchWindows().first()->Frame()->ReadCriteria().Modules, kSearchNotes);
+    // The user sees what is searched: the "Note" box shows, ticked.
+    TframSearch* frame = OpenSearchWindows().first()->Frame();
+    EXPECT_TRUE(frame->cbNote->isVisibleTo(frame));
+    EXPECT_TRUE(frame->cbNote->isChecked());
+    TfrmPvJSearch::CloseAll();
+    uitest::flushDeletes();
     EXPECT_FALSE(w.acSearchPhoto->isEnabled());
 
     QStringList messages;

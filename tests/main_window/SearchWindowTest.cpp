@@ -9,6 +9,8 @@
 #include "editor_window/PvJFormMessages.h"
 #include "main_window/framSearch.h"
 #include "main_window/frmPvJSearch.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/frmPvJNoteEditor.h"
 #include "platform/Exception.h"
 #include "platform/data/DataCursor.h"
 
@@ -376,6 +378,78 @@ TEST_F(SearchWindow, PaneAndRibbonStateIsStoredForTheNextWindow)
         EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
     delete w.data();
     PvQjFileStorage = nullptr;
+}
+
+// Notes are found by a keyword taken as plain text; a found note opens in its editor, once.
+TEST_F(SearchWindow, NotesAreFoundByKeywordAndAFoundNoteOpens)
+{
+    const auto addNote = [this](const QString& text) {
+        TPvQjNoteInfoRec note;
+        note.Content = text;
+        TPvQjExecResultRec r;
+        const std::int32_t id = db.dbTask->Note()->AddNote(note, r);
+        EXPECT_GT(id, 0) << r.Message.toStdString();
+        return id;
+    };
+    addNote(QStringLiteral("Bread by the River"));
+    const std::int32_t sale = addNote(QStringLiteral("50% off_ shoes, 'quoted'"));
+    addNote(QStringLiteral("roses"));
+    const struct {
+        const char* keyword;
+        std::uint8_t modules;
+        int entries, notes;
+        const char* hint;
+    } cases[] = {
+        {"river", kSearchEntries | kSearchNotes, 2, 1, "3 records found in Jotara database."},
+        {"50% off_", kSearchNotes, 0, 1, "1 records found in Jotara database."},
+        {"'quoted'", kSearchNotes, 0, 1, "1 records found in Jotara database."},
+        {"%", kSearchNotes, 0, 1, "1 records found in Jotara database."},
+        {"tulips", kSearchNotes, 0, 0, "No record found in Jotara database."},
+    };
+    for (const auto& c : cases) {
+        QPointer<TfrmPvJSearch> w = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QString::fromLatin1(c.keyword), c.modules));
+        TframSearch* f = w->Frame();
+        ASSERT_TRUE(WaitFor([&] { return !f->Searching() && f->HintShown(); })) << c.keyword;
+        EXPECT_EQ(f->HintText(), QString::fromLatin1(c.hint)) << c.keyword;
+        EXPECT_TRUE(f->PageVisible(kSearchPageNotes));
+        EXPECT_EQ(f->PageCaption(kSearchPageNotes), QStringLiteral("Note (%1)").arg(c.notes)) << c.keyword;
+        if (c.modules & kSearchEntries)
+            EXPECT_EQ(f->PageCaption(kSearchPageEntries), QStringLiteral("Entry (%1)").arg(c.entries)) << c.keyword;
+        f->pcResults->setCurrentWidget(f->NoteGrid()->parentWidget());
+        EXPECT_EQ(f->ActivePageKind(), kSearchPageNotes);
+        EXPECT_EQ(f->EmptyPanelShown(), c.notes == 0) << c.keyword;
+        EXPECT_EQ(w->acEdit->isEnabled(), c.notes > 0) << c.keyword;
+        EXPECT_EQ(w->acEdit->toolTip(), QStringLiteral("Edit Note"));
+        EXPECT_EQ(f->SelectedNoteIds().size(), c.notes > 0 ? 1 : 0) << c.keyword;
+        w->close();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    // Opening: a double-click on the found note, then "Edit" on it again: one editor.
+    TPvQjMyNotes notes;
+    notes.NoteStore = db.dbTask->Note();
+    PvQjMyNotes = &notes;
+    QPointer<TfrmPvJSearch> w = TfrmPvJSearch::OpenSearchWithCriteria(Criteria(QStringLiteral("shoes"), kSearchNotes));
+    TframSearch* f = w->Frame();
+    ASSERT_TRUE(WaitFor([&] { return !f->Searching() && f->HintShown(); }));
+    QTableView* grid = f->NoteGrid();
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("50% off_ shoes, 'quoted'"));
+    const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    w->acEdit->trigger();
+    QList<TfrmPvJNoteEditor*> editors;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<TfrmPvJNoteEditor*>(top); e && e->isVisible())
+            editors << e;
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(editors.first()->CurrentNote().Id, sale);
+    EXPECT_EQ(editors.first()->CurrentNote().Content, QStringLiteral("50% off_ shoes, 'quoted'"));
+    delete editors.first();
+    w->close();
+    PvQjMyNotes = nullptr;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 } // namespace

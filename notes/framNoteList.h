@@ -1,0 +1,124 @@
+#pragma once
+// The notes work area: for the node chosen in the notes navigation it shows a grid of notes, the list
+// of note statuses or the list of tags. It owns no data: notes come from the notes data module, the
+// status and tag rows from controllers of the status and tag modules. What needs more than the frame
+// knows goes to its owner through events.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/ui/PvWidgets.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QStackedWidget;
+class QTableView;
+class TPvLkNoteTagDataController;
+class TPvQjNoteTagDragRecordControlObject;
+class TPvQjNoteStatusDataController;
+namespace pv {
+class DataCursor;
+class DataTableModel;
+} // namespace pv
+
+// What page 0 of the work area shows.
+enum class TPvQjNoteListViewKind { NoteGrid, StatusList, TagList };
+
+class TframNoteList : public pv::Frame {
+    Q_OBJECT
+public:
+    // Needs the notes, status and tag modules (dmNotes, dmNoteStatus, dmNoteTag). The microblog pages
+    // come with the microblog module; withMicroblog is kept for them.
+    TframNoteList(QWidget* owner, bool withMicroblog);
+    ~TframNoteList() override;
+
+    // Status 0: the status list; 1-4: the notes of that status.
+    void ShowStatusNotes(int statusType);
+    // 0 and 14: the tag list (built-in entries, or the user's tags); 1, 5, 7, 10: the notes of the
+    // matching status; 12 and 15: the notes of the tag (12: the notes without tags).
+    void ShowTagNotes(const QString& tagName, int tagType);
+    void ShowView(TPvQjNoteListViewKind kind);
+    TPvQjNoteListViewKind ViewKind() const { return m_viewKind; }
+    QString CurrentTagName() const { return m_tagName; }
+    // Clears the selection, then focuses and selects the first row.
+    void FocusFirstItem();
+
+    // True when the shown list has no rows.
+    bool IsSelectionEmpty() const;
+    // The selected notes of the note grid in list order (none on the other lists).
+    TPvQjNoteInfoArray GetSelectedNotes(bool fromStore);
+    QStringList GetSelectedNoteTexts();
+    // The focused tag of the tag list; raises "Active View not a Tag View." on any other list.
+    TPvLkTagInfoRec GetSelectedTag() const;
+    // The note of the focused grid row from the store (Id 0 when none).
+    TPvQjNoteInfoRec GetFocusedNote();
+    int GetRowCount() const;
+    bool LocateNote(std::int32_t noteId) const;
+
+    void OpenSelectedNotes();
+    // Unknown ids open nothing.
+    void OpenNoteById(std::int32_t noteId);
+    // The selected notes' texts, one empty line between them, onto the clipboard.
+    void CopySelectedNotes();
+    void RequestNewNote();
+    void RequestDelete(QObject* sender, int key);
+
+    // Row upkeep for the note views.
+    void UpdateNoteListRow(const TPvQjNoteInfoRec& note);
+    void UpdateNoteRow(const TPvQjNoteInfoRec& note);
+    void DeleteNoteRow(const TPvQjNoteInfoRec& note);
+    // Gives the note the tag in the store; the changed note comes back in note.
+    void StoreNoteTags(std::int32_t noteId, const QString& tagName, TPvQjNoteInfoRec& note, bool dropFlag);
+    // What a drag from the note grid carries: the selected notes' ids in list order and the tag
+    // they are listed under.
+    std::unique_ptr<TPvQjNoteTagDragRecordControlObject> NewDragObject() const;
+    // Narrows the tag list to names holding the text (letter case aside).
+    void SetTagNameFilter(const QString& text);
+
+    QTableView* NoteGrid() const { return cxgdbtvNotes; }
+    QTableView* StatusList() const { return cxgdbtvNotesRootStatus; }
+    QTableView* TagList() const { return cxgdbtvNotesRootTag; }
+    QLineEdit* TagFilter() const { return edTagFilter; }
+    QTableView* ShownList() const;
+
+    // Note rows as the grid shows them (priority picture, content on one line, modification time)
+    // over a cursor with the note list's fields; dateCaption heads the last column.
+    static pv::DataTableModel* NewNoteRowModel(pv::DataCursor& cursor, const QString& dateCaption, QObject* parent);
+    // Readies a list of rows: whole-row selection, fixed row heights, no editing.
+    static void SetUpRowList(QTableView* list);
+
+    std::function<void(int statusType)> OnStatusNodeOpen;
+    std::function<void(const TPvQjNoteInfoRec& note)> OnOpenNote;
+    std::function<void(const QString& tagName, int tagType)> OnTagNodeOpen;
+    std::function<void()> OnNewNoteRequest;
+    std::function<void(QObject* sender, int key)> OnDeleteRequest;
+    // onRow 1 over a note, 0 over empty space; the point in screen coordinates.
+    std::function<void(int onRow, int x, int y)> OnNoteContextMenu;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<int> selectedPositions() const;
+    std::int32_t noteIdAt(int position) const;
+    bool noteGridKey(QKeyEvent* key);
+    bool noteGridMouse(QEvent* event);
+    QTableView* newList(const char* name);
+
+    QStackedWidget* cxgNotes = nullptr;
+    QTableView* cxgdbtvNotes = nullptr;
+    QWidget* pnlTagList = nullptr;
+    QLineEdit* edTagFilter = nullptr;
+    QTableView* cxgdbtvNotesRootStatus = nullptr;
+    QTableView* cxgdbtvNotesRootTag = nullptr;
+    pv::DataTableModel* m_noteModel = nullptr;
+    pv::DataTableModel* m_statusModel = nullptr;
+    pv::DataTableModel* m_tagModel = nullptr;
+    TPvQjNoteStatusDataController* m_statusController = nullptr;
+    TPvLkNoteTagDataController* m_tagController = nullptr;
+    TPvQjNoteListViewKind m_viewKind = TPvQjNoteListViewKind::NoteGrid;
+    QString m_tagName;
+    bool m_withMicroblog = false;
+};
