@@ -65,19 +65,8 @@ TPvLkTagDataController::TPvLkTagDataController(const std::shared_ptr<DataTable>&
 
 int TPvLkTagDataController::AddTag(const QString& Name, bool Select)
 {
-    if (!OnAddTag)
-        return 0;
     const QString name = Name.trimmed();
-    if (name.isEmpty())
-        return 0;
-    int id = 0;
-    OnAddTag(name, PvTagKind::Tag, id, Select);
-    if (id <= 0)
-        return 0;
-    if (Select)
-        SelectTag(id);
-    FocusTagId(id);
-    return id;
+    return name.isEmpty() ? 0 : addUserTag(name, Select, Select);
 }
 
 bool TPvLkTagDataController::FocusTag(int TagType, const QString& Name)

@@ -71,16 +71,8 @@ TPvLkNoteTagDataController::TPvLkNoteTagDataController(const std::shared_ptr<Dat
 
 int TPvLkNoteTagDataController::AddTag(const QString& name, bool select)
 {
-    if (!OnAddTag)
-        return 0;
-    int id = 0;
-    OnAddTag(name.trimmed(), PvNoteTagType::UserTag, id, false);
-    if (id <= 0)
-        return 0;
-    if (select)
-        SelectTag(id);
-    LocateTagId(id);
-    return id;
+    // The module adds the row unticked; this controller ticks its own copy.
+    return addUserTag(name.trimmed(), select, false);
 }
 
 bool TPvLkNoteTagDataController::LocateTag(int tagType, const QString& name)

@@ -484,9 +484,16 @@ QByteArray TdmNotes::defaultPicture() const
 
 namespace {
 
-DataValue pictureOr(const QByteArray& picture, const QByteArray& fallback)
+// One side of a message: its key, user id, names and picture (the default one when it has none).
+void writeTarget(DataCursor& c, const QString& idField, const QString& side, const TPvQjMicroBlogPostTargetRec& target,
+                 const QByteArray& fallbackPicture)
 {
-    return DataValue(picture.isEmpty() ? fallback : picture);
+    c.setValue(idField, target.Id);
+    c.setValue(side + QStringLiteral("UserId"), target.UserId);
+    c.setValue(side + QStringLiteral("Username"), target.Username);
+    c.setValue(side + QStringLiteral("DisplayName"), target.DisplayName);
+    c.setValue(side + QStringLiteral("UserPictureUseDefault"), target.Picture.isEmpty());
+    c.setValue(side + QStringLiteral("UserPicture"), DataValue(target.Picture.isEmpty() ? fallbackPicture : target.Picture));
 }
 
 DataValue dateOrNull(double value)
@@ -539,18 +546,8 @@ void TdmNotes::saveMessageRow(DataCursor& c, const TPvQjNoteInfoRec& note, const
     c.setValue(QStringLiteral("PQZJMBP_POST_ID"), post.ServerPostId);
     c.setValue(QStringLiteral("PQZJMBP_PQZJMBA_ID"), post.AccountId);
     c.setValue(QStringLiteral("PQZJN_OWN_NOTE"), post.Sender.Id == post.AccountId);
-    c.setValue(QStringLiteral("PQZJMBP_SENDER_ID"), post.Sender.Id);
-    c.setValue(QStringLiteral("SenderUserId"), post.Sender.UserId);
-    c.setValue(QStringLiteral("SenderUsername"), post.Sender.Username);
-    c.setValue(QStringLiteral("SenderDisplayName"), post.Sender.DisplayName);
-    c.setValue(QStringLiteral("SenderUserPictureUseDefault"), post.Sender.Picture.isEmpty());
-    c.setValue(QStringLiteral("SenderUserPicture"), pictureOr(post.Sender.Picture, fallbackPicture));
-    c.setValue(QStringLiteral("PQZJMBP_RECEIVER_ID"), post.Receiver.Id);
-    c.setValue(QStringLiteral("ReceiverUserId"), post.Receiver.UserId);
-    c.setValue(QStringLiteral("ReceiverUsername"), post.Receiver.Username);
-    c.setValue(QStringLiteral("ReceiverDisplayName"), post.Receiver.DisplayName);
-    c.setValue(QStringLiteral("ReceiverUserPictureUseDefault"), post.Receiver.Picture.isEmpty());
-    c.setValue(QStringLiteral("ReceiverUserPicture"), pictureOr(post.Receiver.Picture, fallbackPicture));
+    writeTarget(c, QStringLiteral("PQZJMBP_SENDER_ID"), QStringLiteral("Sender"), post.Sender, fallbackPicture);
+    writeTarget(c, QStringLiteral("PQZJMBP_RECEIVER_ID"), QStringLiteral("Receiver"), post.Receiver, fallbackPicture);
     c.setValue(QStringLiteral("PQZJMBP_POST_TYPE"), int(post.PostType));
     c.setValue(QStringLiteral("PQZJMBP_REPLY_USER"), post.ReplyTo.UserId);
     c.setValue(QStringLiteral("PQZJMBP_REPLY_POST"), post.ReplyTo.PostId);

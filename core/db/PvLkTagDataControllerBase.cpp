@@ -35,6 +35,20 @@ void TPvLkTagDataControllerBase::applyFilter()
     m_view->enableControls();
 }
 
+int TPvLkTagDataControllerBase::addUserTag(const QString& name, bool select, bool moduleSelect)
+{
+    if (!OnAddTag)
+        return 0;
+    int id = 0;
+    OnAddTag(name, kUserTagType, id, moduleSelect);
+    if (id <= 0)
+        return 0;
+    if (select)
+        SelectTag(id);
+    FocusTagId(id);
+    return id;
+}
+
 void TPvLkTagDataControllerBase::DeleteFocusedTag()
 {
     if (OnDeleteTag && !m_view->isEmpty())

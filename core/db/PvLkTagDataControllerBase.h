@@ -55,6 +55,9 @@ public:
 protected:
     // rows: the module's table when shared, else the private copy the derived class made.
     TPvLkTagDataControllerBase(const std::shared_ptr<pv::DataTable>& rows, bool shared, const QString& indexFieldNames);
+    // Asks the module (OnAddTag, with moduleSelect) for the user tag, then ticks it when select and
+    // focuses it; the tag's id, 0 when refused.
+    int addUserTag(const QString& name, bool select, bool moduleSelect);
 
     std::shared_ptr<pv::DataTable> m_table;
     std::unique_ptr<pv::DataCursor> m_view;
