@@ -7,6 +7,7 @@
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "peers/BlogPeer.h"
+#include "companion/PvBlogService/BlogTestSupport.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -32,8 +33,8 @@ using namespace pvtest;
 namespace {
 
 const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000045}");
-// One picture, small and valid.
-const QByteArray kPng = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+using blogtest::Articles;
+using blogtest::kPng;
 
 // An independent look at the blog through python's XML-RPC client.
 QJsonValue blogQuery(const BlogPeer& peer, const QString& method, const QJsonArray& args)
@@ -45,34 +46,6 @@ QJsonValue blogQuery(const BlogPeer& peer, const QString& method, const QJsonArr
     const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
     return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
 }
-
-class Articles final : public pv::InterfacedObject<IPvLkBlogArticleSource> {
-public:
-    bool GetPostContent(std::int32_t articleId, std::int32_t, TPvLkBlogPostContentRec& content, QString& reason) override
-    {
-        std::lock_guard<std::mutex> g(lock);
-        if (!entries.count(articleId)) {
-            reason = QStringLiteral("No entry %1.").arg(articleId);
-            return false;
-        }
-        content = entries[articleId];
-        return true;
-    }
-    bool SaveImportedPost(const TPvLkImportedPostRec& post, std::int32_t& articleId, QString&) override
-    {
-        std::lock_guard<std::mutex> g(lock);
-        if (articleId == 0)
-            articleId = nextImported++;
-        imported[articleId] = post;
-        ++saves;
-        return true;
-    }
-    std::mutex lock;
-    std::map<std::int32_t, TPvLkBlogPostContentRec> entries;
-    std::map<std::int32_t, TPvLkImportedPostRec> imported;
-    std::int32_t nextImported = 10100; // entries made in the database beforehand
-    int saves = 0;
-};
 
 // What the hub would receive.
 struct Events {
