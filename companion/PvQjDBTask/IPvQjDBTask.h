@@ -450,6 +450,7 @@ struct TPvLkPhotoServiceAccountRec {
     QString HomePage;
     QList<TPvLkPhotoServiceAlbumRec> Albums;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
+    std::int32_t ApiKind = 0; // the blog host's engine id
 };
 // One FTP folder target with its server (Folder is the target folder under RootFolder).
 struct TPvLkFTPServiceInfoRec {
@@ -465,6 +466,7 @@ struct TPvLkFTPServiceInfoRec {
     QString WebAddress;
     bool Passive = true;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
+    std::int32_t ApiKind = 0; // the blog host's engine id
 };
 // One blog list that takes media uploads, with its account's sign-in (opened with the passkey).
 struct TPvLkBlogMediaTargetRec {
@@ -477,6 +479,7 @@ struct TPvLkBlogMediaTargetRec {
     QString UserName;
     QString Password;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
+    std::int32_t ApiKind = 0; // the blog host's engine id
 };
 // Whether a target's uploads are named by the photo's title: no table has a column for it, so it
 // is kept as a boolean option per target (kind 'W' photo-service account, 'F' FTP account, 'B'

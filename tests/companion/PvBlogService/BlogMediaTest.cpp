@@ -118,6 +118,40 @@ TEST_F(BlogMedia, UploadsEachPhotoInOrderAndEchoesTheCallerValues)
     EXPECT_EQ(readFile(store.file(QStringLiteral("second.png.type"))), QByteArray("image/png"));
 }
 
+// wp.uploadFile where the blog offers it, metaWeblog.newMediaObject where it does not.
+TEST_F(BlogMedia, UploadsThroughWpUploadFileWhereOffered)
+{
+    TempFolder wpStore;
+    PythonPeer wordPress{pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_media_server.py"), {wpStore.path(), QStringLiteral("wp")}};
+    ASSERT_TRUE(wordPress.started()) << wordPress.errorText().toStdString();
+    struct Case {
+        const char* name;
+        QString apiUrl;
+        const TempFolder& stored;
+        const char* method;
+    } cases[] = {
+        {"offered", wordPress.baseUrl() + QStringLiteral("/xmlrpc.php"), wpStore, "wp.uploadFile"},
+        {"not offered", peer.baseUrl() + QStringLiteral("/xmlrpc.php"), store, "metaWeblog.newMediaObject"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto media = bind();
+        ASSERT_TRUE(media);
+        Collector events;
+        events.bind(*media);
+        TPvLkUploadMediaFileRec request;
+        const QString name = QStringLiteral("m%1.png").arg(++id);
+        request.Photos = {photo(name, "picture", id)};
+        request.Photos[0].Blog.ApiUrl = c.apiUrl;
+        media->UploadMediaFiles(request);
+        ASSERT_TRUE(events.waitFor(1));
+        EXPECT_TRUE(events.done[0].TaskAction.ExecutionStatus.Success) << events.done[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(readFile(c.stored.file(name)), QByteArray("picture"));
+        EXPECT_EQ(readFile(c.stored.file(name + QStringLiteral(".method"))), QByteArray(c.method));
+    }
+}
+
 // Each bad photo fails on its own with a message; the good photo after it still uploads.
 TEST_F(BlogMedia, AFailedPhotoCompletesOnceWithItsMessage)
 {
