@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <thread>
 #include "common/ProgramPath.h"
 
 using namespace pvtest;
@@ -483,6 +484,7 @@ TEST_F(BlogAtom, FailuresEndWithTheirCodeAndTheEntryStaysForARetry)
         {"web page for XML", kAtom, atom->baseUrl() + QStringLiteral("/fault/html/service"), 98, "page"},
         {"reply cut off", kAtom, atom->baseUrl() + QStringLiteral("/fault/cut/service"), 95, ""},
         {"document type", kAtom, atom->baseUrl() + QStringLiteral("/fault/doctype/service"), 95, ""},
+        {"reply past the size limit", kAtom, atom->baseUrl() + QStringLiteral("/fault/huge/service"), 95, "Reply Size"},
         {"refused connection", kAtom, refused, 111, ""},
         {"moved on its host", kAtom, atom->baseUrl() + QStringLiteral("/fault/moved/service"), 0, ""},
         {"moved to another host", kAtom, atom->baseUrl() + QStringLiteral("/fault/away/service"), 111, "localhost"},
@@ -518,6 +520,61 @@ TEST_F(BlogAtom, FailuresEndWithTheirCodeAndTheEntryStaysForARetry)
     std::lock_guard<std::mutex> g(reports.lock);
     for (const QString& e : reports.errors)
         EXPECT_FALSE(e.contains(kPassword)) << e.toStdString();
+}
+
+TEST_F(BlogAtom, ACancelStopsTheTransferAndTheRequestEndsAborted)
+{
+    entry(10090, QStringLiteral("Cancelled"));
+    setApiLink(kAtom, atom->baseUrl() + QStringLiteral("/fault/slow/service"));
+    TPvLkPublishPostRec request;
+    TPvJPostBlogListInfoRec target;
+    target.BlogListId = kAtom;
+    target.TaskId = 795;
+    target.TaskType = 100;
+    request.Tasks.append({10090, 0, {target}});
+    ASSERT_GT(manager->PublishPost(request), 0);
+    // cancelled while the blog keeps the request waiting
+    bool waiting = false;
+    for (int i = 0; i < 600 && !waiting; ++i) {
+        for (const QJsonValue& v : peerLog())
+            waiting = waiting || v.toObject().value(QStringLiteral("waiting")).toBool();
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(waiting);
+    manager->CancelTask(795, 0);
+    const TPvLkPublishPostCompleteRec done = reports.next(reports.published, 0);
+    EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 4) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_TRUE(state(10090, kAtom).ServerPostId.isEmpty());
+}
+
+TEST_F(BlogAtom, BlogListsComeFromTheServiceDocument)
+{
+    struct Case {
+        QString service;
+        QString name;
+        QString blogId;
+    } cases[] = {
+        {QStringLiteral("/atom/service"), QStringLiteral("Peer Blog"), atom->baseUrl() + QStringLiteral("/atom/blog/posts")},
+        {QStringLiteral("/plain/service"), QStringLiteral("Plain Blog"), atom->baseUrl() + QStringLiteral("/plain/blog/posts")},
+    };
+    qsizetype at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service.toStdString());
+        TPvLkGetBlogListsRec lists;
+        lists.HostId = PvBlogApi::AtomPub;
+        lists.ApiUrl = atom->baseUrl() + c.service;
+        lists.UserName = kUser;
+        lists.Password = kPassword;
+        manager->GetBlogLists(lists);
+        const TPvLkTaskGetBlogListCompleteRec blogs = reports.next(reports.blogLists, at++);
+        EXPECT_OK(blogs);
+        ASSERT_EQ(blogs.Blogs.size(), 1); // the pages and media collections are no blogs
+        EXPECT_EQ(blogs.Blogs[0].Name, c.name);
+        EXPECT_EQ(blogs.Blogs[0].BlogId, c.blogId);
+        EXPECT_EQ(blogs.Blogs[0].Url, atom->baseUrl() + QStringLiteral("/"));
+        EXPECT_EQ(blogs.Blogs[0].ApiUrl, lists.ApiUrl);
+    }
 }
 
 TEST_F(BlogAtom, AnEditOverAChangeMadeMeanwhileIsRefusedThenRetried)

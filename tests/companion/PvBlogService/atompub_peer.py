@@ -7,7 +7,8 @@ Blogs (user "author", password "pässword 1"; argv[1] is the Google sign-in peer
   /atom/service      posts (open categories, replies feeds), pages, media, paged feeds (5 a page)
   /plain/service     posts only; a fixed category list out of line; no replies, pages or media
   /elsewhere/service posts whose edit links name another host (localhost)
-  /fault/<kind>/service  html, cut, doctype; moved (307 to /atom/service), away (307 to localhost)
+  /fault/<kind>/service  html, cut, doctype, huge (65 MB), slow (30 s); moved (307 to /atom/service),
+                     away (307 to localhost)
   /feeds/default/blogs   the Google host: one blog, posts at /feeds/7001/posts/default
 Rules checked: Basic credentials (or "GoogleLogin auth=" a token of user "good" for the Google
 feeds); no credentials in the request line; entries as application/atom+xml;type=entry in UTF-8
@@ -22,6 +23,7 @@ import json
 import re
 import sys
 import threading
+import time
 import urllib.parse
 import xml.etree.ElementTree as ET
 from datetime import datetime, timedelta, timezone
@@ -281,8 +283,9 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/control/"):
             return self.control()
-        with lock:
-            log.append({"method": "GET", "path": self.path})
+        if not self.path.startswith("/fault/slow"):
+            with lock:
+                log.append({"method": "GET", "path": self.path})
         if self.path.startswith("/fault/"):
             kind = self.path.split("/")[2]
             if kind == "html":
@@ -293,6 +296,16 @@ class Handler(BaseHTTPRequestHandler):
                 # a move on this host, and one to the same server under another name
                 host = "127.0.0.1" if kind == "moved" else "localhost"
                 return self.reply(307, "", "text/plain", [("Location", "http://%s:%d/atom/service" % (host, self.server.server_address[1]))])
+            if kind == "slow":
+                with lock:
+                    log.append({"method": "GET", "path": self.path, "waiting": True})
+                time.sleep(30)
+                return self.reply(200, service_doc(self.host(), "atom"), "application/atomsvc+xml")
+            if kind == "huge":
+                # past the client's reply size limit (64 MB)
+                pad = b" " * (65 * 1024 * 1024)
+                return self.reply(200, b'<?xml version="1.0"?><service xmlns="' + APP.encode() + b'">' + pad + b"</service>",
+                                  "application/atomsvc+xml")
             if kind == "cut":
                 text = service_doc(self.host(), "atom").encode()
                 self.send_response(200)
