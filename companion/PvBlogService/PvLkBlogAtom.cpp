@@ -139,21 +139,9 @@ void TPvLkBlogAtom::SetGoogleLoginURL(const QString& url)
 
 pv::TDateTime TPvLkBlogAtom::ReadDate(const QString& text)
 {
-    static const QRegularExpression rfc3339(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt ](\\d{2}):(\\d{2}):(\\d{2})(?:\\.\\d+)?([Zz]|[+-]\\d{2}:\\d{2})$"));
-    const auto m = rfc3339.match(text.trimmed());
-    if (!m.hasMatch())
-        return pv::kDateTimeNotSet;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid() || date.year() < 1900)
-        return pv::kDateTimeNotSet;
-    const QString zone = m.captured(7);
-    int offset = 0;
-    if (zone.size() == 6)
-        offset = (zone.mid(1, 2).toInt() * 60 + zone.mid(4, 2).toInt()) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-    const QDateTime instant = QDateTime(date, time, Qt::UTC).addSecs(-qint64(offset) * 60);
-    return pv::fromQDateTime(instant.toLocalTime());
+    static const QRegularExpression zoned(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
+    const QString t = text.trimmed().toUpper();
+    return zoned.match(t).hasMatch() ? TPvLkBlogXmlRpc::ReadBlogDate(t, true, 0) : pv::kDateTimeNotSet;
 }
 
 QString TPvLkBlogAtom::WriteDate(pv::TDateTime local)

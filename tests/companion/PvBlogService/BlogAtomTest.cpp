@@ -31,10 +31,8 @@ using namespace pvtest;
 
 namespace atomtest {
 
-using blogtest::Articles;
 using blogtest::kPng;
 
-const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000046}");
 const QString kUser = QStringLiteral("author");
 const QString kPassword = QStringLiteral("pässword 1");
 const QString kGoogleUser = QStringLiteral("good@example.org");
@@ -61,6 +59,29 @@ void httpPost(const QString& url)
     QBuffer reply;
     reply.open(QIODevice::WriteOnly);
     ASSERT_TRUE(http && http->Post(url, &empty, &reply)) << url.toStdString();
+}
+
+// Every photo's completion from a blog media object of the library.
+QList<TPvLkUploadMediaFileCompleteRec> uploadMedia(const TPvLkUploadMediaFileRec& request)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    QList<TPvLkUploadMediaFileCompleteRec> done;
+    {
+        pv::IntfPtr<IPvLkBlogMedia> media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
+        EXPECT_TRUE(media);
+        if (!media)
+            return done;
+        media->SetOnUploadComplete([&](TPvLkUploadMediaFileCompleteRec& c) {
+            std::lock_guard<std::mutex> g(lock);
+            done.append(c);
+            changed.notify_all();
+        });
+        media->UploadMediaFiles(request);
+        std::unique_lock<std::mutex> g(lock);
+        EXPECT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return done.size() >= request.Photos.size(); }));
+    } // released: its threads are joined
+    return done;
 }
 
 // The completions the hub would receive, in order of arrival.
@@ -107,7 +128,7 @@ struct Reports {
     }
 };
 
-class BlogAtom : public ::testing::Test {
+class BlogAtom : public blogtest::BlogStoreFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -132,12 +153,7 @@ protected:
         ASSERT_TRUE(atom && atom->started()) << (atom ? atom->errorText().toStdString() : std::string());
         ASSERT_TRUE(google && google->started()) << (google ? google->errorText().toStdString() : std::string());
         violationsBefore = violations().size();
-        dbTask = newDBTask();
-        ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
-        exec(QStringLiteral("execute block as declare i int = 10001; begin while (i <= 10200) do begin "
-                            "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
-                            "values (:i, 'Entry', 0, lpad(:i, 32, '0'), 40000); i = i + 1; end end"));
+        SetUpStore();
         struct List {
             std::int32_t id;
             std::int32_t engine;
@@ -154,31 +170,15 @@ protected:
             {kGoogleWrong, PvBlogApi::GData, QStringLiteral("/feeds/default/blogs"), QStringLiteral("7001"), QStringLiteral("bad@example.org"),
              QStringLiteral("wrong")},
         };
-        for (const List& l : lists) {
-            exec(QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, PQZJBH_HOST_TYPE, "
-                                "PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/', 1, ?, 'NONE')"),
-                 {20000 + l.id, QStringLiteral("Host %1").arg(l.id), l.engine});
-            exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
-                                "PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
-                 {30000 + l.id, QStringLiteral("Account %1").arg(l.id), l.user,
-                  pv::DBCrypto::encrypt(l.password, kPasskey, pv::DBCrypto::kRandomKeyIterations), 20000 + l.id});
-            exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
-                                "values (?, ?, ?, ?, ?)"),
-                 {l.id, QStringLiteral("Blog %1").arg(l.id), l.listId, 30000 + l.id, atom->baseUrl() + l.api});
-        }
-        manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
-        ASSERT_TRUE(manager);
+        for (const List& l : lists)
+            addBlogList(l.id, l.engine, l.user, l.password, l.listId, atom->baseUrl() + l.api);
+        bindManager();
         reports.bind(*manager);
-        manager->SetDatabaseToken(token, kPasskey);
-        manager->SetArticleManagerValue(pv::IntfPtr<IPvLkBlogArticleSource>(articles.get()));
         manager->SetGoogleLoginURL(google->baseUrl() + QStringLiteral("/accounts/ClientLogin"));
     }
     void TearDown() override
     {
-        if (manager)
-            manager->BeforeDestroy();
-        manager = nullptr;
-        dbTask = nullptr;
+        BlogStoreFixture::TearDown();
         // whatever the test did, the client kept to the protocol's rules
         if (atom && atom->started()) {
             const QJsonArray all = violations();
@@ -195,37 +195,10 @@ protected:
     }
     static QJsonArray peerLog() { return QJsonDocument::fromJson(httpGet(atom->baseUrl() + QStringLiteral("/control/log"))).array(); }
 
-    void exec(const QString& sql, const QVariantList& params = {}) { pvtest::execOn(file.path(), sql, params); }
-    void setApiLink(std::int32_t blogList, const QString& url)
-    {
-        exec(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_API_LINK = ? where PQZJBL_ID = ?"), {url, blogList});
-    }
-    TPvLkBlogPostStateRec state(std::int32_t article, std::int32_t blogList)
-    {
-        TPvLkBlogPostStateRec s;
-        TPvQjExecResultRec r;
-        dbTask->BlogService()->GetPostState(article, blogList, s, r);
-        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
-        return s;
-    }
-    TPvLkBlogPostContentRec& entry(std::int32_t article, const QString& title)
-    {
-        std::lock_guard<std::mutex> g(articles->lock);
-        TPvLkBlogPostContentRec& c = articles->entries[article];
-        c.Title = title;
-        c.IntroHTML = QStringLiteral("<p>Intro of %1</p>").arg(title.toHtmlEscaped());
-        return c;
-    }
     TPvLkPublishPostCompleteRec publish(std::int32_t article, std::int32_t blogList, std::int32_t taskId, bool page = false)
     {
-        TPvLkPublishPostRec request;
-        TPvJPostBlogListInfoRec target;
-        target.BlogListId = blogList;
-        target.TaskId = taskId;
-        target.TaskType = page ? 103 : 100;
-        request.Tasks.append({article, std::uint8_t(page ? 1 : 0), {target}});
         const qsizetype before = reports.published.size();
-        EXPECT_GT(manager->PublishPost(request), 0);
+        EXPECT_GT(manager->PublishPost(publishRequest(article, blogList, taskId, page)), 0);
         return reports.next(reports.published, before);
     }
     TPvLkCommentSyncCompleteRec syncComments(std::int32_t article)
@@ -240,13 +213,7 @@ protected:
     static PythonPeer* atom;
     static PythonPeer* google;
     qsizetype violationsBefore = 0;
-    TempDatabase file;
-    TPvQjDBAuthenticateToken token;
-    pv::IntfPtr<IPvQjDBTask> dbTask;
-    pv::IntfPtr<Articles> articles{pv::makeIntf<Articles>()};
-    pv::IntfPtr<IPvLkBlogManager> manager;
     Reports reports;
-    TempFolder pictures;
 };
 
 PythonPeer* BlogAtom::atom = nullptr;
@@ -526,13 +493,7 @@ TEST_F(BlogAtom, ACancelStopsTheTransferAndTheRequestEndsAborted)
 {
     entry(10090, QStringLiteral("Cancelled"));
     setApiLink(kAtom, atom->baseUrl() + QStringLiteral("/fault/slow/service"));
-    TPvLkPublishPostRec request;
-    TPvJPostBlogListInfoRec target;
-    target.BlogListId = kAtom;
-    target.TaskId = 795;
-    target.TaskType = 100;
-    request.Tasks.append({10090, 0, {target}});
-    ASSERT_GT(manager->PublishPost(request), 0);
+    ASSERT_GT(manager->PublishPost(publishRequest(10090, kAtom, 795, false)), 0);
     // cancelled while the blog keeps the request waiting
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
@@ -638,16 +599,6 @@ TEST_F(BlogAtom, GoogleHostedBlogsSignInOnceAndPublish)
 
 TEST_F(BlogAtom, BlogMediaGoesUpAsAtomMedia)
 {
-    pv::IntfPtr<IPvLkBlogMedia> media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
-    ASSERT_TRUE(media);
-    std::mutex lock;
-    std::condition_variable changed;
-    QList<TPvLkUploadMediaFileCompleteRec> done;
-    media->SetOnUploadComplete([&](TPvLkUploadMediaFileCompleteRec& c) {
-        std::lock_guard<std::mutex> g(lock);
-        done.append(c);
-        changed.notify_all();
-    });
     TPvLkUploadMediaFileRec request;
     TPvLkBlogPhotoRec photo;
     photo.Blog.ApiKind = PvBlogApi::AtomPub;
@@ -661,11 +612,8 @@ TEST_F(BlogAtom, BlogMediaGoesUpAsAtomMedia)
     TPvLkBlogPhotoRec wrong = photo;
     wrong.Blog.Authentication.Password = QStringLiteral("wrong");
     request.Photos = {photo, wrong};
-    media->UploadMediaFiles(request);
-    {
-        std::unique_lock<std::mutex> g(lock);
-        ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return done.size() >= 2; }));
-    }
+    const QList<TPvLkUploadMediaFileCompleteRec> done = uploadMedia(request);
+    ASSERT_EQ(done.size(), 2);
     EXPECT_OK(done[0]);
     EXPECT_TRUE(done[0].PublicUrl.startsWith(atom->baseUrl() + QStringLiteral("/files/"))) << done[0].PublicUrl.toStdString();
     EXPECT_TRUE(done[0].PublicUrl.endsWith(QLatin1String("album%20shot.png"))) << done[0].PublicUrl.toStdString();
@@ -702,16 +650,6 @@ BlogPeer* BlogMediaOnWordPress::peer = nullptr;
 TEST_F(BlogMediaOnWordPress, UploadsThroughWpUploadFile)
 {
     ASSERT_TRUE(peer) << "the blog peer did not start";
-    pv::IntfPtr<IPvLkBlogMedia> media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
-    ASSERT_TRUE(media);
-    std::mutex lock;
-    std::condition_variable changed;
-    QList<TPvLkUploadMediaFileCompleteRec> done;
-    media->SetOnUploadComplete([&](TPvLkUploadMediaFileCompleteRec& c) {
-        std::lock_guard<std::mutex> g(lock);
-        done.append(c);
-        changed.notify_all();
-    });
     TPvLkUploadMediaFileRec request;
     TPvLkBlogPhotoRec photo;
     photo.Blog.ApiKind = PvBlogApi::WordPress;
@@ -723,11 +661,8 @@ TEST_F(BlogMediaOnWordPress, UploadsThroughWpUploadFile)
     photo.FileExt = QStringLiteral("png");
     ASSERT_TRUE(writeFile(photo.TempFile, kPng));
     request.Photos = {photo};
-    media->UploadMediaFiles(request);
-    {
-        std::unique_lock<std::mutex> g(lock);
-        ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return done.size() >= 1; }));
-    }
+    const QList<TPvLkUploadMediaFileCompleteRec> done = uploadMedia(request);
+    ASSERT_EQ(done.size(), 1);
     EXPECT_OK(done[0]);
     EXPECT_TRUE(done[0].PublicUrl.contains(QLatin1String("/wp-content/uploads/"))) << done[0].PublicUrl.toStdString();
     EXPECT_TRUE(done[0].PublicUrl.endsWith(QLatin1String(".png")));
