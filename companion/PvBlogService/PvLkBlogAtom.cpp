@@ -457,21 +457,12 @@ QStringList TPvLkBlogAtom::EnsureCategories(const QStringList& wanted)
     if (wanted.isEmpty())
         return {};
     loadService();
-    QHash<QString, QString> known;
-    for (const QString& name : m_categories)
-        known.insert(name.toLower(), name);
-    QStringList result;
     QStringList missing;
-    for (const QString& name : wanted) {
-        const QString trimmed = name.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (known.contains(trimmed.toLower()))
-            result.append(known.value(trimmed.toLower()));
-        else if (m_categoriesFixed)
-            missing.append(trimmed);
-        else
-            result.append(trimmed); // an open category list takes new names with the post
+    QStringList result = PvLkMatchCategories(wanted, m_categories, missing);
+    if (!m_categoriesFixed) {
+        // an open category list takes new names with the post
+        result += missing;
+        missing.clear();
     }
     if (!missing.isEmpty())
         throw EPvBlogCallError(PvBlogError::NotSupported, QStringLiteral("The blog has no categories named %1, and its interface cannot make them.")
@@ -725,12 +716,4 @@ void TPvLkBlogAtom::ModerateComment(const QString& commentId, const QString& sta
     (void)commentId;
     (void)status;
     throw EPvBlogCallError(PvBlogError::NotSupported, QStringLiteral("This blog's publishing interface cannot moderate comments."));
-}
-
-std::unique_ptr<TPvLkBlogProtocol> PvLkNewBlogProtocol(const TPvLkBlogEndpointRec& endpoint, TPvRpcCaller& caller,
-                                                       const std::atomic<bool>& cancelled)
-{
-    if (endpoint.ApiKind == PvBlogApi::AtomPub || endpoint.ApiKind == PvBlogApi::GData)
-        return std::make_unique<TPvLkBlogAtom>(endpoint, caller, cancelled);
-    return std::make_unique<TPvLkBlogXmlRpc>(endpoint, caller, cancelled);
 }

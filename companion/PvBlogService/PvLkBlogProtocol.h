@@ -75,3 +75,7 @@ public:
 // the Google host. The caller and the cancel flag must outlive it.
 std::unique_ptr<TPvLkBlogProtocol> PvLkNewBlogProtocol(const TPvLkBlogEndpointRec& endpoint, TPvRpcCaller& caller,
                                                        const std::atomic<bool>& cancelled);
+
+// The wanted category names (blank ones dropped) as the blog spells them, matched without regard to
+// case; the names the blog lacks are added to missing.
+QStringList PvLkMatchCategories(const QStringList& wanted, const QStringList& known, QStringList& missing);

@@ -32,6 +32,7 @@ using namespace pvtest;
 namespace atomtest {
 
 using blogtest::kPng;
+using blogtest::uploadMedia;
 
 const QString kUser = QStringLiteral("author");
 const QString kPassword = QStringLiteral("pässword 1");
@@ -61,33 +62,8 @@ void httpPost(const QString& url)
     ASSERT_TRUE(http && http->Post(url, &empty, &reply)) << url.toStdString();
 }
 
-// Every photo's completion from a blog media object of the library.
-QList<TPvLkUploadMediaFileCompleteRec> uploadMedia(const TPvLkUploadMediaFileRec& request)
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    QList<TPvLkUploadMediaFileCompleteRec> done;
-    {
-        pv::IntfPtr<IPvLkBlogMedia> media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
-        EXPECT_TRUE(media);
-        if (!media)
-            return done;
-        media->SetOnUploadComplete([&](TPvLkUploadMediaFileCompleteRec& c) {
-            std::lock_guard<std::mutex> g(lock);
-            done.append(c);
-            changed.notify_all();
-        });
-        media->UploadMediaFiles(request);
-        std::unique_lock<std::mutex> g(lock);
-        EXPECT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return done.size() >= request.Photos.size(); }));
-    } // released: its threads are joined
-    return done;
-}
-
 // The completions the hub would receive, in order of arrival.
-struct Reports {
-    std::mutex lock;
-    std::condition_variable changed;
+struct Reports : blogtest::ReportLog {
     QList<TPvLkPublishPostCompleteRec> published;
     QList<TPvLkDeletePostCompleteRec> deleted;
     QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
@@ -111,19 +87,12 @@ struct Reports {
             ++rejected;
         });
     }
-    template <class L, class V>
-    void add(L& list, const V& value)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        list.append(value);
-        changed.notify_all();
-    }
-    // The report after `before` of a list; a guard against a hang, not a measure.
+    // The report after `before` of a list.
     template <class L>
     auto next(L& list, qsizetype before)
     {
-        std::unique_lock<std::mutex> g(lock);
-        EXPECT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return list.size() > before; }));
+        EXPECT_TRUE(waitFor(list, before + 1));
+        std::lock_guard<std::mutex> g(lock);
         return list.value(before);
     }
 };

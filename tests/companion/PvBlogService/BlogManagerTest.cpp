@@ -48,9 +48,7 @@ QJsonValue blogQuery(const BlogPeer& peer, const QString& method, const QJsonArr
 }
 
 // What the hub would receive.
-struct Events {
-    std::mutex lock;
-    std::condition_variable changed;
+struct Events : blogtest::ReportLog {
     QList<TPvLkPublishPostCompleteRec> published;
     QList<TPvLkDeletePostCompleteRec> deleted;
     QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
@@ -86,20 +84,6 @@ struct Events {
             std::lock_guard<std::mutex> g(lock);
             ++rejected;
         });
-    }
-    template <class L, class V>
-    void add(L& list, const V& value)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        list.append(value);
-        changed.notify_all();
-    }
-    // A guard against a hang, not a measure.
-    template <class L>
-    bool waitFor(L& list, qsizetype count)
-    {
-        std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, std::chrono::seconds(120), [&] { return list.size() >= count; });
     }
 };
 

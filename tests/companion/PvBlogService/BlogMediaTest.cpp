@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "companion/PvBlogService/BlogTestSupport.h"
 
 #include <QFileInfo>
 #include <QTcpServer>
@@ -136,17 +137,13 @@ TEST_F(BlogMedia, UploadsThroughWpUploadFileWhereOffered)
     int id = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto media = bind();
-        ASSERT_TRUE(media);
-        Collector events;
-        events.bind(*media);
         TPvLkUploadMediaFileRec request;
         const QString name = QStringLiteral("m%1.png").arg(++id);
         request.Photos = {photo(name, "picture", id)};
         request.Photos[0].Blog.ApiUrl = c.apiUrl;
-        media->UploadMediaFiles(request);
-        ASSERT_TRUE(events.waitFor(1));
-        EXPECT_TRUE(events.done[0].TaskAction.ExecutionStatus.Success) << events.done[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        const QList<TPvLkUploadMediaFileCompleteRec> done = blogtest::uploadMedia(request);
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_TRUE(done[0].TaskAction.ExecutionStatus.Success) << done[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
         EXPECT_EQ(readFile(c.stored.file(name)), QByteArray("picture"));
         EXPECT_EQ(readFile(c.stored.file(name + QStringLiteral(".method"))), QByteArray(c.method));
     }

@@ -3,6 +3,7 @@
 // and the stores and manager as the hub binds them.
 #include "common/TestSupport.h"
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/DbTestSupport.h"
@@ -10,6 +11,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -50,13 +53,57 @@ public:
     int saves = 0;
 };
 
+// Every photo's completion from a blog media object of the library.
+inline QList<TPvLkUploadMediaFileCompleteRec> uploadMedia(const TPvLkUploadMediaFileRec& request)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    QList<TPvLkUploadMediaFileCompleteRec> done;
+    {
+        pv::IntfPtr<IPvLkBlogMedia> media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
+        EXPECT_TRUE(media);
+        if (!media)
+            return done;
+        media->SetOnUploadComplete([&](TPvLkUploadMediaFileCompleteRec& c) {
+            std::lock_guard<std::mutex> g(lock);
+            done.append(c);
+            changed.notify_all();
+        });
+        media->UploadMediaFiles(request);
+        std::unique_lock<std::mutex> g(lock);
+        EXPECT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return done.size() >= request.Photos.size(); }));
+    } // released: its threads are joined
+    return done;
+}
+
+// Reports from the library's threads, kept in order of arrival.
+struct ReportLog {
+    std::mutex lock;
+    std::condition_variable changed;
+
+    template <class L, class V>
+    void add(L& list, const V& value)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        list.append(value);
+        changed.notify_all();
+    }
+    // A guard against a hang, not a measure.
+    template <class L>
+    bool waitFor(L& list, qsizetype count)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(120), [&] { return list.size() >= count; });
+    }
+};
+
 // A copy of the template database holding entries 10001 to 10300, blog lists the test adds, the
 // entries served from memory, and the manager bound to them.
 class BlogStoreFixture : public ::testing::Test {
 protected:
     void SetUpStore()
     {
-        dbTask = newDBTask();
+        dbTask = pvtest::newDBTask();
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
         exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
         exec(QStringLiteral("execute block as declare i int = 10001; begin while (i <= 10300) do begin "
