@@ -627,6 +627,7 @@ struct TPvLkBlogPublishTargetRec {
     std::int32_t BlogListId = 0;
     std::int32_t AccountId = 0;
     std::int32_t ApiKind = 0; // the blog host's engine id
+    std::int32_t HostId = 0;
     QString ServerBlogId;
     QString Name;
     QString BlogUrl;

@@ -555,7 +555,15 @@ TEST_F(BlogAtom, GoogleHostedBlogsSignInOnceAndPublish)
     EXPECT_OK(synced);
     EXPECT_EQ(synced.NewComments, 1);
 
-    // one sign-in served the three requests, with the blog service's name
+    // blog host 1 is the Google host, whatever engine its row names
+    addBlogList(27, 0, kGoogleUser, kGooglePassword, QStringLiteral("7001"), atom->baseUrl() + QStringLiteral("/feeds/default/blogs"),
+                QStringLiteral("/"), 1);
+    entry(10081, QStringLiteral("On host 1"));
+    const TPvLkPublishPostCompleteRec onHostOne = publish(10081, 27, 781);
+    EXPECT_OK(onHostOne);
+    EXPECT_TRUE(onHostOne.Text.startsWith(QLatin1String("/feeds/7001/posts/default/"))) << onHostOne.Text.toStdString();
+
+    // one sign-in served the requests, with the blog service's name
     const QJsonArray signIns = QJsonDocument::fromJson(httpGet(google->baseUrl() + QStringLiteral("/log"))).array();
     int ours = 0;
     for (qsizetype i = signInsBefore.size(); i < signIns.size(); ++i)

@@ -110,16 +110,19 @@ protected:
                             "insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
                             "values (:i, 'Entry', 0, lpad(:i, 32, '0'), 40000); i = i + 1; end end"));
     }
-    // Blog list id on a host of its own (host 20000 + id, engine as given) and an account (30000 + id).
+    // Blog list id on a host of its own (host 20000 + id unless given, engine as given) and an account
+    // (30000 + id).
     void addBlogList(std::int32_t id, std::int32_t engine, const QString& user, const QString& password, const QString& listId,
-                     const QString& apiLink, const QString& endPoint = QStringLiteral("/"))
+                     const QString& apiLink, const QString& endPoint = QStringLiteral("/"), std::int32_t hostId = 0)
     {
+        if (hostId == 0)
+            hostId = 20000 + id;
         exec(QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, PQZJBH_HOST_TYPE, "
                             "PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', ?, 1, ?, 'NONE')"),
-             {20000 + id, QStringLiteral("Host %1").arg(id), endPoint, engine});
+             {hostId, QStringLiteral("Host %1").arg(id), endPoint, engine});
         exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
                             "PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
-             {30000 + id, QStringLiteral("Account %1").arg(id), user, sealed(password), 20000 + id});
+             {30000 + id, QStringLiteral("Account %1").arg(id), user, sealed(password), hostId});
         exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
                             "values (?, ?, ?, ?, ?)"),
              {id, QStringLiteral("Blog %1").arg(id), listId, 30000 + id, apiLink});
