@@ -63,9 +63,21 @@ void TPvRpcCaller::GetExecutionStatus(TPvLkExecutionStatusRec& status)
 void TPvRpcCaller::Cancel()
 {
     m_cancelled = true;
+    std::function<void()> onCancel;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_running)
+            m_running->Disconnect();
+        onCancel = m_onCancel;
+    }
+    if (onCancel)
+        onCancel();
+}
+
+void TPvRpcCaller::SetOnCancel(const std::function<void()>& handler)
+{
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_running)
-        m_running->Disconnect();
+    m_onCancel = handler;
 }
 
 void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::IntfPtr<IPvRpcResult>& result)

@@ -34,6 +34,9 @@ public:
     void Cancel();
     // The cancelled flag is cleared by Reset only through ClearCancel.
     void ClearCancel() { m_cancelled = false; }
+    // Work of the caller's user that is no transfer of this caller (a sign-in): Cancel runs the
+    // handler too, while it is set; an empty one clears it.
+    void SetOnCancel(const std::function<void()>& handler);
 
     void SetOnProgress(const TPvHTTPProgressHandler& handler) { m_onProgress = handler; }
     void SetProxyOption(std::uint8_t option) { m_proxyOption = option; }
@@ -84,6 +87,7 @@ private:
 
     std::mutex m_lock; // guards the running client against Cancel
     pv::IntfPtr<IPvHTTPCaller> m_running;
+    std::function<void()> m_onCancel;
     TPvLkExecutionStatusRec m_status;
     TPvHTTPProgressHandler m_onProgress;
     std::uint8_t m_proxyOption = 0;

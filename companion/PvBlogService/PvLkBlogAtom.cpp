@@ -176,6 +176,14 @@ QString TPvLkBlogAtom::authorization()
                 auth->SetLoginURL(loginUrl);
             bool cancelled = false;
             QString token;
+            // a cancel of the request reaches the sign-in too
+            m_caller.SetOnCancel([auth] { auth->Cancel(); });
+            const struct Unhook {
+                TPvRpcCaller& caller;
+                ~Unhook() { caller.SetOnCancel({}); }
+            } unhook{m_caller};
+            if (m_cancelled)
+                throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
             const int result = auth->Login(0, TPvLkTaskActionRec{}, cancelled, token, m_endpoint.Password, m_endpoint.UserName);
             if (cancelled || m_cancelled)
                 throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));

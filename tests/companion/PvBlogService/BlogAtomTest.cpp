@@ -458,24 +458,49 @@ TEST_F(BlogAtom, FailuresEndWithTheirCodeAndTheEntryStaysForARetry)
         EXPECT_FALSE(e.contains(kPassword)) << e.toStdString();
 }
 
-TEST_F(BlogAtom, ACancelStopsTheTransferAndTheRequestEndsAborted)
+TEST_F(BlogAtom, ACancelStopsTheTransferOrTheSignInAndTheRequestEndsAborted)
 {
-    entry(10090, QStringLiteral("Cancelled"));
+    // kept waiting by the blog, and by the Google sign-in
+    addBlogList(28, PvBlogApi::GData, QStringLiteral("slow@example.org"), kGooglePassword, QStringLiteral("7001"),
+                atom->baseUrl() + QStringLiteral("/feeds/default/blogs"));
     setApiLink(kAtom, atom->baseUrl() + QStringLiteral("/fault/slow/service"));
-    ASSERT_GT(manager->PublishPost(publishRequest(10090, kAtom, 795, false)), 0);
-    // cancelled while the blog keeps the request waiting
-    bool waiting = false;
-    for (int i = 0; i < 600 && !waiting; ++i) {
-        for (const QJsonValue& v : peerLog())
-            waiting = waiting || v.toObject().value(QStringLiteral("waiting")).toBool();
-        if (!waiting)
+    struct Case {
+        const char* name;
+        std::int32_t blogList;
+        std::function<bool()> waiting;
+    } cases[] = {
+        {"blog", kAtom,
+         [] {
+             for (const QJsonValue& v : peerLog())
+                 if (v.toObject().value(QStringLiteral("waiting")).toBool())
+                     return true;
+             return false;
+         }},
+        {"sign-in", 28,
+         [] {
+             for (const QJsonValue& v : QJsonDocument::fromJson(httpGet(google->baseUrl() + QStringLiteral("/log"))).array())
+                 if (v.toObject().value(QStringLiteral("Email")).toString() == QLatin1String("slow@example.org"))
+                     return true;
+             return false;
+         }},
+    };
+    std::int32_t article = 10090;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entry(article, QStringLiteral("Cancelled"));
+        const std::int32_t taskId = 700 + article;
+        const qsizetype before = reports.published.size();
+        ASSERT_GT(manager->PublishPost(publishRequest(article, c.blogList, taskId, false)), 0);
+        bool waiting = false;
+        for (int i = 0; i < 600 && !(waiting = c.waiting()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(waiting);
+        manager->CancelTask(taskId, 0);
+        const TPvLkPublishPostCompleteRec done = reports.next(reports.published, before);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 4) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_TRUE(state(article, c.blogList).ServerPostId.isEmpty());
+        ++article;
     }
-    EXPECT_TRUE(waiting);
-    manager->CancelTask(795, 0);
-    const TPvLkPublishPostCompleteRec done = reports.next(reports.published, 0);
-    EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 4) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
-    EXPECT_TRUE(state(10090, kAtom).ServerPostId.isEmpty());
 }
 
 TEST_F(BlogAtom, BlogListsComeFromTheServiceDocument)
