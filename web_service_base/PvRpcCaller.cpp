@@ -63,9 +63,21 @@ void TPvRpcCaller::GetExecutionStatus(TPvLkExecutionStatusRec& status)
 void TPvRpcCaller::Cancel()
 {
     m_cancelled = true;
+    std::function<void()> onCancel;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_running)
+            m_running->Disconnect();
+        onCancel = m_onCancel;
+    }
+    if (onCancel)
+        onCancel();
+}
+
+void TPvRpcCaller::SetOnCancel(const std::function<void()>& handler)
+{
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_running)
-        m_running->Disconnect();
+    m_onCancel = handler;
 }
 
 void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::IntfPtr<IPvRpcResult>& result)
@@ -108,7 +120,55 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
     body.open(QIODevice::ReadOnly);
     QBuffer reply;
     reply.open(QIODevice::WriteOnly);
+    m_url = BuildURL();
+    const bool ok = transfer([&](IPvHTTPCaller& http) {
+        http.SetAccept(QStringLiteral("*/*"));
+        http.SetContentType(QStringLiteral("text/xml"));
+        http.SetContentLength(request.size());
+        return http.Post(m_url, &body, &reply);
+    });
+    if (!ok) {
+        TPvLkExecutionStatusRec status;
+        GetExecutionStatus(status);
+        throw pv::Exception(status.ErrorMessage.isEmpty() ? QStringLiteral("The request failed") : status.ErrorMessage);
+    }
+    return reply.data();
+}
 
+bool TPvRpcCaller::Send(const QString& method, const QString& url, const QStringList& headers, const QString& contentType,
+                        QIODevice* body, TPvHttpReplyRec& reply)
+{
+    reply = TPvHttpReplyRec{};
+    m_url = url;
+    QBuffer received;
+    received.open(QIODevice::WriteOnly);
+    return transfer([&](IPvHTTPCaller& http) {
+        http.SetAccept(QStringLiteral("*/*"));
+        http.AddCustomHeaders(headers);
+        bool ok = false;
+        if (method == QLatin1String("GET")) {
+            ok = http.Get(url, reply.Body);
+        } else if (method == QLatin1String("DELETE")) {
+            ok = http.Delete(url);
+        } else {
+            http.SetContentType(contentType);
+            http.SetContentLength(body ? body->size() : 0);
+            QBuffer empty;
+            empty.open(QIODevice::ReadOnly);
+            QIODevice* sent = body ? body : &empty;
+            ok = method == QLatin1String("PUT") ? http.Put(url, sent, &received) : http.Post(url, sent, &received);
+            reply.Body = received.data();
+        }
+        reply.Code = http.GetResponseCode();
+        reply.ETag = http.GetResponseHeader(QStringLiteral("ETag"));
+        reply.ContentType = http.GetResponseHeader(QStringLiteral("Content-Type"));
+        reply.Location = http.GetResponseHeader(QStringLiteral("Location"));
+        return ok;
+    });
+}
+
+bool TPvRpcCaller::transfer(const std::function<bool(IPvHTTPCaller&)>& perform)
+{
     pv::IntfPtr<IPvHTTPCaller> http =
         pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
     if (!http)
@@ -153,25 +213,19 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
     http->SetCAFile(CAFile);
     if (ConnectTimeoutMs > 0 || ReadTimeoutMs > 0)
         http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
-    http->SetAccept(QStringLiteral("*/*"));
-    http->SetContentType(QStringLiteral("text/xml"));
-    http->SetContentLength(request.size());
-    m_url = BuildURL();
     m_failedCode = 0;
     m_failedLocation.clear();
-    if (!http->Post(m_url, &body, &reply)) {
+    if (!perform(*http)) {
         TPvLkExecutionStatusRec status;
         http->GetErrorStatus(status);
         m_failedCode = http->GetResponseCode();
         m_failedLocation = http->GetLocation();
         if (m_cancelled.load())
             SetAbortedStatus(status);
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_status = status;
-        }
-        throw pv::Exception(status.ErrorMessage.isEmpty() ? QStringLiteral("The request failed") : status.ErrorMessage);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_status = status;
+        return false;
     }
     m_responseOk = http->GetResponseCode() == 200;
-    return reply.data();
+    return true;
 }

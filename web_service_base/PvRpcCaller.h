@@ -3,9 +3,20 @@
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "web_service_base/PvXmlRpc.h"
 
+#include <QStringList>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <mutex>
+
+// What a plain HTTP request got back (Send).
+struct TPvHttpReplyRec {
+    int Code = 0;
+    QByteArray Body; // the error document too
+    QString ETag;
+    QString ContentType;
+    QString Location;
+};
 
 class TPvRpcCaller {
 public:
@@ -23,6 +34,9 @@ public:
     void Cancel();
     // The cancelled flag is cleared by Reset only through ClearCancel.
     void ClearCancel() { m_cancelled = false; }
+    // Work of the caller's user that is no transfer of this caller (a sign-in): Cancel runs the
+    // handler too, while it is set; an empty one clears it.
+    void SetOnCancel(const std::function<void()>& handler);
 
     void SetOnProgress(const TPvHTTPProgressHandler& handler) { m_onProgress = handler; }
     void SetProxyOption(std::uint8_t option) { m_proxyOption = option; }
@@ -59,11 +73,21 @@ public:
     // Composes the address from https flag, host, port and path.
     QString BuildURL() const;
 
+    // One plain request ("GET", "POST", "PUT" or "DELETE") through the same transport, so that
+    // Cancel reaches it; headers are "Name: value" lines, body may be null (streamed as it is read).
+    // Redirects are not followed. False on a transport failure or a reply outside 2xx: the status
+    // is kept (GetExecutionStatus) and the reply holds what came.
+    bool Send(const QString& method, const QString& url, const QStringList& headers, const QString& contentType, QIODevice* body,
+              TPvHttpReplyRec& reply);
+
 private:
     QByteArray post(const QByteArray& request);
+    // Binds a client with this caller's transport settings and runs one transfer on it.
+    bool transfer(const std::function<bool(IPvHTTPCaller&)>& perform);
 
     std::mutex m_lock; // guards the running client against Cancel
     pv::IntfPtr<IPvHTTPCaller> m_running;
+    std::function<void()> m_onCancel;
     TPvLkExecutionStatusRec m_status;
     TPvHTTPProgressHandler m_onProgress;
     std::uint8_t m_proxyOption = 0;

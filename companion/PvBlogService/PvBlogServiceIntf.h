@@ -22,6 +22,9 @@ inline constexpr std::int32_t MovableType = 2;
 inline constexpr std::int32_t MetaWeblog = 3;
 inline constexpr std::int32_t Blogger = 4;
 inline constexpr std::int32_t AtomPub = 5;
+// Atom with the Google account sign-in: the engine of blog host 1, whose blog lists are identified
+// by their posts feed (/feeds/<id>/posts/default).
+inline constexpr std::int32_t GData = 6;
 } // namespace PvBlogApi
 
 // Status codes a request ends with beside those of the transport.
@@ -471,6 +474,8 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetCAFile(const QString& fileName) = 0;
     // Time-outs of every transfer in milliseconds (0: the transport's own, 30 s to connect, 60 s of silence).
     virtual void SetTimeouts(std::int32_t connectMs, std::int32_t readMs) = 0;
+    // Where Google account sign-ins for Google-hosted blogs go (empty: the service's own address).
+    virtual void SetGoogleLoginURL(const QString& url) = 0;
     // Stops every request: running ones end aborted, queued ones too; later reports are dropped.
     virtual void BeforeDestroy() = 0;
 

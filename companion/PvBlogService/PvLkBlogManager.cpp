@@ -2,6 +2,7 @@
 // per post (or per request), whether it succeeded, failed or was cancelled.
 #include "companion/PvBlogService/PvLkBlogManagerJob.h"
 
+#include "companion/PvBlogService/PvLkBlogAtom.h"
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJBinders.h"
@@ -101,6 +102,11 @@ void TPvLkBlogManager::SetTimeouts(std::int32_t connectMs, std::int32_t readMs)
     std::lock_guard<std::mutex> g(m_lock);
     m_connectTimeoutMs = connectMs;
     m_readTimeoutMs = readMs;
+}
+
+void TPvLkBlogManager::SetGoogleLoginURL(const QString& url)
+{
+    TPvLkBlogAtom::SetGoogleLoginURL(url);
 }
 
 void TPvLkBlogManager::BeforeDestroy()
@@ -213,7 +219,9 @@ TPvLkBlogEndpointRec TPvLkBlogManager::endpointOf(IPvQjDBTask& db, const QString
         throw EPvBlogCallError(130, QStringLiteral("The blog list %1 is not stored.").arg(blogListId));
     if (name)
         *name = target.Name;
-    return {target.ApiKind, target.ApiUrl, target.ServerBlogId, target.UserName, target.Password};
+    // blog host 1 speaks Atom with the Google sign-in, whatever engine its row names
+    return {target.HostId == kGoogleBlogHost ? PvBlogApi::GData : target.ApiKind, target.ApiUrl, target.ServerBlogId, target.UserName,
+            target.Password};
 }
 
 // ---------------------------------------------------------------- publishing
@@ -324,7 +332,7 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         throw EPvBlogCallError(125, reason.isEmpty() ? QStringLiteral("The entry %1 cannot be read.").arg(task.ArticleId) : reason);
 
     std::atomic<bool>& cancelled = job.Cancelled;
-    TPvLkBlogXmlRpc api(endpoint, caller, cancelled);
+    const auto api = PvLkNewBlogProtocol(endpoint, caller, cancelled);
     pv::IntfPtr<IPvQjDBTaskBlogService> store = db.BlogService();
     TPvQjExecResultRec r;
     TPvLkBlogPostStateRec state;
@@ -359,7 +367,7 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     for (const TPvLkBlogPictureRec& picture : content.Pictures) {
         QString url = uploaded.value(picture.FileName);
         if (url.isEmpty()) {
-            url = api.UploadFile(picture.FileName, picture.MimeType.isEmpty() ? TPvLkBlogXmlRpc::MimeTypeOf(picture.FileName) : picture.MimeType);
+            url = api->UploadFile(picture.FileName, picture.MimeType.isEmpty() ? TPvLkBlogXmlRpc::MimeTypeOf(picture.FileName) : picture.MimeType);
             uploaded.insert(picture.FileName, url);
         }
         if (!picture.Placeholder.isEmpty()) {
@@ -369,7 +377,7 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         progress(target.TaskId, ++index * 50 / int(content.Pictures.size()));
     }
     if (!post.IsPage)
-        post.Categories = api.EnsureCategories(content.Categories);
+        post.Categories = api->EnsureCategories(content.Categories);
 
     const pv::TDateTime attempt = pv::Now();
     QString postId = state.ServerPostId;
@@ -377,7 +385,7 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     if (postId.isEmpty() && state.PostStatus == kStatusPublishing && pv::isDateTimeSet(state.PostDateTime) && state.PostDateTime > 0
         && !post.IsPage && endpoint.ApiKind != PvBlogApi::Blogger) {
         // an earlier attempt may have made the post while its answer was lost: look for it first
-        for (const TPvLkBlogServerPostRec& recent : api.GetRecentPosts(20))
+        for (const TPvLkBlogServerPostRec& recent : api->GetRecentPosts(20))
             if (recent.Title == post.Title && (!pv::isDateTimeSet(recent.Created) || recent.Created >= state.PostDateTime - 1.0 / 1440)) {
                 postId = recent.ServerPostId;
                 break;
@@ -389,21 +397,21 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         store->SavePostState(state, r);
         if (r.Failed)
             throw EPvBlogCallError(130, r.Message);
-        postId = api.NewPost(post);
+        postId = api->NewPost(post);
         // kept at once: a failure after this point must not make the post again
         state.ServerPostId = postId;
         store->SavePostState(state, r);
         if (r.Failed)
             throw EPvBlogCallError(130, r.Message);
     } else {
-        api.EditPost(postId, post);
+        api->EditPost(postId, post);
     }
     progress(target.TaskId, 90);
 
     TPvLkBlogServerPostRec server;
     server.ServerPostId = postId;
     if (endpoint.ApiKind != PvBlogApi::Blogger)
-        server = api.GetPost(postId, post.IsPage);
+        server = api->GetPost(postId, post.IsPage);
     // servers report a post dated ahead as published: the date tells
     const bool scheduled = post.Publish && pv::isDateTimeSet(post.PostDate)
                            && pv::toQDateTime(post.PostDate) > QDateTime::currentDateTime().addSecs(kScheduleMarginSeconds);
@@ -463,8 +471,8 @@ void TPvLkBlogManager::runDelete(Job& job, const TPvLkDeletePostRec& request)
                 throw EPvBlogCallError(130, r.Message);
             if (!stored || state.ServerPostId.isEmpty())
                 throw EPvBlogCallError(101, QStringLiteral("The entry has no post on this blog."));
-            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, post.BlogListId), caller, job.Cancelled);
-            api.DeletePost(state.ServerPostId, post.IsPage != 0);
+            const auto api = PvLkNewBlogProtocol(endpointOf(*db, passkey, post.BlogListId), caller, job.Cancelled);
+            api->DeletePost(state.ServerPostId, post.IsPage != 0);
         } catch (const EPvBlogCallError& e) {
             failed(job, done.TaskAction.ExecutionStatus, e, false);
         } catch (const std::exception& e) {
@@ -519,14 +527,14 @@ void TPvLkBlogManager::runComments(Job& job, const TPvLkGetCommentRec& request)
         if (r.Failed)
             throw EPvBlogCallError(130, r.Message);
         for (const TPvLkBlogPostStateRec& post : posts) {
-            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, static_cast<std::int32_t>(post.BlogListId)), caller, job.Cancelled);
+            const auto api = PvLkNewBlogProtocol(endpointOf(*db, passkey, static_cast<std::int32_t>(post.BlogListId)), caller, job.Cancelled);
             TPvLkCommentsReceivedRec received;
             received.TaskAction = done.TaskAction;
             received.TaskAction.ActionCode = kActionComments;
             received.ArticleId = request.ArticleId;
             received.BlogListId = static_cast<std::int32_t>(post.BlogListId);
             // only the comments not stored yet are news
-            for (const TPvLkBlogCommentRec& comment : api.GetComments(post.ServerPostId))
+            for (const TPvLkBlogCommentRec& comment : api->GetComments(post.ServerPostId))
                 if (storeComment(*db, received.BlogListId, post.Id, comment))
                     received.Comments.append(comment);
             done.NewComments += static_cast<std::int32_t>(received.Comments.size());
@@ -552,8 +560,8 @@ void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& reques
     done.TaskAction = jobAction(request.TaskAction, job.Id);
     done.AccountId = request.AccountId;
     try {
-        TPvLkBlogXmlRpc api({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
-        done.Blogs = api.GetUsersBlogs();
+        const auto api = PvLkNewBlogProtocol({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
+        done.Blogs = api->GetUsersBlogs();
     } catch (const EPvBlogCallError& e) {
         failed(job, done.TaskAction.ExecutionStatus, e, false);
     }

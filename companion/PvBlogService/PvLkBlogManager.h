@@ -50,6 +50,7 @@ public:
     void RemovePlanningTask(std::int32_t accountId) override;
     void SetCAFile(const QString& fileName) override;
     void SetTimeouts(std::int32_t connectMs, std::int32_t readMs) override;
+    void SetGoogleLoginURL(const QString& url) override;
     void BeforeDestroy() override;
 
     std::int32_t PublishPost(const TPvLkPublishPostRec& request) override;

@@ -94,7 +94,7 @@ void TPvLkBlogManager::runPlannedSync(Job& job, std::int32_t accountId)
         TPvQjExecResultRec r;
         const QList<std::int32_t> blogLists = store->GetAccountBlogLists(accountId, r);
         for (const std::int32_t blogList : blogLists) {
-            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, blogList), caller, job.Cancelled);
+            const auto api = PvLkNewBlogProtocol(endpointOf(*db, passkey, blogList), caller, job.Cancelled);
             // the sync point: the newest comment seen, as a UTC instant; the first run only sets it
             const QString syncText = store->GetCommentSync(blogList, r);
             const QDateTime syncPoint = QDateTime::fromString(syncText, Qt::ISODate);
@@ -102,7 +102,7 @@ void TPvLkBlogManager::runPlannedSync(Job& job, std::int32_t accountId)
             TPvLkCommentsReceivedRec received;
             received.TaskAction = done.TaskAction;
             received.BlogListId = blogList;
-            for (const TPvLkBlogCommentRec& c : api.GetComments(QString(), 100)) {
+            for (const TPvLkBlogCommentRec& c : api->GetComments(QString(), 100)) {
                 TPvLkBlogPostStateRec post;
                 store->FindPostByServerId(blogList, c.PostId, post, r);
                 const bool added = storeComment(*db, blogList, post.Id, c);
@@ -163,8 +163,8 @@ std::int32_t TPvLkBlogManager::moderate(const TPvLkTaskActionRec& action, std::u
             const BoundCaller bound(*this, job, caller);
             QString passkey;
             pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
-            TPvLkBlogXmlRpc api(endpointOf(*db, passkey, blogListId), caller, job.Cancelled);
-            api.ModerateComment(serverCommentId, statuses[kind]);
+            const auto api = PvLkNewBlogProtocol(endpointOf(*db, passkey, blogListId), caller, job.Cancelled);
+            api->ModerateComment(serverCommentId, statuses[kind]);
         } catch (const EPvBlogCallError& e) {
             failed(job, done.TaskAction.ExecutionStatus, e, false);
         }

@@ -89,7 +89,7 @@ void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask
                                      const TPvLkImportPostRec& request, std::int32_t blogListId, std::uint8_t kind,
                                      TPvLkBlogImportPostCompleteRec& result)
 {
-    TPvLkBlogXmlRpc api(endpointOf(db, passkey, blogListId), caller, job.Cancelled);
+    const auto api = PvLkNewBlogProtocol(endpointOf(db, passkey, blogListId), caller, job.Cancelled);
     pv::IntfPtr<IPvQjDBTaskBlogService> store = db.BlogService();
     pv::IntfPtr<IPvLkBlogArticleSource> articles;
     {
@@ -99,7 +99,7 @@ void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask
     const std::int32_t count = kind == 0 ? request.PostCount : kind == 1 ? request.PageCount : request.CommentCount;
     auto step = [&](int done, int total) { raise(m_onImportProgress, total > 0 ? done * 100 / total : 100); };
     if (kind == 2) {
-        const QList<TPvLkBlogCommentRec> comments = api.GetComments(QString(), count);
+        const QList<TPvLkBlogCommentRec> comments = api->GetComments(QString(), count);
         result.Total = static_cast<std::int32_t>(comments.size());
         raise(m_onImportBlogBegin, result.Total);
         int at = 0;
@@ -124,7 +124,7 @@ void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask
     }
     if (!articles)
         throw EPvBlogCallError(130, QStringLiteral("The blog service has no access to the entries."));
-    const QList<TPvLkBlogServerPostRec> posts = kind == 0 ? api.GetRecentPosts(count) : api.GetPages(count);
+    const QList<TPvLkBlogServerPostRec> posts = kind == 0 ? api->GetRecentPosts(count) : api->GetPages(count);
     result.Total = static_cast<std::int32_t>(posts.size());
     raise(m_onImportBlogBegin, result.Total);
     const bool overwrite = request.Options[3] != 0;

@@ -224,7 +224,7 @@ void TPvLkBlogManager::runTemplate(Job& job, const TPvLkGetTemplateRec& request,
     const BoundCaller bound(*this, job, caller);
     QString passkey;
     pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
-    TPvLkBlogXmlRpc api(endpointOf(*db, passkey, request.BlogListId), caller, job.Cancelled);
+    const auto api = PvLkNewBlogProtocol(endpointOf(*db, passkey, request.BlogListId), caller, job.Cancelled);
 
     // a test post whose title and text are found again in its page
     const QString stamp = QString::number(QRandomGenerator::global()->generate64(), 36).toUpper();
@@ -233,24 +233,24 @@ void TPvLkBlogManager::runTemplate(Job& job, const TPvLkGetTemplateRec& request,
     TPvLkBlogOutgoingPostRec post;
     post.Title = titleMark;
     post.IntroHTML = QStringLiteral("<p>%1</p>").arg(contentMark);
-    const QString postId = api.NewPost(post);
+    const QString postId = api->NewPost(post);
     QString page;
     QString permalink;
     try {
-        permalink = api.GetPost(postId, false).Permalink;
+        permalink = api->GetPost(postId, false).Permalink;
         page = QString::fromUtf8(fetchPage(job, permalink));
     } catch (const EPvBlogCallError&) {
         try {
-            api.DeletePost(postId, false);
-            api.DeletePost(postId, false); // the first only moves it to the trash on some blogs
+            api->DeletePost(postId, false);
+            api->DeletePost(postId, false); // the first only moves it to the trash on some blogs
         } catch (const EPvBlogCallError&) {
         }
         throw;
     }
     try {
-        api.DeletePost(postId, false);
+        api->DeletePost(postId, false);
         try {
-            api.DeletePost(postId, false);
+            api->DeletePost(postId, false);
         } catch (const EPvBlogCallError& e) {
             if (e.code() != PvBlogError::ServerFault) // gone for good already
                 throw;

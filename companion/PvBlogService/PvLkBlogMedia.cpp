@@ -1,4 +1,6 @@
-// Blog-media uploads: one thread per request, one metaWeblog.newMediaObject call per photo.
+// Blog-media uploads: one thread per request, one upload per photo: wp.uploadFile where the blog
+// offers it, else metaWeblog.newMediaObject; Atom media on Atom blogs.
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
 #include "web_service_base/PvRpcCaller.h"
@@ -6,6 +8,7 @@
 #include "platform/LibraryExport.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <atomic>
 #include <list>
@@ -134,20 +137,42 @@ private:
             return !m_stopping.load();
         });
 
-        pv::IntfPtr<IPvRpcFunction> function = PvXmlRpc::NewFunction();
-        function->SetMethodName(QStringLiteral("metaWeblog.newMediaObject"));
-        function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.BlogText));
-        function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.UserName));
-        function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.Password));
-        pv::IntfPtr<IPvRpcStruct> media = PvXmlRpc::NewStruct();
-        media->AddItem(QStringLiteral("name"), file.fileName());
-        media->AddItem(QStringLiteral("type"), TPvLkBlogXmlRpc::MimeTypeOf(photo.FileExt.isEmpty() ? file.suffix() : photo.FileExt));
-        media->AddItemBase64FromFile(QStringLiteral("bits"), photo.TempFile);
-        function->AddItemStruct(media.get());
+        const QString mimeType = TPvLkBlogXmlRpc::MimeTypeOf(photo.FileExt.isEmpty() ? file.suffix() : photo.FileExt);
+        if (photo.Blog.ApiKind == PvBlogApi::AtomPub || photo.Blog.ApiKind == PvBlogApi::GData) {
+            const TPvLkBlogEndpointRec endpoint{photo.Blog.ApiKind, photo.Blog.ApiUrl, photo.Blog.BlogText,
+                                                photo.Blog.Authentication.UserName, photo.Blog.Authentication.Password};
+            try {
+                done.PublicUrl = PvLkNewBlogProtocol(endpoint, caller, m_stopping)->UploadFile(photo.TempFile, mimeType);
+            } catch (const EPvBlogCallError& e) {
+                if (m_stopping || e.code() == PvBlogError::Aborted)
+                    SetAbortedStatus(status);
+                else
+                    setFailed(status, kEPvServerError, e.message());
+            }
+            return;
+        }
+        const auto newMedia = [&](const QString& method) {
+            pv::IntfPtr<IPvRpcFunction> function = PvXmlRpc::NewFunction();
+            function->SetMethodName(method);
+            function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.BlogText));
+            function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.UserName));
+            function->AddItemString(TPvXmlRpcCommon::EncodeText(photo.Blog.Authentication.Password));
+            pv::IntfPtr<IPvRpcStruct> media = PvXmlRpc::NewStruct();
+            media->AddItem(QStringLiteral("name"), file.fileName());
+            media->AddItem(QStringLiteral("type"), mimeType);
+            media->AddItemBase64FromFile(QStringLiteral("bits"), photo.TempFile);
+            function->AddItemStruct(media.get());
+            pv::IntfPtr<IPvRpcResult> result;
+            caller.SetAddress(url);
+            caller.Execute(function, result);
+            return result;
+        };
 
         pv::IntfPtr<IPvRpcResult> result;
         try {
-            caller.Execute(function, result);
+            result = newMedia(QStringLiteral("wp.uploadFile"));
+            if (result && result->IsError() && !offered(*result))
+                result = newMedia(QStringLiteral("metaWeblog.newMediaObject"));
         } catch (const std::exception&) {
             caller.GetExecutionStatus(status);
             if (m_stopping)
@@ -167,9 +192,17 @@ private:
         }
         done.PublicUrl = answer->GetKey(QStringLiteral("url"))->GetText();
         if (answer->HasKey(QStringLiteral("id")))
-            done.WebPhotoId = answer->GetKey(QStringLiteral("id"))->GetText();
+            done.WebPhotoId = answer->GetKey(QStringLiteral("id"))->GetString();
         else if (answer->HasKey(QStringLiteral("file")))
             done.WebPhotoId = answer->GetKey(QStringLiteral("file"))->GetText();
+    }
+
+    // False when the fault says the server has no such method (the blog is no WordPress blog).
+    static bool offered(IPvRpcResult& fault)
+    {
+        static const QRegularExpression missing(QStringLiteral("(does not exist|not found|unknown|not supported|unsupported)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        return fault.GetErrorCode() != QLatin1String("-32601") && !missing.match(fault.GetErrorMessage()).hasMatch();
     }
 
     std::mutex m_lock; // guards the handlers and the job list

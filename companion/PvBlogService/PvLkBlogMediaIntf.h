@@ -1,5 +1,6 @@
 #pragma once
-// Photos uploaded into blogs' media stores (metaWeblog.newMediaObject), as the photo manager binds them.
+// Photos uploaded into blogs' media stores (wp.uploadFile, else metaWeblog.newMediaObject; Atom media
+// on Atom blogs), as the photo manager binds them.
 // Events run on the upload's own thread: receivers marshal them to their own thread.
 #include "foundation/PvLkTypeSubSystem.h"
 
@@ -9,10 +10,11 @@ struct TPvLkBlogInfoRec {
     std::int32_t AccountId = 0;
     QString BlogText;  // the blog's id at the server
     std::int32_t BlogId = 0;
-    QString ApiUrl;    // the blog's XML-RPC address (http or https)
+    QString ApiUrl;    // the blog's XML-RPC address, or its Atom service document (http or https)
     QString BlogName;
     QString BlogUrl;
     TPvLkAccountAuthenticationRec Authentication;
+    std::int32_t ApiKind = 0; // the publishing interface (PvBlogApi); 0 is XML-RPC
 };
 
 struct TPvLkBlogPhotoRec {

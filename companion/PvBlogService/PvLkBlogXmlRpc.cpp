@@ -231,27 +231,16 @@ QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
     requireKind(m_endpoint.ApiKind != PvBlogApi::Blogger, QStringLiteral("set categories"));
     const bool mt = m_endpoint.ApiKind == PvBlogApi::MovableType;
     pv::IntfPtr<IPvRpcResult> r = call(begin(mt ? QStringLiteral("mt.getCategoryList") : QStringLiteral("metaWeblog.getCategories"), true));
-    QHash<QString, QString> known; // lower-cased name -> name as the blog holds it
+    QStringList known;
     if (IPvRpcArray* list = r->IsArray() ? r->GetArray() : nullptr) {
         for (int i = 0; i < list->Count(); ++i) {
             IPvRpcItem* item = list->GetItem(i);
             IPvRpcStruct* s = item->IsStruct() ? item->GetStruct() : nullptr;
-            const QString name = Unescape(s && s->HasKey(QStringLiteral("categoryName")) ? member(s, "categoryName") : member(s, "description"));
-            if (!name.isEmpty())
-                known.insert(name.toLower(), name);
+            known.append(Unescape(s && s->HasKey(QStringLiteral("categoryName")) ? member(s, "categoryName") : member(s, "description")));
         }
     }
-    QStringList result;
     QStringList missing;
-    for (const QString& name : wanted) {
-        const QString trimmed = name.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (known.contains(trimmed.toLower()))
-            result.append(known.value(trimmed.toLower()));
-        else
-            missing.append(trimmed);
-    }
+    QStringList result = PvLkMatchCategories(wanted, known, missing);
     if (!missing.isEmpty() && m_endpoint.ApiKind != PvBlogApi::WordPress)
         throw EPvBlogCallError(PvBlogError::NotSupported,
                                QStringLiteral("The blog has no categories named %1, and its interface cannot make them.")

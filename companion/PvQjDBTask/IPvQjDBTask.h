@@ -451,6 +451,7 @@ struct TPvLkPhotoServiceAccountRec {
     QString HomePage;
     QList<TPvLkPhotoServiceAlbumRec> Albums;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
+    std::int32_t ApiKind = 0; // the blog host's engine id
 };
 // One FTP folder target with its server (Folder is the target folder under RootFolder).
 struct TPvLkFTPServiceInfoRec {
@@ -466,6 +467,7 @@ struct TPvLkFTPServiceInfoRec {
     QString WebAddress;
     bool Passive = true;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
+    std::int32_t ApiKind = 0; // the blog host's engine id
 };
 // One blog list that takes media uploads, with its account's sign-in (opened with the passkey).
 struct TPvLkBlogMediaTargetRec {
@@ -478,6 +480,7 @@ struct TPvLkBlogMediaTargetRec {
     QString UserName;
     QString Password;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
+    std::int32_t ApiKind = 0; // the blog host's engine id
 };
 // Whether a target's uploads are named by the photo's title: no table has a column for it, so it
 // is kept as a boolean option per target (kind 'W' photo-service account, 'F' FTP account, 'B'
@@ -625,6 +628,7 @@ struct TPvLkBlogPublishTargetRec {
     std::int32_t BlogListId = 0;
     std::int32_t AccountId = 0;
     std::int32_t ApiKind = 0; // the blog host's engine id
+    std::int32_t HostId = 0;
     QString ServerBlogId;
     QString Name;
     QString BlogUrl;

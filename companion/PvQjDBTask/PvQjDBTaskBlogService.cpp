@@ -52,7 +52,7 @@ bool getPublishTarget(QSqlDatabase& db, std::int32_t blogListId, const QString& 
     target = {};
     QSqlQuery q = runBound(db, QStringLiteral("select l.PQZJBL_ID, a.PQZJBA_ID, h.PQZJBH_PQZJBE_ID, l.PQZJBL_LIST_ID, l.PQZJBL_NAME, "
                                               "l.PQZJBL_URL, l.PQZJBL_API_LINK, h.PQZJBH_HOST_NAME, h.PQZJBH_HOST_PORT, h.PQZJBH_END_POINT, "
-                                              "a.PQZJBA_USER_NAME, a.PQZJBA_PASSWORD from PV_QZJ_BLOG_LIST l "
+                                              "a.PQZJBA_USER_NAME, a.PQZJBA_PASSWORD, a.PQZJBA_PQZJBH_ID from PV_QZJ_BLOG_LIST l "
                                               "join PV_QZJ_BLOG_ACCOUNT a on a.PQZJBA_ID = l.PQZJBL_PQZJBA_ID "
                                               "left join PV_QZJ_BLOG_HOST h on h.PQZJBH_ID = a.PQZJBA_PQZJBH_ID where l.PQZJBL_ID = ?"),
                            {blogListId});
@@ -69,6 +69,7 @@ bool getPublishTarget(QSqlDatabase& db, std::int32_t blogListId, const QString& 
         target.ApiUrl = hostApiUrl(columnText(q.value(7)), q.value(8).toInt(), columnText(q.value(9)));
     target.UserName = openedSecret(columnText(q.value(10)), passkey);
     target.Password = openedSecret(columnText(q.value(11)), passkey);
+    target.HostId = q.value(12).toInt();
     return true;
 }
 

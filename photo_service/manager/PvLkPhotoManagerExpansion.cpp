@@ -163,6 +163,7 @@ void TPvLkPhotoManager::expandTarget(Expansion& x, const TPvQjPhotoInfoRec& phot
         item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
         item.Blog.Authentication.UserName = to.UserName;
         item.Blog.Authentication.Password = to.Password;
+        item.Blog.ApiKind = to.ApiKind;
         item.BlogId = target.Id; // as requested; the copy is stored under the blog list (Blog.BlogId)
         item.TempFile = file;
         item.FileExt = photo.FileExt;

@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "companion/PvBlogService/BlogTestSupport.h"
 
 #include <QFileInfo>
 #include <QTcpServer>
@@ -116,6 +117,36 @@ TEST_F(BlogMedia, UploadsEachPhotoInOrderAndEchoesTheCallerValues)
     EXPECT_EQ(readFile(store.file(QStringLiteral("second.png"))), QByteArray("\x89PNG\0\1", 6));
     EXPECT_EQ(readFile(store.file(QStringLiteral("first.jpg.type"))), QByteArray("image/jpeg"));
     EXPECT_EQ(readFile(store.file(QStringLiteral("second.png.type"))), QByteArray("image/png"));
+}
+
+// wp.uploadFile where the blog offers it, metaWeblog.newMediaObject where it does not.
+TEST_F(BlogMedia, UploadsThroughWpUploadFileWhereOffered)
+{
+    TempFolder wpStore;
+    PythonPeer wordPress{pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_media_server.py"), {wpStore.path(), QStringLiteral("wp")}};
+    ASSERT_TRUE(wordPress.started()) << wordPress.errorText().toStdString();
+    struct Case {
+        const char* name;
+        QString apiUrl;
+        const TempFolder& stored;
+        const char* method;
+    } cases[] = {
+        {"offered", wordPress.baseUrl() + QStringLiteral("/xmlrpc.php"), wpStore, "wp.uploadFile"},
+        {"not offered", peer.baseUrl() + QStringLiteral("/xmlrpc.php"), store, "metaWeblog.newMediaObject"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPvLkUploadMediaFileRec request;
+        const QString name = QStringLiteral("m%1.png").arg(++id);
+        request.Photos = {photo(name, "picture", id)};
+        request.Photos[0].Blog.ApiUrl = c.apiUrl;
+        const QList<TPvLkUploadMediaFileCompleteRec> done = blogtest::uploadMedia(request);
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_TRUE(done[0].TaskAction.ExecutionStatus.Success) << done[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(readFile(c.stored.file(name)), QByteArray("picture"));
+        EXPECT_EQ(readFile(c.stored.file(name + QStringLiteral(".method"))), QByteArray(c.method));
+    }
 }
 
 // Each bad photo fails on its own with a message; the good photo after it still uploads.

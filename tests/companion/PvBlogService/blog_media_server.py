@@ -1,4 +1,5 @@
-# A loopback blog server answering metaWeblog.newMediaObject; stores each upload in the folder argv[1].
+# A loopback blog server answering metaWeblog.newMediaObject, and wp.uploadFile too when argv[2] is
+# "wp"; stores each upload in the folder argv[1], with its type and the method that brought it.
 import os
 import sys
 from xmlrpc.server import SimpleXMLRPCServer, SimpleXMLRPCRequestHandler
@@ -15,7 +16,7 @@ class Handler(SimpleXMLRPCRequestHandler):
         pass
 
 
-def new_media_object(blog_id, user, password, media):
+def upload(method, blog_id, user, password, media):
     if user != "writer" or password != "s3cret&<pw>":
         raise Fault(403, "Incorrect username or password.")
     if blog_id != "7":
@@ -26,10 +27,13 @@ def new_media_object(blog_id, user, password, media):
         f.write(media["bits"].data)
     with open(os.path.join(store, name + ".type"), "w") as f:
         f.write(media["type"])
+    with open(os.path.join(store, name + ".method"), "w") as f:
+        f.write(method)
     return {"id": str(count[0]), "file": name, "url": "http://blog.example/media/" + name}
 
 
 server = SimpleXMLRPCServer(("127.0.0.1", 0), requestHandler=Handler, logRequests=False, allow_none=True)
-server.register_function(new_media_object, "metaWeblog.newMediaObject")
+for method in ["metaWeblog.newMediaObject"] + (["wp.uploadFile"] if sys.argv[2:] == ["wp"] else []):
+    server.register_function(lambda *a, m=method: upload(m, *a), method)
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()

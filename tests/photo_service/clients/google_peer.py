@@ -3,12 +3,14 @@
 
 Replies by the Email field: good (token), bad (BadAuthentication), unverified (NotVerified),
 other (ServiceUnavailable), link (an error naming a secure link), captcha (CaptchaRequired until
-the answer "answer" comes with its token), flaky (two failures, then a token).
+the answer "answer" comes with its token), flaky (two failures, then a token), slow (a token after
+30 s, for cancelling).
 GET /log: JSON list of the requests seen (fields as sent).
 """
 import json
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs
 
@@ -61,6 +63,9 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(200, token)
             return self.reply(403, "Error=CaptchaRequired\nUrl=https://accounts.example/unlock\n"
                                    "CaptchaToken=CT1\nCaptchaUrl=Captcha?ctoken=CT1\n")
+        if user == "slow":
+            time.sleep(30)
+            return self.reply(200, token)
         if user == "flaky":
             if n <= 2:
                 return self.reply(503, "busy")
