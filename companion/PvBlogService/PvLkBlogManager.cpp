@@ -53,6 +53,7 @@ void TPvLkBlogManager::SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEv
 void TPvLkBlogManager::SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& h) { setHandler(m_onUserInfoRejected, h); }
 void TPvLkBlogManager::SetOnTaskProgress(const TPvLkBlogProgressEvent& h) { setHandler(m_onProgress, h); }
 void TPvLkBlogManager::SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& h) { setHandler(m_onWeblogPing, h); }
+void TPvLkBlogManager::SetOnPingServerComplete(const TPvLkPingServerCompleteEvent& h) { setHandler(m_onPingServer, h); }
 void TPvLkBlogManager::SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& h) { setHandler(m_onPingDiscovery, h); }
 void TPvLkBlogManager::SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& h) { setHandler(m_onEditComment, h); }
 void TPvLkBlogManager::SetOnDeleteCommentComplete(const TPvLkCommentTaskCompleteEvent& h) { setHandler(m_onDeleteComment, h); }
@@ -257,10 +258,15 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                 if (job.Cancelled || job.CancelledPosts.contains(target.TaskId))
                     postCancelled = true;
             }
+            // the ping services of this post: all of the request's when the target is used for pings,
+            // unless the start handler names others
+            TPvLkIntegerArray pings;
+            if (target.UseForPing)
+                for (const TPvLkPingServerRec& server : request.PingServers)
+                    pings.append(server.Id);
             try {
                 if (postCancelled || job.Cancelled)
                     throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
-                TPvLkIntegerArray pings;
                 if (TPvLkPublishStartEvent start = handlerOf(m_onPublishStart)) {
                     try {
                         start(target.TaskId, pings);
@@ -271,6 +277,8 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                 if (!db)
                     db = openStore(passkey);
                 publishOne(job, *caller, *db, passkey, task, target, done, pingContent, blogName);
+                if (!pings.isEmpty() && done.Flag == 0 && done.Value2 != kStatusScheduled)
+                    done.PingPending = true;
             } catch (const EPvBlogCallError& e) {
                 failed(job, done.TaskAction.ExecutionStatus, e, isPostCancelled(job, target.TaskId));
             } catch (const std::exception& e) {
@@ -286,6 +294,19 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                     }
             }
             deliver(m_onPublishComplete, done);
+            if (done.PingPending && !pings.isEmpty()) {
+                TPvLkPingServerArray servers;
+                for (const std::int32_t id : pings) {
+                    const auto it = std::find_if(request.PingServers.cbegin(), request.PingServers.cend(),
+                                                 [id](const TPvLkPingServerRec& s) { return s.Id == id; });
+                    servers.append(it != request.PingServers.cend() ? *it : TPvLkPingServerRec{id, QString(), QString()});
+                }
+                TPvLkBlogPublishTargetRec blog;
+                TPvQjExecResultRec r;
+                db->BlogService()->GetPublishTarget(target.BlogListId, passkey, blog, r);
+                pingServers(job, *caller, servers, {done.TaskAction, task.ArticleId, target.BlogListId, 0}, blogName, blog.BlogUrl,
+                            done.Permalink);
+            }
             if (done.PingPending) {
                 TPvLkPingBlogCompleteRec pinged;
                 pinged.TaskAction = done.TaskAction;

@@ -510,6 +510,35 @@ void TPvLkBlogXmlRpc::Pingback(const QString& source, const QString& target)
     }
 }
 
+void TPvLkBlogXmlRpc::WeblogPing(const QString& blogName, const QString& blogUrl, const QString& postUrl)
+{
+    const auto ping = [&](bool extended) {
+        pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+        f->SetMethodName(extended ? QStringLiteral("weblogUpdates.extendedPing") : QStringLiteral("weblogUpdates.ping"));
+        f->AddItemString(TPvXmlRpcCommon::EncodeText(blogName));
+        f->AddItemString(TPvXmlRpcCommon::EncodeText(blogUrl));
+        if (extended)
+            f->AddItemString(TPvXmlRpcCommon::EncodeText(postUrl));
+        return call(f);
+    };
+    pv::IntfPtr<IPvRpcResult> r;
+    try {
+        r = ping(!postUrl.isEmpty());
+    } catch (const EPvBlogCallError& e) {
+        // a service without the extended call answers with a fault: the plain ping names the blog only
+        if (e.code() != PvBlogError::ServerFault || postUrl.isEmpty())
+            throw;
+        r = ping(false);
+    }
+    IPvRpcStruct* answer = r->IsStruct() ? r->GetStruct() : nullptr;
+    if (!answer)
+        throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The ping service gave no ping reply."));
+    if (member(answer, "flerror") == QLatin1String("1")) {
+        const QString message = Unescape(member(answer, "message")).trimmed();
+        throw EPvBlogCallError(PvBlogError::ServerFault, message.isEmpty() ? QStringLiteral("The ping service refused the ping.") : message);
+    }
+}
+
 QString TPvLkBlogXmlRpc::UploadFile(const QString& fileName, const QString& mimeType)
 {
     requireKind(m_endpoint.ApiKind != PvBlogApi::Blogger, QStringLiteral("upload pictures"));

@@ -69,6 +69,8 @@ public:
     void ModerateComment(const QString& commentId, const QString& status);
     // pingback.ping from the source page to the target; a ping already registered counts as sent.
     void Pingback(const QString& source, const QString& target);
+    // Tells a weblog ping service (this endpoint) of a new post; a refusal raises 97 with its message.
+    void WeblogPing(const QString& blogName, const QString& blogUrl, const QString& postUrl);
 
     // Blog dates: compact ISO 8601, zone-less read by the blog's offset, "Z" or *_gmt as UTC.
     static pv::TDateTime ReadBlogDate(const QString& text, bool utc, int offsetMinutes);

@@ -87,6 +87,7 @@ struct Events {
     QList<std::int32_t> started;
     QList<TPvLkImportPostCompleteRec> imports;
     QList<TPvLkPingBlogCompleteRec> pings;
+    QList<TPvLkPingServerCompleteRec> pingServers;
     QList<TPvLkGetTemplateCompleteRec> templates;
     QList<TPvLkCommentTaskCompleteRec> moderated;
     QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
@@ -105,6 +106,7 @@ struct Events {
         m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
         m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
         m.SetOnWeblogPingComplete([this](TPvLkPingBlogCompleteRec& r) { add(pings, r); });
+        m.SetOnPingServerComplete([this](TPvLkPingServerCompleteRec& r) { add(pingServers, r); });
         m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
         m.SetOnEditCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
         m.SetOnDeleteCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
