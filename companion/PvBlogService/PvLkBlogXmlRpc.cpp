@@ -178,7 +178,8 @@ pv::IntfPtr<IPvRpcResult> TPvLkBlogXmlRpc::call(const pv::IntfPtr<IPvRpcFunction
             throw EPvBlogCallError(status.ErrorCode, status.ErrorMessage);
         if (status.ErrorClass == QLatin1String("EPvSocketError"))
             throw EPvBlogCallError(PvBlogError::Unreachable, status.ErrorMessage);
-        if (status.ErrorClass == QLatin1String("EPvConnectionClosed"))
+        // a cut reply and one past the reply cap are no answer of the blog
+        if (status.ErrorClass == QLatin1String("EPvConnectionClosed") || status.ErrorClass == QLatin1String("EInputLimit"))
             throw EPvBlogCallError(PvBlogError::InvalidReply, status.ErrorMessage);
         throw EPvBlogCallError(status.ErrorCode ? status.ErrorCode : PvBlogError::HtmlReply,
                                status.ErrorMessage.isEmpty() ? e.message() : status.ErrorMessage);

@@ -132,7 +132,7 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
     } cases[] = {
         {"fault", faults->baseUrl() + QStringLiteral("/fault"), 97}, {"html", faults->baseUrl() + QStringLiteral("/html"), 98},
         {"cut reply", faults->baseUrl() + QStringLiteral("/cut"), 95}, {"doctype", faults->baseUrl() + QStringLiteral("/doctype"), 95},
-        {"refused", refused, 111},
+        {"over the reply cap", faults->baseUrl() + QStringLiteral("/huge"), 95}, {"refused", refused, 111},
         {"silence", faults->baseUrl() + QStringLiteral("/slow"), 7},
         {"redirect on its host", faults->baseUrl() + QStringLiteral("/moved"), 97},
         {"redirect elsewhere", faults->baseUrl() + QStringLiteral("/away"), 111},
@@ -157,6 +157,10 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
                && done.TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("http://localhost:"));
     });
     EXPECT_TRUE(namesTheNewAddress);
+    // the reply past the cap stops at the cap, which the message names (a setting)
+    EXPECT_TRUE(std::any_of(events.published.begin(), events.published.end(), [](const auto& done) {
+        return done.TaskAction.ExecutionStatus.ErrorCode == 95 && done.TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("Reply Size"));
+    }));
 
     // the same peer trusted through the certificate-file setting, with every check still on
     manager->SetCAFile(certificates->file(QStringLiteral("peer.pem")));

@@ -6,6 +6,7 @@
 #             drops the answer of the first metaWeblog.newPost it forwards (the post is made)
 #   GET /page a page that names no pingback address
 #   /moved    307 to /fault on this host             /away     307 to the same server named localhost
+#   /huge     a well-formed reply one MB past the 64 MB reply cap
 import ssl
 import sys
 import threading
@@ -59,6 +60,21 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(307)
             self.send_header("Location", "http://%s:%d/fault" % (host, self.server.server_address[1]))
             self.end_headers()
+        elif self.path == "/huge":
+            chunk = b"a" * (1024 * 1024)
+            head = b"<?xml version=\"1.0\"?><methodResponse><params><param><value><string>"
+            tail = b"</string></value></param></params></methodResponse>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(head) + 65 * len(chunk) + len(tail)))
+            self.end_headers()
+            try:
+                self.wfile.write(head)
+                for _ in range(65):
+                    self.wfile.write(chunk)
+                self.wfile.write(tail)
+            except OSError:
+                pass  # the client stopped reading at its cap
         elif self.path == "/slow":
             time.sleep(30)
             self.reply(FAULT)
