@@ -159,6 +159,7 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
     m_url = BuildURL();
     m_failedCode = 0;
     m_failedLocation.clear();
+    m_serverDate = QDateTime();
     if (!http->Post(m_url, &body, &reply)) {
         TPvLkExecutionStatusRec status;
         http->GetErrorStatus(status);
@@ -173,5 +174,10 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
         throw pv::Exception(status.ErrorMessage.isEmpty() ? QStringLiteral("The request failed") : status.ErrorMessage);
     }
     m_responseOk = http->GetResponseCode() == 200;
+    // HTTP dates end in "GMT", which Qt's RFC 2822 reader does not take
+    QString date = http->GetResponseHeader(QStringLiteral("Date")).trimmed();
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(4) + QStringLiteral(" +0000");
+    m_serverDate = QDateTime::fromString(date, Qt::RFC2822Date);
     return reply.data();
 }

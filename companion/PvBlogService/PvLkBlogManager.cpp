@@ -425,9 +425,11 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     server.ServerPostId = postId;
     if (endpoint.ApiKind != PvBlogApi::Blogger)
         server = api.GetPost(postId, post.IsPage);
-    // servers report a post dated ahead as published: the date tells
+    // servers report a post dated ahead as published: the date tells, by the server's clock where its
+    // reply names it (the local clock may be off)
+    const QDateTime serverNow = caller.LastServerDate().isValid() ? caller.LastServerDate() : QDateTime::currentDateTimeUtc();
     const bool scheduled = post.Publish && pv::isDateTimeSet(post.PostDate)
-                           && pv::toQDateTime(post.PostDate) > QDateTime::currentDateTime().addSecs(kScheduleMarginSeconds);
+                           && pv::toQDateTime(post.PostDate) > serverNow.addSecs(kScheduleMarginSeconds);
     state.ServerPostId = postId;
     state.Permalink = server.Permalink;
     state.PostStatus = scheduled ? kStatusScheduled : done.NewPost ? kStatusPublished : kStatusUpdated;

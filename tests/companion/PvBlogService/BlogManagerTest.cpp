@@ -88,6 +88,32 @@ TEST_F(BlogManager, FutureDatesLeaveAsInstantsAndAreStoredAsScheduled)
     EXPECT_TRUE(gmt.startsWith(when.toString(QStringLiteral("yyyyMMdd'T'HH:mm")))) << gmt.toStdString();
 }
 
+TEST_F(BlogManager, AScheduledPostIsRecognisedByTheServersClock)
+{
+    // the server's Date header, not this machine's clock, tells whether a post lies ahead
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        QString path;
+        QDateTime date;
+        std::int32_t status;
+    } cases[] = {
+        {"a day ahead here, behind the server", QStringLiteral("/ahead"), now.addDays(1), 10},
+        {"an hour ago here, ahead of the server", QStringLiteral("/behind"), now.addSecs(-3600), 211},
+    };
+    std::int32_t article = 10030;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setApiLink(kMetaWeblog, faults->baseUrl() + k.path);
+        entry(article, QString::fromUtf8(k.name)).PostDate = pv::fromQDateTime(k.date.toLocalTime());
+        const TPvLkPublishPostCompleteRec done = publish(article, kMetaWeblog, 510 + article);
+        ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(done.Value2, k.status);
+        EXPECT_EQ(state(article, kMetaWeblog).PostStatus, k.status);
+        ++article;
+    }
+}
+
 TEST_F(BlogManager, EachInterfacePublishesOrRefusesWhatItLacks)
 {
     struct Case {

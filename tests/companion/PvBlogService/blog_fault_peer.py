@@ -7,6 +7,8 @@
 #   GET /page a page that names no pingback address
 #   /moved    307 to /fault on this host             /away     307 to the same server named localhost
 #   /huge     a well-formed reply one MB past the 64 MB reply cap
+#   /ahead, /behind  forward to the blog; their Date header is two days ahead of, or behind, the clock
+import email.utils
 import ssl
 import sys
 import threading
@@ -75,6 +77,16 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(tail)
             except OSError:
                 pass  # the client stopped reading at its cap
+        elif self.path in ("/ahead", "/behind"):
+            request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
+            answer = urllib.request.urlopen(request, timeout=60).read()
+            shift = 2 * 86400 * (1 if self.path == "/ahead" else -1)
+            self.send_response_only(200)
+            self.send_header("Date", email.utils.formatdate(time.time() + shift, usegmt=True))
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
         elif self.path == "/slow":
             time.sleep(30)
             self.reply(FAULT)
