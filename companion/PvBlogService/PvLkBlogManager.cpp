@@ -437,6 +437,12 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     store->SavePostState(state, r);
     if (r.Failed)
         throw EPvBlogCallError(130, r.Message);
+    if (!post.IsPage) {
+        // the post is on the blog: a category row that cannot be written is reported, not a failed post
+        store->SetPostCategories(state.Id, target.BlogListId, api.CategoriesOf(post.Categories), r);
+        if (r.Failed)
+            reportError(r.Message);
+    }
     done.Value = static_cast<std::int32_t>(state.Id);
     done.Flag = post.Publish ? 0 : 1;
     done.Permalink = server.Permalink;

@@ -225,31 +225,38 @@ QList<TPvLkServerBlogRec> TPvLkBlogXmlRpc::GetUsersBlogs()
     return blogs;
 }
 
-QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
+void TPvLkBlogXmlRpc::readCategories()
 {
-    if (wanted.isEmpty())
-        return {};
     requireKind(m_endpoint.ApiKind != PvBlogApi::Blogger, QStringLiteral("set categories"));
     const bool mt = m_endpoint.ApiKind == PvBlogApi::MovableType;
     pv::IntfPtr<IPvRpcResult> r = call(begin(mt ? QStringLiteral("mt.getCategoryList") : QStringLiteral("metaWeblog.getCategories"), true));
-    QHash<QString, QString> known; // lower-cased name -> name as the blog holds it
+    m_categories.clear();
     if (IPvRpcArray* list = r->IsArray() ? r->GetArray() : nullptr) {
         for (int i = 0; i < list->Count(); ++i) {
             IPvRpcItem* item = list->GetItem(i);
             IPvRpcStruct* s = item->IsStruct() ? item->GetStruct() : nullptr;
             const QString name = Unescape(s && s->HasKey(QStringLiteral("categoryName")) ? member(s, "categoryName") : member(s, "description"));
+            const QString id = member(s, "categoryId");
             if (!name.isEmpty())
-                known.insert(name.toLower(), name);
+                m_categories.insert(name.toLower(), {id.isEmpty() ? name : id, name});
         }
     }
+    m_categoriesRead = true;
+}
+
+QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
+{
+    if (wanted.isEmpty())
+        return {};
+    readCategories();
     QStringList result;
     QStringList missing;
     for (const QString& name : wanted) {
         const QString trimmed = name.trimmed();
         if (trimmed.isEmpty())
             continue;
-        if (known.contains(trimmed.toLower()))
-            result.append(known.value(trimmed.toLower()));
+        if (m_categories.contains(trimmed.toLower()))
+            result.append(m_categories.value(trimmed.toLower()).Name);
         else
             missing.append(trimmed);
     }
@@ -262,10 +269,27 @@ QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
         pv::IntfPtr<IPvRpcStruct> c = PvXmlRpc::NewStruct();
         c->AddItem(QStringLiteral("name"), name);
         f->AddItemStruct(c.get());
-        call(f);
+        pv::IntfPtr<IPvRpcResult> r = call(f);
+        const QString id = itemText(r.get());
+        m_categories.insert(name.toLower(), {id.isEmpty() ? name : id, name});
         result.append(name);
     }
     return result;
+}
+
+QList<TPvLkBlogCategoryRec> TPvLkBlogXmlRpc::CategoriesOf(const QStringList& names)
+{
+    QList<TPvLkBlogCategoryRec> out;
+    if (names.isEmpty())
+        return out;
+    if (!m_categoriesRead && m_endpoint.ApiKind != PvBlogApi::Blogger)
+        readCategories();
+    for (const QString& name : names) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            out.append(m_categories.value(trimmed.toLower(), {trimmed, trimmed}));
+    }
+    return out;
 }
 
 pv::IntfPtr<IPvRpcStruct> TPvLkBlogXmlRpc::postStruct(const TPvLkBlogOutgoingPostRec& post)

@@ -2,6 +2,7 @@
 // The XML-RPC blog interfaces (WordPress, Movable Type, MetaWeblog, Blogger API) as blocking calls on
 // the caller's thread. Every failure raises EPvBlogCallError carrying the status the request ends with.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "web_service_base/PvRpcCaller.h"
 
 #include <QHash>
@@ -53,6 +54,9 @@ public:
     // The blog's category names, unescaped; creates the missing ones where the interface allows,
     // else raises 128 naming them.
     QStringList EnsureCategories(const QStringList& wanted);
+    // The blog's categories with their ids (the names where the interface gives no ids), as read by
+    // the last EnsureCategories or read now.
+    QList<TPvLkBlogCategoryRec> CategoriesOf(const QStringList& names);
     QString NewPost(const TPvLkBlogOutgoingPostRec& post);
     void EditPost(const QString& postId, const TPvLkBlogOutgoingPostRec& post);
     TPvLkBlogServerPostRec GetPost(const QString& postId, bool isPage);
@@ -92,4 +96,7 @@ private:
     const std::atomic<bool>& m_cancelled;
     int m_offsetMinutes = INT_MIN;
     QString m_lastFaultCode;
+    QHash<QString, TPvLkBlogCategoryRec> m_categories; // by lower-cased name
+    bool m_categoriesRead = false;
+    void readCategories();
 };

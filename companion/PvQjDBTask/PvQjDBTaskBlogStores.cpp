@@ -304,6 +304,21 @@ public:
             blogservice::setCommentSync(db, blogListId, value);
         });
     }
+    void SetPostCategories(std::int64_t postRowId, std::int64_t blogListId, const QList<TPvLkBlogCategoryRec>& categories,
+                           TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::setPostCategories(db, m_s->batch, postRowId, blogListId, categories);
+        });
+    }
+    QList<TPvLkBlogCategoryRec> GetPostCategories(std::int64_t postRowId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPostCategories(db, postRowId);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;
