@@ -5,6 +5,7 @@
 #include "foundation/PvLibUtils.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 
 namespace {
 constexpr std::uint8_t kAnsiCodePage = 47;
@@ -84,11 +85,25 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     // each call writes and reads documents of its own: no call waits for another's (a picture's
     // base64 takes a while)
     function->SetCodePage(CodePage);
-    const QString request = function->GetRequestXML().trimmed();
-    if (Trace && OnTraceRequest)
-        OnTraceRequest(request);
-    const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
-    m_replyBytes = post(bytes);
+    if (CodePage == 0 && !(Trace && OnTraceRequest)) {
+        // UTF-8 straight into a temporary file, pictures' base64 in pieces: no request is held whole
+        QTemporaryFile body;
+        if (!body.open())
+            throw pv::Exception(QStringLiteral("A temporary file for the request cannot be made."));
+        function->WriteRequest(body);
+        if (!body.flush())
+            throw pv::Exception(QStringLiteral("The request could not be written."));
+        m_replyBytes = post(body);
+    } else {
+        const QString request = function->GetRequestXML().trimmed();
+        if (Trace && OnTraceRequest)
+            OnTraceRequest(request);
+        const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
+        QBuffer body;
+        body.setData(bytes);
+        body.open(QIODevice::ReadOnly);
+        m_replyBytes = post(body);
+    }
     const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
     if (Trace && OnTraceReply)
         OnTraceReply(m_replyBytes);
@@ -101,11 +116,9 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     }
 }
 
-QByteArray TPvRpcCaller::post(const QByteArray& request)
+QByteArray TPvRpcCaller::post(QIODevice& body)
 {
-    QBuffer body;
-    body.setData(request);
-    body.open(QIODevice::ReadOnly);
+    body.seek(0);
     QBuffer reply;
     reply.open(QIODevice::WriteOnly);
 
@@ -155,7 +168,7 @@ QByteArray TPvRpcCaller::post(const QByteArray& request)
         http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
     http->SetAccept(QStringLiteral("*/*"));
     http->SetContentType(QStringLiteral("text/xml"));
-    http->SetContentLength(request.size());
+    http->SetContentLength(body.size());
     m_url = BuildURL();
     m_failedCode = 0;
     m_failedLocation.clear();

@@ -63,7 +63,7 @@ public:
     QString BuildURL() const;
 
 private:
-    QByteArray post(const QByteArray& request);
+    QByteArray post(QIODevice& body);
 
     std::mutex m_lock; // guards the running client against Cancel
     pv::IntfPtr<IPvHTTPCaller> m_running;

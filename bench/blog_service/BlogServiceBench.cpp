@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -203,13 +204,18 @@ int main(int argc, char** argv)
         media->AddItem(QStringLiteral("name"), QStringLiteral("big.jpg"));
         media->AddItemBase64FromFile(QStringLiteral("bits"), big);
         f->AddItemStruct(media.get());
-        const QByteArray request = f->GetRequestXML().toUtf8();
+        // as the caller sends it: into a temporary file, the picture's base64 in pieces (python's
+        // figure has the picture in memory already)
+        QTemporaryFile request;
+        request.open();
+        f->WriteRequest(request);
+        request.flush();
         write = std::min(write, timer.nsecsElapsed() / 1e9);
         timer.restart();
         bool ok = true;
         pv::IntfPtr<IPvRpcResult> parsed = TPvXmlRpcParser::Parse(reply, ok);
         read = std::min(read, timer.nsecsElapsed() / 1e9);
-        if (request.isEmpty() || !parsed || !parsed->IsArray() || parsed->GetArray()->Count() != 500)
+        if (request.size() < 5 * 1024 * 1024 || !parsed || !parsed->IsArray() || parsed->GetArray()->Count() != 500)
             std::printf("codec check failed\n");
     }
     const QStringList py = python({QStringLiteral("codec"), big, replyFile}).split(QLatin1Char(' '));
