@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QTemporaryFile>
+#include <memory>
 
 namespace {
 constexpr std::uint8_t kAnsiCodePage = 47;
@@ -86,14 +87,23 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     // base64 takes a while)
     function->SetCodePage(CodePage);
     if (CodePage == 0 && !(Trace && OnTraceRequest)) {
-        // UTF-8 straight into a temporary file, pictures' base64 in pieces: no request is held whole
-        QTemporaryFile body;
-        if (!body.open())
-            throw pv::Exception(QStringLiteral("A temporary file for the request cannot be made."));
-        function->WriteRequest(body);
-        if (!body.flush())
+        // UTF-8 written straight; a request carrying files goes through a temporary file, their
+        // base64 in pieces, so that no picture is held whole
+        std::unique_ptr<QIODevice> body;
+        if (function->HoldsFiles()) {
+            auto file = std::make_unique<QTemporaryFile>();
+            if (!file->open())
+                throw pv::Exception(QStringLiteral("A temporary file for the request cannot be made."));
+            body = std::move(file);
+        } else {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->open(QIODevice::ReadWrite);
+            body = std::move(buffer);
+        }
+        function->WriteRequest(*body);
+        if (auto* file = qobject_cast<QFileDevice*>(body.get()); file && !file->flush())
             throw pv::Exception(QStringLiteral("The request could not be written."));
-        m_replyBytes = post(body);
+        m_replyBytes = post(*body);
     } else {
         const QString request = function->GetRequestXML().trimmed();
         if (Trace && OnTraceRequest)

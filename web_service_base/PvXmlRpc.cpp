@@ -305,6 +305,24 @@ void setBase64File(IPvRpcItem& item, const QString& fileName)
         item.SetBase64Raw(QString::fromLatin1(f.readAll().toBase64()));
 }
 
+bool holdsFile(IPvRpcItem& item)
+{
+    if (auto* own = dynamic_cast<TPvRpcCustomItem*>(&item); own && !own->Base64File().isEmpty())
+        return true;
+    if (item.GetDataType() == PvRpcKind::Struct) {
+        if (IPvRpcStruct* s = item.GetStruct())
+            for (int i = 0; i < s->Count(); ++i)
+                if (IPvRpcItem* member = s->GetItem(i); member && holdsFile(*member))
+                    return true;
+    } else if (item.GetDataType() == PvRpcKind::Array) {
+        if (IPvRpcArray* a = item.GetArray())
+            for (int i = 0; i < a->Count(); ++i)
+                if (IPvRpcItem* element = a->GetItem(i); element && holdsFile(*element))
+                    return true;
+    }
+    return false;
+}
+
 // Writes a file's base64 as the text of the open element: straight to the writer's device in pieces
 // (a multiple of three bytes each, so the pieces join into one base64 text), or as one text.
 void writeBase64File(QXmlStreamWriter& w, const QString& fileName)
@@ -632,6 +650,13 @@ public:
             writeParams(w);
             w.writeEndElement();
         });
+    }
+    bool HoldsFiles() override
+    {
+        for (auto& item : m_items)
+            if (holdsFile(*item))
+                return true;
+        return false;
     }
     void WriteRequest(QIODevice& out) override
     {

@@ -158,6 +158,8 @@ struct IPvRpcFunction : IPvRpcCustomArray {
     // The same request as UTF-8 bytes written to the device; the base64 of files is read and written
     // in pieces, never held whole.
     virtual void WriteRequest(QIODevice& out) = 0;
+    // True when a value is the base64 of a file (AddItemBase64FromFile).
+    virtual bool HoldsFiles() = 0;
     virtual QString GetResponseXML() = 0;
     virtual QString GetErrorXML() = 0;
     virtual QString GetMethodName() = 0;

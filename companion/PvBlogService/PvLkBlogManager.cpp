@@ -331,7 +331,15 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
                                   const TPvLkPublishPostTaskRec& task, const TPvJPostBlogListInfoRec& target,
                                   TPvLkPublishPostCompleteRec& done, TPvLkBlogPostContentRec& pingContent, QString& blogName)
 {
-    const TPvLkBlogEndpointRec endpoint = endpointOf(db, passkey, target.BlogListId, &blogName);
+    // a request's posts to one blog list read its target once
+    auto known = job.Endpoints.constFind(target.BlogListId);
+    if (known == job.Endpoints.cend()) {
+        QString name;
+        TPvLkBlogEndpointRec read = endpointOf(db, passkey, target.BlogListId, &name);
+        known = job.Endpoints.insert(target.BlogListId, {read, name});
+    }
+    const TPvLkBlogEndpointRec endpoint = known->first;
+    blogName = known->second;
     pv::IntfPtr<IPvLkBlogArticleSource> articles;
     {
         std::lock_guard<std::mutex> g(m_lock);

@@ -435,7 +435,6 @@ TPvLkBlogServerPostRec serverPost(IPvRpcStruct* s, int offsetMinutes)
 
 TPvLkBlogServerPostRec TPvLkBlogXmlRpc::GetPost(const QString& postId, bool isPage)
 {
-    const int offset = blogOffsetMinutes();
     pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
     if (isPage) {
         f->SetMethodName(QStringLiteral("wp.getPage"));
@@ -452,7 +451,10 @@ TPvLkBlogServerPostRec TPvLkBlogXmlRpc::GetPost(const QString& postId, bool isPa
     pv::IntfPtr<IPvRpcResult> r = call(f);
     if (!r->IsStruct())
         throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The blog server did not return the post."));
-    TPvLkBlogServerPostRec p = serverPost(r->GetStruct(), offset);
+    // the blog's offset (one more call) only where the reply has no UTC date
+    IPvRpcStruct* s = r->GetStruct();
+    const bool utc = pv::isDateTimeSet(ReadBlogDate(member(s, "date_created_gmt"), true, 0));
+    TPvLkBlogServerPostRec p = serverPost(s, utc ? 0 : blogOffsetMinutes());
     if (p.ServerPostId.isEmpty())
         p.ServerPostId = postId;
     return p;
