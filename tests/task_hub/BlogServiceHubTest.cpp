@@ -7,7 +7,6 @@
 #include "task_hub/PvLkPublishBlogComplete.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -15,15 +14,7 @@
 
 namespace {
 
-// A generous guard keeps a broken build from hanging; it measures nothing.
-template <class F>
-bool pumpUntil(F done)
-{
-    const QDeadlineTimer guard(60000);
-    while (!done() && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+using pvtest::pumpUntil;
 
 class Articles final : public pv::InterfacedObject<IPvLkBlogArticleSource> {
 public:
