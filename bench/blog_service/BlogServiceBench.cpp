@@ -44,10 +44,12 @@ long peakKiB()
     return -1;
 }
 
-double cpuSeconds()
+double cpuSeconds(double* kernel = nullptr)
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
+    if (kernel)
+        *kernel = u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -162,7 +164,8 @@ int main(int argc, char** argv)
         target.TaskType = 100;
         request.Tasks.append({n, 0, {target}});
     }
-    const double cpuBefore = cpuSeconds();
+    double kernelBefore = 0;
+    const double cpuBefore = cpuSeconds(&kernelBefore);
     QElapsedTimer timer;
     timer.start();
     manager->PublishPost(request);
@@ -171,7 +174,9 @@ int main(int argc, char** argv)
         changed.wait(g, [&] { return done == posts; });
     }
     const double library = timer.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
+    double kernelAfter = 0;
+    const double cpu = cpuSeconds(&kernelAfter) - cpuBefore;
+    const double kernel = kernelAfter - kernelBefore;
     manager->BeforeDestroy();
     manager = nullptr;
 
@@ -181,7 +186,8 @@ int main(int argc, char** argv)
     std::printf("  blog manager PublishPost:    %.2f s\n", library);
     std::printf("  python xmlrpc.client:        %.2f s\n", pythonSeconds);
     std::printf("  ratio: %.2f (limit 1.2)\n", pythonSeconds > 0 ? library / pythonSeconds : 0.0);
-    std::printf("  library CPU per post: %.1f ms (limit 10 ms)\n", cpu * 1000 / posts);
+    std::printf("  library CPU per post: %.1f ms (limit 10 ms), of which in the kernel %.1f ms\n", cpu * 1000 / posts,
+                kernel * 1000 / posts);
 
     // the codec alone: a 5 MB picture's request written, a 500-post reply read (best of three)
     const QString big = pictures.file(QStringLiteral("big.jpg"));
