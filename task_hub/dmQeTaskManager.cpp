@@ -1,5 +1,6 @@
 #include "task_hub/dmQeTaskManager.h"
 
+#include "companion/PvBlogService/PvLkBlogRuleIntf.h"
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvErrorAnalyse.h"
@@ -382,6 +383,10 @@ TdmQeTaskManager::TdmQeTaskManager()
 
 TdmQeTaskManager::~TdmQeTaskManager()
 {
+    if (m_ruleManager)
+        m_ruleManager->BeforeDestroy();
+    m_blogSupport = nullptr;
+    m_ruleManager = nullptr;
     m_community->alive->hub = nullptr;
     m_community.reset();
 }
@@ -595,12 +600,26 @@ void TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress, const Q
     });
 }
 
+pv::IntfPtr<IPvLkRuleManager> TdmQeTaskManager::RuleManager()
+{
+    if (!m_ruleManager) {
+        try {
+            m_ruleManager = pv::bindExport<IPvLkRuleManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetRuleManager"));
+        } catch (...) {
+            m_ruleManager = nullptr;
+        }
+        if (m_ruleManager)
+            m_blogSupport = m_ruleManager->GetBlogSupportInfo();
+    }
+    return m_ruleManager;
+}
+
 std::uint8_t TdmQeTaskManager::GetHostCapabilities(int hostId)
 {
-    // No blog-support table is bound yet; only our own community host is known. Its lists are
-    // stored complete by the community account save, so no second update (bit 0) is asked for.
-    (void)hostId;
-    return 0;
+    if (!RuleManager() || !m_blogSupport)
+        return 0;
+    const std::uint8_t flags = m_blogSupport->GetHostFlags(hostId);
+    return std::uint8_t(((flags >> 1) & 1) | (((flags >> 3) & 1) << 1) | (((flags >> 2) & 1) << 2) | (((flags >> 6) & 1) << 3));
 }
 
 void TdmQeTaskManager::SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store)
@@ -646,7 +665,34 @@ void TdmQeTaskManager::ApplyProxySettings()
             proxies[i] = TPvProxyRec{};
         }
     }
-    std::lock_guard<std::mutex> guard(m_community->settingsLock);
-    m_community->httpProxy = proxies[0];
-    m_community->httpsProxy = proxies[1];
+    {
+        std::lock_guard<std::mutex> guard(m_community->settingsLock);
+        m_community->httpProxy = proxies[0];
+        m_community->httpsProxy = proxies[1];
+    }
+    // the microblog jobs take the same proxy through the blog rules
+    TPvJProxyRec rule;
+    const auto ruleProxy = [](const TPvProxyRec& p) {
+        TPvLkProxyRec r;
+        r.Host = p.Host;
+        r.Port = p.Port;
+        r.NeedAuthentication = !p.UserName.isEmpty();
+        r.Authentication.UserName = p.UserName;
+        r.Authentication.Password = p.Password;
+        return r;
+    };
+    rule.UseProxy = !proxies[0].Host.isEmpty() || !proxies[1].Host.isEmpty();
+    rule.ProxyKind = proxies[proxies[1].Host.isEmpty() ? 0 : 1].ProxyType;
+    rule.HTTPProxy = ruleProxy(proxies[0]);
+    rule.HTTPSProxy = ruleProxy(proxies[1]);
+    try {
+        const auto rules = pv::bindExport<IPvLkBlogRule>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogRule"));
+        if (rules)
+            rules->SetProxySource([rule](TPvJProxyRec& proxy) {
+                proxy = rule;
+                return true;
+            });
+    } catch (...) {
+        // without the blog service there are no microblog jobs to set up
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The network task hub. Created by the start-up sequence without owner, loaded after sign-in.
+#include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 #include "core/ui/PvJProxySettingsStore.h"
 #include "task_hub/PvJCommunityRecords.h"
 #include "task_hub/PvLkPublishBlogComplete.h"
@@ -69,13 +70,15 @@ public:
                                 const QString& actualName);
     void GetCommunityBlogLists(const QString& blogAddress, const QString& userName, const QString& password);
 
-    // The capability flags of a blog host. Bit 0: the stored lists are updated once more with list
-    // type 11 after an account was saved.
+    // The capability flags of a blog host, from the blog service's host flags: bit 0 the host keeps
+    // media itself, 1 alerts, 2 pages, 3 comments. 0 for an unknown host or without the service.
     std::uint8_t GetHostCapabilities(int hostId);
+    // The blog service's rule manager, bound on first use (empty when the library is missing).
+    pv::IntfPtr<IPvLkRuleManager> RuleManager();
 
     // Where the proxy settings live; without a store the transfers go direct.
     void SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store);
-    // Reads the stored proxy settings again for the following transfers.
+    // Reads the stored proxy settings again for the following transfers (the microblog jobs' too).
     void ApplyProxySettings();
 
     // Tells every open form (the program fills it with the forms' broadcaster).
@@ -105,6 +108,8 @@ private:
     // The version process lives as long as the hub: a process let go stops its download unheard.
     std::shared_ptr<VersionCheck> m_versionCheck;
     std::shared_ptr<TPvJBlogServiceLink> m_blog;
+    pv::IntfPtr<IPvLkRuleManager> m_ruleManager;
+    pv::IntfPtr<IPvLkBlogSupportInfo> m_blogSupport;
 };
 
 // Set while the object exists.

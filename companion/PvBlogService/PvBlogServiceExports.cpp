@@ -1,14 +1,9 @@
 // The factory exports of PvBlogService.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkBlogManager.h"
+#include "companion/PvBlogService/PvLkRuleManager.h"
 
 #include "platform/LibraryExport.h"
-
-namespace {
-
-class TPvLkRuleManager final : public pv::InterfacedObject<IPvLkRuleManager> {};
-
-} // namespace
 
 // A new object on every call.
 PV_EXPORT void GetBlogManager(IInterface** intf)
@@ -19,5 +14,8 @@ PV_EXPORT void GetBlogManager(IInterface** intf)
 // A new object on every call.
 PV_EXPORT void GetRuleManager(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvLkRuleManager>()); });
+    pvFillExport(intf, [] {
+        const pv::IntfPtr<TPvLkRuleManager> m = pv::makeIntf<TPvLkRuleManager>();
+        return pv::IntfPtr<IInterface>(static_cast<IPvLkRuleManager*>(m.get()));
+    });
 }

@@ -6,6 +6,7 @@
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/DateTime.h"
 #include "platform/Interfaces.h"
+#include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 
 #include <QList>
 #include <QPair>
@@ -420,6 +421,38 @@ using TPvLkImportSectionEvent = std::function<void(TPvLkImportSectionRec&)>;
 using TPvLkImportCompleteEvent = std::function<void(TPvLkImportPostCompleteRec&)>;
 using TPvLkPostPropertyChangedEvent = std::function<void(TPvLkPostPropertyChangedRec&)>;
 
+// A web sign-in (hosts that authorise in the browser). PrepareLogin asks the host for a request
+// token, opens its authorisation page in the system browser and catches the answer on a one-shot
+// loopback address; Login trades the request token (with the verifier caught when none is given)
+// for the account's access token.
+struct TPvJBMPrepareLoginRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t HostId = 0;
+};
+struct TPvJBMLoginRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t HostId = 0;
+    QString Token;
+    QString TokenSecret;
+    QString Verifier; // empty: the one caught on the loopback address
+};
+// PrepareLogin's end: the request token; AuthorizeUrl stays empty when the browser was opened.
+struct TPvLkWebAuthCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QString Token;
+    QString TokenSecret;
+    QString AuthorizeUrl;
+};
+// Login's end: the access token and the account's user name at the host.
+struct TPvLkGetTokenCompleteRec {
+    TPvLkTaskActionRec TaskAction;
+    QString Token;
+    QString TokenSecret;
+    QString UserName;
+};
+using TPvLkWebAuthCompleteEvent = std::function<void(TPvLkWebAuthCompleteRec&)>;
+using TPvLkGetTokenCompleteEvent = std::function<void(TPvLkGetTokenCompleteRec&)>;
+
 struct IPvLkBlogManager : IInterface {
     PV_INTERFACE(IPvLkBlogManager, IInterface, "{0D70BFD2-05B9-4959-BF81-BDA61207CC2C}")
     virtual void SetOnErrorMessage(const TPvLkBlogErrorEvent& handler) = 0;
@@ -478,8 +511,17 @@ struct IPvLkBlogManager : IInterface {
     // Cancels the task with that service task id (a post of a publish request, or a whole request).
     virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;
     virtual void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) = 0;
+
+    // Account sign-in (PvLkBlogManagerAccount.cpp).
+    virtual void SetOnWebAuthComplete(const TPvLkWebAuthCompleteEvent& handler) = 0;
+    virtual void SetOnGetTokenComplete(const TPvLkGetTokenCompleteEvent& handler) = 0;
+    // An INI file whose [BlogHosts] section overrides built-in addresses and application keys.
+    virtual void SetSettingsFile(const QString& fileName) = 0;
+    // How long a web sign-in waits for the browser's answer (0: five minutes).
+    virtual void SetWebLoginTimeout(std::int32_t ms) = 0;
+    // Opens the sign-in pages in place of the desktop's browser (tests); empty restores it.
+    virtual void SetLinkOpener(const std::function<bool(const QString& address)>& opener) = 0;
+    virtual std::int32_t PrepareLogin(const TPvJBMPrepareLoginRec& request) = 0;
+    virtual std::int32_t Login(const TPvJBMLoginRec& request) = 0;
 };
 
-struct IPvLkRuleManager : IInterface {
-    PV_INTERFACE(IPvLkRuleManager, IInterface, "{3B719EE8-E945-418E-9515-1A0EFA0A4BCB}")
-};

@@ -67,6 +67,14 @@ public:
     void CancelTask(std::int32_t taskId, std::int32_t flags) override;
     void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
 
+    void SetOnWebAuthComplete(const TPvLkWebAuthCompleteEvent& handler) override;
+    void SetOnGetTokenComplete(const TPvLkGetTokenCompleteEvent& handler) override;
+    void SetSettingsFile(const QString& fileName) override;
+    void SetWebLoginTimeout(std::int32_t ms) override;
+    void SetLinkOpener(const std::function<bool(const QString& address)>& opener) override;
+    std::int32_t PrepareLogin(const TPvJBMPrepareLoginRec& request) override;
+    std::int32_t Login(const TPvJBMLoginRec& request) override;
+
 private:
     struct Job;
     struct BoundCaller;
@@ -145,6 +153,19 @@ private:
         deliver(slot, value);
     }
 
+    // Account sign-in (PvLkBlogManagerAccount.cpp).
+    struct WebLogin;
+    // What a sign-in task copies of the manager's settings when it starts.
+    struct SignInSettings {
+        QString SettingsFile, CAFile;
+        std::int32_t ConnectMs = 0, ReadMs = 0, TimeoutMs = 0;
+        std::shared_ptr<WebLogin> Logins;
+    };
+    SignInSettings signInSettings();
+    void runPrepareLogin(Job& job, const TPvJBMPrepareLoginRec& request);
+    void runLogin(Job& job, const TPvJBMLoginRec& request);
+    std::shared_ptr<WebLogin> m_webLogins;
+
     std::mutex m_lock; // guards everything below
     std::condition_variable m_idle;
     std::list<std::unique_ptr<Job>> m_jobs;
@@ -194,4 +215,8 @@ private:
     TPvLkImportSectionEvent m_onImportSection;
     TPvLkPostPropertyChangedEvent m_onPostPropertyChanged;
     TPvLkImportCompleteEvent m_onImportComplete;
+    TPvLkWebAuthCompleteEvent m_onWebAuth;
+    TPvLkGetTokenCompleteEvent m_onGetToken;
+    QString m_settingsFile;
+    std::int32_t m_webLoginTimeoutMs = 0;
 };

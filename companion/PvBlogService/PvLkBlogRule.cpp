@@ -3,18 +3,63 @@
 
 #include "platform/LibraryExport.h"
 
+#include <mutex>
+
 namespace {
+
+struct MicroBlogService {
+    std::int32_t Code;
+    const char* Name;
+};
+
+// Service code 14 has no endpoints; it names no service the microblog library can reach.
+constexpr MicroBlogService kServices[] = {
+    {1, "Twitter"},        {2, "Jiwai"},        {3, "Fanfou"},        {4, "Zuosa"},          {5, "Digu"},
+    {6, "Huotu"},          {7, "Follow5"},      {8, "Sina Weibo"},    {9, "Sina Weibo"},     {10, "Tencent Weibo"},
+    {11, "NetEase Weibo"}, {12, "Sohu Weibo"},  {13, "Plurk"},        {15, "Renren"},
+};
+
+// What the program's messages name as their source.
+const QString kSource = QStringLiteral("Jotara");
+
+std::mutex g_proxyLock;
+TPvLkBlogRuleProxySource g_proxySource;
 
 class TPvLkBlogRule final : public pv::InterfacedObject<IPvLkBlogRule> {
 public:
     bool GetMicroBlogInfo(std::int32_t hostId, TPvLkMicroBlogInfoRec& info) override
     {
         info = {};
-        // Service code 14 has no endpoints; it names no service the microblog library can reach.
-        if (hostId < 1 || hostId > 15 || hostId == 14)
-            return false;
-        info.ServiceCode = hostId;
-        return true;
+        for (const MicroBlogService& s : kServices) {
+            if (s.Code != hostId)
+                continue;
+            info.ServiceCode = hostId;
+            info.AccountText1 = QString::fromLatin1(s.Name);
+            info.AccountText2 = kSource;
+            info.AccountValue = 1; // the services are reached over https
+            TPvLkBlogRuleProxySource source;
+            {
+                std::lock_guard<std::mutex> g(g_proxyLock);
+                source = g_proxySource;
+            }
+            TPvJProxyRec proxy;
+            try {
+                if (source && source(proxy) && proxy.UseProxy) {
+                    info.AccountFlag = 1;
+                    info.Proxy = proxy;
+                }
+            } catch (...) {
+                // unreadable settings: the job goes direct
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void SetProxySource(const TPvLkBlogRuleProxySource& source) override
+    {
+        std::lock_guard<std::mutex> g(g_proxyLock);
+        g_proxySource = source;
     }
 };
 

@@ -422,6 +422,7 @@ struct IPvQjDBTaskPhoto : IInterface {
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskNote.h" // IWYU pragma: export
+#include "companion/PvQjDBTask/IPvQjDBTaskBlogRules.h" // IWYU pragma: export
 
 // --- Records of the photo-manager store ---
 // One web album of a photo-service account (AlbumId is the service's id of it).
@@ -719,4 +720,5 @@ struct IPvQjDBTask : IInterface {
     virtual pv::IntfPtr<IPvQjDBTaskPhotoManager> PhotoManager() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskBlogRules> BlogRules() = 0;
 };

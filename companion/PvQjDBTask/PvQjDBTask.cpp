@@ -1,4 +1,5 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogRules.h"
 #include "companion/PvQjDBTask/PvQjDBTaskNote.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 
@@ -169,4 +170,11 @@ pv::IntfPtr<IPvQjDBTaskNote> TPvQjDBTask::Note()
     return pv::dbtask::makeNoteStore({[s] { return s->db(); }, [s] { return s->batch; },
                                       [s]() -> std::int64_t& { return s->noteBatch; },
                                       [s](TPvQjExecResultRec& r, const std::function<void()>& f) { pv::dbtask::released(s, r, f); }});
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogRules> TPvQjDBTask::BlogRules()
+{
+    const std::shared_ptr<pv::dbtask::Session> s = m_session;
+    return pv::dbtask::makeBlogRulesStore({[s] { return s->db(); }, [s] { return s->batch; },
+                                           [s](TPvQjExecResultRec& r, const std::function<void()>& f) { pv::dbtask::released(s, r, f); }});
 }

@@ -31,6 +31,7 @@ public:
     pv::IntfPtr<IPvQjDBTaskPhotoManager> PhotoManager() override;
     pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() override;
     pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() override;
+    pv::IntfPtr<IPvQjDBTaskBlogRules> BlogRules() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

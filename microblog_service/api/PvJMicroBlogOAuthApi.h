@@ -4,7 +4,7 @@
 // exchanged for the access token) and the operations, each signed afresh.
 #include "foundation/PvOAuthRequest.h"
 #include "microblog_service/api/PvJMicroBlogCommonApi.h"
-#include "microblog_service/api/PvMicroBlogLoopbackListener.h"
+#include "web_service_base/PvLoopbackListener.h"
 
 #include <functional>
 
@@ -115,7 +115,7 @@ protected:
     TPvJMicroBlogCustomUserInfoRec m_custom;
     int m_requestCount = 0;
     int m_httpStatus = 0; // the HTTP status of a refused request of the last frame, 0 when none
-    TPvMicroBlogLoopbackListener m_listener;
+    TPvLoopbackListener m_listener;
     bool m_loopback = false;
     int m_loopbackTimeoutMs = 300000;
 };

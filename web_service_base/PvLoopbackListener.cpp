@@ -1,4 +1,4 @@
-#include "microblog_service/api/PvMicroBlogLoopbackListener.h"
+#include "web_service_base/PvLoopbackListener.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -43,14 +43,14 @@ QByteArray readRequestLine(int client)
 
 } // namespace
 
-TPvMicroBlogLoopbackListener::TPvMicroBlogLoopbackListener() = default;
+TPvLoopbackListener::TPvLoopbackListener() = default;
 
-TPvMicroBlogLoopbackListener::~TPvMicroBlogLoopbackListener()
+TPvLoopbackListener::~TPvLoopbackListener()
 {
     Close();
 }
 
-bool TPvMicroBlogLoopbackListener::Listen()
+bool TPvLoopbackListener::Listen()
 {
     Close();
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -71,23 +71,24 @@ bool TPvMicroBlogLoopbackListener::Listen()
     return true;
 }
 
-QString TPvMicroBlogLoopbackListener::CallbackURL() const
+QString TPvLoopbackListener::CallbackURL() const
 {
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
-void TPvMicroBlogLoopbackListener::Close()
+void TPvLoopbackListener::Close()
 {
     if (m_socket >= 0)
         ::close(m_socket);
     m_socket = -1;
 }
 
-QString TPvMicroBlogLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled)
+QString TPvLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     QString verifier;
-    while (m_socket >= 0 && verifier.isEmpty() && std::chrono::steady_clock::now() < deadline
+    m_denied = false;
+    while (m_socket >= 0 && verifier.isEmpty() && !m_denied && std::chrono::steady_clock::now() < deadline
            && !(cancelled && cancelled())) {
         pollfd p{m_socket, POLLIN, 0};
         if (::poll(&p, 1, kSliceMs) <= 0)
@@ -100,9 +101,13 @@ QString TPvMicroBlogLoopbackListener::WaitForVerifier(int timeoutMs, const std::
             const QUrlQuery query(QUrl(QString::fromLatin1(parts[1])).query());
             const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
             const QString value = query.queryItemValue(QStringLiteral("oauth_verifier"), QUrl::FullyDecoded);
+            const QString denied = query.queryItemValue(QStringLiteral("denied"), QUrl::FullyDecoded);
             if (!token.isEmpty() && token == m_expectedToken && !value.isEmpty()) {
                 verifier = value;
                 answer(client, "200 OK", "Signed in. You may close this page.");
+            } else if (!m_expectedToken.isEmpty() && (denied == m_expectedToken || (token == m_expectedToken && value.isEmpty()))) {
+                m_denied = true;
+                answer(client, "200 OK", "The sign-in was refused. You may close this page.");
             } else {
                 answer(client, "400 Bad Request", "This answer does not belong to the sign-in in progress.");
             }

@@ -5,24 +5,27 @@
 #include <atomic>
 #include <functional>
 
-class TPvMicroBlogLoopbackListener {
+class TPvLoopbackListener {
 public:
-    TPvMicroBlogLoopbackListener();
-    ~TPvMicroBlogLoopbackListener();
-    TPvMicroBlogLoopbackListener(const TPvMicroBlogLoopbackListener&) = delete;
-    TPvMicroBlogLoopbackListener& operator=(const TPvMicroBlogLoopbackListener&) = delete;
+    TPvLoopbackListener();
+    ~TPvLoopbackListener();
+    TPvLoopbackListener(const TPvLoopbackListener&) = delete;
+    TPvLoopbackListener& operator=(const TPvLoopbackListener&) = delete;
 
     // Binds a free port; false when no socket could be made.
     bool Listen();
     bool IsListening() const { return m_socket >= 0; }
     QString CallbackURL() const;
     void SetExpectedToken(const QString& token) { m_expectedToken = token; }
-    // Waits for the redirect; empty on time-out or when cancelled() turns true. Closes the socket.
+    // Waits for the redirect; empty on time-out, when cancelled() turns true or when the service
+    // says the user refused (WasDenied). Closes the socket.
     QString WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled);
+    bool WasDenied() const { return m_denied; }
     void Close();
 
 private:
     int m_socket = -1;
     int m_port = 0;
     QString m_expectedToken;
+    bool m_denied = false;
 };
