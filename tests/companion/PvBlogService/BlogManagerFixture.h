@@ -161,9 +161,12 @@ protected:
                                                   QStringLiteral("-out"), cert});
         if (openssl.waitForFinished(60000) && openssl.exitCode() == 0)
             tlsFaults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc(), cert, key});
+        pingServices = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_ping_peer.py"));
     }
     static void TearDownTestSuite()
     {
+        delete pingServices;
+        pingServices = nullptr;
         delete tlsFaults;
         tlsFaults = nullptr;
         delete certificates;
@@ -179,6 +182,7 @@ protected:
         ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
         ASSERT_TRUE(tlsFaults && tlsFaults->started()) << "the https peer did not start";
         ASSERT_TRUE(faults && faults->started()) << (faults ? faults->errorText().toStdString() : std::string());
+        ASSERT_TRUE(pingServices && pingServices->started()) << (pingServices ? pingServices->errorText().toStdString() : std::string());
         dbTask = newDBTask();
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
         exec(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
@@ -275,6 +279,8 @@ protected:
     static inline PythonPeer* faults = nullptr;
     static inline PythonPeer* tlsFaults = nullptr;
     static inline TempFolder* certificates = nullptr;
+    // weblog ping services (blog_ping_peer.py); each call they take is a line of their output
+    static inline PythonPeer* pingServices = nullptr;
     TempDatabase file;
     TPvQjDBAuthenticateToken token;
     pv::IntfPtr<IPvQjDBTask> dbTask;

@@ -9,64 +9,43 @@ using namespace blogtest;
 
 namespace {
 
-class BlogPing : public BlogManager {
-protected:
-    static void SetUpTestSuite()
-    {
-        BlogManager::SetUpTestSuite();
-        services = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_ping_peer.py"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete services;
-        services = nullptr;
-        BlogManager::TearDownTestSuite();
-    }
-    void SetUp() override
-    {
-        BlogManager::SetUp();
-        ASSERT_TRUE(services && services->started()) << (services ? services->errorText().toStdString() : std::string());
-        received.clear();
-        services->readAllStdout(); // calls of earlier tests
-    }
-
-    // The calls the ping services received so far, at least `count` of them.
-    QList<QJsonObject> calls(qsizetype count)
-    {
-        for (int attempt = 0; attempt < 200 && received.size() < count; ++attempt)
-            for (const QByteArray& line : services->readAllStdout().split('\n'))
-                if (!line.trimmed().isEmpty())
-                    received.append(QJsonDocument::fromJson(line).object());
-        return received;
-    }
-
-    TPvLkPublishPostRec request(std::int32_t article, std::int32_t taskId, bool useForPing, const TPvLkPingServerArray& servers)
-    {
-        TPvLkPublishPostRec r;
-        TPvJPostBlogListInfoRec target;
-        target.BlogListId = kWordPress;
-        target.TaskId = taskId;
-        target.TaskType = 100;
-        target.UseForPing = useForPing ? 1 : 0;
-        r.Tasks.append({article, 0, {target}});
-        r.PingServers = servers;
-        return r;
-    }
-    TPvLkPingServerRec service(std::int32_t id, const QString& path) const
-    {
-        return {id, QStringLiteral("Service %1").arg(id), path.isEmpty() ? QString() : services->baseUrl() + path};
-    }
-
-    static inline PythonPeer* services = nullptr;
-    QList<QJsonObject> received;
-};
-
-TEST_F(BlogPing, EachServiceIsToldOnceAndItsFaultEndsOnlyItsOwnPing)
+// The calls the ping services received since `from` was cleared, at least `count` of them.
+QList<QJsonObject> pingCalls(PythonPeer& services, QList<QJsonObject>& from, qsizetype count)
 {
+    for (int attempt = 0; attempt < 200 && from.size() < count; ++attempt)
+        for (const QByteArray& line : services.readAllStdout().split('\n'))
+            if (!line.trimmed().isEmpty())
+                from.append(QJsonDocument::fromJson(line).object());
+    return from;
+}
+
+TPvLkPublishPostRec pingRequest(std::int32_t article, std::int32_t taskId, bool useForPing, const TPvLkPingServerArray& servers)
+{
+    TPvLkPublishPostRec r;
+    TPvJPostBlogListInfoRec target;
+    target.BlogListId = kWordPress;
+    target.TaskId = taskId;
+    target.TaskType = 100;
+    target.UseForPing = useForPing ? 1 : 0;
+    r.Tasks.append({article, 0, {target}});
+    r.PingServers = servers;
+    return r;
+}
+
+TPvLkPingServerRec pingService(const PythonPeer& services, std::int32_t id, const QString& path)
+{
+    return {id, QStringLiteral("Service %1").arg(id), path.isEmpty() ? QString() : services.baseUrl() + path};
+}
+
+TEST_F(BlogManager, EachServiceIsToldOnceAndItsFaultEndsOnlyItsOwnPing)
+{
+    QList<QJsonObject> received;
+    pingServices->readAllStdout(); // calls of earlier tests
+    const auto service = [&](std::int32_t id, const QString& path) { return pingService(*pingServices, id, path); };
     exec(QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_NAME = ?, PQZJBL_URL = ? where PQZJBL_ID = ?"),
          {QStringLiteral("Blög & Co"), QStringLiteral("http://blog.example/"), kWordPress});
     entry(10201, QStringLiteral("Pinged"));
-    ASSERT_GT(manager->PublishPost(request(10201, 1201, true,
+    ASSERT_GT(manager->PublishPost(pingRequest(10201, 1201, true,
                                            {service(1, QStringLiteral("/ok")), service(2, QStringLiteral("/refuse")),
                                             service(3, QStringLiteral("/plain")), service(4, QString()),
                                             service(5, QStringLiteral("/missing"))})),
@@ -104,7 +83,7 @@ TEST_F(BlogPing, EachServiceIsToldOnceAndItsFaultEndsOnlyItsOwnPing)
     EXPECT_EQ(events.pings[0].TaskAction.TaskID, 1201);
 
     // what the services received: the blog's name and address, and the post where the call takes it
-    const QList<QJsonObject> got = calls(5);
+    const QList<QJsonObject> got = pingCalls(*pingServices, received, 5);
     QStringList seen;
     for (const QJsonObject& c : got) {
         seen.append(c.value(QStringLiteral("path")).toString() + QLatin1Char(' ') + c.value(QStringLiteral("method")).toString());
@@ -124,7 +103,7 @@ TEST_F(BlogPing, EachServiceIsToldOnceAndItsFaultEndsOnlyItsOwnPing)
     EXPECT_EQ(serverPost(done.Text).value(QStringLiteral("post_status")).toString(), QStringLiteral("publish"));
 }
 
-TEST_F(BlogPing, TheStartReportChoosesTheServicesAndDraftsPingNone)
+TEST_F(BlogManager, TheStartReportChoosesTheServicesAndDraftsPingNone)
 {
     struct Case {
         const char* name;
@@ -140,6 +119,8 @@ TEST_F(BlogPing, TheStartReportChoosesTheServicesAndDraftsPingNone)
         {"a target not used for pings", false, false, std::nullopt, {}},
         {"a draft", true, true, std::nullopt, {}},
     };
+    QList<QJsonObject> received;
+    const auto service = [&](std::int32_t id, const QString& path) { return pingService(*pingServices, id, path); };
     std::int32_t article = 10210;
     std::int32_t taskId = 1210;
     for (const Case& c : cases) {
@@ -152,8 +133,8 @@ TEST_F(BlogPing, TheStartReportChoosesTheServicesAndDraftsPingNone)
         const qsizetype before = events.published.size();
         const qsizetype servicesBefore = events.pingServers.size();
         received.clear();
-        services->readAllStdout();
-        ASSERT_GT(manager->PublishPost(request(article, taskId, c.useForPing, {service(1, QStringLiteral("/ok")), service(3, QStringLiteral("/plain"))})), 0);
+        pingServices->readAllStdout();
+        ASSERT_GT(manager->PublishPost(pingRequest(article, taskId, c.useForPing, {service(1, QStringLiteral("/ok")), service(3, QStringLiteral("/plain"))})), 0);
         ASSERT_TRUE(events.waitFor(events.published, before + 1));
         const TPvLkPublishPostCompleteRec done = events.published[before];
         ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
@@ -161,7 +142,7 @@ TEST_F(BlogPing, TheStartReportChoosesTheServicesAndDraftsPingNone)
         if (!c.pinged.isEmpty()) {
             ASSERT_TRUE(events.waitFor(events.pingServers, servicesBefore + c.pinged.size()));
             QStringList paths;
-            for (const QJsonObject& call : calls(c.pinged.size()))
+            for (const QJsonObject& call : pingCalls(*pingServices, received, c.pinged.size()))
                 if (!paths.contains(call.value(QStringLiteral("path")).toString()))
                     paths.append(call.value(QStringLiteral("path")).toString());
             EXPECT_EQ(paths.join(QLatin1Char(' ')).toStdString(), c.pinged.join(QLatin1Char(' ')).toStdString());
