@@ -372,7 +372,14 @@ struct TdmQeTaskManager::Community {
     std::thread worker;
 };
 
-TdmQeTaskManager::TdmQeTaskManager() : m_community(std::make_unique<Community>(this)) {}
+TdmQeTaskManager::TdmQeTaskManager()
+    : m_community(std::make_unique<Community>(this)),
+      m_blog(PvJNewBlogServiceLink([this](int msg, qintptr wParam, qintptr lParam) {
+          if (BroadcastFormMessage)
+              BroadcastFormMessage(msg, wParam, lParam);
+      }))
+{
+}
 
 TdmQeTaskManager::~TdmQeTaskManager()
 {
@@ -386,10 +393,7 @@ TdmQeTaskManager::~TdmQeTaskManager()
 
 bool TdmQeTaskManager::SyncComments(std::int32_t articleId, QString& reason)
 {
-    (void)articleId;
-    // The blog protocols that fetch comments are not part of this program yet.
-    reason = QStringLiteral("Comments cannot be synchronised yet: no blog service is available.");
-    return false;
+    return PvJBlogServiceSyncComments(*m_blog, articleId, reason);
 }
 
 void TdmQeTaskManager::DoPublishPostComplete(const TPvLkPublishBlogCompleteRec& result, std::int32_t articleId)

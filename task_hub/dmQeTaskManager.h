@@ -28,6 +28,12 @@ struct TPvLkVersionUpdateResultRec {
     QString ErrorMessage;
 };
 
+// The hub's link to the blog service (task_hub/PvJBlogServiceLink.h). Its file makes and asks it: the
+// blog service's records there and the community records here share a name.
+class TPvJBlogServiceLink;
+std::shared_ptr<TPvJBlogServiceLink> PvJNewBlogServiceLink(std::function<void(int msg, qintptr wParam, qintptr lParam)> broadcast);
+bool PvJBlogServiceSyncComments(TPvJBlogServiceLink& link, std::int32_t articleId, QString& reason);
+
 class TdmQeTaskManager {
 public:
     TdmQeTaskManager();
@@ -77,6 +83,8 @@ public:
 
     // Tells every open form (the program fills it with the forms' broadcaster).
     std::function<void(int msg, qintptr wParam, qintptr lParam)> BroadcastFormMessage;
+    // The blog service: the program binds its blog manager and fills the entries' view here.
+    TPvJBlogServiceLink& BlogService() { return *m_blog; }
     // Asks the blog service to synchronise the comments of the entry's posts; the end comes back to
     // the forms as 2329. False with the reason while no blog service can do it.
     bool SyncComments(std::int32_t articleId, QString& reason);
@@ -99,6 +107,7 @@ private:
     std::unique_ptr<Community> m_community;
     // The version process lives as long as the hub: a process let go stops its download unheard.
     std::shared_ptr<VersionCheck> m_versionCheck;
+    std::shared_ptr<TPvJBlogServiceLink> m_blog;
     pv::IntfPtr<IPvLkRuleManager> m_ruleManager;
     pv::IntfPtr<IPvLkBlogSupportInfo> m_blogSupport;
 };

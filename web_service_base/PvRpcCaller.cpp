@@ -5,6 +5,8 @@
 #include "foundation/PvLibUtils.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
+#include <memory>
 
 namespace {
 constexpr std::uint8_t kAnsiCodePage = 47;
@@ -96,11 +98,34 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     // each call writes and reads documents of its own: no call waits for another's (a picture's
     // base64 takes a while)
     function->SetCodePage(CodePage);
-    const QString request = function->GetRequestXML().trimmed();
-    if (Trace && OnTraceRequest)
-        OnTraceRequest(request);
-    const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
-    m_replyBytes = post(bytes);
+    if (CodePage == 0 && !(Trace && OnTraceRequest)) {
+        // UTF-8 written straight; a request carrying files goes through a temporary file, their
+        // base64 in pieces, so that no picture is held whole
+        std::unique_ptr<QIODevice> body;
+        if (function->HoldsFiles()) {
+            auto file = std::make_unique<QTemporaryFile>();
+            if (!file->open())
+                throw pv::Exception(QStringLiteral("A temporary file for the request cannot be made."));
+            body = std::move(file);
+        } else {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->open(QIODevice::ReadWrite);
+            body = std::move(buffer);
+        }
+        function->WriteRequest(*body);
+        if (auto* file = qobject_cast<QFileDevice*>(body.get()); file && !file->flush())
+            throw pv::Exception(QStringLiteral("The request could not be written."));
+        m_replyBytes = post(*body);
+    } else {
+        const QString request = function->GetRequestXML().trimmed();
+        if (Trace && OnTraceRequest)
+            OnTraceRequest(request);
+        const QByteArray bytes = CodePage == kAnsiCodePage ? TPvLibUtils::TextToAnsi(request) : request.toUtf8();
+        QBuffer body;
+        body.setData(bytes);
+        body.open(QIODevice::ReadOnly);
+        m_replyBytes = post(body);
+    }
     const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
     if (Trace && OnTraceReply)
         OnTraceReply(m_replyBytes);
@@ -113,18 +138,16 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     }
 }
 
-QByteArray TPvRpcCaller::post(const QByteArray& request)
+QByteArray TPvRpcCaller::post(QIODevice& body)
 {
-    QBuffer body;
-    body.setData(request);
-    body.open(QIODevice::ReadOnly);
+    body.seek(0);
     QBuffer reply;
     reply.open(QIODevice::WriteOnly);
     m_url = BuildURL();
     const bool ok = transfer([&](IPvHTTPCaller& http) {
         http.SetAccept(QStringLiteral("*/*"));
         http.SetContentType(QStringLiteral("text/xml"));
-        http.SetContentLength(request.size());
+        http.SetContentLength(body.size());
         return http.Post(m_url, &body, &reply);
     });
     if (!ok) {
@@ -215,6 +238,7 @@ bool TPvRpcCaller::transfer(const std::function<bool(IPvHTTPCaller&)>& perform)
         http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
     m_failedCode = 0;
     m_failedLocation.clear();
+    m_serverDate = QDateTime();
     if (!perform(*http)) {
         TPvLkExecutionStatusRec status;
         http->GetErrorStatus(status);
@@ -227,5 +251,10 @@ bool TPvRpcCaller::transfer(const std::function<bool(IPvHTTPCaller&)>& perform)
         return false;
     }
     m_responseOk = http->GetResponseCode() == 200;
+    // HTTP dates end in "GMT", which Qt's RFC 2822 reader does not take
+    QString date = http->GetResponseHeader(QStringLiteral("Date")).trimmed();
+    if (date.endsWith(QLatin1String(" GMT")))
+        date = date.chopped(4) + QStringLiteral(" +0000");
+    m_serverDate = QDateTime::fromString(date, Qt::RFC2822Date);
     return true;
 }

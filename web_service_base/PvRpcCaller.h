@@ -3,6 +3,7 @@
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "web_service_base/PvXmlRpc.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QUrl>
 #include <atomic>
@@ -45,6 +46,8 @@ public:
     // The HTTP status and Location of the last reply that failed (0 and empty when none came).
     int LastResponseCode() const { return m_failedCode; }
     QString LastLocation() const { return m_failedLocation; }
+    // The server's clock by the Date header of the last reply (invalid when it sent none).
+    QDateTime LastServerDate() const { return m_serverDate; }
     // Raw reply bytes of the last call (for traces and tests).
     QByteArray LastReply() const { return m_replyBytes; }
 
@@ -81,7 +84,7 @@ public:
               TPvHttpReplyRec& reply);
 
 private:
-    QByteArray post(const QByteArray& request);
+    QByteArray post(QIODevice& body);
     // Binds a client with this caller's transport settings and runs one transfer on it.
     bool transfer(const std::function<bool(IPvHTTPCaller&)>& perform);
 
@@ -97,4 +100,5 @@ private:
     QByteArray m_replyBytes;
     int m_failedCode = 0;
     QString m_failedLocation;
+    QDateTime m_serverDate;
 };

@@ -201,7 +201,7 @@ public:
     {
         if (m_kind != PvRpcKind::Base64)
             kindError("base64raw");
-        return m_base64;
+        return m_base64File.isEmpty() ? m_base64 : QString::fromLatin1(readFileBytes(m_base64File).toBase64());
     }
     void SetBase64Raw(const QString& value) override
     {
@@ -217,6 +217,7 @@ public:
         m_kind = PvRpcKind::None;
         m_string.clear();
         m_base64.clear();
+        m_base64File.clear();
         m_struct = nullptr;
         m_array = nullptr;
     }
@@ -260,6 +261,15 @@ public:
         m_errorMessage = message;
     }
 
+    // Base64 of a file, read in pieces when the request is written to a device.
+    void SetBase64File(const QString& fileName)
+    {
+        Clear();
+        m_kind = PvRpcKind::Base64;
+        m_base64File = fileName;
+    }
+    QString Base64File() const { return m_base64File; }
+
 private:
     std::uint8_t m_kind = PvRpcKind::None;
     QString m_string;
@@ -268,6 +278,7 @@ private:
     bool m_bool = false;
     pv::TDateTime m_date = 0;
     QString m_base64;
+    QString m_base64File; // base64 of this file, read when written
     pv::IntfPtr<IPvRpcStruct> m_struct;
     pv::IntfPtr<IPvRpcArray> m_array;
     QString m_errorCode;
@@ -279,6 +290,62 @@ private:
 pv::IntfPtr<IPvRpcItem> newItem()
 {
     return pv::IntfPtr<IPvRpcItem>(new TPvRpcCustomItem);
+}
+
+// The file is opened now, so that a missing one fails where it is named; its bytes are read only
+// while the request is written.
+void setBase64File(IPvRpcItem& item, const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EPvXmlRpcError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+    if (auto* own = dynamic_cast<TPvRpcCustomItem*>(&item))
+        own->SetBase64File(fileName);
+    else
+        item.SetBase64Raw(QString::fromLatin1(f.readAll().toBase64()));
+}
+
+bool holdsFile(IPvRpcItem& item)
+{
+    if (auto* own = dynamic_cast<TPvRpcCustomItem*>(&item); own && !own->Base64File().isEmpty())
+        return true;
+    if (item.GetDataType() == PvRpcKind::Struct) {
+        if (IPvRpcStruct* s = item.GetStruct())
+            for (int i = 0; i < s->Count(); ++i)
+                if (IPvRpcItem* member = s->GetItem(i); member && holdsFile(*member))
+                    return true;
+    } else if (item.GetDataType() == PvRpcKind::Array) {
+        if (IPvRpcArray* a = item.GetArray())
+            for (int i = 0; i < a->Count(); ++i)
+                if (IPvRpcItem* element = a->GetItem(i); element && holdsFile(*element))
+                    return true;
+    }
+    return false;
+}
+
+// Writes a file's base64 as the text of the open element: straight to the writer's device in pieces
+// (a multiple of three bytes each, so the pieces join into one base64 text), or as one text.
+void writeBase64File(QXmlStreamWriter& w, const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EPvXmlRpcError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+    QIODevice* out = w.device();
+    if (!out) {
+        w.writeCharacters(QString::fromLatin1(f.readAll().toBase64()));
+        return;
+    }
+    w.writeCharacters(QString()); // closes the start tag
+    constexpr qint64 kPiece = 3 * 16 * 1024;
+    QByteArray piece;
+    while (!f.atEnd()) {
+        piece = f.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        const QByteArray text = piece.toBase64();
+        if (out->write(text) != text.size())
+            throw EPvXmlRpcError(QStringLiteral("The request could not be written."));
+    }
 }
 
 // The kind a value's type element names, or None.
@@ -380,11 +447,7 @@ public:
     {
         add()->SetBase64Raw(QString::fromLatin1(value.toUtf8().toBase64()));
     }
-    void AddItemBase64FromFile(const QString& fileName) override
-    {
-        const QByteArray bytes = readFileBytes(fileName);
-        add()->SetBase64Raw(QString::fromLatin1(bytes.toBase64()));
-    }
+    void AddItemBase64FromFile(const QString& fileName) override { setBase64File(*add(), fileName); }
     void AddItemBase64FromStream(QIODevice& stream) override { add()->LoadBase64FromStream(stream); }
     void AddItemDateTime(pv::TDateTime value) override { add()->SetDateTime(value); }
     void Clear() override { m_items.clear(); }
@@ -457,11 +520,7 @@ public:
     void AddItemDateTime(const QString& name, pv::TDateTime value) override { NewItem(name)->SetDateTime(value); }
     void AddItemBase64Text(const QString& name, const QString& value) override { NewItem(name)->SetBase64Encoded(value); }
     void AddItemBase64Raw(const QString& name, const QString& value) override { NewItem(name)->SetBase64Raw(value); }
-    void AddItemBase64FromFile(const QString& name, const QString& fileName) override
-    {
-        const QByteArray bytes = readFileBytes(fileName);
-        NewItem(name)->SetBase64Raw(QString::fromLatin1(bytes.toBase64()));
-    }
+    void AddItemBase64FromFile(const QString& name, const QString& fileName) override { setBase64File(*NewItem(name), fileName); }
     void AddItemBase64FromStream(const QString& name, QIODevice& stream) override { NewItem(name)->LoadBase64FromStream(stream); }
     bool HasKey(const QString& name) override { return find(name) >= 0; }
     void Delete(int index) override
@@ -559,7 +618,13 @@ void writeValue(QXmlStreamWriter& w, IPvRpcItem& item)
         w.writeTextElement(QStringLiteral("dateTime.iso8601"), TPvXmlRpcCommon::DateTimeToISO8601(item.GetDateTime()));
         break;
     case PvRpcKind::Base64:
-        w.writeTextElement(QStringLiteral("base64"), item.GetBase64Raw());
+        if (auto* own = dynamic_cast<TPvRpcCustomItem*>(&item); own && !own->Base64File().isEmpty()) {
+            w.writeStartElement(QStringLiteral("base64"));
+            writeBase64File(w, own->Base64File());
+            w.writeEndElement();
+        } else {
+            w.writeTextElement(QStringLiteral("base64"), item.GetBase64Raw());
+        }
         break;
     case PvRpcKind::Struct:
         if (auto s = item.GetStruct())
@@ -585,6 +650,24 @@ public:
             writeParams(w);
             w.writeEndElement();
         });
+    }
+    bool HoldsFiles() override
+    {
+        for (auto& item : m_items)
+            if (holdsFile(*item))
+                return true;
+        return false;
+    }
+    void WriteRequest(QIODevice& out) override
+    {
+        out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(m_encoding).toLatin1());
+        QXmlStreamWriter w(&out);
+        w.writeStartElement(QStringLiteral("methodCall"));
+        w.writeTextElement(QStringLiteral("methodName"), m_methodName);
+        writeParams(w);
+        w.writeEndElement();
+        if (w.hasError())
+            throw EPvXmlRpcError(QStringLiteral("The request could not be written."));
     }
     QString GetResponseXML() override
     {

@@ -155,6 +155,11 @@ struct IPvRpcStruct : IInterface {
 struct IPvRpcFunction : IPvRpcCustomArray {
     PV_INTERFACE(IPvRpcFunction, IPvRpcCustomArray, "{03CEC9DA-B28A-4874-BC19-7E08F2387556}")
     virtual QString GetRequestXML() = 0;
+    // The same request as UTF-8 bytes written to the device; the base64 of files is read and written
+    // in pieces, never held whole.
+    virtual void WriteRequest(QIODevice& out) = 0;
+    // True when a value is the base64 of a file (AddItemBase64FromFile).
+    virtual bool HoldsFiles() = 0;
     virtual QString GetResponseXML() = 0;
     virtual QString GetErrorXML() = 0;
     virtual QString GetMethodName() = 0;

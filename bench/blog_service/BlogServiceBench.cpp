@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -43,10 +44,12 @@ long peakKiB()
     return -1;
 }
 
-double cpuSeconds()
+double cpuSeconds(double* kernel = nullptr)
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
+    if (kernel)
+        *kernel = u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -161,7 +164,8 @@ int main(int argc, char** argv)
         target.TaskType = 100;
         request.Tasks.append({n, 0, {target}});
     }
-    const double cpuBefore = cpuSeconds();
+    double kernelBefore = 0;
+    const double cpuBefore = cpuSeconds(&kernelBefore);
     QElapsedTimer timer;
     timer.start();
     manager->PublishPost(request);
@@ -170,7 +174,9 @@ int main(int argc, char** argv)
         changed.wait(g, [&] { return done == posts; });
     }
     const double library = timer.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
+    double kernelAfter = 0;
+    const double cpu = cpuSeconds(&kernelAfter) - cpuBefore;
+    const double kernel = kernelAfter - kernelBefore;
     manager->BeforeDestroy();
     manager = nullptr;
 
@@ -180,7 +186,8 @@ int main(int argc, char** argv)
     std::printf("  blog manager PublishPost:    %.2f s\n", library);
     std::printf("  python xmlrpc.client:        %.2f s\n", pythonSeconds);
     std::printf("  ratio: %.2f (limit 1.2)\n", pythonSeconds > 0 ? library / pythonSeconds : 0.0);
-    std::printf("  library CPU per post: %.1f ms (limit 10 ms)\n", cpu * 1000 / posts);
+    std::printf("  library CPU per post: %.1f ms (limit 10 ms), of which in the kernel %.1f ms\n", cpu * 1000 / posts,
+                kernel * 1000 / posts);
 
     // the codec alone: a 5 MB picture's request written, a 500-post reply read (best of three)
     const QString big = pictures.file(QStringLiteral("big.jpg"));
@@ -203,13 +210,18 @@ int main(int argc, char** argv)
         media->AddItem(QStringLiteral("name"), QStringLiteral("big.jpg"));
         media->AddItemBase64FromFile(QStringLiteral("bits"), big);
         f->AddItemStruct(media.get());
-        const QByteArray request = f->GetRequestXML().toUtf8();
+        // as the caller sends it: into a temporary file, the picture's base64 in pieces (python's
+        // figure has the picture in memory already)
+        QTemporaryFile request;
+        request.open();
+        f->WriteRequest(request);
+        request.flush();
         write = std::min(write, timer.nsecsElapsed() / 1e9);
         timer.restart();
         bool ok = true;
         pv::IntfPtr<IPvRpcResult> parsed = TPvXmlRpcParser::Parse(reply, ok);
         read = std::min(read, timer.nsecsElapsed() / 1e9);
-        if (request.isEmpty() || !parsed || !parsed->IsArray() || parsed->GetArray()->Count() != 500)
+        if (request.size() < 5 * 1024 * 1024 || !parsed || !parsed->IsArray() || parsed->GetArray()->Count() != 500)
             std::printf("codec check failed\n");
     }
     const QStringList py = python({QStringLiteral("codec"), big, replyFile}).split(QLatin1Char(' '));

@@ -65,10 +65,22 @@ struct TPvLkPublishPostTaskRec {
 };
 using TPvLkPublishPostTaskArray = QList<TPvLkPublishPostTaskRec>;
 
+// A weblog ping service, told after a post is published (weblogUpdates.extendedPing, or
+// weblogUpdates.ping where it lacks that).
+struct TPvLkPingServerRec {
+    std::int32_t Id = 0;
+    QString Name;
+    QString Link;
+};
+using TPvLkPingServerArray = QList<TPvLkPingServerRec>;
+
 struct TPvLkPublishPostRec {
     TPvLkTaskActionRec TaskAction;
     TPvLkPublishPostTaskArray Tasks;
     TPvJPostBlogListInfoArray BlogLists;
+    // The ping services the ids of the publish start report name. A post starts with the ids of them
+    // all when its target is used for pings, else with none; the start handler may replace them.
+    TPvLkPingServerArray PingServers;
 };
 
 // One post's end. Value is the post row id; Flag 1 when the post stays a draft.
@@ -125,6 +137,15 @@ struct TPvLkPingBlogCompleteRec {
     bool NewPost = false;
     bool IsPage = false;
     QList<TPvLkPingResultRec> Pings;
+};
+
+// One ping service told of a published post; ends after the post's completion, before the
+// weblog ping completion.
+struct TPvLkPingServerCompleteRec {
+    TPvLkTaskActionRec TaskAction; // TaskID and the job's task type in Reserved
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::int32_t PingServiceId = 0;
 };
 
 struct TPvCLkGetPingAutoDiscoveryRec {
@@ -394,6 +415,7 @@ using TPvLkBlogErrorEvent = std::function<void(const QString&)>;
 using TPvLkBlogNotifyEvent = std::function<void()>;
 using TPvLkBlogProgressEvent = std::function<void(std::int32_t taskId, std::int32_t position)>;
 using TPvLkWeblogPingCompleteEvent = std::function<void(TPvLkPingBlogCompleteRec&)>;
+using TPvLkPingServerCompleteEvent = std::function<void(TPvLkPingServerCompleteRec&)>;
 using TPvLkPingAutoDiscoveryEvent = std::function<void(TPvLkPingAutoDiscoveryCompleteRec&)>;
 using TPvLkCommentTaskCompleteEvent = std::function<void(TPvLkCommentTaskCompleteRec&)>;
 using TPvLkGetTemplateCompleteEvent = std::function<void(TPvLkGetTemplateCompleteRec&)>;
@@ -446,6 +468,7 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) = 0;
     virtual void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) = 0;
     virtual void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) = 0;
+    virtual void SetOnPingServerComplete(const TPvLkPingServerCompleteEvent& handler) = 0;
     virtual void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) = 0;
     virtual void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) = 0;
     virtual void SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) = 0;

@@ -54,6 +54,7 @@ void TPvLkBlogManager::SetOnCommentSyncComplete(const TPvLkCommentSyncCompleteEv
 void TPvLkBlogManager::SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& h) { setHandler(m_onUserInfoRejected, h); }
 void TPvLkBlogManager::SetOnTaskProgress(const TPvLkBlogProgressEvent& h) { setHandler(m_onProgress, h); }
 void TPvLkBlogManager::SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& h) { setHandler(m_onWeblogPing, h); }
+void TPvLkBlogManager::SetOnPingServerComplete(const TPvLkPingServerCompleteEvent& h) { setHandler(m_onPingServer, h); }
 void TPvLkBlogManager::SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& h) { setHandler(m_onPingDiscovery, h); }
 void TPvLkBlogManager::SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& h) { setHandler(m_onEditComment, h); }
 void TPvLkBlogManager::SetOnDeleteCommentComplete(const TPvLkCommentTaskCompleteEvent& h) { setHandler(m_onDeleteComment, h); }
@@ -265,10 +266,15 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                 if (job.Cancelled || job.CancelledPosts.contains(target.TaskId))
                     postCancelled = true;
             }
+            // the ping services of this post: all of the request's when the target is used for pings,
+            // unless the start handler names others
+            TPvLkIntegerArray pings;
+            if (target.UseForPing)
+                for (const TPvLkPingServerRec& server : request.PingServers)
+                    pings.append(server.Id);
             try {
                 if (postCancelled || job.Cancelled)
                     throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
-                TPvLkIntegerArray pings;
                 if (TPvLkPublishStartEvent start = handlerOf(m_onPublishStart)) {
                     try {
                         start(target.TaskId, pings);
@@ -279,6 +285,8 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                 if (!db)
                     db = openStore(passkey);
                 publishOne(job, *caller, *db, passkey, task, target, done, pingContent, blogName);
+                if (!pings.isEmpty() && done.Flag == 0 && done.Value2 != kStatusScheduled)
+                    done.PingPending = true;
             } catch (const EPvBlogCallError& e) {
                 failed(job, done.TaskAction.ExecutionStatus, e, isPostCancelled(job, target.TaskId));
             } catch (const std::exception& e) {
@@ -294,6 +302,19 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                     }
             }
             deliver(m_onPublishComplete, done);
+            if (done.PingPending && !pings.isEmpty()) {
+                TPvLkPingServerArray servers;
+                for (const std::int32_t id : pings) {
+                    const auto it = std::find_if(request.PingServers.cbegin(), request.PingServers.cend(),
+                                                 [id](const TPvLkPingServerRec& s) { return s.Id == id; });
+                    servers.append(it != request.PingServers.cend() ? *it : TPvLkPingServerRec{id, QString(), QString()});
+                }
+                TPvLkBlogPublishTargetRec blog;
+                TPvQjExecResultRec r;
+                db->BlogService()->GetPublishTarget(target.BlogListId, passkey, blog, r);
+                pingServers(job, *caller, servers, {done.TaskAction, task.ArticleId, target.BlogListId, 0}, blogName, blog.BlogUrl,
+                            done.Permalink);
+            }
             if (done.PingPending) {
                 TPvLkPingBlogCompleteRec pinged;
                 pinged.TaskAction = done.TaskAction;
@@ -318,7 +339,15 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
                                   const TPvLkPublishPostTaskRec& task, const TPvJPostBlogListInfoRec& target,
                                   TPvLkPublishPostCompleteRec& done, TPvLkBlogPostContentRec& pingContent, QString& blogName)
 {
-    const TPvLkBlogEndpointRec endpoint = endpointOf(db, passkey, target.BlogListId, &blogName);
+    // a request's posts to one blog list read its target once
+    auto known = job.Endpoints.constFind(target.BlogListId);
+    if (known == job.Endpoints.cend()) {
+        QString name;
+        TPvLkBlogEndpointRec read = endpointOf(db, passkey, target.BlogListId, &name);
+        known = job.Endpoints.insert(target.BlogListId, {read, name});
+    }
+    const TPvLkBlogEndpointRec endpoint = known->first;
+    blogName = known->second;
     pv::IntfPtr<IPvLkBlogArticleSource> articles;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -412,9 +441,11 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     server.ServerPostId = postId;
     if (endpoint.ApiKind != PvBlogApi::Blogger)
         server = api->GetPost(postId, post.IsPage);
-    // servers report a post dated ahead as published: the date tells
+    // servers report a post dated ahead as published: the date tells, by the server's clock where its
+    // reply names it (the local clock may be off)
+    const QDateTime serverNow = caller.LastServerDate().isValid() ? caller.LastServerDate() : QDateTime::currentDateTimeUtc();
     const bool scheduled = post.Publish && pv::isDateTimeSet(post.PostDate)
-                           && pv::toQDateTime(post.PostDate) > QDateTime::currentDateTime().addSecs(kScheduleMarginSeconds);
+                           && pv::toQDateTime(post.PostDate) > serverNow.addSecs(kScheduleMarginSeconds);
     state.ServerPostId = postId;
     state.Permalink = server.Permalink;
     state.PostStatus = scheduled ? kStatusScheduled : done.NewPost ? kStatusPublished : kStatusUpdated;
@@ -422,6 +453,12 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     store->SavePostState(state, r);
     if (r.Failed)
         throw EPvBlogCallError(130, r.Message);
+    if (!post.IsPage) {
+        // the post is on the blog: a category row that cannot be written is reported, not a failed post
+        store->SetPostCategories(state.Id, target.BlogListId, api->CategoriesOf(post.Categories), r);
+        if (r.Failed)
+            reportError(r.Message);
+    }
     done.Value = static_cast<std::int32_t>(state.Id);
     done.Flag = post.Publish ? 0 : 1;
     done.Permalink = server.Permalink;

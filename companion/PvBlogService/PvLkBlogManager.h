@@ -30,6 +30,7 @@ public:
     void SetOnUserInfoRejected(const TPvLkBlogNotifyEvent& handler) override;
     void SetOnTaskProgress(const TPvLkBlogProgressEvent& handler) override;
     void SetOnWeblogPingComplete(const TPvLkWeblogPingCompleteEvent& handler) override;
+    void SetOnPingServerComplete(const TPvLkPingServerCompleteEvent& handler) override;
     void SetOnGetPingAutoDiscoveryComplete(const TPvLkPingAutoDiscoveryEvent& handler) override;
     void SetOnGetTemplateComplete(const TPvLkGetTemplateCompleteEvent& handler) override;
     void SetOnEditCommentComplete(const TPvLkCommentTaskCompleteEvent& handler) override;
@@ -140,6 +141,9 @@ private:
     void discoverPings(Job& job, const QString& url, QString& pingUrl, QString& trackbackUrl);
     void sendPings(Job& job, TPvRpcCaller& caller, const TPvLkBlogPostContentRec& content, const QString& permalink,
                    const QString& blogName, TPvLkPingBlogCompleteRec& done);
+    // Tells each ping service of the published post; one completion per service.
+    void pingServers(Job& job, TPvRpcCaller& caller, const TPvLkPingServerArray& servers, const TPvLkPingServerCompleteRec& post,
+                     const QString& blogName, const QString& blogUrl, const QString& permalink);
     // False when the comment is stored already.
     bool storeComment(IPvQjDBTask& db, std::int32_t blogListId, std::int64_t postRowId, const TPvLkBlogCommentRec& comment);
     void importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey, const TPvLkImportPostRec& request,
@@ -201,6 +205,7 @@ private:
     TPvLkBlogNotifyEvent m_onUserInfoRejected;
     TPvLkBlogProgressEvent m_onProgress;
     TPvLkWeblogPingCompleteEvent m_onWeblogPing;
+    TPvLkPingServerCompleteEvent m_onPingServer;
     TPvLkPingAutoDiscoveryEvent m_onPingDiscovery;
     TPvLkGetTemplateCompleteEvent m_onTemplate;
     TPvLkCommentTaskCompleteEvent m_onEditComment;

@@ -174,6 +174,11 @@ void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask
         store->SavePostState(state, r);
         if (r.Failed)
             throw EPvBlogCallError(130, r.Message);
+        if (kind == 0) {
+            store->SetPostCategories(state.Id, blogListId, api->CategoriesOf(p.Categories), r);
+            if (r.Failed)
+                throw EPvBlogCallError(130, r.Message);
+        }
         ++result.Saved;
         TPvLkPostPropertyChangedRec changed{0, blogListId, static_cast<std::int32_t>(state.Id), articleId};
         deliver(m_onPostPropertyChanged, changed);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "companion/PvBlogService/PvLkBlogManager.h"
+#include "companion/PvBlogService/PvLkBlogXmlRpc.h"
+
+#include <QHash>
 
 #include <atomic>
 #include <mutex>
@@ -49,6 +52,8 @@ struct TPvLkBlogManager::Job {
     QList<TPvJPostBlogListInfoRec> Pending; // (article, blog list) of every post not finished yet
     QList<std::int32_t> PendingArticles;
     QSet<std::int32_t> CancelledPosts;
+    // blog lists' endpoints and names read once per request (the worker's own)
+    QHash<std::int32_t, std::pair<TPvLkBlogEndpointRec, QString>> Endpoints;
     std::thread Thread;
 };
 

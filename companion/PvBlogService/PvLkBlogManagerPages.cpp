@@ -171,6 +171,28 @@ void TPvLkBlogManager::sendPings(Job& job, TPvRpcCaller& caller, const TPvLkBlog
     }
 }
 
+void TPvLkBlogManager::pingServers(Job& job, TPvRpcCaller& caller, const TPvLkPingServerArray& servers,
+                                   const TPvLkPingServerCompleteRec& post, const QString& blogName, const QString& blogUrl,
+                                   const QString& permalink)
+{
+    for (const TPvLkPingServerRec& server : servers) {
+        TPvLkPingServerCompleteRec done = post;
+        done.TaskAction.ExecutionStatus = TPvLkExecutionStatusRec{};
+        done.PingServiceId = server.Id;
+        try {
+            if (job.Cancelled)
+                throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+            if (server.Link.trimmed().isEmpty())
+                throw EPvBlogCallError(130, QStringLiteral("The ping service %1 has no address.").arg(server.Id));
+            TPvLkBlogXmlRpc api({PvBlogApi::WordPress, server.Link.trimmed(), QString(), QString(), QString()}, caller, job.Cancelled);
+            api.WeblogPing(blogName, blogUrl.isEmpty() ? permalink : blogUrl, permalink);
+        } catch (const EPvBlogCallError& e) {
+            failed(job, done.TaskAction.ExecutionStatus, e, false);
+        }
+        deliver(m_onPingServer, done);
+    }
+}
+
 std::int32_t TPvLkBlogManager::GetPingAutoDiscovery(const TPvCLkGetPingAutoDiscoveryRec& request)
 {
     return start([this, request](Job& job) {

@@ -3,6 +3,7 @@
 // calls on the caller's thread; every failure raises EPvBlogCallError carrying the status the request
 // ends with, and an operation the interface lacks raises 128.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "web_service_base/PvRpcCaller.h"
 
 #include <atomic>
@@ -55,6 +56,16 @@ public:
     // The blog's category names, unescaped; creates the missing ones where the interface allows,
     // else raises 128 naming them.
     virtual QStringList EnsureCategories(const QStringList& wanted) = 0;
+    // The blog's categories with their ids, as read by the last EnsureCategories or read now; where the
+    // blog gives no ids the names stand for them.
+    virtual QList<TPvLkBlogCategoryRec> CategoriesOf(const QStringList& names)
+    {
+        QList<TPvLkBlogCategoryRec> out;
+        for (const QString& name : names)
+            if (!name.trimmed().isEmpty())
+                out.append({name.trimmed(), name.trimmed()});
+        return out;
+    }
     // The new post's id at the server.
     virtual QString NewPost(const TPvLkBlogOutgoingPostRec& post) = 0;
     virtual void EditPost(const QString& postId, const TPvLkBlogOutgoingPostRec& post) = 0;

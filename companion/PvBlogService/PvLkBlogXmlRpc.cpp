@@ -178,7 +178,8 @@ pv::IntfPtr<IPvRpcResult> TPvLkBlogXmlRpc::call(const pv::IntfPtr<IPvRpcFunction
             throw EPvBlogCallError(status.ErrorCode, status.ErrorMessage);
         if (status.ErrorClass == QLatin1String("EPvSocketError"))
             throw EPvBlogCallError(PvBlogError::Unreachable, status.ErrorMessage);
-        if (status.ErrorClass == QLatin1String("EPvConnectionClosed"))
+        // a cut reply and one past the reply cap are no answer of the blog
+        if (status.ErrorClass == QLatin1String("EPvConnectionClosed") || status.ErrorClass == QLatin1String("EInputLimit"))
             throw EPvBlogCallError(PvBlogError::InvalidReply, status.ErrorMessage);
         throw EPvBlogCallError(status.ErrorCode ? status.ErrorCode : PvBlogError::HtmlReply,
                                status.ErrorMessage.isEmpty() ? e.message() : status.ErrorMessage);
@@ -224,23 +225,41 @@ QList<TPvLkServerBlogRec> TPvLkBlogXmlRpc::GetUsersBlogs()
     return blogs;
 }
 
-QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
+void TPvLkBlogXmlRpc::readCategories()
 {
-    if (wanted.isEmpty())
-        return {};
     requireKind(m_endpoint.ApiKind != PvBlogApi::Blogger, QStringLiteral("set categories"));
     const bool mt = m_endpoint.ApiKind == PvBlogApi::MovableType;
     pv::IntfPtr<IPvRpcResult> r = call(begin(mt ? QStringLiteral("mt.getCategoryList") : QStringLiteral("metaWeblog.getCategories"), true));
-    QStringList known;
+    m_categories.clear();
     if (IPvRpcArray* list = r->IsArray() ? r->GetArray() : nullptr) {
         for (int i = 0; i < list->Count(); ++i) {
             IPvRpcItem* item = list->GetItem(i);
             IPvRpcStruct* s = item->IsStruct() ? item->GetStruct() : nullptr;
-            known.append(Unescape(s && s->HasKey(QStringLiteral("categoryName")) ? member(s, "categoryName") : member(s, "description")));
+            const QString name = Unescape(s && s->HasKey(QStringLiteral("categoryName")) ? member(s, "categoryName") : member(s, "description"));
+            const QString id = member(s, "categoryId");
+            if (!name.isEmpty())
+                m_categories.insert(name.toLower(), {id.isEmpty() ? name : id, name});
         }
     }
+    m_categoriesRead = true;
+}
+
+QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
+{
+    if (wanted.isEmpty())
+        return {};
+    readCategories();
+    QStringList result;
     QStringList missing;
-    QStringList result = PvLkMatchCategories(wanted, known, missing);
+    for (const QString& name : wanted) {
+        const QString trimmed = name.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (m_categories.contains(trimmed.toLower()))
+            result.append(m_categories.value(trimmed.toLower()).Name);
+        else
+            missing.append(trimmed);
+    }
     if (!missing.isEmpty() && m_endpoint.ApiKind != PvBlogApi::WordPress)
         throw EPvBlogCallError(PvBlogError::NotSupported,
                                QStringLiteral("The blog has no categories named %1, and its interface cannot make them.")
@@ -250,10 +269,27 @@ QStringList TPvLkBlogXmlRpc::EnsureCategories(const QStringList& wanted)
         pv::IntfPtr<IPvRpcStruct> c = PvXmlRpc::NewStruct();
         c->AddItem(QStringLiteral("name"), name);
         f->AddItemStruct(c.get());
-        call(f);
+        pv::IntfPtr<IPvRpcResult> r = call(f);
+        const QString id = itemText(r.get());
+        m_categories.insert(name.toLower(), {id.isEmpty() ? name : id, name});
         result.append(name);
     }
     return result;
+}
+
+QList<TPvLkBlogCategoryRec> TPvLkBlogXmlRpc::CategoriesOf(const QStringList& names)
+{
+    QList<TPvLkBlogCategoryRec> out;
+    if (names.isEmpty())
+        return out;
+    if (!m_categoriesRead && m_endpoint.ApiKind != PvBlogApi::Blogger)
+        readCategories();
+    for (const QString& name : names) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            out.append(m_categories.value(trimmed.toLower(), {trimmed, trimmed}));
+    }
+    return out;
 }
 
 pv::IntfPtr<IPvRpcStruct> TPvLkBlogXmlRpc::postStruct(const TPvLkBlogOutgoingPostRec& post)
@@ -399,7 +435,6 @@ TPvLkBlogServerPostRec serverPost(IPvRpcStruct* s, int offsetMinutes)
 
 TPvLkBlogServerPostRec TPvLkBlogXmlRpc::GetPost(const QString& postId, bool isPage)
 {
-    const int offset = blogOffsetMinutes();
     pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
     if (isPage) {
         f->SetMethodName(QStringLiteral("wp.getPage"));
@@ -416,7 +451,10 @@ TPvLkBlogServerPostRec TPvLkBlogXmlRpc::GetPost(const QString& postId, bool isPa
     pv::IntfPtr<IPvRpcResult> r = call(f);
     if (!r->IsStruct())
         throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The blog server did not return the post."));
-    TPvLkBlogServerPostRec p = serverPost(r->GetStruct(), offset);
+    // the blog's offset (one more call) only where the reply has no UTC date
+    IPvRpcStruct* s = r->GetStruct();
+    const bool utc = pv::isDateTimeSet(ReadBlogDate(member(s, "date_created_gmt"), true, 0));
+    TPvLkBlogServerPostRec p = serverPost(s, utc ? 0 : blogOffsetMinutes());
     if (p.ServerPostId.isEmpty())
         p.ServerPostId = postId;
     return p;
@@ -496,6 +534,35 @@ void TPvLkBlogXmlRpc::Pingback(const QString& source, const QString& target)
         // from the same page), or 409, the same comment racing in from the blog's own pingback
         if (e.code() != PvBlogError::ServerFault || (m_lastFaultCode != QLatin1String("48") && m_lastFaultCode != QLatin1String("409")))
             throw;
+    }
+}
+
+void TPvLkBlogXmlRpc::WeblogPing(const QString& blogName, const QString& blogUrl, const QString& postUrl)
+{
+    const auto ping = [&](bool extended) {
+        pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+        f->SetMethodName(extended ? QStringLiteral("weblogUpdates.extendedPing") : QStringLiteral("weblogUpdates.ping"));
+        f->AddItemString(TPvXmlRpcCommon::EncodeText(blogName));
+        f->AddItemString(TPvXmlRpcCommon::EncodeText(blogUrl));
+        if (extended)
+            f->AddItemString(TPvXmlRpcCommon::EncodeText(postUrl));
+        return call(f);
+    };
+    pv::IntfPtr<IPvRpcResult> r;
+    try {
+        r = ping(!postUrl.isEmpty());
+    } catch (const EPvBlogCallError& e) {
+        // a service without the extended call answers with a fault: the plain ping names the blog only
+        if (e.code() != PvBlogError::ServerFault || postUrl.isEmpty())
+            throw;
+        r = ping(false);
+    }
+    IPvRpcStruct* answer = r->IsStruct() ? r->GetStruct() : nullptr;
+    if (!answer)
+        throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The ping service gave no ping reply."));
+    if (member(answer, "flerror") == QLatin1String("1")) {
+        const QString message = Unescape(member(answer, "message")).trimmed();
+        throw EPvBlogCallError(PvBlogError::ServerFault, message.isEmpty() ? QStringLiteral("The ping service refused the ping.") : message);
     }
 }
 

@@ -12,6 +12,7 @@ public:
 
     QList<TPvLkServerBlogRec> GetUsersBlogs() override;
     QStringList EnsureCategories(const QStringList& wanted) override;
+    QList<TPvLkBlogCategoryRec> CategoriesOf(const QStringList& names) override;
     QString NewPost(const TPvLkBlogOutgoingPostRec& post) override;
     void EditPost(const QString& postId, const TPvLkBlogOutgoingPostRec& post) override;
     TPvLkBlogServerPostRec GetPost(const QString& postId, bool isPage) override;
@@ -24,6 +25,8 @@ public:
     void ModerateComment(const QString& commentId, const QString& status) override;
     // pingback.ping from the source page to the target; a ping already registered counts as sent.
     void Pingback(const QString& source, const QString& target);
+    // Tells a weblog ping service (this endpoint) of a new post; a refusal raises 97 with its message.
+    void WeblogPing(const QString& blogName, const QString& blogUrl, const QString& postUrl);
 
     // Blog dates: compact ISO 8601, zone-less read by the blog's offset, "Z" or *_gmt as UTC.
     static pv::TDateTime ReadBlogDate(const QString& text, bool utc, int offsetMinutes);
@@ -45,4 +48,7 @@ private:
     const std::atomic<bool>& m_cancelled;
     int m_offsetMinutes = INT_MIN;
     QString m_lastFaultCode;
+    QHash<QString, TPvLkBlogCategoryRec> m_categories; // by lower-cased name
+    bool m_categoriesRead = false;
+    void readCategories();
 };

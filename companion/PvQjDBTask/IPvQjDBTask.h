@@ -663,6 +663,12 @@ struct TPvLkStoredCommentRec {
     std::uint8_t Status = 1;
 };
 
+// A category of a blog: its id at the server (the name where the blog gives none) and its name.
+struct TPvLkBlogCategoryRec {
+    QString CategoryId;
+    QString Name;
+};
+
 // The blog service library's store: publishing targets, post states and comments.
 struct IPvQjDBTaskBlogService : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogService, IInterface, "{4F7B2C1E-9A3D-4E8B-B6C5-2D1E0F9A8B37}")
@@ -686,6 +692,11 @@ struct IPvQjDBTaskBlogService : IInterface {
     // The comment synchronisation point of a blog list (PQZJBL_COMMENT_SYNC); empty when none.
     virtual QString GetCommentSync(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
     virtual void SetCommentSync(std::int64_t blogListId, const QString& value, TPvQjExecResultRec& result) = 0;
+    // The categories of a post row, replacing those it had; the blog list's category table gains the
+    // ones it did not hold (a known one keeps its row and takes the name given).
+    virtual void SetPostCategories(std::int64_t postRowId, std::int64_t blogListId, const QList<TPvLkBlogCategoryRec>& categories,
+                                   TPvQjExecResultRec& result) = 0;
+    virtual QList<TPvLkBlogCategoryRec> GetPostCategories(std::int64_t postRowId, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTask : IInterface {

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QUuid>
 
 namespace pv::dbtask::blogservice {
@@ -195,6 +196,43 @@ QString getCommentSync(QSqlDatabase& db, std::int64_t blogListId)
 void setCommentSync(QSqlDatabase& db, std::int64_t blogListId, const QString& value)
 {
     runBound(db, QStringLiteral("update PV_QZJ_BLOG_LIST set PQZJBL_COMMENT_SYNC = ? where PQZJBL_ID = ?"), {textOrNull(value), big(blogListId)});
+}
+
+void setPostCategories(QSqlDatabase& db, bool inBatch, std::int64_t postRowId, std::int64_t blogListId,
+                       const QList<TPvLkBlogCategoryRec>& categories)
+{
+    // the columns' widths: an id or name past them is cut, never refused
+    constexpr int kIdWidth = 100;
+    constexpr int kNameWidth = 254;
+    Transaction tx(db, inBatch);
+    runBound(db, QStringLiteral("delete from PV_QZJ_BLOG_POST_CATEGORY where PQZJBPC_PQZJPP_ID = ?"), {big(postRowId)});
+    QSet<QString> done;
+    for (const TPvLkBlogCategoryRec& c : categories) {
+        const QString name = c.Name.trimmed();
+        const QString id = (c.CategoryId.trimmed().isEmpty() ? name : c.CategoryId.trimmed()).left(kIdWidth);
+        if (id.isEmpty() || done.contains(id))
+            continue;
+        done.insert(id);
+        runBound(db, QStringLiteral("update or insert into PV_QZJ_BLOG_CATEGORY (PQZJBC_PQZJBL_ID, PQZJBC_CATEGORY_ID, PQZJBC_NAME, "
+                                    "PQZJBC_CATEGORY_NAME) values (?, ?, ?, ?) matching (PQZJBC_PQZJBL_ID, PQZJBC_CATEGORY_ID)"),
+                 {big(blogListId), id, name.left(kIdWidth), (name.isEmpty() ? id : name).left(kNameWidth)});
+        runBound(db, QStringLiteral("insert into PV_QZJ_BLOG_POST_CATEGORY (PQZJBPC_PQZJBC_ID, PQZJBPC_PQZJPP_ID) "
+                                    "select PQZJBC_ID, ? from PV_QZJ_BLOG_CATEGORY where PQZJBC_PQZJBL_ID = ? and PQZJBC_CATEGORY_ID = ?"),
+                 {big(postRowId), big(blogListId), id});
+    }
+    tx.commit();
+}
+
+QList<TPvLkBlogCategoryRec> getPostCategories(QSqlDatabase& db, std::int64_t postRowId)
+{
+    QList<TPvLkBlogCategoryRec> out;
+    QSqlQuery q = runBound(db, QStringLiteral("select c.PQZJBC_CATEGORY_ID, c.PQZJBC_CATEGORY_NAME from PV_QZJ_BLOG_POST_CATEGORY pc "
+                                              "join PV_QZJ_BLOG_CATEGORY c on c.PQZJBC_ID = pc.PQZJBPC_PQZJBC_ID "
+                                              "where pc.PQZJBPC_PQZJPP_ID = ? order by pc.PQZJBPC_ID"),
+                           {big(postRowId)});
+    while (q.next())
+        out.append({columnText(q.value(0)), columnText(q.value(1))});
+    return out;
 }
 
 } // namespace pv::dbtask::blogservice

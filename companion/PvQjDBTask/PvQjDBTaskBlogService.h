@@ -15,6 +15,9 @@ bool findPostByServerId(QSqlDatabase& db, std::int64_t blogListId, const QString
 QList<std::int32_t> getAccountBlogLists(QSqlDatabase& db, std::int64_t accountId);
 QString getCommentSync(QSqlDatabase& db, std::int64_t blogListId);
 void setCommentSync(QSqlDatabase& db, std::int64_t blogListId, const QString& value);
+void setPostCategories(QSqlDatabase& db, bool inBatch, std::int64_t postRowId, std::int64_t blogListId,
+                       const QList<TPvLkBlogCategoryRec>& categories);
+QList<TPvLkBlogCategoryRec> getPostCategories(QSqlDatabase& db, std::int64_t postRowId);
 bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment);
 
 } // namespace pv::dbtask::blogservice

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the test folders: temporary folders and loopback peers run by Debian's python3.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -52,5 +54,15 @@ QMap<QString, QByteArray> folderContents(const QString& folder);
 // the environment already names them. The engine holds its lock files until the process ends, so base
 // must outlive every test of the process.
 void useEngineFolders(const QString& base);
+
+// Runs the event loop until done() holds; the generous guard only keeps a broken build from hanging.
+template <class F>
+bool pumpUntil(F done)
+{
+    const QDeadlineTimer guard(60000);
+    while (!done() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
 
 } // namespace pvtest

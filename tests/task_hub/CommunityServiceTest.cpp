@@ -19,15 +19,7 @@ namespace {
 const QString kNotConfigured = QStringLiteral("The Velmoor account service is not configured.");
 const QString kUnreadable = QStringLiteral("The Velmoor account service sent a reply that could not be read.");
 
-// Runs the event loop until done() holds; a generous guard keeps a broken build from hanging.
-template <class F>
-bool pumpUntil(F done)
-{
-    const QDeadlineTimer guard(60000);
-    while (!done() && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+using pvtest::pumpUntil;
 
 // Every completion of one hub, with the thread it arrived on.
 struct Recorder {

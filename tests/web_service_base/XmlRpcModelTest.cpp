@@ -1,8 +1,11 @@
 // The XML-RPC value model, the call writer, the tolerant reply parser and the date texts.
 #include "web_service_base/PvXmlRpc.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -339,4 +342,41 @@ TEST(XmlRpcDates, UnreadableTextsReadAsNow)
         EXPECT_GE(v, before - 1e-6);
         EXPECT_LE(v, pv::Now() + 1e-6);
     }
+}
+
+TEST(XmlRpcWriter, AFilesBase64IsWrittenInPiecesAsTheWholeTextWouldBe)
+{
+    // sizes around the piece boundary (48 KB) and its base64 padding
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const qint64 size : {qint64(0), qint64(1), qint64(2), qint64(3), qint64(49151), qint64(49152), qint64(49153), qint64(300001)}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, '\0');
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char(QRandomGenerator::global()->bounded(256));
+        const QString file = dir.filePath(QStringLiteral("p%1.bin").arg(size));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+        f->SetMethodName(QStringLiteral("wp.uploadFile"));
+        f->AddItemString(QStringLiteral("Ünï & <1>"));
+        pv::IntfPtr<IPvRpcStruct> media = PvXmlRpc::NewStruct();
+        media->AddItem(QStringLiteral("name"), QStringLiteral("p.bin"));
+        media->AddItemBase64FromFile(QStringLiteral("bits"), file);
+        f->AddItemStruct(media.get());
+        f->AddItemBase64FromFile(file);
+        QBuffer streamed;
+        streamed.open(QIODevice::WriteOnly);
+        f->WriteRequest(streamed);
+        EXPECT_EQ(streamed.data(), f->GetRequestXML().toUtf8());
+        // the file's whole base64, in both places
+        const QString base64 = QString::fromLatin1(bytes.toBase64());
+        EXPECT_EQ(QString::fromUtf8(streamed.data()).count(QStringLiteral("<base64>") + base64 + QStringLiteral("</base64>")), 2);
+    }
+    // a file that cannot be read fails where it is named
+    pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+    EXPECT_THROW(f->AddItemBase64FromFile(dir.filePath(QStringLiteral("missing.bin"))), EPvXmlRpcError);
 }

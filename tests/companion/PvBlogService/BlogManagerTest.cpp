@@ -1,184 +1,11 @@
 // The blog manager driven as the hub drives it, against a real blog (tests/peers/blog-peer) and a
 // loopback peer of faulty servers; the stores are the real database-task library's.
-#include "common/TestSupport.h"
-#include "companion/PvBlogService/PvBlogServiceIntf.h"
-#include "core/binder/PvJDLLBinder.h"
-#include "core/db/DbTestSupport.h"
-#include "core/db/DBCrypto.h"
-#include "core/db/FirebirdEmbedded.h"
-#include "peers/BlogPeer.h"
-#include "companion/PvBlogService/BlogTestSupport.h"
-
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTcpServer>
-#include <algorithm>
-#include <condition_variable>
-#include <future>
-#include <thread>
-#include <gtest/gtest.h>
-#include <map>
-#include <mutex>
-#include "common/ProgramPath.h"
+#include "BlogManagerFixture.h"
 
 using namespace pvtest;
+using namespace blogtest;
 
 namespace {
-
-using blogtest::Articles;
-using blogtest::kPasskey;
-using blogtest::kPng;
-
-// An independent look at the blog through python's XML-RPC client.
-QJsonValue blogQuery(const BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(systemPython(), {pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_peer_query.py"), peer.xmlrpc(), method,
-                             QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
-
-// What the hub would receive.
-struct Events : blogtest::ReportLog {
-    QList<TPvLkPublishPostCompleteRec> published;
-    QList<TPvLkDeletePostCompleteRec> deleted;
-    QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
-    QList<TPvLkCommentsReceivedRec> comments;
-    QList<TPvLkCommentSyncCompleteRec> commentSyncs;
-    QList<std::int32_t> started;
-    QList<TPvLkImportPostCompleteRec> imports;
-    QList<TPvLkPingBlogCompleteRec> pings;
-    QList<TPvLkGetTemplateCompleteRec> templates;
-    QList<TPvLkCommentTaskCompleteRec> moderated;
-    QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
-    QList<TPvLkImportSectionRec> sections;
-    QStringList errors;
-    int rejected = 0;
-
-    void bind(IPvLkBlogManager& m)
-    {
-        m.SetOnPublishPostStart([this](std::int32_t id, TPvLkIntegerArray&) { add(started, id); });
-        m.SetOnPublishPostComplete([this](TPvLkPublishPostCompleteRec& r) { add(published, r); });
-        m.SetOnDeletePostComplete([this](TPvLkDeletePostCompleteRec& r) { add(deleted, r); });
-        m.SetOnGetBlogListsComplete([this](TPvLkTaskGetBlogListCompleteRec& r) { add(blogLists, r); });
-        m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& r) { add(comments, r); });
-        m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(commentSyncs, r); });
-        m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
-        m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
-        m.SetOnWeblogPingComplete([this](TPvLkPingBlogCompleteRec& r) { add(pings, r); });
-        m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
-        m.SetOnEditCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
-        m.SetOnDeleteCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
-        m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& r) { add(discoveries, r); });
-        m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
-        m.SetOnUserInfoRejected([this] {
-            std::lock_guard<std::mutex> g(lock);
-            ++rejected;
-        });
-    }
-};
-
-// Blog lists 1 to 5: one account per publishing interface on the same blog; 9 has a wrong password.
-enum : std::int32_t { kWordPress = 1, kMovableType = 2, kMetaWeblog = 3, kBlogger = 4, kWrongPassword = 9 };
-
-class BlogManager : public blogtest::BlogStoreFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        pvtest::prepareFirebird();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
-        LoadServiceLibrary(QStringLiteral("PvBlogService"));
-        peer = new BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        faults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc()});
-        // an https peer whose certificate no system store knows
-        certificates = new TempFolder;
-        const QString cert = certificates->file(QStringLiteral("peer.pem"));
-        const QString key = certificates->file(QStringLiteral("peer.key"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                                                  QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                                  QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                                                  QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
-                                                  QStringLiteral("-out"), cert});
-        if (openssl.waitForFinished(60000) && openssl.exitCode() == 0)
-            tlsFaults = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/blog_fault_peer.py"), {peer->xmlrpc(), cert, key});
-    }
-    static void TearDownTestSuite()
-    {
-        delete tlsFaults;
-        tlsFaults = nullptr;
-        delete certificates;
-        certificates = nullptr;
-        delete faults;
-        faults = nullptr;
-        delete peer;
-        peer = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
-        ASSERT_TRUE(tlsFaults && tlsFaults->started()) << "the https peer did not start";
-        ASSERT_TRUE(faults && faults->started()) << (faults ? faults->errorText().toStdString() : std::string());
-        SetUpStore();
-        for (const std::int32_t api : {kWordPress, kMovableType, kMetaWeblog, kBlogger, kWrongPassword})
-            addBlogList(api, api == kWrongPassword ? kWordPress : api, peer->user(), api == kWrongPassword ? QStringLiteral("wrong") : peer->password(),
-                        QStringLiteral("1"), peer->xmlrpc(), QStringLiteral("/xmlrpc.php"));
-        bindManager();
-        events.bind(*manager);
-    }
-    // One article on one blog list, through the whole request path; the completion.
-    TPvLkPublishPostCompleteRec publish(std::int32_t article, std::int32_t blogList, std::int32_t taskId, bool page = false)
-    {
-        const qsizetype before = events.published.size();
-        EXPECT_GT(manager->PublishPost(publishRequest(article, blogList, taskId, page)), 0);
-        EXPECT_TRUE(events.waitFor(events.published, before + 1));
-        std::lock_guard<std::mutex> g(events.lock);
-        return events.published.value(before);
-    }
-    // Two new posts (article, task id) on the MetaWeblog blog list in one request.
-    static TPvLkPublishPostRec twoPosts(std::pair<std::int32_t, std::int32_t> first, std::pair<std::int32_t, std::int32_t> second)
-    {
-        TPvLkPublishPostRec request;
-        for (const auto& [article, taskId] : {first, second}) {
-            TPvJPostBlogListInfoRec target;
-            target.BlogListId = kMetaWeblog;
-            target.TaskType = 100;
-            target.TaskId = taskId;
-            request.Tasks.append({article, 0, {target}});
-        }
-        return request;
-    }
-    QJsonObject serverPost(const QString& id)
-    {
-        return blogQuery(*peer, QStringLiteral("metaWeblog.getPost"), {id, peer->user(), peer->password()}).toObject();
-    }
-
-    static BlogPeer* peer;
-    static PythonPeer* faults;
-    static PythonPeer* tlsFaults;
-    static TempFolder* certificates;
-    Events events;
-};
-
-BlogPeer* BlogManager::peer = nullptr;
-PythonPeer* BlogManager::faults = nullptr;
-PythonPeer* BlogManager::tlsFaults = nullptr;
-TempFolder* BlogManager::certificates = nullptr;
-
 TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
 {
     TPvLkBlogPostContentRec& c = entry(10001, QStringLiteral("Post & \"its\" <properties> Ünï"));
@@ -260,6 +87,32 @@ TEST_F(BlogManager, FutureDatesLeaveAsInstantsAndAreStoredAsScheduled)
     EXPECT_TRUE(gmt.startsWith(when.toString(QStringLiteral("yyyyMMdd'T'HH:mm")))) << gmt.toStdString();
 }
 
+TEST_F(BlogManager, AScheduledPostIsRecognisedByTheServersClock)
+{
+    // the server's Date header, not this machine's clock, tells whether a post lies ahead
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        QString path;
+        QDateTime date;
+        std::int32_t status;
+    } cases[] = {
+        {"a day ahead here, behind the server", QStringLiteral("/ahead"), now.addDays(1), 10},
+        {"an hour ago here, ahead of the server", QStringLiteral("/behind"), now.addSecs(-3600), 211},
+    };
+    std::int32_t article = 10030;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        setApiLink(kMetaWeblog, faults->baseUrl() + k.path);
+        entry(article, QString::fromUtf8(k.name)).PostDate = pv::fromQDateTime(k.date.toLocalTime());
+        const TPvLkPublishPostCompleteRec done = publish(article, kMetaWeblog, 510 + article);
+        ASSERT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(done.Value2, k.status);
+        EXPECT_EQ(state(article, kMetaWeblog).PostStatus, k.status);
+        ++article;
+    }
+}
+
 TEST_F(BlogManager, EachInterfacePublishesOrRefusesWhatItLacks)
 {
     struct Case {
@@ -304,7 +157,7 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
     } cases[] = {
         {"fault", faults->baseUrl() + QStringLiteral("/fault"), 97}, {"html", faults->baseUrl() + QStringLiteral("/html"), 98},
         {"cut reply", faults->baseUrl() + QStringLiteral("/cut"), 95}, {"doctype", faults->baseUrl() + QStringLiteral("/doctype"), 95},
-        {"refused", refused, 111},
+        {"over the reply cap", faults->baseUrl() + QStringLiteral("/huge"), 95}, {"refused", refused, 111},
         {"silence", faults->baseUrl() + QStringLiteral("/slow"), 7},
         {"redirect on its host", faults->baseUrl() + QStringLiteral("/moved"), 97},
         {"redirect elsewhere", faults->baseUrl() + QStringLiteral("/away"), 111},
@@ -329,6 +182,10 @@ TEST_F(BlogManager, FailuresEndWithTheirCodeAndLeaveTheEntryForARetry)
                && done.TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("http://localhost:"));
     });
     EXPECT_TRUE(namesTheNewAddress);
+    // the reply past the cap stops at the cap, which the message names (a setting)
+    EXPECT_TRUE(std::any_of(events.published.begin(), events.published.end(), [](const auto& done) {
+        return done.TaskAction.ExecutionStatus.ErrorCode == 95 && done.TaskAction.ExecutionStatus.ErrorMessage.contains(QLatin1String("Reply Size"));
+    }));
 
     // the same peer trusted through the certificate-file setting, with every check still on
     manager->SetCAFile(certificates->file(QStringLiteral("peer.pem")));

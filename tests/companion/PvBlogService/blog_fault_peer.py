@@ -6,6 +6,9 @@
 #             drops the answer of the first metaWeblog.newPost it forwards (the post is made)
 #   GET /page a page that names no pingback address
 #   /moved    307 to /fault on this host             /away     307 to the same server named localhost
+#   /huge     a well-formed reply one MB past the 64 MB reply cap
+#   /ahead, /behind  forward to the blog; their Date header is two days ahead of, or behind, the clock
+import email.utils
 import ssl
 import sys
 import threading
@@ -59,6 +62,31 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(307)
             self.send_header("Location", "http://%s:%d/fault" % (host, self.server.server_address[1]))
             self.end_headers()
+        elif self.path == "/huge":
+            chunk = b"a" * (1024 * 1024)
+            head = b"<?xml version=\"1.0\"?><methodResponse><params><param><value><string>"
+            tail = b"</string></value></param></params></methodResponse>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(head) + 65 * len(chunk) + len(tail)))
+            self.end_headers()
+            try:
+                self.wfile.write(head)
+                for _ in range(65):
+                    self.wfile.write(chunk)
+                self.wfile.write(tail)
+            except OSError:
+                pass  # the client stopped reading at its cap
+        elif self.path in ("/ahead", "/behind"):
+            request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
+            answer = urllib.request.urlopen(request, timeout=60).read()
+            shift = 2 * 86400 * (1 if self.path == "/ahead" else -1)
+            self.send_response_only(200)
+            self.send_header("Date", email.utils.formatdate(time.time() + shift, usegmt=True))
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
         elif self.path == "/slow":
             time.sleep(30)
             self.reply(FAULT)

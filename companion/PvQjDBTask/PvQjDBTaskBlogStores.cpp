@@ -1,0 +1,356 @@
+// The blog stores: accounts, blog lists, posts and the blog service's publishing state.
+#include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskSession.h"
+#include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
+
+#include <QCryptographicHash>
+
+namespace pv::dbtask {
+
+namespace {
+
+// Fills the empty user-name digests of an account table: SHA-1 of the lower-cased user name.
+void fillUserHashes(Session& s, const QString& table, const QString& prefix)
+{
+    QList<QPair<qlonglong, QString>> rows;
+    {
+        Session::Rows q(s.exec(QStringLiteral("select %1_ID, %1_USER_NAME from %2 where %1_USERHASH = '' or %1_USERHASH is null")
+                                   .arg(prefix, table)));
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toString().trimmed()});
+    }
+    for (const auto& [id, user] : rows) {
+        if (user.isEmpty())
+            continue;
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(user.toLower().toUtf8(), QCryptographicHash::Sha1).toHex());
+        s.exec(QStringLiteral("update %2 set %1_USERHASH = ? where %1_ID = ?").arg(prefix, table), {digest, big(id)});
+    }
+}
+
+// A store whose only data work is that of the schema versions.
+template <class I>
+class TPvQjDBTaskUpgradeStore final : public pv::InterfacedObject<I> {
+public:
+    using Work = void (*)(Session&, int);
+    TPvQjDBTaskUpgradeStore(std::shared_ptr<Session> s, Work work) : m_s(std::move(s)), m_work(work) {}
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { m_work(*m_s, version); });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+    Work m_work;
+};
+
+void blogAccountWork(Session& s, int version)
+{
+    // 105, 4400: the wider password and the new user id column keep every stored value as it is.
+    if (version == 4300)
+        fillUserHashes(s, QStringLiteral("PV_QZJ_BLOG_ACCOUNT"), QStringLiteral("PQZJBA"));
+}
+
+class TPvQjDBTaskBlogAccount final : public pv::InterfacedObject<IPvQjDBTaskBlogAccount> {
+public:
+    explicit TPvQjDBTaskBlogAccount(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { blogAccountWork(*m_s, version); });
+    }
+    bool DeleteAccount(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::deleteAccount(db, m_s->batch, accountId);
+        });
+    }
+    bool GetAccountSecrets(std::int64_t accountId, const QString& passkey, TPvLkBlogAccountSecretsRec& secrets,
+                           TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getAccountSecrets(db, accountId, passkey, secrets);
+        });
+    }
+    TPvQjPostCountArray GetAccountPostCounts(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getAccountPostCounts(db);
+        });
+    }
+    TPvQjPostCountArray GetBlogListPostCounts(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getBlogListPostCounts(db, accountId);
+        });
+    }
+    bool UpdateAccountBasicInfo(std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets, const QString& passkey,
+                                TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::updateAccountBasicInfo(db, m_s->batch, accountId, name, secrets, passkey);
+        });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+};
+
+void nothingToDo(Session&, int)
+{
+    // The versions' new columns and tables start empty or with their defaults.
+}
+
+void microBlogAccountWork(Session& s, int version)
+{
+    // 8102: sources keep host 0 (the column's default); 8604 changes photos only.
+    if (version == 4302)
+        fillUserHashes(s, QStringLiteral("PV_QZJ_MICRO_BLOG_ACCOUNT"), QStringLiteral("PQZJMBA"));
+}
+
+class TPvQjDBTaskBlogList final : public pv::InterfacedObject<IPvQjDBTaskBlogList> {
+public:
+    explicit TPvQjDBTaskBlogList(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+
+    void Upgrade(int, TPvQjExecResultRec& r) override
+    {
+        // 4901: the schema renumbers the categories and fills their parents itself.
+        released(m_s, r, [] {});
+    }
+    QList<std::int64_t> GetBlogListIds(int kind, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            return ids(QStringLiteral("select PQZJBL_ID from PV_QZJ_BLOG_LIST where PQZJBL_TYPE = ? order by PQZJBL_ID"), {kind});
+        });
+    }
+    void SaveProfile(std::int64_t profileId, const QString& name, int, const QList<std::int64_t>& blogListIds,
+                     TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            const bool own = !m_s->batch;
+            if (own && !db.transaction())
+                raise(db.lastError());
+            try {
+                m_s->exec(QStringLiteral("update or insert into PV_QZJ_BLOG_POST_PROFILE (PQZJBPP_ID, PQZJBPP_NAME) values (?, ?) "
+                                         "matching (PQZJBPP_ID)"),
+                          {big(profileId), name});
+                m_s->exec(QStringLiteral("delete from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = ?"), {big(profileId)});
+                for (const std::int64_t id : blogListIds)
+                    m_s->exec(QStringLiteral("update or insert into PV_QZJ_PROFILE_BLOG (PQZJPB_PQZJBPP_ID, PQZJPB_PQZJBL_ID) values (?, ?) "
+                                             "matching (PQZJPB_PQZJBPP_ID, PQZJPB_PQZJBL_ID)"),
+                              {big(profileId), big(id)});
+                m_s->scratch = QSqlQuery();
+                if (own && !db.commit())
+                    raise(db.lastError());
+            } catch (...) {
+                m_s->scratch = QSqlQuery();
+                if (own)
+                    db.rollback();
+                throw;
+            }
+        });
+    }
+    QList<std::int64_t> GetProfileBlogLists(std::int64_t profileId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            return ids(QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = ? order by PQZJPB_PQZJBL_ID"),
+                       {big(profileId)});
+        });
+    }
+    void FinishListIdUpgrade(TPvQjExecResultRec& r) override
+    {
+        // The lists keep everything else; nothing refers to the old identifiers.
+        released(m_s, r, [] {});
+    }
+    TPvLkAccountBlogListTreeArray LoadAccountBlogListTree(const QString&, int, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::loadAccountBlogListTree(db);
+        });
+    }
+    void SaveStorageTarget(std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogdata::saveStorageTarget(db, blogListId, mediaKind, target);
+        });
+    }
+    bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getBlogTemplateFolder(db, blogListId, templateRoot, folder);
+        });
+    }
+
+private:
+    QList<std::int64_t> ids(const QString& sql, const QVariantList& params)
+    {
+        QList<std::int64_t> out;
+        Session::Rows q(m_s->exec(sql, params));
+        while (q.next())
+            out.append(q.value(0).toLongLong());
+        return out;
+    }
+
+    std::shared_ptr<Session> m_s;
+};
+
+class TPvQjDBTaskBlogPost final : public pv::InterfacedObject<IPvQjDBTaskBlogPost> {
+public:
+    explicit TPvQjDBTaskBlogPost(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    void Upgrade(int version, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { nothingToDo(*m_s, version); });
+    }
+    QList<TPvQjDBBlogPostRec> LoadPosts(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return loadPosts(runner(), articleId); });
+    }
+    bool LoadPost(std::int64_t id, TPvQjDBBlogPostRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return loadPost(runner(), id, post); });
+    }
+    void SavePost(TPvQjDBBlogPostRec& post, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { savePost(runner(), post); });
+    }
+    TPvQjCommentStatisticArray GetCommentStatistics(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getCommentStatistics(db);
+        });
+    }
+
+private:
+    SqlRun runner()
+    {
+        return [s = m_s](const QString& sql, const QVariantList& params) -> QSqlQuery& { return s->exec(sql, params); };
+    }
+    std::shared_ptr<Session> m_s;
+};
+
+class TPvQjDBTaskBlogService final : public pv::InterfacedObject<IPvQjDBTaskBlogService> {
+public:
+    explicit TPvQjDBTaskBlogService(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
+    bool GetPublishTarget(std::int32_t blogListId, const QString& passkey, TPvLkBlogPublishTargetRec& target, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPublishTarget(db, blogListId, passkey, target);
+        });
+    }
+    bool GetPostState(std::int64_t articleId, std::int64_t blogListId, TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPostState(db, articleId, blogListId, post);
+        });
+    }
+    void SavePostState(TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::savePostState(db, m_s->batch, post);
+        });
+    }
+    QList<TPvLkBlogPostStateRec> GetPublishedPosts(const QList<std::int64_t>& articleIds, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPublishedPosts(db, articleIds);
+        });
+    }
+    bool FindPostByServerId(std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::findPostByServerId(db, blogListId, serverPostId, post);
+        });
+    }
+    bool AddComment(std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::addComment(db, m_s->batch, blogListId, postRowId, comment);
+        });
+    }
+    QList<std::int32_t> GetAccountBlogLists(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getAccountBlogLists(db, accountId);
+        });
+    }
+    QString GetCommentSync(std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getCommentSync(db, blogListId);
+        });
+    }
+    void SetCommentSync(std::int64_t blogListId, const QString& value, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::setCommentSync(db, blogListId, value);
+        });
+    }
+    void SetPostCategories(std::int64_t postRowId, std::int64_t blogListId, const QList<TPvLkBlogCategoryRec>& categories,
+                           TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::setPostCategories(db, m_s->batch, postRowId, blogListId, categories);
+        });
+    }
+    QList<TPvLkBlogCategoryRec> GetPostCategories(std::int64_t postRowId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPostCategories(db, postRowId);
+        });
+    }
+
+private:
+    std::shared_ptr<Session> m_s;
+};
+
+} // namespace
+} // namespace pv::dbtask
+
+using namespace pv::dbtask;
+
+pv::IntfPtr<IPvQjDBTaskBlogAccount> TPvQjDBTask::BlogAccount()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogAccount>(pv::makeIntf<TPvQjDBTaskBlogAccount>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogService> TPvQjDBTask::BlogService()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogService>(pv::makeIntf<TPvQjDBTaskBlogService>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogPost> TPvQjDBTask::BlogPost()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogPost>(pv::makeIntf<TPvQjDBTaskBlogPost>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskBlogList> TPvQjDBTask::BlogList()
+{
+    return pv::IntfPtr<IPvQjDBTaskBlogList>(pv::makeIntf<TPvQjDBTaskBlogList>(m_session).get());
+}
+
+pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TPvQjDBTask::MicroBlogAccount()
+{
+    return pv::IntfPtr<IPvQjDBTaskMicroBlogAccount>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskMicroBlogAccount>>(m_session, &microBlogAccountWork).get());
+}
+
