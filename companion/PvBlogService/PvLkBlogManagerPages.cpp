@@ -1,5 +1,6 @@
 // The blog manager's page work: pings, trackbacks and pingbacks after publishing, and blog templates.
 #include "companion/PvBlogService/PvLkBlogManagerJob.h"
+#include "companion/PvBlogService/PvLkBlogPageFetch.h"
 
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
@@ -40,39 +41,15 @@ QByteArray TPvLkBlogManager::fetchPage(Job& job, const QString& url, QString* pi
 {
     if (absoluteHttp(url, url).isEmpty())
         throw EPvBlogCallError(PvBlogError::Unreachable, QStringLiteral("%1 is not an http or https address.").arg(url));
-    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    if (!http)
-        throw EPvBlogCallError(130, QStringLiteral("The internet service cannot be loaded."));
-    http->ResetRequest();
+    TPvLkPageFetchRec settings;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        http->SetCAFile(m_caFile);
-        if (m_connectTimeoutMs > 0 || m_readTimeoutMs > 0)
-            http->SetTimeouts(m_connectTimeoutMs > 0 ? m_connectTimeoutMs : 30000, m_readTimeoutMs > 0 ? m_readTimeoutMs : 60000);
+        settings.CAFile = m_caFile;
+        settings.ConnectTimeoutMs = m_connectTimeoutMs;
+        settings.ReadTimeoutMs = m_readTimeoutMs;
     }
-    http->SetProgressHandler([&job](int&) { return !job.Cancelled.load(); });
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Http = http;
-    }
-    QByteArray body;
-    const bool ok = http->Get(url, body);
-    {
-        std::lock_guard<std::mutex> g(job.Lock);
-        job.Http = nullptr;
-    }
-    if (job.Cancelled)
-        throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
-    if (!ok) {
-        TPvLkExecutionStatusRec status;
-        http->GetErrorStatus(status);
-        throw EPvBlogCallError(status.ErrorCode ? status.ErrorCode : PvBlogError::Unreachable, status.ErrorMessage);
-    }
-    if (body.size() > kPageCap)
-        body.truncate(kPageCap);
-    if (pingbackHeader)
-        *pingbackHeader = http->GetResponseHeader(QStringLiteral("X-Pingback"));
-    return body;
+    settings.Cap = kPageCap;
+    return PvLkFetchPage(url, settings, job.Cancelled, job.Lock, job.Http, pingbackHeader);
 }
 
 void TPvLkBlogManager::discoverPings(Job& job, const QString& url, QString& pingUrl, QString& trackbackUrl)

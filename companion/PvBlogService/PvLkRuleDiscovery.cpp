@@ -5,6 +5,7 @@
 
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
+#include "companion/PvBlogService/PvLkBlogPageFetch.h"
 #include "core/binder/PvJBinders.h"
 
 #include <QRegularExpression>
@@ -113,39 +114,17 @@ RsdDocument readRsd(const QByteArray& bytes)
 
 QByteArray TPvLkRuleManager::fetch(Task& task, const QString& url, QString* finalUrl)
 {
-    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    if (!http)
-        throw EPvBlogCallError(130, QStringLiteral("The internet service cannot be loaded."));
-    http->ResetRequest();
+    TPvLkPageFetchRec settings;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        http->SetCAFile(m_caFile);
-        if (m_connectMs > 0 || m_readMs > 0)
-            http->SetTimeouts(m_connectMs > 0 ? m_connectMs : 30000, m_readMs > 0 ? m_readMs : 60000);
+        settings.CAFile = m_caFile;
+        settings.ConnectTimeoutMs = m_connectMs;
+        settings.ReadTimeoutMs = m_readMs;
     }
     // what is past the cap is dropped; a page that never ends is stopped well after it
-    http->SetProgressHandler([&task](int& position) { return !task.Cancelled.load() && position <= 8 * kPageCap; });
-    {
-        std::lock_guard<std::mutex> g(task.Lock);
-        task.Http = http;
-    }
-    if (task.Cancelled)
-        throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
-    QByteArray body;
-    const bool ok = http->Get(url, body);
-    {
-        std::lock_guard<std::mutex> g(task.Lock);
-        task.Http = nullptr;
-    }
-    if (task.Cancelled)
-        throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
-    if (!ok) {
-        TPvLkExecutionStatusRec status;
-        http->GetErrorStatus(status);
-        throw EPvBlogCallError(status.ErrorCode ? status.ErrorCode : PvBlogError::Unreachable, status.ErrorMessage);
-    }
-    if (body.size() > kPageCap)
-        body.truncate(kPageCap);
+    settings.Cap = kPageCap;
+    settings.StopAfter = 8 * kPageCap;
+    QByteArray body = PvLkFetchPage(url, settings, task.Cancelled, task.Lock, task.Http);
     if (finalUrl)
         *finalUrl = url;
     return body;
