@@ -6,9 +6,12 @@ other (ServiceUnavailable), link (an error naming a secure link), captcha (Captc
 the answer "answer" comes with its token), flaky (two failures, then a token), slow (a token after
 30 s, for cancelling).
 GET /log: JSON list of the requests seen (fields as sent).
+GET /accounts/Captcha: the captcha's picture, a PNG whose colour changes with each fetch.
 """
 import json
+import struct
 import sys
+import zlib
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -17,6 +20,15 @@ from urllib.parse import parse_qs
 log = []
 counts = {}
 lock = threading.Lock()
+
+
+def png(n):
+    """A 1x1 PNG of a colour made from n."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    pixel = bytes([0, n % 256, (n * 7) % 256, (n * 13) % 256])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(pixel)) + chunk(b"IEND", b""))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -37,6 +49,17 @@ class Handler(BaseHTTPRequestHandler):
         if self.path == "/log":
             with lock:
                 return self.reply(200, json.dumps(log))
+        if self.path.startswith("/accounts/Captcha"):
+            with lock:
+                counts["picture"] = counts.get("picture", 0) + 1
+                n = counts["picture"]
+            body = png(n)
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         self.reply(404, "no")
 
     def do_POST(self):
