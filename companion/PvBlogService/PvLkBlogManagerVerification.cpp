@@ -75,7 +75,8 @@ public:
                     kind = PvBlogVerifyAnswer::Cancel;
                 }
             } else {
-                kind = PvBlogVerifyAnswer::Cancel; // nobody to ask
+                closeRequest();
+                return; // nobody to ask: the sign-in fails as unanswered
             }
             text = request.Answer;
         } else {

@@ -101,12 +101,12 @@ protected:
     }
 
     // A sign-in of the captcha account; each test its own password, so no token is cached for it.
-    std::int32_t signIn(const QString& password)
+    std::int32_t signIn(const QString& password, const QString& user = kCaptchaUser)
     {
         TPvLkGetBlogListsRec lists;
         lists.HostId = PvBlogApi::GData;
         lists.ApiUrl = atom->baseUrl() + QStringLiteral("/feeds/default/blogs");
-        lists.UserName = kCaptchaUser;
+        lists.UserName = user;
         lists.Password = password;
         const std::int32_t id = manager->GetBlogLists(lists);
         EXPECT_GT(id, 0);
@@ -225,6 +225,31 @@ TEST_F(BlogVerification, UnansweredOrCancelledTaskEndsTheWait)
         ++index;
     }
     EXPECT_EQ(reports.count(reports.checked), 0);
+}
+
+TEST_F(BlogVerification, PictureTooLargeNotAPictureOrNotOnTheWebIsNotShown)
+{
+    const QString users[] = {QStringLiteral("bigcaptcha@example.org"), QStringLiteral("textcaptcha@example.org"),
+                             QStringLiteral("filecaptcha@example.org")};
+    qsizetype index = 0;
+    for (const QString& user : users) {
+        SCOPED_TRACE(user.toStdString());
+        signIn(QStringLiteral("pw picture"), user);
+        const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, index++);
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::VerificationWrong);
+    }
+    EXPECT_EQ(reports.count(reports.required), 0);
+}
+
+TEST_F(BlogVerification, WithNobodyToAskTheSignInFailsAsUnanswered)
+{
+    manager->SetOnVerificationCodeRequired({});
+    signIn(QStringLiteral("pw nobody"));
+    const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, 0);
+    EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::VerificationWrong);
+    EXPECT_TRUE(captchaAnswers(QStringLiteral("pw nobody")).isEmpty());
 }
 
 } // namespace verifytest

@@ -6,7 +6,9 @@ other (ServiceUnavailable), link (an error naming a secure link), captcha (Captc
 the answer "answer" comes with its token), flaky (two failures, then a token), slow (a token after
 30 s, for cancelling).
 GET /log: JSON list of the requests seen (fields as sent).
-GET /accounts/Captcha: the captcha's picture, a PNG whose colour changes with each fetch.
+GET /accounts/Captcha: the captcha's picture, a PNG whose colour changes with each fetch; users
+bigcaptcha and textcaptcha are asked a captcha whose "picture" is over 1 MB, or plain text;
+filecaptcha one whose picture is a local file.
 """
 import json
 import struct
@@ -54,6 +56,10 @@ class Handler(BaseHTTPRequestHandler):
                 counts["picture"] = counts.get("picture", 0) + 1
                 n = counts["picture"]
             body = png(n)
+            if "kind=big" in self.path:
+                body += b"\0" * (1024 * 1024)
+            elif "kind=text" in self.path:
+                body = b"not a picture"
             self.send_response(200)
             self.send_header("Content-Type", "image/png")
             self.send_header("Content-Length", str(len(body)))
@@ -86,6 +92,10 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(200, token)
             return self.reply(403, "Error=CaptchaRequired\nUrl=https://accounts.example/unlock\n"
                                    "CaptchaToken=CT1\nCaptchaUrl=Captcha?ctoken=CT1\n")
+        if user == "filecaptcha":
+            return self.reply(403, "Error=CaptchaRequired\nCaptchaToken=CT3\nCaptchaUrl=file:///etc/hostname\n")
+        if user in ("bigcaptcha", "textcaptcha"):
+            return self.reply(403, "Error=CaptchaRequired\nCaptchaToken=CT2\nCaptchaUrl=Captcha?kind=%s\n" % user[:-7])
         if user == "slow":
             time.sleep(30)
             return self.reply(200, token)
