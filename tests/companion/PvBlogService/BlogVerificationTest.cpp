@@ -22,15 +22,6 @@ namespace verifytest {
 const QString kCaptchaUser = QStringLiteral("captcha@example.org");
 constexpr std::int32_t kCaptchaBlog = 61;
 
-QByteArray peerGet(const QString& url)
-{
-    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    QByteArray body;
-    if (!http || !http->Get(url, body))
-        return {};
-    return body;
-}
-
 struct VerifyReports : blogtest::ReportLog {
     QList<TPvLkBlogVerifyCodeRec> required;
     QList<TPvLkVerificationCheckedRec> checked;
@@ -75,11 +66,7 @@ class BlogVerification : public blogtest::BlogStoreFixture {
 protected:
     static void SetUpTestSuite()
     {
-        pvtest::prepareFirebird();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
-        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        blogtest::loadBlogLibraries();
         atom = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/atompub_peer.py"));
         google = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py"));
     }
@@ -116,7 +103,7 @@ protected:
     static QStringList captchaAnswers(const QString& password)
     {
         QStringList out;
-        for (const QJsonValue& v : QJsonDocument::fromJson(peerGet(google->baseUrl() + QStringLiteral("/log"))).array()) {
+        for (const QJsonValue& v : QJsonDocument::fromJson(blogtest::httpGet(google->baseUrl() + QStringLiteral("/log"))).array()) {
             const QJsonObject o = v.toObject();
             if (o.value(QStringLiteral("Passwd")).toString() == password && o.contains(QStringLiteral("logincaptcha")))
                 out.append(o.value(QStringLiteral("logincaptcha")).toString());
