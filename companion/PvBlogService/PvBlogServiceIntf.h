@@ -456,6 +456,45 @@ struct TPvLkGetTokenCompleteRec {
 using TPvLkWebAuthCompleteEvent = std::function<void(TPvLkWebAuthCompleteRec&)>;
 using TPvLkGetTokenCompleteEvent = std::function<void(TPvLkGetTokenCompleteRec&)>;
 
+// Verification-code kinds: what the job was doing when the blog's sign-in asked for a code.
+namespace PvBlogVerifyKind {
+inline constexpr std::uint8_t SignIn = 1;
+inline constexpr std::uint8_t Publish = 2;
+inline constexpr std::uint8_t Delete = 3;
+} // namespace PvBlogVerifyKind
+// Answer kinds (the first byte of TPvJVerifyCodeReturnInfoRec.Answer, or the event's result).
+namespace PvBlogVerifyAnswer {
+inline constexpr std::uint8_t Cancel = 0;
+inline constexpr std::uint8_t Answered = 1;
+inline constexpr std::uint8_t NewPicture = 2;
+inline constexpr std::uint8_t Later = 4; // the answer comes through AnswerVerificationCode
+} // namespace PvBlogVerifyAnswer
+namespace PvBlogError {
+inline constexpr std::uint8_t VerificationWrong = 136;
+inline constexpr std::uint8_t VerificationCancelled = 141;
+} // namespace PvBlogError
+
+// A verification code a job of a stored account needs; the picture was fetched over http or https.
+struct TPvLkBlogVerifyCodeRec {
+    TPvLkTaskActionRec TaskAction; // the task the answer names
+    std::int32_t BlogListId = 0;
+    std::uint8_t CodeKind = 0; // PvBlogVerifyKind
+    QByteArray Picture;
+    QString PictureFormat; // read from the picture's bytes: "png", "jpeg", "gif", "bmp" or "webp"
+    QString Answer; // an answer given at once (result not 4)
+};
+// After an answer: result 1; a refused code (or a new picture asked for) brings the new picture,
+// an accepted one none.
+struct TPvLkVerificationCheckedRec {
+    TPvLkTaskActionRec TaskAction;
+    std::uint8_t Result = 0;
+    QByteArray Picture;
+    QString PictureFormat;
+};
+// result starts as 4 (answer later); another value answers at once with request.Answer.
+using TPvLkVerificationCodeRequiredEvent = std::function<void(TPvLkBlogVerifyCodeRec& request, std::uint8_t& result)>;
+using TPvLkVerificationCheckedEvent = std::function<void(TPvLkVerificationCheckedRec&)>;
+
 struct IPvLkBlogManager : IInterface {
     PV_INTERFACE(IPvLkBlogManager, IInterface, "{0D70BFD2-05B9-4959-BF81-BDA61207CC2C}")
     virtual void SetOnErrorMessage(const TPvLkBlogErrorEvent& handler) = 0;
@@ -528,5 +567,13 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetLinkOpener(const std::function<bool(const QString& address)>& opener) = 0;
     virtual std::int32_t PrepareLogin(const TPvJBMPrepareLoginRec& request) = 0;
     virtual std::int32_t Login(const TPvJBMLoginRec& request) = 0;
+
+    // Verification codes of the jobs of stored accounts (PvLkBlogManagerVerification.cpp).
+    virtual void SetOnVerificationCodeRequired(const TPvLkVerificationCodeRequiredEvent& handler) = 0;
+    virtual void SetOnVerificationCodeChecked(const TPvLkVerificationCheckedEvent& handler) = 0;
+    // How long a job waits for an answer (0: ten minutes); an unanswered code fails the sign-in.
+    virtual void SetVerificationTimeout(std::int32_t ms) = 0;
+    // The answer to the pending request of the task the record names; False when it has none.
+    virtual bool AnswerVerificationCode(const TPvJVerifyCodeReturnInfoRec& answer) = 0;
 };
 

@@ -184,18 +184,28 @@ QString TPvLkBlogAtom::authorization()
             } unhook{m_caller};
             if (m_cancelled)
                 throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+            TPvLkBlogVerifier* verifier = PvLkThreadVerifier();
+            if (verifier)
+                auth->SetOnCaptchaRequired([verifier](TPvLkCaptchaRequireRec& rec) { verifier->Ask(rec); });
             const int result = auth->Login(0, TPvLkTaskActionRec{}, cancelled, token, m_endpoint.Password, m_endpoint.UserName);
-            if (cancelled || m_cancelled)
+            if (m_cancelled)
+                throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+            if (cancelled && verifier && verifier->UserCancelled())
+                throw EPvBlogCallError(PvBlogError::VerificationCancelled, QStringLiteral("The verification code was cancelled."));
+            if (cancelled)
                 throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
             switch (result) {
             case PvGoogleLogin::TokenObtained:
+                if (verifier)
+                    verifier->Accepted();
                 break;
             case PvGoogleLogin::BadAuthentication:
                 throw EPvBlogCallError(PvBlogError::LoginRefused, QStringLiteral("The Google account refused the user name or password."));
             case PvGoogleLogin::NotVerified:
                 throw EPvBlogCallError(PvGoogleLogin::NotVerified, QStringLiteral("The Google account's address is not verified yet."));
             case PvGoogleLogin::Nothing:
-                throw EPvBlogCallError(PvGoogleLogin::Failed, QStringLiteral("The Google account asks for a verification code."));
+                throw EPvBlogCallError(PvGoogleLogin::Failed, verifier ? QStringLiteral("The verification code was not answered.")
+                                                                        : QStringLiteral("The Google account asks for a verification code."));
             default: {
                 TPvLkExecutionStatusRec status;
                 auth->GetExecutionStatus(status);

@@ -140,6 +140,7 @@ void TPvLkBlogManager::cancelJob(Job& job)
 {
     job.Cancelled = true;
     std::lock_guard<std::mutex> g(job.Lock);
+    job.VerifyReady.notify_all(); // a code waited for is not answered now
     if (job.Caller)
         job.Caller->Cancel();
     if (job.Http)
@@ -361,6 +362,7 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         throw EPvBlogCallError(125, reason.isEmpty() ? QStringLiteral("The entry %1 cannot be read.").arg(task.ArticleId) : reason);
 
     std::atomic<bool>& cancelled = job.Cancelled;
+    const VerifyScope verify(*this, job, done.TaskAction, target.BlogListId, PvBlogVerifyKind::Publish);
     const auto api = PvLkNewBlogProtocol(endpoint, caller, cancelled);
     pv::IntfPtr<IPvQjDBTaskBlogService> store = db.BlogService();
     TPvQjExecResultRec r;
@@ -508,6 +510,7 @@ void TPvLkBlogManager::runDelete(Job& job, const TPvLkDeletePostRec& request)
                 throw EPvBlogCallError(130, r.Message);
             if (!stored || state.ServerPostId.isEmpty())
                 throw EPvBlogCallError(101, QStringLiteral("The entry has no post on this blog."));
+            const VerifyScope verify(*this, job, done.TaskAction, post.BlogListId, PvBlogVerifyKind::Delete);
             const auto api = PvLkNewBlogProtocol(endpointOf(*db, passkey, post.BlogListId), caller, job.Cancelled);
             api->DeletePost(state.ServerPostId, post.IsPage != 0);
         } catch (const EPvBlogCallError& e) {
@@ -597,6 +600,7 @@ void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& reques
     done.TaskAction = jobAction(request.TaskAction, job.Id);
     done.AccountId = request.AccountId;
     try {
+        const VerifyScope verify(*this, job, done.TaskAction, 0, PvBlogVerifyKind::SignIn);
         const auto api = PvLkNewBlogProtocol({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
         done.Blogs = api->GetUsersBlogs();
     } catch (const EPvBlogCallError& e) {

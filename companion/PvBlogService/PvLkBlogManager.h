@@ -76,6 +76,11 @@ public:
     std::int32_t PrepareLogin(const TPvJBMPrepareLoginRec& request) override;
     std::int32_t Login(const TPvJBMLoginRec& request) override;
 
+    void SetOnVerificationCodeRequired(const TPvLkVerificationCodeRequiredEvent& handler) override;
+    void SetOnVerificationCodeChecked(const TPvLkVerificationCheckedEvent& handler) override;
+    void SetVerificationTimeout(std::int32_t ms) override;
+    bool AnswerVerificationCode(const TPvJVerifyCodeReturnInfoRec& answer) override;
+
 private:
     struct Job;
     struct BoundCaller;
@@ -166,6 +171,25 @@ private:
     void runPrepareLogin(Job& job, const TPvJBMPrepareLoginRec& request);
     void runLogin(Job& job, const TPvJBMLoginRec& request);
     std::shared_ptr<WebLogin> m_webLogins;
+
+    // Verification codes (PvLkBlogManagerVerification.cpp): while it lives, the captcha a sign-in of
+    // this thread meets is asked of the user for that task.
+    class Verifier;
+    class VerifyScope {
+    public:
+        VerifyScope(TPvLkBlogManager& manager, Job& job, const TPvLkTaskActionRec& action, std::int32_t blogListId, std::uint8_t kind);
+        ~VerifyScope();
+        VerifyScope(const VerifyScope&) = delete;
+        VerifyScope& operator=(const VerifyScope&) = delete;
+
+    private:
+        std::unique_ptr<Verifier> m_verifier;
+    };
+    // The picture of a code: http or https only, at most 1 MB, its format read from its bytes.
+    void fetchVerifyPicture(Job& job, const QString& url, QByteArray& picture, QString& format);
+    TPvLkVerificationCodeRequiredEvent m_onVerifyRequired;
+    TPvLkVerificationCheckedEvent m_onVerifyChecked;
+    std::int32_t m_verifyTimeoutMs = 0;
 
     std::mutex m_lock; // guards everything below
     std::condition_variable m_idle;

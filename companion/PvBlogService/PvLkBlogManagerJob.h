@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +56,12 @@ struct TPvLkBlogManager::Job {
     // blog lists' endpoints and names read once per request (the worker's own)
     QHash<std::int32_t, std::pair<TPvLkBlogEndpointRec, QString>> Endpoints;
     std::thread Thread;
+    // the verification code asked for (guarded by Lock): the task it names and the answer
+    std::condition_variable VerifyReady;
+    bool VerifyPending = false;
+    bool VerifyAnswered = false;
+    std::int32_t VerifyTaskId = 0;
+    TPvJVerifyCodeReturnInfoRec VerifyAnswer;
 };
 
 // The caller a cancel of the job disconnects, for as long as it is in use.

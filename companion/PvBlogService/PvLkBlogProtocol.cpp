@@ -13,6 +13,12 @@ std::unique_ptr<TPvLkBlogProtocol> PvLkNewBlogProtocol(const TPvLkBlogEndpointRe
     return std::make_unique<TPvLkBlogXmlRpc>(endpoint, caller, cancelled);
 }
 
+TPvLkBlogVerifier*& PvLkThreadVerifier()
+{
+    thread_local TPvLkBlogVerifier* verifier = nullptr;
+    return verifier;
+}
+
 QStringList PvLkMatchCategories(const QStringList& wanted, const QStringList& known, QStringList& missing)
 {
     QHash<QString, QString> byLower; // lower-cased name -> name as the blog holds it

@@ -82,6 +82,20 @@ public:
     virtual void ModerateComment(const QString& commentId, const QString& status) = 0;
 };
 
+// Answers the captcha a blog's sign-in meets, on the thread of the job that signs in.
+class TPvLkBlogVerifier {
+public:
+    virtual ~TPvLkBlogVerifier() = default;
+    // rec.CaptchaURL names the picture; fills rec.CaptchaAnswer (empty: none came) or sets rec.Cancelled.
+    virtual void Ask(TPvLkCaptchaRequireRec& rec) = 0;
+    // The sign-in that followed an answer succeeded.
+    virtual void Accepted() = 0;
+    // The user cancelled the code (not the job).
+    virtual bool UserCancelled() const = 0;
+};
+// The verifier of this thread's job, or null.
+TPvLkBlogVerifier*& PvLkThreadVerifier();
+
 // The interface of the endpoint's kind: XML-RPC for the four XML-RPC kinds, Atom for AtomPub and
 // the Google host. The caller and the cancel flag must outlive it.
 std::unique_ptr<TPvLkBlogProtocol> PvLkNewBlogProtocol(const TPvLkBlogEndpointRec& endpoint, TPvRpcCaller& caller,

@@ -43,14 +43,7 @@ const QString kGooglePassword = QStringLiteral("p&w d");
 // leave its host; the AtomPub blog with a wrong password; the Google host's blog and its wrong password.
 enum : std::int32_t { kAtom = 21, kPlain = 22, kElsewhere = 23, kWrongPassword = 24, kGoogle = 25, kGoogleWrong = 26 };
 
-QByteArray httpGet(const QString& url)
-{
-    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    QByteArray body;
-    if (!http || !http->Get(url, body))
-        return {};
-    return body;
-}
+using blogtest::httpGet;
 
 void httpPost(const QString& url)
 {
@@ -101,11 +94,7 @@ class BlogAtom : public blogtest::BlogStoreFixture {
 protected:
     static void SetUpTestSuite()
     {
-        pvtest::prepareFirebird();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
-        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        blogtest::loadBlogLibraries();
         atom = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/atompub_peer.py"));
         google = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py"));
     }

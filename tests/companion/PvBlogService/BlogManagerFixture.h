@@ -94,11 +94,7 @@ class BlogManager : public blogtest::BlogStoreFixture {
 protected:
     static void SetUpTestSuite()
     {
-        pvtest::prepareFirebird();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
-        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        blogtest::loadBlogLibraries();
         peer = new BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"));
         if (!peer->start())
             return;

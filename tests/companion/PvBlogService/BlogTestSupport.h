@@ -4,6 +4,8 @@
 #include "common/TestSupport.h"
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "common/ProgramPath.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/DbTestSupport.h"
@@ -20,6 +22,26 @@
 namespace blogtest {
 
 inline const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000045}");
+
+// The engine and the libraries a suite drives, once per suite.
+inline void loadBlogLibraries()
+{
+    pvtest::prepareFirebird();
+    pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
+    LoadServiceLibrary(QStringLiteral("PvInetService"));
+    LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
+    LoadServiceLibrary(QStringLiteral("PvBlogService"));
+}
+
+// A peer's page or control answer; empty when it cannot be read.
+inline QByteArray httpGet(const QString& url)
+{
+    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+    QByteArray body;
+    if (!http || !http->Get(url, body))
+        return {};
+    return body;
+}
 
 // One picture, small and valid.
 inline const QByteArray kPng =

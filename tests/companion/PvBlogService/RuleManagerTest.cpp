@@ -6,6 +6,7 @@
 #include "companion/PvBlogService/PvLkBlogRuleIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
+#include "companion/PvBlogService/BlogTestSupport.h"
 #include "peers/BlogPeer.h"
 
 #include <QUrl>
@@ -61,11 +62,7 @@ class RuleManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pvtest::prepareFirebird();
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
-        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        blogtest::loadBlogLibraries();
         peer = new BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../peers/blog-peer"));
         if (!peer->start())
             return;

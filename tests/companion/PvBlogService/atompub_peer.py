@@ -10,7 +10,7 @@ Blogs (user "author", password "pässword 1"; argv[1] is the Google sign-in peer
   /fault/<kind>/service  html, cut, doctype, huge (65 MB), slow (30 s); moved (307 to /atom/service),
                      away (307 to localhost)
   /feeds/default/blogs   the Google host: one blog, posts at /feeds/7001/posts/default
-Rules checked: Basic credentials (or "GoogleLogin auth=" a token of user "good" for the Google
+Rules checked: Basic credentials (or "GoogleLogin auth=" a token of user "good" or "captcha" for the Google
 feeds); no credentials in the request line; entries as application/atom+xml;type=entry in UTF-8
 with zoned RFC 3339 dates; a Slug header of printable ASCII that decodes as UTF-8 on every POST;
 If-Match on every PUT, 412 when it names an old version.
@@ -34,7 +34,7 @@ APP = "http://www.w3.org/2007/app"
 THR = "http://purl.org/syndication/thread/1.0"
 USER = "author"
 PASSWORD = "pässword 1"
-TOKEN = re.compile(r"^GoogleLogin auth=TOK-good-blogger-\d+$")
+TOKEN = re.compile(r"^GoogleLogin auth=TOK-(good|captcha)-blogger-\d+$")
 DATE = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$")
 PAGE = 5
 

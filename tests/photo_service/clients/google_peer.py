@@ -6,9 +6,14 @@ other (ServiceUnavailable), link (an error naming a secure link), captcha (Captc
 the answer "answer" comes with its token), flaky (two failures, then a token), slow (a token after
 30 s, for cancelling).
 GET /log: JSON list of the requests seen (fields as sent).
+GET /accounts/Captcha: the captcha's picture, a PNG whose colour changes with each fetch; users
+bigcaptcha and textcaptcha are asked a captcha whose "picture" is over 1 MB, or plain text;
+filecaptcha one whose picture is a local file.
 """
 import json
+import struct
 import sys
+import zlib
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -17,6 +22,15 @@ from urllib.parse import parse_qs
 log = []
 counts = {}
 lock = threading.Lock()
+
+
+def png(n):
+    """A 1x1 PNG of a colour made from n."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    pixel = bytes([0, n % 256, (n * 7) % 256, (n * 13) % 256])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(pixel)) + chunk(b"IEND", b""))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -37,6 +51,21 @@ class Handler(BaseHTTPRequestHandler):
         if self.path == "/log":
             with lock:
                 return self.reply(200, json.dumps(log))
+        if self.path.startswith("/accounts/Captcha"):
+            with lock:
+                counts["picture"] = counts.get("picture", 0) + 1
+                n = counts["picture"]
+            body = png(n)
+            if "kind=big" in self.path:
+                body += b"\0" * (1024 * 1024)
+            elif "kind=text" in self.path:
+                body = b"not a picture"
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         self.reply(404, "no")
 
     def do_POST(self):
@@ -63,6 +92,10 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(200, token)
             return self.reply(403, "Error=CaptchaRequired\nUrl=https://accounts.example/unlock\n"
                                    "CaptchaToken=CT1\nCaptchaUrl=Captcha?ctoken=CT1\n")
+        if user == "filecaptcha":
+            return self.reply(403, "Error=CaptchaRequired\nCaptchaToken=CT3\nCaptchaUrl=file:///etc/hostname\n")
+        if user in ("bigcaptcha", "textcaptcha"):
+            return self.reply(403, "Error=CaptchaRequired\nCaptchaToken=CT2\nCaptchaUrl=Captcha?kind=%s\n" % user[:-7])
         if user == "slow":
             time.sleep(30)
             return self.reply(200, token)

@@ -1,0 +1,242 @@
+// Verification codes of the blog manager's jobs, answered as the hub's queued dialog answers them:
+// the Google host's sign-in (google_peer.py) asks for a captcha, the picture comes from the peer,
+// the Atom feeds from atompub_peer.py, the posts from a real database copy.
+#include "common/TestSupport.h"
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvInetService/PvInetServiceIntf.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DbTestSupport.h"
+#include "companion/PvBlogService/BlogTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <mutex>
+#include "common/ProgramPath.h"
+
+using namespace pvtest;
+
+namespace verifytest {
+
+const QString kCaptchaUser = QStringLiteral("captcha@example.org");
+constexpr std::int32_t kCaptchaBlog = 61;
+
+struct VerifyReports : blogtest::ReportLog {
+    QList<TPvLkBlogVerifyCodeRec> required;
+    QList<TPvLkVerificationCheckedRec> checked;
+    QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
+    QList<TPvLkPublishPostCompleteRec> published;
+
+    void bind(IPvLkBlogManager& m)
+    {
+        m.SetOnVerificationCodeRequired([this](TPvLkBlogVerifyCodeRec& r, std::uint8_t& result) {
+            EXPECT_EQ(result, PvBlogVerifyAnswer::Later);
+            add(required, r);
+        });
+        m.SetOnVerificationCodeChecked([this](TPvLkVerificationCheckedRec& r) { add(checked, r); });
+        m.SetOnGetBlogListsComplete([this](TPvLkTaskGetBlogListCompleteRec& r) { add(blogLists, r); });
+        m.SetOnPublishPostComplete([this](TPvLkPublishPostCompleteRec& r) { add(published, r); });
+    }
+    template <class L>
+    auto at(L& list, qsizetype index)
+    {
+        EXPECT_TRUE(waitFor(list, index + 1));
+        std::lock_guard<std::mutex> g(lock);
+        return list.value(index);
+    }
+    template <class L>
+    qsizetype count(L& list)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return list.size();
+    }
+};
+
+TPvJVerifyCodeReturnInfoRec answerOf(const TPvLkTaskActionRec& action, std::uint8_t kind, const QString& text = QString())
+{
+    TPvJVerifyCodeReturnInfoRec answer;
+    answer.VerifyCodeInfo.TaskAction = action;
+    answer.VerifyCodeInfo.Text3 = text;
+    answer.Answer = kind;
+    return answer;
+}
+
+class BlogVerification : public blogtest::BlogStoreFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        blogtest::loadBlogLibraries();
+        atom = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/atompub_peer.py"));
+        google = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete atom;
+        atom = nullptr;
+        delete google;
+        google = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(atom && atom->started()) << (atom ? atom->errorText().toStdString() : std::string());
+        ASSERT_TRUE(google && google->started()) << (google ? google->errorText().toStdString() : std::string());
+        SetUpStore();
+        bindManager();
+        reports.bind(*manager);
+        manager->SetGoogleLoginURL(google->baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+    }
+
+    // A sign-in of the captcha account; each test its own password, so no token is cached for it.
+    std::int32_t signIn(const QString& password, const QString& user = kCaptchaUser)
+    {
+        TPvLkGetBlogListsRec lists;
+        lists.HostId = PvBlogApi::GData;
+        lists.ApiUrl = atom->baseUrl() + QStringLiteral("/feeds/default/blogs");
+        lists.UserName = user;
+        lists.Password = password;
+        const std::int32_t id = manager->GetBlogLists(lists);
+        EXPECT_GT(id, 0);
+        return id;
+    }
+    // The captcha answers the sign-in peer saw, in order.
+    static QStringList captchaAnswers(const QString& password)
+    {
+        QStringList out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(blogtest::httpGet(google->baseUrl() + QStringLiteral("/log"))).array()) {
+            const QJsonObject o = v.toObject();
+            if (o.value(QStringLiteral("Passwd")).toString() == password && o.contains(QStringLiteral("logincaptcha")))
+                out.append(o.value(QStringLiteral("logincaptcha")).toString());
+        }
+        return out;
+    }
+
+    static PythonPeer* atom;
+    static PythonPeer* google;
+    VerifyReports reports;
+};
+
+PythonPeer* BlogVerification::atom = nullptr;
+PythonPeer* BlogVerification::google = nullptr;
+
+TEST_F(BlogVerification, RefusedCodeIsAskedAgainWithANewPictureAndTheAcceptedOneLetsThePostGoOut)
+{
+    const QString password = QStringLiteral("pw refused");
+    addBlogList(kCaptchaBlog, PvBlogApi::GData, kCaptchaUser, password, QStringLiteral("7001"),
+                atom->baseUrl() + QStringLiteral("/feeds/default/blogs"));
+    entry(10201, QStringLiteral("Behind a captcha"));
+    ASSERT_GT(manager->PublishPost(publishRequest(10201, kCaptchaBlog, 801, false)), 0);
+
+    const TPvLkBlogVerifyCodeRec asked = reports.at(reports.required, 0);
+    EXPECT_EQ(asked.CodeKind, PvBlogVerifyKind::Publish);
+    EXPECT_EQ(asked.TaskAction.TaskID, 801);
+    EXPECT_EQ(asked.BlogListId, kCaptchaBlog);
+    EXPECT_EQ(asked.PictureFormat, QStringLiteral("png"));
+    EXPECT_TRUE(asked.Picture.startsWith("\x89PNG"));
+
+    // an answer naming another task is not taken
+    TPvLkTaskActionRec other = asked.TaskAction;
+    other.TaskID = 99999;
+    EXPECT_FALSE(manager->AnswerVerificationCode(answerOf(other, PvBlogVerifyAnswer::Answered, QStringLiteral("answer"))));
+
+    ASSERT_TRUE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::Answered, QStringLiteral("wrong"))));
+    const TPvLkVerificationCheckedRec refused = reports.at(reports.checked, 0);
+    EXPECT_EQ(refused.Result, 1);
+    EXPECT_EQ(refused.TaskAction.TaskID, 801);
+    EXPECT_EQ(refused.PictureFormat, QStringLiteral("png"));
+    EXPECT_FALSE(refused.Picture.isEmpty());
+    EXPECT_NE(refused.Picture, asked.Picture);
+
+    ASSERT_TRUE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::Answered, QStringLiteral(" answer "))));
+    const TPvLkPublishPostCompleteRec done = reports.at(reports.published, 0);
+    EXPECT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_TRUE(done.NewPost);
+    EXPECT_EQ(state(10201, kCaptchaBlog).ServerPostId, done.Text);
+    ASSERT_EQ(reports.count(reports.checked), 2);
+    const TPvLkVerificationCheckedRec accepted = reports.at(reports.checked, 1);
+    EXPECT_EQ(accepted.Result, 1);
+    EXPECT_TRUE(accepted.Picture.isEmpty());
+    EXPECT_EQ(reports.count(reports.required), 1); // the refused code did not open a second request
+    EXPECT_EQ(captchaAnswers(password), (QStringList{QStringLiteral("wrong"), QStringLiteral("answer")}));
+    // nothing is pending any more
+    EXPECT_FALSE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::Answered, QStringLiteral("answer"))));
+}
+
+TEST_F(BlogVerification, NewPictureKeepsTheRequestAndCancellingEndsTheSignIn)
+{
+    const QString password = QStringLiteral("pw new picture");
+    const std::int32_t job = signIn(password);
+    const TPvLkBlogVerifyCodeRec asked = reports.at(reports.required, 0);
+    EXPECT_EQ(asked.CodeKind, PvBlogVerifyKind::SignIn);
+    EXPECT_EQ(asked.TaskAction.TaskID, job);
+
+    ASSERT_TRUE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::NewPicture)));
+    const TPvLkVerificationCheckedRec fresh = reports.at(reports.checked, 0);
+    EXPECT_EQ(fresh.Result, 1);
+    EXPECT_EQ(fresh.PictureFormat, QStringLiteral("png"));
+    EXPECT_NE(fresh.Picture, asked.Picture);
+
+    ASSERT_TRUE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::Cancel)));
+    const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, 0);
+    EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::VerificationCancelled);
+    EXPECT_TRUE(done.Blogs.isEmpty());
+    EXPECT_EQ(reports.count(reports.checked), 1);
+    EXPECT_TRUE(captchaAnswers(password).isEmpty()); // nothing was sent for the cancelled code
+}
+
+TEST_F(BlogVerification, UnansweredOrCancelledTaskEndsTheWait)
+{
+    struct Case {
+        const char* name;
+        bool cancelTask; // else the wait times out
+        std::uint8_t code;
+    } cases[] = {
+        {"unanswered", false, PvBlogError::VerificationWrong},
+        {"task cancelled", true, PvBlogError::Aborted},
+    };
+    qsizetype index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // long enough for the cancel to come first, short for the unanswered case
+        manager->SetVerificationTimeout(c.cancelTask ? 600000 : 300);
+        const std::int32_t job = signIn(QStringLiteral("pw wait %1").arg(index));
+        const TPvLkBlogVerifyCodeRec asked = reports.at(reports.required, index);
+        if (c.cancelTask)
+            manager->CancelTask(job, 0);
+        const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, index);
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, c.code) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        // a late answer finds no request
+        EXPECT_FALSE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::Answered, QStringLiteral("answer"))));
+        ++index;
+    }
+    EXPECT_EQ(reports.count(reports.checked), 0);
+}
+
+TEST_F(BlogVerification, PictureTooLargeNotAPictureOrNotOnTheWebIsNotShown)
+{
+    const QString users[] = {QStringLiteral("bigcaptcha@example.org"), QStringLiteral("textcaptcha@example.org"),
+                             QStringLiteral("filecaptcha@example.org")};
+    qsizetype index = 0;
+    for (const QString& user : users) {
+        SCOPED_TRACE(user.toStdString());
+        signIn(QStringLiteral("pw picture"), user);
+        const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, index++);
+        EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::VerificationWrong);
+    }
+    EXPECT_EQ(reports.count(reports.required), 0);
+}
+
+TEST_F(BlogVerification, WithNobodyToAskTheSignInFailsAsUnanswered)
+{
+    manager->SetOnVerificationCodeRequired({});
+    signIn(QStringLiteral("pw nobody"));
+    const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, 0);
+    EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::VerificationWrong);
+    EXPECT_TRUE(captchaAnswers(QStringLiteral("pw nobody")).isEmpty());
+}
+
+} // namespace verifytest
