@@ -3,6 +3,7 @@
 // stopped and removed with the object.
 #include "common/TestSupport.h"
 
+#include <QDir>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -20,12 +21,30 @@ public:
     BlogPeer(const BlogPeer&) = delete;
     BlogPeer& operator=(const BlogPeer&) = delete;
 
-    // Starts it (a cold start takes some seconds); false when it did not come up.
+    // Starts it (a cold start takes some seconds); false when it did not come up. Suites running at
+    // once start their peers one after another (several cold starts together could starve each other
+    // past their waits), and a start that failed is tried once more.
     bool start()
     {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (startOnce())
+                return true;
+            QProcess::execute(QStringLiteral("bash"), {m_tool, QStringLiteral("stop"), m_folder.file(QStringLiteral("peer"))});
+        }
+        return false;
+    }
+    QString xmlrpc() const { return m_env.value(QStringLiteral("BLOG_PEER_XMLRPC")); }
+    QString user() const { return m_env.value(QStringLiteral("BLOG_PEER_USER")); }
+    QString password() const { return m_env.value(QStringLiteral("BLOG_PEER_PASSWORD")); }
+
+private:
+    bool startOnce()
+    {
+        m_env.clear();
         QProcess p;
-        p.start(QStringLiteral("bash"), {m_tool, QStringLiteral("start"), m_folder.file(QStringLiteral("peer"))});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        p.start(QStringLiteral("flock"), {QDir::temp().filePath(QStringLiteral("pv-blog-peer-start.lock")), QStringLiteral("bash"), m_tool,
+                                          QStringLiteral("start"), m_folder.file(QStringLiteral("peer"))});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
             return false;
         // KEY='value' lines, shell-quoted: a ' inside is written '\''
         for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -38,11 +57,7 @@ public:
         }
         return !xmlrpc().isEmpty();
     }
-    QString xmlrpc() const { return m_env.value(QStringLiteral("BLOG_PEER_XMLRPC")); }
-    QString user() const { return m_env.value(QStringLiteral("BLOG_PEER_USER")); }
-    QString password() const { return m_env.value(QStringLiteral("BLOG_PEER_PASSWORD")); }
 
-private:
     QString m_tool;
     TempFolder m_folder;
     QMap<QString, QString> m_env;
