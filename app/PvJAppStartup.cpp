@@ -1,5 +1,7 @@
 #include "app/PvJAppStartup.h"
+
 #include "app/PvJAppConnect.h"
+#include "app/PvJBlogArticleSource.h"
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
@@ -71,6 +73,7 @@
 #include "publishing/frmPvJWizardLinkArchive.h"
 #include "task_hub/PvJScheduler.h"
 #include "task_hub/dmQeTaskManager.h"
+#include "task_hub/PvJBlogServiceLink.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -231,6 +234,7 @@ const std::vector<CreationStep>& creationTable()
                           TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
                       };
                       dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
+                      dmQeTaskManager->BlogService().SetArticleSource(pv::makeIntf<TPvJBlogArticleSource>());
                   },
                   [] { delete std::exchange(dmQeTaskManager, nullptr); }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),

@@ -4,8 +4,6 @@ set(PV_UNITY_SKIP
   tests/microblog_service/
   companion/PvQjDBTask/PvQjDBTask.cpp
   companion/PvQjDBTask/PvQjDBTaskArticleStore.cpp
-  task_hub/PvJBlogServiceLink.cpp
-  tests/task_hub/BlogServiceHubTest.cpp
   core/PvJBackupRestore.cpp
   editor/PvQjHTMLWriter.cpp
   editor/PvQjRVEditor.cpp

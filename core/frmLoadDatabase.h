@@ -24,7 +24,7 @@ class TPvQjFileDataUtilsLogin;
 struct TPvQjBlogAccountInfoRec;
 struct TPvJQeTaskGetUserInfoCompleteRec;
 struct TPvJSignupSNSAccountCompleteInfoRec;
-struct TPvLkTaskGetBlogListCompleteRec;
+struct TPvJCommunityBlogListCompleteRec;
 
 namespace pv {
 class MessageWindow;
@@ -233,7 +233,7 @@ private:
     void nextSignup();
     void onUserInfoComplete(const TPvJQeTaskGetUserInfoCompleteRec& info);
     void onSignUpComplete(const TPvJSignupSNSAccountCompleteInfoRec& info);
-    void onBlogListsComplete(const TPvLkTaskGetBlogListCompleteRec& info);
+    void onBlogListsComplete(const TPvJCommunityBlogListCompleteRec& info);
     void handleBlogLists();
 
     Mode m_mode = Mode::SignIn;
@@ -253,7 +253,7 @@ private:
     std::unique_ptr<pv::MessageWindow> m_window;
     std::shared_ptr<pv::BackupRestoreJob> m_job;
     std::shared_ptr<TPvQjBlogAccountInfoRec> m_account; // shared: the record is complete only where it is used
-    std::shared_ptr<TPvLkTaskGetBlogListCompleteRec> m_blogLists;
+    std::shared_ptr<TPvJCommunityBlogListCompleteRec> m_blogLists;
     bool m_accountTaken = false;
     QString m_restoredPath;
     QMenu* m_backupMenu = nullptr;

@@ -54,7 +54,7 @@ void TfrmLoadDatabase::connectCommunity()
         if (self)
             self->onSignUpComplete(info);
     };
-    dmQeTaskManager->OnGetBlogListsComplete = [self](const TPvLkTaskGetBlogListCompleteRec& info) {
+    dmQeTaskManager->OnGetBlogListsComplete = [self](const TPvJCommunityBlogListCompleteRec& info) {
         if (self)
             self->onBlogListsComplete(info);
     };
@@ -256,16 +256,16 @@ void TfrmLoadDatabase::onUserInfoComplete(const TPvJQeTaskGetUserInfoCompleteRec
         dmQeTaskManager->GetCommunityBlogLists(account->BlogHomePage, account->UserName, account->Password);
 }
 
-void TfrmLoadDatabase::onBlogListsComplete(const TPvLkTaskGetBlogListCompleteRec& info)
+void TfrmLoadDatabase::onBlogListsComplete(const TPvJCommunityBlogListCompleteRec& info)
 {
     // Handled after the hub's own handler has returned.
-    m_blogLists = std::make_shared<TPvLkTaskGetBlogListCompleteRec>(info);
+    m_blogLists = std::make_shared<TPvJCommunityBlogListCompleteRec>(info);
     m_window->post(kMsgBlogLists);
 }
 
 void TfrmLoadDatabase::handleBlogLists()
 {
-    const std::shared_ptr<TPvLkTaskGetBlogListCompleteRec> lists = std::exchange(m_blogLists, nullptr);
+    const std::shared_ptr<TPvJCommunityBlogListCompleteRec> lists = std::exchange(m_blogLists, nullptr);
     if (!lists)
         return;
     auto fail = [this](const QString& text) {

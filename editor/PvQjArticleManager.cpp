@@ -391,6 +391,32 @@ void TPvQjArticleManager::OpenArticleInSharedTask(std::int32_t articleId, std::u
     task->SaveContentToImage(fileName, flag, result);
 }
 
+void TPvQjArticleManager::GetPublishContent(std::int32_t articleId, bool simplified, TPvQjHTMLFilesRec& files,
+                                            TPvQjArticleInfoRec& info)
+{
+    PvQjLockServingMain(FSharedUse);
+    std::lock_guard<std::recursive_mutex> held(FSharedUse, std::adopt_lock);
+    // The tasks' database connections belong to the main thread: the whole reading runs there.
+    OnMain([&] {
+        // Loaded first into the shared task, which tells the entry's kind; HTML entries get a task of their own.
+        pv::IntfPtr<IPvQjArticleTaskLite> task;
+        GetSharedTask(articleId, 0, task);
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        if (p->GetArticleId() != articleId)
+            throw pv::Exception(QStringLiteral("The entry %1 does not exist.").arg(articleId));
+        const std::uint8_t type = p->GetArticleType();
+        if (type == 1 || type == 51) {
+            GetSharedTask(articleId, type, task);
+            task->GetProperties(p);
+        }
+        task->LoadContent(simplified, files);
+        p->GetArticleInfo(info);
+        info.ContentStream = nullptr;
+        info.SecondStream = nullptr;
+    });
+}
+
 void TPvQjArticleManager::GetSharedTask(std::int32_t articleId, std::uint8_t editorKind, pv::IntfPtr<IPvQjArticleTaskLite>& task)
 {
     task = {};

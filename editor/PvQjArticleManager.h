@@ -99,6 +99,10 @@ public:
     TPvQjManagerEvent GetOnShowEditorOptions() override { return FOnShowEditorOptions; }
     void SetOnShowEditorOptions(const TPvQjManagerEvent& handler) override { FOnShowEditorOptions = handler; }
 
+    // The stored entry's publish HTML in files (split at the read-more mark where it has one; the
+    // caller names the three files) and its record without streams. Raises when the entry cannot be read.
+    void GetPublishContent(std::int32_t articleId, bool simplified, TPvQjHTMLFilesRec& files, TPvQjArticleInfoRec& info);
+
     QString CreateTrace() const { return FCreateTrace; }
     int TaskCount() const { return static_cast<int>(FTasks.size()); }
     // "file:/" prefixes go; every "/" stays (the platform's separator).

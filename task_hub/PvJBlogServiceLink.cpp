@@ -119,13 +119,3 @@ bool TPvJBlogServiceLink::SyncComments(std::int32_t articleId, QString& reason)
     }
     return true;
 }
-
-std::shared_ptr<TPvJBlogServiceLink> PvJNewBlogServiceLink(TPvJBlogServiceLink::Broadcast broadcast)
-{
-    return std::make_shared<TPvJBlogServiceLink>(std::move(broadcast));
-}
-
-bool PvJBlogServiceSyncComments(TPvJBlogServiceLink& link, std::int32_t articleId, QString& reason)
-{
-    return link.SyncComments(articleId, reason);
-}

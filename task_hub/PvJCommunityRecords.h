@@ -25,7 +25,7 @@ struct TPvLkCommunityBlogRec {
     QStringList Categories, Labels, Tags;
 };
 
-struct TPvLkTaskGetBlogListCompleteRec {
+struct TPvJCommunityBlogListCompleteRec {
     bool Failed = true;
     QString ErrorText;
     QString AvatarFile, PhotoFile; // downloaded picture files (may be empty)

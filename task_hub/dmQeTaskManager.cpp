@@ -5,6 +5,7 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvErrorAnalyse.h"
 #include "platform/ThreadPrimitives.h"
+#include "task_hub/PvJBlogServiceLink.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -374,7 +375,7 @@ struct TdmQeTaskManager::Community {
 
 TdmQeTaskManager::TdmQeTaskManager()
     : m_community(std::make_unique<Community>(this)),
-      m_blog(PvJNewBlogServiceLink([this](int msg, qintptr wParam, qintptr lParam) {
+      m_blog(std::make_shared<TPvJBlogServiceLink>([this](int msg, qintptr wParam, qintptr lParam) {
           if (BroadcastFormMessage)
               BroadcastFormMessage(msg, wParam, lParam);
       }))
@@ -393,7 +394,7 @@ TdmQeTaskManager::~TdmQeTaskManager()
 
 bool TdmQeTaskManager::SyncComments(std::int32_t articleId, QString& reason)
 {
-    return PvJBlogServiceSyncComments(*m_blog, articleId, reason);
+    return m_blog->SyncComments(articleId, reason);
 }
 
 void TdmQeTaskManager::DoPublishPostComplete(const TPvLkPublishBlogCompleteRec& result, std::int32_t articleId)
@@ -530,7 +531,7 @@ void TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress, const Q
 {
     Community* c = m_community.get();
     const Settings s = c->snapshot();
-    TPvLkTaskGetBlogListCompleteRec rec;
+    TPvJCommunityBlogListCompleteRec rec;
     if (s.base.isEmpty() || !checkAddress(s.base, rec.ErrorText)) {
         if (rec.ErrorText.isEmpty())
             rec.ErrorText = kNotConfigured;
@@ -543,7 +544,7 @@ void TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress, const Q
             c->picturesFolder = c->pictures->path();
     }
     c->enqueue([c, s, blogAddress, userName, password] {
-        TPvLkTaskGetBlogListCompleteRec r;
+        TPvJCommunityBlogListCompleteRec r;
         try {
             const Exchange ex = c->post(s, QStringLiteral("bloglists"),
                                         {{QStringLiteral("username"), userName},
@@ -590,10 +591,10 @@ void TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress, const Q
                 }
             }
         } catch (const pv::Exception& e) {
-            r = TPvLkTaskGetBlogListCompleteRec{};
+            r = TPvJCommunityBlogListCompleteRec{};
             r.ErrorText = e.message();
         } catch (const std::exception& e) {
-            r = TPvLkTaskGetBlogListCompleteRec{};
+            r = TPvJCommunityBlogListCompleteRec{};
             r.ErrorText = QString::fromLocal8Bit(e.what());
         }
         c->deliver(&TdmQeTaskManager::OnGetBlogListsComplete, std::move(r));

@@ -28,11 +28,7 @@ struct TPvLkVersionUpdateResultRec {
     QString ErrorMessage;
 };
 
-// The hub's link to the blog service (task_hub/PvJBlogServiceLink.h). Its file makes and asks it: the
-// blog service's records there and the community records here share a name.
-class TPvJBlogServiceLink;
-std::shared_ptr<TPvJBlogServiceLink> PvJNewBlogServiceLink(std::function<void(int msg, qintptr wParam, qintptr lParam)> broadcast);
-bool PvJBlogServiceSyncComments(TPvJBlogServiceLink& link, std::int32_t articleId, QString& reason);
+class TPvJBlogServiceLink; // task_hub/PvJBlogServiceLink.h
 
 class TdmQeTaskManager {
 public:
@@ -93,7 +89,7 @@ public:
 
     std::function<void(const TPvJQeTaskGetUserInfoCompleteRec&)> OnGetUserInfoComplete;
     std::function<void(const TPvJSignupSNSAccountCompleteInfoRec&)> OnSignUpComplete;
-    std::function<void(const TPvLkTaskGetBlogListCompleteRec&)> OnGetBlogListsComplete;
+    std::function<void(const TPvJCommunityBlogListCompleteRec&)> OnGetBlogListsComplete;
 
     int LoadCount = 0;
     bool ServicesStarted = false;

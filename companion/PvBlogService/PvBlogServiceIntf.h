@@ -41,7 +41,9 @@ inline constexpr std::uint8_t NotSupported = 128;
 inline constexpr std::uint8_t PictureFailed = 142;
 } // namespace PvBlogError
 
-struct TPvJBlogSignatureRec {
+// The signature a post carries: its id, icon size and the HTML added at the post's end. Named apart
+// from the program's signature record, which holds the stored signature's texts.
+struct TPvLkPostSignatureRec {
     std::int32_t Id = 0;
     std::uint8_t Size = 0;
     QString Text;
@@ -52,7 +54,7 @@ struct TPvJPostBlogListInfoRec {
     std::int32_t BlogListId = 0;
     std::uint8_t UseForPing = 0;
     std::uint8_t SignatureUsed = 0;
-    TPvJBlogSignatureRec Signature;
+    TPvLkPostSignatureRec Signature;
     std::int32_t TaskId = 0;
     std::int16_t TaskType = 0;
 };

@@ -25,7 +25,7 @@ using pvtest::pumpUntil;
 struct Recorder {
     std::optional<TPvJQeTaskGetUserInfoCompleteRec> info;
     std::optional<TPvJSignupSNSAccountCompleteInfoRec> signup;
-    std::optional<TPvLkTaskGetBlogListCompleteRec> lists;
+    std::optional<TPvJCommunityBlogListCompleteRec> lists;
     int calls = 0;
     bool offMainThread = false;
 
@@ -33,7 +33,7 @@ struct Recorder {
     {
         hub.OnGetUserInfoComplete = [this](const TPvJQeTaskGetUserInfoCompleteRec& r) { note(); info = r; };
         hub.OnSignUpComplete = [this](const TPvJSignupSNSAccountCompleteInfoRec& r) { note(); signup = r; };
-        hub.OnGetBlogListsComplete = [this](const TPvLkTaskGetBlogListCompleteRec& r) { note(); lists = r; };
+        hub.OnGetBlogListsComplete = [this](const TPvJCommunityBlogListCompleteRec& r) { note(); lists = r; };
     }
     void note()
     {
