@@ -1,6 +1,7 @@
 // The message side of the notes data over a real note store: pages of messages into the area's
 // tables, the rows' retweet texts and pictures, notes built back from rows, deletes by service id or
 // key, and the addresses the microblog side gives for the focused post.
+#include "common/NoteMessageSupport.h"
 #include "core/db/DbTestSupport.h"
 
 #include "core/ui/PvJLibDlg.h"
@@ -34,27 +35,11 @@ protected:
     TPvQjNoteInfoRec save(const QString& serverId, const QString& text, std::uint8_t postType, const QString& sender, int minute,
                           const QString& receiver = {})
     {
-        TPvQjNoteInfoRec note;
-        note.Content = text;
-        note.OwnNote = sender == QLatin1String("me");
-        TPvLkMicroBlogPostRec post;
-        post.ServerPostId = serverId;
-        post.AccountId = kAccount;
-        post.HostId = kHost;
-        post.PostType = postType;
-        post.PostHTMLContent = QStringLiteral("<p>%1</p>").arg(text);
-        post.Sender.UserId = QStringLiteral("u-") + sender;
-        post.Sender.Username = sender;
-        post.Sender.DisplayName = sender.toUpper();
-        if (!receiver.isEmpty()) {
-            post.Receiver.UserId = QStringLiteral("u-") + receiver;
-            post.Receiver.Username = receiver;
+        TPvQjNoteInfoRec note = pvtest::downloadedMessage(kAccount, kHost, serverId, text, postType, sender, minute, receiver);
+        TPvLkMicroBlogPostRec& post = note.Posts.first();
+        if (!receiver.isEmpty())
             post.ReplyTo.PostId = QStringLiteral("r-") + serverId;
-        }
-        post.PostDateTime = 46000.0 + minute / 1440.0;
         post.Favourite = minute % 2 == 0;
-        post.Source.Name = QStringLiteral("web");
-        note.Posts.append(post);
         std::uint8_t outcome = 0;
         bool newUser = false;
         TPvQjExecResultRec r;

@@ -1,5 +1,6 @@
 // The note store: notes with tags, the note lists, and downloaded messages stored as notes (merge,
 // new users, latest and archive pages, totals).
+#include "common/NoteMessageSupport.h"
 #include "core/db/DbTestSupport.h"
 
 #include <QThread>
@@ -53,26 +54,7 @@ protected:
     static TPvQjNoteInfoRec message(const QString& serverId, const QString& text, std::uint8_t postType, const QString& sender,
                                     int minute, const QString& receiver = {})
     {
-        TPvQjNoteInfoRec note;
-        note.Content = text;
-        note.OwnNote = sender == QLatin1String("me");
-        TPvLkMicroBlogPostRec post;
-        post.ServerPostId = serverId;
-        post.AccountId = kAccount;
-        post.HostId = kHost;
-        post.PostType = postType;
-        post.PostHTMLContent = QStringLiteral("<p>%1</p>").arg(text);
-        post.Sender.UserId = QStringLiteral("u-") + sender;
-        post.Sender.Username = sender;
-        post.Sender.DisplayName = sender.toUpper();
-        if (!receiver.isEmpty()) {
-            post.Receiver.UserId = QStringLiteral("u-") + receiver;
-            post.Receiver.Username = receiver;
-        }
-        post.PostDateTime = 46000.0 + minute / 1440.0;
-        post.Source.Name = QStringLiteral("web");
-        note.Posts.append(post);
-        return note;
+        return pvtest::downloadedMessage(kAccount, kHost, serverId, text, postType, sender, minute, receiver);
     }
 
     bool save(TPvQjNoteInfoRec note, bool merge, std::uint8_t* outcome = nullptr, bool* newUser = nullptr, std::int32_t* noteId = nullptr)
