@@ -1131,7 +1131,7 @@ protected:
     }
     void serve()
     {
-        m_peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../task_hub/community_peer.py"));
+        m_peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/community_peer.py"));
         ASSERT_TRUE(m_peer->started()) << m_peer->errorText().toStdString();
         m_hub.SetCommunityServiceAddress(m_peer->baseUrl());
     }

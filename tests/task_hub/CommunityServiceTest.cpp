@@ -53,7 +53,7 @@ protected:
 
     void SetUp() override
     {
-        peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/community_peer.py"));
+        peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/community_peer.py"));
         ASSERT_TRUE(peer->started()) << peer->errorText().toStdString();
         hub = std::make_unique<TdmQeTaskManager>();
         hub->SetCommunityServiceAddress(peer->baseUrl() + QStringLiteral("/"));
