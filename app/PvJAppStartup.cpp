@@ -18,6 +18,7 @@
 #include "article_library/dmMyArticle.h"
 #include "blog_accounts/dmBloggingDB.h"
 #include "blog_accounts/dmFTPAccounts.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppPathController.h"
 #include "core/PvJAppVersionController.h"
@@ -235,6 +236,15 @@ const std::vector<CreationStep>& creationTable()
                       };
                       dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
                       dmQeTaskManager->BlogService().SetArticleSource(pv::makeIntf<TPvJBlogArticleSource>());
+                      // a new community blog belongs to the held community account
+                      dmQeTaskManager->CommunityCredentials = [](QString& userName, QString& password) {
+                          const TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+                          if (!accounts || !accounts->HasAccount())
+                              return false;
+                          userName = accounts->Account().UserName;
+                          password = accounts->Account().Password;
+                          return true;
+                      };
                   },
                   [] { delete std::exchange(dmQeTaskManager, nullptr); }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),

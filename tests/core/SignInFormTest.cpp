@@ -1120,6 +1120,7 @@ protected:
     {
         SignInFixture::SetUp();
         LoadServiceLibrary(QStringLiteral("PvInetService"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
         dmQeTaskManager = &m_hub;
         const QString path = makeDatabase(docs(QStringLiteral("Community.PVQJ")));
         ASSERT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);

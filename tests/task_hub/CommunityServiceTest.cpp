@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,9 @@ struct Recorder {
     std::optional<TPvJQeTaskGetUserInfoCompleteRec> info;
     std::optional<TPvJSignupSNSAccountCompleteInfoRec> signup;
     std::optional<TPvJCommunityBlogListCompleteRec> lists;
+    std::optional<TPvJCreateSNSAccountBlogCompleteInfoRec> blog;
+    QList<TPvLkSNSAlertInfoRec> communityAlerts;
+    QList<std::pair<std::uint8_t, TPvLkSNSAlertInfoRec>> notices;
     int calls = 0;
     bool offMainThread = false;
 
@@ -34,6 +38,9 @@ struct Recorder {
         hub.OnGetUserInfoComplete = [this](const TPvJQeTaskGetUserInfoCompleteRec& r) { note(); info = r; };
         hub.OnSignUpComplete = [this](const TPvJSignupSNSAccountCompleteInfoRec& r) { note(); signup = r; };
         hub.OnGetBlogListsComplete = [this](const TPvJCommunityBlogListCompleteRec& r) { note(); lists = r; };
+        hub.OnCreateBlogComplete = [this](const TPvJCreateSNSAccountBlogCompleteInfoRec& r) { note(); blog = r; };
+        hub.OnCommunityAlert = [this](const TPvLkSNSAlertInfoRec& r) { note(); communityAlerts.append(r); };
+        hub.ShowServiceNotice = [this](std::uint8_t kind, const TPvLkSNSAlertInfoRec& r) { note(); notices.append({kind, r}); };
     }
     void note()
     {
@@ -49,6 +56,7 @@ protected:
     {
         pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
     }
 
     void SetUp() override
@@ -222,14 +230,86 @@ TEST_F(CommunityService, UnusableAddressesFailAsynchronously)
 
 TEST_F(CommunityService, ClearedSlotDropsALateReply)
 {
-    hub->GetUserInfo(QStringLiteral("slow"), QStringLiteral("x"));
-    hub->OnGetUserInfoComplete = nullptr; // the form went away
-    // Queued behind the slow request on the same worker: when it arrives, the first was delivered.
-    hub->SignUpCommunityAccount(QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("n@example.com"),
-                                QStringLiteral("N"));
+    EXPECT_NE(hub->GetUserInfo(QStringLiteral("alice"), QStringLiteral("secret")), 0);
+    hub->OnGetUserInfoComplete = nullptr; // the form went away before the reply reached the main thread
+    // the peer holds this one back: by its end the first reply has long been handed over
+    hub->SignUpCommunityAccount(QStringLiteral("slow"), QStringLiteral("pw"), QStringLiteral("n@example.com"), QStringLiteral("N"));
     ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+    EXPECT_EQ(rec.signup->Result, 0);
     EXPECT_FALSE(rec.info.has_value());
     EXPECT_EQ(rec.calls, 1);
+}
+
+TEST_F(CommunityService, CreateBlogOfTheCommunityAccount)
+{
+    hub->CommunityCredentials = [](QString& user, QString& password) {
+        user = QStringLiteral("alice");
+        password = QStringLiteral("secret");
+        return true;
+    };
+    struct Case {
+        const char* name;
+        const char* title;
+        bool isPublic;
+        int kind;
+        const char* key;
+        const char* nameError;
+        const char* titleError;
+    };
+    const Case cases[] = {
+        {"mynotes", "My Notes", true, 0, "blog-mynotes", "", ""},
+        {"secret1", "Secret", false, 0, "p-secret1", "", ""},
+        {"taken", "<b>", true, 1, "", "This web jotara name is already taken.", "The title may not hold markup."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.blog.reset();
+        EXPECT_NE(hub->CreateCommunityBlog(QString::fromLatin1(c.name), QString::fromLatin1(c.title), c.isPublic), 0);
+        ASSERT_TRUE(pumpUntil([&] { return rec.blog.has_value(); }));
+        EXPECT_EQ(rec.blog->Kind, c.kind);
+        EXPECT_EQ(rec.blog->BlogKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(rec.blog->NameError, QString::fromLatin1(c.nameError));
+        EXPECT_EQ(rec.blog->TitleError, QString::fromLatin1(c.titleError));
+    }
+    // without the account's credentials the service refuses
+    hub->CommunityCredentials = nullptr;
+    rec.blog.reset();
+    hub->CreateCommunityBlog(QStringLiteral("mynotes"), QStringLiteral("My Notes"), true);
+    ASSERT_TRUE(pumpUntil([&] { return rec.blog.has_value(); }));
+    EXPECT_EQ(rec.blog->Kind, 1);
+    EXPECT_EQ(rec.blog->ErrorText, QStringLiteral("The username or password is incorrect."));
+    EXPECT_FALSE(rec.offMainThread);
+}
+
+TEST_F(CommunityService, AccountNoticesBecomeAlerts)
+{
+    hub->AddCommunityPlanningTask(1, kCommunityHostId, QStringLiteral("alice"), QStringLiteral("secret"));
+    hub->BlogService().Manager()->SetPlanningActive(true, 1);
+    ASSERT_TRUE(pumpUntil([&] { return rec.notices.size() >= 4; }));
+    ASSERT_EQ(rec.notices.size(), 4);
+    // the general notice first, then one alert per item by its kind
+    const std::uint8_t kinds[] = {14, 17, 15, 16};
+    const char* messages[] = {"You have 2 new notices.", "A picture notice", "A friend wrote", "A new comment"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.notices[i].first, kinds[i]);
+        EXPECT_EQ(rec.notices[i].second.Message, QString::fromLatin1(messages[i]));
+        EXPECT_TRUE(rec.notices[i].second.FromCommunity);
+        EXPECT_EQ(rec.notices[i].second.Picture.startsWith("\x89PNG"), kinds[i] == 17);
+    }
+    EXPECT_EQ(rec.notices[0].second.Count, 2);
+    EXPECT_EQ(rec.notices[1].second.Width, 400);
+    EXPECT_EQ(rec.notices[2].second.Width, -1);
+    ASSERT_EQ(rec.communityAlerts.size(), 1);
+    EXPECT_EQ(rec.communityAlerts[0].Message, QStringLiteral("You have 2 new notices."));
+    EXPECT_FALSE(rec.offMainThread);
+
+    // everybody's notice: a general one without an account
+    hub->RemovePlanningTask(1);
+    hub->AddCommunityPlanningTask(-1, kCommunityHostId, QStringLiteral("velmoor.example"), QStringLiteral("velmoor.example"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.communityAlerts.size() >= 2; }));
+    EXPECT_EQ(rec.communityAlerts[1].Message, QStringLiteral("Welcome to Velmoor."));
+    EXPECT_EQ(rec.communityAlerts[1].Count, 0);
 }
 
 TEST_F(CommunityService, HubGoneWhileARequestRuns)
@@ -246,7 +326,7 @@ TEST_F(CommunityService, HubGoneWhileARequestRuns)
 
 TEST_F(CommunityService, SilentServiceTimesOut)
 {
-    hub->SetCommunityTimeouts(5000, 300);
+    hub->BlogService().EnsureManager()->SetTimeouts(5000, 300);
     const auto r = userInfo(QStringLiteral("slow"), QStringLiteral("x"));
     EXPECT_EQ(r.Kind, 1);
     EXPECT_EQ(r.ErrorBrief, QStringLiteral("The Velmoor account service did not answer in time."));
