@@ -374,6 +374,25 @@ TEST_F(CommunityHost, CancelEndsARunningRequestAborted)
     EXPECT_TRUE(r.UserId.isEmpty());
 }
 
+TEST_F(CommunityHost, BeforeDestroyStopsRequestsAndPlanning)
+{
+    TPvLkGetUserinfoRec request;
+    request.UserName = QStringLiteral("slow");
+    request.Password = QStringLiteral("x");
+    ASSERT_NE(manager->GetUserInfo(request), 0);
+    manager->BeforeDestroy();
+    {
+        // a report that got out before the stop says the request was aborted
+        std::lock_guard<std::mutex> g(reports.lock);
+        for (const TPvLkGetUserInfoCompleteRec& r : reports.infos)
+            EXPECT_EQ(r.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::Aborted);
+    }
+    EXPECT_EQ(manager->GetUserInfo(request), 0);
+    TPvJSignUpRec signUpRequest;
+    EXPECT_EQ(manager->SignUp(signUpRequest), 0);
+    EXPECT_EQ(manager->CreateBlog(TPvJCreateBlogRec{}), 0);
+}
+
 TEST_F(CommunityHost, UnusableAddressesFailWithoutSending)
 {
     struct Case {
