@@ -236,6 +236,8 @@ const std::vector<CreationStep>& creationTable()
                       };
                       dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
                       dmQeTaskManager->BlogService().SetArticleSource(pv::makeIntf<TPvJBlogArticleSource>());
+                      // the user's options file holds the blog service's address and key settings
+                      dmQeTaskManager->BlogService().SetSettingsFile(PvQjFileStorage->FilePath(1));
                       // a new community blog belongs to the held community account
                       dmQeTaskManager->CommunityCredentials = [](QString& userName, QString& password) {
                           const TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;

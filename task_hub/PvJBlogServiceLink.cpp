@@ -12,6 +12,7 @@ struct TPvJBlogServiceLink::State {
     TPvJBlogServiceLink::Broadcast broadcast;
     pv::IntfPtr<IPvLkBlogManager> manager;
     pv::IntfPtr<IPvLkBlogArticleSource> source;
+    QString settingsFile;
     CommunityEvents community; // main thread only
 
     void release()
@@ -122,6 +123,7 @@ void TPvJBlogServiceLink::Bind(const pv::IntfPtr<IPvLkBlogManager>& manager, con
         return;
     manager->SetDatabaseToken(token, passkey);
     subscribe(m_state, *manager);
+    manager->SetSettingsFile(m_state->settingsFile);
     pv::IntfPtr<IPvLkBlogArticleSource> source;
     {
         std::lock_guard<std::mutex> g(m_state->lock);
@@ -151,6 +153,7 @@ pv::IntfPtr<IPvLkBlogManager> TPvJBlogServiceLink::EnsureManager()
     if (!manager)
         return {};
     subscribe(m_state, *manager);
+    manager->SetSettingsFile(m_state->settingsFile);
     pv::IntfPtr<IPvLkBlogArticleSource> source;
     {
         std::lock_guard<std::mutex> g(m_state->lock);
@@ -160,6 +163,13 @@ pv::IntfPtr<IPvLkBlogManager> TPvJBlogServiceLink::EnsureManager()
     if (source)
         manager->SetArticleManagerValue(source);
     return manager;
+}
+
+void TPvJBlogServiceLink::SetSettingsFile(const QString& fileName)
+{
+    m_state->settingsFile = fileName;
+    if (const pv::IntfPtr<IPvLkBlogManager> manager = Manager())
+        manager->SetSettingsFile(fileName);
 }
 
 void TPvJBlogServiceLink::SetCommunityEvents(const CommunityEvents& events)

@@ -37,6 +37,9 @@ public:
         std::function<void(const TPvLkAccountAlertRec&)> Alert;
     };
     void SetCommunityEvents(const CommunityEvents& events);
+    // The blog service's settings file (addresses and keys of its hosts): the blog manager bound
+    // before or after reads it.
+    void SetSettingsFile(const QString& fileName);
     // The blog manager bound before or after gets it.
     void SetArticleSource(const pv::IntfPtr<IPvLkBlogArticleSource>& source);
     // The comments of the entry's posts: the end reaches the forms as 2329 (entry id, number of new

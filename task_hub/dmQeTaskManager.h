@@ -105,8 +105,9 @@ public:
     // The general notice of the community account, or everybody's.
     std::function<void(const TPvLkSNSAlertInfoRec&)> OnCommunityAlert;
     // Every relayed notice as a desktop alert of kind 14 (general), 15 and 16 (the service's two
-    // notice kinds) or 17 (one with its own picture); the desktop alerts fill it.
-    std::function<void(std::uint8_t alertKind, const TPvLkSNSAlertInfoRec&)> ShowServiceNotice;
+    // notice kinds) or 17 (one with its own picture), with the notice's shown flag (0 or 1); the
+    // desktop alerts fill it.
+    std::function<void(std::uint8_t alertKind, std::uint8_t shown, const TPvLkSNSAlertInfoRec&)> ShowServiceNotice;
 
     int LoadCount = 0;
     bool ServicesStarted = false;

@@ -316,7 +316,7 @@ void TdmQeTaskManager::doCommunityAlert(const TPvLkAccountAlertRec& alert)
         notice.Count = alert.Count;
         notice.Message = alert.Text;
         if (const auto show = ShowServiceNotice)
-            show(14, notice);
+            show(14, 0, notice);
         if (base.FromCommunity)
             if (const auto slot = OnCommunityAlert)
                 slot(notice);
@@ -340,6 +340,6 @@ void TdmQeTaskManager::doCommunityAlert(const TPvLkAccountAlertRec& alert)
         if (kind == 17)
             notice.Picture = item.Picture;
         if (const auto show = ShowServiceNotice)
-            show(kind, notice);
+            show(kind, item.Shown ? 1 : 0, notice);
     }
 }

@@ -29,7 +29,11 @@ struct Recorder {
     std::optional<TPvJCommunityBlogListCompleteRec> lists;
     std::optional<TPvJCreateSNSAccountBlogCompleteInfoRec> blog;
     QList<TPvLkSNSAlertInfoRec> communityAlerts;
-    QList<std::pair<std::uint8_t, TPvLkSNSAlertInfoRec>> notices;
+    struct Notice {
+        std::uint8_t kind, shown;
+        TPvLkSNSAlertInfoRec alert;
+    };
+    QList<Notice> notices;
     int calls = 0;
     bool offMainThread = false;
 
@@ -40,7 +44,10 @@ struct Recorder {
         hub.OnGetBlogListsComplete = [this](const TPvJCommunityBlogListCompleteRec& r) { note(); lists = r; };
         hub.OnCreateBlogComplete = [this](const TPvJCreateSNSAccountBlogCompleteInfoRec& r) { note(); blog = r; };
         hub.OnCommunityAlert = [this](const TPvLkSNSAlertInfoRec& r) { note(); communityAlerts.append(r); };
-        hub.ShowServiceNotice = [this](std::uint8_t kind, const TPvLkSNSAlertInfoRec& r) { note(); notices.append({kind, r}); };
+        hub.ShowServiceNotice = [this](std::uint8_t kind, std::uint8_t shown, const TPvLkSNSAlertInfoRec& r) {
+            note();
+            notices.append({kind, shown, r});
+        };
     }
     void note()
     {
@@ -240,6 +247,26 @@ TEST_F(CommunityService, ClearedSlotDropsALateReply)
     EXPECT_EQ(rec.calls, 1);
 }
 
+TEST_F(CommunityService, SignUpCarriesTheApplicationKeyOfTheSettingsFile)
+{
+    pvtest::TempFolder folder;
+    const QString ini = folder.file(QStringLiteral("AppOption.ini"));
+    ASSERT_TRUE(pvtest::writeFile(ini, "[BlogHosts]\n89.AppKey=00112233445566778899aabbccddeeff\n"));
+    hub->BlogService().SetSettingsFile(ini);
+    const QString keys[] = {QStringLiteral("00112233445566778899aabbccddeeff"), QStringLiteral("a07c2e95d1b8f364e0c9a72b5d18e6f3")};
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        rec.signup.reset();
+        hub->SignUpCommunityAccount(QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("n@example.com"), QStringLiteral("N"));
+        ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+        EXPECT_EQ(rec.signup->Result, 0);
+        const QJsonObject line = QJsonDocument::fromJson(peer->readAllStdout().trimmed()).object();
+        const QJsonObject body = QJsonDocument::fromJson(line[QStringLiteral("body")].toString().toUtf8()).object();
+        EXPECT_EQ(body[QStringLiteral("app_key")].toString(), key);
+        hub->BlogService().SetSettingsFile(QString()); // the built-in key again
+    }
+}
+
 TEST_F(CommunityService, CreateBlogOfTheCommunityAccount)
 {
     hub->CommunityCredentials = [](QString& user, QString& password) {
@@ -288,18 +315,23 @@ TEST_F(CommunityService, AccountNoticesBecomeAlerts)
     ASSERT_TRUE(pumpUntil([&] { return rec.notices.size() >= 4; }));
     ASSERT_EQ(rec.notices.size(), 4);
     // the general notice first, then one alert per item by its kind
-    const std::uint8_t kinds[] = {14, 17, 15, 16};
-    const char* messages[] = {"You have 2 new notices.", "A picture notice", "A friend wrote", "A new comment"};
+    struct Expected {
+        std::uint8_t kind, shown;
+        const char* message;
+    };
+    const Expected expected[] = {
+        {14, 0, "You have 2 new notices."}, {17, 0, "A picture notice"}, {15, 1, "A friend wrote"}, {16, 0, "A new comment"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rec.notices[i].first, kinds[i]);
-        EXPECT_EQ(rec.notices[i].second.Message, QString::fromLatin1(messages[i]));
-        EXPECT_TRUE(rec.notices[i].second.FromCommunity);
-        EXPECT_EQ(rec.notices[i].second.Picture.startsWith("\x89PNG"), kinds[i] == 17);
+        EXPECT_EQ(rec.notices[i].kind, expected[i].kind);
+        EXPECT_EQ(rec.notices[i].shown, expected[i].shown);
+        EXPECT_EQ(rec.notices[i].alert.Message, QString::fromLatin1(expected[i].message));
+        EXPECT_TRUE(rec.notices[i].alert.FromCommunity);
+        EXPECT_EQ(rec.notices[i].alert.Picture.startsWith("\x89PNG"), expected[i].kind == 17);
     }
-    EXPECT_EQ(rec.notices[0].second.Count, 2);
-    EXPECT_EQ(rec.notices[1].second.Width, 400);
-    EXPECT_EQ(rec.notices[2].second.Width, -1);
+    EXPECT_EQ(rec.notices[0].alert.Count, 2);
+    EXPECT_EQ(rec.notices[1].alert.Width, 400);
+    EXPECT_EQ(rec.notices[2].alert.Width, -1);
     ASSERT_EQ(rec.communityAlerts.size(), 1);
     EXPECT_EQ(rec.communityAlerts[0].Message, QStringLiteral("You have 2 new notices."));
     EXPECT_FALSE(rec.offMainThread);
