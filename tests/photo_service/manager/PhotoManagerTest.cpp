@@ -2,6 +2,8 @@
 // blog pictures and web copies.
 #include "PhotoManagerFixture.h"
 
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+
 namespace {
 
 TEST_F(PhotoManager, UploadsToFTPAndFTPSRunInOrderAndAreStored)
@@ -443,6 +445,54 @@ TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
     EXPECT_EQ(address, QStringLiteral("http://blog.example/media/") + keyOf(two) + QStringLiteral(".jpg"));
     EXPECT_GT(hub.uploadProgress, 0);
     EXPECT_EQ(leftoverCopies(), 0);
+}
+
+// A blog list of the Google-hosted blogs (host 1) is spoken to as the blog manager speaks to it: Atom
+// with the Google sign-in, whatever engine its row names; the same row on another host goes by XML-RPC.
+TEST_F(PhotoManager, BlogsOfTheGoogleHostUploadWithTheGoogleSignIn)
+{
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    pvtest::PythonPeer google(kGoogleScript);
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    ASSERT_TRUE(google.started()) << google.errorText().toStdString();
+    // the blog library signs Google accounts in at the peer
+    const pv::IntfPtr<IPvLkBlogManager> blogs =
+        pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+    ASSERT_TRUE(blogs);
+    blogs->SetGoogleLoginURL(google.baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+    struct Case {
+        const char* name;
+        std::int32_t host;
+        std::int32_t account;
+        std::int32_t list;
+        const char* user;
+        bool stored;       // the XML-RPC peer took the picture
+        bool signedInThere; // the Google peer was asked
+    };
+    const Case cases[] = {{"another host: XML-RPC", 0, 511, 611, "writer", true, false},
+                          {"the Google host: Atom after the Google sign-in", 1, 512, 612, "bad@example.com", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                            "PQZJBA_NEW_MEDIA, PQZJBA_USERHASH) values (?, 'Blog', ?, 's3cret&<pw>', ?, 'Y', ?)"),
+             {c.account, QString::fromLatin1(c.user), c.host, QStringLiteral("H%1").arg(c.account)});
+        exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                            "values (?, 'Diary', '7', ?, ?)"),
+             {c.list, c.account, blog.baseUrl() + QStringLiteral("/xmlrpc.php")});
+        const QByteArray bytes(20 * 1024, char('a' + c.host));
+        const std::int32_t photo = storePhoto(bytes);
+        const int before = hub.uploads.size();
+        manager->UploadPhoto(uploadOf({photo}, {{c.list, 11}}));
+        ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() > before; }));
+        const TPvLkPMUploadPhotoCompleteRec done = hub.uploads.last();
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.Success, c.stored) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(QFileInfo::exists(received.file(keyOf(bytes) + QStringLiteral(".jpg"))), c.stored);
+        bool asked = false;
+        for (const QJsonValue& request : pvtest::peerLog(google.baseUrl()))
+            asked = asked || request.toObject().value(QStringLiteral("Email")).toString() == QLatin1String(c.user);
+        EXPECT_EQ(asked, c.signedInThere);
+    }
 }
 
 TEST_F(PhotoManager, CancelEndsRunningAndQueuedServiceAndBlogUploads)
