@@ -10,10 +10,16 @@
 #include "common/ServiceLibraries.h"
 #include "editor/PvQjArticleManager.h"
 #include "editor/dmArticleManagerUtils.h"
+#include "peers/BlogPeer.h"
 #include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QDateTime>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <atomic>
 #include <cmath>
@@ -363,6 +369,113 @@ TEST_F(BlogArticleSource, StartUpFillsTheHubsSlotAndShutDownEmptiesIt)
     reason.clear();
     EXPECT_FALSE(OnWorker([&] { return held->GetPostContent(id, 1, content, reason); }));
     EXPECT_FALSE(reason.isEmpty());
+}
+
+// ------------------------------------------------------------------ through the blog manager
+
+// One XML-RPC call to the blog through python's client: an independent hand on the blog.
+QJsonValue BlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"), peer.xmlrpc(),
+                                        method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
+
+// The real blog manager imports the newest post of a real blog into the entries, and again over the
+// same entry once the post changed there.
+TEST_F(BlogArticleSource, TheBlogManagersImportKeepsPostsAsEntries)
+{
+    pvtest::BlogPeer peer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
+    ASSERT_TRUE(peer.start()) << "the blog peer did not start";
+    pvtest::loadServiceLibraries({"PvBlogService"});
+    // dated a year ahead: the newest post of the blog
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    QJsonObject post;
+    post.insert(QStringLiteral("title"), QStringLiteral("Harbour import ") + stamp);
+    post.insert(QStringLiteral("description"), QStringLiteral("<p>The intro part</p><!--more--><p>The more part</p>"));
+    post.insert(QStringLiteral("mt_keywords"), QStringLiteral("sea, boats"));
+    post.insert(QStringLiteral("dateCreated"), QStringLiteral("dateTime:")
+                                                   + QDateTime::currentDateTimeUtc().addYears(1).toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss")));
+    const QString postId = BlogCall(peer, QStringLiteral("metaWeblog.newPost"), {1, peer.user(), peer.password(), post, true}).toVariant().toString();
+    ASSERT_FALSE(postId.isEmpty());
+
+    Exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                        "PQZJBA_USERHASH) values (701, 'Peer', ?, ?, 0, 'H')"),
+         {peer.user(), peer.password()});
+    Exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                        "values (801, 'Peer blog', '1', 701, ?)"),
+         {peer.xmlrpc()});
+    const pv::IntfPtr<IPvLkBlogManager> blogs = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+    ASSERT_TRUE(blogs);
+    blogs->SetDatabaseToken(db.token, QString());
+    blogs->SetArticleManagerValue(pv::IntfPtr<IPvLkBlogArticleSource>(source.get()));
+    std::mutex lock;
+    QList<TPvLkImportPostCompleteRec> done;
+    blogs->SetOnImportComplete([&](TPvLkImportPostCompleteRec& r) {
+        std::lock_guard<std::mutex> g(lock);
+        done.append(r);
+    });
+    const auto import = [&](bool overwrite) {
+        TPvLkImportPostRec request;
+        request.BlogLists = {{801, 0}};
+        request.CollectionId = -2;
+        request.PostCount = 1; // "Only last: 1"
+        request.PageCount = -1;
+        request.CommentCount = -1;
+        request.Options[3] = overwrite ? 1 : 0;
+        const qsizetype before = done.size();
+        EXPECT_GT(blogs->ImportPost(request), 0);
+        // the source's work runs on this thread: it serves while it waits
+        EXPECT_TRUE(edtest::ProcessEventsUntil([&] {
+            std::lock_guard<std::mutex> g(lock);
+            return done.size() > before;
+        }));
+        std::lock_guard<std::mutex> g(lock);
+        return done.value(before).Results.value(0);
+    };
+    const auto stored = [&] {
+        TPvLkBlogPostStateRec state;
+        TPvQjExecResultRec r;
+        EXPECT_TRUE(db.task->BlogService()->FindPostByServerId(801, postId, state, r)) << r.Message.toStdString();
+        return static_cast<std::int32_t>(state.ArticleId);
+    };
+
+    const TPvLkBlogImportPostCompleteRec first = import(false);
+    EXPECT_EQ(first.Saved, 1);
+    EXPECT_EQ(first.Failed, 0) << (first.FailedItems.isEmpty() ? std::string() : first.FailedItems[0].ErrorMessage.toStdString());
+    const std::int32_t id = stored();
+    ASSERT_GT(id, 0);
+    const TPvQjDBEntryRec entry = StoredEntry(id);
+    EXPECT_EQ(entry.Title, QStringLiteral("Harbour import ") + stamp);
+    EXPECT_EQ(entry.CollectionId, -2);
+    QStringList tags = entry.Tags;
+    tags.sort(); // the blog lists them in its own order
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("boats"), QStringLiteral("sea")}));
+    TPvLkBlogPostContentRec content;
+    QString reason;
+    ASSERT_TRUE(AskOnWorker(id, content, reason, 801)) << reason.toStdString();
+    EXPECT_TRUE(content.IntroHTML.contains(QStringLiteral("The intro part"))) << content.IntroHTML.toStdString();
+    EXPECT_TRUE(content.MoreHTML.contains(QStringLiteral("The more part"))) << content.MoreHTML.toStdString();
+    EXPECT_FALSE(content.IntroHTML.contains(QStringLiteral("The more part")));
+
+    // changed on the blog, imported over the same entry
+    QJsonObject edit;
+    edit.insert(QStringLiteral("title"), QStringLiteral("Harbour import, revised ") + stamp);
+    edit.insert(QStringLiteral("description"), QStringLiteral("<p>Rewritten on the blog</p>"));
+    ASSERT_TRUE(BlogCall(peer, QStringLiteral("metaWeblog.editPost"), {postId, peer.user(), peer.password(), edit, true}).toBool());
+    const int count = EntryCount();
+    const TPvLkBlogImportPostCompleteRec second = import(true);
+    EXPECT_EQ(second.Saved, 1);
+    EXPECT_EQ(stored(), id);
+    EXPECT_EQ(EntryCount(), count);
+    const TPvQjDBEntryRec again = StoredEntry(id);
+    EXPECT_EQ(again.Title, QStringLiteral("Harbour import, revised ") + stamp);
+    EXPECT_TRUE(again.PlainText.contains(QStringLiteral("Rewritten on the blog"))) << again.PlainText.toStdString();
+    EXPECT_FALSE(again.PlainText.contains(QStringLiteral("The intro part")));
+    blogs->BeforeDestroy();
 }
 
 } // namespace
