@@ -234,9 +234,13 @@ const std::vector<CreationStep>& creationTable()
                           TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
                       };
                       dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
-                      dmQeTaskManager->BlogService().SetArticleSource(pv::makeIntf<TPvJBlogArticleSource>());
+                      PvJConnectBlogArticleSource(dmQeTaskManager->BlogService());
                   },
-                  [] { delete std::exchange(dmQeTaskManager, nullptr); }},
+                  [] {
+                      // the entries (freed later) are let go by the blog service first
+                      PvJDisconnectBlogArticleSource(dmQeTaskManager->BlogService());
+                      delete std::exchange(dmQeTaskManager, nullptr);
+                  }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),
         /* 53 */ {"TfrmPvJDummyMain", [] { return frmPvJMain != nullptr; },
                   [] {
