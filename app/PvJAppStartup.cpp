@@ -235,7 +235,7 @@ const std::vector<CreationStep>& creationTable()
                           TfrmPvJWizardVersionCheck::ShowVersionUpdateResult(result);
                       };
                       dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
-                      dmQeTaskManager->BlogService().SetArticleSource(pv::makeIntf<TPvJBlogArticleSource>());
+                      PvJConnectBlogArticleSource(dmQeTaskManager->BlogService());
                       // the user's options file holds the blog service's address and key settings
                       dmQeTaskManager->BlogService().SetSettingsFile(PvQjFileStorage->FilePath(1));
                       // a new community blog belongs to the held community account
@@ -248,7 +248,11 @@ const std::vector<CreationStep>& creationTable()
                           return true;
                       };
                   },
-                  [] { delete std::exchange(dmQeTaskManager, nullptr); }},
+                  [] {
+                      // the entries (freed later) are let go by the blog service first
+                      PvJDisconnectBlogArticleSource(dmQeTaskManager->BlogService());
+                      delete std::exchange(dmQeTaskManager, nullptr);
+                  }},
         /* 52 */ simpleStep("TdmSchedulerResource", dmSchedulerResource),
         /* 53 */ {"TfrmPvJDummyMain", [] { return frmPvJMain != nullptr; },
                   [] {

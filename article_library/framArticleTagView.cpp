@@ -1,6 +1,6 @@
 #include "article_library/framArticleTagView.h"
 
-#include "article_library/PvQjDragRecordControlObject.h"
+#include "core/controls/PvQjDragRecordControlObject.h"
 #include "article_library/dmArticleTag.h"
 #include "article_library/frmPvJDlgRename.h"
 #include "core/ui/PvJLibDlg.h"
@@ -286,52 +286,49 @@ bool TframArticleTagView::focusNodeAt(const QPoint& point)
     return true;
 }
 
-bool TframArticleTagView::CanDropAt(const QMimeData* data, const QPoint& point)
+bool TframArticleTagView::CanDropAt(const TPvQjArticleTagDragRecordControlObject* drag, const QPoint& point)
 {
-    const auto* drag = qobject_cast<const TPvQjDragRecordControlObject*>(data);
-    if (!drag || !drag->FromGrid() || !focusNodeAt(point))
+    if (!drag || !focusNodeAt(point))
         return false;
     return GetFocusedType() == PvTagKind::Tag;
 }
 
-bool TframArticleTagView::DropAt(const QMimeData* data, const QPoint& point)
+bool TframArticleTagView::DropAt(const TPvQjArticleTagDragRecordControlObject* drag, const QPoint& point)
 {
-    if (!CanDropAt(data, point))
+    if (!CanDropAt(drag, point))
         return false;
-    const auto* drag = qobject_cast<const TPvQjDragRecordControlObject*>(data);
     const QString tag = GetFocusedName();
     // Entries dropped on the tag they are listed under change nothing.
-    if (tag.toLower() == drag->SourceTagName().toLower())
+    if (tag.toLower() == drag->NodeName.toLower())
         return false;
     if (OnArticlesDropped)
-        for (const std::int64_t id : drag->ArticleIds())
-            OnArticlesDropped(id, tag, drag->GetDropFlag());
+        for (const qint64 id : drag->Keys)
+            OnArticlesDropped(id, tag, drag->GetDropFlag() ? 1 : 0);
     return true;
 }
 
 bool TframArticleTagView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_tree->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (CanDropAt(e->mimeData(), e->position().toPoint()))
-                e->acceptProposedAction();
-            else
-                e->ignore();
+    if (watched == m_tree->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const auto* carrier = qobject_cast<const TPvQjDragRecordMimeData*>(e->mimeData());
+        auto* drag = carrier ? dynamic_cast<TPvQjArticleTagDragRecordControlObject*>(carrier->Object()) : nullptr;
+        if (!drag) {
+            e->ignore();
             return true;
         }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (DropAt(e->mimeData(), e->position().toPoint()))
-                e->acceptProposedAction();
-            else
-                e->ignore();
-            return true;
+        const QPoint point = e->position().toPoint();
+        const bool accepted = CanDropAt(drag, point);
+        // The copy flag follows Ctrl until the drop.
+        drag->GetDragCursor(accepted, point.x(), point.y());
+        if (event->type() == QEvent::Drop ? DropAt(drag, point) : accepted) {
+            e->setDropAction(drag->GetDropFlag() ? Qt::CopyAction : Qt::MoveAction);
+            e->accept();
+        } else {
+            e->ignore();
         }
-        default: break;
-        }
+        return true;
     } else if (watched == m_tree && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && GetFocusedType() == PvTagKind::Tag) {
             DeleteFocusedTagAsked();

@@ -9,11 +9,10 @@
 #include <functional>
 
 class QLabel;
-class QMimeData;
 class QPushButton;
 class QTreeView;
 class TPvLkTagDataController;
-class TPvQjDragRecordControlObject;
+class TPvQjArticleTagDragRecordControlObject;
 namespace pv {
 class DataTreeModel;
 }
@@ -56,8 +55,8 @@ public:
     // The delete prompt for the focused tag (the row's button and the Delete key).
     void DeleteFocusedTagAsked();
     // The drop rules of a drag of entries onto the node at a point of the tree's viewport.
-    bool CanDropAt(const QMimeData* data, const QPoint& point);
-    bool DropAt(const QMimeData* data, const QPoint& point);
+    bool CanDropAt(const TPvQjArticleTagDragRecordControlObject* drag, const QPoint& point);
+    bool DropAt(const TPvQjArticleTagDragRecordControlObject* drag, const QPoint& point);
 
     TPvLkTagDataController* Controller() const { return m_controller; }
     QTreeView* Tree() const { return m_tree; }

@@ -2,7 +2,7 @@
 
 #include "article_library/PvJBlogListActions.h"
 #include "article_library/PvLkBlogListDataController.h"
-#include "article_library/PvQjDragRecordControlObject.h"
+#include "core/controls/PvQjDragRecordControlObject.h"
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleMonthViewMode.h"
 #include "article_library/dmArticleStatusView.h"
@@ -852,14 +852,14 @@ void TframMyArticle::startDrag()
 {
     if (m_view != gvDayList && m_view != gvEntryList)
         return;
-    QList<std::int64_t> ids;
+    auto object = std::make_unique<TPvQjArticleTagDragRecordControlObject>(cxgArticleList);
     for (int i = 0; i < GetSelectedCount(); ++i)
-        ids << GetSelectedId(i);
-    if (ids.isEmpty())
+        object->Keys << GetSelectedId(i);
+    if (object->Keys.isEmpty())
         return;
-    const bool copy = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    object->NodeName = m_view == gvEntryList ? NodeName : QString();
     auto* drag = new QDrag(cxgArticleList);
-    drag->setMimeData(new TPvQjDragRecordControlObject(ids, m_view == gvEntryList ? NodeName : QString(), copy ? 1 : 0));
+    drag->setMimeData(new TPvQjDragRecordMimeData(std::move(object)));
     drag->exec(Qt::CopyAction | Qt::MoveAction);
 }
 

@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -414,6 +417,134 @@ void TPvQjArticleManager::GetPublishContent(std::int32_t articleId, bool simplif
         p->GetArticleInfo(info);
         info.ContentStream = nullptr;
         info.SecondStream = nullptr;
+    });
+}
+
+void TPvQjArticleManager::GetPostLinks(std::int32_t articleId, std::int32_t blogListId, TPvQjPostLinksRec& links)
+{
+    // The database connections belong to the main thread.
+    OnMain([&] {
+        const pv::IntfPtr<IPvQjDBTaskBlogService> store = FDBTask->BlogService();
+        TPvQjExecResultRec r;
+        const auto check = [&r] {
+            if (r.Failed)
+                throw pv::Exception(r.Message);
+        };
+        TPvQjPostLinksRec found;
+        TPvLkBlogPostStateRec post;
+        const bool posted = store->GetPostState(articleId, blogListId, post, r);
+        check();
+        if (posted) {
+            for (const TPvLkBlogCategoryRec& c : store->GetPostCategories(post.Id, r))
+                found.Categories.append(c.Name.isEmpty() ? c.CategoryId : c.Name);
+            check();
+        }
+        for (const TPvLkEntryPingRec& ping : store->GetEntryPings(articleId, r)) {
+            // a pingback is about the other blog's post; rows that name only an address use that
+            const QString address = ping.Type == 1 ? ping.PingUrl : (ping.TargetLink.isEmpty() ? ping.PingUrl : ping.TargetLink);
+            if (address.isEmpty() || ping.Type > 1)
+                continue;
+            (ping.Type == 1 ? found.TrackbackUrls : found.PingbackLinks).append(address);
+        }
+        check();
+        found.Categories.removeDuplicates();
+        found.TrackbackUrls.removeDuplicates();
+        found.PingbackLinks.removeDuplicates();
+        links = found;
+    });
+}
+
+namespace {
+
+// A fragment of a post as a page of its own, read as UTF-8.
+QString WriteFragment(const QTemporaryDir& folder, const QString& name, const QString& html)
+{
+    const QString fileName = folder.filePath(name);
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw pv::Exception(QStringLiteral("The post cannot be written to a temporary file: %1").arg(file.errorString()));
+    file.write(QByteArrayLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + html.toUtf8() +
+               QByteArrayLiteral("</body></html>"));
+    if (!file.flush())
+        throw pv::Exception(QStringLiteral("The post cannot be written to a temporary file: %1").arg(file.errorString()));
+    return fileName;
+}
+
+} // namespace
+
+TPvQjDBArticleRowRec PvQjSavedArticleRow(IPvQjArticleTaskProperties& p)
+{
+    TPvQjDBArticleRowRec row;
+    row.ArticleId = p.GetArticleId();
+    row.Title = p.GetTitle();
+    row.ArticleType = p.GetArticleType();
+    row.ArticleDate = p.GetEntryDate();
+    row.ArticleTime = p.GetEntryTime();
+    row.ModifiedDate = std::floor(p.GetSaveDateTime());
+    row.ModifiedTime = p.GetSaveDateTime() - row.ModifiedDate;
+    row.CollectionId = p.GetCollectionId();
+    return row;
+}
+
+void TPvQjArticleManager::SaveImportedEntry(const TPvQjImportedEntryRec& entry, std::int32_t& articleId, TPvQjDBArticleRowRec& row)
+{
+    PvQjLockServingMain(FBackgroundLock);
+    std::lock_guard<std::recursive_mutex> held(FBackgroundLock, std::adopt_lock);
+    // The task's editors and database connections belong to the main thread: the whole saving runs there.
+    OnMain([&] {
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            throw pv::Exception(QStringLiteral("No temporary folder for the post: %1").arg(folder.errorString()));
+        TPvQjHTMLFilesRec files;
+        if (entry.MoreHTML.trimmed().isEmpty()) {
+            files.HTMLFile = WriteFragment(folder, QStringLiteral("post.htm"), entry.IntroHTML);
+        } else {
+            files.IntroFile = WriteFragment(folder, QStringLiteral("intro.htm"), entry.IntroHTML);
+            files.MoreFile = WriteFragment(folder, QStringLiteral("more.htm"), entry.MoreHTML);
+        }
+        const pv::IntfPtr<IPvQjArticleTask> task = CreateTask(false);
+        auto* object = dynamic_cast<TPvQjArticleTask*>(task.get());
+        if (!object)
+            throw pv::Exception(QStringLiteral("No article task to save the post in."));
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        p->SetTaskMode(3);
+        if (articleId != 0) {
+            task->Load(articleId);
+        } else {
+            task->New(1, 0, entry.CollectionId, 0);
+            const double created = pv::isDateTimeSet(entry.Created) ? entry.Created : pv::Now();
+            const double day = std::floor(created);
+            p->SetEntryDate(day);
+            p->SetEntryTime(created - day);
+            p->SetExcerpt(entry.Excerpt);
+        }
+        task->LoadContentIntoEditor(true);
+        object->ReplaceContentWithHTMLFiles(files);
+        p->SetTitle(entry.Title);
+        TPvLkTagInfoArray tags = p->GetTags();
+        for (const QString& raw : entry.Tags) {
+            const QString tag = raw.trimmed();
+            const bool known = std::any_of(tags.cbegin(), tags.cend(), [&](const TPvLkTagInfoRec& t) {
+                return t.Name.compare(tag, Qt::CaseInsensitive) == 0;
+            });
+            if (!tag.isEmpty() && !known)
+                tags.append({tag, 0});
+        }
+        p->SetTags(tags);
+        TPvQjArticleCategoryInfoArray categories = p->GetCategories();
+        for (const QString& raw : entry.Categories) {
+            const QString name = raw.trimmed();
+            const bool known = std::any_of(categories.cbegin(), categories.cend(),
+                                           [&](const TPvQjArticleCategoryInfoRec& c) { return c.Name == name; });
+            if (!name.isEmpty() && !known)
+                categories.append({0, name});
+        }
+        p->SetCategories(categories);
+        if (!task->Save())
+            throw pv::Exception(QStringLiteral("The entry could not be saved."));
+        articleId = p->GetArticleId();
+        row = PvQjSavedArticleRow(*p);
     });
 }
 

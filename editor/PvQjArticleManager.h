@@ -21,6 +21,28 @@ class MessageWindow;
 
 using TPvQjManagerEvent = std::function<void(QWidget* form)>;
 
+// A post read from a blog, to be kept as an entry.
+struct TPvQjImportedEntryRec {
+    std::int32_t CollectionId = -2;
+    QString Title;
+    QString IntroHTML;
+    QString MoreHTML; // after the read-more mark; no mark when blank
+    QString Excerpt;
+    double Created = -70000.0; // local date-time; not set: now
+    QStringList Tags;
+    QStringList Categories;
+};
+
+// What an entry's post carries to one blog list besides its content.
+struct TPvQjPostLinksRec {
+    QStringList Categories; // the post's categories on that blog list
+    QStringList TrackbackUrls;
+    QStringList PingbackLinks; // pages of other blogs to send pingbacks about
+};
+
+// The row the entry lists show of a saved entry.
+TPvQjDBArticleRowRec PvQjSavedArticleRow(IPvQjArticleTaskProperties& properties);
+
 struct IPvQjArticleManager : IInterface {
     PV_INTERFACE(IPvQjArticleManager, IInterface, "{A8FE4A88-ADC8-45D4-A1C5-AF59A74A8D60}")
     virtual void SetAuthenticateToken(const TPvQjDBAuthenticateToken& token) = 0;
@@ -102,6 +124,13 @@ public:
     // The stored entry's publish HTML in files (split at the read-more mark where it has one; the
     // caller names the three files) and its record without streams. Raises when the entry cannot be read.
     void GetPublishContent(std::int32_t articleId, bool simplified, TPvQjHTMLFilesRec& files, TPvQjArticleInfoRec& info);
+    // The stored post's categories on the blog list (none while the entry has no post there) and the
+    // entry's trackbacks and pingbacks. Raises when the store cannot be read.
+    void GetPostLinks(std::int32_t articleId, std::int32_t blogListId, TPvQjPostLinksRec& links);
+    // Keeps a post read from a blog as an entry: a new one in the entry's collection when articleId is
+    // 0 (filled in), else that entry's title and text replaced, the rest of it kept; tags and
+    // categories join those it has. Row: what the entry lists show of it. Raises with the reason.
+    void SaveImportedEntry(const TPvQjImportedEntryRec& entry, std::int32_t& articleId, TPvQjDBArticleRowRec& row);
 
     QString CreateTrace() const { return FCreateTrace; }
     int TaskCount() const { return static_cast<int>(FTasks.size()); }

@@ -1194,6 +1194,12 @@ void TPvQjArticleTask::InsertHTMLFiles(const TPvQjHTMLFilesRec& files)
         ActiveEditor()->InsertHTML(files.HTMLFile, files.Pictures);
 }
 
+void TPvQjArticleTask::ReplaceContentWithHTMLFiles(const TPvQjHTMLFilesRec& files)
+{
+    ActiveEditor()->Clear();
+    InsertHTMLFiles(files);
+}
+
 void TPvQjArticleTask::ImportHTMLFiles(const TPvQjHTMLFilesRec& files)
 {
     InsertHTMLFiles(files);

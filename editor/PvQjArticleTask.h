@@ -104,6 +104,9 @@ public:
     void ConvertHTMLToText(const QString& source, QIODevice* target) override;
     void SaveContentToImage(const QString& fileName, bool flag, TPvJSaveContentToImageResultRec& result) override;
 
+    // The content becomes the HTML of the files (intro and more joined by the read-more mark).
+    void ReplaceContentWithHTMLFiles(const TPvQjHTMLFilesRec& files);
+
     // Internal operations the tests reach.
     void CreateEditor(std::uint8_t articleType);
     pv::IntfPtr<IPvQjEditor> GetActiveEditor();

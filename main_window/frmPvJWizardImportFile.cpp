@@ -5,6 +5,7 @@
 #include "article_library/framArticleTagView.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "editor/PvQjArticleManager.h"
 #include "editor/PvQjArticleTaskIntf.h"
 #include "platform/widgets/CommandIcons.h"
 
@@ -208,15 +209,9 @@ TfrmPvJWizardImportFile::TfrmPvJWizardImportFile(QWidget* Owner, const pv::IntfP
             // The article lists learn about the new entry as after any save, once it is committed.
             pv::IntfPtr<IPvQjArticleTaskProperties> p;
             m_task->GetProperties(p);
-            TPvQjDBArticleRowRec row;
+            TPvQjDBArticleRowRec row = PvQjSavedArticleRow(*p);
             row.ArticleId = result->ArticleId;
             row.Title = result->Title;
-            row.ArticleType = p->GetArticleType();
-            row.ArticleDate = p->GetEntryDate();
-            row.ArticleTime = p->GetEntryTime();
-            row.ModifiedDate = std::floor(p->GetSaveDateTime());
-            row.ModifiedTime = p->GetSaveDateTime() - row.ModifiedDate;
-            row.CollectionId = p->GetCollectionId();
             m_pending.append({result->FileId, row});
         }
         return 1;

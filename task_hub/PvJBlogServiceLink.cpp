@@ -189,6 +189,12 @@ void TPvJBlogServiceLink::SetArticleSource(const pv::IntfPtr<IPvLkBlogArticleSou
         manager->SetArticleManagerValue(source);
 }
 
+pv::IntfPtr<IPvLkBlogArticleSource> TPvJBlogServiceLink::ArticleSource() const
+{
+    std::lock_guard<std::mutex> g(m_state->lock);
+    return m_state->source;
+}
+
 bool TPvJBlogServiceLink::SyncComments(std::int32_t articleId, QString& reason)
 {
     const pv::IntfPtr<IPvLkBlogManager> manager = Manager();

@@ -42,6 +42,7 @@ public:
     void SetSettingsFile(const QString& fileName);
     // The blog manager bound before or after gets it.
     void SetArticleSource(const pv::IntfPtr<IPvLkBlogArticleSource>& source);
+    pv::IntfPtr<IPvLkBlogArticleSource> ArticleSource() const;
     // The comments of the entry's posts: the end reaches the forms as 2329 (entry id, number of new
     // comments). False with the reason while no blog manager is bound or it takes no request.
     bool SyncComments(std::int32_t articleId, QString& reason);

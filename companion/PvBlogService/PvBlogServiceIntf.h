@@ -26,6 +26,12 @@ inline constexpr std::int32_t AtomPub = 5;
 // Atom with the Google account sign-in: the engine of blog host 1, whose blog lists are identified
 // by their posts feed (/feeds/<id>/posts/default).
 inline constexpr std::int32_t GData = 6;
+// The interface a blog list is spoken to with: blog host 1 speaks Atom with the Google sign-in,
+// whatever engine its row names.
+inline std::int32_t OfHost(std::int32_t hostId, std::int32_t engineId)
+{
+    return hostId == 1 ? GData : engineId;
+}
 } // namespace PvBlogApi
 
 // Status codes a request ends with beside those of the transport.

@@ -221,8 +221,7 @@ TPvLkBlogEndpointRec TPvLkBlogManager::endpointOf(IPvQjDBTask& db, const QString
         throw EPvBlogCallError(130, QStringLiteral("The blog list %1 is not stored.").arg(blogListId));
     if (name)
         *name = target.Name;
-    // blog host 1 speaks Atom with the Google sign-in, whatever engine its row names
-    return {target.HostId == kGoogleBlogHost ? PvBlogApi::GData : target.ApiKind, target.ApiUrl, target.ServerBlogId, target.UserName,
+    return {PvBlogApi::OfHost(target.HostId, target.ApiKind), target.ApiUrl, target.ServerBlogId, target.UserName,
             target.Password};
 }
 

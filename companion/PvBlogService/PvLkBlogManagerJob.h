@@ -14,7 +14,6 @@
 namespace pvblog_detail {
 
 constexpr std::uint8_t kActionComments = 72;
-constexpr std::int32_t kGoogleBlogHost = 1;
 constexpr std::int32_t kStatusPublishing = 110;
 constexpr std::int32_t kStatusPublished = 10;
 constexpr std::int32_t kStatusUpdated = 11;

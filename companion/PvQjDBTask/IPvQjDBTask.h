@@ -481,6 +481,7 @@ struct TPvLkBlogMediaTargetRec {
     QString Password;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
     std::int32_t ApiKind = 0; // the blog host's engine id
+    std::int32_t HostId = 0;  // the account's blog host
 };
 // Whether a target's uploads are named by the photo's title: no table has a column for it, so it
 // is kept as a boolean option per target (kind 'W' photo-service account, 'F' FTP account, 'B'
@@ -669,6 +670,14 @@ struct TPvLkBlogCategoryRec {
     QString Name;
 };
 
+// A trackback or pingback of an entry, sent from each of its posts: type 0 pingback, 1 trackback; the
+// address that takes the ping and the other blog's post it is about.
+struct TPvLkEntryPingRec {
+    std::uint8_t Type = 0;
+    QString PingUrl;
+    QString TargetLink;
+};
+
 // The blog service library's store: publishing targets, post states and comments.
 struct IPvQjDBTaskBlogService : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogService, IInterface, "{4F7B2C1E-9A3D-4E8B-B6C5-2D1E0F9A8B37}")
@@ -697,6 +706,8 @@ struct IPvQjDBTaskBlogService : IInterface {
     virtual void SetPostCategories(std::int64_t postRowId, std::int64_t blogListId, const QList<TPvLkBlogCategoryRec>& categories,
                                    TPvQjExecResultRec& result) = 0;
     virtual QList<TPvLkBlogCategoryRec> GetPostCategories(std::int64_t postRowId, TPvQjExecResultRec& result) = 0;
+    // The trackbacks and pingbacks of an entry, in the order they were stored.
+    virtual QList<TPvLkEntryPingRec> GetEntryPings(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTask : IInterface {

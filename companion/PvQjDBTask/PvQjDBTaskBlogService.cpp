@@ -235,4 +235,15 @@ QList<TPvLkBlogCategoryRec> getPostCategories(QSqlDatabase& db, std::int64_t pos
     return out;
 }
 
+QList<TPvLkEntryPingRec> getEntryPings(QSqlDatabase& db, std::int64_t articleId)
+{
+    QList<TPvLkEntryPingRec> out;
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJATP_TYPE, PQZJATP_URL, PQZJATP_TARGET_LINK from PV_QZJ_ARTICLE_TBACK_PBACK "
+                                              "where PQZJATP_PQZJAR_ID = ? order by PQZJATP_ID"),
+                           {big(articleId)});
+    while (q.next())
+        out.append({static_cast<std::uint8_t>(q.value(0).toInt()), columnText(q.value(1)).trimmed(), columnText(q.value(2)).trimmed()});
+    return out;
+}
+
 } // namespace pv::dbtask::blogservice

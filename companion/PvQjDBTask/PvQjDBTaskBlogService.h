@@ -18,6 +18,7 @@ void setCommentSync(QSqlDatabase& db, std::int64_t blogListId, const QString& va
 void setPostCategories(QSqlDatabase& db, bool inBatch, std::int64_t postRowId, std::int64_t blogListId,
                        const QList<TPvLkBlogCategoryRec>& categories);
 QList<TPvLkBlogCategoryRec> getPostCategories(QSqlDatabase& db, std::int64_t postRowId);
+QList<TPvLkEntryPingRec> getEntryPings(QSqlDatabase& db, std::int64_t articleId);
 bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& comment);
 
 } // namespace pv::dbtask::blogservice

@@ -319,6 +319,13 @@ public:
             return blogservice::getPostCategories(db, postRowId);
         });
     }
+    QList<TPvLkEntryPingRec> GetEntryPings(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getEntryPings(db, articleId);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;

@@ -187,7 +187,7 @@ bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t ta
     const QString which = targetType == 10 ? QStringLiteral("a.PQZJBA_ID = ? order by l.PQZJBL_ID") : QStringLiteral("l.PQZJBL_ID = ?");
     QSqlQuery q = run(db, QStringLiteral("select first 1 l.PQZJBL_ID, a.PQZJBA_ID, l.PQZJBL_LIST_ID, l.PQZJBL_NAME, l.PQZJBL_URL, "
                                          "l.PQZJBL_API_LINK, h.PQZJBH_HOST_NAME, h.PQZJBH_HOST_PORT, h.PQZJBH_END_POINT, "
-                                         "a.PQZJBA_USER_NAME, a.PQZJBA_PASSWORD, h.PQZJBH_PQZJBE_ID from PV_QZJ_BLOG_LIST l "
+                                         "a.PQZJBA_USER_NAME, a.PQZJBA_PASSWORD, h.PQZJBH_PQZJBE_ID, a.PQZJBA_PQZJBH_ID from PV_QZJ_BLOG_LIST l "
                                          "join PV_QZJ_BLOG_ACCOUNT a on a.PQZJBA_ID = l.PQZJBL_PQZJBA_ID "
                                          "left join PV_QZJ_BLOG_HOST h on h.PQZJBH_ID = a.PQZJBA_PQZJBH_ID "
                                          "where a.PQZJBA_NEW_MEDIA = 'Y' and ")
@@ -206,6 +206,7 @@ bool getBlogMediaTarget(QSqlDatabase& db, std::int32_t targetId, std::uint8_t ta
     target.UserName = openedSecret(text(q.value(9)), passkey);
     target.Password = openedSecret(text(q.value(10)), passkey);
     target.ApiKind = q.value(11).toInt();
+    target.HostId = q.value(12).toInt();
     target.UseTitle = usesTitle(db, 'B', target.BlogListId);
     return true;
 }

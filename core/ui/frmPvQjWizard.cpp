@@ -206,7 +206,8 @@ void TfrmPvQjWizard::ShowPage(const TPvQjPageInfoRec& PageInfo)
 
 bool TfrmPvQjWizard::Execute()
 {
-    return exec() == mrOk;
+    // Through ShowModal: a wizard freed on close stays readable until its caller returns to the loop.
+    return ShowModal() == mrOk;
 }
 
 void TfrmPvQjWizard::ApplyPageColors(const TPvQjThemeInfoRec& ThemeInfo)

@@ -2,6 +2,8 @@
 // and target (a request's blog photos in one hand-over), and the completions of queued uploads.
 #include "photo_service/manager/PvLkPhotoManagerInternal.h"
 
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
+
 namespace PvPhotoManager::Internal {
 
 // The cached row under the key, else the one read: a row found is kept; none, or a failure, is
@@ -163,7 +165,7 @@ void TPvLkPhotoManager::expandTarget(Expansion& x, const TPvQjPhotoInfoRec& phot
         item.Blog = {to.AccountId, to.ServerBlogId, to.BlogListId, to.ApiUrl, to.Name, to.BlogUrl, {}};
         item.Blog.Authentication.UserName = to.UserName;
         item.Blog.Authentication.Password = to.Password;
-        item.Blog.ApiKind = to.ApiKind;
+        item.Blog.ApiKind = PvBlogApi::OfHost(to.HostId, to.ApiKind);
         item.BlogId = target.Id; // as requested; the copy is stored under the blog list (Blog.BlogId)
         item.TempFile = file;
         item.FileExt = photo.FileExt;

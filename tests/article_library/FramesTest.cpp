@@ -2,7 +2,7 @@
 // dialog, offscreen; message boxes are answered by the test.
 #include "ArticleFixture.h"
 
-#include "article_library/PvQjDragRecordControlObject.h"
+#include "core/controls/PvQjDragRecordControlObject.h"
 #include "article_library/framArticleTagView.h"
 #include "article_library/framCalendar.h"
 #include "article_library/framCalendarSettings.h"
@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QSpinBox>
 #include <QTimer>
@@ -100,13 +102,39 @@ TEST(ArticleFrames, TagViewAddsDeletesAndTakesDrops)
     QList<std::pair<std::int64_t, QString>> dropped;
     frame.OnArticlesDropped = [&](std::int64_t id, const QString& tag, std::uint8_t) { dropped.append({id, tag}); };
     const QPoint at = frame.Tree()->visualRect(indexOfName(frame, QStringLiteral("Holiday"))).center();
-    TPvQjDragRecordControlObject fromOther({11, 12}, QStringLiteral("work"), 1);
-    TPvQjDragRecordControlObject fromSame({11}, QStringLiteral("HOLIDAY"), 1);
+    TPvQjArticleTagDragRecordControlObject fromOther(nullptr), fromSame(nullptr);
+    fromOther.Keys = {11, 12};
+    fromOther.NodeName = QStringLiteral("work");
+    fromSame.Keys = {11};
+    fromSame.NodeName = QStringLiteral("HOLIDAY");
     EXPECT_TRUE(frame.CanDropAt(&fromOther, at));
     EXPECT_TRUE(frame.DropAt(&fromOther, at));
     EXPECT_FALSE(frame.DropAt(&fromSame, at));
     EXPECT_FALSE(frame.CanDropAt(&fromOther, QPoint(5, 390))); // no node there
     EXPECT_EQ(dropped, (QList<std::pair<std::int64_t, QString>>{{11, QStringLiteral("Holiday")}, {12, QStringLiteral("Holiday")}}));
+
+    // A real drop on the tree: the entries' drag object arrives through its carrier (a move without Ctrl);
+    // another program's data is refused.
+    std::vector<std::uint8_t> flags;
+    frame.OnArticlesDropped = [&](std::int64_t, const QString&, std::uint8_t flag) { flags.push_back(flag); };
+    auto entries = std::make_unique<TPvQjArticleTagDragRecordControlObject>(nullptr);
+    entries->Keys = {12};
+    entries->NodeName = QStringLiteral("work");
+    TPvQjDragRecordMimeData carrier(std::move(entries));
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("12"));
+    QWidget* viewport = frame.Tree()->viewport();
+    const auto drop = [&](const QMimeData* data, Qt::KeyboardModifiers keys) {
+        // Qt delivers a drop only to the widget that took the drag's entry.
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, keys);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, keys);
+        QApplication::sendEvent(viewport, &event);
+        return enter.isAccepted() && event.isAccepted();
+    };
+    EXPECT_FALSE(drop(&foreign, Qt::NoModifier));
+    EXPECT_TRUE(drop(&carrier, Qt::NoModifier));
+    EXPECT_EQ(flags, std::vector<std::uint8_t>{0});
 
     // Deleting asks first; No keeps the tag, Yes removes it.
     f.answer = kMrNo;

@@ -3,7 +3,7 @@
 
 #include "article_library/PvJBlogListActions.h"
 #include "article_library/PvQjArticleViewControllers.h"
-#include "article_library/PvQjDragRecordControlObject.h"
+#include "core/controls/PvQjDragRecordControlObject.h"
 #include "article_library/PvQjMyArticles.h"
 #include "article_library/dmArticleStatusView.h"
 #include "article_library/framArticleTagView.h"
@@ -359,7 +359,8 @@ TEST_F(MyArticles, DropOnATagAssignsTheTag)
     const QModelIndex work = tags.node(QStringLiteral("Work"));
     ASSERT_TRUE(work.isValid()) << "tags must show beside the fixed nodes";
     tree->scrollTo(work);
-    TPvQjDragRecordControlObject data({4}, QString(), 0);
+    TPvQjArticleTagDragRecordControlObject data(nullptr);
+    data.Keys = {4};
     EXPECT_TRUE(view.TagFrame->DropAt(&data, tree->visualRect(work).center()));
     EXPECT_EQ(stored(QStringLiteral("select PQZJAT_TAG_NAME from PV_QZJ_ARTICLE_TAG where PQZJAT_PQZJAR_ID = 4")), QStringList{QStringLiteral("Work")});
 }

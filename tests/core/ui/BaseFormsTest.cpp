@@ -141,7 +141,13 @@ TEST_F(BaseForms, WizardPagesFlowWithNextBackAndFinish)
         QTest::mouseClick(next, Qt::LeftButton);
         QTest::mouseClick(next, Qt::LeftButton); // Finish
     });
+    const QPointer<RecordWizard> guard(wizard);
     EXPECT_TRUE(wizard->Execute());
+    // The finished wizard is still there for its caller to read, and freed afterwards.
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_EQ(wizard->GetActivePageIndex(), 2);
+    uitest::flushDeletes();
+    EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(seen, (QStringList{"Step 1", "&Next", "1", "Step 2", "&Finish", "&Cancel", "Step 1", "1", "1"}));
 }
 

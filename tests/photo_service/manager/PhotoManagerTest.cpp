@@ -445,6 +445,46 @@ TEST_F(PhotoManager, UploadsToBlogsGoThroughTheBlogServiceAndAreStored)
     EXPECT_EQ(leftoverCopies(), 0);
 }
 
+// A blog list of the Google-hosted blogs (host 1) is spoken to as the blog manager speaks to it, by
+// its Atom interface whatever engine its row names, which takes no pictures: the upload is refused
+// with that reason and nothing goes to the XML-RPC address the row names. The same row on another host
+// uploads by XML-RPC.
+TEST_F(PhotoManager, BlogsOfTheGoogleHostAreSpokenToAsTheBlogManagerDoes)
+{
+    pvtest::TempFolder received;
+    pvtest::PythonPeer blog(kBlogScript, {received.path()});
+    ASSERT_TRUE(blog.started()) << blog.errorText().toStdString();
+    struct Case {
+        const char* name;
+        std::int32_t host;
+        std::int32_t account;
+        std::int32_t list;
+        bool stored; // the XML-RPC peer took the picture
+        const char* reason;
+    };
+    const Case cases[] = {{"another host: XML-RPC", 0, 511, 611, true, ""},
+                          {"the Google host: its Atom interface", 1, 512, 612, false, "cannot upload pictures"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, PQZJBA_PQZJBH_ID, "
+                            "PQZJBA_NEW_MEDIA, PQZJBA_USERHASH) values (?, ?, 'writer', 's3cret&<pw>', ?, 'Y', ?)"),
+             {c.account, QStringLiteral("Blog %1").arg(c.account), c.host, QStringLiteral("H%1").arg(c.account)});
+        exec(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK) "
+                            "values (?, 'Diary', '7', ?, ?)"),
+             {c.list, c.account, blog.baseUrl() + QStringLiteral("/xmlrpc.php")});
+        const QByteArray bytes(20 * 1024, char('a' + c.host));
+        const std::int32_t photo = storePhoto(bytes);
+        const int before = hub.uploads.size();
+        manager->UploadPhoto(uploadOf({photo}, {{c.list, 11}}));
+        ASSERT_TRUE(hub.waitFor([&] { return hub.uploads.size() > before; }));
+        const TPvLkPMUploadPhotoCompleteRec done = hub.uploads.last();
+        const QString why = done.TaskAction.ExecutionStatus.ErrorMessage;
+        EXPECT_EQ(done.TaskAction.ExecutionStatus.Success, c.stored) << why.toStdString();
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
+        EXPECT_EQ(QFileInfo::exists(received.file(keyOf(bytes) + QStringLiteral(".jpg"))), c.stored);
+    }
+}
+
 TEST_F(PhotoManager, CancelEndsRunningAndQueuedServiceAndBlogUploads)
 {
     pvtest::PythonPeer service(kServiceScript, {kServiceSecret});
