@@ -150,18 +150,8 @@ pv::IntfPtr<IPvLkBlogManager> TPvJBlogServiceLink::EnsureManager()
     } catch (...) {
         return {};
     }
-    if (!manager)
-        return {};
-    subscribe(m_state, *manager);
-    manager->SetSettingsFile(m_state->settingsFile);
-    pv::IntfPtr<IPvLkBlogArticleSource> source;
-    {
-        std::lock_guard<std::mutex> g(m_state->lock);
-        m_state->manager = manager;
-        source = m_state->source;
-    }
-    if (source)
-        manager->SetArticleManagerValue(source);
+    // without a database: its workers sign in to none
+    Bind(manager, TPvQjDBAuthenticateToken{}, QString());
     return manager;
 }
 

@@ -121,6 +121,10 @@ private:
     pv::IntfPtr<IPvLkBlogManager> communityManager();
     // Runs `call` on the main thread later, unless the hub has gone by then.
     void later(std::function<void(TdmQeTaskManager&)> call);
+    // The task id of a community request; without one (no blog service took it) the failure goes to
+    // the slot later, as a completion would.
+    template <class R>
+    std::int32_t sentOrFailed(std::int32_t taskId, std::function<void(const R&)> TdmQeTaskManager::*slot, R failure);
     void doGetBlogListsComplete(const TPvLkTaskGetBlogListCompleteRec& done);
     void doCommunityAlert(const TPvLkAccountAlertRec& alert);
     QString savePicture(const QByteArray& bytes, const QString& url, const QString& stem);

@@ -144,6 +144,18 @@ void TdmQeTaskManager::SetCommunityServiceAddress(const QString& baseUrl)
         manager->SetCommunityAddress(m_communityAddress);
 }
 
+template <class R>
+std::int32_t TdmQeTaskManager::sentOrFailed(std::int32_t taskId, std::function<void(const R&)> TdmQeTaskManager::*slot, R failure)
+{
+    if (taskId != 0)
+        return taskId;
+    later([slot, failure](TdmQeTaskManager& hub) {
+        if (const auto handler = hub.*slot)
+            handler(failure);
+    });
+    return 0;
+}
+
 QString TdmQeTaskManager::CommunityServiceAddress() const
 {
     return m_communityAddress;
@@ -164,15 +176,9 @@ std::int32_t TdmQeTaskManager::GetUserInfo(const QString& userName, const QStrin
     request.UserName = userName;
     request.Password = password;
     const pv::IntfPtr<IPvLkBlogManager> manager = communityManager();
-    if (const std::int32_t id = manager ? manager->GetUserInfo(request) : 0)
-        return id;
-    later([](TdmQeTaskManager& hub) {
-        TPvJQeTaskGetUserInfoCompleteRec r;
-        r.ErrorBrief = kNoBlogService;
-        if (const auto slot = hub.OnGetUserInfoComplete)
-            slot(r);
-    });
-    return 0;
+    TPvJQeTaskGetUserInfoCompleteRec failure;
+    failure.ErrorBrief = kNoBlogService;
+    return sentOrFailed(manager ? manager->GetUserInfo(request) : 0, &TdmQeTaskManager::OnGetUserInfoComplete, failure);
 }
 
 std::int32_t TdmQeTaskManager::SignUpCommunityAccount(const QString& userName, const QString& password, const QString& email,
@@ -183,15 +189,9 @@ std::int32_t TdmQeTaskManager::SignUpCommunityAccount(const QString& userName, c
     // the application key is the blog service's setting
     request.Info = {userName, password, email, actualName, QString(), QDateTime::currentDateTime().offsetFromUtc() / 60};
     const pv::IntfPtr<IPvLkBlogManager> manager = communityManager();
-    if (const std::int32_t id = manager ? manager->SignUp(request) : 0)
-        return id;
-    later([](TdmQeTaskManager& hub) {
-        TPvJSignupSNSAccountCompleteInfoRec r;
-        r.ErrorText = kNoBlogService;
-        if (const auto slot = hub.OnSignUpComplete)
-            slot(r);
-    });
-    return 0;
+    TPvJSignupSNSAccountCompleteInfoRec failure;
+    failure.ErrorText = kNoBlogService;
+    return sentOrFailed(manager ? manager->SignUp(request) : 0, &TdmQeTaskManager::OnSignUpComplete, failure);
 }
 
 std::int32_t TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress, const QString& userName, const QString& password)
@@ -203,15 +203,9 @@ std::int32_t TdmQeTaskManager::GetCommunityBlogLists(const QString& blogAddress,
     request.Password = password;
     request.HomeUrl = blogAddress;
     const pv::IntfPtr<IPvLkBlogManager> manager = communityManager();
-    if (const std::int32_t id = manager ? manager->GetBlogLists(request) : 0)
-        return id;
-    later([](TdmQeTaskManager& hub) {
-        TPvJCommunityBlogListCompleteRec r;
-        r.ErrorText = kNoBlogService;
-        if (const auto slot = hub.OnGetBlogListsComplete)
-            slot(r);
-    });
-    return 0;
+    TPvJCommunityBlogListCompleteRec failure;
+    failure.ErrorText = kNoBlogService;
+    return sentOrFailed(manager ? manager->GetBlogLists(request) : 0, &TdmQeTaskManager::OnGetBlogListsComplete, failure);
 }
 
 std::int32_t TdmQeTaskManager::CreateCommunityBlog(const QString& name, const QString& title, bool isPublic)
@@ -223,15 +217,9 @@ std::int32_t TdmQeTaskManager::CreateCommunityBlog(const QString& name, const QS
         CommunityCredentials(user, password);
     request.Info = {user, password, name, title, isPublic ? 0 : 1, QString()};
     const pv::IntfPtr<IPvLkBlogManager> manager = communityManager();
-    if (const std::int32_t id = manager ? manager->CreateBlog(request) : 0)
-        return id;
-    later([](TdmQeTaskManager& hub) {
-        TPvJCreateSNSAccountBlogCompleteInfoRec r;
-        r.ErrorText = kNoBlogService;
-        if (const auto slot = hub.OnCreateBlogComplete)
-            slot(r);
-    });
-    return 0;
+    TPvJCreateSNSAccountBlogCompleteInfoRec failure;
+    failure.ErrorText = kNoBlogService;
+    return sentOrFailed(manager ? manager->CreateBlog(request) : 0, &TdmQeTaskManager::OnCreateBlogComplete, failure);
 }
 
 void TdmQeTaskManager::AddCommunityPlanningTask(std::int32_t accountId, std::int32_t hostId, const QString& text1, const QString& text2)

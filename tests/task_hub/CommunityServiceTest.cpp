@@ -235,6 +235,27 @@ TEST_F(CommunityService, UnusableAddressesFailAsynchronously)
     EXPECT_TRUE(peer->readAllStdout().trimmed().isEmpty()); // nothing was sent anywhere
 }
 
+TEST_F(CommunityService, AStoppedBlogServiceFailsEveryRequestLater)
+{
+    hub->BlogService().EnsureManager()->BeforeDestroy(); // takes no more requests
+    EXPECT_EQ(hub->GetUserInfo(QStringLiteral("alice"), QStringLiteral("secret")), 0);
+    EXPECT_EQ(hub->SignUpCommunityAccount(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")), 0);
+    EXPECT_EQ(hub->GetCommunityBlogLists(QStringLiteral("h"), QStringLiteral("alice"), QStringLiteral("secret")), 0);
+    EXPECT_EQ(hub->CreateCommunityBlog(QStringLiteral("mynotes"), QStringLiteral("My Notes"), true), 0);
+    EXPECT_EQ(rec.calls, 0); // never inside the request
+    ASSERT_TRUE(pumpUntil([&] { return rec.calls == 4; }));
+    const QString error = QStringLiteral("The blog service is not available.");
+    EXPECT_EQ(rec.info->Kind, 1);
+    EXPECT_EQ(rec.info->ErrorBrief, error);
+    EXPECT_EQ(rec.signup->Result, 2);
+    EXPECT_EQ(rec.signup->ErrorText, error);
+    EXPECT_TRUE(rec.lists->Failed);
+    EXPECT_EQ(rec.lists->ErrorText, error);
+    EXPECT_EQ(rec.blog->Kind, 1);
+    EXPECT_EQ(rec.blog->ErrorText, error);
+    EXPECT_TRUE(peer->readAllStdout().trimmed().isEmpty());
+}
+
 TEST_F(CommunityService, ClearedSlotDropsALateReply)
 {
     EXPECT_NE(hub->GetUserInfo(QStringLiteral("alice"), QStringLiteral("secret")), 0);
