@@ -18,6 +18,7 @@
 #include "article_library/dmMyArticle.h"
 #include "blog_accounts/dmBloggingDB.h"
 #include "blog_accounts/dmFTPAccounts.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppPathController.h"
 #include "core/PvJAppVersionController.h"
@@ -235,6 +236,17 @@ const std::vector<CreationStep>& creationTable()
                       };
                       dmQeTaskManager->BroadcastFormMessage = PvJBroadcastFormMessage;
                       PvJConnectBlogArticleSource(dmQeTaskManager->BlogService());
+                      // the user's options file holds the blog service's address and key settings
+                      dmQeTaskManager->BlogService().SetSettingsFile(PvQjFileStorage->FilePath(1));
+                      // a new community blog belongs to the held community account
+                      dmQeTaskManager->CommunityCredentials = [](QString& userName, QString& password) {
+                          const TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+                          if (!accounts || !accounts->HasAccount())
+                              return false;
+                          userName = accounts->Account().UserName;
+                          password = accounts->Account().Password;
+                          return true;
+                      };
                   },
                   [] {
                       // the entries (freed later) are let go by the blog service first

@@ -4,18 +4,33 @@
 #include "core/db/dmQessikDB.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QUrl>
+
 bool TPvJSNSAccountManager::LoadAccount(bool version4300)
 {
     (void)version4300; // both stored layouts are read the same way here
-    if (!dmQessikDB || !dmQessikDB->isConnected())
-        return false;
     TPvQjBlogAccountInfoRec account;
     QString error;
-    if (!TPvQjBlogAccountStore(*dmQessikDB).GetAccount(TPvQjBlogAccountStore::kCommunityAccountId, account, error))
+    if (!dmQessikDB || !dmQessikDB->isConnected()
+        || !TPvQjBlogAccountStore(*dmQessikDB).GetAccount(TPvQjBlogAccountStore::kCommunityAccountId, account, error)) {
+        AddAnonymousPlanningTask();
         return false;
+    }
     account.HostCapabilities = dmQeTaskManager ? dmQeTaskManager->GetHostCapabilities(account.HostId) : 0;
     m_account = account;
+    if (dmQeTaskManager) {
+        dmQeTaskManager->RemovePlanningTask(-1);
+        dmQeTaskManager->AddCommunityPlanningTask(account.Id, account.HostId, account.UserName, account.Password);
+    }
     return true;
+}
+
+void TPvJSNSAccountManager::AddAnonymousPlanningTask()
+{
+    if (!dmQeTaskManager)
+        return;
+    const QString domain = QUrl(dmQeTaskManager->CommunityServiceAddress()).host();
+    dmQeTaskManager->AddCommunityPlanningTask(-1, kCommunityHostId, domain, domain);
 }
 
 bool TPvJSNSAccountManager::SaveCommunityAccount(const TPvQjBlogAccountInfoRec& account,
@@ -34,5 +49,10 @@ bool TPvJSNSAccountManager::SaveCommunityAccount(const TPvQjBlogAccountInfoRec& 
     held.HostId = kCommunityHostId;
     held.Enabled = 1;
     m_account = held;
+    // the saved account's notices replace everybody's
+    if (dmQeTaskManager) {
+        dmQeTaskManager->RemovePlanningTask(-1);
+        dmQeTaskManager->AddCommunityPlanningTask(held.Id, held.HostId, held.UserName, held.Password);
+    }
     return true;
 }

@@ -19,9 +19,11 @@ public:
         return Enabled;
     }
     // Reads the stored community account (blog account 1) from the open database into Account;
-    // false when there is none or no database is open, the held account then stays as it was.
+    // false when there is none or no database is open, the held account then stays as it was. The
+    // community host's notices are then planned for the account, or for everybody without one.
     bool LoadAccount(bool version4300);
-    void AddAnonymousPlanningTask() {}
+    // Plans the community host's notices for everybody (account -1, no credentials).
+    void AddAnonymousPlanningTask();
 
     // Stores the community account and its journals in the open database (see
     // TPvQjBlogAccountStore::SaveCommunityAccount); on success it becomes the held account.

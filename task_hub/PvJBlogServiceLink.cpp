@@ -2,6 +2,8 @@
 
 #include "task_hub/PvLkPublishBlogComplete.h"
 
+#include "core/binder/PvJDLLBinder.h"
+
 #include <QCoreApplication>
 #include <mutex>
 
@@ -10,6 +12,8 @@ struct TPvJBlogServiceLink::State {
     TPvJBlogServiceLink::Broadcast broadcast;
     pv::IntfPtr<IPvLkBlogManager> manager;
     pv::IntfPtr<IPvLkBlogArticleSource> source;
+    QString settingsFile;
+    CommunityEvents community; // main thread only
 
     void release()
     {
@@ -24,6 +28,11 @@ struct TPvJBlogServiceLink::State {
         // its workers end, or are cut off, before the slots go
         old->BeforeDestroy();
         old->SetOnCommentSyncComplete({});
+        old->SetOnGetUserInfoComplete({});
+        old->SetOnSignUpComplete({});
+        old->SetOnCreateBlogComplete({});
+        old->SetOnGetBlogListsComplete({});
+        old->SetOnAlert({});
         old->SetArticleManagerValue({});
     }
 };
@@ -51,6 +60,49 @@ void broadcastLater(const std::weak_ptr<TPvJBlogServiceLink::State>& weak, int m
         Qt::QueuedConnection);
 }
 
+// Hands a copy of the record to the link's handler on the main thread, later.
+template <class R>
+void forwardLater(const std::weak_ptr<TPvJBlogServiceLink::State>& weak,
+                  std::function<void(const R&)> TPvJBlogServiceLink::CommunityEvents::*slot, const R& record)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [weak, slot, record] {
+            const auto state = weak.lock();
+            if (!state)
+                return;
+            // a copy: the handler may clear its own slot
+            const std::function<void(const R&)> handler = state->community.*slot;
+            if (!handler)
+                return;
+            try {
+                handler(record);
+            } catch (...) {
+                // the forms report their own failures; none may reach the event loop
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// The manager's reports that the link carries to the main thread.
+void subscribe(const std::weak_ptr<TPvJBlogServiceLink::State>& weak, IPvLkBlogManager& manager)
+{
+    using Events = TPvJBlogServiceLink::CommunityEvents;
+    manager.SetOnCommentSyncComplete([weak](TPvLkCommentSyncCompleteRec& done) {
+        // planned synchronisations report entry 0: no form waits for them
+        if (done.ArticleId != 0)
+            broadcastLater(weak, MSG_BROADCAST_COMMENT_SYNC_DONE, done.ArticleId, done.NewComments);
+    });
+    manager.SetOnGetUserInfoComplete([weak](TPvLkGetUserInfoCompleteRec& r) { forwardLater(weak, &Events::UserInfo, r); });
+    manager.SetOnSignUpComplete([weak](TPvLkSignUpCompleteRec& r) { forwardLater(weak, &Events::SignUp, r); });
+    manager.SetOnCreateBlogComplete([weak](TPvLkCreateBlogCompleteRec& r) { forwardLater(weak, &Events::CreateBlog, r); });
+    manager.SetOnGetBlogListsComplete([weak](TPvLkTaskGetBlogListCompleteRec& r) { forwardLater(weak, &Events::BlogLists, r); });
+    manager.SetOnAlert([weak](TPvLkAccountAlertRec& r) { forwardLater(weak, &Events::Alert, r); });
+}
+
 } // namespace
 
 TPvJBlogServiceLink::TPvJBlogServiceLink(Broadcast broadcast) : m_state(std::make_shared<State>())
@@ -69,13 +121,9 @@ void TPvJBlogServiceLink::Bind(const pv::IntfPtr<IPvLkBlogManager>& manager, con
     m_state->release();
     if (!manager)
         return;
-    const std::weak_ptr<State> weak = m_state;
     manager->SetDatabaseToken(token, passkey);
-    manager->SetOnCommentSyncComplete([weak](TPvLkCommentSyncCompleteRec& done) {
-        // planned synchronisations report entry 0: no form waits for them
-        if (done.ArticleId != 0)
-            broadcastLater(weak, MSG_BROADCAST_COMMENT_SYNC_DONE, done.ArticleId, done.NewComments);
-    });
+    subscribe(m_state, *manager);
+    manager->SetSettingsFile(m_state->settingsFile);
     pv::IntfPtr<IPvLkBlogArticleSource> source;
     {
         std::lock_guard<std::mutex> g(m_state->lock);
@@ -90,6 +138,33 @@ pv::IntfPtr<IPvLkBlogManager> TPvJBlogServiceLink::Manager() const
 {
     std::lock_guard<std::mutex> g(m_state->lock);
     return m_state->manager;
+}
+
+pv::IntfPtr<IPvLkBlogManager> TPvJBlogServiceLink::EnsureManager()
+{
+    if (pv::IntfPtr<IPvLkBlogManager> bound = Manager())
+        return bound;
+    pv::IntfPtr<IPvLkBlogManager> manager;
+    try {
+        manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+    } catch (...) {
+        return {};
+    }
+    // without a database: its workers sign in to none
+    Bind(manager, TPvQjDBAuthenticateToken{}, QString());
+    return manager;
+}
+
+void TPvJBlogServiceLink::SetSettingsFile(const QString& fileName)
+{
+    m_state->settingsFile = fileName;
+    if (const pv::IntfPtr<IPvLkBlogManager> manager = Manager())
+        manager->SetSettingsFile(fileName);
+}
+
+void TPvJBlogServiceLink::SetCommunityEvents(const CommunityEvents& events)
+{
+    m_state->community = events;
 }
 
 void TPvJBlogServiceLink::SetArticleSource(const pv::IntfPtr<IPvLkBlogArticleSource>& source)

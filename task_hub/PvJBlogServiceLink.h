@@ -23,6 +23,23 @@ public:
     // the earlier one; an empty one unbinds.
     void Bind(const pv::IntfPtr<IPvLkBlogManager>& manager, const TPvQjDBAuthenticateToken& token, const QString& passkey);
     pv::IntfPtr<IPvLkBlogManager> Manager() const;
+    // The bound blog manager, or one bound now from the blog service without a database (the
+    // community host's requests need none; a later Bind replaces it). Empty without the library.
+    pv::IntfPtr<IPvLkBlogManager> EnsureManager();
+
+    // The community host's reports, carried to the main thread; dropped when the link has gone or
+    // the handler is empty by then. Kept across bindings.
+    struct CommunityEvents {
+        std::function<void(const TPvLkGetUserInfoCompleteRec&)> UserInfo;
+        std::function<void(const TPvLkSignUpCompleteRec&)> SignUp;
+        std::function<void(const TPvLkCreateBlogCompleteRec&)> CreateBlog;
+        std::function<void(const TPvLkTaskGetBlogListCompleteRec&)> BlogLists;
+        std::function<void(const TPvLkAccountAlertRec&)> Alert;
+    };
+    void SetCommunityEvents(const CommunityEvents& events);
+    // The blog service's settings file (addresses and keys of its hosts): the blog manager bound
+    // before or after reads it.
+    void SetSettingsFile(const QString& fileName);
     // The blog manager bound before or after gets it.
     void SetArticleSource(const pv::IntfPtr<IPvLkBlogArticleSource>& source);
     pv::IntfPtr<IPvLkBlogArticleSource> ArticleSource() const;

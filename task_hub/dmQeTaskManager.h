@@ -1,5 +1,6 @@
 #pragma once
 // The network task hub. Created by the start-up sequence without owner, loaded after sign-in.
+#include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 #include "core/ui/PvJProxySettingsStore.h"
 #include "task_hub/PvJCommunityRecords.h"
@@ -7,6 +8,7 @@
 #include "task_hub/dmQeTaskTaskMaintenance.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,15 +58,24 @@ public:
     // The community service ("Velmoor account"): its base address, empty when not configured.
     void SetCommunityServiceAddress(const QString& baseUrl);
     QString CommunityServiceAddress() const;
-    // Transfer limits of the community requests (connect, and silence while waiting for data).
-    void SetCommunityTimeouts(int connectMs, int readMs);
 
-    // Each request returns at once; its completion arrives on the main thread through the slot
-    // of the same kind, when the slot is set at that moment.
-    void GetUserInfo(const QString& userName, const QString& password);
-    void SignUpCommunityAccount(const QString& userName, const QString& password, const QString& email,
-                                const QString& actualName);
-    void GetCommunityBlogLists(const QString& blogAddress, const QString& userName, const QString& password);
+    // The community account's requests, served by the blog service's community host (89). Each
+    // returns the blog manager's task id at once (0 when no blog service takes it; the failure then
+    // arrives all the same); its completion arrives on the main thread through the slot of the same
+    // kind, when the slot is set at that moment.
+    std::int32_t GetUserInfo(const QString& userName, const QString& password);
+    std::int32_t SignUpCommunityAccount(const QString& userName, const QString& password, const QString& email,
+                                        const QString& actualName);
+    std::int32_t GetCommunityBlogLists(const QString& blogAddress, const QString& userName, const QString& password);
+    // A new blog of the community account (its credentials from CommunityCredentials), public or not.
+    std::int32_t CreateCommunityBlog(const QString& name, const QString& title, bool isPublic);
+    // The notices of an account (-1: everybody's, without credentials) every ten minutes while the
+    // blog service plans; they come back through OnCommunityAlert and ShowServiceNotice.
+    void AddCommunityPlanningTask(std::int32_t accountId, std::int32_t hostId, const QString& text1, const QString& text2);
+    void RemovePlanningTask(std::int32_t accountId);
+    void CancelBlogTask(std::int32_t taskId);
+    // The community account's user name and password (the program fills it); false without one.
+    std::function<bool(QString& userName, QString& password)> CommunityCredentials;
 
     // The capability flags of a blog host, from the blog service's host flags: bit 0 the host keeps
     // media itself, 1 alerts, 2 pages, 3 comments. 0 for an unknown host or without the service.
@@ -90,17 +101,42 @@ public:
     std::function<void(const TPvJQeTaskGetUserInfoCompleteRec&)> OnGetUserInfoComplete;
     std::function<void(const TPvJSignupSNSAccountCompleteInfoRec&)> OnSignUpComplete;
     std::function<void(const TPvJCommunityBlogListCompleteRec&)> OnGetBlogListsComplete;
+    std::function<void(const TPvJCreateSNSAccountBlogCompleteInfoRec&)> OnCreateBlogComplete;
+    // The general notice of the community account, or everybody's.
+    std::function<void(const TPvLkSNSAlertInfoRec&)> OnCommunityAlert;
+    // Every relayed notice as a desktop alert of kind 14 (general), 15 and 16 (the service's two
+    // notice kinds) or 17 (one with its own picture), with the notice's shown flag (0 or 1); the
+    // desktop alerts fill it.
+    std::function<void(std::uint8_t alertKind, std::uint8_t shown, const TPvLkSNSAlertInfoRec&)> ShowServiceNotice;
 
     int LoadCount = 0;
     bool ServicesStarted = false;
     int VersionChecks = 0;
 
-    struct Community;
     struct VersionCheck;
 
 private:
+    void connectCommunity();
+    // The blog manager for a community request, told the service's address; empty without one.
+    pv::IntfPtr<IPvLkBlogManager> communityManager();
+    // Runs `call` on the main thread later, unless the hub has gone by then.
+    void later(std::function<void(TdmQeTaskManager&)> call);
+    // The task id of a community request; without one (no blog service took it) the failure goes to
+    // the slot later, as a completion would.
+    template <class R>
+    std::int32_t sentOrFailed(std::int32_t taskId, std::function<void(const R&)> TdmQeTaskManager::*slot, R failure);
+    void doGetBlogListsComplete(const TPvLkTaskGetBlogListCompleteRec& done);
+    void doCommunityAlert(const TPvLkAccountAlertRec& alert);
+    QString savePicture(const QByteArray& bytes, const QString& url, const QString& stem);
+
     TdmQeTaskTaskMaintenance m_taskMaintenance;
-    std::unique_ptr<Community> m_community;
+    // lets work queued for the main thread find out whether the hub still exists
+    std::shared_ptr<TdmQeTaskManager*> m_self;
+    QString m_communityAddress;
+    pv::IntfPtr<IPvJProxySettingsStore> m_proxyStore;
+    // picture files of blog-list replies live as long as the hub
+    std::unique_ptr<QTemporaryDir> m_pictures;
+    int m_pictureCount = 0;
     // The version process lives as long as the hub: a process let go stops its download unheard.
     std::shared_ptr<VersionCheck> m_versionCheck;
     std::shared_ptr<TPvJBlogServiceLink> m_blog;

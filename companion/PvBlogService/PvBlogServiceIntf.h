@@ -6,6 +6,7 @@
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/DateTime.h"
 #include "platform/Interfaces.h"
+#include "companion/PvBlogService/PvLkBlogCommunityIntf.h"
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 
 #include <QList>
@@ -188,7 +189,7 @@ struct TPvLkRunningPostTaskRec {
 struct TPvLkGetBlogListsRec {
     TPvLkTaskActionRec TaskAction;
     std::int32_t AccountId = 0;
-    std::int32_t HostId = 0; // the publishing interface (PvBlogApi)
+    std::int32_t HostId = 0; // the publishing interface (PvBlogApi), or 89: the community host (HomeUrl the homepage)
     QString UserName;
     QString Password;
     QString HomeUrl;
@@ -202,12 +203,19 @@ struct TPvLkServerBlogRec {
     QString Url;
     QString ApiUrl;
     bool IsAdmin = false;
+    // the community host's blogs (host 89) only
+    QString PhotoUploadUrl;
+    std::int32_t Kind = 0;
+    QStringList Categories, Labels, Tags;
 };
 
 struct TPvLkTaskGetBlogListCompleteRec {
     TPvLkTaskActionRec TaskAction;
     std::int32_t AccountId = 0;
     QList<TPvLkServerBlogRec> Blogs;
+    // the community host's account pictures (host 89), with the addresses they came from
+    QByteArray AvatarPicture, PhotoPicture;
+    QString AvatarUrl, PhotoUrl;
 };
 
 // A comment as the blog holds it. Status: 1 approved, 2 awaiting approval, 3 spam, 4 trash.
@@ -286,7 +294,8 @@ struct TPvLkGetTemplateCompleteRec {
 };
 
 // A planned task of an account. Kind 0: its blogs' comments are fetched every Interval minutes
-// while option AutoSyncComments is set; kind 1 (community notices) is not served by this library.
+// while option AutoSyncComments is set; kind 1: the community host's notices of the account
+// (Text1 and Text2 its user name and password; account -1 asks without them).
 struct TPvLkPlanningTaskRec {
     std::uint8_t Kind = 0;
     std::int32_t Interval = 30;
@@ -563,6 +572,19 @@ struct IPvLkBlogManager : IInterface {
     // Cancels the task with that service task id (a post of a publish request, or a whole request).
     virtual void CancelTask(std::int32_t taskId, std::int32_t flags) = 0;
     virtual void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) = 0;
+
+    // The community host (PvLkBlogManagerCommunity.cpp): its address is [Services] CommunityAddress of
+    // the settings file unless set here, https but for loopback hosts; credentials travel in the
+    // request body only. Planning kind 1 fetches an account's notices every Interval minutes (account
+    // -1 without credentials) and raises OnAlert when there is a general notice or an item.
+    virtual void SetOnGetUserInfoComplete(const TPvLkGetUserInfoCompleteEvent& handler) = 0;
+    virtual void SetOnSignUpComplete(const TPvLkSignUpCompleteEvent& handler) = 0;
+    virtual void SetOnCreateBlogComplete(const TPvLkCreateBlogCompleteEvent& handler) = 0;
+    virtual void SetOnAlert(const TPvLkAlertEvent& handler) = 0;
+    virtual void SetCommunityAddress(const QString& address) = 0;
+    virtual std::int32_t GetUserInfo(const TPvLkGetUserinfoRec& request) = 0;
+    virtual std::int32_t SignUp(const TPvJSignUpRec& request) = 0;
+    virtual std::int32_t CreateBlog(const TPvJCreateBlogRec& request) = 0;
 
     // Account sign-in (PvLkBlogManagerAccount.cpp).
     virtual void SetOnWebAuthComplete(const TPvLkWebAuthCompleteEvent& handler) = 0;

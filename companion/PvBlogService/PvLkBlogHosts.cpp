@@ -109,6 +109,7 @@ QList<TPvLkBlogHostRule> builtInHosts()
     h.Domains = {QStringLiteral("velmoor.com")};
     h.Flags = Media | Pages | Alerts | Comments;
     h.CommentOptions[0] = kCommentOptionSpam;
+    h.AppKey = QStringLiteral("a07c2e95d1b8f364e0c9a72b5d18e6f3");
     hosts << h;
     return hosts;
 }
@@ -181,9 +182,11 @@ TPvLkBlogHostTable TPvLkBlogHostTable::Load(const QString& settingsFile)
             h.ConsumerKey = ini.ReadString(section, key + QStringLiteral(".ConsumerKey"), h.ConsumerKey);
             h.ConsumerSecret = ini.ReadString(section, key + QStringLiteral(".ConsumerSecret"), h.ConsumerSecret);
             if (h.Id == PvBlogHost::Community) {
-                const QUrl community(ini.ReadString(QStringLiteral("Services"), QStringLiteral("CommunityAddress"), QString()).trimmed());
+                h.ServiceAddress = ini.ReadString(QStringLiteral("Services"), QStringLiteral("CommunityAddress"), QString()).trimmed();
+                const QUrl community(h.ServiceAddress);
                 if (community.isValid() && !community.host().isEmpty() && domains.isEmpty())
                     h.Domains = {community.host().toLower()};
+                h.AppKey = ini.ReadString(section, key + QStringLiteral(".AppKey"), h.AppKey).trimmed();
             }
         }
         const QStringList micro = domainList(ini.ReadString(section, QStringLiteral("MicroBlogDomains"), QString()));

@@ -28,6 +28,9 @@ struct TPvLkBlogHostRule {
     // Web sign-in (OAuth 1.0a): the three addresses and the application's key and secret, each a
     // setting ("<id>.OAuthRequest", ".OAuthAuthorize", ".OAuthAccess", ".ConsumerKey", ".ConsumerSecret").
     QString OAuthRequest, OAuthAuthorize, OAuthAccess, ConsumerKey, ConsumerSecret;
+    // The community host: its service's base address ([Services] CommunityAddress) and the
+    // application key its sign-up and new blogs carry ("<id>.AppKey").
+    QString ServiceAddress, AppKey;
 };
 
 class TPvLkBlogHostTable {

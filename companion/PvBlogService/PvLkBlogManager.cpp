@@ -599,9 +599,14 @@ void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& reques
     done.TaskAction = jobAction(request.TaskAction, job.Id);
     done.AccountId = request.AccountId;
     try {
-        const VerifyScope verify(*this, job, done.TaskAction, 0, PvBlogVerifyKind::SignIn);
-        const auto api = PvLkNewBlogProtocol({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
-        done.Blogs = api->GetUsersBlogs();
+        if (request.HostId == PvBlogHost::Community) {
+            runCommunityBlogLists(job, request, done);
+        } else {
+            const VerifyScope verify(*this, job, done.TaskAction, 0, PvBlogVerifyKind::SignIn);
+            const auto api =
+                PvLkNewBlogProtocol({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
+            done.Blogs = api->GetUsersBlogs();
+        }
     } catch (const EPvBlogCallError& e) {
         failed(job, done.TaskAction.ExecutionStatus, e, false);
     }

@@ -14,6 +14,7 @@
 
 struct TPvLkBlogEndpointRec;
 class EPvBlogCallError;
+class TPvLkCommunityClient;
 
 class TPvLkBlogManager final : public pv::InterfacedObject<IPvLkBlogManager> {
 public:
@@ -67,6 +68,15 @@ public:
     void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info) override;
     void CancelTask(std::int32_t taskId, std::int32_t flags) override;
     void CancelPostTask(std::int32_t articleId, std::int32_t blogListId) override;
+
+    void SetOnGetUserInfoComplete(const TPvLkGetUserInfoCompleteEvent& handler) override;
+    void SetOnSignUpComplete(const TPvLkSignUpCompleteEvent& handler) override;
+    void SetOnCreateBlogComplete(const TPvLkCreateBlogCompleteEvent& handler) override;
+    void SetOnAlert(const TPvLkAlertEvent& handler) override;
+    void SetCommunityAddress(const QString& address) override;
+    std::int32_t GetUserInfo(const TPvLkGetUserinfoRec& request) override;
+    std::int32_t SignUp(const TPvJSignUpRec& request) override;
+    std::int32_t CreateBlog(const TPvJCreateBlogRec& request) override;
 
     void SetOnWebAuthComplete(const TPvLkWebAuthCompleteEvent& handler) override;
     void SetOnGetTokenComplete(const TPvLkGetTokenCompleteEvent& handler) override;
@@ -158,6 +168,20 @@ private:
     {
         deliver(slot, value);
     }
+
+    // The community host (PvLkBlogManagerCommunity.cpp): a client of the job with the manager's
+    // transport settings, and the application key of the settings.
+    TPvLkCommunityClient communityClient(Job& job, QString* appKey = nullptr);
+    void runUserInfo(Job& job, const TPvLkGetUserinfoRec& request);
+    void runSignUp(Job& job, const TPvJSignUpRec& request);
+    void runCreateBlog(Job& job, const TPvJCreateBlogRec& request);
+    void runCommunityBlogLists(Job& job, const TPvLkGetBlogListsRec& request, TPvLkTaskGetBlogListCompleteRec& done);
+    void runPlannedNotices(Job& job, const TPvLkPlanningTaskRec& task);
+    TPvLkGetUserInfoCompleteEvent m_onUserInfo;
+    TPvLkSignUpCompleteEvent m_onSignUp;
+    TPvLkCreateBlogCompleteEvent m_onCreateBlog;
+    TPvLkAlertEvent m_onAlert;
+    QString m_communityAddress;
 
     // Account sign-in (PvLkBlogManagerAccount.cpp).
     struct WebLogin;

@@ -35,9 +35,11 @@ void TPvLkBlogManager::AddPlanningTask(const TPvLkPlanningTaskInfoRec& tasks)
 {
     std::lock_guard<std::mutex> g(m_lock);
     for (const TPvLkPlanningTaskRec& task : tasks.Tasks) {
-        if (task.Kind != 0)
-            continue; // community notices are not served here
-        auto it = std::find_if(m_planned.begin(), m_planned.end(), [&](const Planned& p) { return p.Task.AccountId == task.AccountId; });
+        if (task.Kind > 1)
+            continue; // comments (0) and the community host's notices (1) only
+        // one task per account and kind: an account may have both
+        auto it = std::find_if(m_planned.begin(), m_planned.end(),
+                               [&](const Planned& p) { return p.Task.AccountId == task.AccountId && p.Task.Kind == task.Kind; });
         if (it == m_planned.end())
             it = m_planned.insert(m_planned.end(), Planned{});
         it->Task = task;
@@ -50,7 +52,8 @@ void TPvLkBlogManager::AddPlanningTask(const TPvLkPlanningTaskInfoRec& tasks)
 void TPvLkBlogManager::RemovePlanningTask(std::int32_t accountId)
 {
     std::lock_guard<std::mutex> g(m_lock);
-    m_planned.removeIf([&](const Planned& p) { return accountId == -1 || p.Task.AccountId == accountId; });
+    // -1 is the community host's task without an account, not every account
+    m_planned.removeIf([&](const Planned& p) { return p.Task.AccountId == accountId; });
 }
 
 void TPvLkBlogManager::plan()
@@ -62,18 +65,21 @@ void TPvLkBlogManager::plan()
             continue;
         }
         const auto now = std::chrono::steady_clock::now();
-        QList<std::int32_t> due;
-        if (m_options & PvBlogOption::AutoSyncComments)
-            for (Planned& p : m_planned)
-                if (!p.Running && !p.Paused && p.Due <= now) {
-                    p.Running = true;
-                    p.Due = now + std::chrono::minutes(std::max<std::int32_t>(0, p.Task.Interval));
-                    due.append(p.Task.AccountId);
-                }
+        QList<TPvLkPlanningTaskRec> due;
+        for (Planned& p : m_planned)
+            if (!p.Running && !p.Paused && p.Due <= now && (p.Task.Kind == 1 || (m_options & PvBlogOption::AutoSyncComments))) {
+                p.Running = true;
+                p.Due = now + std::chrono::minutes(std::max<std::int32_t>(0, p.Task.Interval));
+                due.append(p.Task);
+            }
         g.unlock();
-        for (const std::int32_t account : due)
-            if (start([this, account](Job& job) { runPlannedSync(job, account); }, {}, {}) == 0)
+        for (const TPvLkPlanningTaskRec& task : due) {
+            const std::int32_t account = task.AccountId;
+            const std::int32_t id = task.Kind == 1 ? start([this, task](Job& job) { runPlannedNotices(job, task); }, {}, {})
+                                                   : start([this, account](Job& job) { runPlannedSync(job, account); }, {}, {});
+            if (id == 0)
                 break;
+        }
         g.lock();
         m_planChanged.wait_for(g, std::chrono::seconds(m_planSeconds));
     }
@@ -125,7 +131,7 @@ void TPvLkBlogManager::runPlannedSync(Job& job, std::int32_t accountId)
     {
         std::lock_guard<std::mutex> g(m_lock);
         for (Planned& p : m_planned)
-            if (p.Task.AccountId == accountId) {
+            if (p.Task.AccountId == accountId && p.Task.Kind == 0) {
                 p.Running = false;
                 // refused credentials are not tried again until the account is registered again
                 p.Paused = p.Paused || refused;

@@ -1,5 +1,6 @@
 // The blog rules: a microblog account's host id is the service code its account list stores.
 #include "companion/PvBlogService/PvLkBlogRuleIntf.h"
+#include "companion/PvBlogService/PvLkCommunityClient.h"
 
 #include "platform/LibraryExport.h"
 
@@ -37,19 +38,10 @@ public:
             info.AccountText1 = QString::fromLatin1(s.Name);
             info.AccountText2 = kSource;
             info.AccountValue = 1; // the services are reached over https
-            TPvLkBlogRuleProxySource source;
-            {
-                std::lock_guard<std::mutex> g(g_proxyLock);
-                source = g_proxySource;
-            }
             TPvJProxyRec proxy;
-            try {
-                if (source && source(proxy) && proxy.UseProxy) {
-                    info.AccountFlag = 1;
-                    info.Proxy = proxy;
-                }
-            } catch (...) {
-                // unreadable settings: the job goes direct
+            if (PvLkStoredProxy(proxy)) {
+                info.AccountFlag = 1;
+                info.Proxy = proxy;
             }
             return true;
         }
@@ -64,6 +56,24 @@ public:
 };
 
 } // namespace
+
+bool PvLkStoredProxy(TPvJProxyRec& proxy)
+{
+    TPvLkBlogRuleProxySource source;
+    {
+        std::lock_guard<std::mutex> g(g_proxyLock);
+        source = g_proxySource;
+    }
+    proxy = {};
+    try {
+        if (source && source(proxy) && proxy.UseProxy)
+            return true;
+    } catch (...) {
+        // unreadable settings: the transfers go direct
+    }
+    proxy = {};
+    return false;
+}
 
 // A new object on every call.
 PV_EXPORT void GetBlogRule(IInterface** intf)

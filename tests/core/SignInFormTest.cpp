@@ -1120,6 +1120,7 @@ protected:
     {
         SignInFixture::SetUp();
         LoadServiceLibrary(QStringLiteral("PvInetService"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
         dmQeTaskManager = &m_hub;
         const QString path = makeDatabase(docs(QStringLiteral("Community.PVQJ")));
         ASSERT_EQ(dmQessikDB->SignIn(path, kNoPasswordMarker, false), 0);
@@ -1131,7 +1132,7 @@ protected:
     }
     void serve()
     {
-        m_peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../task_hub/community_peer.py"));
+        m_peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/community_peer.py"));
         ASSERT_TRUE(m_peer->started()) << m_peer->errorText().toStdString();
         m_hub.SetCommunityServiceAddress(m_peer->baseUrl());
     }

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,13 @@ struct Recorder {
     std::optional<TPvJQeTaskGetUserInfoCompleteRec> info;
     std::optional<TPvJSignupSNSAccountCompleteInfoRec> signup;
     std::optional<TPvJCommunityBlogListCompleteRec> lists;
+    std::optional<TPvJCreateSNSAccountBlogCompleteInfoRec> blog;
+    QList<TPvLkSNSAlertInfoRec> communityAlerts;
+    struct Notice {
+        std::uint8_t kind, shown;
+        TPvLkSNSAlertInfoRec alert;
+    };
+    QList<Notice> notices;
     int calls = 0;
     bool offMainThread = false;
 
@@ -34,6 +42,12 @@ struct Recorder {
         hub.OnGetUserInfoComplete = [this](const TPvJQeTaskGetUserInfoCompleteRec& r) { note(); info = r; };
         hub.OnSignUpComplete = [this](const TPvJSignupSNSAccountCompleteInfoRec& r) { note(); signup = r; };
         hub.OnGetBlogListsComplete = [this](const TPvJCommunityBlogListCompleteRec& r) { note(); lists = r; };
+        hub.OnCreateBlogComplete = [this](const TPvJCreateSNSAccountBlogCompleteInfoRec& r) { note(); blog = r; };
+        hub.OnCommunityAlert = [this](const TPvLkSNSAlertInfoRec& r) { note(); communityAlerts.append(r); };
+        hub.ShowServiceNotice = [this](std::uint8_t kind, std::uint8_t shown, const TPvLkSNSAlertInfoRec& r) {
+            note();
+            notices.append({kind, shown, r});
+        };
     }
     void note()
     {
@@ -49,11 +63,12 @@ protected:
     {
         pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
         LoadServiceLibrary(QStringLiteral("PvInetService"));
+        LoadServiceLibrary(QStringLiteral("PvBlogService"));
     }
 
     void SetUp() override
     {
-        peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/community_peer.py"));
+        peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/community_peer.py"));
         ASSERT_TRUE(peer->started()) << peer->errorText().toStdString();
         hub = std::make_unique<TdmQeTaskManager>();
         hub->SetCommunityServiceAddress(peer->baseUrl() + QStringLiteral("/"));
@@ -220,16 +235,134 @@ TEST_F(CommunityService, UnusableAddressesFailAsynchronously)
     EXPECT_TRUE(peer->readAllStdout().trimmed().isEmpty()); // nothing was sent anywhere
 }
 
+TEST_F(CommunityService, AStoppedBlogServiceFailsEveryRequestLater)
+{
+    hub->BlogService().EnsureManager()->BeforeDestroy(); // takes no more requests
+    EXPECT_EQ(hub->GetUserInfo(QStringLiteral("alice"), QStringLiteral("secret")), 0);
+    EXPECT_EQ(hub->SignUpCommunityAccount(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")), 0);
+    EXPECT_EQ(hub->GetCommunityBlogLists(QStringLiteral("h"), QStringLiteral("alice"), QStringLiteral("secret")), 0);
+    EXPECT_EQ(hub->CreateCommunityBlog(QStringLiteral("mynotes"), QStringLiteral("My Notes"), true), 0);
+    EXPECT_EQ(rec.calls, 0); // never inside the request
+    ASSERT_TRUE(pumpUntil([&] { return rec.calls == 4; }));
+    const QString error = QStringLiteral("The blog service is not available.");
+    EXPECT_EQ(rec.info->Kind, 1);
+    EXPECT_EQ(rec.info->ErrorBrief, error);
+    EXPECT_EQ(rec.signup->Result, 2);
+    EXPECT_EQ(rec.signup->ErrorText, error);
+    EXPECT_TRUE(rec.lists->Failed);
+    EXPECT_EQ(rec.lists->ErrorText, error);
+    EXPECT_EQ(rec.blog->Kind, 1);
+    EXPECT_EQ(rec.blog->ErrorText, error);
+    EXPECT_TRUE(peer->readAllStdout().trimmed().isEmpty());
+}
+
 TEST_F(CommunityService, ClearedSlotDropsALateReply)
 {
-    hub->GetUserInfo(QStringLiteral("slow"), QStringLiteral("x"));
-    hub->OnGetUserInfoComplete = nullptr; // the form went away
-    // Queued behind the slow request on the same worker: when it arrives, the first was delivered.
-    hub->SignUpCommunityAccount(QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("n@example.com"),
-                                QStringLiteral("N"));
+    EXPECT_NE(hub->GetUserInfo(QStringLiteral("alice"), QStringLiteral("secret")), 0);
+    hub->OnGetUserInfoComplete = nullptr; // the form went away before the reply reached the main thread
+    // the peer holds this one back: by its end the first reply has long been handed over
+    hub->SignUpCommunityAccount(QStringLiteral("slow"), QStringLiteral("pw"), QStringLiteral("n@example.com"), QStringLiteral("N"));
     ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+    EXPECT_EQ(rec.signup->Result, 0);
     EXPECT_FALSE(rec.info.has_value());
     EXPECT_EQ(rec.calls, 1);
+}
+
+TEST_F(CommunityService, SignUpCarriesTheApplicationKeyOfTheSettingsFile)
+{
+    pvtest::TempFolder folder;
+    const QString ini = folder.file(QStringLiteral("AppOption.ini"));
+    ASSERT_TRUE(pvtest::writeFile(ini, "[BlogHosts]\n89.AppKey=00112233445566778899aabbccddeeff\n"));
+    hub->BlogService().SetSettingsFile(ini);
+    const QString keys[] = {QStringLiteral("00112233445566778899aabbccddeeff"), QStringLiteral("a07c2e95d1b8f364e0c9a72b5d18e6f3")};
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        rec.signup.reset();
+        hub->SignUpCommunityAccount(QStringLiteral("newbie"), QStringLiteral("pw"), QStringLiteral("n@example.com"), QStringLiteral("N"));
+        ASSERT_TRUE(pumpUntil([&] { return rec.signup.has_value(); }));
+        EXPECT_EQ(rec.signup->Result, 0);
+        const QJsonObject line = QJsonDocument::fromJson(peer->readAllStdout().trimmed()).object();
+        const QJsonObject body = QJsonDocument::fromJson(line[QStringLiteral("body")].toString().toUtf8()).object();
+        EXPECT_EQ(body[QStringLiteral("app_key")].toString(), key);
+        hub->BlogService().SetSettingsFile(QString()); // the built-in key again
+    }
+}
+
+TEST_F(CommunityService, CreateBlogOfTheCommunityAccount)
+{
+    hub->CommunityCredentials = [](QString& user, QString& password) {
+        user = QStringLiteral("alice");
+        password = QStringLiteral("secret");
+        return true;
+    };
+    struct Case {
+        const char* name;
+        const char* title;
+        bool isPublic;
+        int kind;
+        const char* key;
+        const char* nameError;
+        const char* titleError;
+    };
+    const Case cases[] = {
+        {"mynotes", "My Notes", true, 0, "blog-mynotes", "", ""},
+        {"secret1", "Secret", false, 0, "p-secret1", "", ""},
+        {"taken", "<b>", true, 1, "", "This web jotara name is already taken.", "The title may not hold markup."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.blog.reset();
+        EXPECT_NE(hub->CreateCommunityBlog(QString::fromLatin1(c.name), QString::fromLatin1(c.title), c.isPublic), 0);
+        ASSERT_TRUE(pumpUntil([&] { return rec.blog.has_value(); }));
+        EXPECT_EQ(rec.blog->Kind, c.kind);
+        EXPECT_EQ(rec.blog->BlogKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(rec.blog->NameError, QString::fromLatin1(c.nameError));
+        EXPECT_EQ(rec.blog->TitleError, QString::fromLatin1(c.titleError));
+    }
+    // without the account's credentials the service refuses
+    hub->CommunityCredentials = nullptr;
+    rec.blog.reset();
+    hub->CreateCommunityBlog(QStringLiteral("mynotes"), QStringLiteral("My Notes"), true);
+    ASSERT_TRUE(pumpUntil([&] { return rec.blog.has_value(); }));
+    EXPECT_EQ(rec.blog->Kind, 1);
+    EXPECT_EQ(rec.blog->ErrorText, QStringLiteral("The username or password is incorrect."));
+    EXPECT_FALSE(rec.offMainThread);
+}
+
+TEST_F(CommunityService, AccountNoticesBecomeAlerts)
+{
+    hub->AddCommunityPlanningTask(1, kCommunityHostId, QStringLiteral("alice"), QStringLiteral("secret"));
+    hub->BlogService().Manager()->SetPlanningActive(true, 1);
+    ASSERT_TRUE(pumpUntil([&] { return rec.notices.size() >= 4; }));
+    ASSERT_EQ(rec.notices.size(), 4);
+    // the general notice first, then one alert per item by its kind
+    struct Expected {
+        std::uint8_t kind, shown;
+        const char* message;
+    };
+    const Expected expected[] = {
+        {14, 0, "You have 2 new notices."}, {17, 0, "A picture notice"}, {15, 1, "A friend wrote"}, {16, 0, "A new comment"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.notices[i].kind, expected[i].kind);
+        EXPECT_EQ(rec.notices[i].shown, expected[i].shown);
+        EXPECT_EQ(rec.notices[i].alert.Message, QString::fromLatin1(expected[i].message));
+        EXPECT_TRUE(rec.notices[i].alert.FromCommunity);
+        EXPECT_EQ(rec.notices[i].alert.Picture.startsWith("\x89PNG"), expected[i].kind == 17);
+    }
+    EXPECT_EQ(rec.notices[0].alert.Count, 2);
+    EXPECT_EQ(rec.notices[1].alert.Width, 400);
+    EXPECT_EQ(rec.notices[2].alert.Width, -1);
+    ASSERT_EQ(rec.communityAlerts.size(), 1);
+    EXPECT_EQ(rec.communityAlerts[0].Message, QStringLiteral("You have 2 new notices."));
+    EXPECT_FALSE(rec.offMainThread);
+
+    // everybody's notice: a general one without an account
+    hub->RemovePlanningTask(1);
+    hub->AddCommunityPlanningTask(-1, kCommunityHostId, QStringLiteral("velmoor.example"), QStringLiteral("velmoor.example"));
+    ASSERT_TRUE(pumpUntil([&] { return rec.communityAlerts.size() >= 2; }));
+    EXPECT_EQ(rec.communityAlerts[1].Message, QStringLiteral("Welcome to Velmoor."));
+    EXPECT_EQ(rec.communityAlerts[1].Count, 0);
 }
 
 TEST_F(CommunityService, HubGoneWhileARequestRuns)
@@ -246,7 +379,7 @@ TEST_F(CommunityService, HubGoneWhileARequestRuns)
 
 TEST_F(CommunityService, SilentServiceTimesOut)
 {
-    hub->SetCommunityTimeouts(5000, 300);
+    hub->BlogService().EnsureManager()->SetTimeouts(5000, 300);
     const auto r = userInfo(QStringLiteral("slow"), QStringLiteral("x"));
     EXPECT_EQ(r.Kind, 1);
     EXPECT_EQ(r.ErrorBrief, QStringLiteral("The Velmoor account service did not answer in time."));

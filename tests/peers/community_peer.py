@@ -9,6 +9,11 @@ The user name chooses the behaviour:
   slow                       answers as alice after SLOW_DELAY seconds
 any other password of alice  HTTP 401 with an error text
 Sign-up: user "taken" is refused for user name and e-mail (HTTP 409), others are signed up.
+Create blog (alice only): name "taken" is refused for its name, a title with "<" for its title
+  (HTTP 409, with a general error); others are made with key "blog-<name>"; a private one "p-<name>".
+Notices: alice gets a general notice (count 2) and three items (kinds 255 with a picture, 0 and 1);
+  no credentials get the notice for everybody (count 0, a text, no items); "quiet" gets nothing;
+  a wrong password HTTP 401.
 Each request is printed as one JSON line: path and body.
 """
 import json
@@ -70,6 +75,38 @@ class Handler(BaseHTTPRequestHandler):
                                  "email_error": "This email is already registered."})
             else:
                 self._send(200, {"result": 0})
+            return
+        if self.path == "/createblog":
+            if user != "alice" or req.get("password") != "secret":
+                self._send(401, {"error": "The username or password is incorrect."})
+                return
+            name, title = req.get("name", ""), req.get("title", "")
+            if name == "taken" or "<" in title:
+                self._send(409, {"result": 0,
+                                 "name_error": "This web jotara name is already taken." if name == "taken" else "",
+                                 "title_error": "The title may not hold markup." if "<" in title else "",
+                                 "error": "The web jotara was not created."})
+            else:
+                key = ("p-" if req.get("private") else "blog-") + name
+                self._send(200, {"result": 1, "blog_key": key})
+            return
+        if self.path == "/notices":
+            if "username" not in req:
+                self._send(200, {"count": 0, "title": "Velmoor", "text": "Welcome to Velmoor.", "items": []})
+            elif user == "quiet" or (user == "alice" and req.get("password") == "secret"):
+                if user == "quiet":
+                    self._send(200, {"count": 0, "title": "", "text": "", "items": []})
+                    return
+                self._send(200, {
+                    "count": 2, "title": "Alice A.", "text": "You have 2 new notices.", "link": base + "/notices",
+                    "items": [
+                        {"text": "A picture notice", "title": "Photo", "shown": False, "kind": 255,
+                         "color_from": 16777215, "color_to": 255, "width": 400, "picture_url": base + "/pic/n.png"},
+                        {"text": "A friend wrote", "title": "Friends", "shown": True, "kind": 0},
+                        {"text": "A new comment", "title": "Comments", "shown": False, "kind": 1},
+                    ]})
+            else:
+                self._send(401, {"error": "The username or password is incorrect."})
             return
         if self.path == "/userinfo":
             if user == "noblog":
