@@ -44,16 +44,7 @@ const QString kGooglePassword = QStringLiteral("p&w d");
 enum : std::int32_t { kAtom = 21, kPlain = 22, kElsewhere = 23, kWrongPassword = 24, kGoogle = 25, kGoogleWrong = 26 };
 
 using blogtest::httpGet;
-
-void httpPost(const QString& url)
-{
-    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    QBuffer empty;
-    empty.open(QIODevice::ReadOnly);
-    QBuffer reply;
-    reply.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(http && http->Post(url, &empty, &reply)) << url.toStdString();
-}
+using blogtest::httpPost;
 
 // The completions the hub would receive, in order of arrival.
 struct Reports : blogtest::ReportLog {

@@ -16,7 +16,7 @@ with zoned RFC 3339 dates; a Slug header of printable ASCII that decodes as UTF-
 If-Match on every PUT, 412 when it names an old version.
 Control (no credentials): GET /control/violations, GET /control/log, GET /control/entry?path=P,
 GET /control/media, POST /control/race?path=P (the next GET of P is followed by a change on the
-server), POST /control/seed?collection=C&n=N, POST /control/comment?path=P&author=A&text=T.
+server), POST /control/seed?collection=C&n=N (answers the new entries' paths), POST /control/comment?path=P&author=A&text=T.
 """
 import base64
 import json
@@ -244,10 +244,9 @@ class Handler(BaseHTTPRequestHandler):
                 races.add(q["path"])
                 return self.reply(200, "{}", "application/json")
         if url.path == "/control/seed":
-            for i in range(int(q["n"])):
-                new_entry(q["collection"], "Seeded %d" % (i + 1), "<p>Seeded %d</p><!--more--><p>rest</p>" % (i + 1),
-                          now() - timedelta(hours=100 - i), ["News"])
-            return self.reply(200, "{}", "application/json")
+            made = [new_entry(q["collection"], "Seeded %d" % (i + 1), "<p>Seeded %d</p><!--more--><p>rest</p>" % (i + 1),
+                              now() - timedelta(hours=100 - i), ["News"])["path"] for i in range(int(q["n"]))]
+            return self.reply(200, json.dumps({"paths": made}), "application/json")
         if url.path == "/control/comment":
             with lock:
                 e = entries[q["path"]]
