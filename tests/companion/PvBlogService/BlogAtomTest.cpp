@@ -54,6 +54,8 @@ struct Reports : blogtest::ReportLog {
     QList<TPvLkCommentsReceivedRec> comments;
     QList<TPvLkCommentSyncCompleteRec> syncs;
     QList<TPvLkImportPostCompleteRec> imports;
+    QList<TPvLkArticleChangedRec> articlesChanged;
+    QList<TPvLkGetTemplateCompleteRec> templates;
     QStringList errors;
     int rejected = 0;
 
@@ -65,6 +67,8 @@ struct Reports : blogtest::ReportLog {
         m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& r) { add(comments, r); });
         m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(syncs, r); });
         m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
+        m.SetOnArticleChanged([this](TPvLkArticleChangedRec& r) { add(articlesChanged, r); });
+        m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
         m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
         m.SetOnUserInfoRejected([this] {
             std::lock_guard<std::mutex> g(lock);
@@ -232,14 +236,16 @@ TEST_F(BlogAtom, PublishesUpdatesAndDeletesAPostWithItsPictureUploadedOnce)
             guarded = v.toObject().value(QStringLiteral("ifmatch")).toString() == QLatin1String("\"v1\"");
     EXPECT_TRUE(guarded) << "the edit names the version it replaces";
 
+    // the entry's removal: its post is deleted at once, then the entry may go
     const TPvLkDeletePostTaskArray tasks = manager->GetArticlesDeleteTasks({10001});
     ASSERT_EQ(tasks.size(), 1);
-    TPvLkDeletePostRec del;
-    del.Posts.append({10001, kAtom, tasks[0].PostRowId, 0, tasks[0].TaskId, 102});
-    manager->DeletePost(del);
     const TPvLkDeletePostCompleteRec deleted = reports.next(reports.deleted, 0);
     EXPECT_OK(deleted);
+    EXPECT_EQ(deleted.TaskAction.TaskID, tasks[0].TaskId);
     EXPECT_TRUE(peerEntry(done.Text).isEmpty());
+    const TPvLkArticleChangedRec removed = reports.next(reports.articlesChanged, 0);
+    EXPECT_EQ(removed.ArticleId, 10001);
+    EXPECT_EQ(removed.Flag, 1);
 }
 
 TEST_F(BlogAtom, FutureDatesWrittenInThreeZonesArriveAsTheSameInstant)
