@@ -518,6 +518,60 @@ TEST_F(BlogAtom, BlogListsComeFromTheServiceDocument)
     }
 }
 
+TEST_F(BlogAtom, ATemplateIsTheBlogsPageAndItsTestPostIsDeleted)
+{
+    TempFolder folder;
+    TPvLkGetTemplateRec request;
+    request.BlogListId = kAtom;
+    request.Folder = folder.file(QStringLiteral("template"));
+    const qsizetype logBefore = peerLog().size();
+    ASSERT_GT(manager->GetTemplate(request), 0);
+    const TPvLkGetTemplateCompleteRec done = reports.next(reports.templates, 0);
+    EXPECT_OK(done);
+    EXPECT_EQ(done.Flag, 0) << done.Notice.toStdString();
+    EXPECT_TRUE(done.Notice.isEmpty());
+    const QString page = QString::fromUtf8(readFile(done.TemplateFile));
+    EXPECT_TRUE(page.contains(QLatin1String("<h1 class=\"title\">{[pv_title]}</h1>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QLatin1String("{[pv_content]}"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains(QLatin1String("onload"), Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains(QLatin1String("PVTITLE")));
+    // the style sheet is kept under a name of the library's, and the page points to it
+    const QMap<QString, QByteArray> files = folderContents(folder.path());
+    EXPECT_EQ(files.value(QStringLiteral("template/res001.css")), QByteArray("body { color: #123456; }"));
+    EXPECT_TRUE(page.contains(QLatin1String("href=\"res001.css\""))) << page.toStdString();
+    // the test post was made once and is gone again
+    const QJsonArray titles =
+        QJsonDocument::fromJson(httpGet(atom->baseUrl() + QStringLiteral("/control/titles?collection=/atom/blog/posts"))).array();
+    for (const QJsonValue& t : titles)
+        EXPECT_FALSE(t.toString().startsWith(QLatin1String("PVTITLE")));
+    int made = 0;
+    const QJsonArray log = peerLog();
+    for (qsizetype k = logBefore; k < log.size(); ++k) {
+        const QJsonObject call = log.at(k).toObject();
+        made += call.value(QStringLiteral("method")).toString() == QLatin1String("POST")
+                && call.value(QStringLiteral("path")).toString() == QLatin1String("/atom/blog/posts");
+    }
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(BlogAtom, ALostAnswerDoesNotPublishThePostTwice)
+{
+    const QString title = QStringLiteral("Atom only once %1").arg(QDateTime::currentMSecsSinceEpoch());
+    entry(10040, title);
+    httpPost(atom->baseUrl() + QStringLiteral("/control/drop?collection=/atom/blog/posts"));
+    const TPvLkPublishPostCompleteRec lost = publish(10040, kAtom, 740);
+    EXPECT_FALSE(lost.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(lost.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::InvalidReply) << lost.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const TPvLkPublishPostCompleteRec retried = publish(10040, kAtom, 741);
+    EXPECT_OK(retried);
+    const QJsonArray titles =
+        QJsonDocument::fromJson(httpGet(atom->baseUrl() + QStringLiteral("/control/titles?collection=/atom/blog/posts"))).array();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), QJsonValue(title)), 1);
+    EXPECT_EQ(state(10040, kAtom).ServerPostId, retried.Text);
+    EXPECT_EQ(peerEntry(retried.Text).value(QStringLiteral("title")).toString(), title);
+}
+
 TEST_F(BlogAtom, AnEditOverAChangeMadeMeanwhileIsRefusedThenRetried)
 {
     TPvLkBlogPostContentRec& c = entry(10070, QStringLiteral("Mine"));
