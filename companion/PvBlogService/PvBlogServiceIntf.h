@@ -552,7 +552,9 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnPostPropertyChanged(const TPvLkPostPropertyChangedEvent& handler) = 0;
     virtual void SetOnImportComplete(const TPvLkImportCompleteEvent& handler) = 0;
 
-    // Zone-less blog time is used only for servers that ignore zones.
+    // True (the default): dates leave as instants (UTC, the *_gmt fields, Atom zones). False, for servers
+    // that ignore zones: XML-RPC blogs get the blog's own time without a zone, by the offset the blog
+    // names (WordPress), else this machine's; Atom dates keep their zone.
     virtual void SetUseTimeZone(bool value) = 0;
     // Workers open their own database-task instance with the token; passwords open with the passkey.
     virtual void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
