@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Interfaces.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -110,6 +111,10 @@ struct TPvLkCaptchaRequireRec {
     QString Token;
     bool Cancelled = false;
     std::uint8_t Kind = 0;
+    // The captcha's picture as fetched for the program (empty where the asker leaves it to the URL),
+    // and its format read from its bytes.
+    QByteArray Picture;
+    QString PictureFormat;
 };
 
 struct TPvJVerifyCodeReturnInfoRec {

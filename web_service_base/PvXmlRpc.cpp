@@ -161,6 +161,12 @@ public:
         m_kind = PvRpcKind::DateTime;
         m_date = value;
     }
+    void SetWallClockDateTime(pv::TDateTime value) override
+    {
+        SetDateTime(value);
+        m_wallClock = true;
+    }
+    bool WallClock() const { return m_kind == PvRpcKind::DateTime && m_wallClock; }
     QString GetBase64Decoded() override
     {
         if (m_kind != PvRpcKind::Base64)
@@ -215,6 +221,7 @@ public:
     void Clear() override
     {
         m_kind = PvRpcKind::None;
+        m_wallClock = false;
         m_string.clear();
         m_base64.clear();
         m_base64File.clear();
@@ -277,6 +284,7 @@ private:
     double m_float = 0;
     bool m_bool = false;
     pv::TDateTime m_date = 0;
+    bool m_wallClock = false;
     QString m_base64;
     QString m_base64File; // base64 of this file, read when written
     pv::IntfPtr<IPvRpcStruct> m_struct;
@@ -615,7 +623,12 @@ void writeValue(QXmlStreamWriter& w, IPvRpcItem& item)
         w.writeTextElement(QStringLiteral("boolean"), item.GetBoolean() ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     case PvRpcKind::DateTime:
-        w.writeTextElement(QStringLiteral("dateTime.iso8601"), TPvXmlRpcCommon::DateTimeToISO8601(item.GetDateTime()));
+        if (auto* own = dynamic_cast<TPvRpcCustomItem*>(&item); own && own->WallClock())
+            w.writeTextElement(QStringLiteral("dateTime.iso8601"),
+                               QDateTime(pv::toQDate(item.GetDateTime()), pv::toQTime(item.GetDateTime()), Qt::UTC)
+                                   .toString(QStringLiteral("yyyyMMdd'T'HH:mm:ss")));
+        else
+            w.writeTextElement(QStringLiteral("dateTime.iso8601"), TPvXmlRpcCommon::DateTimeToISO8601(item.GetDateTime()));
         break;
     case PvRpcKind::Base64:
         if (auto* own = dynamic_cast<TPvRpcCustomItem*>(&item); own && !own->Base64File().isEmpty()) {

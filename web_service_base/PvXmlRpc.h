@@ -87,6 +87,9 @@ struct IPvRpcResult : IInterface {
     virtual void SetResponseOk(bool value) = 0;
     virtual void SetError(const QString& code, const QString& message) = 0;
     bool IsFault() { return IsError(); }
+    // A date written as given, without a zone ("yyyyMMddTHH:mm:ss"), for servers that read dates in
+    // their own zone; SetDateTime writes the instant in UTC.
+    virtual void SetWallClockDateTime(pv::TDateTime value) = 0;
 };
 
 

@@ -512,6 +512,37 @@ struct TPvLkVerificationCheckedRec {
 using TPvLkVerificationCodeRequiredEvent = std::function<void(TPvLkBlogVerifyCodeRec& request, std::uint8_t& result)>;
 using TPvLkVerificationCheckedEvent = std::function<void(TPvLkVerificationCheckedRec&)>;
 
+// A new account's sign-in (the account wizard's; no stored account yet) that meets a captcha asks
+// here and is answered in place. The record carries the fetched picture; the handler fills
+// CaptchaAnswer, or sets Cancelled, or sets Value to PvBlogVerifyAnswer::NewPicture to be asked again
+// with a new picture. Anything else leaves the code unanswered.
+using TPvLkCaptchaRequiredEvent = std::function<void(TPvLkCaptchaRequireRec&)>;
+
+// The end of one blog list's part of an import (its posts, pages and comments). Handled is the
+// program's answer: set when it has shown the outcome; a failure nobody handled goes to OnErrorMessage.
+struct TPvLkBlogListBackupCompleteRec {
+    TPvLkTaskActionRec TaskAction; // the import's; its status is this blog list's (the first failure)
+    std::int32_t BlogListId = 0;
+    bool Handled = false;
+};
+using TPvLkBlogListBackupCompleteEvent = std::function<void(TPvLkBlogListBackupCompleteRec&)>;
+
+// The library is done with an entry whose posts were deleted for its removal (GetArticlesDeleteTasks):
+// Flag set when every post is gone, so the entry itself may go; clear when one could not be deleted.
+struct TPvLkArticleChangedRec {
+    std::uint8_t Flag = 0;
+    std::int32_t ArticleId = 0;
+};
+using TPvLkArticleChangedEvent = std::function<void(TPvLkArticleChangedRec&)>;
+
+// Asked when a post starts, after OnPublishPostStart: the ping services of (kind, article), where
+// kind is 0 post, 1 page. The ids come in as the start report left them; the handler may replace them.
+using TPvLkPublishPostPingListEvent =
+    std::function<void(bool newPost, std::int32_t articleId, TPvLkIntegerArray& pingIds, std::uint8_t postKind)>;
+
+// Two values of a task: OnInternetUnavailable (task id, the failure's code), OnRepublishItemDone.
+using TPvLkBlogTaskValueEvent = std::function<void(std::int32_t taskId, std::int32_t value)>;
+
 struct IPvLkBlogManager : IInterface {
     PV_INTERFACE(IPvLkBlogManager, IInterface, "{0D70BFD2-05B9-4959-BF81-BDA61207CC2C}")
     virtual void SetOnErrorMessage(const TPvLkBlogErrorEvent& handler) = 0;
@@ -536,7 +567,9 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetOnPostPropertyChanged(const TPvLkPostPropertyChangedEvent& handler) = 0;
     virtual void SetOnImportComplete(const TPvLkImportCompleteEvent& handler) = 0;
 
-    // Zone-less blog time is used only for servers that ignore zones.
+    // True (the default): dates leave as instants (UTC, the *_gmt fields, Atom zones). False, for servers
+    // that ignore zones: XML-RPC blogs get the blog's own time without a zone, by the offset the blog
+    // names (WordPress), else this machine's; Atom dates keep their zone.
     virtual void SetUseTimeZone(bool value) = 0;
     // Workers open their own database-task instance with the token; passwords open with the passkey.
     virtual void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey) = 0;
@@ -605,5 +638,21 @@ struct IPvLkBlogManager : IInterface {
     virtual void SetVerificationTimeout(std::int32_t ms) = 0;
     // The answer to the pending request of the task the record names; False when it has none.
     virtual bool AnswerVerificationCode(const TPvJVerifyCodeReturnInfoRec& answer) = 0;
+
+    // A new account's sign-in meets a captcha (the stored accounts' jobs ask OnVerificationCodeRequired).
+    virtual void SetOnCaptchaRequired(const TPvLkCaptchaRequiredEvent& handler) = 0;
+    // Each blog list of an import, at its end.
+    virtual void SetOnBlogListBackupComplete(const TPvLkBlogListBackupCompleteEvent& handler) = 0;
+    // Republishing imported posts elsewhere: no request starts one yet, so these never fire.
+    virtual void SetOnRepublishStart(const TPvLkImportCountEvent& handler) = 0; // the total
+    virtual void SetOnRepublishItemDone(const TPvLkBlogTaskValueEvent& handler) = 0;
+    virtual void SetOnArticleChanged(const TPvLkArticleChangedEvent& handler) = 0;
+    virtual void SetOnGetPublishPostPingList(const TPvLkPublishPostPingListEvent& handler) = 0;
+    // Once per request whose transfer found no host or no route while no network interface but the
+    // loopback one is up.
+    virtual void SetOnInternetUnavailable(const TPvLkBlogTaskValueEvent& handler) = 0;
+    // Replaces the question whether a network interface other than the loopback one is up (tests);
+    // empty restores the system's answer. Holds for the rule manager too.
+    virtual void SetNetworkProbe(const std::function<bool()>& probe) = 0;
 };
 

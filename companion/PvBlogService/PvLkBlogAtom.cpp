@@ -31,6 +31,29 @@ const QString kMore = QStringLiteral("<!--more-->");
 constexpr int kMaxFeedPages = 10000;
 constexpr int kMaxRedirects = 3;
 
+// The body of a request that makes something (a post, a picture). The transport cannot rewind it, so
+// it never sends it again on its own when a kept-alive connection dies before the answer: that lost
+// answer fails the call instead, and the blog manager looks for what the first attempt made. This
+// class's own restart serves the moves it follows on purpose.
+class TOnceBody final : public QIODevice {
+public:
+    explicit TOnceBody(QIODevice& source) : m_source(source) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_source.size() - m_source.pos() + QIODevice::bytesAvailable(); }
+    bool restart()
+    {
+        close();
+        return m_source.seek(0) && open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return m_source.read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_source;
+};
+
 // Google tokens by user and password digest: one sign-in serves every request of the process.
 std::mutex g_googleLock;
 QString g_googleLoginUrl;
@@ -251,7 +274,9 @@ TPvHttpReplyRec TPvLkBlogAtom::send(const QString& method, const QUrl& url, cons
         lines.prepend(authorization());
         if (m_google)
             lines.append(QStringLiteral("GData-Version: 2"));
-        if (body && !body->isSequential())
+        if (auto* once = dynamic_cast<TOnceBody*>(body))
+            once->restart();
+        else if (body && !body->isSequential())
             body->seek(0);
         TPvHttpReplyRec reply;
         if (m_caller.Send(method, at.toString(QUrl::FullyEncoded), lines, contentType, body, reply))
@@ -583,9 +608,10 @@ void TPvLkBlogAtom::readFeed(const QUrl& first, int count, const std::function<v
 QString TPvLkBlogAtom::NewPost(const TPvLkBlogOutgoingPostRec& post)
 {
     const QUrl collection = post.IsPage ? pagesCollection() : postsCollection();
-    QBuffer body;
-    body.setData(entryText(post, QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    body.open(QIODevice::ReadOnly);
+    QBuffer entry;
+    entry.setData(entryText(post, QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    entry.open(QIODevice::ReadOnly);
+    TOnceBody body(entry);
     const TPvHttpReplyRec reply = send(QStringLiteral("POST"), collection, kEntryType, &body,
                                        {slugHeader(post.Slug.isEmpty() ? post.Title : post.Slug)});
     QString edit;
@@ -666,7 +692,8 @@ QString TPvLkBlogAtom::UploadFile(const QString& fileName, const QString& mimeTy
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         throw EPvBlogCallError(PvBlogError::PictureFailed, QStringLiteral("The picture %1 cannot be read.").arg(fileName));
     // streamed from the file as it is sent
-    const TPvHttpReplyRec reply = send(QStringLiteral("POST"), m_media, mimeType, &file, {slugHeader(QFileInfo(fileName).fileName())});
+    TOnceBody body(file);
+    const TPvHttpReplyRec reply = send(QStringLiteral("POST"), m_media, mimeType, &body, {slugHeader(QFileInfo(fileName).fileName())});
     const QDomDocument doc = document(reply, QStringLiteral("entry"));
     const QDomElement entry = doc.documentElement();
     // the media's own links take credentials later: they must stay on the service's host

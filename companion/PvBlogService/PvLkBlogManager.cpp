@@ -4,6 +4,7 @@
 
 #include "companion/PvBlogService/PvLkBlogAtom.h"
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
+#include "companion/PvBlogService/PvLkNetworkCheck.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJBinders.h"
 
@@ -25,6 +26,15 @@ void TPvLkBlogManager::failed(Job& job, TPvLkExecutionStatusRec& status, const E
     setFailure(status, aborted ? PvBlogError::Aborted : e.code(), aborted ? QStringLiteral("Task aborted.") : e.message());
     if (!aborted && e.code() == PvBlogError::LoginRefused)
         notify(m_onUserInfoRejected);
+    if (!aborted && PvLkNetwork::IsOffline(e.message()) && !job.OfflineReported.exchange(true)) {
+        if (TPvLkBlogTaskValueEvent handler = handlerOf(m_onNoInternet)) {
+            try {
+                handler(job.Id, e.code());
+            } catch (const std::exception& x) {
+                reportError(QString::fromUtf8(x.what()));
+            }
+        }
+    }
 }
 
 TPvLkBlogManager::TPvLkBlogManager() = default;
@@ -65,6 +75,15 @@ void TPvLkBlogManager::SetOnImportBlogBegin(const TPvLkImportCountEvent& h) { se
 void TPvLkBlogManager::SetOnImportSectionBegin(const TPvLkImportSectionEvent& h) { setHandler(m_onImportSection, h); }
 void TPvLkBlogManager::SetOnPostPropertyChanged(const TPvLkPostPropertyChangedEvent& h) { setHandler(m_onPostPropertyChanged, h); }
 void TPvLkBlogManager::SetOnImportComplete(const TPvLkImportCompleteEvent& h) { setHandler(m_onImportComplete, h); }
+
+void TPvLkBlogManager::SetOnBlogListBackupComplete(const TPvLkBlogListBackupCompleteEvent& h) { setHandler(m_onBackupComplete, h); }
+// Nothing requests a republish of imported posts yet: these two are kept for when something does.
+void TPvLkBlogManager::SetOnRepublishStart(const TPvLkImportCountEvent& h) { setHandler(m_onRepublishStart, h); }
+void TPvLkBlogManager::SetOnRepublishItemDone(const TPvLkBlogTaskValueEvent& h) { setHandler(m_onRepublishItemDone, h); }
+void TPvLkBlogManager::SetOnArticleChanged(const TPvLkArticleChangedEvent& h) { setHandler(m_onArticleChanged, h); }
+void TPvLkBlogManager::SetOnGetPublishPostPingList(const TPvLkPublishPostPingListEvent& h) { setHandler(m_onPingList, h); }
+void TPvLkBlogManager::SetOnInternetUnavailable(const TPvLkBlogTaskValueEvent& h) { setHandler(m_onNoInternet, h); }
+void TPvLkBlogManager::SetNetworkProbe(const std::function<bool()>& probe) { PvLkNetwork::SetProbe(probe); }
 
 void TPvLkBlogManager::SetUseTimeZone(bool value)
 {
@@ -284,6 +303,17 @@ void TPvLkBlogManager::runPublish(Job& job, const TPvLkPublishPostRec& request)
                 }
                 if (!db)
                     db = openStore(passkey);
+                if (TPvLkPublishPostPingListEvent ask = handlerOf(m_onPingList)) {
+                    // a post is new while the blog has not given it an id
+                    TPvLkBlogPostStateRec state;
+                    TPvQjExecResultRec r;
+                    const bool stored = db->BlogService()->GetPostState(task.ArticleId, target.BlogListId, state, r);
+                    try {
+                        ask(!stored || state.ServerPostId.isEmpty(), task.ArticleId, pings, task.IsPage);
+                    } catch (const std::exception& e) {
+                        reportError(QString::fromUtf8(e.what()));
+                    }
+                }
                 publishOne(job, *caller, *db, passkey, task, target, done, pingContent, blogName);
                 if (!pings.isEmpty() && done.Flag == 0 && done.Value2 != kStatusScheduled)
                     done.PingPending = true;
@@ -346,8 +376,12 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         TPvLkBlogEndpointRec read = endpointOf(db, passkey, target.BlogListId, &name);
         known = job.Endpoints.insert(target.BlogListId, {read, name});
     }
-    const TPvLkBlogEndpointRec endpoint = known->first;
+    TPvLkBlogEndpointRec endpoint = known->first;
     blogName = known->second;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        endpoint.ZoneLessDates = !m_useTimeZone;
+    }
     pv::IntfPtr<IPvLkBlogArticleSource> articles;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -518,9 +552,29 @@ void TPvLkBlogManager::runDelete(Job& job, const TPvLkDeletePostRec& request)
             setFailure(done.TaskAction.ExecutionStatus, 2, QString::fromUtf8(e.what()));
         }
         deliver(m_onDeleteComplete, done);
+        deletionEnded(done);
     }
 }
 
+void TPvLkBlogManager::deletionEnded(const TPvLkDeletePostCompleteRec& done)
+{
+    TPvLkArticleChangedRec changed;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto it = m_removals.find(done.ArticleId);
+        if (it == m_removals.end() || !it->Tasks.remove(done.TaskAction.TaskID))
+            return;
+        it->AllGone = it->AllGone && done.TaskAction.ExecutionStatus.Success;
+        if (!it->Tasks.isEmpty())
+            return;
+        changed = {static_cast<std::uint8_t>(it->AllGone ? 1 : 0), done.ArticleId};
+        m_removals.erase(it);
+    }
+    deliver(m_onArticleChanged, changed);
+}
+
+// The deletions start at once; when an entry's last post is gone, OnArticleChanged lets the program
+// remove the entry.
 TPvLkDeletePostTaskArray TPvLkBlogManager::GetArticlesDeleteTasks(const TPvLkIntegerArray& articleIds)
 {
     TPvLkDeletePostTaskArray tasks;
@@ -534,10 +588,26 @@ TPvLkDeletePostTaskArray TPvLkBlogManager::GetArticlesDeleteTasks(const TPvLkInt
         const QList<TPvLkBlogPostStateRec> posts = db->BlogService()->GetPublishedPosts(ids, r);
         if (r.Failed)
             throw EPvBlogCallError(130, r.Message);
-        std::lock_guard<std::mutex> g(m_lock);
-        for (const TPvLkBlogPostStateRec& p : posts)
-            tasks.append({++m_lastTaskId, static_cast<std::int32_t>(p.ArticleId), static_cast<std::int32_t>(p.BlogListId),
-                          static_cast<std::int32_t>(p.Id), p.PostType});
+        TPvLkDeletePostRec request;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_stopping)
+                return tasks;
+            for (const TPvLkBlogPostStateRec& p : posts) {
+                const TPvLkDeletePostTaskRec task{++m_lastTaskId, static_cast<std::int32_t>(p.ArticleId),
+                                                  static_cast<std::int32_t>(p.BlogListId), static_cast<std::int32_t>(p.Id), p.PostType};
+                tasks.append(task);
+                m_removals[task.ArticleId].Tasks.insert(task.TaskId);
+                request.Posts.append({task.ArticleId, task.BlogListId, task.PostRowId, task.IsPage, task.TaskId,
+                                      static_cast<std::int16_t>(task.IsPage ? 105 : 102)});
+            }
+        }
+        if (!request.Posts.isEmpty() && DeletePost(request) == 0) {
+            std::lock_guard<std::mutex> g(m_lock);
+            for (const TPvLkDeletePostTaskRec& task : tasks)
+                m_removals.remove(task.ArticleId);
+            tasks.clear();
+        }
     } catch (const std::exception& e) {
         reportError(QString::fromUtf8(e.what()));
     }
@@ -602,7 +672,8 @@ void TPvLkBlogManager::runBlogLists(Job& job, const TPvLkGetBlogListsRec& reques
         if (request.HostId == PvBlogHost::Community) {
             runCommunityBlogLists(job, request, done);
         } else {
-            const VerifyScope verify(*this, job, done.TaskAction, 0, PvBlogVerifyKind::SignIn);
+            // an account not stored yet is the account wizard's: its captcha is answered in place
+            const VerifyScope verify(*this, job, done.TaskAction, 0, PvBlogVerifyKind::SignIn, request.AccountId == 0);
             const auto api =
                 PvLkNewBlogProtocol({request.HostId, request.ApiUrl, QString(), request.UserName, request.Password}, caller, job.Cancelled);
             done.Blogs = api->GetUsersBlogs();

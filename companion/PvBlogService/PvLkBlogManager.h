@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "web_service_base/PvRpcCaller.h"
 
+#include <QHash>
 #include <QSet>
 #include <chrono>
 #include <condition_variable>
@@ -90,6 +91,15 @@ public:
     void SetOnVerificationCodeChecked(const TPvLkVerificationCheckedEvent& handler) override;
     void SetVerificationTimeout(std::int32_t ms) override;
     bool AnswerVerificationCode(const TPvJVerifyCodeReturnInfoRec& answer) override;
+
+    void SetOnCaptchaRequired(const TPvLkCaptchaRequiredEvent& handler) override;
+    void SetOnBlogListBackupComplete(const TPvLkBlogListBackupCompleteEvent& handler) override;
+    void SetOnRepublishStart(const TPvLkImportCountEvent& handler) override;
+    void SetOnRepublishItemDone(const TPvLkBlogTaskValueEvent& handler) override;
+    void SetOnArticleChanged(const TPvLkArticleChangedEvent& handler) override;
+    void SetOnGetPublishPostPingList(const TPvLkPublishPostPingListEvent& handler) override;
+    void SetOnInternetUnavailable(const TPvLkBlogTaskValueEvent& handler) override;
+    void SetNetworkProbe(const std::function<bool()>& probe) override;
 
 private:
     struct Job;
@@ -199,9 +209,11 @@ private:
     // Verification codes (PvLkBlogManagerVerification.cpp): while it lives, the captcha a sign-in of
     // this thread meets is asked of the user for that task.
     class Verifier;
+    // A scope asking in place asks OnCaptchaRequired (a new account's sign-in) instead.
     class VerifyScope {
     public:
-        VerifyScope(TPvLkBlogManager& manager, Job& job, const TPvLkTaskActionRec& action, std::int32_t blogListId, std::uint8_t kind);
+        VerifyScope(TPvLkBlogManager& manager, Job& job, const TPvLkTaskActionRec& action, std::int32_t blogListId, std::uint8_t kind,
+                    bool inPlace = false);
         ~VerifyScope();
         VerifyScope(const VerifyScope&) = delete;
         VerifyScope& operator=(const VerifyScope&) = delete;
@@ -213,7 +225,19 @@ private:
     void fetchVerifyPicture(Job& job, const QString& url, QByteArray& picture, QString& format);
     TPvLkVerificationCodeRequiredEvent m_onVerifyRequired;
     TPvLkVerificationCheckedEvent m_onVerifyChecked;
+    TPvLkCaptchaRequiredEvent m_onCaptchaRequired;
     std::int32_t m_verifyTimeoutMs = 0;
+
+    // Entries whose posts are deleted for their removal: per article, the delete tasks not ended yet
+    // and whether every one ended with its post gone (guarded by m_lock).
+    struct ArticleRemoval {
+        QSet<std::int32_t> Tasks;
+        bool AllGone = true;
+    };
+    QHash<std::int32_t, ArticleRemoval> m_removals;
+    void deletionEnded(const TPvLkDeletePostCompleteRec& done);
+    // The import's part of one blog list ended with this status.
+    void backupEnded(const TPvLkTaskActionRec& action, std::int32_t blogListId, const TPvLkExecutionStatusRec& status);
 
     std::mutex m_lock; // guards everything below
     std::condition_variable m_idle;
@@ -221,7 +245,7 @@ private:
     std::int32_t m_lastTaskId = 0;
     bool m_stopping = false;
     bool m_dropReports = false;
-    bool m_useTimeZone = false;
+    bool m_useTimeZone = true;
     std::uint8_t m_options = 0;
     QString m_caFile;
     std::int32_t m_connectTimeoutMs = 0;
@@ -266,6 +290,12 @@ private:
     TPvLkImportCompleteEvent m_onImportComplete;
     TPvLkWebAuthCompleteEvent m_onWebAuth;
     TPvLkGetTokenCompleteEvent m_onGetToken;
+    TPvLkBlogListBackupCompleteEvent m_onBackupComplete;
+    TPvLkImportCountEvent m_onRepublishStart;
+    TPvLkBlogTaskValueEvent m_onRepublishItemDone;
+    TPvLkArticleChangedEvent m_onArticleChanged;
+    TPvLkPublishPostPingListEvent m_onPingList;
+    TPvLkBlogTaskValueEvent m_onNoInternet;
     QString m_settingsFile;
     std::int32_t m_webLoginTimeoutMs = 0;
 };

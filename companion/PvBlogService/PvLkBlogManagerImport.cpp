@@ -58,31 +58,54 @@ void TPvLkBlogManager::runImport(Job& job, const TPvLkImportPostRec& request)
         pv::IntfPtr<IPvQjDBTask> db = openStore(passkey);
         for (const auto& [blogListId, target] : request.BlogLists) {
             (void)target;
-            for (const std::uint8_t kind : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(2)}) {
-                const std::int32_t count = kind == 0 ? request.PostCount : kind == 1 ? request.PageCount : request.CommentCount;
-                if (count < 0)
-                    continue;
-                TPvLkBlogImportPostCompleteRec result;
-                result.BlogListId = blogListId;
-                result.Kind = kind;
-                result.TaskAction = done.TaskAction;
-                TPvLkImportSectionRec section{blogListId, kind};
-                deliver(m_onImportSection, section);
-                try {
-                    importSection(job, caller, *db, passkey, request, blogListId, kind, result);
-                } catch (const EPvBlogCallError& e) {
-                    if (job.Cancelled || e.code() == PvBlogError::Aborted)
-                        throw;
-                    // one blog's failure does not stop the others
-                    failed(job, result.TaskAction.ExecutionStatus, e, false);
+            // this blog list's outcome: its first failure, else success
+            TPvLkExecutionStatusRec outcome;
+            try {
+                for (const std::uint8_t kind : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(2)}) {
+                    const std::int32_t count = kind == 0 ? request.PostCount : kind == 1 ? request.PageCount : request.CommentCount;
+                    if (count < 0)
+                        continue;
+                    TPvLkBlogImportPostCompleteRec result;
+                    result.BlogListId = blogListId;
+                    result.Kind = kind;
+                    result.TaskAction = done.TaskAction;
+                    TPvLkImportSectionRec section{blogListId, kind};
+                    deliver(m_onImportSection, section);
+                    try {
+                        importSection(job, caller, *db, passkey, request, blogListId, kind, result);
+                    } catch (const EPvBlogCallError& e) {
+                        if (job.Cancelled || e.code() == PvBlogError::Aborted)
+                            throw;
+                        // one blog's failure does not stop the others
+                        failed(job, result.TaskAction.ExecutionStatus, e, false);
+                        if (outcome.Success)
+                            outcome = result.TaskAction.ExecutionStatus;
+                    }
+                    done.Results.append(result);
                 }
-                done.Results.append(result);
+            } catch (const EPvBlogCallError& e) {
+                failed(job, outcome, e, false);
+                backupEnded(done.TaskAction, blogListId, outcome);
+                throw;
             }
+            backupEnded(done.TaskAction, blogListId, outcome);
         }
     } catch (const EPvBlogCallError& e) {
         failed(job, done.TaskAction.ExecutionStatus, e, false);
     }
     deliver(m_onImportComplete, done);
+}
+
+void TPvLkBlogManager::backupEnded(const TPvLkTaskActionRec& action, std::int32_t blogListId, const TPvLkExecutionStatusRec& status)
+{
+    TPvLkBlogListBackupCompleteRec ended;
+    ended.TaskAction = action;
+    ended.TaskAction.ExecutionStatus = status;
+    ended.BlogListId = blogListId;
+    deliver(m_onBackupComplete, ended);
+    // a failure is not lost when nobody showed it
+    if (!ended.Handled && !status.Success && status.ErrorCode != PvBlogError::Aborted)
+        reportError(QStringLiteral("The back-up of blog list %1 failed: %2").arg(blogListId).arg(status.ErrorMessage));
 }
 
 void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey,

@@ -45,6 +45,7 @@ struct TPvLkBlogManager::Job {
     std::int32_t Id = 0;
     std::atomic<bool> Cancelled{false};
     std::atomic<bool> Finished{false};
+    std::atomic<bool> OfflineReported{false}; // OnInternetUnavailable comes once per request
     std::mutex Lock; // guards the fields below
     TPvRpcCaller* Caller = nullptr;
     pv::IntfPtr<IPvHTTPCaller> Http; // a page fetch or trackback running

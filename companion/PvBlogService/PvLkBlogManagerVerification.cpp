@@ -1,5 +1,6 @@
-// Verification codes (captchas) that a blog's sign-in asks for while a job of a stored account runs:
-// the user answers later through AnswerVerificationCode, the job waits with a time-out.
+// Verification codes (captchas) that a blog's sign-in asks for. A job of a stored account waits with a
+// time-out for an answer given later through AnswerVerificationCode; a new account's sign-in (the
+// account wizard's) asks OnCaptchaRequired, which answers in place.
 #include "companion/PvBlogService/PvLkBlogManagerJob.h"
 
 using namespace pvblog_detail;
@@ -8,6 +9,8 @@ namespace {
 
 constexpr qsizetype kPictureCap = 1024 * 1024;
 constexpr std::int32_t kDefaultVerifyTimeoutMs = 10 * 60 * 1000;
+// New pictures one in-place question may ask for before the code counts as unanswered.
+constexpr int kMaxNewPictures = 50;
 
 // The picture format named by the first bytes; empty when they name none we show.
 QString pictureFormatOf(const QByteArray& bytes)
@@ -43,8 +46,9 @@ void TPvLkBlogManager::fetchVerifyPicture(Job& job, const QString& url, QByteArr
 
 class TPvLkBlogManager::Verifier final : public TPvLkBlogVerifier {
 public:
-    Verifier(TPvLkBlogManager& manager, Job& job, const TPvLkTaskActionRec& action, std::int32_t blogListId, std::uint8_t kind)
-        : m_manager(manager), m_job(job), m_action(action), m_blogListId(blogListId), m_kind(kind)
+    Verifier(TPvLkBlogManager& manager, Job& job, const TPvLkTaskActionRec& action, std::int32_t blogListId, std::uint8_t kind,
+             bool inPlace)
+        : m_manager(manager), m_job(job), m_action(action), m_blogListId(blogListId), m_kind(kind), m_inPlace(inPlace)
     {
     }
 
@@ -52,6 +56,10 @@ public:
     {
         rec.CaptchaAnswer.clear();
         rec.Cancelled = false;
+        if (m_inPlace) {
+            askInPlace(rec);
+            return;
+        }
         QByteArray picture;
         QString format;
         m_manager.fetchVerifyPicture(m_job, rec.CaptchaURL, picture, format);
@@ -110,7 +118,7 @@ public:
 
     void Accepted() override
     {
-        if (m_asked)
+        if (m_asked && !m_inPlace)
             checked(QByteArray(), QString());
         m_asked = false;
     }
@@ -118,6 +126,42 @@ public:
     bool UserCancelled() const override { return m_userCancelled; }
 
 private:
+    // The handler answers in the record; a new picture is fetched as often as it asks for one.
+    void askInPlace(TPvLkCaptchaRequireRec& rec)
+    {
+        auto handler = m_manager.handlerOf(m_manager.m_onCaptchaRequired);
+        if (!handler)
+            return; // nobody to ask: the sign-in fails as unanswered
+        for (int round = 0; round <= kMaxNewPictures; ++round) {
+            if (m_job.Cancelled)
+                return;
+            TPvLkCaptchaRequireRec asked = rec;
+            asked.Password.clear(); // the program has it; the question does not carry it
+            asked.Value = 0;
+            m_manager.fetchVerifyPicture(m_job, rec.CaptchaURL, asked.Picture, asked.PictureFormat);
+            try {
+                handler(asked);
+            } catch (const std::exception& e) {
+                m_manager.reportError(QString::fromUtf8(e.what()));
+                asked.Cancelled = true;
+            }
+            m_asked = true;
+            if (asked.Cancelled) {
+                m_userCancelled = true;
+                rec.Cancelled = true;
+                return;
+            }
+            if (!asked.CaptchaAnswer.trimmed().isEmpty()) {
+                rec.CaptchaAnswer = asked.CaptchaAnswer.trimmed();
+                rec.Success = true;
+                return;
+            }
+            if (asked.Value != PvBlogVerifyAnswer::NewPicture)
+                break;
+        }
+        rec.Success = false; // no answer: none
+    }
+
     void checked(const QByteArray& picture, const QString& format)
     {
         TPvLkVerificationCheckedRec rec;
@@ -167,13 +211,14 @@ private:
     const TPvLkTaskActionRec m_action;
     const std::int32_t m_blogListId;
     const std::uint8_t m_kind;
+    const bool m_inPlace;
     bool m_asked = false;
     bool m_userCancelled = false;
 };
 
 TPvLkBlogManager::VerifyScope::VerifyScope(TPvLkBlogManager& manager, Job& job, const TPvLkTaskActionRec& action, std::int32_t blogListId,
-                                           std::uint8_t kind)
-    : m_verifier(std::make_unique<Verifier>(manager, job, action, blogListId, kind))
+                                           std::uint8_t kind, bool inPlace)
+    : m_verifier(std::make_unique<Verifier>(manager, job, action, blogListId, kind, inPlace))
 {
     PvLkThreadVerifier() = m_verifier.get();
 }
@@ -186,6 +231,11 @@ TPvLkBlogManager::VerifyScope::~VerifyScope()
 void TPvLkBlogManager::SetOnVerificationCodeRequired(const TPvLkVerificationCodeRequiredEvent& handler)
 {
     setHandler(m_onVerifyRequired, handler);
+}
+
+void TPvLkBlogManager::SetOnCaptchaRequired(const TPvLkCaptchaRequiredEvent& handler)
+{
+    setHandler(m_onCaptchaRequired, handler);
 }
 
 void TPvLkBlogManager::SetOnVerificationCodeChecked(const TPvLkVerificationCheckedEvent& handler)

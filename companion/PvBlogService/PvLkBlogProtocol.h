@@ -27,6 +27,8 @@ struct TPvLkBlogEndpointRec {
     QString BlogId;
     QString UserName;
     QString Password;
+    // Dates go as the blog's wall-clock time without a zone (XML-RPC; Atom dates always carry theirs).
+    bool ZoneLessDates = false;
 };
 
 // A post as sent: HTML already carries the uploaded pictures' addresses.

@@ -315,7 +315,10 @@ pv::IntfPtr<IPvRpcStruct> TPvLkBlogXmlRpc::postStruct(const TPvLkBlogOutgoingPos
         s->AddItemInteger(QStringLiteral("mt_allow_comments"), post.AllowComments);
     if (post.AllowPings >= 0)
         s->AddItemInteger(QStringLiteral("mt_allow_pings"), post.AllowPings);
-    if (pv::isDateTimeSet(post.PostDate)) {
+    if (pv::isDateTimeSet(post.PostDate) && m_endpoint.ZoneLessDates) {
+        // the blog's own time without a zone, as servers that ignore zones read it
+        s->NewItem(QStringLiteral("dateCreated"))->SetWallClockDateTime(blogWallClock(post.PostDate));
+    } else if (pv::isDateTimeSet(post.PostDate)) {
         // an instant: servers read a zone-less date in their own zone, and only the compact form
         s->AddItemDateTime(QStringLiteral("dateCreated"), post.PostDate);
         s->AddItemDateTime(QStringLiteral("date_created_gmt"), post.PostDate);
@@ -394,11 +397,28 @@ int TPvLkBlogXmlRpc::blogOffsetMinutes()
             IPvRpcStruct* option = tz->IsStruct() ? tz->GetStruct() : nullptr;
             bool ok = false;
             const double hours = member(option, "value").toDouble(&ok);
-            if (ok)
+            if (ok) {
                 m_offsetMinutes = static_cast<int>(qRound(hours * 60));
+                m_offsetTold = true;
+            }
         }
     }
     return m_offsetMinutes;
+}
+
+pv::TDateTime TPvLkBlogXmlRpc::blogWallClock(pv::TDateTime local)
+{
+    try {
+        blogOffsetMinutes();
+    } catch (const EPvBlogCallError& e) {
+        if (e.code() == PvBlogError::Aborted)
+            throw;
+        // a blog that does not tell its offset gets this machine's time
+    }
+    if (!m_offsetTold)
+        return local;
+    const QDateTime wall = pv::toQDateTime(local).toUTC().addSecs(qint64(m_offsetMinutes) * 60);
+    return pv::ComposeDateTime(pv::fromQDate(wall.date()), pv::fromQTime(wall.time()));
 }
 
 namespace {

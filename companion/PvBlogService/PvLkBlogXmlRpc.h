@@ -47,6 +47,9 @@ private:
     TPvRpcCaller& m_caller;
     const std::atomic<bool>& m_cancelled;
     int m_offsetMinutes = INT_MIN;
+    bool m_offsetTold = false; // the blog named its offset
+    // The instant as the blog's wall clock: by the offset the blog names, else this machine's.
+    pv::TDateTime blogWallClock(pv::TDateTime local);
     QString m_lastFaultCode;
     QHash<QString, TPvLkBlogCategoryRec> m_categories; // by lower-cased name
     bool m_categoriesRead = false;

@@ -1,6 +1,7 @@
 // The rule manager's tasks: auto-discovery of a homepage (EditURI, then RSD), the automated test of an
 // endpoint API by API, and the validation of a blog server's endpoint; each keeps a custom host for
 // what it found to work.
+#include "companion/PvBlogService/PvLkNetworkCheck.h"
 #include "companion/PvBlogService/PvLkRuleManager.h"
 
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
@@ -264,7 +265,8 @@ void TPvLkRuleManager::runUrlCheck(Task& task, const QString& homepage)
             fail(failure(PvBlogError::Aborted, QStringLiteral("Task aborted.")));
             return;
         }
-        raiseValue(m_onUnreachable, task.Id, 0);
+        // no network at all is told apart from a homepage that does not answer
+        raiseValue(PvLkNetwork::IsOffline(e.message()) ? m_onNoInternet : m_onUnreachable, task.Id, 0);
         return;
     }
 
@@ -407,6 +409,8 @@ void TPvLkRuleManager::runAutomatedTest(Task& task, const TPvLkRMURLInfoRec& end
         // a fault means this API is not served here; anything else means the address serves none
         if (status.ErrorCode == PvBlogError::ServerFault)
             continue;
+        if (PvLkNetwork::IsOffline(status.ErrorMessage))
+            raiseValue(m_onNoInternet, task.Id, apis[i]);
         if (status.ErrorCode != PvBlogError::Unreachable && status.ErrorCode != PvBlogError::ReadTimeout
             && status.ErrorCode != PvBlogError::CertificateNotVerified)
             raiseValue(m_onLinkInvalid, task.Id, apis[i]);

@@ -1,5 +1,6 @@
 // The rule manager's answers, settings and task bookkeeping; the tasks themselves are in
 // PvLkRuleDiscovery.cpp.
+#include "companion/PvBlogService/PvLkNetworkCheck.h"
 #include "companion/PvBlogService/PvLkRuleManager.h"
 
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
@@ -420,4 +421,9 @@ std::uint8_t TPvLkRuleManager::GetHostFlags(std::int32_t hostId)
         ensureCustomHosts();
     std::lock_guard<std::mutex> g(m_lock);
     return withRule(m_table, customById(hostId), hostId, [](const TPvLkBlogHostRule& r) { return r.Flags; }, std::uint8_t(0));
+}
+
+void TPvLkRuleManager::SetNetworkProbe(const std::function<bool()>& probe)
+{
+    PvLkNetwork::SetProbe(probe);
 }

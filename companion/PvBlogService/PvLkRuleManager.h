@@ -29,6 +29,7 @@ public:
     void SetOnUserInfoRejected(const TPvLkRuleTaskEvent& h) override { setHandler(m_onRejected, h); }
     void SetOnInternetUnavailable(const TPvLkRuleTaskEvent& h) override { setHandler(m_onNoInternet, h); }
     void SetOnApiLinkInvalid(const TPvLkRuleTaskEvent& h) override { setHandler(m_onLinkInvalid, h); }
+    void SetNetworkProbe(const std::function<bool()>& probe) override;
 
     void SetUserName(const QString& value) override;
     void SetPassword(const QString& value) override;

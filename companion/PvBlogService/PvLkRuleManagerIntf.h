@@ -254,4 +254,7 @@ struct IPvLkRuleManager : IInterface {
     // A custom host by its (negative) id; false when none.
     virtual bool GetCustomHost(std::int32_t hostId, TPvLkCustomHostRec& host) = 0;
     virtual pv::IntfPtr<IPvLkBlogSupportInfo> GetBlogSupportInfo() = 0;
+    // Replaces the question whether a network interface other than the loopback one is up (tests);
+    // empty restores the system's answer. Holds for the blog manager too.
+    virtual void SetNetworkProbe(const std::function<bool()>& probe) = 0;
 };

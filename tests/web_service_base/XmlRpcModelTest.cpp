@@ -333,6 +333,33 @@ TEST(XmlRpcDates, ZonesUnderUtcAndAnOffsetZone)
     }
 }
 
+// A wall-clock date is written as given, without a zone, in any zone; an item set again as an instant
+// is written in UTC once more.
+TEST(XmlRpcDates, WallClockDatesAreWrittenWithoutAZone)
+{
+    const pv::TDateTime wall = pv::ComposeDateTime(pv::fromQDate(QDate(2009, 3, 29)), pv::fromQTime(QTime(2, 30, 5)));
+    for (const char* tz : {"UTC", "Asia/Kolkata", "Europe/Berlin"}) {
+        inZone(tz, [&] {
+            SCOPED_TRACE(tz);
+            pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+            f->SetMethodName(QStringLiteral("metaWeblog.newPost"));
+            pv::IntfPtr<IPvRpcStruct> s = PvXmlRpc::NewStruct();
+            s->NewItem(QStringLiteral("dateCreated"))->SetWallClockDateTime(wall);
+            IPvRpcItem* again = s->NewItem(QStringLiteral("again"));
+            again->SetWallClockDateTime(wall);
+            again->SetDateTime(wall);
+            f->AddItemStruct(s.get());
+            const QString xml = f->GetRequestXML();
+            // 02:30 on that day does not exist in Berlin: the wall clock is still written as given
+            EXPECT_TRUE(xml.contains(QStringLiteral("<name>dateCreated</name><value><dateTime.iso8601>20090329T02:30:05</dateTime.iso8601>")))
+                << xml.toStdString();
+            EXPECT_TRUE(xml.contains(QStringLiteral("<name>again</name><value><dateTime.iso8601>")
+                                     + TPvXmlRpcCommon::DateTimeToISO8601(wall)))
+                << xml.toStdString();
+        });
+    }
+}
+
 TEST(XmlRpcDates, UnreadableTextsReadAsNow)
 {
     for (const char* text : {"", "garbage", "2009-13-45T99:99:99", "Sun, xx Nov 1994 08:49:37 GMT"}) {

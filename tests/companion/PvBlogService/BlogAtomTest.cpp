@@ -44,16 +44,7 @@ const QString kGooglePassword = QStringLiteral("p&w d");
 enum : std::int32_t { kAtom = 21, kPlain = 22, kElsewhere = 23, kWrongPassword = 24, kGoogle = 25, kGoogleWrong = 26 };
 
 using blogtest::httpGet;
-
-void httpPost(const QString& url)
-{
-    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    QBuffer empty;
-    empty.open(QIODevice::ReadOnly);
-    QBuffer reply;
-    reply.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(http && http->Post(url, &empty, &reply)) << url.toStdString();
-}
+using blogtest::httpPost;
 
 // The completions the hub would receive, in order of arrival.
 struct Reports : blogtest::ReportLog {
@@ -63,6 +54,8 @@ struct Reports : blogtest::ReportLog {
     QList<TPvLkCommentsReceivedRec> comments;
     QList<TPvLkCommentSyncCompleteRec> syncs;
     QList<TPvLkImportPostCompleteRec> imports;
+    QList<TPvLkArticleChangedRec> articlesChanged;
+    QList<TPvLkGetTemplateCompleteRec> templates;
     QStringList errors;
     int rejected = 0;
 
@@ -74,6 +67,8 @@ struct Reports : blogtest::ReportLog {
         m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& r) { add(comments, r); });
         m.SetOnCommentSyncComplete([this](TPvLkCommentSyncCompleteRec& r) { add(syncs, r); });
         m.SetOnImportComplete([this](TPvLkImportPostCompleteRec& r) { add(imports, r); });
+        m.SetOnArticleChanged([this](TPvLkArticleChangedRec& r) { add(articlesChanged, r); });
+        m.SetOnGetTemplateComplete([this](TPvLkGetTemplateCompleteRec& r) { add(templates, r); });
         m.SetOnErrorMessage([this](const QString& text) { add(errors, text); });
         m.SetOnUserInfoRejected([this] {
             std::lock_guard<std::mutex> g(lock);
@@ -241,14 +236,16 @@ TEST_F(BlogAtom, PublishesUpdatesAndDeletesAPostWithItsPictureUploadedOnce)
             guarded = v.toObject().value(QStringLiteral("ifmatch")).toString() == QLatin1String("\"v1\"");
     EXPECT_TRUE(guarded) << "the edit names the version it replaces";
 
+    // the entry's removal: its post is deleted at once, then the entry may go
     const TPvLkDeletePostTaskArray tasks = manager->GetArticlesDeleteTasks({10001});
     ASSERT_EQ(tasks.size(), 1);
-    TPvLkDeletePostRec del;
-    del.Posts.append({10001, kAtom, tasks[0].PostRowId, 0, tasks[0].TaskId, 102});
-    manager->DeletePost(del);
     const TPvLkDeletePostCompleteRec deleted = reports.next(reports.deleted, 0);
     EXPECT_OK(deleted);
+    EXPECT_EQ(deleted.TaskAction.TaskID, tasks[0].TaskId);
     EXPECT_TRUE(peerEntry(done.Text).isEmpty());
+    const TPvLkArticleChangedRec removed = reports.next(reports.articlesChanged, 0);
+    EXPECT_EQ(removed.ArticleId, 10001);
+    EXPECT_EQ(removed.Flag, 1);
 }
 
 TEST_F(BlogAtom, FutureDatesWrittenInThreeZonesArriveAsTheSameInstant)
@@ -519,6 +516,60 @@ TEST_F(BlogAtom, BlogListsComeFromTheServiceDocument)
         EXPECT_EQ(blogs.Blogs[0].Url, atom->baseUrl() + QStringLiteral("/"));
         EXPECT_EQ(blogs.Blogs[0].ApiUrl, lists.ApiUrl);
     }
+}
+
+TEST_F(BlogAtom, ATemplateIsTheBlogsPageAndItsTestPostIsDeleted)
+{
+    TempFolder folder;
+    TPvLkGetTemplateRec request;
+    request.BlogListId = kAtom;
+    request.Folder = folder.file(QStringLiteral("template"));
+    const qsizetype logBefore = peerLog().size();
+    ASSERT_GT(manager->GetTemplate(request), 0);
+    const TPvLkGetTemplateCompleteRec done = reports.next(reports.templates, 0);
+    EXPECT_OK(done);
+    EXPECT_EQ(done.Flag, 0) << done.Notice.toStdString();
+    EXPECT_TRUE(done.Notice.isEmpty());
+    const QString page = QString::fromUtf8(readFile(done.TemplateFile));
+    EXPECT_TRUE(page.contains(QLatin1String("<h1 class=\"title\">{[pv_title]}</h1>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QLatin1String("{[pv_content]}"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String("<script"), Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains(QLatin1String("onload"), Qt::CaseInsensitive));
+    EXPECT_FALSE(page.contains(QLatin1String("PVTITLE")));
+    // the style sheet is kept under a name of the library's, and the page points to it
+    const QMap<QString, QByteArray> files = folderContents(folder.path());
+    EXPECT_EQ(files.value(QStringLiteral("template/res001.css")), QByteArray("body { color: #123456; }"));
+    EXPECT_TRUE(page.contains(QLatin1String("href=\"res001.css\""))) << page.toStdString();
+    // the test post was made once and is gone again
+    const QJsonArray titles =
+        QJsonDocument::fromJson(httpGet(atom->baseUrl() + QStringLiteral("/control/titles?collection=/atom/blog/posts"))).array();
+    for (const QJsonValue& t : titles)
+        EXPECT_FALSE(t.toString().startsWith(QLatin1String("PVTITLE")));
+    int made = 0;
+    const QJsonArray log = peerLog();
+    for (qsizetype k = logBefore; k < log.size(); ++k) {
+        const QJsonObject call = log.at(k).toObject();
+        made += call.value(QStringLiteral("method")).toString() == QLatin1String("POST")
+                && call.value(QStringLiteral("path")).toString() == QLatin1String("/atom/blog/posts");
+    }
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(BlogAtom, ALostAnswerDoesNotPublishThePostTwice)
+{
+    const QString title = QStringLiteral("Atom only once %1").arg(QDateTime::currentMSecsSinceEpoch());
+    entry(10040, title);
+    httpPost(atom->baseUrl() + QStringLiteral("/control/drop?collection=/atom/blog/posts"));
+    const TPvLkPublishPostCompleteRec lost = publish(10040, kAtom, 740);
+    EXPECT_FALSE(lost.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(lost.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::InvalidReply) << lost.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const TPvLkPublishPostCompleteRec retried = publish(10040, kAtom, 741);
+    EXPECT_OK(retried);
+    const QJsonArray titles =
+        QJsonDocument::fromJson(httpGet(atom->baseUrl() + QStringLiteral("/control/titles?collection=/atom/blog/posts"))).array();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), QJsonValue(title)), 1);
+    EXPECT_EQ(state(10040, kAtom).ServerPostId, retried.Text);
+    EXPECT_EQ(peerEntry(retried.Text).value(QStringLiteral("title")).toString(), title);
 }
 
 TEST_F(BlogAtom, AnEditOverAChangeMadeMeanwhileIsRefusedThenRetried)

@@ -60,6 +60,8 @@ struct Events : blogtest::ReportLog {
     QList<TPvLkCommentTaskCompleteRec> moderated;
     QList<TPvLkPingAutoDiscoveryCompleteRec> discoveries;
     QList<TPvLkImportSectionRec> sections;
+    // an entry's removal ended: its flag and how many of its deletions had ended by then
+    QList<std::pair<TPvLkArticleChangedRec, int>> articlesChanged;
     QStringList errors;
     int rejected = 0;
 
@@ -80,6 +82,15 @@ struct Events : blogtest::ReportLog {
         m.SetOnDeleteCommentComplete([this](TPvLkCommentTaskCompleteRec& r) { add(moderated, r); });
         m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& r) { add(discoveries, r); });
         m.SetOnImportSectionBegin([this](TPvLkImportSectionRec& r) { add(sections, r); });
+        m.SetOnArticleChanged([this](TPvLkArticleChangedRec& r) {
+            int ended = 0;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                for (const TPvLkDeletePostCompleteRec& d : deleted)
+                    ended += d.ArticleId == r.ArticleId ? 1 : 0;
+            }
+            add(articlesChanged, std::make_pair(r, ended));
+        });
         m.SetOnUserInfoRejected([this] {
             std::lock_guard<std::mutex> g(lock);
             ++rejected;

@@ -57,14 +57,12 @@ TEST_F(BlogManager, PublishesUpdatesAndDeletesAPostWithItsProperties)
     EXPECT_EQ(state(10001, kWordPress).PostStatus, 11);
     EXPECT_EQ(serverPost(done.Text).value(QStringLiteral("title")).toString(), QStringLiteral("Post, edited"));
 
+    // the entry's removal: the delete tasks of its posts run at once
     const TPvLkDeletePostTaskArray tasks = manager->GetArticlesDeleteTasks({10001, 10002});
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0].ArticleId, 10001);
     EXPECT_EQ(tasks[0].BlogListId, kWordPress);
     EXPECT_EQ(tasks[0].PostRowId, stored.Id);
-    TPvLkDeletePostRec del;
-    del.Posts.append({10001, kWordPress, static_cast<std::int32_t>(stored.Id), 0, tasks[0].TaskId, 102});
-    manager->DeletePost(del);
     ASSERT_TRUE(events.waitFor(events.deleted, 1));
     EXPECT_TRUE(events.deleted[0].TaskAction.ExecutionStatus.Success) << events.deleted[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
     EXPECT_EQ(events.deleted[0].TaskAction.TaskID, tasks[0].TaskId);

@@ -154,4 +154,49 @@ TEST_F(BlogManager, TheStartReportChoosesTheServicesAndDraftsPingNone)
     EXPECT_EQ(events.pingServers.size(), 4);
 }
 
+TEST_F(BlogManager, ThePingListIsAskedWhenAPostStartsAndItsAnswerIsPinged)
+{
+    struct Asked {
+        bool newPost;
+        std::int32_t article;
+        TPvLkIntegerArray given;
+        std::uint8_t kind;
+    };
+    std::mutex lock;
+    QList<Asked> asked;
+    // the start report leaves all of the request's services; the ping list keeps the second only
+    manager->SetOnGetPublishPostPingList([&](bool newPost, std::int32_t article, TPvLkIntegerArray& ids, std::uint8_t kind) {
+        std::lock_guard<std::mutex> g(lock);
+        asked.append({newPost, article, ids, kind});
+        ids = {3};
+    });
+    const auto service = [&](std::int32_t id, const QString& path) { return pingService(*pingServices, id, path); };
+    entry(10220, QStringLiteral("Ping list"));
+    QList<QJsonObject> received;
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "new post" : "edited post");
+        const qsizetype before = events.published.size();
+        const qsizetype servicesBefore = events.pingServers.size();
+        received.clear();
+        pingServices->readAllStdout();
+        ASSERT_GT(manager->PublishPost(pingRequest(10220, first ? 1220 : 1221, true,
+                                                   {service(1, QStringLiteral("/ok")), service(3, QStringLiteral("/plain"))})),
+                  0);
+        ASSERT_TRUE(events.waitFor(events.published, before + 1));
+        ASSERT_TRUE(events.published[before].TaskAction.ExecutionStatus.Success);
+        EXPECT_EQ(events.published[before].NewPost, first);
+        ASSERT_TRUE(events.waitFor(events.pingServers, servicesBefore + 1));
+        EXPECT_EQ(events.pingServers[servicesBefore].PingServiceId, 3);
+        for (const QJsonObject& call : pingCalls(*pingServices, received, 1))
+            EXPECT_EQ(call.value(QStringLiteral("path")).toString(), QStringLiteral("/plain"));
+        std::lock_guard<std::mutex> g(lock);
+        ASSERT_EQ(asked.size(), first ? 1 : 2);
+        EXPECT_EQ(asked.last().newPost, first);
+        EXPECT_EQ(asked.last().article, 10220);
+        EXPECT_EQ(asked.last().kind, 0);
+        EXPECT_EQ(asked.last().given, (TPvLkIntegerArray{1, 3}));
+    }
+    EXPECT_EQ(events.pingServers.size(), 2);
+}
+
 } // namespace

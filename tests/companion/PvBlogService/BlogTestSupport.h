@@ -11,6 +11,7 @@
 #include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QHash>
 #include <chrono>
@@ -41,6 +42,19 @@ inline QByteArray httpGet(const QString& url)
     if (!http || !http->Get(url, body))
         return {};
     return body;
+}
+
+// A peer's control request (an empty POST); its answer.
+inline QByteArray httpPost(const QString& url)
+{
+    pv::IntfPtr<IPvHTTPCaller> http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    QBuffer reply;
+    reply.open(QIODevice::WriteOnly);
+    if (!http || !http->Post(url, &empty, &reply))
+        ADD_FAILURE() << "POST " << url.toStdString() << " failed";
+    return reply.data();
 }
 
 // One picture, small and valid.

@@ -27,6 +27,7 @@ struct VerifyReports : blogtest::ReportLog {
     QList<TPvLkVerificationCheckedRec> checked;
     QList<TPvLkTaskGetBlogListCompleteRec> blogLists;
     QList<TPvLkPublishPostCompleteRec> published;
+    QList<TPvLkDeletePostCompleteRec> deleted;
 
     void bind(IPvLkBlogManager& m)
     {
@@ -37,6 +38,7 @@ struct VerifyReports : blogtest::ReportLog {
         m.SetOnVerificationCodeChecked([this](TPvLkVerificationCheckedRec& r) { add(checked, r); });
         m.SetOnGetBlogListsComplete([this](TPvLkTaskGetBlogListCompleteRec& r) { add(blogLists, r); });
         m.SetOnPublishPostComplete([this](TPvLkPublishPostCompleteRec& r) { add(published, r); });
+        m.SetOnDeletePostComplete([this](TPvLkDeletePostCompleteRec& r) { add(deleted, r); });
     }
     template <class L>
     auto at(L& list, qsizetype index)
@@ -87,10 +89,13 @@ protected:
         manager->SetGoogleLoginURL(google->baseUrl() + QStringLiteral("/accounts/ClientLogin"));
     }
 
-    // A sign-in of the captcha account; each test its own password, so no token is cached for it.
-    std::int32_t signIn(const QString& password, const QString& user = kCaptchaUser)
+    // A sign-in of the captcha account, stored (its jobs' codes are answered later) unless accountId
+    // is 0 (the account wizard's: answered in place); each test its own password, so no token is
+    // cached for it.
+    std::int32_t signIn(const QString& password, const QString& user = kCaptchaUser, std::int32_t accountId = 30000 + kCaptchaBlog)
     {
         TPvLkGetBlogListsRec lists;
+        lists.AccountId = accountId;
         lists.HostId = PvBlogApi::GData;
         lists.ApiUrl = atom->baseUrl() + QStringLiteral("/feeds/default/blogs");
         lists.UserName = user;
@@ -237,6 +242,113 @@ TEST_F(BlogVerification, WithNobodyToAskTheSignInFailsAsUnanswered)
     EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
     EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::VerificationWrong);
     EXPECT_TRUE(captchaAnswers(QStringLiteral("pw nobody")).isEmpty());
+}
+
+// The account wizard's sign-in of a new account: the captcha is asked through OnCaptchaRequired and
+// answered in the record, as the hub's required-mode dialog answers it; nothing waits in a queue.
+TEST_F(BlogVerification, ANewAccountsCaptchaIsAnsweredInPlace)
+{
+    const QString kNew = QStringLiteral("<new picture>"), kCancel = QStringLiteral("<cancel>");
+    struct Case {
+        const char* name;
+        bool handler;
+        QStringList answers; // the handler's answers in turn: a text, kNew or kCancel
+        std::uint8_t code;   // 0: signed in
+        QStringList sent;    // the captcha answers the sign-in peer received
+    } cases[] = {
+        {"refused, then accepted", true, {QStringLiteral("wrong"), QStringLiteral(" answer ")}, 0, {QStringLiteral("wrong"), QStringLiteral("answer")}},
+        {"a new picture, then accepted", true, {kNew, QStringLiteral("answer")}, 0, {QStringLiteral("answer")}},
+        {"cancelled", true, {kCancel}, PvBlogError::VerificationCancelled, {}},
+        {"left empty", true, {QString()}, PvBlogError::VerificationWrong, {}},
+        {"nobody to ask", false, {}, PvBlogError::VerificationWrong, {}},
+    };
+    qsizetype index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex lock;
+        QList<TPvLkCaptchaRequireRec> asked;
+        if (c.handler)
+            manager->SetOnCaptchaRequired([&](TPvLkCaptchaRequireRec& rec) {
+                std::lock_guard<std::mutex> g(lock);
+                const QString answer = c.answers.value(asked.size());
+                asked.append(rec);
+                if (answer == kNew)
+                    rec.Value = PvBlogVerifyAnswer::NewPicture;
+                else if (answer == kCancel)
+                    rec.Cancelled = true;
+                else
+                    rec.CaptchaAnswer = answer;
+            });
+        else
+            manager->SetOnCaptchaRequired({});
+        const QString password = QStringLiteral("pw in place %1").arg(index);
+        const std::int32_t job = signIn(password, kCaptchaUser, 0);
+        const TPvLkTaskGetBlogListCompleteRec done = reports.at(reports.blogLists, index++);
+        EXPECT_EQ(done.TaskAction.TaskID, job);
+        if (c.code == 0) {
+            EXPECT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+            ASSERT_EQ(done.Blogs.size(), 1);
+            EXPECT_EQ(done.Blogs[0].Name, QStringLiteral("Google Peer Blog"));
+        } else {
+            EXPECT_FALSE(done.TaskAction.ExecutionStatus.Success);
+            EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, c.code) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+            EXPECT_TRUE(done.Blogs.isEmpty());
+        }
+        EXPECT_EQ(captchaAnswers(password), c.sent);
+        std::lock_guard<std::mutex> g(lock);
+        ASSERT_EQ(asked.size(), c.answers.size());
+        for (qsizetype i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i].User, kCaptchaUser);
+            EXPECT_TRUE(asked[i].Password.isEmpty()) << "the question does not carry the password";
+            EXPECT_EQ(asked[i].PictureFormat, QStringLiteral("png"));
+            EXPECT_TRUE(asked[i].Picture.startsWith("\x89PNG"));
+            if (i > 0)
+                EXPECT_NE(asked[i].Picture, asked[i - 1].Picture) << "each question shows a picture fetched for it";
+        }
+    }
+    // the queued path was never used
+    EXPECT_EQ(reports.count(reports.required), 0);
+    EXPECT_EQ(reports.count(reports.checked), 0);
+}
+
+// A deletion on the Google host that meets a captcha asks with the delete kind, and goes on once answered.
+TEST_F(BlogVerification, ADeletionAsksWithTheDeleteKind)
+{
+    const QString password = QStringLiteral("pw delete");
+    addBlogList(kCaptchaBlog, PvBlogApi::GData, kCaptchaUser, password, QStringLiteral("7001"),
+                atom->baseUrl() + QStringLiteral("/feeds/default/blogs"));
+    const QJsonArray made = QJsonDocument::fromJson(blogtest::httpPost(atom->baseUrl() + QStringLiteral(
+                                                                           "/control/seed?collection=/feeds/7001/posts/default&n=1")))
+                                .object()
+                                .value(QStringLiteral("paths"))
+                                .toArray();
+    ASSERT_EQ(made.size(), 1);
+    const QString path = made[0].toString();
+    TPvLkBlogPostStateRec stored;
+    stored.ArticleId = 10202;
+    stored.BlogListId = kCaptchaBlog;
+    stored.ServerPostId = path;
+    stored.PostStatus = 10;
+    TPvQjExecResultRec r;
+    dbTask->BlogService()->SavePostState(stored, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+
+    ASSERT_FALSE(blogtest::httpGet(atom->baseUrl() + QStringLiteral("/control/entry?path=") + path).isEmpty());
+
+    TPvLkDeletePostRec request;
+    request.Posts.append({10202, kCaptchaBlog, static_cast<std::int32_t>(stored.Id), 0, 902, 102});
+    ASSERT_GT(manager->DeletePost(request), 0);
+    const TPvLkBlogVerifyCodeRec asked = reports.at(reports.required, 0);
+    EXPECT_EQ(asked.CodeKind, PvBlogVerifyKind::Delete);
+    EXPECT_EQ(asked.TaskAction.TaskID, 902);
+    EXPECT_EQ(asked.BlogListId, kCaptchaBlog);
+    EXPECT_EQ(asked.PictureFormat, QStringLiteral("png"));
+    ASSERT_TRUE(manager->AnswerVerificationCode(answerOf(asked.TaskAction, PvBlogVerifyAnswer::Answered, QStringLiteral("answer"))));
+    const TPvLkDeletePostCompleteRec done = reports.at(reports.deleted, 0);
+    EXPECT_TRUE(done.TaskAction.ExecutionStatus.Success) << done.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(done.TaskAction.TaskID, 902);
+    EXPECT_EQ(blogtest::httpGet(atom->baseUrl() + QStringLiteral("/control/entry?path=") + path), QByteArray()) << "the post is gone";
+    EXPECT_EQ(captchaAnswers(password), QStringList{QStringLiteral("answer")});
 }
 
 } // namespace verifytest

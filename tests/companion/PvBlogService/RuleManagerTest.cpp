@@ -28,7 +28,7 @@ struct RuleEvents {
     QList<TPvLkCustomHostSavedRec> saved;
     QList<TPvLkAPILinkValidationRec> validated;
     QList<TPvLkTaskErrorRec> errors;
-    QList<std::int32_t> unreachable, rejected, invalid, started;
+    QList<std::int32_t> unreachable, rejected, invalid, started, noInternet;
 
     void bind(IPvLkRuleManager& m)
     {
@@ -41,6 +41,7 @@ struct RuleEvents {
         m.SetOnUserInfoRejected([this](TPvLkRuleTaskValueRec& r) { add(rejected, r.TaskId); });
         m.SetOnApiLinkInvalid([this](TPvLkRuleTaskValueRec& r) { add(invalid, r.TaskId); });
         m.SetOnAutoDiscoveryStart([this](TPvLkRuleTaskValueRec& r) { add(started, r.TaskId); });
+        m.SetOnInternetUnavailable([this](TPvLkRuleTaskValueRec& r) { add(noInternet, r.TaskId); });
     }
     template <class L, class V>
     void add(L& list, const V& value)
@@ -429,6 +430,43 @@ TEST_F(RuleManager, FailedTestsKeepNoCustomHost)
     // refused addresses never reach the network
     const std::int32_t withUser = rules->StartDiscovery(QStringLiteral("http://me:pw@127.0.0.1:9/xmlrpc.php"), 0, 0);
     ASSERT_TRUE(events.waitUntil([&] { return events.invalid.contains(withUser); }));
+    EXPECT_TRUE(storedHosts().isEmpty());
+}
+
+TEST_F(RuleManager, NoNetworkIsToldApartFromAHostThatDoesNotAnswer)
+{
+    struct Case {
+        const char* name;
+        bool interfaceUp;
+        bool homepage; // else the automated test of an endpoint
+        bool noNetwork;
+    } cases[] = {
+        {"homepage, no interface", false, true, true},
+        {"homepage, an interface up", true, true, false},
+        {"endpoint, no interface", false, false, true},
+        {"endpoint, an interface up", true, false, false},
+    };
+    rules->SetUserName(QStringLiteral("someone"));
+    rules->SetPassword(QStringLiteral("secret"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rules->SetNetworkProbe([up = c.interfaceUp] { return up; });
+        const qsizetype testsBefore = events.tests.size();
+        const std::int32_t id = c.homepage ? rules->StartUrlCheck(QStringLiteral("http://nosuchhost.invalid/"))
+                                           : rules->StartDiscovery(QStringLiteral("http://nosuchhost.invalid/xmlrpc.php"), 0, 0);
+        ASSERT_GT(id, 0);
+        if (c.homepage)
+            ASSERT_TRUE(events.waitUntil([&] { return events.unreachable.contains(id) || events.noInternet.contains(id); }));
+        else
+            ASSERT_TRUE(events.waitUntil([&] { return events.tests.size() > testsBefore; }));
+        std::lock_guard<std::mutex> g(events.lock);
+        EXPECT_EQ(events.noInternet.count(id), c.noNetwork ? 1 : 0);
+        if (c.homepage)
+            EXPECT_EQ(events.unreachable.contains(id), !c.noNetwork);
+        else
+            EXPECT_EQ(events.tests.last().Result, 1);
+    }
+    rules->SetNetworkProbe({});
     EXPECT_TRUE(storedHosts().isEmpty());
 }
 

@@ -16,7 +16,10 @@ with zoned RFC 3339 dates; a Slug header of printable ASCII that decodes as UTF-
 If-Match on every PUT, 412 when it names an old version.
 Control (no credentials): GET /control/violations, GET /control/log, GET /control/entry?path=P,
 GET /control/media, POST /control/race?path=P (the next GET of P is followed by a change on the
-server), POST /control/seed?collection=C&n=N, POST /control/comment?path=P&author=A&text=T.
+server), POST /control/seed?collection=C&n=N (answers the new entries' paths), POST /control/comment?path=P&author=A&text=T,
+POST /control/drop?collection=C (the next entry posted to C is made, but its answer is lost: the
+connection closes), GET /control/titles?collection=C.
+Pages (no credentials): GET /posts/<slug> the post's page (a style sheet, a script, a handler), GET /style.css.
 """
 import base64
 import json
@@ -45,6 +48,7 @@ entries = {}      # path -> entry dict
 collections = {}  # collection path -> [entry paths], newest first
 media = {}        # file name -> bytes
 races = set()
+drops = set()
 counter = [0]
 
 for c in ("/atom/blog/posts", "/atom/blog/pages", "/plain/blog/posts", "/elsewhere/blog/posts",
@@ -243,11 +247,15 @@ class Handler(BaseHTTPRequestHandler):
             if url.path == "/control/race":
                 races.add(q["path"])
                 return self.reply(200, "{}", "application/json")
+            if url.path == "/control/drop":
+                drops.add(q["collection"])
+                return self.reply(200, "{}", "application/json")
+            if url.path == "/control/titles":
+                return self.reply(200, json.dumps([entries[p]["title"] for p in collections[q["collection"]]]), "application/json")
         if url.path == "/control/seed":
-            for i in range(int(q["n"])):
-                new_entry(q["collection"], "Seeded %d" % (i + 1), "<p>Seeded %d</p><!--more--><p>rest</p>" % (i + 1),
-                          now() - timedelta(hours=100 - i), ["News"])
-            return self.reply(200, "{}", "application/json")
+            made = [new_entry(q["collection"], "Seeded %d" % (i + 1), "<p>Seeded %d</p><!--more--><p>rest</p>" % (i + 1),
+                              now() - timedelta(hours=100 - i), ["News"])["path"] for i in range(int(q["n"]))]
+            return self.reply(200, json.dumps({"paths": made}), "application/json")
         if url.path == "/control/comment":
             with lock:
                 e = entries[q["path"]]
@@ -316,6 +324,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 self.close_connection = True
                 return
+        if self.path == "/style.css":
+            return self.reply(200, "body { color: #123456; }", "text/css")
+        if self.path.startswith("/posts/"):
+            return self.post_page(urllib.parse.unquote(self.path[len("/posts/"):]))
         if not self.authorised():
             return
         url = urllib.parse.urlparse(self.path)
@@ -366,6 +378,17 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(404, "No such entry.", "text/plain")
         return self.reply(200, '<?xml version="1.0" encoding="utf-8"?>' + text, headers=[("ETag", etag)])
 
+    def post_page(self, slug):
+        with lock:
+            found = [e for e in entries.values() if (e["slug"] or e["path"].rsplit("/", 1)[1]) == slug]
+        if not found:
+            return self.reply(404, "No such page.", "text/plain")
+        e = found[0]
+        return self.reply(200, ('<!DOCTYPE html><html><head><title>%s - Peer Blog</title>'
+                                '<link rel="stylesheet" href="/style.css"><script>document.title = "x";</script></head>'
+                                '<body onload="start()"><h1 class="title">%s</h1><div class="post">%s</div></body></html>') % (
+            esc(e["title"]), esc(e["title"]), e["content"]), "text/html; charset=utf-8")
+
     def do_POST(self):
         if self.path.startswith("/control/"):
             return self.control()
@@ -403,6 +426,14 @@ class Handler(BaseHTTPRequestHandler):
             return
         e = new_entry(path, got["title"], got["content"], got.get("published"), got["categories"], got["draft"], slug)
         e["summary"] = got["summary"]
+        with lock:
+            lost = path in drops
+            drops.discard(path)
+        if lost:
+            # made, but the answer never arrives
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
         host = self.host()
         return self.reply(201, '<?xml version="1.0" encoding="utf-8"?>' + entry_xml(e, host),
                           headers=[("Location", "http://%s%s" % (host, e["path"])), ("ETag", '"v1"')])

@@ -8,7 +8,11 @@
 #   /moved    307 to /fault on this host             /away     307 to the same server named localhost
 #   /huge     a well-formed reply one MB past the 64 MB reply cap
 #   /ahead, /behind  forward to the blog; their Date header is two days ahead of, or behind, the clock
+#   /record   forwards to the blog and keeps the dates of the posts it carries: GET /recorded lists
+#             them (method, dateCreated as sent, whether date_created_gmt came too)
 import email.utils
+import json
+import re
 import ssl
 import sys
 import threading
@@ -18,7 +22,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 blog = sys.argv[1] if len(sys.argv) > 1 else ""
 dropped = [False]
+recorded = []
 lock = threading.Lock()
+DATE_MEMBER = re.compile(rb"<name>(dateCreated|date_created_gmt)</name>\s*<value>\s*<dateTime\.iso8601>([^<]*)</dateTime\.iso8601>")
+METHOD = re.compile(rb"<methodName>([^<]*)</methodName>")
 
 FAULT = (b"<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
          b"<member><name>faultCode</name><value><int>4711</int></value></member>"
@@ -42,7 +49,10 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        if self.path == "/page":
+        if self.path == "/recorded":
+            with lock:
+                self.reply(json.dumps(recorded).encode(), "application/json")
+        elif self.path == "/page":
             self.reply(b"<html><head><title>Plain</title></head><body>No pings here</body></html>", "text/html")
         else:
             self.send_error(404)
@@ -87,6 +97,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(answer)))
             self.end_headers()
             self.wfile.write(answer)
+        elif self.path == "/record":
+            method = METHOD.search(body)
+            dates = {m.group(1).decode(): m.group(2).decode() for m in DATE_MEMBER.finditer(body)}
+            if method and method.group(1) in (b"metaWeblog.newPost", b"metaWeblog.editPost", b"wp.newPage", b"wp.editPage"):
+                with lock:
+                    recorded.append({"method": method.group(1).decode(), "dateCreated": dates.get("dateCreated"),
+                                     "gmt": "date_created_gmt" in dates})
+            request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
+            self.reply(urllib.request.urlopen(request, timeout=60).read())
         elif self.path == "/slow":
             time.sleep(30)
             self.reply(FAULT)
