@@ -1,4 +1,4 @@
-#include "core/PvJQeTaskTaskInfo.h"
+#include "core/db/PvJQeTaskTaskInfo.h"
 
 #include "core/db/PvQjDataClasses.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 // Notification order, single attachment and safe detaching from inside a notification.
-#include "core/PvJQeTaskTaskInfo.h"
-#include "core/PvJSubject.h"
+#include "core/db/PvJQeTaskTaskInfo.h"
+#include "core/db/PvJSubject.h"
 #include "core/db/PvQjDataClasses.h"
 #include "platform/Exception.h"
 
