@@ -16,16 +16,16 @@ void TPvJQeTaskTaskInfo::Assign(const TPvJQeTaskTaskInfoRec& rec)
 {
     // The copy is made first so that a refused class changes nothing.
     std::unique_ptr<TPvJQeTaskSpecializeDataInfo> copy;
-    if (rec.DataInfo) {
-        const std::type_info& type = typeid(*rec.DataInfo);
+    if (rec.SpecializeData) {
+        const std::type_info& type = typeid(*rec.SpecializeData);
         if (type == typeid(TPvJQeTaskPublishBlogPostDataInfo))
             copy = std::make_unique<TPvJQeTaskPublishBlogPostDataInfo>();
         else if (type == typeid(TPvJQeTaskDeleteBlogPostDataInfo))
             copy = std::make_unique<TPvJQeTaskDeleteBlogPostDataInfo>();
         else
             throw pv::Exception(QStringLiteral("Invalid DataInfo type."));
-        copy->LoadFromText(rec.DataInfo->SaveToText());
+        copy->LoadFromText(rec.SpecializeData->SaveToText());
     }
     static_cast<TPvJQeTaskTaskFields&>(*this) = rec;
-    m_dataInfo = std::move(copy);
+    m_specializeData = std::move(copy);
 }

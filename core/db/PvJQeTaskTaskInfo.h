@@ -2,6 +2,7 @@
 // One job of the job list, as a record and as an object for lists of objects.
 #include "platform/DateTime.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -11,25 +12,26 @@ class TPvJQeTaskSpecializeDataInfo;
 
 // The plain fields of one job, shared by the record and the object.
 struct TPvJQeTaskTaskFields {
-    std::int32_t Id = 0; // positive when stored, negative while only in memory
-    std::int32_t ParentId = 0;
-    std::int32_t ServiceTaskId = 0;
+    std::int32_t JobId = 0;    // positive when stored, negative while only in memory, 0 not yet given
+    std::int32_t ParentId = 0; // the parent job of a sub-job; 0 for a top-level job
+    std::int32_t TaskId = 0;   // the request's id in its service library; 0 none
     std::uint16_t TaskType = 0;
-    bool Critical = false;
+    std::uint8_t Critical = 0; // 1 for ping sub-jobs
     std::int32_t ReferenceId = 0;
     QString Description;
     std::int32_t SourceId = 0;
     std::int32_t TargetId = 0;
     QString TargetName;
     pv::TDateTime StartTime = pv::kDateTimeNotSet;
-    std::int32_t Status = 0;
-    std::uint8_t Flags = 0;
+    std::uint8_t Status = 0;
+    std::uint8_t NoSchedule = 0; // non-zero: refreshing the job leaves its schedule alone
 };
 
 struct TPvJQeTaskTaskInfoRec : TPvJQeTaskTaskFields {
-    // Not owned by the record.
-    TPvJQeTaskSpecializeDataInfo* DataInfo = nullptr;
+    // Not owned by the record: the job list's row (or the builder) owns it.
+    TPvJQeTaskSpecializeDataInfo* SpecializeData = nullptr;
 };
+using TPvJQeTaskTaskInfoArray = QList<TPvJQeTaskTaskInfoRec>;
 
 class TPvJQeTaskTaskInfo : public TPvJQeTaskTaskFields {
 public:
@@ -38,13 +40,13 @@ public:
     TPvJQeTaskTaskInfo(const TPvJQeTaskTaskInfo&) = delete;
     TPvJQeTaskTaskInfo& operator=(const TPvJQeTaskTaskInfo&) = delete;
 
-    // Copies every field and a copy of the record's data info (publish or delete blog post data
+    // Copies every field and a copy of the record's data object (publish or delete blog post data
     // only; any other class raises "Invalid DataInfo type." and leaves this object unchanged).
     void Assign(const TPvJQeTaskTaskInfoRec& rec);
 
     // Owned; null when the job has no type-specific data.
-    TPvJQeTaskSpecializeDataInfo* DataInfo() const { return m_dataInfo.get(); }
+    TPvJQeTaskSpecializeDataInfo* SpecializeData() const { return m_specializeData.get(); }
 
 private:
-    std::unique_ptr<TPvJQeTaskSpecializeDataInfo> m_dataInfo;
+    std::unique_ptr<TPvJQeTaskSpecializeDataInfo> m_specializeData;
 };
