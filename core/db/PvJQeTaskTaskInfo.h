@@ -50,3 +50,8 @@ public:
 private:
     std::unique_ptr<TPvJQeTaskSpecializeDataInfo> m_specializeData;
 };
+
+// The data object a job of this type carries, read from its Name=Value text: publish data for posts
+// and pages (100, 101, 103, 104), delete data (102, 105), comment data (106 to 110), microblog status
+// data (300); null for any other type. A malformed number in the text raises the conversion error.
+std::unique_ptr<TPvJQeTaskSpecializeDataInfo> NewSpecializeDataInfo(std::uint16_t taskType, const QString& text);
