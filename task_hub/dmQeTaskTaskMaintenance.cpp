@@ -296,6 +296,9 @@ void TdmQeTaskTaskMaintenance::AddTaskData(TPvJQeTaskTaskInfoRec& rec, bool topL
     }
     if (!pv::isDateTimeSet(rec.StartTime))
         rec.StartTime = truncateToMinute(pv::Now());
+    // Checked before the store is asked: a refused job must not stay stored, to come back unlisted.
+    if (rec.TaskId == 0)
+        throw pv::Exception(QStringLiteral("AddTaskData: ") + kTaskIdZero);
     if (persistent) {
         TPvQjExecResultRec result;
         const QString text = rec.SpecializeData ? rec.SpecializeData->SaveToText() : QString();
@@ -307,8 +310,6 @@ void TdmQeTaskTaskMaintenance::AddTaskData(TPvJQeTaskTaskInfoRec& rec, bool topL
     }
     if (rec.JobId == 0)
         throw pv::Exception(QStringLiteral("AddTaskData: ") + kJobIdEmpty);
-    if (rec.TaskId == 0)
-        throw pv::Exception(QStringLiteral("AddTaskData: ") + kTaskIdZero);
     AppendTaskRow(rec, false);
 }
 
@@ -334,7 +335,7 @@ void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
         if (listedTaskId > 0)
             rec.TaskId = listedTaskId;
         // The request's data object replaces the row's, which stays valid until the loop turns.
-        if (rec.SpecializeData) {
+        if (rec.SpecializeData && rec.SpecializeData != RowObject().get()) {
             std::shared_ptr<TPvJQeTaskSpecializeDataInfo> data(rec.SpecializeData);
             Retire(RowObject());
             m_cds->edit();

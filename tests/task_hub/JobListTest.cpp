@@ -442,6 +442,51 @@ TEST_F(JobList, AJobWithoutTimeStartsAtTheMinuteAndATimeSchedulesIt)
     EXPECT_EQ(schedules(), QStringList{QStringLiteral("%1|0").arg(now.JobId)});
 }
 
+TEST_F(JobList, RefusedJobsAreNeitherListedNorStored)
+{
+    auto list = open();
+    // A key the store holds already (written by another instance after the load).
+    store_(job(102, 9, 0));
+    struct Case {
+        const char* name;
+        TPvJQeTaskTaskInfoRec rec;
+        QString message;
+    } cases[] = {{"NoServiceTaskId", job(100, 1, 0), QStringLiteral("AddTaskData: Task Id cannot be 0.")},
+                 {"StoreRefuses", job(102, 9, 5), QStringLiteral("AddTaskData: Job Id cannot be empty.")}};
+    for (Case& c : cases)
+        EXPECT_EQ(errorOf([&] { list->AddTask(c.rec); }), c.message) << c.name;
+    EXPECT_EQ(storedJobs(), QStringList{QStringLiteral("102|9|4")});
+    TPvJQeTaskCountsRec n;
+    list->GetTaskCounts(n);
+    EXPECT_EQ(n.All, 0);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(JobList, RecordsHandedOutStayReadableWhileTheirHandlerRuns)
+{
+    auto list = open();
+    TPvJQeTaskTaskInfoRec post = job(100, 1, 71);
+    auto* data = new TPvJQeTaskPublishBlogPostDataInfo;
+    data->Permalink = QStringLiteral("https://blog.test/p/1");
+    post.SpecializeData = data;
+    list->AddTask(post);
+    // Adding again with the row's own object keeps the one object.
+    TPvJQeTaskTaskInfoRec again;
+    list->GetTaskByTaskIdAndType(71, 100, again);
+    EXPECT_EQ(again.SpecializeData, data);
+    again.TaskId = 0; // a request again: it takes the listed service id
+    list->AddTask(again);
+    EXPECT_EQ(again.TaskId, 71);
+    TPvJQeTaskTaskInfoRec done;
+    list->GetTaskByTaskIdAndType(71, 100, done);
+    EXPECT_EQ(done.SpecializeData, data);
+    done.Status = 3;
+    list->UpdateTaskStatus(done); // the job leaves the list
+    EXPECT_FALSE(list->GetTaskByJobId(post.JobId, again, true));
+    EXPECT_EQ(dynamic_cast<TPvJQeTaskPublishBlogPostDataInfo*>(done.SpecializeData)->Permalink, QStringLiteral("https://blog.test/p/1"));
+    QCoreApplication::processEvents();
+}
+
 // ---- removal and errors
 
 TEST_F(JobList, DeleteByTaskIdAnswersTheReferenceAndLogsTheRemoval)
