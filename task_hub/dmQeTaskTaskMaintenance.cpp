@@ -755,24 +755,28 @@ void TdmQeTaskTaskMaintenance::FillRecord(TPvJQeTaskTaskInfoRec& rec)
     rec.SpecializeData = data.get();
 }
 
-bool TdmQeTaskTaskMaintenance::GetTaskByJobId(std::int32_t jobId, TPvJQeTaskTaskInfoRec& rec, bool noRaise)
+bool TdmQeTaskTaskMaintenance::GetLocated(const QString& fields, const std::vector<std::int64_t>& values, const QString& notFound,
+                                          TPvJQeTaskTaskInfoRec& rec, bool noRaise)
 {
-    std::lock_guard lock(PvJTaskListLock());
-    if (!Locate(QStringLiteral("PQZJNJ_ID"), {jobId})) {
+    if (!Locate(fields, values)) {
         if (noRaise)
             return false;
-        RaiseNotFound(pv::Format(kNotFoundJobId, jobId));
+        RaiseNotFound(notFound);
     }
     FillRecord(rec);
     return true;
 }
 
+bool TdmQeTaskTaskMaintenance::GetTaskByJobId(std::int32_t jobId, TPvJQeTaskTaskInfoRec& rec, bool noRaise)
+{
+    std::lock_guard lock(PvJTaskListLock());
+    return GetLocated(QStringLiteral("PQZJNJ_ID"), {jobId}, pv::Format(kNotFoundJobId, jobId), rec, noRaise);
+}
+
 bool TdmQeTaskTaskMaintenance::GetTaskByTaskId(std::int32_t taskId, TPvJQeTaskTaskInfoRec& rec)
 {
     std::lock_guard lock(PvJTaskListLock());
-    if (!Locate(QStringLiteral("SubSystemTaskId"), {taskId}))
-        RaiseNotFound(pv::Format(kNotFoundSubsystem, taskId));
-    FillRecord(rec);
+    GetLocated(QStringLiteral("SubSystemTaskId"), {taskId}, pv::Format(kNotFoundSubsystem, taskId), rec, false);
     if (auto* publish = dynamic_cast<TPvJQeTaskPublishBlogPostDataInfo*>(rec.SpecializeData)) {
         publish->PingProviders.clear();
         AppendPingList(publish->PingProviders);
@@ -783,19 +787,15 @@ bool TdmQeTaskTaskMaintenance::GetTaskByTaskId(std::int32_t taskId, TPvJQeTaskTa
 bool TdmQeTaskTaskMaintenance::GetTaskByTaskIdAndType(std::int32_t taskId, std::uint16_t taskType, TPvJQeTaskTaskInfoRec& rec)
 {
     std::lock_guard lock(PvJTaskListLock());
-    if (!Locate(QStringLiteral("SubSystemTaskId;PQZJNJ_TYPE"), {taskId, taskType}))
-        RaiseNotFound(pv::Format(kNotFoundTaskAndType, taskId, int(taskType)));
-    FillRecord(rec);
-    return true;
+    return GetLocated(QStringLiteral("SubSystemTaskId;PQZJNJ_TYPE"), {taskId, taskType}, pv::Format(kNotFoundTaskAndType, taskId, int(taskType)),
+                      rec, false);
 }
 
 bool TdmQeTaskTaskMaintenance::GetTaskByReference(std::uint16_t taskType, std::int32_t referenceId, TPvJQeTaskTaskInfoRec& rec)
 {
     std::lock_guard lock(PvJTaskListLock());
-    if (!Locate(QStringLiteral("PQZJNJ_TYPE;PQZJNJ_REFERENCE_ID"), {taskType, referenceId}))
-        RaiseNotFound(pv::Format(kNotFoundReference, referenceId, int(taskType)));
-    FillRecord(rec);
-    return true;
+    return GetLocated(QStringLiteral("PQZJNJ_TYPE;PQZJNJ_REFERENCE_ID"), {taskType, referenceId},
+                      pv::Format(kNotFoundReference, referenceId, int(taskType)), rec, false);
 }
 
 // ---- counts

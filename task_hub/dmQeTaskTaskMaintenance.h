@@ -126,6 +126,8 @@ private:
     void DeleteCurrentTask(bool removeSchedule);
     void NotifyCountsChanged();
     void FillRecord(TPvJQeTaskTaskInfoRec& rec);
+    bool GetLocated(const QString& fields, const std::vector<std::int64_t>& values, const QString& notFound, TPvJQeTaskTaskInfoRec& rec,
+                    bool noRaise);
     std::shared_ptr<TPvJQeTaskSpecializeDataInfo> RowObject() const;
     void Retire(std::shared_ptr<TPvJQeTaskSpecializeDataInfo> data);
     void DeleteStoredJob(std::int32_t referenceId, std::uint16_t taskType);

@@ -14,16 +14,6 @@ QVariant big(std::int64_t v)
     return QVariant::fromValue<qlonglong>(v);
 }
 
-QVariant timestamp(double dateTime)
-{
-    return pv::isDateTimeSet(dateTime) ? QVariant(pv::toQDateTime(dateTime)) : QVariant(QMetaType(QMetaType::QDateTime));
-}
-
-double dateTimeOf(const QVariant& v)
-{
-    return v.isNull() ? pv::kDateTimeNotSet : pv::fromQDateTime(v.toDateTime());
-}
-
 QVariant memo(const QString& text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
@@ -50,23 +40,15 @@ public:
 
     std::int32_t AddJob(const TPvJQeTaskTaskInfoRec& job, const QString& additionalInfo, TPvQjExecResultRec& r) override
     {
-        std::int32_t id = 0;
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            const std::int32_t made = nextId(db, QStringLiteral("PV_GET_PQZJNJ_ID"));
-            QVariantList params{big(made), int(job.TaskType), big(job.ReferenceId)};
-            params += jobColumns(job, additionalInfo);
-            // A stored start time is required: a job without one starts now.
-            runBound(db, QStringLiteral("insert into PV_QZJ_QETASK_JOB (PQZJNJ_ID, PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_PID, "
-                                        "PQZJNJ_CRITICAL, PQZJNJ_DESCRIPTION, PQZJNJ_SOURCE_ID, PQZJNJ_TARGET_ID, PQZJNJ_TARGET_NAME, "
-                                        "PQZJNJ_START_TIME, PQZJNJ_STATUS, PQZJNJ_ADDTIONAL_INFO) "
-                                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, coalesce(?, current_timestamp), ?, ?)"),
-                     params);
-            t.commit();
-            id = made;
-        });
-        return r.Failed ? 0 : id;
+        QVariantList params{int(job.TaskType), big(job.ReferenceId)};
+        params += jobColumns(job, additionalInfo);
+        // A stored start time is required: a job without one starts now.
+        return insertWithNewId(r, QStringLiteral("PV_GET_PQZJNJ_ID"),
+                               QStringLiteral("insert into PV_QZJ_QETASK_JOB (PQZJNJ_ID, PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_PID, "
+                                              "PQZJNJ_CRITICAL, PQZJNJ_DESCRIPTION, PQZJNJ_SOURCE_ID, PQZJNJ_TARGET_ID, PQZJNJ_TARGET_NAME, "
+                                              "PQZJNJ_START_TIME, PQZJNJ_STATUS, PQZJNJ_ADDTIONAL_INFO) "
+                                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?, coalesce(?, current_timestamp), ?, ?)"),
+                               params);
     }
 
     void UpdateJobStatus(std::int32_t referenceId, std::uint16_t taskType, const QString& reason, std::uint8_t status,
@@ -144,18 +126,10 @@ public:
 
     std::int32_t AddScheduledTask(const TPvQjDBScheduledTaskRec& task, TPvQjExecResultRec& r) override
     {
-        std::int32_t id = 0;
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            const std::int32_t made = nextId(db, QStringLiteral("PV_GET_PQZJST_ID"));
-            runBound(db, QStringLiteral("insert into PV_QZJ_SCHEDULED_TASK (PQZJST_ID, PQZJST_TASK_ID, PQZJST_TASK_TYPE, PQZJST_DATETIME) "
-                                        "values (?, ?, ?, ?)"),
-                     {big(made), big(task.TaskId), int(task.TaskType), timestamp(task.DateTime)});
-            t.commit();
-            id = made;
-        });
-        return r.Failed ? 0 : id;
+        return insertWithNewId(r, QStringLiteral("PV_GET_PQZJST_ID"),
+                               QStringLiteral("insert into PV_QZJ_SCHEDULED_TASK (PQZJST_ID, PQZJST_TASK_ID, PQZJST_TASK_TYPE, "
+                                              "PQZJST_DATETIME) values (?, ?, ?, ?)"),
+                               {big(task.TaskId), int(task.TaskType), timestamp(task.DateTime)});
     }
 
     void UpdateScheduledTask(const TPvQjDBScheduledTaskRec& task, TPvQjExecResultRec& r) override
@@ -194,6 +168,21 @@ public:
     }
 
 private:
+    // One row under the next id of the table's id procedure (bound first); 0 when it failed.
+    std::int32_t insertWithNewId(TPvQjExecResultRec& r, const QString& idProcedure, const QString& sql, const QVariantList& values)
+    {
+        std::int32_t id = 0;
+        m_a.run(r, [&] {
+            QSqlDatabase db = m_a.db();
+            Transaction t(db, m_a.inBatch());
+            const std::int32_t made = nextId(db, idProcedure);
+            runBound(db, sql, QVariantList{big(made)} + values);
+            t.commit();
+            id = made;
+        });
+        return r.Failed ? 0 : id;
+    }
+
     DBInfoStoreAccess m_a;
 };
 
