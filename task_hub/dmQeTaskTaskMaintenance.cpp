@@ -21,8 +21,10 @@ constexpr std::uint8_t kStatusSuccess = 3;
 constexpr std::uint8_t kStatusPending = 4;
 constexpr std::uint8_t kStatusScheduled = 5;
 constexpr std::uint8_t kStatusAborted = 6;
+constexpr std::uint8_t kStatusAborting = 7;
 constexpr std::uint8_t kStatusPingInProgress = 8;
 constexpr std::uint8_t kStatusPingCompleted = 9;
+constexpr std::uint8_t kStatusCanceled = 10;
 constexpr std::uint16_t kTypePing = 200;
 constexpr std::uint16_t kTypeMicroblogStatus = 300;
 constexpr std::uint16_t kTypeMicroblogDelete = 301;
@@ -31,6 +33,8 @@ const QString kTaskIdRepeated = QStringLiteral("Task Id should not be repeated."
 const QString kJobIdEmpty = QStringLiteral("Job Id cannot be empty.");
 const QString kTaskIdZero = QStringLiteral("Task Id cannot be 0.");
 const QString kDeletedTasks = QStringLiteral("[Deleted Tasks]:");
+const QString kCancelingTask = QStringLiteral("Canceling task...");
+const QString kTaskAborted = QStringLiteral("Task aborted.");
 const QString kNotFoundJobId = QStringLiteral("The specified task not found! JobId: %d");
 const QString kNotFoundSubsystem = QStringLiteral("The specified task not found! Subsystem TaskId: %d");
 const QString kNotFoundTaskAndType = QStringLiteral("The specified task not found! Task Id: %d; Task Type: %d");
@@ -507,6 +511,56 @@ bool TdmQeTaskTaskMaintenance::SetTaskStatusByTaskId(std::int32_t taskId, std::u
     return found;
 }
 
+// ---- cancelling
+
+void TdmQeTaskTaskMaintenance::CancelTask(TPvJQeTaskTaskInfoRec& rec)
+{
+    {
+        std::lock_guard lock(PvJTaskListLock());
+        const auto setError = [&rec](const QString& text) {
+            if (!rec.SpecializeData)
+                return;
+            rec.SpecializeData->ErrorType = 4;
+            rec.SpecializeData->BriefMessage = text;
+            rec.SpecializeData->DetailedMessage = text;
+        };
+        if (rec.Status == kStatusInProgress) {
+            // Listed until the service reports the abort.
+            rec.Status = kStatusAborting;
+            setError(kCancelingTask);
+            UpdateTaskStatus(rec);
+            if (OnCancelTask)
+                OnCancelTask(rec);
+        } else {
+            rec.Status = kStatusCanceled;
+            setError(kTaskAborted);
+            m_subject.NotifyChanged(rec);
+            if (Locate(QStringLiteral("PQZJNJ_ID"), {rec.JobId}))
+                DeleteCurrentTask(true);
+        }
+    }
+    NotifyCountsChanged();
+}
+
+void TdmQeTaskTaskMaintenance::CancelTaskById(std::int32_t jobId)
+{
+    try {
+        TPvJQeTaskTaskInfoRec rec;
+        GetTaskByJobId(jobId, rec);
+        CancelTask(rec);
+    } catch (pv::Exception& e) {
+        e.setMessage(e.message() + QStringLiteral("---I got you!!"));
+        throw;
+    }
+}
+
+void TdmQeTaskTaskMaintenance::CancelTaskByReference(std::uint16_t taskType, std::int32_t referenceId)
+{
+    TPvJQeTaskTaskInfoRec rec;
+    GetTaskByReference(taskType, referenceId, rec);
+    CancelTask(rec);
+}
+
 // ---- removal
 
 void TdmQeTaskTaskMaintenance::LogRemoval(std::int32_t jobId, std::int32_t taskId, std::int32_t taskType, CallerId caller)
@@ -871,6 +925,7 @@ TPvJQeTaskStatusUpdateObserver* TdmQeTaskTaskMaintenance::CreateStatusObserver()
     std::lock_guard lock(PvJTaskListLock());
     m_observers.push_back(std::make_unique<TPvJQeTaskStatusUpdateObserver>(m_table));
     TPvJQeTaskStatusUpdateObserver* observer = m_observers.back().get();
+    observer->OnCancelRequest = [this](std::int32_t jobId) { CancelTaskById(jobId); };
     m_subject.Attach(observer);
     return observer;
 }

@@ -58,6 +58,12 @@ public:
     // Rewrites the listed job of the record's JobId; runs inside the caller's lock.
     void UpdateTaskData(TPvJQeTaskTaskInfoRec& rec);
 
+    // A running job turns Aborting (stored) and the hub is asked to stop its service task; any other
+    // job is announced Canceled and leaves the list with its schedule. rec is the listed job's record.
+    void CancelTask(TPvJQeTaskTaskInfoRec& rec);
+    void CancelTaskById(std::int32_t jobId);
+    void CancelTaskByReference(std::uint16_t taskType, std::int32_t referenceId);
+
     bool DeleteTask(std::int32_t jobId, bool removeSchedule);
     bool DeleteTaskByTaskId(std::int32_t taskId, std::uint16_t taskType, bool removeSchedule, std::int32_t& referenceId);
     bool DeleteTaskByReference(std::uint16_t taskType, std::int32_t referenceId, bool removeSchedule);

@@ -600,6 +600,45 @@ TEST_F(JobList, SourceAndTargetRemovalsTakeTheirJobs)
     EXPECT_TRUE(list->GetDeletedTasksText().contains(QStringLiteral("CallerId: 6")));
 }
 
+TEST_F(JobList, CancelStopsARunningJobAndDropsAWaitingOne)
+{
+    auto list = open();
+    std::vector<std::int32_t> asked;
+    list->OnCancelTask = [&](const TPvJQeTaskTaskInfoRec& r) { asked.push_back(r.TaskId); };
+    TPvJQeTaskTaskInfoRec waiting = job(101, 1, 91, 5);
+    waiting.StartTime = kLater;
+    list->AddTask(waiting);
+    TPvJQeTaskTaskInfoRec running = job(100, 2, 92);
+    list->AddTask(running);
+    running.Status = 1;
+    list->UpdateTaskStatus(running);
+    ASSERT_EQ(schedules().size(), 1);
+    events.clear();
+
+    list->CancelTaskById(waiting.JobId);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, 'C');
+    EXPECT_EQ(events[0].status, 10);
+    TPvJQeTaskTaskInfoRec left;
+    EXPECT_FALSE(list->GetTaskByJobId(waiting.JobId, left, true));
+    EXPECT_TRUE(schedules().isEmpty());
+    EXPECT_TRUE(asked.empty());
+
+    // Through a status observer's request, as the views ask.
+    TPvJQeTaskStatusUpdateObserver* view = list->CreateStatusObserver();
+    view->OnCancelRequest(running.JobId);
+    EXPECT_EQ(asked, std::vector<std::int32_t>{92});
+    ASSERT_TRUE(list->GetTaskByJobId(running.JobId, left, true));
+    EXPECT_EQ(left.Status, 7);
+    EXPECT_EQ(left.SpecializeData->BriefMessage, QStringLiteral("Canceling task..."));
+    EXPECT_EQ(left.SpecializeData->ErrorType, 4);
+    EXPECT_EQ(storedJobs(), QStringList{QStringLiteral("100|2|7")});
+
+    EXPECT_EQ(errorOf([&] { list->CancelTaskById(4242); }),
+              QStringLiteral("The specified task not found! JobId: 4242\r\nTaskId: 92; TaskType: 100; TargetId: 7; TaskStatus: 7")
+                  + list->GetDeletedTasksText() + QStringLiteral("---I got you!!"));
+}
+
 // ---- ping sub-jobs
 
 TEST_F(JobList, PingSubJobsAreListedAnnouncedAndFinished)
