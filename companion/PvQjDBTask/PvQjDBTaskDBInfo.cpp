@@ -54,42 +54,27 @@ public:
     void UpdateJobStatus(std::int32_t referenceId, std::uint16_t taskType, const QString& reason, std::uint8_t status,
                          TPvQjExecResultRec& r) override
     {
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            runBound(db, QStringLiteral("update PV_QZJ_QETASK_JOB set PQZJNJ_STATUS = ?, PQZJNJ_FAILED_REASON = ? "
-                                        "where PQZJNJ_TYPE = ? and PQZJNJ_REFERENCE_ID = ?"),
-                     {int(status), memo(reason), int(taskType), big(referenceId)});
-            t.commit();
-        });
+        write(r, QStringLiteral("update PV_QZJ_QETASK_JOB set PQZJNJ_STATUS = ?, PQZJNJ_FAILED_REASON = ? "
+                                "where PQZJNJ_TYPE = ? and PQZJNJ_REFERENCE_ID = ?"),
+              {int(status), memo(reason), int(taskType), big(referenceId)});
     }
 
     void UpdateJob(const TPvJQeTaskTaskInfoRec& job, const QString& additionalInfo, TPvQjExecResultRec& r) override
     {
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            QVariantList params = jobColumns(job, additionalInfo);
-            params << int(job.TaskType) << big(job.ReferenceId);
-            // A record without a start time keeps the stored one.
-            runBound(db, QStringLiteral("update PV_QZJ_QETASK_JOB set PQZJNJ_PID = ?, PQZJNJ_CRITICAL = ?, PQZJNJ_DESCRIPTION = ?, "
-                                        "PQZJNJ_SOURCE_ID = ?, PQZJNJ_TARGET_ID = ?, PQZJNJ_TARGET_NAME = ?, "
-                                        "PQZJNJ_START_TIME = coalesce(?, PQZJNJ_START_TIME), PQZJNJ_STATUS = ?, "
-                                        "PQZJNJ_ADDTIONAL_INFO = ? where PQZJNJ_TYPE = ? and PQZJNJ_REFERENCE_ID = ?"),
-                     params);
-            t.commit();
-        });
+        QVariantList params = jobColumns(job, additionalInfo);
+        params << int(job.TaskType) << big(job.ReferenceId);
+        // A record without a start time keeps the stored one.
+        write(r, QStringLiteral("update PV_QZJ_QETASK_JOB set PQZJNJ_PID = ?, PQZJNJ_CRITICAL = ?, PQZJNJ_DESCRIPTION = ?, "
+                                "PQZJNJ_SOURCE_ID = ?, PQZJNJ_TARGET_ID = ?, PQZJNJ_TARGET_NAME = ?, "
+                                "PQZJNJ_START_TIME = coalesce(?, PQZJNJ_START_TIME), PQZJNJ_STATUS = ?, "
+                                "PQZJNJ_ADDTIONAL_INFO = ? where PQZJNJ_TYPE = ? and PQZJNJ_REFERENCE_ID = ?"),
+              params);
     }
 
     void DeleteJob(std::int32_t referenceId, std::uint16_t taskType, TPvQjExecResultRec& r) override
     {
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            runBound(db, QStringLiteral("delete from PV_QZJ_QETASK_JOB where PQZJNJ_TYPE = ? and PQZJNJ_REFERENCE_ID = ?"),
-                     {int(taskType), big(referenceId)});
-            t.commit();
-        });
+        write(r, QStringLiteral("delete from PV_QZJ_QETASK_JOB where PQZJNJ_TYPE = ? and PQZJNJ_REFERENCE_ID = ?"),
+              {int(taskType), big(referenceId)});
     }
 
     TPvQjDBStoredJobArray LoadJobs(TPvQjExecResultRec& r) override
@@ -134,24 +119,14 @@ public:
 
     void UpdateScheduledTask(const TPvQjDBScheduledTaskRec& task, TPvQjExecResultRec& r) override
     {
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            runBound(db, QStringLiteral("update PV_QZJ_SCHEDULED_TASK set PQZJST_DATETIME = ? where PQZJST_TASK_ID = ? and PQZJST_TASK_TYPE = ?"),
-                     {timestamp(task.DateTime), big(task.TaskId), int(task.TaskType)});
-            t.commit();
-        });
+        write(r, QStringLiteral("update PV_QZJ_SCHEDULED_TASK set PQZJST_DATETIME = ? where PQZJST_TASK_ID = ? and PQZJST_TASK_TYPE = ?"),
+              {timestamp(task.DateTime), big(task.TaskId), int(task.TaskType)});
     }
 
     void DeleteScheduledTask(std::int32_t taskId, std::int16_t taskType, TPvQjExecResultRec& r) override
     {
-        m_a.run(r, [&] {
-            QSqlDatabase db = m_a.db();
-            Transaction t(db, m_a.inBatch());
-            runBound(db, QStringLiteral("delete from PV_QZJ_SCHEDULED_TASK where PQZJST_TASK_ID = ? and PQZJST_TASK_TYPE = ?"),
-                     {big(taskId), int(taskType)});
-            t.commit();
-        });
+        write(r, QStringLiteral("delete from PV_QZJ_SCHEDULED_TASK where PQZJST_TASK_ID = ? and PQZJST_TASK_TYPE = ?"),
+              {big(taskId), int(taskType)});
     }
 
     TPvQjDBScheduledTaskArray LoadScheduledTasks(TPvQjExecResultRec& r) override
@@ -168,6 +143,17 @@ public:
     }
 
 private:
+    // One statement in its own transaction (or the caller's batch).
+    void write(TPvQjExecResultRec& r, const QString& sql, const QVariantList& values)
+    {
+        m_a.run(r, [&] {
+            QSqlDatabase db = m_a.db();
+            Transaction t(db, m_a.inBatch());
+            runBound(db, sql, values);
+            t.commit();
+        });
+    }
+
     // One row under the next id of the table's id procedure (bound first); 0 when it failed.
     std::int32_t insertWithNewId(TPvQjExecResultRec& r, const QString& idProcedure, const QString& sql, const QVariantList& values)
     {
