@@ -2,7 +2,7 @@
 // The process-wide resource-link manager: tells every open link list (note editors, calendar items)
 // that a linked resource was deleted.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
-#include "core/PvJSubject.h"
+#include "core/db/PvJSubject.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,8 @@
 #pragma once
 // The scheduled-publishing thread "SchedulerThread": created running but idle; it works only once the
 // application controller has set Active. Stops by flag, wake and join when freed.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -33,3 +35,22 @@ private:
 
 // Set while the object exists.
 extern TPvJScheduler* PvJScheduler;
+
+// A client of the scheduled-publishing thread: the job list registers kind 0. Setting a time adds or
+// moves the task's entry in the scheduled-task table (through the job store bound after sign-in); the
+// time "not set" removes it. The due-task hand-over comes with the thread's data module; until then the
+// entries are written straight to the store.
+class TPvJSchedulerClient {
+public:
+    explicit TPvJSchedulerClient(std::uint16_t kind) : Kind(kind) {}
+
+    void BindStore(pv::IntfPtr<IPvQjDBTaskDBInfo> store) { m_store = std::move(store); }
+    // store: keep the entry in the database (entries not stored live only in the thread).
+    void SetSchedule(std::int32_t taskId, std::int16_t taskType, bool store, double dateTime);
+    void DeleteTask(std::int32_t taskId, std::int16_t taskType);
+
+    const std::uint16_t Kind;
+
+private:
+    pv::IntfPtr<IPvQjDBTaskDBInfo> m_store;
+};

@@ -1,14 +1,173 @@
 #pragma once
-// The job list of the network task hub.
+// The job list of the network task hub: every network job while it waits, runs, fails or is
+// scheduled. Jobs live in an in-memory table (one row per top-level job, ping sub-jobs nested in their
+// job's row), are kept in the job store between sessions and announced to status observers.
+// Operations run on the main thread under the job-list lock; a worker reaches UpdateTaskStatus
+// through message 3428 of the list's window.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvJQeTaskTaskInfo.h"
+#include "core/db/PvQjDataClasses.h"
+#include "task_hub/PvJQeTaskStatusUpdate.h"
+#include "task_hub/PvJScheduler.h"
+
+#include <functional>
+#include <memory>
 #include <set>
+#include <vector>
+
+namespace pv {
+class DataCursor;
+class DataRecord;
+class DataTable;
+class MessageWindow;
+} // namespace pv
 
 class TdmQeTaskTaskMaintenance {
 public:
-    // The listed jobs whose status is not Scheduled.
-    int GetWaitingTaskCount() const { return WaitingTaskCount; }
-    // Resumes every listed job whose category (1 posts, 2 comments, 3 microblog) is not in the set.
-    void ResumeTasksExceptCategories(const std::set<int>& categories) { ++ResumeCount; }
+    // Message of the list's window: wParam unused, payload the job record; runs UpdateTaskStatus.
+    static constexpr int kMsgUpdateTaskStatus = 3428;
+    // Payload a text: raised on the main thread (reported by the window).
+    static constexpr int kMsgRaise = 3432;
 
-    int WaitingTaskCount = 0;
+    // Answers the account of a job's target: blog jobs (100 to 110) the blog list's account, microblog
+    // jobs (300, 301) the microblog account. False when none is known.
+    using AccountLookup = std::function<bool(std::uint16_t taskType, std::int32_t targetId, std::int32_t& accountId, QString& accountName)>;
+    // The shown ping services when pinging after publishing is on; empty when it is off.
+    using PingServiceList = std::function<TPvJPingProviderInfoArray()>;
+
+    TdmQeTaskTaskMaintenance();
+    ~TdmQeTaskTaskMaintenance();
+    TdmQeTaskTaskMaintenance(const TdmQeTaskTaskMaintenance&) = delete;
+    TdmQeTaskTaskMaintenance& operator=(const TdmQeTaskTaskMaintenance&) = delete;
+
+    // Once after sign-in: binds the job store of the program's database-task instance and lists the
+    // stored jobs (running ones come back pending, scheduled ones with their schedule time; pinging
+    // jobs, unscheduled microblog jobs and microblog deletions are dropped from the store).
+    void LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask);
+    bool Loaded() const { return bool(m_store); }
+
+    // Adds a job (stored, with ping sub-jobs for posts and pages) or, when its (type, reference id) is
+    // listed, refreshes that job. The record comes back with its JobId (and the listed TaskId).
+    void AddTask(TPvJQeTaskTaskInfoRec& rec);
+    // Stores and lists the record's new status; success without sub-jobs, ping completion and abort
+    // remove the job, a failed microblog job too.
+    bool UpdateTaskStatus(const TPvJQeTaskTaskInfoRec& rec);
+    // By service task id and type; false when no such job is listed (no error).
+    bool SetTaskStatusByTaskId(std::int32_t taskId, std::uint16_t taskType, const QString& reason, std::int32_t& referenceId,
+                               std::uint8_t status);
+    // Rewrites the listed job of the record's JobId; runs inside the caller's lock.
+    void UpdateTaskData(TPvJQeTaskTaskInfoRec& rec);
+
+    // A running job turns Aborting (stored) and the hub is asked to stop its service task; any other
+    // job is announced Canceled and leaves the list with its schedule. rec is the listed job's record.
+    void CancelTask(TPvJQeTaskTaskInfoRec& rec);
+    void CancelTaskById(std::int32_t jobId);
+    void CancelTaskByReference(std::uint16_t taskType, std::int32_t referenceId);
+
+    bool DeleteTask(std::int32_t jobId, bool removeSchedule);
+    bool DeleteTaskByTaskId(std::int32_t taskId, std::uint16_t taskType, bool removeSchedule, std::int32_t& referenceId);
+    bool DeleteTaskByReference(std::uint16_t taskType, std::int32_t referenceId, bool removeSchedule);
+    // Removes the post and page jobs (100 to 105) of an article.
+    void DeleteTasksOfSource(std::int32_t sourceId);
+    // Removes every job of a target.
+    void DeleteTasksOfTarget(std::int32_t targetId);
+
+    // A ping of the job (source, blog list) to one ping service finished: the sub-job is announced with
+    // the status and leaves the list. False when no such job is listed.
+    bool PingSubTaskDone(std::int32_t sourceId, std::int32_t blogListId, const TPvJErrorInfoRec& error, std::uint8_t status,
+                         std::int32_t pingServiceId);
+
+    // Getters: the record of one listed job (its data object stays the row's). A missing job raises,
+    // GetTaskByJobId with noRaise answers false instead.
+    bool GetTaskByJobId(std::int32_t jobId, TPvJQeTaskTaskInfoRec& rec, bool noRaise = false);
+    bool GetTaskByTaskId(std::int32_t taskId, TPvJQeTaskTaskInfoRec& rec);
+    bool GetTaskByTaskIdAndType(std::int32_t taskId, std::uint16_t taskType, TPvJQeTaskTaskInfoRec& rec);
+    bool GetTaskByReference(std::uint16_t taskType, std::int32_t referenceId, TPvJQeTaskTaskInfoRec& rec);
+    // Appends the ping services of the job's ping sub-jobs; nothing when no such job is listed.
+    void GetPingSubTasksByReference(std::uint16_t taskType, std::int32_t referenceId, TPvJPingProviderInfoArray& list);
+
+    void GetTaskCounts(TPvJQeTaskCountsRec& counts);
+    // The listed top-level blog and comment jobs that wait: neither succeeded nor scheduled.
+    int GetWaitingTaskCount();
+    bool HasBlogTaskInProgress(std::int32_t sourceId);
+    // 1 posts and pages, 2 comments, 3 microblog, 0 anything else.
+    static int GetTaskCategory(std::uint16_t taskType);
+    void AccountRenamed(std::int32_t accountId, const QString& name);
+    // "[Deleted Tasks]:" and the removals of this session; empty before the first.
+    QString GetDeletedTasksText() const;
+
+    // Resumes every listed job whose category (1 posts, 2 comments, 3 microblog) is not in the set.
+    // Recorded until job resumption is built.
+    void ResumeTasksExceptCategories(const std::set<int>& categories)
+    {
+        ++ResumeCount;
+        LastResumeExcluded = categories;
+    }
     int ResumeCount = 0;
+    std::set<int> LastResumeExcluded;
+
+    // Observers get every announcement of the subject; free them before the list.
+    TPvJQeTaskStatusUpdateObserver* CreateStatusObserver();
+    void FreeStatusObserver(TPvJQeTaskStatusUpdateObserver* observer);
+
+    void SetAccountLookup(AccountLookup lookup) { m_accountLookup = std::move(lookup); }
+    void SetPingServiceList(PingServiceList list) { m_pingServices = std::move(list); }
+    // Where a worker sends message 3428.
+    pv::MessageWindow& Window() { return *m_window; }
+
+    std::function<void(const TPvJQeTaskTaskInfoRec&)> OnStartTask;
+    std::function<void(const TPvJQeTaskTaskInfoRec&)> OnCancelTask;
+    std::function<void(const TPvJQeTaskCountsRec&)> OnTaskCountsChanged;
+
+    // The table behind the list, for views.
+    const std::shared_ptr<pv::DataTable>& TaskList() const { return m_table; }
+
+private:
+    enum CallerId { ByTaskId = 1, ByJobId = 2, OfSource = 3, ByReference = 4, OfTarget = 6, Current = 7 };
+
+    void AppendTaskRow(TPvJQeTaskTaskInfoRec& rec, bool loading);
+    void AddTaskData(TPvJQeTaskTaskInfoRec& rec, bool topLevel, bool persistent);
+    void AddPingSubTasks(TPvJQeTaskTaskInfoRec& rec);
+    void DeleteChildTasks(std::int32_t jobId);
+    void DeleteCurrentTask(bool removeSchedule);
+    void NotifyCountsChanged();
+    void FillRecord(TPvJQeTaskTaskInfoRec& rec);
+    bool GetLocated(const QString& fields, const std::vector<std::int64_t>& values, const QString& notFound, TPvJQeTaskTaskInfoRec& rec,
+                    bool noRaise);
+    std::shared_ptr<TPvJQeTaskSpecializeDataInfo> RowObject() const;
+    void Retire(std::shared_ptr<TPvJQeTaskSpecializeDataInfo> data);
+    void DeleteStoredJob(std::int32_t referenceId, std::uint16_t taskType);
+    void RemoveLocated(CallerId caller, bool removeSchedule, std::int32_t* referenceId);
+    void RemoveRows(const std::function<bool(const pv::DataRecord&)>& match, CallerId caller);
+    void AppendPingList(TPvJPingProviderInfoArray& list);
+    void WriteAccount(std::uint16_t taskType, std::int32_t targetId);
+    void LogRemoval(std::int32_t jobId, std::int32_t taskId, std::int32_t taskType, CallerId caller);
+    [[noreturn]] void RaiseNotFound(const QString& text) const;
+    QString TaskDump() const;
+    void StoreFailed(const TPvQjExecResultRec& result, const char* operation) const;
+    QString DataText(const TPvJQeTaskTaskInfoRec& rec);
+    bool Locate(const QString& fields, const std::vector<std::int64_t>& values);
+    std::int32_t NextTemporaryId();
+
+    std::shared_ptr<pv::DataTable> m_table;
+    std::unique_ptr<pv::DataCursor> m_cds;          // cdsTaskList
+    std::unique_ptr<pv::DataCursor> m_display;      // cdsTaskListDisplay
+    std::unique_ptr<pv::DataCursor> m_inProgress;   // cdsInProgressTask
+    std::unique_ptr<pv::DataCursor> m_fail;         // cdsFailTask
+    std::unique_ptr<pv::DataCursor> m_scheduled;    // cdsScheduledTask
+    std::unique_ptr<pv::DataCursor> m_unScheduled;  // cdsUnScheduledTask
+    std::unique_ptr<pv::DataCursor> m_pending;      // cdsPendingTask
+    pv::IntfPtr<IPvQjDBTaskDBInfo> m_store;
+    std::unique_ptr<pv::MessageWindow> m_window;
+    TPvJQeTaskStatusUpdateSubject m_subject;
+    std::vector<std::unique_ptr<TPvJQeTaskStatusUpdateObserver>> m_observers;
+    TPvJSchedulerClient m_scheduler{0};
+    AccountLookup m_accountLookup;
+    PingServiceList m_pingServices;
+    QString m_deletedTasks;
+    // Data objects of rows that left the list, freed when the event loop next turns.
+    using RetiredList = std::vector<std::shared_ptr<TPvJQeTaskSpecializeDataInfo>>;
+    std::shared_ptr<RetiredList> m_retired = std::make_shared<RetiredList>();
+    // Data objects made for announcements of failed pings: kept for the list's life.
+    std::vector<std::unique_ptr<TPvJQeTaskSpecializeDataInfo>> m_pingErrors;
 };

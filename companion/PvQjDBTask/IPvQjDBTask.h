@@ -423,6 +423,7 @@ struct IPvQjDBTaskPhoto : IInterface {
 
 #include "companion/PvQjDBTask/IPvQjDBTaskNote.h" // IWYU pragma: export
 #include "companion/PvQjDBTask/IPvQjDBTaskBlogRules.h" // IWYU pragma: export
+#include "companion/PvQjDBTask/IPvQjDBTaskDBInfo.h" // IWYU pragma: export
 
 // --- Records of the photo-manager store ---
 // One web album of a photo-service account (AlbumId is the service's id of it).
@@ -736,4 +737,6 @@ struct IPvQjDBTask : IInterface {
     virtual pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() = 0;
     virtual pv::IntfPtr<IPvQjDBTaskBlogRules> BlogRules() = 0;
+    // The job store.
+    virtual pv::IntfPtr<IPvQjDBTaskDBInfo> DBInfo() = 0;
 };

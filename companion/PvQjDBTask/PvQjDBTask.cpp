@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogRules.h"
+#include "companion/PvQjDBTask/PvQjDBTaskDBInfo.h"
 #include "companion/PvQjDBTask/PvQjDBTaskNote.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 
@@ -177,4 +178,11 @@ pv::IntfPtr<IPvQjDBTaskBlogRules> TPvQjDBTask::BlogRules()
     const std::shared_ptr<pv::dbtask::Session> s = m_session;
     return pv::dbtask::makeBlogRulesStore({[s] { return s->db(); }, [s] { return s->batch; },
                                            [s](TPvQjExecResultRec& r, const std::function<void()>& f) { pv::dbtask::released(s, r, f); }});
+}
+
+pv::IntfPtr<IPvQjDBTaskDBInfo> TPvQjDBTask::DBInfo()
+{
+    const std::shared_ptr<pv::dbtask::Session> s = m_session;
+    return pv::dbtask::makeDBInfoStore({[s] { return s->db(); }, [s] { return s->batch; },
+                                        [s](TPvQjExecResultRec& r, const std::function<void()>& f) { pv::dbtask::released(s, r, f); }});
 }

@@ -32,6 +32,7 @@ public:
     pv::IntfPtr<IPvQjDBTaskScheduler> Scheduler() override;
     pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() override;
     pv::IntfPtr<IPvQjDBTaskBlogRules> BlogRules() override;
+    pv::IntfPtr<IPvQjDBTaskDBInfo> DBInfo() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

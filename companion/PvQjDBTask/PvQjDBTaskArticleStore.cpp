@@ -1,5 +1,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 
+#include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
@@ -31,16 +33,6 @@ void checkWidth(const QString& what, const QString& text, int width)
 {
     if (text.size() > width)
         throw pv::Exception(QStringLiteral("The %1 \"%2...\" is longer than %3 characters.").arg(what, text.left(40)).arg(width));
-}
-
-QVariant timestampOf(double value)
-{
-    return pv::isDateTimeSet(value) ? QVariant(pv::toQDateTime(value)) : QVariant(QMetaType(QMetaType::QDateTime));
-}
-
-double timestampFrom(const QVariant& v)
-{
-    return v.isNull() ? pv::kDateTimeNotSet : pv::fromQDateTime(v.toDateTime());
 }
 
 QVariant yesNo(bool value) { return value ? QStringLiteral("Y") : QStringLiteral("N"); }
@@ -100,7 +92,7 @@ void saveEntry(const SqlRun& run, TPvQjDBEntryRec& e)
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) matching (PQZJAR_ID)"),
         {big(e.Id), e.Guid, pv::toQDate(e.EntryDate), time, e.Title, e.PlainText, e.Content, e.ArticleType,
          big(e.CollectionId), e.Mood, e.Weather, e.Temperature, e.TemperatureUnit, e.Slug, e.PostPassword,
-         timestampOf(e.PublicationDateTime), timestampOf(e.LastPublishDateTime), e.Excerpt, yesNo(e.Draft), yesNo(e.Locked),
+         timestamp(e.PublicationDateTime), timestamp(e.LastPublishDateTime), e.Excerpt, yesNo(e.Draft), yesNo(e.Locked),
          e.AllowComments, e.AllowPings});
 
     run(QStringLiteral("delete from PV_QZJ_ARTICLE_TAG where PQZJAT_PQZJAR_ID = ?"), {big(e.Id)});
@@ -149,8 +141,8 @@ bool loadEntry(const SqlRun& run, std::int64_t id, TPvQjDBEntryRec& e)
                 r.TemperatureUnit = q.value(12).toInt();
                 r.Slug = q.value(13).toString();
                 r.PostPassword = q.value(14).toString();
-                r.PublicationDateTime = timestampFrom(q.value(15));
-                r.LastPublishDateTime = timestampFrom(q.value(16));
+                r.PublicationDateTime = dateTimeOf(q.value(15));
+                r.LastPublishDateTime = dateTimeOf(q.value(16));
                 r.Excerpt = q.value(17).toString();
                 r.Draft = q.value(18).toString().trimmed() == QLatin1String("Y");
                 r.Locked = q.value(19).toString().trimmed() == QLatin1String("Y");

@@ -28,16 +28,6 @@ bool isY(const QVariant& v)
     return v.toString().trimmed() == QLatin1String("Y");
 }
 
-double dateTimeOf(const QVariant& v)
-{
-    return v.isNull() ? pv::kDateTimeNotSet : pv::fromQDateTime(v.toDateTime());
-}
-
-QVariant timestamp(double dateTime)
-{
-    return pv::isDateTimeSet(dateTime) ? QVariant(pv::toQDateTime(dateTime)) : QVariant(QMetaType(QMetaType::QDateTime));
-}
-
 // The content digest the merge of downloaded own messages looks notes up by.
 QString contentHash(const QString& content)
 {

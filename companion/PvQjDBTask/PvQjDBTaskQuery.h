@@ -2,6 +2,7 @@
 // Small query helpers shared by the store's sources.
 #include "core/db/DBCrypto.h"
 #include "core/db/FirebirdEmbedded.h"
+#include "platform/DateTime.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -51,6 +52,18 @@ private:
     bool m_own;
     bool m_done = false;
 };
+
+// A date-time parameter: null when not set.
+inline QVariant timestamp(double dateTime)
+{
+    return pv::isDateTimeSet(dateTime) ? QVariant(pv::toQDateTime(dateTime)) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+// A date-time column: "not set" when null.
+inline double dateTimeOf(const QVariant& v)
+{
+    return v.isNull() ? pv::kDateTimeNotSet : pv::fromQDateTime(v.toDateTime());
+}
 
 // A text column: null as empty, blobs as UTF-8, padding trimmed.
 inline QString columnText(const QVariant& v)

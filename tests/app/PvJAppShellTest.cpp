@@ -1,6 +1,7 @@
 // The version controller's migration, the path controller's folders, the tray fallback, the
 // pending-jobs question and the splash percentages, against the real system service library.
 #include "common/TestSupport.h"
+#include "core/db/DbTestSupport.h"
 #include "app/PvJAppConnect.h"
 #include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "core/PvAmbrel.h"
@@ -323,13 +324,33 @@ struct PendingCase {
     int asked;
 };
 
-class PendingJobsTest : public HomeFixture, public ::testing::WithParamInterface<PendingCase> {};
+class PendingJobsTest : public HomeFixture, public ::testing::WithParamInterface<PendingCase> {
+protected:
+    // Made before the fixture moves the temporary folder into the private home.
+    pvtest::TempDatabase file;
+};
 
 TEST_P(PendingJobsTest, AsksOnlyWhenJobsWait)
 {
     const PendingCase c = GetParam();
+    // The waiting jobs are stored ones the hub's job list loads; a scheduled job does not wait.
+    pv::IntfPtr<IPvQjDBTask> task = pvtest::newDBTask();
+    TPvQjDBAuthenticateToken token;
+    ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
+    for (int i = 0; i <= c.waiting; ++i) {
+        TPvJQeTaskTaskInfoRec job;
+        job.TaskType = 100;
+        job.ReferenceId = i + 1;
+        job.Status = i < c.waiting ? 4 : 5;
+        job.StartTime = pv::EncodeDate(2026, 1, 2);
+        TPvQjExecResultRec r;
+        const std::int32_t id = task->DBInfo()->AddJob(job, {}, r);
+        ASSERT_GT(id, 0) << r.Message.toStdString();
+        if (job.Status == 5)
+            task->DBInfo()->AddScheduledTask({0, id, 0, job.StartTime}, r);
+    }
     TdmQeTaskManager hub;
-    hub.TaskMaintenance().WaitingTaskCount = c.waiting;
+    hub.TaskMaintenance().LoadTasks(task);
     dmQeTaskManager = &hub;
     auto* main = new TfrmPvJMain();
     int asked = 0;
@@ -348,6 +369,8 @@ TEST_P(PendingJobsTest, AsksOnlyWhenJobsWait)
     if (c.asked)
         EXPECT_EQ(text, QStringLiteral("You have %1 entry(s) waiting in your Task List. Do you want to process them now?").arg(c.waiting));
     EXPECT_EQ(hub.TaskMaintenance().ResumeCount, c.resumed);
+    if (c.resumed)
+        EXPECT_EQ(hub.TaskMaintenance().LastResumeExcluded, std::set<int>{3}); // microblog jobs wait
     EXPECT_EQ(main->TaskListShown, c.taskListShown);
     delete main;
     dmQeTaskManager = nullptr;

@@ -1,4 +1,4 @@
-#include "core/PvJSubject.h"
+#include "core/db/PvJSubject.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Notification order, single attachment and safe detaching from inside a notification.
-#include "core/PvJQeTaskTaskInfo.h"
-#include "core/PvJSubject.h"
+#include "core/db/PvJQeTaskTaskInfo.h"
+#include "core/db/PvJSubject.h"
 #include "core/db/PvQjDataClasses.h"
 #include "platform/Exception.h"
 
@@ -103,50 +103,50 @@ TEST(JobInfoHolder, CopiesFieldsAndOwnsACopyOfTheDataInfo)
     source->Publish = true;
     source->BriefMessage = QStringLiteral("two\nlines");
     TPvJQeTaskTaskInfoRec rec;
-    rec.Id = -3;
+    rec.JobId = -3;
     rec.TaskType = 100;
     rec.Description = QStringLiteral("Post");
     rec.Status = 4;
-    rec.DataInfo = source.get();
+    rec.SpecializeData = source.get();
     TPvJQeTaskTaskInfo info(rec);
     source.reset();
-    EXPECT_EQ(info.Id, -3);
+    EXPECT_EQ(info.JobId, -3);
     EXPECT_EQ(info.TaskType, 100);
     EXPECT_EQ(info.Description, QStringLiteral("Post"));
     EXPECT_EQ(info.Status, 4);
-    auto* copy = dynamic_cast<TPvJQeTaskPublishBlogPostDataInfo*>(info.DataInfo());
+    auto* copy = dynamic_cast<TPvJQeTaskPublishBlogPostDataInfo*>(info.SpecializeData());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Permalink, QStringLiteral("https://example.org/p/1"));
     EXPECT_TRUE(copy->Publish);
     EXPECT_EQ(copy->BriefMessage, QStringLiteral("two\nlines"));
 
     TPvJQeTaskDeleteBlogPostDataInfo deleteData;
-    rec.DataInfo = &deleteData;
+    rec.SpecializeData = &deleteData;
     info.Assign(rec);
-    EXPECT_NE(dynamic_cast<TPvJQeTaskDeleteBlogPostDataInfo*>(info.DataInfo()), nullptr);
-    rec.DataInfo = nullptr;
+    EXPECT_NE(dynamic_cast<TPvJQeTaskDeleteBlogPostDataInfo*>(info.SpecializeData()), nullptr);
+    rec.SpecializeData = nullptr;
     info.Assign(rec);
-    EXPECT_EQ(info.DataInfo(), nullptr);
+    EXPECT_EQ(info.SpecializeData(), nullptr);
 }
 
 TEST(JobInfoHolder, OtherDataInfoClassIsRefusedWithoutChange)
 {
     TPvJQeTaskDeleteBlogPostDataInfo kept;
     TPvJQeTaskTaskInfoRec rec;
-    rec.Id = 7;
-    rec.DataInfo = &kept;
+    rec.JobId = 7;
+    rec.SpecializeData = &kept;
     TPvJQeTaskTaskInfo info(rec);
     TPvJQeTaskBlogPostCommentDataInfo comment;
-    rec.Id = 8;
-    rec.DataInfo = &comment;
+    rec.JobId = 8;
+    rec.SpecializeData = &comment;
     try {
         info.Assign(rec);
         FAIL() << "no error";
     } catch (const pv::Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Invalid DataInfo type."));
     }
-    EXPECT_EQ(info.Id, 7);
-    EXPECT_NE(info.DataInfo(), nullptr);
+    EXPECT_EQ(info.JobId, 7);
+    EXPECT_NE(info.SpecializeData(), nullptr);
 }
 
 } // namespace
