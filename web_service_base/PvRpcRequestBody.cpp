@@ -3,6 +3,7 @@
 #include "web_service_base/PvXmlRpc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,14 +30,21 @@ TPvRpcRequestBody::~TPvRpcRequestBody() = default;
 void TPvRpcRequestBody::EncodeBase64(const char* in, qint64 size, char* out)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // two characters for each 12 bits: a picture's base64 is most of a post's requests
+    static const auto kPairs = [] {
+        std::array<char, 2 * 4096> pairs{};
+        for (int i = 0; i < 4096; ++i) {
+            pairs[size_t(2 * i)] = kAlphabet[i >> 6];
+            pairs[size_t(2 * i + 1)] = kAlphabet[i & 63];
+        }
+        return pairs;
+    }();
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     qint64 i = 0;
     for (; i + 3 <= size; i += 3, p += 3, out += 4) {
         const unsigned v = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | unsigned(p[2]);
-        out[0] = kAlphabet[v >> 18];
-        out[1] = kAlphabet[(v >> 12) & 63];
-        out[2] = kAlphabet[(v >> 6) & 63];
-        out[3] = kAlphabet[v & 63];
+        std::memcpy(out, &kPairs[size_t(2 * (v >> 12))], 2);
+        std::memcpy(out + 2, &kPairs[size_t(2 * (v & 0xfff))], 2);
     }
     if (const qint64 left = size - i; left > 0) {
         const unsigned v = (unsigned(p[0]) << 16) | (left > 1 ? unsigned(p[1]) << 8 : 0u);
