@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <zlib.h>
 
@@ -168,14 +169,23 @@ struct TPvHTTPCaller::Transfer {
     {
         auto* t = static_cast<Transfer*>(user);
         const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * n)).trimmed();
-        const QByteArray lower = line.toLower();
+        auto named = [&line](const char* name) {
+            const auto length = static_cast<qsizetype>(qstrlen(name));
+            return line.size() >= length && qstrnicmp(line.constData(), name, static_cast<uint>(length)) == 0;
+        };
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && !line.startsWith("HTTP/"))
-            t->owner->m_responseHeaders.append({QString::fromLatin1(line.left(colon)).trimmed().toLower(),
-                                                QString::fromUtf8(line.mid(colon + 1)).trimmed()});
-        if (lower.startsWith("content-encoding:"))
+        if (colon > 0 && !line.startsWith("HTTP/")) {
+            // names are ASCII: lowered as bytes, the Unicode way only for anything else
+            const QByteArray name = line.left(colon);
+            const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            QString key = QString::fromLatin1(ascii ? name.toLower() : name).trimmed();
+            if (!ascii)
+                key = key.toLower();
+            t->owner->m_responseHeaders.append({key, QString::fromUtf8(line.mid(colon + 1)).trimmed()});
+        }
+        if (named("content-encoding:"))
             t->contentEncoding = line.mid(17).trimmed().toLower();
-        if (lower.startsWith("content-length:")) {
+        if (named("content-length:")) {
             // A reply that says it is too long is refused before its body is read.
             bool ok = false;
             const qint64 length = line.mid(15).trimmed().toLongLong(&ok);
