@@ -679,12 +679,31 @@ QString TPvLibUtils::Base64DecodeUTF8Text(const QString& text)
 
 QString TPvLibUtils::XMLEscape(const QString& text)
 {
-    QString r = text;
-    r.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    r.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    r.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    r.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    r.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    // one pass; text with nothing to escape (most of a reply's values) is shared, not copied
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == '&' || u == '<' || u == '>' || u == '"' || u == '\'';
+    };
+    const QChar* p = std::find_if(begin, end, special);
+    if (p == end)
+        return text;
+    QString r;
+    r.reserve(text.size() + text.size() / 8 + 8);
+    const QChar* from = begin;
+    for (; p != end; p = std::find_if(p + 1, end, special)) {
+        r.append(from, p - from);
+        switch (p->unicode()) {
+        case '&': r.append(QLatin1String("&amp;")); break;
+        case '<': r.append(QLatin1String("&lt;")); break;
+        case '>': r.append(QLatin1String("&gt;")); break;
+        case '"': r.append(QLatin1String("&quot;")); break;
+        default: r.append(QLatin1String("&apos;")); break;
+        }
+        from = p + 1;
+    }
+    r.append(from, end - from);
     return r;
 }
 

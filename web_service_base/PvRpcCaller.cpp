@@ -3,10 +3,9 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "foundation/PvErrorAnalyse.h"
 #include "foundation/PvLibUtils.h"
+#include "web_service_base/PvRpcRequestBody.h"
 
 #include <QBuffer>
-#include <QTemporaryFile>
-#include <memory>
 
 namespace {
 constexpr std::uint8_t kAnsiCodePage = 47;
@@ -99,23 +98,10 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     // base64 takes a while)
     function->SetCodePage(CodePage);
     if (CodePage == 0 && !(Trace && OnTraceRequest)) {
-        // UTF-8 written straight; a request carrying files goes through a temporary file, their
-        // base64 in pieces, so that no picture is held whole
-        std::unique_ptr<QIODevice> body;
-        if (function->HoldsFiles()) {
-            auto file = std::make_unique<QTemporaryFile>();
-            if (!file->open())
-                throw pv::Exception(QStringLiteral("A temporary file for the request cannot be made."));
-            body = std::move(file);
-        } else {
-            auto buffer = std::make_unique<QBuffer>();
-            buffer->open(QIODevice::ReadWrite);
-            body = std::move(buffer);
-        }
-        function->WriteRequest(*body);
-        if (auto* file = qobject_cast<QFileDevice*>(body.get()); file && !file->flush())
-            throw pv::Exception(QStringLiteral("The request could not be written."));
-        m_replyBytes = post(*body);
+        // UTF-8 written straight; a file's base64 is made while the request is sent, so that no
+        // picture is held whole nor written to disk first
+        TPvRpcRequestBody body(*function);
+        m_replyBytes = post(body);
     } else {
         const QString request = function->GetRequestXML().trimmed();
         if (Trace && OnTraceRequest)
@@ -129,8 +115,7 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
     if (Trace && OnTraceReply)
         OnTraceReply(m_replyBytes);
-    const QString lower = reply.toLower();
-    if (lower.contains(QLatin1String("<?xml ")) && !lower.contains(QLatin1String("</method"))) {
+    if (reply.contains(QLatin1String("<?xml "), Qt::CaseInsensitive) && !reply.contains(QLatin1String("</method"), Qt::CaseInsensitive)) {
         result = PvXmlRpc::NewResult();
         result->SetError(QStringLiteral("Pv1003"), QStringLiteral("read time out"));
     } else {
@@ -192,10 +177,13 @@ bool TPvRpcCaller::Send(const QString& method, const QString& url, const QString
 
 bool TPvRpcCaller::transfer(const std::function<bool(IPvHTTPCaller&)>& perform)
 {
-    pv::IntfPtr<IPvHTTPCaller> http =
-        pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
-    if (!http)
+    // one client for all of this caller's requests: its transfer handle (and the connection the
+    // server may keep open) serves the next request too
+    if (!m_http)
+        m_http = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+    if (!m_http)
         throw pv::Exception(QStringLiteral("A function in %1 cannot be loaded.").arg(QStringLiteral("GetHTTPCaller")));
+    const pv::IntfPtr<IPvHTTPCaller> http = m_http;
     http->ResetRequest();
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -220,8 +208,7 @@ bool TPvRpcCaller::transfer(const std::function<bool(IPvHTTPCaller&)>& perform)
         }
     } release{*this, *http};
 
-    if (m_onProgress)
-        http->SetProgressHandler(m_onProgress);
+    http->SetProgressHandler(m_onProgress);
     TPvProxyRec proxy;
     proxy.Secure = Https;
     proxy.ProxyType = m_proxyOption;
@@ -234,8 +221,7 @@ bool TPvRpcCaller::transfer(const std::function<bool(IPvHTTPCaller&)>& perform)
     }
     http->SetProxyInfo(proxy);
     http->SetCAFile(CAFile);
-    if (ConnectTimeoutMs > 0 || ReadTimeoutMs > 0)
-        http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
+    http->SetTimeouts(ConnectTimeoutMs > 0 ? ConnectTimeoutMs : 30000, ReadTimeoutMs > 0 ? ReadTimeoutMs : 60000);
     m_failedCode = 0;
     m_failedLocation.clear();
     m_serverDate = QDateTime();

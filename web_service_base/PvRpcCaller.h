@@ -89,6 +89,7 @@ private:
     bool transfer(const std::function<bool(IPvHTTPCaller&)>& perform);
 
     std::mutex m_lock; // guards the running client against Cancel
+    pv::IntfPtr<IPvHTTPCaller> m_http; // this caller's thread only
     pv::IntfPtr<IPvHTTPCaller> m_running;
     std::function<void()> m_onCancel;
     TPvLkExecutionStatusRec m_status;

@@ -2,6 +2,7 @@
 
 #include "foundation/PvInputLimits.h"
 #include "foundation/PvLibUtils.h"
+#include "web_service_base/PvRpcRequestBody.h"
 
 #include <QDateTime>
 #include <QXmlStreamReader>
@@ -331,14 +332,20 @@ bool holdsFile(IPvRpcItem& item)
     return false;
 }
 
-// Writes a file's base64 as the text of the open element: straight to the writer's device in pieces
-// (a multiple of three bytes each, so the pieces join into one base64 text), or as one text.
+// Writes a file's base64 as the text of the open element: left to a request body to encode while it
+// is sent, straight to the writer's device in pieces (a multiple of three bytes each, so the pieces
+// join into one base64 text), or as one text.
 void writeBase64File(QXmlStreamWriter& w, const QString& fileName)
 {
+    QIODevice* out = w.device();
+    if (auto* body = dynamic_cast<TPvRpcRequestBody*>(out)) {
+        w.writeCharacters(QString()); // closes the start tag
+        body->AppendFile(fileName);
+        return;
+    }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EPvXmlRpcError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
-    QIODevice* out = w.device();
     if (!out) {
         w.writeCharacters(QString::fromLatin1(f.readAll().toBase64()));
         return;
@@ -1052,6 +1059,20 @@ void readFault(const XElem& fault, IPvRpcResult& result)
 
 const QString kMethodResponseEnd = QStringLiteral("</methodResponse>");
 
+// The reply without the white space around it. A reply that starts with its XML declaration and is
+// followed by XML white space only is shared as it is (the reader skips that white space), sparing a
+// copy of a large reply.
+QString trimmedReply(const QString& reply)
+{
+    const QStringView trimmed = QStringView(reply).trimmed();
+    if (trimmed.data() != reply.constData() || !trimmed.startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive))
+        return trimmed.toString();
+    for (const QChar c : QStringView(reply).mid(trimmed.size()))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t'))
+            return trimmed.toString();
+    return reply;
+}
+
 pv::IntfPtr<IPvRpcResult> parseReply(const QString& reply, bool responseOk);
 
 // The end of a cut reply may be restored only when what it holds is whole.
@@ -1102,7 +1123,7 @@ pv::IntfPtr<IPvRpcResult> parseReply(const QString& reply, bool responseOk)
         pv::RefuseInput(QStringLiteral("The size of the reply"), QStringLiteral("Reply Size"), limits.ReplySize);
     pv::IntfPtr<IPvRpcResult> result = newItem();
     result->SetResponseOk(responseOk);
-    QString text = reply.trimmed();
+    QString text = trimmedReply(reply);
     const qsizetype decl = text.indexOf(QLatin1String("<?xml"), 0, Qt::CaseInsensitive);
     if (decl >= 0)
         text = text.mid(decl);

@@ -10,11 +10,11 @@
 #include "core/db/DbTestSupport.h"
 #include "core/db/FirebirdEmbedded.h"
 #include "peers/BlogPeer.h"
+#include "web_service_base/PvRpcRequestBody.h"
 #include "web_service_base/PvXmlRpc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryFile>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -210,18 +210,20 @@ int main(int argc, char** argv)
         media->AddItem(QStringLiteral("name"), QStringLiteral("big.jpg"));
         media->AddItemBase64FromFile(QStringLiteral("bits"), big);
         f->AddItemStruct(media.get());
-        // as the caller sends it: into a temporary file, the picture's base64 in pieces (python's
-        // figure has the picture in memory already)
-        QTemporaryFile request;
-        request.open();
-        f->WriteRequest(request);
-        request.flush();
+        // as the caller sends it: the request body read through as the transport reads it, the
+        // picture's base64 made piece by piece on the way (python's figure has the picture in
+        // memory already)
+        TPvRpcRequestBody request(*f);
+        QByteArray sent(64 * 1024, '\0');
+        qint64 total = 0;
+        for (qint64 n = 0; (n = request.read(sent.data(), sent.size())) > 0;)
+            total += n;
         write = std::min(write, timer.nsecsElapsed() / 1e9);
         timer.restart();
         bool ok = true;
         pv::IntfPtr<IPvRpcResult> parsed = TPvXmlRpcParser::Parse(reply, ok);
         read = std::min(read, timer.nsecsElapsed() / 1e9);
-        if (request.size() < 5 * 1024 * 1024 || !parsed || !parsed->IsArray() || parsed->GetArray()->Count() != 500)
+        if (request.size() < 5 * 1024 * 1024 || total != request.size() || !parsed || !parsed->IsArray() || parsed->GetArray()->Count() != 500)
             std::printf("codec check failed\n");
     }
     const QStringList py = python({QStringLiteral("codec"), big, replyFile}).split(QLatin1Char(' '));

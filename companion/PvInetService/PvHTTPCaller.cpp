@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <zlib.h>
 
@@ -37,6 +38,7 @@ struct TPvHTTPCaller::Transfer {
     bool writeFailed = false;
     bool timedOut = false;
     bool aborted = false;
+    QString bodyError; // the request body could not be read
     QString reason;
     QElapsedTimer sinceData;
     // Our own decoding of gzip and deflate, so that a compressed body cut short is noticed.
@@ -146,7 +148,11 @@ struct TPvHTTPCaller::Transfer {
         if (!t->body)
             return 0;
         const qint64 r = t->body->read(buffer, static_cast<qint64>(size * n));
-        return r < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(r);
+        if (r < 0) {
+            t->bodyError = t->body->errorString();
+            return CURL_READFUNC_ABORT;
+        }
+        return static_cast<size_t>(r);
     }
 
     // libcurl rewinds the body when it sends it again (a kept-alive connection the server had
@@ -163,14 +169,23 @@ struct TPvHTTPCaller::Transfer {
     {
         auto* t = static_cast<Transfer*>(user);
         const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * n)).trimmed();
-        const QByteArray lower = line.toLower();
+        auto named = [&line](const char* name) {
+            const auto length = static_cast<qsizetype>(qstrlen(name));
+            return line.size() >= length && qstrnicmp(line.constData(), name, static_cast<uint>(length)) == 0;
+        };
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && !line.startsWith("HTTP/"))
-            t->owner->m_responseHeaders.append({QString::fromLatin1(line.left(colon)).trimmed().toLower(),
-                                                QString::fromUtf8(line.mid(colon + 1)).trimmed()});
-        if (lower.startsWith("content-encoding:"))
+        if (colon > 0 && !line.startsWith("HTTP/")) {
+            // names are ASCII: lowered as bytes, the Unicode way only for anything else
+            const QByteArray name = line.left(colon);
+            const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            QString key = QString::fromLatin1(ascii ? name.toLower() : name).trimmed();
+            if (!ascii)
+                key = key.toLower();
+            t->owner->m_responseHeaders.append({key, QString::fromUtf8(line.mid(colon + 1)).trimmed()});
+        }
+        if (named("content-encoding:"))
             t->contentEncoding = line.mid(17).trimmed().toLower();
-        if (lower.startsWith("content-length:")) {
+        if (named("content-length:")) {
             // A reply that says it is too long is refused before its body is read.
             bool ok = false;
             const qint64 length = line.mid(15).trimmed().toLongLong(&ok);
@@ -226,6 +241,12 @@ TPvHTTPCaller::TPvHTTPCaller()
 {
     PvEnsureCurl();
     ResetRequest();
+}
+
+TPvHTTPCaller::~TPvHTTPCaller()
+{
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
 }
 
 void TPvHTTPCaller::ResetRequest()
@@ -356,7 +377,11 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
             fail(PvErrorCode::Aborted, kPvAbortClass, QStringLiteral("The transfer was cancelled."));
             return false;
         }
-        CURL* curl = curl_easy_init();
+        // the handle stays for the caller's next transfer: its set-up (and the poll machinery
+        // curl_easy_perform makes for it) is made once
+        if (!m_curl)
+            m_curl = curl_easy_init();
+        CURL* curl = m_curl;
         if (!curl) {
             fail(PvErrorCode::ServerError, QStringLiteral("EPvConnectionError"), QStringLiteral("The transfer could not be set up."));
             return false;
@@ -488,7 +513,7 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         char* redirect = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
             m_location = QString::fromUtf8(redirect);
-        curl_easy_cleanup(curl);
+        curl_easy_reset(curl); // its options pointed at this call's buffers
         curl_slist_free_all(headers);
 
         const QString detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
@@ -509,6 +534,8 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
         if (rc != CURLE_OK) {
             if (t.aborted || m_abort.load()) {
                 fail(PvErrorCode::Aborted, kPvAbortClass, QStringLiteral("The transfer was cancelled."));
+            } else if (!t.bodyError.isNull()) {
+                fail(PvErrorCode::ServerError, QStringLiteral("EPvReadError"), QStringLiteral("The request could not be read: %1").arg(t.bodyError));
             } else if (t.timedOut) {
                 fail(PvErrorCode::ReadTimeout, QStringLiteral("EPvReadTimeout"), QStringLiteral("Read time out."));
             } else if (rc == CURLE_OPERATION_TIMEDOUT) {

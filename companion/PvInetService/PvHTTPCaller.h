@@ -9,6 +9,9 @@
 class TPvHTTPCaller : public pv::InterfacedObject<IPvHTTPCaller> {
 public:
     TPvHTTPCaller();
+    ~TPvHTTPCaller() override;
+    TPvHTTPCaller(const TPvHTTPCaller&) = delete;
+    TPvHTTPCaller& operator=(const TPvHTTPCaller&) = delete;
 
     void ResetRequest() override;
     void SetUserAgent(const QString& value) override { m_userAgent = value; }
@@ -74,4 +77,5 @@ private:
     TPvLkExecutionStatusRec m_error;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_abort{false};
+    void* m_curl = nullptr; // the easy handle, kept between transfers
 };

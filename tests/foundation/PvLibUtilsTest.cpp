@@ -212,6 +212,10 @@ TEST(LibUtilsEncoders, HtmlEntities)
     EXPECT_EQ(TPvLibUtils::XMLUnescape(QStringLiteral("&amp;lt; &apos;")), QStringLiteral("&lt; '"));
     EXPECT_EQ(TPvLibUtils::XMLEscape(QStringLiteral("<a b='&'>\"")),
               QStringLiteral("&lt;a b=&apos;&amp;&apos;&gt;&quot;"));
+    for (const auto& [text, escaped] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
+             {u"", u""}, {u"plain ü text", u"plain ü text"}, {u"&&", u"&amp;&amp;"}, {u"a&", u"a&amp;"}, {u">b", u"&gt;b"},
+             {u"&amp;", u"&amp;amp;"}})
+        EXPECT_EQ(TPvLibUtils::XMLEscape(QString::fromUtf16(text)), QString::fromUtf16(escaped));
 }
 
 struct SplitCase {

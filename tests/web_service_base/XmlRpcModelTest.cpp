@@ -1,4 +1,5 @@
 // The XML-RPC value model, the call writer, the tolerant reply parser and the date texts.
+#include "web_service_base/PvRpcRequestBody.h"
 #include "web_service_base/PvXmlRpc.h"
 
 #include <QBuffer>
@@ -192,6 +193,12 @@ TEST(XmlRpcParser, ReplyShapes)
                                      "</value></param></params></methodResponse>",
          PvRpcKind::Integer, {}, {}},
         {"nil", response("<ex:nil/>"), PvRpcKind::String, {}, ""},
+        {"white space after the document", response("<string>w</string>") + QStringLiteral("\r\n \t\n"), PvRpcKind::String, {}, "w"},
+        {"other blanks after the document", response("<string>u</string>") + QStringLiteral("\u00a0\n"), PvRpcKind::String, {}, "u"},
+        {"cut after params, white space after", decl + "<methodResponse><params><param><value><string>ok</string>"
+                                                       "</value></param></params>\n\n",
+         PvRpcKind::String, {}, "ok"},
+        {"plain text with blanks", QStringLiteral("  Bad gateway \n"), PvRpcKind::Error, "1", "Bad gateway"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,12 +405,72 @@ TEST(XmlRpcWriter, AFilesBase64IsWrittenInPiecesAsTheWholeTextWouldBe)
         QBuffer streamed;
         streamed.open(QIODevice::WriteOnly);
         f->WriteRequest(streamed);
-        EXPECT_EQ(streamed.data(), f->GetRequestXML().toUtf8());
+        const QByteArray whole = f->GetRequestXML().toUtf8();
+        EXPECT_EQ(streamed.data(), whole);
         // the file's whole base64, in both places
         const QString base64 = QString::fromLatin1(bytes.toBase64());
         EXPECT_EQ(QString::fromUtf8(streamed.data()).count(QStringLiteral("<base64>") + base64 + QStringLiteral("</base64>")), 2);
+
+        // as the transport reads it: its size told first, then in reads of any length, and again
+        // from the start (a resent request)
+        TPvRpcRequestBody body(*f);
+        EXPECT_EQ(body.size(), whole.size());
+        for (const qint64 chunk : {qint64(1), qint64(7), qint64(16384), qint64(65536), qint64(1) << 20}) {
+            SCOPED_TRACE(chunk);
+            ASSERT_TRUE(body.seek(0));
+            QByteArray read;
+            while (!body.atEnd()) {
+                const QByteArray piece = body.read(chunk);
+                ASSERT_FALSE(piece.isEmpty());
+                read += piece;
+            }
+            EXPECT_EQ(read, whole);
+        }
+        // a seek into the middle of a file's base64 reads on from there
+        const qint64 middle = whole.indexOf("<base64>") + 8 + base64.size() / 2;
+        ASSERT_TRUE(body.seek(middle));
+        EXPECT_EQ(body.readAll(), whole.mid(middle));
     }
     // a file that cannot be read fails where it is named
     pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
     EXPECT_THROW(f->AddItemBase64FromFile(dir.filePath(QStringLiteral("missing.bin"))), EPvXmlRpcError);
+}
+
+TEST(XmlRpcWriter, ARequestBodyWhoseFileShrankOrWentFailsItsReadInsteadOfSendingLess)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("p.bin"));
+    auto write = [&](qint64 size) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray(size, 'x'));
+    };
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed);
+        write(200000);
+        pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+        f->SetMethodName(QStringLiteral("wp.uploadFile"));
+        f->AddItemBase64FromFile(file);
+        TPvRpcRequestBody body(*f);
+        const qint64 announced = body.size();
+        if (removed)
+            QFile::remove(file);
+        else
+            write(1000);
+        char buffer[4096];
+        qint64 total = 0;
+        qint64 n = 0;
+        while ((n = body.read(buffer, sizeof buffer)) > 0)
+            total += n;
+        EXPECT_EQ(n, -1);
+        EXPECT_LT(total, announced);
+        EXPECT_TRUE(body.errorString().contains(file)) << body.errorString().toStdString();
+    }
+    // a file gone before the body is made fails there, as the writer does
+    write(10);
+    pv::IntfPtr<IPvRpcFunction> f = PvXmlRpc::NewFunction();
+    f->AddItemBase64FromFile(file);
+    QFile::remove(file);
+    EXPECT_THROW(TPvRpcRequestBody body(*f), EPvXmlRpcError);
 }

@@ -79,9 +79,15 @@ TEST_F(HTTPCaller, MethodsHeadersAndBodies)
         EXPECT_EQ(e[QStringLiteral("headers")].toObject()[QStringLiteral("content-type")].toString(),
                   QStringLiteral("application/x-www-form-urlencoded"));
     }
-    // Text the client did not escape is escaped on the way.
+    // Text the client did not escape is escaped on the way; the PUT before leaves nothing behind on
+    // the caller's next request.
+    caller->ResetRequest();
     e = getJson(QString::fromUtf16(u"/echo?q=中文 x"));
     EXPECT_EQ(e[QStringLiteral("path")].toString(), QStringLiteral("/echo?q=%E4%B8%AD%E6%96%87%20x"));
+    EXPECT_EQ(e[QStringLiteral("method")].toString(), QStringLiteral("GET"));
+    EXPECT_TRUE(e[QStringLiteral("body_hex")].toString().isEmpty());
+    EXPECT_FALSE(e[QStringLiteral("headers")].toObject().contains(QStringLiteral("content-type")));
+    EXPECT_FALSE(e[QStringLiteral("headers")].toObject().contains(QStringLiteral("user-agent")));
     EXPECT_TRUE(caller->Delete(url(QStringLiteral("/echo"))));
     EXPECT_EQ(caller->GetResponseCode(), 200);
 }
@@ -151,6 +157,32 @@ TEST_F(HTTPCaller, FailuresAreReportedWithClearCodes)
         if (c.responseCode)
             EXPECT_EQ(caller->GetResponseCode(), c.responseCode);
     }
+
+    // a request body that cannot be read ends the transfer with its own reason
+    class UnreadableBody final : public QIODevice {
+    public:
+        UnreadableBody() { open(QIODevice::ReadOnly); }
+        qint64 size() const override { return 100; }
+
+    protected:
+        qint64 readData(char*, qint64) override
+        {
+            setErrorString(QStringLiteral("The picture went away."));
+            return -1;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+    } unreadable;
+    caller->ResetRequest();
+    QBuffer reply;
+    reply.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(caller->Post(url(QStringLiteral("/echo")), &unreadable, &reply));
+    EXPECT_EQ(status().ErrorClass, QStringLiteral("EPvReadError"));
+    EXPECT_TRUE(status().ErrorMessage.contains(QStringLiteral("The picture went away."))) << status().ErrorMessage.toStdString();
+
+    // after all of these the same caller still serves a request
+    caller->ResetRequest();
+    EXPECT_EQ(getJson(QStringLiteral("/echo?after=1"))[QStringLiteral("method")].toString(), QStringLiteral("GET"));
+    EXPECT_TRUE(status().Success);
 }
 
 TEST_F(HTTPCaller, RedirectIsReportedNotFollowed)
