@@ -101,7 +101,7 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
         // UTF-8 written straight; a file's base64 is made while the request is sent, so that no
         // picture is held whole nor written to disk first
         TPvRpcRequestBody body(*function);
-        m_replyBytes = post(body);
+        m_replyBytes = postOnce(body, function->GetMethodName());
     } else {
         const QString request = function->GetRequestXML().trimmed();
         if (Trace && OnTraceRequest)
@@ -110,7 +110,7 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
         QBuffer body;
         body.setData(bytes);
         body.open(QIODevice::ReadOnly);
-        m_replyBytes = post(body);
+        m_replyBytes = postOnce(body, function->GetMethodName());
     }
     const QString reply = TPvLibUtils::RawStringToText(m_replyBytes, CodePage);
     if (Trace && OnTraceReply)
@@ -123,9 +123,26 @@ void TPvRpcCaller::Execute(const pv::IntfPtr<IPvRpcFunction>& function, pv::Intf
     }
 }
 
+bool TPvRpcCaller::CreatesSomething(const QString& methodName)
+{
+    const QString call = methodName.mid(methodName.lastIndexOf(QLatin1Char('.')) + 1);
+    return call.startsWith(QLatin1String("new"), Qt::CaseInsensitive) || call.startsWith(QLatin1String("upload"), Qt::CaseInsensitive);
+}
+
+QByteArray TPvRpcCaller::postOnce(QIODevice& body, const QString& methodName)
+{
+    if (!CreatesSomething(methodName))
+        return post(body);
+    // the transport would send it again after a kept-alive connection died before the answer, and
+    // the server may have made the first one: the lost answer fails the call instead
+    TPvOnceBody once(body);
+    return post(once);
+}
+
 QByteArray TPvRpcCaller::post(QIODevice& body)
 {
-    body.seek(0);
+    if (!body.isSequential())
+        body.seek(0);
     QBuffer reply;
     reply.open(QIODevice::WriteOnly);
     m_url = BuildURL();

@@ -83,8 +83,13 @@ public:
     bool Send(const QString& method, const QString& url, const QStringList& headers, const QString& contentType, QIODevice* body,
               TPvHttpReplyRec& reply);
 
+    // A call that makes something on the server (a "new…" or "upload…" method): its request is
+    // never sent twice by the transport.
+    static bool CreatesSomething(const QString& methodName);
+
 private:
     QByteArray post(QIODevice& body);
+    QByteArray postOnce(QIODevice& body, const QString& methodName);
     // Binds a client with this caller's transport settings and runs one transfer on it.
     bool transfer(const std::function<bool(IPvHTTPCaller&)>& perform);
 

@@ -163,3 +163,27 @@ qint64 TPvRpcRequestBody::readData(char* data, qint64 maxSize)
     }
     return done;
 }
+
+TPvOnceBody::TPvOnceBody(QIODevice& source) : m_source(source)
+{
+    open(QIODevice::ReadOnly);
+}
+
+qint64 TPvOnceBody::bytesAvailable() const
+{
+    return m_source.size() - m_source.pos() + QIODevice::bytesAvailable();
+}
+
+bool TPvOnceBody::restart()
+{
+    close();
+    return m_source.seek(0) && open(QIODevice::ReadOnly);
+}
+
+qint64 TPvOnceBody::readData(char* data, qint64 maxSize)
+{
+    const qint64 n = m_source.read(data, maxSize);
+    if (n < 0)
+        setErrorString(m_source.errorString());
+    return n;
+}

@@ -54,3 +54,23 @@ private:
     QFile m_file;
     size_t m_filePart = static_cast<size_t>(-1);
 };
+
+// The body of a request that makes something (a post, a picture). The transport cannot rewind it, so
+// it never sends it again on its own when a kept-alive connection dies before the answer: that lost
+// answer fails the call instead, and the blog manager looks for what the first attempt made. Its own
+// restart serves the moves the caller follows on purpose (a redirect, a second sign-in).
+class TPvOnceBody final : public QIODevice {
+public:
+    explicit TPvOnceBody(QIODevice& source);
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+    // From the source's start again; false when the source cannot go back.
+    bool restart();
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_source;
+};

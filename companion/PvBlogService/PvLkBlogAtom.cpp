@@ -2,6 +2,7 @@
 
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
 #include "foundation/PvInputLimits.h"
+#include "web_service_base/PvRpcRequestBody.h"
 #include "web_service_base/PvSMGoogleAuth.h"
 
 #include <QBuffer>
@@ -30,29 +31,6 @@ const QString kMore = QStringLiteral("<!--more-->");
 // Feeds that never end (a next link back to an earlier page is caught too).
 constexpr int kMaxFeedPages = 10000;
 constexpr int kMaxRedirects = 3;
-
-// The body of a request that makes something (a post, a picture). The transport cannot rewind it, so
-// it never sends it again on its own when a kept-alive connection dies before the answer: that lost
-// answer fails the call instead, and the blog manager looks for what the first attempt made. This
-// class's own restart serves the moves it follows on purpose.
-class TOnceBody final : public QIODevice {
-public:
-    explicit TOnceBody(QIODevice& source) : m_source(source) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_source.size() - m_source.pos() + QIODevice::bytesAvailable(); }
-    bool restart()
-    {
-        close();
-        return m_source.seek(0) && open(QIODevice::ReadOnly);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override { return m_source.read(data, maxSize); }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QIODevice& m_source;
-};
 
 // Google tokens by user and password digest: one sign-in serves every request of the process.
 std::mutex g_googleLock;
@@ -274,7 +252,7 @@ TPvHttpReplyRec TPvLkBlogAtom::send(const QString& method, const QUrl& url, cons
         lines.prepend(authorization());
         if (m_google)
             lines.append(QStringLiteral("GData-Version: 2"));
-        if (auto* once = dynamic_cast<TOnceBody*>(body))
+        if (auto* once = dynamic_cast<TPvOnceBody*>(body))
             once->restart();
         else if (body && !body->isSequential())
             body->seek(0);
@@ -611,7 +589,7 @@ QString TPvLkBlogAtom::NewPost(const TPvLkBlogOutgoingPostRec& post)
     QBuffer entry;
     entry.setData(entryText(post, QStringLiteral("urn:uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
     entry.open(QIODevice::ReadOnly);
-    TOnceBody body(entry);
+    TPvOnceBody body(entry);
     const TPvHttpReplyRec reply = send(QStringLiteral("POST"), collection, kEntryType, &body,
                                        {slugHeader(post.Slug.isEmpty() ? post.Title : post.Slug)});
     QString edit;
@@ -692,7 +670,7 @@ QString TPvLkBlogAtom::UploadFile(const QString& fileName, const QString& mimeTy
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         throw EPvBlogCallError(PvBlogError::PictureFailed, QStringLiteral("The picture %1 cannot be read.").arg(fileName));
     // streamed from the file as it is sent
-    TOnceBody body(file);
+    TPvOnceBody body(file);
     const TPvHttpReplyRec reply = send(QStringLiteral("POST"), m_media, mimeType, &body, {slugHeader(QFileInfo(fileName).fileName())});
     const QDomDocument doc = document(reply, QStringLiteral("entry"));
     const QDomElement entry = doc.documentElement();

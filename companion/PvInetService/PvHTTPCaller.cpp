@@ -156,7 +156,7 @@ struct TPvHTTPCaller::Transfer {
     }
 
     // libcurl rewinds the body when it sends it again (a kept-alive connection the server had
-    // closed, a redirect); a body that cannot seek refuses, and that transfer fails as before.
+    // closed, a redirect); a body that cannot seek refuses, and that transfer fails unanswered.
     static int onSeek(void* user, curl_off_t offset, int origin)
     {
         auto* t = static_cast<Transfer*>(user);
@@ -542,6 +542,11 @@ bool TPvHTTPCaller::perform(Method method, const QString& url, QIODevice* body, 
                 fail(PvErrorCode::ReadTimeout, QStringLiteral("EPvReadTimeout"), QStringLiteral("Read time out: %1").arg(detail));
             } else if (rc == CURLE_GOT_NOTHING) {
                 fail(PvErrorCode::EmptyResponse, QStringLiteral("EPvConnectionClosed"), QStringLiteral("Empty response from the server."));
+            } else if (rc == CURLE_SEND_FAIL_REWIND) {
+                // a kept-alive connection died before the answer and the body is one that must not go twice
+                fail(PvErrorCode::EmptyResponse, QStringLiteral("EPvConnectionClosed"),
+                     QStringLiteral("The connection closed before the server answered; the request was not sent again, "
+                                    "as the server may have carried it out."));
             } else if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_CONNECT_ERROR) {
                 fail(PvInetErrorCode::NotVerified, QStringLiteral("EPvCertificateError"),
                      QStringLiteral("The secure connection could not be verified: %1").arg(detail));

@@ -1,4 +1,5 @@
 // The XML-RPC value model, the call writer, the tolerant reply parser and the date texts.
+#include "web_service_base/PvRpcCaller.h"
 #include "web_service_base/PvRpcRequestBody.h"
 #include "web_service_base/PvXmlRpc.h"
 
@@ -473,4 +474,35 @@ TEST(XmlRpcWriter, ARequestBodyWhoseFileShrankOrWentFailsItsReadInsteadOfSending
     f->AddItemBase64FromFile(file);
     QFile::remove(file);
     EXPECT_THROW(TPvRpcRequestBody body(*f), EPvXmlRpcError);
+}
+
+TEST(XmlRpcRequest, CallsThatMakeSomethingAreTheOnesSentOnlyOnce)
+{
+    const struct {
+        const char* method;
+        bool creates;
+    } cases[] = {
+        {"metaWeblog.newPost", true},   {"wp.newPage", true},          {"wp.uploadFile", true},
+        {"metaWeblog.newMediaObject", true}, {"blogger.newPost", true}, {"wp.newCategory", true},
+        {"metaWeblog.editPost", false}, {"blogger.deletePost", false}, {"wp.getUsersBlogs", false},
+        {"metaWeblog.getRecentPosts", false}, {"mt.publishPost", false}, {"weblogUpdates.ping", false},
+        {"wp.renewToken", false},       {"newPost", true}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TPvRpcCaller::CreatesSomething(QString::fromLatin1(c.method)), c.creates) << c.method;
+}
+
+TEST(XmlRpcRequest, AOnceBodyIsReadOnceAndRestartsOnlyWhenAsked)
+{
+    QByteArray text("<methodCall>once</methodCall>");
+    QBuffer source(&text);
+    source.open(QIODevice::ReadOnly);
+    TPvOnceBody body(source);
+    EXPECT_TRUE(body.isSequential());
+    EXPECT_EQ(body.bytesAvailable(), text.size());
+    EXPECT_EQ(body.readAll(), text);
+    EXPECT_EQ(body.bytesAvailable(), 0);
+    EXPECT_TRUE(body.read(8).isEmpty());
+    ASSERT_TRUE(body.restart());
+    EXPECT_EQ(body.readAll(), text);
 }

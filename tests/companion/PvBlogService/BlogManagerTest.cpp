@@ -216,6 +216,68 @@ TEST_F(BlogManager, ALostAnswerDoesNotPublishThePostTwice)
     EXPECT_EQ(state(10030, kMetaWeblog).ServerPostId, retried.Text);
 }
 
+// The calls the kept-alive peer took (of one method, from the from-th on), in order.
+static QList<QJsonObject> keptCalls(const QString& peerUrl, const QString& method = QString(), qsizetype from = 0)
+{
+    QList<QJsonObject> calls;
+    const QJsonArray log = QJsonDocument::fromJson(httpGet(peerUrl + QStringLiteral("/kept/log"))).array();
+    for (qsizetype k = from; k < log.size(); ++k)
+        if (method.isEmpty() || log.at(k).toObject().value(QStringLiteral("method")).toString() == method)
+            calls.append(log.at(k).toObject());
+    return calls;
+}
+
+TEST_F(BlogManager, ACreateCallIsNeverSentTwiceWhenAKeptConnectionDies)
+{
+    const QString kept = faults->baseUrl() + QStringLiteral("/kept");
+    const qsizetype from = keptCalls(faults->baseUrl()).size();
+    setApiLink(kMetaWeblog, kept);
+    TPvLkGetBlogListsRec lists;
+    lists.AccountId = 30002;
+    lists.HostId = PvBlogApi::MetaWeblog;
+    lists.ApiUrl = kept;
+    lists.UserName = peer->user();
+    lists.Password = peer->password();
+    // the first answer leaves a kept-alive connection for the next calls
+    manager->GetBlogLists(lists);
+    ASSERT_TRUE(events.waitFor(events.blogLists, 1));
+    ASSERT_TRUE(events.blogLists[0].TaskAction.ExecutionStatus.Success) << events.blogLists[0].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+
+    // a read whose connection dies unanswered is simply asked again
+    const QString reads = QStringLiteral("blogger.getUsersBlogs");
+    httpGet(kept + QStringLiteral("/arm?method=") + reads);
+    manager->GetBlogLists(lists);
+    ASSERT_TRUE(events.waitFor(events.blogLists, 2));
+    EXPECT_TRUE(events.blogLists[1].TaskAction.ExecutionStatus.Success) << events.blogLists[1].TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    const QList<QJsonObject> readCalls = keptCalls(faults->baseUrl(), reads, from);
+    ASSERT_EQ(readCalls.size(), 3);
+    EXPECT_TRUE(readCalls[1].value(QStringLiteral("dropped")).toBool()) << "the read did not come on a kept-alive connection";
+    EXPECT_EQ(readCalls[2].value(QStringLiteral("digest")), readCalls[1].value(QStringLiteral("digest")));
+
+    // the new post's answer is lost on a kept-alive connection after the blog made it: the call
+    // fails, nothing sends it again behind the manager's back, and the next publish finds it
+    const QString creates = QStringLiteral("metaWeblog.newPost");
+    const QString title = QStringLiteral("Sent once %1").arg(QDateTime::currentMSecsSinceEpoch());
+    entry(10032, title);
+    httpGet(kept + QStringLiteral("/arm?method=") + creates);
+    const TPvLkPublishPostCompleteRec lost = publish(10032, kMetaWeblog, 803);
+    const QList<QJsonObject> createCalls = keptCalls(faults->baseUrl(), creates, from);
+    ASSERT_FALSE(createCalls.isEmpty());
+    EXPECT_TRUE(createCalls[0].value(QStringLiteral("dropped")).toBool()) << "the new post did not come on a kept-alive connection";
+    EXPECT_EQ(createCalls.size(), 1) << "the new post was sent again by the transport";
+    EXPECT_FALSE(lost.TaskAction.ExecutionStatus.Success);
+    EXPECT_EQ(lost.TaskAction.ExecutionStatus.ErrorCode, PvBlogError::InvalidReply) << lost.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+
+    const TPvLkPublishPostCompleteRec retried = publish(10032, kMetaWeblog, 804);
+    ASSERT_TRUE(retried.TaskAction.ExecutionStatus.Success) << retried.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+    EXPECT_EQ(keptCalls(faults->baseUrl(), creates, from).size(), 1); // found, not made again
+    int copies = 0;
+    for (const QJsonValue& p : blogQuery(*peer, QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 50}).toArray())
+        copies += p.toObject().value(QStringLiteral("title")).toString() == title ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(state(10032, kMetaWeblog).ServerPostId, retried.Text);
+}
+
 TEST_F(BlogManager, CancelEndsEveryPostOfARequestOnceAndFindsRunningPosts)
 {
     setApiLink(kMetaWeblog, faults->baseUrl() + QStringLiteral("/slow"));

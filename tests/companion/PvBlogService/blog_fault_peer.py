@@ -10,8 +10,14 @@
 #   /ahead, /behind  forward to the blog; their Date header is two days ahead of, or behind, the clock
 #   /record   forwards to the blog and keeps the dates of the posts it carries: GET /recorded lists
 #             them (method, dateCreated as sent, whether date_created_gmt came too)
+#   /kept     forwards to the blog over HTTP/1.1 connections kept alive; GET /kept/arm?method=NAME makes it
+#             drop the next NAME call that arrives on a connection which already had an answer (the call
+#             is forwarded, the connection closed unanswered); GET /kept/log lists every call it took
+#             (method, digest of the request, whether its connection was reused, whether it was dropped)
 import email.utils
+import hashlib
 import json
+import socket
 import re
 import ssl
 import sys
@@ -23,6 +29,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 blog = sys.argv[1] if len(sys.argv) > 1 else ""
 dropped = [False]
 recorded = []
+kept_armed = set()
+kept_log = []
 lock = threading.Lock()
 DATE_MEMBER = re.compile(rb"<name>(dateCreated|date_created_gmt)</name>\s*<value>\s*<dateTime\.iso8601>([^<]*)</dateTime\.iso8601>")
 METHOD = re.compile(rb"<methodName>([^<]*)</methodName>")
@@ -48,8 +56,54 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def parse_request(self):
+        if not super().parse_request():
+            return False
+        # /kept speaks HTTP/1.1 and keeps its connections open, as most blog servers do
+        if self.path.startswith("/kept") and self.request_version == "HTTP/1.1":
+            self.protocol_version = "HTTP/1.1"
+            self.close_connection = self.headers.get("Connection", "").lower() == "close"
+        else:
+            # the other paths answer without a length: their end is the connection's, even when a
+            # client sends them over a connection /kept kept open
+            self.protocol_version = "HTTP/1.0"
+            self.close_connection = True
+        return True
+
+    def kept_reply(self, body, kind="text/xml"):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def kept_call(self, body):
+        method = METHOD.search(body)
+        name = method.group(1).decode() if method else ""
+        reused = getattr(self, "answered", 0) > 0
+        with lock:
+            drop = reused and name in kept_armed
+            if drop:
+                kept_armed.discard(name)
+            kept_log.append({"method": name, "digest": hashlib.sha256(body).hexdigest(), "reused": reused, "dropped": drop})
+        request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
+        answer = urllib.request.urlopen(request, timeout=60).read()
+        if drop:
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        self.kept_reply(answer)
+        self.answered = getattr(self, "answered", 0) + 1
+
     def do_GET(self):
-        if self.path == "/recorded":
+        if self.path.startswith("/kept/arm?method="):
+            with lock:
+                kept_armed.add(self.path.split("=", 1)[1])
+            self.kept_reply(b"armed", "text/plain")
+        elif self.path == "/kept/log":
+            with lock:
+                self.kept_reply(json.dumps(kept_log).encode(), "application/json")
+        elif self.path == "/recorded":
             with lock:
                 self.reply(json.dumps(recorded).encode(), "application/json")
         elif self.path == "/page":
@@ -59,7 +113,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        if self.path == "/html":
+        if self.path == "/kept":
+            self.kept_call(body)
+        elif self.path == "/html":
             self.reply(b"<html><body><h1>Welcome</h1></body></html>", "text/html")
         elif self.path == "/cut":
             self.reply(CUT)

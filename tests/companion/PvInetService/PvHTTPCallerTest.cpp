@@ -193,6 +193,60 @@ TEST_F(HTTPCaller, RedirectIsReportedNotFollowed)
     EXPECT_EQ(caller->GetLocation(), url(QStringLiteral("/echo?moved=1")));
 }
 
+// A body read once, front to back: it cannot be rewound.
+class OnceOnlyBody final : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    bool isSequential() const override { return true; }
+};
+
+TEST_F(HTTPCaller, ABodyThatCannotRewindIsNotSentAgainWhenAKeptConnectionDies)
+{
+    // the server takes the second request of a kept-alive connection and closes without answering
+    auto post = [&](QIODevice& body, QBuffer& reply) {
+        caller->ResetRequest();
+        caller->SetContentType(QStringLiteral("text/xml"));
+        caller->SetContentLength(body.size());
+        return caller->Post(url(QStringLiteral("/kept")), &body, &reply);
+    };
+    auto count = [&] {
+        QByteArray n;
+        EXPECT_TRUE(caller->Get(url(QStringLiteral("/count?key=/kept")), n));
+        return n.toInt();
+    };
+    QByteArray payload("<methodCall/>");
+    struct Case {
+        bool rewinds;
+        bool ok;
+        int received; // requests the server got, the first call's included
+    };
+    for (const Case& c : {Case{true, true, 3}, Case{false, false, 2}}) {
+        SCOPED_TRACE(c.rewinds ? "rewindable" : "once only");
+        SetUp(); // a server of its own: the first call opens a fresh connection
+        QBuffer first(&payload);
+        first.open(QIODevice::ReadOnly);
+        QBuffer firstReply;
+        firstReply.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(post(first, firstReply)) << status().ErrorMessage.toStdString();
+        EXPECT_EQ(firstReply.data(), QByteArray("kept"));
+
+        QBuffer rewindable(&payload);
+        OnceOnlyBody onceOnly(&payload);
+        QIODevice& body = c.rewinds ? static_cast<QIODevice&>(rewindable) : onceOnly;
+        body.open(QIODevice::ReadOnly);
+        QBuffer reply;
+        reply.open(QIODevice::WriteOnly);
+        EXPECT_EQ(post(body, reply), c.ok) << status().ErrorMessage.toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(status().ErrorClass, QStringLiteral("EPvConnectionClosed"));
+            EXPECT_TRUE(status().ErrorMessage.contains(QLatin1String("not sent again"))) << status().ErrorMessage.toStdString();
+        } else {
+            EXPECT_EQ(reply.data(), QByteArray("kept"));
+        }
+        EXPECT_EQ(count(), c.received);
+    }
+}
+
 TEST_F(HTTPCaller, ReadTimeOutAndAbortFromAnotherThread)
 {
     caller->SetTimeouts(5000, 300);

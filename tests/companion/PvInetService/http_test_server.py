@@ -21,6 +21,9 @@ Paths:
   /zeros?n=N          N zero bytes, gzip-encoded (a few dozen bytes on the wire)
   /endless            data without end until the client goes; then /count?key=endless-closed goes up
   /count?key=K        the count of K as text
+  /kept               HTTP/1.1, the connection kept open: the first request of a connection gets "kept",
+                      a later one on the same connection is read and counted, and the connection closed
+                      unanswered (as when a server drops an idle connection just as a request comes)
 """
 import gzip
 import json
@@ -37,6 +40,18 @@ lock = threading.Lock()
 
 
 class Handler(BaseHTTPRequestHandler):
+    def parse_request(self):
+        if not super().parse_request():
+            return False
+        if self.path == "/kept" and self.request_version == "HTTP/1.1":
+            self.protocol_version = "HTTP/1.1"
+            self.close_connection = (self.headers.get("Connection") or "").lower() == "close"
+        else:
+            # the other paths keep their one-request connections, even on a connection /kept kept open
+            self.protocol_version = "HTTP/1.0"
+            self.close_connection = True
+        return True
+
     def _reply(self, code, body=b"", ctype="text/plain", extra=None):
         self.send_response(code)
         self.send_header("Content-Type", ctype)
@@ -100,6 +115,12 @@ class Handler(BaseHTTPRequestHandler):
         elif p == "/badgzip":
             whole = gzip.compress("".join("line %d\n" % i for i in range(5000)).encode())
             self._reply(200, whole[: len(whole) // 2], extra={"Content-Encoding": "gzip"})
+        elif p == "/kept":
+            self.kept_requests = getattr(self, "kept_requests", 0) + 1
+            if self.kept_requests > 1:
+                self.close_connection = True
+                return
+            self._reply(200, b"kept")
         elif p == "/nothing":
             self.close_connection = True
             return
