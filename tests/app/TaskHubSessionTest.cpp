@@ -7,6 +7,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTaskBlogRules.h"
 #include "core/binder/PvJBinders.h"
 #include "core/db/DbTestSupport.h"
+#include "publishing/dmPingProvider.h"
 #include "system_service/PvLibRegEdit.h"
 #include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -114,6 +115,48 @@ TEST_F(TaskHubSession, SignInGivesTheHubTheTokenAndListsTheStoredJobs)
     EXPECT_EQ(counts.All, 1);
     EXPECT_EQ(counts.Pending, 1);
     PvJDisconnectTaskHub(hub);
+}
+
+TEST_F(TaskHubSession, PublishJobsGetPingJobsForTheShownServicesOnlyWhilePingingIsOn)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+    TdmPingProvider::SetProviderSource([](TPvLkPingServiceProviderArray& out) {
+        out = {{11, QStringLiteral("Zeta"), QStringLiteral("http://zeta.test/"), false, true},
+               {12, QStringLiteral("Alpha"), QStringLiteral("http://alpha.test/"), false, true},
+               {13, QStringLiteral("Hidden"), QStringLiteral("http://hidden.test/"), false, false}};
+    });
+    dmPingProvider = new TdmPingProvider();
+    TdmQeTaskManager hub;
+    PvJConnectTaskHub(hub, {});
+    PvJStartTaskHubSession(hub, *db);
+
+    struct Case {
+        bool enabled;
+        std::int32_t reference;
+        QStringList pinged; // by name
+    } cases[] = {{false, 21, {}}, {true, 22, {QStringLiteral("Alpha"), QStringLiteral("Zeta")}}};
+    for (const Case& c : cases) {
+        dmPingProvider->PingSettings.Enabled = c.enabled;
+        TPvJQeTaskTaskInfoRec job;
+        job.TaskType = 100;
+        job.ReferenceId = c.reference;
+        job.TaskId = 700 + c.reference;
+        job.Description = QStringLiteral("Post");
+        job.TargetId = 3;
+        job.Status = 1;
+        hub.TaskMaintenance().AddTask(job);
+        TPvJPingProviderInfoArray pings;
+        hub.TaskMaintenance().GetPingSubTasksByReference(100, c.reference, pings);
+        QStringList names;
+        for (const TPvJPingProviderInfoRec& p : pings)
+            names << p.Name;
+        EXPECT_EQ(names, c.pinged) << c.enabled;
+    }
+    PvJDisconnectTaskHub(hub);
+    delete std::exchange(dmPingProvider, nullptr);
+    TdmPingProvider::SetProviderSource({});
 }
 
 } // namespace
