@@ -2,9 +2,8 @@
 // blog manager and lets the rule manager read the custom hosts, and the stored jobs come back in the
 // job list.
 #include "core/db/DbTestSupport.h"
-#include "common/ProgramPath.h"
+#include "common/ServiceLibraries.h"
 #include "companion/PvQjDBTask/IPvQjDBTaskBlogRules.h"
-#include "core/binder/PvJDLLBinder.h"
 #include "platform/Exception.h"
 #include "platform/data/DataTable.h"
 #include "task_hub/PvJBlogServiceLink.h"
@@ -20,10 +19,7 @@ class HubSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
-        LoadServiceLibrary(QStringLiteral("PvInetService"));
-        LoadServiceLibrary(QStringLiteral("PvQjDBTask"));
-        LoadServiceLibrary(QStringLiteral("PvBlogService"));
+        loadServiceLibraries({"PvInetService", "PvQjDBTask", "PvBlogService"});
     }
     void SetUp() override { ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0); }
 
