@@ -2,6 +2,7 @@
 
 #include "app/PvJAppConnect.h"
 #include "app/PvJBlogArticleSource.h"
+#include "app/PvJTaskHubSession.h"
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
 #include "editor_window/frmPvJDlgHyperlinkEditor.h"
@@ -247,8 +248,10 @@ const std::vector<CreationStep>& creationTable()
                           password = accounts->Account().Password;
                           return true;
                       };
+                      PvJConnectTaskHub(*dmQeTaskManager, PvJNewProxySettingsStore());
                   },
                   [] {
+                      PvJDisconnectTaskHub(*dmQeTaskManager);
                       // the entries (freed later) are let go by the blog service first
                       PvJDisconnectBlogArticleSource(dmQeTaskManager->BlogService());
                       delete std::exchange(dmQeTaskManager, nullptr);
@@ -527,7 +530,8 @@ void LoadSessionData()
         {"TdmImageUploadMethod.LoadUploadTargets", [] { dmImageUploadMethod->LoadUploadTargets(); }},
         {"TPvJBlogTaskController.StartSession",
          [] { PvJBlogTaskController->StartSession(dmQessikDB ? dmQessikDB->DBAuthenticateToken : TPvQjDBAuthenticateToken{}); }},
-        {"TdmQeTaskManager.LoadJobs", [] { dmQeTaskManager->LoadJobs(); }},
+        // the token is known from sign-in on: the hub's libraries get it before the jobs load
+        {"TdmQeTaskManager.LoadJobs", [] { PvJStartTaskHubSession(*dmQeTaskManager, *dmQessikDB); }},
         {"TdmPhotoAlbum.LoadData", [] { dmPhotoAlbum->LoadData(); }},
         {"TdmTemplate.LoadTemplates", [] { dmTemplate->LoadTemplates(); }},
         {"TdmLocation.LoadLocations", [] { dmLocation->LoadLocations(); }},

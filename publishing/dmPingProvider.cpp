@@ -45,6 +45,13 @@ void TdmPingProvider::GetShownProviderIds(TPvLkIntegerArray& ids) const
             ids.append(r.Id);
 }
 
+void TdmPingProvider::GetShownProviders(TPvJPingProviderInfoArray& providers) const
+{
+    for (const Row& r : m_rows)
+        if (r.Show)
+            providers.append({r.Id, r.Name, r.Link, QString()});
+}
+
 void TdmPingProvider::SeedShownProviders(TdmQessikDB& db)
 {
     if (!db.Select(QStringLiteral("select first 1 1 from PV_QZJ_PING_PROVIDER_OPTION")).isEmpty())

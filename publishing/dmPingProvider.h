@@ -2,6 +2,7 @@
 // Ping service providers.
 // Created by the start-up sequence without owner, loaded after sign-in.
 #include "companion/PvLkSystemRes/PvLkSystemResIntf.h"
+#include "core/db/PvQjDataClasses.h"
 #include "foundation/PvLkTypeSubSystem.h"
 
 #include <functional>
@@ -25,6 +26,14 @@ public:
 
     // Appends the id of every shown provider, by name.
     void GetShownProviderIds(TPvLkIntegerArray& ids) const;
+    // Appends (Id, Name, Link) of every shown provider, by name.
+    void GetShownProviders(TPvJPingProviderInfoArray& providers) const;
+
+    // The ping settings of the options store: the job list makes ping jobs only while Enabled.
+    // Off until the options store keeps them.
+    struct {
+        bool Enabled = false;
+    } PingSettings;
 
     // The default choice (the providers shown by default) for a database whose choice is empty;
     // a seed of schema version 18, on the session transaction of db.

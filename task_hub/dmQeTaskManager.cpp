@@ -59,6 +59,40 @@ TdmQeTaskManager::~TdmQeTaskManager()
     m_blog.reset(); // stops the blog manager: no report reaches the hub after this
 }
 
+void TdmQeTaskManager::SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey)
+{
+    pv::IntfPtr<IPvLkBlogManager> manager;
+    try {
+        manager = pv::bindExport<IPvLkBlogManager>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogManager"));
+    } catch (...) {
+        manager = nullptr; // without the blog service nothing is published
+    }
+    if (manager) {
+        if (m_useTimeZone)
+            manager->SetUseTimeZone(*m_useTimeZone);
+        manager->SetCommunityAddress(m_communityAddress);
+        // stops the database-less manager the community requests may have used
+        m_blog->Bind(manager, token, passkey);
+    }
+    if (const pv::IntfPtr<IPvLkRuleManager> rules = RuleManager())
+        rules->SetDatabaseToken(token);
+    // The photo manager is not held by the hub yet: it gets its ConnectDB when the hub binds it.
+    m_hasToken = true;
+}
+
+void TdmQeTaskManager::SetUseTimeZone(bool value)
+{
+    m_useTimeZone = value;
+    if (const pv::IntfPtr<IPvLkBlogManager> manager = m_blog->Manager())
+        manager->SetUseTimeZone(value);
+}
+
+void TdmQeTaskManager::LoadJobs(const pv::IntfPtr<IPvQjDBTask>& dbTask)
+{
+    ++LoadCount;
+    m_taskMaintenance.LoadTasks(dbTask);
+}
+
 bool TdmQeTaskManager::SyncComments(std::int32_t articleId, QString& reason)
 {
     return m_blog->SyncComments(articleId, reason);

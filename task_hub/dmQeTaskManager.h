@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The outcome of a version check as the update wizard reads it.
 struct TPvJVersionInfoQueryMsgRec {
@@ -39,7 +40,17 @@ public:
     TdmQeTaskManager(const TdmQeTaskManager&) = delete;
     TdmQeTaskManager& operator=(const TdmQeTaskManager&) = delete;
 
-    void LoadJobs() { ++LoadCount; }
+    // After sign-in: the blog service's workers open the database with the token and read stored
+    // passwords with the passkey (a blog manager bound with them replaces the one the community
+    // requests used before), and the rule manager reads the custom hosts with the token.
+    void SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey);
+    bool HasDatabaseToken() const { return m_hasToken; }
+    // The "USE_TZONE" option: whether post dates go out with the local time zone. The bound blog
+    // manager and every later one get it; without a call they keep their own default.
+    void SetUseTimeZone(bool value);
+    // Once after sign-in: the job list takes the job store of the program's database-task instance
+    // and lists the stored jobs.
+    void LoadJobs(const pv::IntfPtr<IPvQjDBTask>& dbTask);
     // Once per process: a second call does nothing until StopServices.
     void StartServices() { ServicesStarted = true; }
     void StopServices() { ServicesStarted = false; }
@@ -142,6 +153,8 @@ private:
     std::shared_ptr<TPvJBlogServiceLink> m_blog;
     pv::IntfPtr<IPvLkRuleManager> m_ruleManager;
     pv::IntfPtr<IPvLkBlogSupportInfo> m_blogSupport;
+    bool m_hasToken = false;
+    std::optional<bool> m_useTimeZone;
 };
 
 // Set while the object exists.

@@ -164,8 +164,11 @@ QString TdmQeTaskManager::CommunityServiceAddress() const
 pv::IntfPtr<IPvLkBlogManager> TdmQeTaskManager::communityManager()
 {
     const pv::IntfPtr<IPvLkBlogManager> manager = m_blog->EnsureManager();
-    if (manager)
+    if (manager) {
         manager->SetCommunityAddress(m_communityAddress);
+        if (m_useTimeZone)
+            manager->SetUseTimeZone(*m_useTimeZone);
+    }
     return manager;
 }
 

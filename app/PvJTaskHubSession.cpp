@@ -1,0 +1,66 @@
+#include "app/PvJTaskHubSession.h"
+
+#include "article_library/PvLkBlogListDataController.h"
+#include "article_library/dmMyArticle.h"
+#include "core/binder/PvJBinders.h"
+#include "core/db/dmOptions.h"
+#include "core/db/dmQessikDB.h"
+#include "core/ui/frmPvJWizardProxySetup.h"
+#include "publishing/dmPingProvider.h"
+#include "system_service/PvLibRegEdit.h"
+#include "task_hub/dmQeTaskManager.h"
+
+pv::IntfPtr<IPvJProxySettingsStore> PvJNewProxySettingsStore()
+{
+    pv::IntfPtr<IPvEncryptUtil> encryption;
+    try {
+        BindEncryptUtil(encryption);
+    } catch (...) {
+        encryption = nullptr; // the store then answers that it cannot read: transfers go direct
+    }
+    return pv::makeIntf<TPvJRegistryProxyStore>(pv::makeIntf<TPvLibRegEdit>(), encryption);
+}
+
+void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySettingsStore>& proxies)
+{
+    TdmQeTaskTaskMaintenance& jobs = hub.TaskMaintenance();
+    jobs.SetAccountLookup([](std::uint16_t taskType, std::int32_t targetId, std::int32_t& accountId, QString& accountName) {
+        // microblog accounts (300, 301) are not kept yet
+        if (taskType < 100 || taskType > 110 || !dmMyArticle)
+            return false;
+        accountId = dmMyArticle->MasterController().GetAccountIdOfBlogList(targetId);
+        if (accountId == 0)
+            return false;
+        accountName = dmMyArticle->GetNodeName(accountId);
+        return true;
+    });
+    jobs.SetPingServiceList([] {
+        TPvJPingProviderInfoArray services;
+        if (dmPingProvider && dmPingProvider->PingSettings.Enabled)
+            dmPingProvider->GetShownProviders(services);
+        return services;
+    });
+    if (dmOptions)
+        dmOptions->OnUseTimeZone = [&hub](bool value) { hub.SetUseTimeZone(value); };
+    hub.SetProxySettingsStore(proxies);
+    TfrmPvJWizardProxySetup::SetDefaultStore(proxies);
+    TfrmPvJWizardProxySetup::SetApplyProxySettingsHandler([&hub] { hub.ApplyProxySettings(); });
+    hub.ApplyProxySettings();
+}
+
+void PvJDisconnectTaskHub(TdmQeTaskManager& hub)
+{
+    TfrmPvJWizardProxySetup::SetApplyProxySettingsHandler({});
+    TfrmPvJWizardProxySetup::SetDefaultStore({});
+    if (dmOptions)
+        dmOptions->OnUseTimeZone = nullptr;
+    hub.SetProxySettingsStore({});
+    hub.TaskMaintenance().SetAccountLookup({});
+    hub.TaskMaintenance().SetPingServiceList({});
+}
+
+void PvJStartTaskHubSession(TdmQeTaskManager& hub, const TdmQessikDB& db)
+{
+    hub.SetDatabaseToken(db.DBAuthenticateToken, db.Passkey);
+    hub.LoadJobs(pv::IntfPtr<IPvQjDBTask>(db.DBTask()));
+}

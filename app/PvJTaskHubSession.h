@@ -1,0 +1,19 @@
+#pragma once
+// Fills the network task hub's slots that need the program's data modules: the job list's account
+// and ping-service answers, the stored proxy settings, the time-zone option; and starts its session
+// at sign-in with the database token and the program's database-task instance.
+#include "core/ui/PvJProxySettingsStore.h"
+
+class TdmQeTaskManager;
+class TdmQessikDB;
+
+// The proxy settings in the user's registry, the password sealed by the system service.
+pv::IntfPtr<IPvJProxySettingsStore> PvJNewProxySettingsStore();
+
+// The proxy setup wizard saves into the store and the hub reloads after it; the hub reads the
+// stored settings now.
+void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySettingsStore>& proxies);
+void PvJDisconnectTaskHub(TdmQeTaskManager& hub);
+
+// At sign-in: the hub's libraries get the token and passkey, then the job list loads.
+void PvJStartTaskHubSession(TdmQeTaskManager& hub, const TdmQessikDB& db);
