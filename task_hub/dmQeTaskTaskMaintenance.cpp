@@ -171,6 +171,9 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
 {
     if (!dbTask)
         throw pv::Exception(QStringLiteral("The database task is not bound."));
+    // Loaded once: a second load would list every stored job twice.
+    if (m_store)
+        return;
     m_store = dbTask->DBInfo();
     m_scheduler.BindStore(m_store);
     TPvQjExecResultRec result;

@@ -352,6 +352,20 @@ INSTANTIATE_TEST_SUITE_P(Moves, JobStatusMoves,
 
 // ---- adding
 
+TEST_F(JobList, ASecondLoadListsNothingTwice)
+{
+    store_(job(100, 1, 0, 4));
+    store_(job(101, 2, 0, 2));
+    auto list = open();
+    TPvJQeTaskCountsRec before;
+    list->GetTaskCounts(before);
+    list->LoadTasks(task);
+    TPvJQeTaskCountsRec after;
+    list->GetTaskCounts(after);
+    EXPECT_EQ(before.All, 2);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(JobList, AddingAListedKeyRefreshesTheListedJobOnly)
 {
     auto list = open();
