@@ -73,6 +73,12 @@ void TdmQeTaskManager::SetDatabaseToken(const TPvQjDBAuthenticateToken& token, c
         manager->SetCommunityAddress(m_communityAddress);
         // stops the database-less manager the community requests may have used
         m_blog->Bind(manager, token, passkey);
+        // the notices planned at sign-in went to that manager
+        if (!m_planning.isEmpty()) {
+            TPvLkPlanningTaskInfoRec tasks;
+            tasks.Tasks = m_planning;
+            manager->AddPlanningTask(tasks);
+        }
     }
     if (const pv::IntfPtr<IPvLkRuleManager> rules = RuleManager())
         rules->SetDatabaseToken(token);

@@ -7,6 +7,7 @@
 #include "task_hub/PvLkPublishBlogComplete.h"
 #include "task_hub/dmQeTaskTaskMaintenance.h"
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -155,6 +156,8 @@ private:
     pv::IntfPtr<IPvLkBlogSupportInfo> m_blogSupport;
     bool m_hasToken = false;
     std::optional<bool> m_useTimeZone;
+    // Planned tasks given to the blog service, given again to a manager bound later.
+    QList<TPvLkPlanningTaskRec> m_planning;
 };
 
 // Set while the object exists.

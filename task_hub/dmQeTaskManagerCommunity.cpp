@@ -236,12 +236,15 @@ void TdmQeTaskManager::AddCommunityPlanningTask(std::int32_t accountId, std::int
     task.Text1 = text1;
     task.Text2 = text2;
     tasks.Tasks.append(task);
+    m_planning.removeIf([&](const TPvLkPlanningTaskRec& t) { return t.AccountId == accountId && t.Kind == task.Kind; });
+    m_planning.append(task);
     if (const pv::IntfPtr<IPvLkBlogManager> manager = communityManager())
         manager->AddPlanningTask(tasks);
 }
 
 void TdmQeTaskManager::RemovePlanningTask(std::int32_t accountId)
 {
+    m_planning.removeIf([&](const TPvLkPlanningTaskRec& t) { return t.AccountId == accountId; });
     if (const pv::IntfPtr<IPvLkBlogManager> manager = m_blog->Manager())
         manager->RemovePlanningTask(accountId);
 }

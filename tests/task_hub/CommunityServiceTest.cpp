@@ -365,6 +365,23 @@ TEST_F(CommunityService, AccountNoticesBecomeAlerts)
     EXPECT_EQ(rec.communityAlerts[1].Count, 0);
 }
 
+// Notices planned when a database is opened reach the manager the hub binds with its token afterwards.
+TEST_F(CommunityService, PlannedNoticesFollowTheManagerBoundAtSignIn)
+{
+    hub->AddCommunityPlanningTask(1, kCommunityHostId, QStringLiteral("alice"), QStringLiteral("secret"));
+    hub->AddCommunityPlanningTask(7, kCommunityHostId, QStringLiteral("bob"), QStringLiteral("gone"));
+    hub->RemovePlanningTask(7);
+    const pv::IntfPtr<IPvLkBlogManager> early = hub->BlogService().Manager();
+    ASSERT_TRUE(early);
+    hub->SetDatabaseToken(TPvQjDBAuthenticateToken{}, QString());
+    const pv::IntfPtr<IPvLkBlogManager> bound = hub->BlogService().Manager();
+    ASSERT_TRUE(bound);
+    ASSERT_NE(bound.get(), early.get());
+    bound->SetPlanningActive(true, 1);
+    ASSERT_TRUE(pumpUntil([&] { return rec.notices.size() >= 4; }));
+    EXPECT_EQ(rec.notices[0].alert.Message, QStringLiteral("You have 2 new notices."));
+}
+
 TEST_F(CommunityService, HubGoneWhileARequestRuns)
 {
     bool called = false;
