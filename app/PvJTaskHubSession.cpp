@@ -5,6 +5,7 @@
 #include "core/binder/PvJBinders.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvJWizardProxySetup.h"
 #include "publishing/dmPingProvider.h"
 #include "system_service/PvLibRegEdit.h"
@@ -46,10 +47,13 @@ void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySetting
     TfrmPvJWizardProxySetup::SetDefaultStore(proxies);
     TfrmPvJWizardProxySetup::SetApplyProxySettingsHandler([&hub] { hub.ApplyProxySettings(); });
     hub.ApplyProxySettings();
+    // The error details window comes later; until then details show as the error box's text.
+    TPvJQeTaskError::SetErrorBoxHandler([](const QString& text) { ShowErrorMessage(text); });
 }
 
 void PvJDisconnectTaskHub(TdmQeTaskManager& hub)
 {
+    TPvJQeTaskError::SetErrorBoxHandler({});
     TfrmPvJWizardProxySetup::SetApplyProxySettingsHandler({});
     TfrmPvJWizardProxySetup::SetDefaultStore({});
     if (dmOptions)

@@ -4,6 +4,7 @@
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 #include "core/ui/PvJProxySettingsStore.h"
 #include "task_hub/PvJCommunityRecords.h"
+#include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvLkPublishBlogComplete.h"
 #include "task_hub/dmQeTaskTaskMaintenance.h"
 
@@ -40,6 +41,12 @@ public:
     ~TdmQeTaskManager();
     TdmQeTaskManager(const TdmQeTaskManager&) = delete;
     TdmQeTaskManager& operator=(const TdmQeTaskManager&) = delete;
+
+    // New job errors: from a library's status, from two texts (code 1), or from a reported text
+    // (a failed status with code 0 carrying it).
+    static pv::IntfPtr<IPvJQeTaskError> MakeTaskErrorFromStatus(const TPvLkExecutionStatusRec& status);
+    static pv::IntfPtr<IPvJQeTaskError> MakeTaskError(const QString& brief, const QString& detail);
+    static pv::IntfPtr<IPvJQeTaskError> MakeTaskErrorFromText(const QString& text);
 
     // After sign-in: the blog service's workers open the database with the token and read stored
     // passwords with the passkey (a blog manager bound with them replaces the one the community
