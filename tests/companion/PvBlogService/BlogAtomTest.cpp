@@ -85,21 +85,8 @@ struct Reports : blogtest::ReportLog {
     }
 };
 
-class BlogAtom : public blogtest::BlogStoreFixture {
+class BlogAtom : public blogtest::AtomAndGoogleFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        blogtest::loadBlogLibraries();
-        atom = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/atompub_peer.py"));
-        google = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete atom;
-        atom = nullptr;
-        delete google;
-        google = nullptr;
-    }
 
     void SetUp() override
     {
@@ -163,14 +150,10 @@ protected:
         return reports.next(reports.syncs, before);
     }
 
-    static PythonPeer* atom;
-    static PythonPeer* google;
     qsizetype violationsBefore = 0;
     Reports reports;
 };
 
-PythonPeer* BlogAtom::atom = nullptr;
-PythonPeer* BlogAtom::google = nullptr;
 
 #define EXPECT_OK(done) EXPECT_TRUE((done).TaskAction.ExecutionStatus.Success) << (done).TaskAction.ExecutionStatus.ErrorMessage.toStdString()
 

@@ -231,4 +231,25 @@ private:
     }
 };
 
+// The AtomPub peer and the Google sign-in peer, started once per suite.
+class AtomAndGoogleFixture : public BlogStoreFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        loadBlogLibraries();
+        atom = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/atompub_peer.py"));
+        google = new pvtest::PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete atom;
+        atom = nullptr;
+        delete google;
+        google = nullptr;
+    }
+
+    static inline pvtest::PythonPeer* atom = nullptr;
+    static inline pvtest::PythonPeer* google = nullptr;
+};
+
 } // namespace blogtest

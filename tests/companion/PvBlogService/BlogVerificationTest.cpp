@@ -64,21 +64,8 @@ TPvJVerifyCodeReturnInfoRec answerOf(const TPvLkTaskActionRec& action, std::uint
     return answer;
 }
 
-class BlogVerification : public blogtest::BlogStoreFixture {
+class BlogVerification : public blogtest::AtomAndGoogleFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        blogtest::loadBlogLibraries();
-        atom = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/atompub_peer.py"));
-        google = new PythonPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete atom;
-        atom = nullptr;
-        delete google;
-        google = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(atom && atom->started()) << (atom ? atom->errorText().toStdString() : std::string());
@@ -116,13 +103,9 @@ protected:
         return out;
     }
 
-    static PythonPeer* atom;
-    static PythonPeer* google;
     VerifyReports reports;
 };
 
-PythonPeer* BlogVerification::atom = nullptr;
-PythonPeer* BlogVerification::google = nullptr;
 
 TEST_F(BlogVerification, RefusedCodeIsAskedAgainWithANewPictureAndTheAcceptedOneLetsThePostGoOut)
 {
