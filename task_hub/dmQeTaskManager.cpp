@@ -2,8 +2,13 @@
 
 #include "companion/PvBlogService/PvLkBlogRuleIntf.h"
 #include "companion/PvInetService/PvInetServiceIntf.h"
+#include "core/binder/PvJBinders.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 #include "task_hub/PvJBlogServiceLink.h"
+#include "task_hub/PvJQeTaskHubMessages.h"
+
+#include <QThread>
 
 TdmQeTaskManager* dmQeTaskManager = nullptr;
 
@@ -46,17 +51,124 @@ TdmQeTaskManager::TdmQeTaskManager()
               BroadcastFormMessage(msg, wParam, lParam);
       }))
 {
+    m_window = std::make_unique<TPvJQeTaskHubWindow>();
+    m_window->SetDropRule([this] { return Host().IsShuttingDown(); });
+    m_desktopAlert.SetShuttingDownRule([this] { return Host().IsShuttingDown(); });
+    m_window->AddHandler(HUB_SHOW_ALERT, [this](qintptr wParam, qintptr) {
+        if (wParam)
+            m_desktopAlert.ShowAlert(*reinterpret_cast<const TPvQjAlertInfoRec*>(wParam));
+    });
+    // In the order of creation; a binder's exception leaves what was bound to the destructors.
+    try {
+        bindSystemServices();
+        BindBlogServices();
+        BindMicroBlogServices();
+        BindPhotoServices();
+    } catch (...) {
+        m_window->Close();
+        ReleasePhotoServices();
+        ReleaseMicroBlogServices();
+        ReleaseBlogServices();
+        releaseSystemServices();
+        throw;
+    }
+    AddBlogMessages(*m_window);
+    AddMicroBlogMessages(*m_window);
+    AddPhotoMessages(*m_window);
     connectCommunity();
 }
 
 TdmQeTaskManager::~TdmQeTaskManager()
 {
     *m_self = nullptr;
+    m_window->Close();
+    m_desktopAlert.CloseAllAlerts();
+    ReleaseBlogServices();
     if (m_ruleManager)
         m_ruleManager->BeforeDestroy();
     m_blogSupport = nullptr;
     m_ruleManager = nullptr;
     m_blog.reset(); // stops the blog manager: no report reaches the hub after this
+    ReleaseMicroBlogServices();
+    ReleasePhotoServices();
+    releaseSystemServices();
+}
+
+IPvJQeTaskHubHost& TdmQeTaskManager::Host()
+{
+    static IPvJQeTaskHubHost none;
+    return m_host ? *m_host : none;
+}
+
+void TdmQeTaskManager::bindSystemServices()
+{
+    pv::IntfPtr<IPvLkPhotoEditorTask> editor =
+        pv::bindExport<IPvLkPhotoEditorTask>(QStringLiteral("PvLkPhotoEditorTask"), QStringLiteral("GetPhotoEditorTask"));
+    if (editor)
+        editor->CreateGraphics(m_graphics);
+    BindSystemManager(m_systemManager);
+    BindSystemService(m_systemService);
+    if (m_systemService)
+        m_systemService->SetHostKind(1);
+}
+
+void TdmQeTaskManager::releaseSystemServices()
+{
+    m_systemManager = nullptr;
+    m_systemService = nullptr;
+    m_graphics = nullptr;
+}
+
+pv::IntfPtr<IPvQjDBTask> TdmQeTaskManager::ThreadDBTask()
+{
+    if (QThread::currentThread() == m_window->thread())
+        return m_dbTask;
+    TPvQjDBAuthenticateToken token;
+    {
+        std::lock_guard<std::mutex> g(m_tokenLock);
+        if (!m_hasToken)
+            return {};
+        token = m_token;
+    }
+    // One instance per worker thread and token; it goes with the thread.
+    struct Cached {
+        const TdmQeTaskManager* hub = nullptr;
+        int generation = -1;
+        pv::IntfPtr<IPvQjDBTask> task;
+    };
+    thread_local Cached cached;
+    const int generation = m_tokenGeneration.load();
+    if (cached.hub == this && cached.generation == generation && cached.task)
+        return cached.task;
+    cached = Cached{};
+    pv::IntfPtr<IPvQjDBTask> task;
+    try {
+        BindDBTask(task);
+    } catch (...) {
+        return {};
+    }
+    if (!task || !task->Authenticate(token))
+        return {};
+    cached.hub = this;
+    cached.generation = generation;
+    cached.task = task;
+    return task;
+}
+
+void TdmQeTaskManager::ShowScheduledAlert(std::uint8_t category, std::int32_t count)
+{
+    TPvQjAlertInfoRec alert;
+    alert.Kind = 25;
+    alert.Placement = 0;
+    alert.ScheduleKind = category;
+    alert.ScheduleCount = count;
+    m_window->Send(HUB_SHOW_ALERT, reinterpret_cast<qintptr>(&alert), 0);
+}
+
+void TdmQeTaskManager::VerifyEndPoint(const QString& url, std::int32_t value, TPvLkRMURLInfoRec& info)
+{
+    if (const pv::IntfPtr<IPvLkRuleManager> rules = RuleManager())
+        rules->VerifyEndPoint(url, value, info);
 }
 
 void TdmQeTaskManager::SetDatabaseToken(const TPvQjDBAuthenticateToken& token, const QString& passkey)
@@ -83,6 +195,9 @@ void TdmQeTaskManager::SetDatabaseToken(const TPvQjDBAuthenticateToken& token, c
     if (const pv::IntfPtr<IPvLkRuleManager> rules = RuleManager())
         rules->SetDatabaseToken(token);
     // The photo manager is not held by the hub yet: it gets its ConnectDB when the hub binds it.
+    std::lock_guard<std::mutex> g(m_tokenLock);
+    m_token = token;
+    ++m_tokenGeneration;
     m_hasToken = true;
 }
 
@@ -96,6 +211,7 @@ void TdmQeTaskManager::SetUseTimeZone(bool value)
 void TdmQeTaskManager::LoadJobs(const pv::IntfPtr<IPvQjDBTask>& dbTask)
 {
     ++LoadCount;
+    m_dbTask = dbTask;
     m_taskMaintenance.LoadTasks(dbTask);
 }
 

@@ -3,14 +3,24 @@
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 #include "core/ui/PvJProxySettingsStore.h"
+#include "photo_editor/PvLkPhotoEditorTaskIntf.h"
+#include "system_service/PvSystemServiceIntf.h"
 #include "task_hub/PvJCommunityRecords.h"
 #include "task_hub/PvJQeTaskError.h"
+#include "task_hub/PvJQeTaskHubHost.h"
+#include "task_hub/PvJQeTaskHubWindow.h"
+#include "task_hub/dmDesktopAlert.h"
+#include "task_hub/dmQeTaskManagerBlog.h"
+#include "task_hub/dmQeTaskManagerMicroBlog.h"
+#include "task_hub/dmQeTaskManagerPhoto.h"
 #include "task_hub/PvLkPublishBlogComplete.h"
 #include "task_hub/dmQeTaskTaskMaintenance.h"
 
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,10 +45,34 @@ struct TPvLkVersionUpdateResultRec {
 
 class TPvJBlogServiceLink; // task_hub/PvJBlogServiceLink.h
 
-class TdmQeTaskManager {
+class TdmQeTaskManager : public TdmQeTaskManagerBlogPart,
+                         public TdmQeTaskManagerMicroBlogPart,
+                         public TdmQeTaskManagerPhotoPart {
 public:
+    // Binds every service library the hub works with and registers its callbacks; a library that is
+    // not loaded, or lacks its export, raises the binder's message and nothing is left bound.
     TdmQeTaskManager();
+    // Closes the window first (a worker waiting in a send goes on, unanswered), tells every service
+    // that the hub goes away and releases it: no callback reaches the hub afterwards.
     ~TdmQeTaskManager();
+
+    // What the hub reaches above itself; the program sets it after creation (null: the defaults).
+    void SetHost(IPvJQeTaskHubHost* host) { m_host = host; }
+    IPvJQeTaskHubHost& Host();
+    // The message window: workers send their reports through it to the main thread.
+    TPvJQeTaskHubWindow& Window() { return *m_window; }
+    TdmDesktopAlert& DesktopAlert() { return m_desktopAlert; }
+    // The graphics utility of the photo editor library (main thread: a worker binds its own).
+    pv::IntfPtr<IPvLkGraphics> Graphics() const { return m_graphics; }
+    pv::IntfPtr<IPvSystemService> SystemService() const { return m_systemService; }
+    // The database-task instance of the calling thread: the program's own on the main thread, on a
+    // worker one of that thread's signed in with the session's token. Empty before SetDatabaseToken
+    // or when the token is refused.
+    pv::IntfPtr<IPvQjDBTask> ThreadDBTask();
+    // Jobs were scheduled instead of started: alert kind 25 (0 blog jobs, 1 microblog jobs).
+    void ShowScheduledAlert(std::uint8_t category, std::int32_t count);
+    // Checks a remote publishing address through the rule manager.
+    void VerifyEndPoint(const QString& url, std::int32_t value, TPvLkRMURLInfoRec& info);
     TdmQeTaskManager(const TdmQeTaskManager&) = delete;
     TdmQeTaskManager& operator=(const TdmQeTaskManager&) = delete;
 
@@ -135,6 +169,8 @@ public:
     struct VersionCheck;
 
 private:
+    void bindSystemServices();
+    void releaseSystemServices();
     void connectCommunity();
     // The blog manager for a community request, told the service's address; empty without one.
     pv::IntfPtr<IPvLkBlogManager> communityManager();
@@ -149,6 +185,17 @@ private:
     QString savePicture(const QByteArray& bytes, const QString& url, const QString& stem);
 
     TdmQeTaskTaskMaintenance m_taskMaintenance;
+    TdmDesktopAlert m_desktopAlert;
+    std::unique_ptr<TPvJQeTaskHubWindow> m_window;
+    IPvJQeTaskHubHost* m_host = nullptr;
+    pv::IntfPtr<IPvLkGraphics> m_graphics;
+    pv::IntfPtr<IPvSystemManager> m_systemManager;
+    pv::IntfPtr<IPvSystemService> m_systemService;
+    mutable std::mutex m_tokenLock; // the token, read by workers
+    TPvQjDBAuthenticateToken m_token;
+    pv::IntfPtr<IPvQjDBTask> m_dbTask; // the program's own (LoadJobs)
+    // changes with every token: a worker's cached instance of an older one is not used
+    std::atomic<int> m_tokenGeneration{0};
     // lets work queued for the main thread find out whether the hub still exists
     std::shared_ptr<TdmQeTaskManager*> m_self;
     QString m_communityAddress;

@@ -348,6 +348,7 @@ TEST_F(BlogArticleSource, AClosedSourceAnswersWithAReason)
 
 TEST_F(BlogArticleSource, StartUpFillsTheHubsSlotAndShutDownEmptiesIt)
 {
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     TPvJBlogServiceLink& link = hub.BlogService();
     EXPECT_FALSE(link.ArticleSource());

@@ -127,6 +127,7 @@ protected:
     std::unique_ptr<TPvQjFileStorage> storage;
     std::unique_ptr<TPvAmbrel> ambrel;
     TdmApplicationMain module;
+    pvtest::TaskHubLibraries libraries;
     TdmQeTaskManager hub;
     std::unique_ptr<TfrmPvJMain> main;
     std::unique_ptr<TdmArticleManagerUtils> utils;

@@ -1,5 +1,6 @@
 // The version controller's migration, the path controller's folders, the tray fallback, the
 // pending-jobs question and the splash percentages, against the real system service library.
+#include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "core/db/DbTestSupport.h"
 #include "app/PvJAppConnect.h"
@@ -283,6 +284,7 @@ TEST_P(StartupModeTest, StartSessionActsOnTheModeAndFallsBackWithoutATray)
         pv::IniFile ini(options);
         ini.WriteInteger(QStringLiteral("General"), QStringLiteral("StartupMode"), c.stored);
     }
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     dmQeTaskManager = &hub;
     auto* main = new TfrmPvJMain();
@@ -349,6 +351,7 @@ TEST_P(PendingJobsTest, AsksOnlyWhenJobsWait)
         if (job.Status == 5)
             task->DBInfo()->AddScheduledTask({0, id, 0, job.StartTime}, r);
     }
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     hub.TaskMaintenance().LoadTasks(task);
     dmQeTaskManager = &hub;
@@ -392,6 +395,7 @@ TEST_F(AmbrelOptions, PdfPrintoutsGoToTheFolderOfTheUsersOptions)
     const QString options = m_home.file(QStringLiteral("AppOption.ini"));
     const QString folder = m_home.file(QStringLiteral("Printouts"));
     pv::IniFile(options).WriteString(QStringLiteral("Print"), QStringLiteral("PdfFolder"), folder);
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     dmQeTaskManager = &hub;
     {

@@ -57,6 +57,8 @@ TEST_P(StoredProxy, ReachesTheBlogRuleWhenTheHubIsConnected)
     store->SetSettings(kProxyHTTPS, c.mode, info, result);
     ASSERT_FALSE(result.Failed) << result.Message.toStdString();
 
+    pvtest::loadTaskHubLibraries();
+
     TdmQeTaskManager hub;
     PvJConnectTaskHub(hub, store);
     const auto rule = pv::bindExport<IPvLkBlogRule>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogRule"));
@@ -98,6 +100,8 @@ TEST_F(TaskHubSession, SignInGivesTheHubTheTokenAndListsTheStoredJobs)
     task->BlogRules()->SaveCustomHost(host, r);
     ASSERT_FALSE(r.Failed) << r.Message.toStdString();
 
+    pvtest::loadTaskHubLibraries();
+
     TdmQeTaskManager hub;
     PvJConnectTaskHub(hub, {});
     EXPECT_EQ(hub.GetHostCapabilities(host.Id), 0);
@@ -128,6 +132,7 @@ TEST_F(TaskHubSession, PublishJobsGetPingJobsForTheShownServicesOnlyWhilePinging
                {13, QStringLiteral("Hidden"), QStringLiteral("http://hidden.test/"), false, false}};
     });
     dmPingProvider = new TdmPingProvider();
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     PvJConnectTaskHub(hub, {});
     PvJStartTaskHubSession(hub, *db);

@@ -27,4 +27,16 @@ inline void loadEditorLibraries()
     loadServiceLibraries({"PvLkImageRes", "PvInetService", "PvLkSystemRes"});
 }
 
+// Every library the task hub binds when it is made.
+inline void loadTaskHubLibraries()
+{
+    loadServiceLibraries({"PvQjDBTask", "PvSystemService", "PvInetService", "PvLkPhotoEditorTask", "PvBlogService",
+                          "PvMicroBlogService", "PvPhotoService"});
+}
+
+// A member placed before a hub member: loads what the hub binds before the hub is made.
+struct TaskHubLibraries {
+    TaskHubLibraries() { loadTaskHubLibraries(); }
+};
+
 } // namespace pvtest

@@ -1,5 +1,6 @@
 // The sign-in form driven offscreen against the real database engine, the real database-task and
 // system-service libraries: create, open, passwords, upgrade, backup and restore.
+#include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppPathController.h"
@@ -1146,6 +1147,7 @@ protected:
         form.cxtedSignupActualName->setText(name);
     }
 
+    pvtest::TaskHubLibraries m_libraries;
     TdmQeTaskManager m_hub;
     std::unique_ptr<pvtest::PythonPeer> m_peer;
 };

@@ -1,6 +1,7 @@
 // The check-for-update wizard against version texts served by a loopback http.server through the
 // hub and the system service's version process: newer, none, failures, the three-button question,
 // and addresses that are not web addresses.
+#include "common/ServiceLibraries.h"
 #include "article_library/EntryTaskFixture.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/ui/PvJLibDlg.h"
@@ -77,6 +78,7 @@ protected:
 
     pvtest::TempFolder temp;
     std::unique_ptr<pvtest::PythonPeer> server;
+    pvtest::TaskHubLibraries libraries;
     TdmQeTaskManager hub;
     QPointer<TfrmPvJWizardVersionCheck> wizard;
     QStringList messages;

@@ -1,3 +1,4 @@
+#include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/binder/PvJDLLBinder.h"
@@ -70,6 +71,7 @@ protected:
     {
         peer = std::make_unique<pvtest::PythonPeer>(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/community_peer.py"));
         ASSERT_TRUE(peer->started()) << peer->errorText().toStdString();
+        pvtest::loadTaskHubLibraries();
         hub = std::make_unique<TdmQeTaskManager>();
         hub->SetCommunityServiceAddress(peer->baseUrl() + QStringLiteral("/"));
         rec.attach(*hub);

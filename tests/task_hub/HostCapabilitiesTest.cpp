@@ -1,4 +1,5 @@
 // The hub's host capability sets come from the blog service's host flags.
+#include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "companion/PvBlogService/PvLkBlogRuleIntf.h"
@@ -12,6 +13,7 @@ TEST(HostCapabilities, EachBitComesFromItsHostFlag)
     pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     LoadServiceLibrary(QStringLiteral("PvBlogService"));
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     // bit 0 media (flag bit 1), bit 1 alerts (flag bit 3), bit 2 pages (flag bit 2), bit 3 comments (flag bit 6)
     struct Case {
@@ -48,6 +50,7 @@ TEST(HostCapabilities, TheStoredProxyReachesTheMicroBlogJobs)
     pv::setServiceLibraryFolder(pvtest::programPath(PV_BIN_DIR));
     LoadServiceLibrary(QStringLiteral("PvInetService"));
     LoadServiceLibrary(QStringLiteral("PvBlogService"));
+    pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     auto store = pv::makeIntf<OneProxyStore>();
     hub.SetProxySettingsStore(store);

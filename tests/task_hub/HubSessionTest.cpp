@@ -58,6 +58,8 @@ TEST_F(HubSession, TheTokenBindsTheBlogManagerAndOpensTheCustomHostsToTheRuleMan
                                        "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, 'A', 'u', 'p', ?, '')"),
            {41001, host.Id});
 
+    pvtest::loadTaskHubLibraries();
+
     TdmQeTaskManager hub;
     // before sign-in: the custom host is unknown and no blog manager is bound
     EXPECT_FALSE(hub.HasDatabaseToken());
@@ -92,6 +94,8 @@ TEST_F(HubSession, StoredJobsComeBackInTheJobListWithTheirAccounts)
     const std::int32_t failed = storeJob(101, 2, 2);
     storeJob(102, 3, 8); // was pinging: dropped at load
     storeJob(300, 4, 4); // an unscheduled microblog status: dropped at load
+
+    pvtest::loadTaskHubLibraries();
 
     TdmQeTaskManager hub;
     hub.TaskMaintenance().SetAccountLookup([](std::uint16_t, std::int32_t target, std::int32_t& id, QString& name) {
