@@ -22,3 +22,9 @@ void TdmQeTaskManagerPhotoPart::AddPhotoMessages(TPvJQeTaskHubWindow& window)
 {
     Q_UNUSED(window)
 }
+
+std::uint8_t TdmQeTaskManagerPhotoPart::VerificationCodeRequired(TPvJQeTaskVerifyCodeAsk& ask)
+{
+    ask.Answer.clear();
+    return 4;
+}

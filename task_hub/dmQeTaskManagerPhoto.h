@@ -1,7 +1,12 @@
 #pragma once
 // The hub's photo part: the service callbacks it registers, the completion handlers of its messages,
 // its hub events and what it reaches above the hub (the host the program fills).
+#include "foundation/PvLkTypeSubSystem.h"
 #include "task_hub/PvJQeTaskHubEvent.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
 
 class TdmQeTaskManager;
 class TPvJQeTaskHubWindow;
@@ -12,9 +17,24 @@ public:
     virtual ~IPvJQeTaskPhotoHost() = default;
 };
 
+// A verification code a service asks for (the blog manager's or the photo manager's), on the
+// service's worker.
+struct TPvJQeTaskVerifyCodeAsk {
+    TPvLkTaskActionRec TaskAction; // action code "K": the photo service
+    std::int32_t AccountId = 0;    // the photo account or the blog list; 0 none
+    std::uint8_t CodeKind = 0;
+    std::int32_t Value1 = 0;
+    std::int32_t Value2 = 0;
+    QByteArray Picture;    // the picture's file bytes
+    QString Answer;        // out: the typed text
+};
+
 class TdmQeTaskManagerPhotoPart {
 public:
     void SetPhotoHost(IPvJQeTaskPhotoHost* host) { m_photoHost = host; }
+    // Asks the user for the code (worker thread); returns the result byte: 4 when the code went to
+    // the queued dialog and is answered later, else the modal dialog's result with Answer filled.
+    std::uint8_t VerificationCodeRequired(TPvJQeTaskVerifyCodeAsk& ask);
 
 protected:
     TdmQeTaskManagerPhotoPart() = default;
