@@ -199,8 +199,16 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
             rec.Status = kStatusScheduled;
             rec.StartTime = row.ScheduleTime;
         }
-        // AppendTaskRow hands the object to the row.
-        rec.SpecializeData = NewSpecializeDataInfo(rec.TaskType, row.AdditionalInfo).release();
+        // AppendTaskRow hands the object to the row. A job whose stored data cannot be read keeps
+        // its place with the data's defaults: one damaged row must not hide every other job.
+        std::unique_ptr<TPvJQeTaskSpecializeDataInfo> data;
+        try {
+            data = NewSpecializeDataInfo(rec.TaskType, row.AdditionalInfo);
+        } catch (const std::exception& e) {
+            qWarning("Job %d: its stored data is unreadable (%s); listed with defaults.", job.JobId, e.what());
+            data = NewSpecializeDataInfo(rec.TaskType, QString());
+        }
+        rec.SpecializeData = data.release();
         AppendTaskRow(rec, true);
     }
 }

@@ -366,6 +366,24 @@ TEST_F(JobList, ASecondLoadListsNothingTwice)
     EXPECT_EQ(after, before);
 }
 
+// A row whose data text holds a malformed number is listed with its data's defaults, and the jobs
+// stored after it are listed too.
+TEST_F(JobList, AnUnreadableDataTextHidesNoJob)
+{
+    TPvQjExecResultRec result;
+    ASSERT_GT(store->AddJob(job(100, 1, 0, 2), QStringLiteral("BlogSignatureText=not-a-number"), result), 0)
+        << result.Message.toStdString();
+    store_(job(101, 2, 0, 2));
+    auto list = open();
+    TPvJQeTaskCountsRec counts;
+    list->GetTaskCounts(counts);
+    EXPECT_EQ(counts.All, 2);
+    TPvJQeTaskTaskInfoRec damaged;
+    ASSERT_TRUE(list->GetTaskByReference(100, 1, damaged));
+    ASSERT_NE(damaged.SpecializeData, nullptr);
+    EXPECT_EQ(static_cast<TPvJQeTaskPublishBlogPostDataInfo*>(damaged.SpecializeData)->BlogSignature.Id, 0);
+}
+
 TEST_F(JobList, AddingAListedKeyRefreshesTheListedJobOnly)
 {
     auto list = open();
