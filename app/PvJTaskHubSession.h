@@ -2,7 +2,7 @@
 // Fills the network task hub's slots that need the program's data modules: the job list's account
 // and ping-service answers, the stored proxy settings, the time-zone option; and starts its session
 // at sign-in with the database token and the program's database-task instance.
-#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJProxySettingsStore.h"
 
 class TdmQeTaskManager;
 class TdmQessikDB;

@@ -2,7 +2,7 @@
 // The network task hub. Created by the start-up sequence without owner, loaded after sign-in.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
-#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJProxySettingsStore.h"
 #include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 #include "system_service/PvSystemServiceIntf.h"
 #include "task_hub/PvJCommunityRecords.h"

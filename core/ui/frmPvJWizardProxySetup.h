@@ -2,7 +2,7 @@
 // "Proxy Server Setup": for HTTP or HTTPS (FTP hidden), no proxy, the system proxy or a custom proxy
 // with address, port, protocol and login. Saves through the proxy settings store; after a save the
 // service libraries are told to reload the proxy settings.
-#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJProxySettingsStore.h"
 #include "core/ui/frmPvQjWizard.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJProxySettingsStore.h"
 
 #include <QObject>
 
