@@ -94,7 +94,7 @@ void TPvJDesktopAlertWindow::layoutContents()
     const int closeSize = 16;
     m_close->setGeometry(width - closeSize - 4, 4, closeSize, closeSize);
     // The picture at 13 from the top; the header beside it, the message indented below the header.
-    const QSize pictureSize = m_picture->isVisible() ? m_picture->sizeHint() : QSize(0, 0);
+    const QSize pictureSize = m_picture->isHidden() ? QSize(0, 0) : m_picture->sizeHint();
     const int left = 8;
     m_picture->setGeometry(left, 13, pictureSize.width(), pictureSize.height());
     const int headerLeft = (pictureSize.width() > 0 ? left + pictureSize.width() : left) + 5;

@@ -134,9 +134,13 @@ TEST_P(AlertLooks, TheWindowShowsTheKindsTexts)
     EXPECT_EQ(w->Look().Message, QString::fromUtf8(c.message)); // the system's own text, CR LF and all
     EXPECT_EQ(w->Look().DisplayTime, c.time);
     EXPECT_EQ(w->Look().ImageList, c.list);
+    const QWidget* picture = w->findChild<QWidget*>(QStringLiteral("Picture"));
+    ASSERT_NE(picture, nullptr);
     if (c.list != 0) {
         EXPECT_EQ(w->Look().ImageIndex, c.index);
         EXPECT_TRUE(w->HasPicture());
+        // the picture at 13 from the top, the header beside it
+        EXPECT_EQ(picture->geometry(), QRect(8, 13, c.list, c.list));
     }
     EXPECT_EQ(w->Look().ColorFrom, c.from);
     EXPECT_EQ(w->Look().ColorTo, c.to);
@@ -145,6 +149,8 @@ TEST_P(AlertLooks, TheWindowShowsTheKindsTexts)
     const QWidget* header = w->findChild<QWidget*>(QStringLiteral("Header"));
     const QWidget* message = w->findChild<QWidget*>(QStringLiteral("Message"));
     ASSERT_TRUE(header && message);
+    EXPECT_EQ(header->x(), c.list != 0 ? picture->geometry().right() + 1 + 5 : 13);
+    EXPECT_EQ(header->y(), 13);
     EXPECT_EQ(message->y(), header->geometry().bottom() + 1 + 6);
     EXPECT_EQ(message->x(), header->x() + 8);
     EXPECT_GE(w->height(), message->geometry().bottom() + 1 + 12);
