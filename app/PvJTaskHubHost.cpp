@@ -10,8 +10,25 @@
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QThread>
 #include <QDesktopServices>
 #include <QUrl>
+
+namespace {
+
+// Runs f on the main thread: at once there, queued from a worker (widgets and the desktop services
+// are the main thread's).
+void hubHostOnMainThread(std::function<void()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
 
 bool TPvJTaskHubHost::IsShuttingDown()
 {
@@ -39,12 +56,12 @@ void TPvJTaskHubHost::OpenURL(const QString& url)
 {
     // Addresses come from services and alerts: nothing but a web page is opened.
     if (IsWebAddress(url))
-        QDesktopServices::openUrl(QUrl(url.trimmed(), QUrl::StrictMode));
+        hubHostOnMainThread([address = QUrl(url.trimmed(), QUrl::StrictMode)] { QDesktopServices::openUrl(address); });
 }
 
 void TPvJTaskHubHost::ShowErrorMessage(const QString& text)
 {
-    ::ShowErrorMessage(text);
+    hubHostOnMainThread([text] { ::ShowErrorMessage(text); });
 }
 
 QByteArray TPvJTaskHubHost::DefaultUserPicture50()

@@ -11,7 +11,8 @@ public:
     bool IsShuttingDown() override;
     void PostMainWindowMessage(int msg, qintptr wParam, qintptr lParam) override;
     void BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam) override;
-    // Only an http or https address with a host reaches the browser.
+    // Only an http or https address with a host reaches the browser. Called on a worker, this and
+    // the error box wait for the main thread's next turn.
     void OpenURL(const QString& url) override;
     void ShowErrorMessage(const QString& text) override;
     QByteArray DefaultUserPicture50() override;

@@ -4,6 +4,7 @@
 // show the shared images and open what they are clicked for.
 #include "app/PvJTaskHubHost.h"
 #include "common/ServiceLibraries.h"
+#include "common/TestSupport.h"
 #include "core/PvAmbrel.h"
 #include "core/db/DbTestSupport.h"
 #include "core/dmImages.h"
@@ -16,9 +17,11 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace pvtest;
 
@@ -66,6 +69,7 @@ protected:
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
         previous = pv::setMessageService([this](TPvJMessageRequest& r) {
             boxes << r.Text;
+            boxThreads << QThread::currentThreadId();
             return 1;
         });
     }
@@ -80,6 +84,7 @@ protected:
 
     UrlRecorder browser;
     QStringList boxes;
+    QList<Qt::HANDLE> boxThreads;
     pv::MessageService previous;
     TPvJTaskHubHost host;
 };
@@ -136,6 +141,17 @@ TEST_F(TaskHubHost, ErrorBoxBroadcastAndTheDefaultUserPicture)
 {
     host.ShowErrorMessage(QStringLiteral("The blog list is gone."));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("The blog list is gone.")});
+    // a worker's box and address wait for the main thread
+    std::thread worker([this] {
+        host.ShowErrorMessage(QStringLiteral("The photo file is locked."));
+        host.OpenURL(QStringLiteral("https://photos.example.org/lake"));
+    });
+    worker.join();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return boxes.size() == 2 && browser.opened.size() == 1; }));
+    EXPECT_EQ(boxes.back(), QStringLiteral("The photo file is locked."));
+    EXPECT_EQ(boxThreads, (QList<Qt::HANDLE>{QThread::currentThreadId(), QThread::currentThreadId()}));
 
     FormRecorder form;
     form.show();
