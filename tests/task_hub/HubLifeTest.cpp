@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 
 #include <atomic>
 #include <future>
@@ -81,6 +82,12 @@ TEST_F(HubLife, AWorkersAlertShowsOnTheMainThread)
     EXPECT_TRUE(open.front()->isVisible());
     EXPECT_EQ(open.front()->HeaderText(), QStringLiteral("Blog Scheduled Task"));
     EXPECT_EQ(open.front()->MessageText(), QStringLiteral("4 blog publishing scheduled successfully."));
+    // the hub takes its open alerts with it
+    QPointer<TPvJDesktopAlertWindow> window(open.front());
+    hub.reset();
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(HubLife, OnceShuttingDownEveryMessageIsDroppedAndItsSenderHearsSo)
