@@ -839,8 +839,6 @@ TEST_F(JobList, WorkerStatusChangeRunsOnTheMainThread)
     EXPECT_EQ(storedJobs(), QStringList{QStringLiteral("100|1|1")});
 }
 
-} // namespace
-
 // ---- what the getters fill
 
 TEST_F(JobList, GettersFillTheListedJobAndLeaveTheCallersOwnFields)
@@ -879,3 +877,5 @@ TEST_F(JobList, GettersFillTheListedJobAndLeaveTheCallersOwnFields)
         EXPECT_EQ(r.NoSchedule, 1);
     }
 }
+
+} // namespace
