@@ -48,10 +48,13 @@ public:
             f = m_function;
             m_callers.push_back(std::this_thread::get_id());
         }
+        // The copy goes before the clearer is let on: its captures may belong to the clearing form.
         struct Leave {
             const TPvJHubEvent* e;
+            Function f;
             ~Leave()
             {
+                f = nullptr;
                 {
                     std::lock_guard<std::mutex> g(e->m_lock);
                     const auto me = std::this_thread::get_id();
@@ -63,8 +66,8 @@ public:
                 }
                 e->m_left.notify_all();
             }
-        } leave{this};
-        f(std::forward<A>(args)...);
+        } leave{this, std::move(f)};
+        leave.f(std::forward<A>(args)...);
         return true;
     }
 

@@ -96,13 +96,12 @@ bool TPvJQeTaskHubWindow::Send(int msg, qintptr wParam, qintptr lParam)
     if (QThread::currentThread() == thread())
         return state->dispatch(msg, wParam, lParam);
     auto pending = std::make_shared<State::Pending>();
-    {
-        std::lock_guard<std::mutex> g(state->lock);
-        if (state->closed)
-            return false;
-        state->pending.push_back(pending);
-    }
-    // Dropped by Qt when the window has gone; Close has then woken the sender.
+    std::unique_lock<std::mutex> g(state->lock);
+    if (state->closed)
+        return false;
+    state->pending.push_back(pending);
+    // Queued under the lock: the window cannot close and go between the check and the post. Qt drops
+    // what is still queued when the window goes; Close has then woken the sender.
     QMetaObject::invokeMethod(this, [state, pending, msg, wParam, lParam] {
         {
             std::lock_guard<std::mutex> g(state->lock);
@@ -111,7 +110,6 @@ bool TPvJQeTaskHubWindow::Send(int msg, qintptr wParam, qintptr lParam)
         }
         state->finish(pending, state->dispatch(msg, wParam, lParam));
     }, Qt::QueuedConnection);
-    std::unique_lock<std::mutex> g(state->lock);
     state->woken.wait(g, [&] { return pending->done; });
     return pending->ran;
 }

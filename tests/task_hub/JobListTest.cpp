@@ -839,4 +839,43 @@ TEST_F(JobList, WorkerStatusChangeRunsOnTheMainThread)
     EXPECT_EQ(storedJobs(), QStringList{QStringLiteral("100|1|1")});
 }
 
+// ---- what the getters fill
+
+TEST_F(JobList, GettersFillTheListedJobAndLeaveTheCallersOwnFields)
+{
+    auto list = open();
+    TPvJQeTaskTaskInfoRec post = job(101, 9, 901, 5);
+    post.StartTime = kLater;
+    list->AddTask(post);
+    ASSERT_GT(post.JobId, 0);
+    const std::function<void(TPvJQeTaskTaskInfoRec&)> getters[] = {
+        [&](TPvJQeTaskTaskInfoRec& r) { list->GetTaskByJobId(post.JobId, r); },
+        [&](TPvJQeTaskTaskInfoRec& r) { list->GetTaskByTaskId(901, r); },
+        [&](TPvJQeTaskTaskInfoRec& r) { list->GetTaskByTaskIdAndType(901, 101, r); },
+        [&](TPvJQeTaskTaskInfoRec& r) { list->GetTaskByReference(101, 9, r); },
+    };
+    for (const auto& get : getters) {
+        TPvJQeTaskTaskInfoRec r;
+        r.ParentId = 77;
+        r.Critical = 1;
+        r.NoSchedule = 1;
+        get(r);
+        EXPECT_EQ(r.JobId, post.JobId);
+        EXPECT_EQ(r.TaskId, 901);
+        EXPECT_EQ(r.TaskType, 101);
+        EXPECT_EQ(r.ReferenceId, 9);
+        EXPECT_EQ(r.Description, QStringLiteral("Job 9"));
+        EXPECT_EQ(r.SourceId, 509);
+        EXPECT_EQ(r.TargetId, 7);
+        EXPECT_EQ(r.TargetName, QStringLiteral("Blog"));
+        EXPECT_EQ(r.Status, 5);
+        EXPECT_DOUBLE_EQ(r.StartTime, kLater);
+        EXPECT_NE(r.SpecializeData, nullptr);
+        EXPECT_EQ(r.SpecializeData, post.SpecializeData); // the row's object, not a copy
+        EXPECT_EQ(r.ParentId, 77);
+        EXPECT_EQ(r.Critical, 1);
+        EXPECT_EQ(r.NoSchedule, 1);
+    }
+}
+
 } // namespace

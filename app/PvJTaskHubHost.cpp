@@ -1,0 +1,131 @@
+#include "app/PvJTaskHubHost.h"
+
+#include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/dmImages.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor_window/PvJFormMessages.h"
+#include "main_window/frmPvJMain.h"
+#include "notes/PvQjMyNotes.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QThread>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+// Runs f on the main thread: at once there, queued from a worker (widgets and the desktop services
+// are the main thread's).
+void hubHostOnMainThread(std::function<void()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool TPvJTaskHubHost::IsShuttingDown()
+{
+    return PvAmbrel && PvAmbrel->IsShuttingDown();
+}
+
+void TPvJTaskHubHost::PostMainWindowMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    TfrmPvJMain::HiddenWindow().post(msg, wParam, lParam);
+}
+
+void TPvJTaskHubHost::BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam)
+{
+    PvJBroadcastFormMessage(msg, wParam, lParam);
+}
+
+bool TPvJTaskHubHost::IsWebAddress(const QString& url)
+{
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+void TPvJTaskHubHost::OpenURL(const QString& url)
+{
+    // Addresses come from services and alerts: nothing but a web page is opened.
+    if (IsWebAddress(url))
+        hubHostOnMainThread([address = QUrl(url.trimmed(), QUrl::StrictMode)] { QDesktopServices::openUrl(address); });
+}
+
+void TPvJTaskHubHost::ShowErrorMessage(const QString& text)
+{
+    hubHostOnMainThread([text] { ::ShowErrorMessage(text); });
+}
+
+QByteArray TPvJTaskHubHost::DefaultUserPicture50()
+{
+    if (!dmImages)
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    dmImages->SaveBitmap50ToStream(0, &buffer);
+    return bytes;
+}
+
+int TPvJTaskHubHost::IntOption(const QString& section, const QString& key, int defaultValue)
+{
+    if (!PvAmbrel || !PvAmbrel->AppOptions())
+        return defaultValue;
+    return PvAmbrel->AppOptions()->ReadInteger(section, key, defaultValue);
+}
+
+namespace {
+
+TPvJTaskHubHost& programHost()
+{
+    static TPvJTaskHubHost host;
+    return host;
+}
+
+} // namespace
+
+void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
+{
+    TPvJTaskHubHost& host = programHost();
+    hub.SetHost(&host);
+    TPvJDesktopAlertActions actions;
+    actions.Image = [](int size, int index) {
+        QImage image;
+        if (dmImages) {
+            if (size == 32)
+                dmImages->GetPng32(index, &image);
+            else if (size == 50)
+                dmImages->GetPng50(index, &image);
+        }
+        return image;
+    };
+    actions.OpenURL = [&host](const QString& url) { host.OpenURL(url); };
+    actions.MainWindowMessage = [](int msg, qintptr wParam, qintptr lParam) { TfrmPvJMain::HiddenWindow().send(msg, wParam, lParam); };
+    actions.OpenNote = [](std::int32_t noteId, std::int32_t mode, std::int32_t noteRef) {
+        if (PvQjMyNotes)
+            PvQjMyNotes->OpenNote(noteId, mode, noteRef);
+    };
+    // The error details window comes with the job views; until then the details show in the error box.
+    actions.ShowDetails = [&host](const TPvQjAlertInfoRec& alert) {
+        const QString text = TdmDesktopAlert::AlertDetailsText(alert);
+        if (!text.isEmpty())
+            host.ShowErrorMessage(text);
+    };
+    hub.DesktopAlert().SetActions(std::move(actions));
+    hub.DesktopAlert().CommunityHomeAddress = hub.CommunityServiceAddress();
+}
+
+void PvJDisconnectTaskHubHost(TdmQeTaskManager& hub)
+{
+    hub.DesktopAlert().CloseAllAlerts();
+    hub.DesktopAlert().SetActions({});
+    hub.SetHost(nullptr);
+}
