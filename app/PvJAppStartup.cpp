@@ -2,6 +2,7 @@
 
 #include "app/PvJAppConnect.h"
 #include "app/PvJBlogArticleSource.h"
+#include "app/PvJTaskHubHost.h"
 #include "app/PvJTaskHubSession.h"
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
@@ -249,8 +250,10 @@ const std::vector<CreationStep>& creationTable()
                           return true;
                       };
                       PvJConnectTaskHub(*dmQeTaskManager, PvJNewProxySettingsStore());
+                      PvJConnectTaskHubHost(*dmQeTaskManager);
                   },
                   [] {
+                      PvJDisconnectTaskHubHost(*dmQeTaskManager);
                       PvJDisconnectTaskHub(*dmQeTaskManager);
                       // the entries (freed later) are let go by the blog service first
                       PvJDisconnectBlogArticleSource(dmQeTaskManager->BlogService());

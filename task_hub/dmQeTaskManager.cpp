@@ -159,6 +159,7 @@ void TdmQeTaskManager::ShowScheduledAlert(std::uint8_t category, std::int32_t co
 {
     TPvQjAlertInfoRec alert;
     alert.Kind = 25;
+    alert.Status.Succeeded = true; // scheduling is the job's success so far
     alert.Placement = 0;
     alert.ScheduleKind = category;
     alert.ScheduleCount = count;

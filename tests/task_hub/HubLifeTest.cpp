@@ -82,6 +82,8 @@ TEST_F(HubLife, AWorkersAlertShowsOnTheMainThread)
     EXPECT_TRUE(open.front()->isVisible());
     EXPECT_EQ(open.front()->HeaderText(), QStringLiteral("Blog Scheduled Task"));
     EXPECT_EQ(open.front()->MessageText(), QStringLiteral("4 blog publishing scheduled successfully."));
+    // a scheduled job has not failed: the success colours, and a click opens the task list
+    EXPECT_EQ(open.front()->Look().ColorFrom, QColor(225, 235, 248));
     // the hub takes its open alerts with it
     QPointer<TPvJDesktopAlertWindow> window(open.front());
     hub.reset();
