@@ -479,14 +479,18 @@ TEST_F(PhotoHub, VerificationCodesAreAskedModalOrQueuedAndAnsweredToTheServiceTh
     EXPECT_EQ(lists[queuedId].Status.Kind, 0);
     EXPECT_FALSE(QFileInfo::exists(asked.PictureFile));
 
-    // a reply that is no picture is never shown: answered cancelled and reported without secrets
-    const int shown = photos.modal.size() + photos.queued.size();
-    const std::int32_t textId = list(QStringLiteral("textcaptcha"), 10100);
-    ASSERT_TRUE(waitUntil([&] { return lists.contains(textId); }));
-    EXPECT_EQ(photos.modal.size() + photos.queued.size(), shown);
-    EXPECT_EQ(lists[textId].Status.Kind, 2);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QStringLiteral("Invalid Image Format: VerifyCodeType: 1; BlogId: 10100"));
+    // a reply that is no picture, or too large for one, is never shown: answered cancelled and
+    // reported without secrets
+    for (const char* user : {"textcaptcha", "bigcaptcha"}) {
+        SCOPED_TRACE(user);
+        const int shown = photos.modal.size() + photos.queued.size();
+        errors.clear();
+        const std::int32_t id = list(QString::fromLatin1(user), 10100);
+        ASSERT_TRUE(waitUntil([&] { return lists.contains(id); }));
+        EXPECT_EQ(photos.modal.size() + photos.queued.size(), shown);
+        EXPECT_EQ(lists[id].Status.Kind, 2);
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid Image Format: VerifyCodeType: 1; BlogId: 10100")});
+    }
 
     // without a queued dialog the request is answered cancelled at once
     photos.queueTaken = false;
