@@ -18,6 +18,7 @@ public:
     bool ExecuteVerificationCode(TPvJQeTaskVerificationCodeInfoRec& request) override
     {
         TfrmPvJDlgCaptchaAuthentication dialog;
+        dialog.SetSingleCaption(QStringLiteral("Verification Code"));
         QString answer;
         request.AnswerKind = dialog.ExecuteSingle(request.PictureFile, request.StretchFlag, answer, request.Value2);
         request.Answer = request.AnswerKind == 1 ? answer : QString();

@@ -125,7 +125,7 @@ std::uint8_t TfrmPvJDlgCaptchaAuthentication::ExecuteSingle(const QString& pictu
     Q_UNUSED(value)
     try {
         m_single = true;
-        setWindowTitle(QStringLiteral("Captcha Validation"));
+        setWindowTitle(m_singleCaption);
         m_queueRow->hide();
         m_next->hide();
         m_stayOnTop->hide();

@@ -26,6 +26,8 @@ public:
     void AddRequest(const TPvJQeTaskVerificationCodeInfoRec& request);
     // Single mode: 1 with Answer filled on OK, 0 otherwise, 3 when the dialog failed.
     std::uint8_t ExecuteSingle(const QString& pictureFile, std::int32_t stretchFlag, QString& answer, std::int32_t value);
+    // The single mode's caption ("Captcha Validation" unless set).
+    void SetSingleCaption(const QString& caption) { m_singleCaption = caption; }
 
     int GetCount() const { return m_queue.size(); }
     int CurrentIndex() const { return m_current; }
@@ -64,6 +66,7 @@ private:
     QList<TPvJQeTaskVerificationCodeInfoRec> m_queue;
     int m_current = -1;
     bool m_single = false;
+    QString m_singleCaption = QStringLiteral("Captcha Validation");
     QLabel* m_target = nullptr;
     QLabel* m_stage = nullptr;
     QLabel* m_count = nullptr;
