@@ -147,16 +147,30 @@ private:
         const QString token = QString::number(QRandomGenerator::system()->generate64(), 16);
         const QString name = QStringLiteral("pvjotara-test-%1.txt").arg(token);
         QByteArray content = "PvJotara web address test " + token.toLatin1();
+        // The test file goes in every case, even after a cancel ended the session meanwhile.
+        struct Remove {
+            IPvFTPClientFunction& c;
+            QString folder;
+            QString name;
+            ~Remove()
+            {
+                if (c.DeleteFile(name, 0) == 0)
+                    return;
+                QString at;
+                if (c.Connect() && (folder.isEmpty() || c.ChangeFolder(folder, at)))
+                    c.DeleteFile(name, 0);
+            }
+        } remove{*client, folder, name};
         if (!client->UploadFile(name, &content, 0)) {
             client->GetExecutionStatus(status);
             return fail(status.ErrorCode == PvFTPErrorCode::Aborted ? PvFTPTestResult::Aborted : PvFTPTestResult::UploadRefused,
                         QStringLiteral("The test file cannot be written into the folder."));
         }
-        struct Remove {
-            IPvFTPClientFunction& c;
-            QString name;
-            ~Remove() { c.DeleteFile(name, 0); }
-        } remove{*client, name};
+        {
+            // a cancel from here on stops the web request; the session stays to remove the file
+            std::lock_guard<std::mutex> g(m_lock);
+            m_client = nullptr;
+        }
 
         QString page = web.toString();
         if (!page.endsWith(QLatin1Char('/')))

@@ -411,6 +411,26 @@ TEST_F(PhotoHub, TheFTPTestWritesReadsAndRemovesItsFileAndNamesWhatFailed)
         for (const char* folder : {"www", "other"})
             EXPECT_TRUE(QDir(ftp->root() + QLatin1Char('/') + QLatin1String(folder)).entryList(QDir::Files).isEmpty());
     }
+
+    // cancelled while the web address is being read: aborted, and the file still goes
+    QDir(ftp->root()).mkpath(QStringLiteral("hold"));
+    int failedKind = -2;
+    hub.OnFTPTestSucceeded = [&] { failedKind = -1; };
+    hub.OnFTPTestFailed = [&](std::uint8_t kind, const QString&) { failedKind = kind; };
+    TPvFTPHostInfoRec h;
+    h.Host = QStringLiteral("ftp://127.0.0.1");
+    h.Port = ftp->port();
+    h.UserName = QStringLiteral("user");
+    h.Password = QStringLiteral("secret");
+    h.RemoteFolder = QStringLiteral("/hold");
+    h.URL = web->baseUrl() + QStringLiteral("/hold"); // the web peer holds these requests
+    const QDir held(ftp->root() + QStringLiteral("/hold"));
+    hub.TestFTPConnection(h);
+    ASSERT_TRUE(waitUntil([&] { return !held.entryList(QDir::Files).isEmpty(); }));
+    hub.AbortFTPWork();
+    ASSERT_TRUE(waitUntil([&] { return failedKind != -2; }));
+    EXPECT_EQ(failedKind, 8);
+    EXPECT_TRUE(waitUntil([&] { return held.entryList(QDir::Files).isEmpty(); }));
     hub.OnFTPTestSucceeded = nullptr;
     hub.OnFTPTestFailed = nullptr;
 }
