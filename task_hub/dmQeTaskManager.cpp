@@ -195,11 +195,13 @@ void TdmQeTaskManager::SetDatabaseToken(const TPvQjDBAuthenticateToken& token, c
     }
     if (const pv::IntfPtr<IPvLkRuleManager> rules = RuleManager())
         rules->SetDatabaseToken(token);
-    // The photo manager is not held by the hub yet: it gets its ConnectDB when the hub binds it.
-    std::lock_guard<std::mutex> g(m_tokenLock);
-    m_token = token;
-    ++m_tokenGeneration;
-    m_hasToken = true;
+    {
+        std::lock_guard<std::mutex> g(m_tokenLock);
+        m_token = token;
+        ++m_tokenGeneration;
+        m_hasToken = true;
+    }
+    ConnectPhotoDB(token, passkey);
 }
 
 void TdmQeTaskManager::SetUseTimeZone(bool value)
@@ -252,6 +254,7 @@ std::uint8_t TdmQeTaskManager::GetHostCapabilities(int hostId)
 void TdmQeTaskManager::SetProxySettingsStore(const pv::IntfPtr<IPvJProxySettingsStore>& store)
 {
     m_proxyStore = store;
+    KeepProxyStore(store);
 }
 
 void TdmQeTaskManager::ApplyProxySettings()

@@ -1,20 +1,76 @@
 #pragma once
 // The hub's photo part: the service callbacks it registers, the completion handlers of its messages,
-// its hub events and what it reaches above the hub (the host the program fills).
+// its hub events and what it reaches above the hub (the host the program fills). Also the other
+// services it binds: the FTP connection test, the proxy query and the verification codes.
+#include "companion/PvInetService/PvFTPWorkIntf.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/ui/PvJProxySettingsStore.h"
 #include "foundation/PvLkTypeSubSystem.h"
+#include "photo_service/manager/PvPhotoServiceIntf.h"
+#include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvJQeTaskHubEvent.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 class TdmQeTaskManager;
 class TPvJQeTaskHubWindow;
 
-// What the photo completions reach above the hub; defaults do nothing.
+// One verification code the user is asked for (filled by the hub; the dialog writes the answer).
+struct TPvJQeTaskVerificationCodeInfoRec {
+    TPvLkTaskActionRec TaskAction;
+    QString TargetName;
+    QString TargetAddress;
+    std::uint8_t Stage = 0;     // 0 one modal dialog; 1 to 4 blog stages, 5 to 8 photo stages (queued)
+    QString PictureFile;        // in the hub's private picture folder
+    std::int32_t StretchFlag = 0;
+    std::int32_t Value2 = 0;
+    QString Answer;
+    std::uint8_t Reserved = 0;
+    std::uint8_t AnswerKind = 0; // 1 answered, 0 ignored or cancelled, 2 asks for a new picture
+    bool PhotoService = false;   // answered through the photo manager, else the blog manager
+    bool Queued = false;         // the queued dialog took it: the answer comes later
+};
+
+// What the photo completions reach above the hub; defaults do nothing. Main thread only.
 class IPvJQeTaskPhotoHost {
 public:
     virtual ~IPvJQeTaskPhotoHost() = default;
+    // Modal dialog of one code: fills Answer and AnswerKind; false when no dialog could be shown.
+    virtual bool ExecuteVerificationCode(TPvJQeTaskVerificationCodeInfoRec& request)
+    {
+        Q_UNUSED(request)
+        return false;
+    }
+    // The code joins the queue of the one non-modal dialog, which answers later through `answer`
+    // (on the main thread); false when there is no dialog: the request is answered cancelled.
+    virtual bool QueueVerificationCode(const TPvJQeTaskVerificationCodeInfoRec& request,
+                                       std::function<void(const TPvJQeTaskVerificationCodeInfoRec&)> answer)
+    {
+        Q_UNUSED(request) Q_UNUSED(answer)
+        return false;
+    }
+    // The queued dialog goes with the hub.
+    virtual void ReleaseVerificationDialog() {}
+    // The name of a web album node of the upload-target tree; empty when not found.
+    virtual QString GetWebAlbumName(std::int32_t albumId, std::uint8_t methodType)
+    {
+        Q_UNUSED(albumId) Q_UNUSED(methodType)
+        return {};
+    }
+    // The title of a stored photo; empty when not found.
+    virtual QString GetPhotoTitle(std::int32_t photoId)
+    {
+        Q_UNUSED(photoId)
+        return {};
+    }
 };
 
 // A verification code a service asks for (the blog manager's or the photo manager's), on the
@@ -27,18 +83,105 @@ struct TPvJQeTaskVerifyCodeAsk {
     std::int32_t Value2 = 0;
     QByteArray Picture;    // the picture's file bytes
     QString Answer;        // out: the typed text
+    bool PhotoService = false; // the photo manager asks (whatever its action code)
+    // The blog list's name and address (the blog part reads them); photo accounts are read here.
+    QString TargetName;
+    QString TargetAddress;
+};
+
+// Results the photo events carry.
+struct TPvJQeTaskStartAuthorizeResultRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
+};
+struct TPvLkQeTaskAccountAuthorizeCompleteRec {
+    std::uint8_t Kind = 0; // 0 signed in, 1 failed, 2 aborted
+    QString Message;
+    QString UserId, Token, UserName, UploadLimit, UploadUsed;
+    std::int32_t TaskId = 0;
+};
+struct TPvLkQeTaskGetAlbumCompleteRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
+    QString ServiceIconFile;
+    QList<TPvLkPhotoServiceAlbumRec> Albums; // AlbumType 1: the service's flag was 1
+    QList<TPvLkPhotoServiceAlbumRec> Groups;
+    bool HasProductAlbum = false; // an album is named "Jotara"
+};
+struct TPvJQeTaskAddWebAlbumCompleteInfoRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
+    TPvLkPhotoServiceAlbumRec Album; // Id: the stored row
+};
+// One photo at one target: Uploaded only when it went online there.
+struct TPvJQeTaskUploadPhotoCompleteInfoRec {
+    std::int32_t TaskId = 0;
+    std::int32_t PhotoId = 0;
+    std::int32_t TargetId = 0;
+    bool Aborted = false;
+    bool Uploaded = false;
+};
+struct TPvLkQeTaskGetFTPDirCompeleteRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
+    QString Folder;
+    QStringList Folders;
+};
+struct TPvLkQeTaskTotalPhotoInAlbumRec {
+    std::int32_t Listed = 0;
+    std::int32_t Queued = 0;
+    std::int32_t AlbumId = 0;
+    std::uint8_t AlbumKind = 0;
+};
+struct TPvLkQeTaskSelectedAlbumRec {
+    std::int32_t AlbumId = 0;
+    std::uint8_t AlbumKind = 0;
 };
 
 class TdmQeTaskManagerPhotoPart {
 public:
     void SetPhotoHost(IPvJQeTaskPhotoHost* host) { m_photoHost = host; }
     // Asks the user for the code (worker thread); returns the result byte: 4 when the code went to
-    // the queued dialog and is answered later, else the modal dialog's result with Answer filled.
+    // the queued dialog and is answered later, else the modal dialog's result with Answer filled
+    // (0: cancelled, also when the picture is unreadable or the hub drops the request).
     std::uint8_t VerificationCodeRequired(TPvJQeTaskVerifyCodeAsk& ask);
+    // The queued dialog's answer (main thread): to the photo manager or the blog manager.
+    void AnswerVerificationCode(const TPvJQeTaskVerificationCodeInfoRec& request);
+    // Where verification pictures are written (a folder of this user only); empty when none.
+    static QString VerificationPictureFolder();
+
+    pv::IntfPtr<IPvLkPhotoManagerIntf> PhotoManager() const;
+    // The FTP connection test: the result comes through OnFTPTestSucceeded / OnFTPTestFailed.
+    void TestFTPConnection(const TPvFTPHostInfoRec& host);
+    void AbortFTPWork();
+    // The photo manager opens the database with the session's token (SetDatabaseToken).
+    void ConnectPhotoDB(const TPvQjDBAuthenticateToken& token, const QString& passkey);
+
+    // Direct events run on the library's thread; the others on the main thread.
+    TPvJHubEvent<const TPvJQeTaskStartAuthorizeResultRec&> OnStartAuthorizeResult;    // direct
+    TPvJHubEvent<const TPvLkQeTaskAccountAuthorizeCompleteRec&> OnAccountAuthorized;  // direct
+    TPvJHubEvent<std::uint8_t, std::int32_t> OnPicasaAccountVerified;                  // direct
+    TPvJHubEvent<const TPvLkQeTaskGetAlbumCompleteRec&> OnGetAlbumsComplete;          // 3397
+    TPvJHubEvent<const TPvJQeTaskAddWebAlbumCompleteInfoRec&> OnAddWebAlbumComplete;  // 3439
+    TPvJHubEvent<const TPvJQeTaskUploadPhotoCompleteInfoRec&> OnUploadPhotoComplete;  // 3355
+    TPvJHubEvent<const TPvLkQeTaskGetFTPDirCompeleteRec&> OnGetFTPDirectoriesComplete; // direct
+    TPvJHubEvent<std::int32_t, std::int32_t> OnFTPUploadProgress;                      // direct
+    TPvJHubEvent<> OnFTPTestSucceeded;                                                 // 3404
+    TPvJHubEvent<std::uint8_t, const QString&> OnFTPTestFailed;                        // 3404
+    TPvJHubEvent<const TPvLkQeTaskTotalPhotoInAlbumRec&> OnAlbumPhotoCount;            // direct
+    TPvJHubEvent<const TPvLkQeTaskSelectedAlbumRec&> OnBackupAlbumEnd;                 // direct
+    TPvJHubEvent<std::int32_t, const TPvLkImportedPhotoInfoRec&> OnBackupPhotoComplete; // direct
+    TPvJHubEvent<std::int32_t, std::int32_t> OnBackupAccountBegin;                     // direct
+    TPvJHubEvent<std::int32_t, std::int32_t> OnBackupAccountEnd;                       // direct
+    TPvJHubEvent<std::int32_t, std::int32_t> OnBackupPhotosEnd;                        // direct
+    TPvJHubEvent<std::int32_t, std::int32_t> OnPhotoListProgress;                      // direct
+    TPvJHubEvent<std::int32_t, std::int32_t> OnPreparePhotoDownload;                   // direct
+    // A verification request that could not be put to the user (its text never holds a secret).
+    TPvJHubEvent<const QString&> OnVerificationCodeError;                              // direct
 
 protected:
-    TdmQeTaskManagerPhotoPart() = default;
-    ~TdmQeTaskManagerPhotoPart() = default;
+    TdmQeTaskManagerPhotoPart();
+    ~TdmQeTaskManagerPhotoPart();
     // Binds the part's services and registers their callbacks (creation).
     void BindPhotoServices();
     // Tells the part's services that the hub goes away, clears their callbacks and releases them.
@@ -46,8 +189,27 @@ protected:
     // Adds the handlers of the part's messages to the hub window.
     void AddPhotoMessages(TPvJQeTaskHubWindow& window);
     IPvJQeTaskPhotoHost& PhotoHost();
+    // The store the proxy setup's questions are answered from (SetProxySettingsStore).
+    void KeepProxyStore(const pv::IntfPtr<IPvJProxySettingsStore>& store);
 
 private:
+    struct Life;
     TdmQeTaskManager& hub();
+    void registerPhotoCallbacks();
+    void clearPhotoCallbacks();
+    void photoVerifyCode(TPvLkVerifyCodeInfoRec& info, std::uint8_t& code);
+    void doVerificationCodeRequired(TPvJQeTaskVerificationCodeInfoRec& request);
+    // Answers the proxy setup from the hub's proxy settings store (any thread).
+    void answerProxyRequest(std::uint8_t kind, std::uint8_t& choice, TPvLkProxyInfoRec& info);
+
+    std::shared_ptr<Life> m_life;
     IPvJQeTaskPhotoHost* m_photoHost = nullptr;
+    std::mutex m_proxyLock;
+    pv::IntfPtr<IPvJProxySettingsStore> m_proxyStore;
+    pv::IntfPtr<IPvLkPhotoManagerIntf> m_photoManager;
+    pv::IntfPtr<IPvFTPWork> m_ftpWork;
+    bool m_proxyRequestSet = false;
+    // the queued requests' pictures, removed when answered or when the hub goes
+    std::mutex m_pictureLock;
+    QStringList m_pictures;
 };

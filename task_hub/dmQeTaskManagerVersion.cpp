@@ -21,7 +21,8 @@ void deliver(const TPvLkVersionUpdateResultRec& result, bool forced)
     if (!app)
         return;
     QMetaObject::invokeMethod(app, [result, forced] {
-        if (!dmQeTaskManager)
+        // like every report of a library, dropped once the program shuts down
+        if (!dmQeTaskManager || dmQeTaskManager->Host().IsShuttingDown())
             return;
         if (forced) {
             if (dmQeTaskManager->OnVersionChecked)
@@ -32,10 +33,10 @@ void deliver(const TPvLkVersionUpdateResultRec& result, bool forced)
     }, Qt::QueuedConnection);
 }
 
-TPvLkVersionUpdateResultRec failed(const QString& message)
+TPvLkVersionUpdateResultRec failed(const QString& message, std::uint8_t code = 0)
 {
     TPvLkVersionUpdateResultRec r;
-    r.Status = 1;
+    r.Status = code == 4 ? 2 : 1; // a cancelled check is aborted, not failed
     r.ErrorMessage = message;
     return r;
 }
@@ -43,7 +44,7 @@ TPvLkVersionUpdateResultRec failed(const QString& message)
 TPvLkVersionUpdateResultRec versionResultOf(const TPvQjVersioinUpdateInfoRec& info)
 {
     if (!info.DownloadStatus.Success)
-        return failed(info.DownloadStatus.ErrorMessage);
+        return failed(info.DownloadStatus.ErrorMessage, info.DownloadStatus.ErrorCode);
     // A text without its version number is no answer.
     if (info.VersionNo.trimmed().isEmpty())
         return failed(QStringLiteral("The version text is not readable."));

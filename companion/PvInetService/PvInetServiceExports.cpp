@@ -10,6 +10,7 @@ pv::IntfPtr<IInterface> makeAtomToken();
 pv::IntfPtr<IInterface> makeURLValidCheck();
 pv::IntfPtr<IInterface> makeFTPClient();
 pv::IntfPtr<IInterface> makeFTPProxy();
+pv::IntfPtr<IInterface> makeFTPWork();
 
 PV_EXPORT void GetHTTPCaller(IInterface** intf)
 {
@@ -54,4 +55,9 @@ PV_EXPORT void GetFTPClientFunction(IInterface** intf)
 PV_EXPORT void GetFTPProxy(IInterface** intf)
 {
     pvFillExport(intf, [] { return makeFTPProxy(); });
+}
+
+PV_EXPORT void GetFTPWork(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeFTPWork(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The database-task library's root object and its stores.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "companion/PvQjDBTask/IPvQjDBTaskOnlineStorage.h"
 
 #include <QString>
 #include <memory>
@@ -9,7 +10,7 @@ namespace pv::dbtask {
 struct Session;
 }
 
-class TPvQjDBTask final : public pv::InterfacedObject<IPvQjDBTask> {
+class TPvQjDBTask final : public pv::InterfacedObject<IPvQjDBTask, IPvQjDBTaskOnlineStorageRoot> {
 public:
     TPvQjDBTask();
     ~TPvQjDBTask() override;
@@ -33,6 +34,7 @@ public:
     pv::IntfPtr<IPvQjDBTaskBlogService> BlogService() override;
     pv::IntfPtr<IPvQjDBTaskBlogRules> BlogRules() override;
     pv::IntfPtr<IPvQjDBTaskDBInfo> DBInfo() override;
+    pv::IntfPtr<IPvQjDBTaskOnlineStorage> OnlineStorage() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

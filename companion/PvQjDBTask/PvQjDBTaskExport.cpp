@@ -4,5 +4,5 @@
 // A new instance on every call.
 PV_EXPORT void GetDBTask(IInterface** intf)
 {
-    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(pv::makeIntf<TPvQjDBTask>().get()); });
+    pvFillExport(intf, [] { return pv::IntfPtr<IInterface>(static_cast<IPvQjDBTask*>(pv::makeIntf<TPvQjDBTask>().get())); });
 }

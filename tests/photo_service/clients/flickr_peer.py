@@ -60,6 +60,8 @@ def flickr(method, p):
     if method == "flickr.photosets.getList":
         if p["user_id"] == "empty":
             return answer("<photosets></photosets>")
+        if p["user_id"] == "jotara":
+            return answer('<photosets><photoset id="21" photos="1"><title>Jotara</title><description/></photoset></photosets>')
         return answer('<photosets><photoset id="11" photos="4"><title>Caf\u00e9 &amp; &lt;b&gt;</title>'
                       '<description>first</description></photoset>'
                       '<photoset id="12" photos="x"><title>bad</title></photoset></photosets>'

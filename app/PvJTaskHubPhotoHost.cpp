@@ -1,0 +1,92 @@
+#include "app/PvJTaskHubPhotoHost.h"
+
+#include "publishing/frmPvJDlgCaptchaAuthentication.h"
+#include "companion/PvQjDBTask/IPvQjDBTaskOnlineStorage.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+class TPvJTaskHubPhotoHost final : public IPvJQeTaskPhotoHost {
+public:
+    explicit TPvJTaskHubPhotoHost(TdmQeTaskManager& hub) : m_hub(hub) {}
+    ~TPvJTaskHubPhotoHost() override { ReleaseVerificationDialog(); }
+
+    bool ExecuteVerificationCode(TPvJQeTaskVerificationCodeInfoRec& request) override
+    {
+        TfrmPvJDlgCaptchaAuthentication dialog;
+        dialog.SetSingleCaption(QStringLiteral("Verification Code"));
+        QString answer;
+        request.AnswerKind = dialog.ExecuteSingle(request.PictureFile, request.StretchFlag, answer, request.Value2);
+        request.Answer = request.AnswerKind == 1 ? answer : QString();
+        return true;
+    }
+
+    bool QueueVerificationCode(const TPvJQeTaskVerificationCodeInfoRec& request,
+                               std::function<void(const TPvJQeTaskVerificationCodeInfoRec&)> answer) override
+    {
+        if (!m_dialog) {
+            m_dialog = new TfrmPvJDlgCaptchaAuthentication;
+            m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
+        m_dialog->OnCaptchaAuthenticationAction = std::move(answer);
+        m_dialog->AddRequest(request);
+        return true;
+    }
+
+    void ReleaseVerificationDialog() override
+    {
+        if (m_dialog) {
+            m_dialog->OnCaptchaAuthenticationAction = nullptr;
+            delete m_dialog.data();
+        }
+        m_dialog.clear();
+    }
+
+    QString GetWebAlbumName(std::int32_t albumId, std::uint8_t methodType) override
+    {
+        Q_UNUSED(methodType)
+        const pv::IntfPtr<IPvQjDBTaskOnlineStorage> store = PvQjOnlineStorageOf(m_hub.ThreadDBTask());
+        if (!store)
+            return {};
+        TPvQjExecResultRec r;
+        return store->GetWebAlbumName(albumId, r);
+    }
+
+    QString GetPhotoTitle(std::int32_t photoId) override
+    {
+        const pv::IntfPtr<IPvQjDBTask> db = m_hub.ThreadDBTask();
+        if (!db)
+            return {};
+        TPvQjPhotoInfoRec photo;
+        TPvQjExecResultRec r;
+        return db->Photo()->GetPhoto(photoId, 0, photo, r) ? photo.Name : QString();
+    }
+
+private:
+    TdmQeTaskManager& m_hub;
+    QPointer<TfrmPvJDlgCaptchaAuthentication> m_dialog;
+};
+
+std::unique_ptr<TPvJTaskHubPhotoHost>& photoHost()
+{
+    static std::unique_ptr<TPvJTaskHubPhotoHost> host;
+    return host;
+}
+
+} // namespace
+
+void PvJConnectTaskHubPhoto(TdmQeTaskManager& hub)
+{
+    photoHost() = std::make_unique<TPvJTaskHubPhotoHost>(hub);
+    hub.SetPhotoHost(photoHost().get());
+}
+
+void PvJDisconnectTaskHubPhoto(TdmQeTaskManager& hub)
+{
+    hub.SetPhotoHost(nullptr);
+    photoHost().reset();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The online-storage store: photo-service accounts and their web albums as the hub reads and adds them.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QString>
+#include <cstdint>
+
+struct IPvQjDBTaskOnlineStorage : IInterface {
+    PV_INTERFACE(IPvQjDBTaskOnlineStorage, IInterface, "{8D3B6E21-5C7A-4F0E-9B44-2E61A7C3D915}")
+    // A web album the service made for the account: stored once per (account, album id), a second
+    // call updates its texts; returns its row id (0 when the account is not stored).
+    virtual std::int32_t AddWebAlbum(std::int32_t accountId, const QString& albumId, const QString& name,
+                                     const QString& description, const QString& permalink, TPvQjExecResultRec& result) = 0;
+    // The account's name and home page; false when no account has the id.
+    virtual bool GetPhotoServiceAccount(std::int32_t accountId, QString& name, QString& homePage, TPvQjExecResultRec& result) = 0;
+    // The name of a web album row as the upload targets show it (an account's default album is
+    // ":: Default ::"); empty when no album has the id.
+    virtual QString GetWebAlbumName(std::int32_t albumId, TPvQjExecResultRec& result) = 0;
+};
+
+// The root of the database-task library hands the store out (asked for by query on the root).
+struct IPvQjDBTaskOnlineStorageRoot : IInterface {
+    PV_INTERFACE(IPvQjDBTaskOnlineStorageRoot, IInterface, "{3F7C2A90-61D4-4B8E-A5C3-9E0D47B21F68}")
+    virtual pv::IntfPtr<IPvQjDBTaskOnlineStorage> OnlineStorage() = 0;
+};
+
+// The online-storage store of a database-task instance; empty without one.
+inline pv::IntfPtr<IPvQjDBTaskOnlineStorage> PvQjOnlineStorageOf(const pv::IntfPtr<IPvQjDBTask>& db)
+{
+    if (!db)
+        return {};
+    const pv::IntfPtr<IPvQjDBTaskOnlineStorageRoot> root = pv::queryInterface<IPvQjDBTaskOnlineStorageRoot>(db);
+    return root ? root->OnlineStorage() : pv::IntfPtr<IPvQjDBTaskOnlineStorage>();
+}
