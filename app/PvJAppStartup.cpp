@@ -3,6 +3,7 @@
 #include "app/PvJAppConnect.h"
 #include "app/PvJBlogArticleSource.h"
 #include "app/PvJTaskHubHost.h"
+#include "app/PvJTaskHubPhotoHost.h"
 #include "app/PvJTaskHubSession.h"
 #include "core/binder/PvJBinders.h"
 #include "editor/PvQjRVEditor.h"
@@ -251,8 +252,10 @@ const std::vector<CreationStep>& creationTable()
                       };
                       PvJConnectTaskHub(*dmQeTaskManager, PvJNewProxySettingsStore());
                       PvJConnectTaskHubHost(*dmQeTaskManager);
+                      PvJConnectTaskHubPhoto(*dmQeTaskManager);
                   },
                   [] {
+                      PvJDisconnectTaskHubPhoto(*dmQeTaskManager);
                       PvJDisconnectTaskHubHost(*dmQeTaskManager);
                       PvJDisconnectTaskHub(*dmQeTaskManager);
                       // the entries (freed later) are let go by the blog service first

@@ -3,7 +3,7 @@
 #include "companion/PvInetService/PvFTPWorkIntf.h"
 #include "core/binder/PvJBinders.h"
 #include "core/binder/PvJDLLBinder.h"
-#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJProxySettingsStore.h"
 #include "photo_service/manager/PvPhotoServiceIntf.h"
 #include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/PvJQeTaskHubWindow.h"

@@ -4,7 +4,7 @@
 // services it binds: the FTP connection test, the proxy query and the verification codes.
 #include "companion/PvInetService/PvFTPWorkIntf.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
-#include "core/ui/PvJProxySettingsStore.h"
+#include "task_hub/PvJProxySettingsStore.h"
 #include "foundation/PvLkTypeSubSystem.h"
 #include "photo_service/manager/PvPhotoServiceIntf.h"
 #include "task_hub/PvJQeTaskError.h"
