@@ -1,0 +1,237 @@
+// Blog jobs end through the bound hub: the real blog service library publishes to the blog peer, pings
+// the ping services and deletes posts; the hub moves the jobs of the job list, the entries' states and
+// the stored posts, raises the alerts, tells the forms and opens the post.
+#include "BlogCompletionFixture.h"
+
+using namespace blogcompletion;
+
+namespace {
+
+// The calls the ping services received so far, one "path method" line each.
+QStringList pingCalls(pvtest::PythonPeer& services, qsizetype count)
+{
+    QStringList seen;
+    for (int attempt = 0; attempt < 200 && seen.size() < count; ++attempt)
+        for (const QByteArray& line : services.readAllStdout().split('\n'))
+            if (!line.trimmed().isEmpty()) {
+                const QJsonObject call = QJsonDocument::fromJson(line).object();
+                seen.append(call.value(QStringLiteral("path")).toString() + QLatin1Char(' ') + call.value(QStringLiteral("method")).toString());
+            }
+    return seen;
+}
+
+TEST_F(BlogCompletion, APublishedPostIsPingedAndEveryoneIsToldOnTheMainThread)
+{
+    pingServices->readAllStdout();
+    // the shown ping services when the job is added: its ping sub-jobs
+    pingList = {{1, QStringLiteral("Service 1"), {}, {}}, {2, QStringLiteral("Service 2"), {}, {}}};
+    host.options.insert(QStringLiteral("Blog/BrowseAfterPublish"), 1);
+    entry(10001, QStringLiteral("Pinged"));
+    const std::int32_t job = addJob(100, 10001, 701);
+    jobEvents.clear();
+    // the library starts with every service; the job's ping list narrows it to 1 and 2
+    const TPvLkPingServerArray servers = {{1, QStringLiteral("Service 1"), pingServices->baseUrl() + QStringLiteral("/ok")},
+                                          {2, QStringLiteral("Service 2"), QString()},
+                                          {3, QStringLiteral("Service 3"), pingServices->baseUrl() + QStringLiteral("/plain")}};
+    const TPvLkPublishBlogCompleteRec done = publishEntry(10001, 701, kBlog, servers);
+
+    EXPECT_EQ(done.Status.Kind, 0);
+    EXPECT_EQ(done.ResultCode, 10);
+    EXPECT_EQ(done.ArticleId, 10001);
+    EXPECT_EQ(done.BlogListId, kBlog);
+    EXPECT_TRUE(done.PingPending);
+    ASSERT_TRUE(done.Permalink.startsWith(QStringLiteral("http://127.0.0.1:"))) << done.Permalink.toStdString();
+    EXPECT_FALSE(done.Text.isEmpty());
+    EXPECT_EQ(published.last().second, 10001);
+    // the post's pings end the job: each service's sub-job, then the job leaves the list
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return jobStatus(job) == 0; }));
+    EXPECT_EQ(pingCalls(*pingServices, 1), QStringList{QStringLiteral("/ok weblogUpdates.extendedPing")});
+
+    QStringList moves;
+    for (const JobEvent& e : jobEvents)
+        if (e.type != 0)
+            moves.append(QStringLiteral("%1/%2/%3").arg(e.type).arg(int(e.status)).arg(e.type == 200 ? e.target : 0));
+    // in progress, pinging, service 1 done, service 2 failed (no address), ping completed; then it left
+    EXPECT_EQ(moves.join(QLatin1Char(' ')).toStdString(), "100/1/0 100/8/0 200/3/1 200/2/2 100/9/0");
+    EXPECT_TRUE(std::any_of(jobEvents.cbegin(), jobEvents.cend(), [&](const JobEvent& e) { return e.type == 0 && e.jobId == job; }));
+    EXPECT_EQ(blogHost.take(), (QStringList{QStringLiteral("state 10001 2"), QStringLiteral("blog categories"), QStringLiteral("state 10001 2")}));
+
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].Kind, 0);
+    EXPECT_TRUE(alerts[0].Status.Succeeded);
+    EXPECT_EQ(alerts[0].BlogInfo.ArticleId, 10001);
+    EXPECT_EQ(alerts[0].BlogInfo.EntryTitle, QStringLiteral("Entry 10001"));
+    EXPECT_EQ(alerts[0].BlogInfo.BlogName, QStringLiteral("Blog 1"));
+    EXPECT_EQ(alerts[0].BlogInfo.Link, done.Permalink);
+    EXPECT_EQ(host.posted, QList<int>{MAIN_BLOG_POSTS_CHANGED});
+    // browse setting 2 follows the option, which is on
+    EXPECT_EQ(host.opened, QStringList{done.Permalink});
+    EXPECT_EQ(state(10001, kBlog).PostStatus, 10);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(BlogCompletion, AFailedPublishKeepsTheJobWithItsErrorAndTheStoredFields)
+{
+    host.options.insert(QStringLiteral("Blog/BrowseAfterPublish"), 1);
+    entry(10002, QStringLiteral("Refused"));
+    exec(QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_SLUG = 'kept-slug' where PQZJAR_ID = 10002"));
+    const std::int32_t job = addJob(100, 10002, 702, 0, kWrongPassword);
+    const TPvLkPublishBlogCompleteRec done = publishEntry(10002, 702, kWrongPassword);
+
+    EXPECT_EQ(done.Status.Kind, 1);
+    EXPECT_EQ(done.ResultCode, 160);
+    ASSERT_TRUE(done.Status.Error);
+    EXPECT_EQ(done.Status.Error->GetErrorInfo().ErrorType, PvBlogError::LoginRefused);
+    // the editor takes these fields: a failure leaves the entry's own
+    EXPECT_EQ(done.Slug, QStringLiteral("kept-slug"));
+    EXPECT_EQ(jobStatus(job), PvBlogJob::Failed);
+    TPvJQeTaskTaskInfoRec listed;
+    ASSERT_TRUE(hub->TaskMaintenance().GetTaskByJobId(job, listed));
+    ASSERT_NE(listed.SpecializeData, nullptr);
+    EXPECT_EQ(listed.SpecializeData->ErrorType, PvBlogError::LoginRefused);
+    EXPECT_EQ(listed.SpecializeData->BriefMessage,
+              QStringLiteral("The username or password entered is invalid. Please enter a correct username and pasword."));
+    // the job is stored with it: a new session lists it failed
+    TPvQjExecResultRec r;
+    bool storedFailed = false;
+    for (const TPvQjDBStoredJobRec& stored : dbTask->DBInfo()->LoadJobs(r))
+        storedFailed |= stored.Job.JobId == job && stored.Job.Status == PvBlogJob::Failed
+                        && stored.AdditionalInfo.contains(QStringLiteral("ErrorType=109"));
+    EXPECT_TRUE(storedFailed);
+
+    EXPECT_EQ(blogHost.take(), (QStringList{QStringLiteral("state 10002 3"), QStringLiteral("blog categories")}));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_FALSE(alerts[0].Status.Succeeded);
+    EXPECT_EQ(alerts[0].Status.ErrorInfo.ErrorType, PvBlogError::LoginRefused);
+    // no permalink: nothing opens
+    EXPECT_TRUE(host.opened.isEmpty());
+}
+
+TEST_F(BlogCompletion, ACompletionWithoutTaskIdIsReportedAndChangesNothing)
+{
+    entry(10003, QStringLiteral("No id"));
+    const std::int32_t job = addJob(100, 10003, 0);
+    TPvLkPublishPostRec request = publishRequest(10003, kBlog, 0, false);
+    ASSERT_GT(blogManager()->PublishPost(request), 0);
+    // the start and the end are both reported; neither reaches the job or the forms
+    ASSERT_TRUE(pvtest::pumpUntil([&] {
+        std::lock_guard<std::mutex> g(errorLock);
+        return errors.size() >= 2;
+    }));
+    std::lock_guard<std::mutex> g(errorLock);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Called from: OnPublishPostComplete\r\nError Details: TaskID: 0; TaskType: 100")))
+        << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("DoPublishPostStart TaskId cannot be 0. ")));
+    EXPECT_EQ(jobStatus(job), 4);
+    EXPECT_TRUE(published.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(BlogCompletion, ADeletedPostIsUnpublishedHereAndItsJobEnds)
+{
+    entry(10004, QStringLiteral("Gone soon"));
+    addJob(100, 10004, 704);
+    const TPvLkPublishBlogCompleteRec done = publishEntry(10004, 704);
+    ASSERT_EQ(done.Status.Kind, 0);
+    const TPvLkBlogPostStateRec before = state(10004, kBlog);
+    ASSERT_FALSE(before.ServerPostId.isEmpty());
+    alerts.clear();
+    host.posted.clear();
+    blogHost.take();
+
+    const std::int32_t job = addJob(102, 10004, 705);
+    TPvLkDeletePostRec request;
+    request.Posts.append({10004, kBlog, std::int32_t(before.Id), 0, 705, 102});
+    ASSERT_GT(blogManager()->DeletePost(request), 0);
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return !alerts.isEmpty(); }));
+
+    EXPECT_EQ(jobStatus(job), 0);
+    const TPvLkBlogPostStateRec after = state(10004, kBlog);
+    EXPECT_TRUE(after.ServerPostId.isEmpty());
+    EXPECT_EQ(after.PostStatus, -1);
+    EXPECT_EQ(alerts[0].Kind, 2);
+    EXPECT_TRUE(alerts[0].Status.Succeeded);
+    EXPECT_TRUE(alerts[0].BlogInfo.Link.isEmpty());
+    EXPECT_EQ(alerts[0].BlogInfo.EntryTitle, QStringLiteral("Entry 10004"));
+    EXPECT_EQ(host.posted, QList<int>{MAIN_BLOG_POSTS_CHANGED});
+    EXPECT_TRUE(blogHost.take().contains(QStringLiteral("statistic 1")));
+
+    // a post kind the hub does not know is reported; nothing else changes
+    const std::int32_t other = addJob(102, 10005, 706);
+    TPvLkDeletePostCompleteRec odd;
+    odd.TaskAction.TaskID = 706;
+    odd.ArticleId = 10005;
+    odd.BlogListId = kBlog;
+    odd.PostKind = 7;
+    alerts.clear();
+    hub->Window().Send(HUB_ARTICLE_DELETE, 1, reinterpret_cast<qintptr>(&odd));
+    EXPECT_EQ(jobStatus(other), 4);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Called from: DoDeletePostComplete\r\nError Details: Unknown Post Type found: 7")));
+}
+
+TEST_F(BlogCompletion, AnImportReachesTheFormsAndReloadsTheTrees)
+{
+    entry(10006, QStringLiteral("To import"));
+    addJob(100, 10006, 707);
+    ASSERT_EQ(publishEntry(10006, 707).Status.Kind, 0);
+    blogHost.take();
+
+    QStringList seen;
+    const auto mainThread = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+    hub->OnImportStart = [&] { seen.append(mainThread() ? QStringLiteral("start") : QStringLiteral("start off main")); };
+    hub->OnImportBlogBegin = [&](std::int32_t) { seen.append(QStringLiteral("blog")); };
+    hub->OnImportSectionBegin = [&](std::int32_t blogList, std::uint8_t kind) { seen.append(QStringLiteral("section %1 %2").arg(blogList).arg(kind)); };
+    hub->OnImportItemDone = [&] {
+        if (!seen.contains(QStringLiteral("item")))
+            seen.append(QStringLiteral("item"));
+    };
+    QList<TPvLkImportPostCompleteRec> completed;
+    hub->OnImportComplete = [&](const TPvLkImportPostCompleteRec& r) { completed.append(r); };
+    QList<std::int32_t> failedLists;
+    hub->OnBlogListBackupFailed = [&](const TPvLkQeTaskIndividualBlogListBackupCompleteInfoRec& r) {
+        EXPECT_EQ(r.Status.Kind, 1);
+        failedLists.append(r.BlogListId);
+    };
+
+    TPvLkImportPostRec request;
+    request.BlogLists = {{kBlog, 0}, {kWrongPassword, 0}};
+    request.PostCount = 1;
+    request.PageCount = -1;
+    request.CommentCount = 0;
+    ASSERT_GT(blogManager()->ImportPost(request), 0);
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return !completed.isEmpty(); }));
+
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), QStringLiteral("start"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("blog")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("section 1 0")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("item"))) << seen.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(failedLists, QList<std::int32_t>{kWrongPassword});
+    const QStringList calls = blogHost.take();
+    // the stored post reached the views, then the trees were reloaded and the comments counted
+    EXPECT_TRUE(std::any_of(calls.cbegin(), calls.cend(), [](const QString& c) { return c.startsWith(QStringLiteral("post ")); }))
+        << calls.join(QLatin1Char(',')).toStdString();
+    const qsizetype tags = calls.indexOf(QStringLiteral("tags"));
+    ASSERT_GE(tags, 0);
+    EXPECT_EQ(calls.mid(tags, 3), (QStringList{QStringLiteral("tags"), QStringLiteral("blog categories"), QStringLiteral("entry categories")}));
+    EXPECT_TRUE(calls.contains(QStringLiteral("statistic 1")));
+}
+
+TEST_F(BlogCompletion, AfterShutDownBeganReportsAreDroppedAndTheJobStaysAsItWas)
+{
+    entry(10007, QStringLiteral("Late"));
+    const std::int32_t job = addJob(100, 10007, 708);
+    host.shuttingDown = true;
+    TPvLkPublishPostRec request = publishRequest(10007, kBlog, 708, false);
+    ASSERT_GT(blogManager()->PublishPost(request), 0);
+    // the post goes out; the hub hears nothing of it
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return state(10007, kBlog).PostStatus == 10; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(jobStatus(job), 4);
+    EXPECT_TRUE(published.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(blogHost.take().isEmpty());
+}
+
+} // namespace
