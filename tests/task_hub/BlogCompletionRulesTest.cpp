@@ -133,7 +133,6 @@ TEST_F(BlogCompletion, ACommentJobEndsByItsOutcome)
          {QStringLiteral("comment 504 deleted"), QStringLiteral("comment 504 state 90"), QStringLiteral("statistic 1")}},
         {"deletion failed", HUB_DELETE_COMMENT_COMPLETE, 0, 110, false, 97, true, PvBlogJob::Failed, {QStringLiteral("comment 505 state 91")}},
         {"a failure of no listed job", HUB_EDIT_COMMENT_COMPLETE, 1, 106, false, 97, false, 0, {}},
-        {"an abort of no listed job", HUB_DELETE_COMMENT_COMPLETE, 0, 110, false, 4, false, 0, {}},
     };
     std::int32_t n = 0;
     for (const CommentCase& c : cases) {
@@ -156,14 +155,26 @@ TEST_F(BlogCompletion, ACommentJobEndsByItsOutcome)
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 
-    // a finished job that is not listed: reported in its context, nothing else
-    TPvLkCommentTaskCompleteRec lost;
-    lost.TaskAction.TaskID = 999;
-    lost.ChangeKind = 1;
-    hub->Window().Send(HUB_EDIT_COMMENT_COMPLETE, reinterpret_cast<qintptr>(&lost));
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Called from: DoEditCommentStatusComplete\r\nError Details: ")));
-    EXPECT_TRUE(blogHost.take().isEmpty());
+    // a finished or aborted job that is not listed: reported, nothing else
+    struct Lost {
+        int msg;
+        bool success;
+        std::uint8_t code;
+        QString report;
+    } lost[] = {{HUB_EDIT_COMMENT_COMPLETE, true, 0, QStringLiteral("Called from: DoEditCommentStatusComplete\r\nError Details: ")},
+                {HUB_DELETE_COMMENT_COMPLETE, false, 4, QStringLiteral("The specified task not found! Task Id: 999; Task Type: 110")}};
+    for (const Lost& l : lost) {
+        errors.clear();
+        TPvLkCommentTaskCompleteRec done;
+        done.TaskAction.TaskID = 999;
+        done.TaskAction.ExecutionStatus.Success = l.success;
+        done.TaskAction.ExecutionStatus.ErrorCode = l.code;
+        done.ChangeKind = 1;
+        hub->Window().Send(l.msg, reinterpret_cast<qintptr>(&done));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(l.report)) << errors[0].toStdString();
+        EXPECT_TRUE(blogHost.take().isEmpty());
+    }
 }
 
 TPvLkBlogCommentRec incomingComment(std::uint8_t status, const QString& text = QStringLiteral("Nice post"), const QString& postId = QStringLiteral("none"))

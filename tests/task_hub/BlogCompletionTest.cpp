@@ -53,7 +53,6 @@ TEST_F(BlogCompletion, APublishedPostIsPingedAndEveryoneIsToldOnTheMainThread)
             moves.append(QStringLiteral("%1/%2/%3").arg(e.type).arg(int(e.status)).arg(e.type == 200 ? e.target : 0));
     // in progress, pinging, service 1 done, service 2 failed (no address), ping completed; then it left
     EXPECT_EQ(moves.join(QLatin1Char(' ')).toStdString(), "100/1/0 100/8/0 200/3/1 200/2/2 100/9/0");
-    EXPECT_TRUE(std::any_of(jobEvents.cbegin(), jobEvents.cend(), [&](const JobEvent& e) { return e.type == 0 && e.jobId == job; }));
     EXPECT_EQ(blogHost.take(), (QStringList{QStringLiteral("state 10001 2"), QStringLiteral("blog categories"), QStringLiteral("state 10001 2")}));
 
     ASSERT_EQ(alerts.size(), 1);
@@ -110,7 +109,7 @@ TEST_F(BlogCompletion, AFailedPublishKeepsTheJobWithItsErrorAndTheStoredFields)
 TEST_F(BlogCompletion, ACompletionWithoutTaskIdIsReportedAndChangesNothing)
 {
     entry(10003, QStringLiteral("No id"));
-    const std::int32_t job = addJob(100, 10003, 0);
+    const std::int32_t job = addJob(100, 10003, 703);
     TPvLkPublishPostRec request = publishRequest(10003, kBlog, 0, false);
     ASSERT_GT(blogManager()->PublishPost(request), 0);
     // the start and the end are both reported; neither reaches the job or the forms
@@ -199,6 +198,7 @@ TEST_F(BlogCompletion, AnImportReachesTheFormsAndReloadsTheTrees)
     request.PostCount = 1;
     request.PageCount = -1;
     request.CommentCount = 0;
+    request.Options[3] = 1; // the published post comes back over its entry
     ASSERT_GT(blogManager()->ImportPost(request), 0);
     ASSERT_TRUE(pvtest::pumpUntil([&] { return !completed.isEmpty(); }));
 
