@@ -3,6 +3,10 @@
 // the stored posts, raises the alerts, tells the forms and opens the post.
 #include "BlogCompletionFixture.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+
 using namespace blogcompletion;
 
 namespace {
@@ -216,6 +220,107 @@ TEST_F(BlogCompletion, AnImportReachesTheFormsAndReloadsTheTrees)
     ASSERT_GE(tags, 0);
     EXPECT_EQ(calls.mid(tags, 3), (QStringList{QStringLiteral("tags"), QStringLiteral("blog categories"), QStringLiteral("entry categories")}));
     EXPECT_TRUE(calls.contains(QStringLiteral("statistic 1")));
+}
+
+// One XML-RPC call to the peer through python's client: the blog's side of the test.
+QJsonValue blogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(pvtest::systemPython(), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"), peer.xmlrpc(), method,
+                                     QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
+
+TEST_F(BlogCompletion, NewCommentsOfAPlannedSynchronisationAreAlertedAndCounted)
+{
+    entry(10008, QStringLiteral("Commented"));
+    addJob(100, 10008, 709);
+    const TPvLkPublishBlogCompleteRec done = publishEntry(10008, 709);
+    ASSERT_EQ(done.Status.Kind, 0);
+    const QString postId = done.Text;
+    const QString user = peer->user();
+    const QString password = peer->password();
+    // one comment stays approved, one waits for approval
+    const QJsonValue first = blogCall(*peer, QStringLiteral("wp.newComment"),
+                                      {1, user, password, postId.toInt(), QJsonObject{{QStringLiteral("content"), QStringLiteral("Approved words")}}});
+    const QJsonValue second = blogCall(*peer, QStringLiteral("wp.newComment"),
+                                       {1, user, password, postId.toInt(), QJsonObject{{QStringLiteral("content"), QStringLiteral("Held words")}}});
+    ASSERT_TRUE(first.isDouble() && second.isDouble()) << QJsonDocument(QJsonArray{first, second}).toJson().toStdString();
+    blogCall(*peer, QStringLiteral("wp.editComment"), {1, user, password, second.toInt(), QJsonObject{{QStringLiteral("status"), QStringLiteral("hold")}}});
+
+    // the synchronisation point lies before both; the planned run reports what came after it
+    TPvQjExecResultRec r;
+    dbTask->BlogService()->SetCommentSync(kBlog, QStringLiteral("2000-01-01T00:00:00Z"), r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    alerts.clear();
+    blogHost.take();
+    QList<std::pair<std::int32_t, std::int32_t>> syncs;
+    hub->OnCommentSyncComplete = [&](std::int32_t article, std::int32_t count) { syncs.append({article, count}); };
+    blogManager()->SetOptions(PvBlogOption::AutoSyncComments);
+    TPvLkPlanningTaskInfoRec tasks;
+    tasks.Tasks.append({0, 30, 30000 + kBlog, 0, 0, {}, {}});
+    blogManager()->AddPlanningTask(tasks);
+    blogManager()->SetPlanningActive(true, 1);
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return !syncs.isEmpty(); }));
+    blogManager()->SetPlanningActive(false, 1);
+
+    // the blog's own sample comment (on a post not stored here) comes along with the two
+    EXPECT_EQ(syncs[0].first, 0);
+    EXPECT_GE(syncs[0].second, 2);
+    const QStringList calls = blogHost.take();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0], QStringLiteral("comments 1: %1 1 0 0").arg(syncs[0].second - 1));
+    EXPECT_EQ(calls[1], QStringLiteral("comment view 1"));
+    ASSERT_EQ(alerts.size(), syncs[0].second);
+    QStringList ours;
+    for (const TPvQjAlertInfoRec& a : alerts) {
+        EXPECT_EQ(a.Kind, 19);
+        const bool mine = a.CommentInfo.CommentText.endsWith(QStringLiteral(" words"));
+        EXPECT_EQ(a.CommentInfo.OpenInProgram, mine);
+        EXPECT_EQ(a.CommentInfo.Title, mine ? QStringLiteral("Entry") : QStringLiteral("Post for comment does not exist in database"));
+        if (mine)
+            ours.append(QStringLiteral("%1 %2").arg(a.CommentInfo.CommentState).arg(a.CommentInfo.CommentText));
+    }
+    EXPECT_EQ(ours, (QStringList{QStringLiteral("1 Approved words"), QStringLiteral("2 Held words")}));
+    // a planned run names no entry: no form is told
+    EXPECT_FALSE(broadcasts.contains(MSG_BROADCAST_COMMENT_SYNC_DONE));
+}
+
+TEST_F(BlogCompletion, ATemplateResultReachesItsSubscriberOnTheMainThread)
+{
+    struct Case {
+        const char* name;
+        std::int32_t blogList;
+        int kind;
+    } cases[] = {{"the blog's page", kBlog, 0}, {"refused", kWrongPassword, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TPvLkQeTaskGetTemplateResultRec> results;
+        bool onMain = false;
+        hub->OnGetTemplateComplete = [&](const TPvLkQeTaskGetTemplateResultRec& r) {
+            onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+            results.append(r);
+        };
+        TPvLkGetTemplateRec request;
+        request.BlogListId = c.blogList;
+        request.Folder = pictures.file(QStringLiteral("template%1").arg(c.blogList));
+        ASSERT_GT(blogManager()->GetTemplate(request), 0);
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return !results.isEmpty(); }));
+        EXPECT_TRUE(onMain);
+        EXPECT_EQ(results[0].Status.Kind, c.kind);
+        if (c.kind == 0) {
+            EXPECT_EQ(results[0].BlogListId, kBlog);
+            EXPECT_TRUE(QFileInfo::exists(results[0].TemplateFile)) << results[0].TemplateFile.toStdString();
+            EXPECT_TRUE(results[0].TestPostDeleted);
+        } else {
+            ASSERT_TRUE(results[0].Status.Error);
+            EXPECT_EQ(results[0].Status.Error->GetErrorInfo().ErrorType, PvBlogError::LoginRefused);
+            EXPECT_TRUE(results[0].TemplateFile.isEmpty());
+        }
+        hub->OnGetTemplateComplete = nullptr;
+    }
 }
 
 TEST_F(BlogCompletion, AfterShutDownBeganReportsAreDroppedAndTheJobStaysAsItWas)
