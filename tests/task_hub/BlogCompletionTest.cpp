@@ -288,6 +288,61 @@ TEST_F(BlogCompletion, NewCommentsOfAPlannedSynchronisationAreAlertedAndCounted)
     EXPECT_FALSE(broadcasts.contains(MSG_BROADCAST_COMMENT_SYNC_DONE));
 }
 
+TEST_F(BlogCompletion, CommentJobsOnTheBlogEndTheirJobs)
+{
+    entry(10009, QStringLiteral("Moderated"));
+    addJob(100, 10009, 710);
+    const TPvLkPublishBlogCompleteRec done = publishEntry(10009, 710);
+    ASSERT_EQ(done.Status.Kind, 0);
+    const QJsonValue created = blogCall(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), done.Text.toInt(),
+                                                                                 QJsonObject{{QStringLiteral("content"), QStringLiteral("Buy now")}}});
+    ASSERT_TRUE(created.isDouble());
+    const QString serverId = QString::number(created.toInt());
+    blogHost.take();
+
+    // marked as spam on the blog (comment 77 here), then deleted; a refused one keeps its job failed
+    struct Case {
+        const char* name;
+        bool remove;
+        std::int32_t blogList;
+        std::uint8_t jobStatus;
+        QStringList calls;
+    } cases[] = {
+        {"spam", false, kBlog, 0, {QStringLiteral("comment 77 kind 3"), QStringLiteral("comment 77 state 50"), QStringLiteral("statistic 1")}},
+        {"refused", true, kWrongPassword, PvBlogJob::Failed, {QStringLiteral("comment 77 state 91")}},
+        {"deleted", true, kBlog, 0, {QStringLiteral("comment 77 deleted"), QStringLiteral("comment 77 state 90"), QStringLiteral("statistic 1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t taskId = 0;
+        if (c.remove) {
+            TPvJDeleteCommentInfoRec request;
+            request.CommentId = 77;
+            request.BlogListId = c.blogList;
+            request.ServerCommentId = serverId;
+            taskId = blogManager()->DeleteComment(request);
+        } else {
+            TPvJEditCommentInfoRec request;
+            request.Kind = 3;
+            request.CommentId = 77;
+            request.BlogListId = c.blogList;
+            request.ServerCommentId = serverId;
+            taskId = blogManager()->EditComment(request);
+        }
+        ASSERT_GT(taskId, 0);
+        // the completion waits for the main thread: the job is listed before it is handled
+        const std::int32_t job = addJob(c.remove ? 110 : 108, 77, taskId, 2, kBlog);
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return !blogHost.calls.isEmpty(); }));
+        EXPECT_EQ(blogHost.take(), c.calls);
+        EXPECT_EQ(jobStatus(job), c.jobStatus);
+        if (c.jobStatus != 0)
+            hub->TaskMaintenance().DeleteTask(job, false);
+    }
+    // the blog holds it no more
+    const QJsonValue gone = blogCall(*peer, QStringLiteral("wp.getComment"), {1, peer->user(), peer->password(), created.toInt()});
+    EXPECT_TRUE(gone.toObject().contains(QStringLiteral("faultCode")));
+}
+
 TEST_F(BlogCompletion, ATemplateResultReachesItsSubscriberOnTheMainThread)
 {
     struct Case {
