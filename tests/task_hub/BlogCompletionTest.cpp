@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <condition_variable>
 
 using namespace blogcompletion;
 
@@ -376,6 +377,41 @@ TEST_F(BlogCompletion, ATemplateResultReachesItsSubscriberOnTheMainThread)
         }
         hub->OnGetTemplateComplete = nullptr;
     }
+}
+
+TEST_F(BlogCompletion, RuleManagerReportsAreRaisedOnItsWorker)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    QStringList seen;
+    QList<TPvLkQeTaskRSDCompleteRec> found;
+    const QThread* mainThread = QCoreApplication::instance()->thread();
+    const auto note = [&](const QString& what) {
+        std::lock_guard<std::mutex> g(lock);
+        seen.append(QThread::currentThread() == mainThread ? what + QStringLiteral(" on main") : what);
+        changed.notify_all();
+    };
+    hub->OnAutoDiscoveryStart = [&](std::int32_t, std::int32_t) { note(QStringLiteral("start")); };
+    hub->OnRSDComplete = [&](const TPvLkQeTaskRSDCompleteRec& r) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            found.append(r);
+        }
+        note(QStringLiteral("done"));
+    };
+    QString homepage = peer->xmlrpc();
+    homepage.chop(QStringLiteral("xmlrpc.php").size());
+    ASSERT_GT(hub->RuleManager()->StartUrlCheck(homepage), 0);
+    std::unique_lock<std::mutex> g(lock);
+    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return found.size() == 1; }));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("start"), QStringLiteral("done")}));
+    EXPECT_EQ(found[0].Status.Kind, 0);
+    EXPECT_FALSE(found[0].Status.Error);
+    EXPECT_TRUE(found[0].ApiUrl.endsWith(QStringLiteral("xmlrpc.php"))) << found[0].ApiUrl.toStdString();
+    g.unlock();
+    // cleared from the main thread: later reports reach nobody
+    hub->OnAutoDiscoveryStart = nullptr;
+    hub->OnRSDComplete = nullptr;
 }
 
 TEST_F(BlogCompletion, AfterShutDownBeganReportsAreDroppedAndTheJobStaysAsItWas)
