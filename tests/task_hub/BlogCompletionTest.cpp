@@ -414,6 +414,22 @@ TEST_F(BlogCompletion, RuleManagerReportsAreRaisedOnItsWorker)
     hub->OnRSDComplete = nullptr;
 }
 
+TEST_F(BlogCompletion, AHubDestroyedWithJobsRunningHearsNothingMore)
+{
+    for (std::int32_t i = 0; i < 3; ++i) {
+        entry(10020 + i, QStringLiteral("Running"));
+        addJob(100, 10020 + i, 720 + i);
+        ASSERT_GT(blogManager()->PublishPost(publishRequest(10020 + i, kBlog, 720 + i, false)), 0);
+    }
+    hub->TaskMaintenance().FreeStatusObserver(observer);
+    hub.reset();
+    // the workers were stopped or cut off before the hub went: nothing of theirs arrives later
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    EXPECT_TRUE(published.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(host.opened.isEmpty());
+}
+
 TEST_F(BlogCompletion, AfterShutDownBeganReportsAreDroppedAndTheJobStaysAsItWas)
 {
     entry(10007, QStringLiteral("Late"));
