@@ -3,6 +3,9 @@
 // against the hub's real job list and store.
 #include "BlogCompletionFixture.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace blogcompletion;
 
 namespace {
@@ -268,6 +271,57 @@ TEST_F(BlogCompletion, AnIncomingCommentShowsItsTextCutAndItsStoredPost)
     EXPECT_FALSE(alerts[2].CommentInfo.OpenInProgram);
     EXPECT_EQ(alerts[0].CommentInfo.CommentAuthor, QStringLiteral("Reader"));
     EXPECT_EQ(alerts[0].CommentInfo.BlogName, QStringLiteral("Blog 1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BlogCompletion, QueriesFromAWorkerAreAnsweredOnTheMainThread)
+{
+    pingList = {{4, QStringLiteral("Service 4"), {}, {}}, {6, QStringLiteral("Service 6"), {}, {}}};
+    addJob(101, 10030, 730);
+    QString name;
+    TPvJQeTaskBlogListQueryRec blogList;
+    TPvJQeTaskBlogAccountQueryRec account;
+    TPvLkIntegerArray pingIds{99};
+    TPvLkIntegerArray noPings{99};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        hub->Window().Send(HUB_BLOG_LIST_NAME_QUERY, kBlog, reinterpret_cast<qintptr>(&name));
+        hub->Window().Send(HUB_BLOG_LIST_QUERY, kBlog, reinterpret_cast<qintptr>(&blogList));
+        hub->Window().Send(HUB_BLOG_ACCOUNT_QUERY, 30001, reinterpret_cast<qintptr>(&account));
+        std::pair<std::uint16_t, std::int32_t> edited{101, 10030};
+        hub->Window().Send(HUB_PING_LIST_QUERY, reinterpret_cast<qintptr>(&edited), reinterpret_cast<qintptr>(&pingIds));
+        // an entry without ping sub-jobs leaves the library's array as it was
+        std::pair<std::uint16_t, std::int32_t> other{100, 10031};
+        hub->Window().Send(HUB_PING_LIST_QUERY, reinterpret_cast<qintptr>(&other), reinterpret_cast<qintptr>(&noPings));
+        finished = true;
+    });
+    const bool done = pvtest::pumpUntil([&] { return finished.load(); });
+    worker.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(name, QStringLiteral("Blog 1"));
+    EXPECT_TRUE(blogList.Found);
+    EXPECT_EQ(blogList.AccountId, 30001);
+    EXPECT_EQ(account.Name, QStringLiteral("Account 30001"));
+    EXPECT_EQ(pingIds, (TPvLkIntegerArray{4, 6}));
+    EXPECT_EQ(noPings, TPvLkIntegerArray{99});
+}
+
+TEST_F(BlogCompletion, AnEntryTheBlogServiceIsDoneWithIsDeletedOnlyForSubKindZero)
+{
+    const struct {
+        qintptr subKind;
+        qintptr lParam;
+        QStringList calls;
+    } cases[] = {{0, 10040, {QStringLiteral("delete entry 10040")}}, {2, 10041, {}}, {1, 0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.subKind));
+        hub->Window().Send(HUB_ARTICLE_DELETE, c.subKind, c.lParam);
+        EXPECT_EQ(blogHost.take(), c.calls);
+    }
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace
