@@ -2,6 +2,7 @@
 
 #include "app/PvJAppConnect.h"
 #include "app/PvJBlogArticleSource.h"
+#include "app/PvJTaskHubBlogHost.h"
 #include "app/PvJTaskHubHost.h"
 #include "app/PvJTaskHubPhotoHost.h"
 #include "app/PvJTaskHubSession.h"
@@ -253,8 +254,10 @@ const std::vector<CreationStep>& creationTable()
                       PvJConnectTaskHub(*dmQeTaskManager, PvJNewProxySettingsStore());
                       PvJConnectTaskHubHost(*dmQeTaskManager);
                       PvJConnectTaskHubPhoto(*dmQeTaskManager);
+                      PvJConnectTaskHubBlog(*dmQeTaskManager);
                   },
                   [] {
+                      PvJDisconnectTaskHubBlog(*dmQeTaskManager);
                       PvJDisconnectTaskHubPhoto(*dmQeTaskManager);
                       PvJDisconnectTaskHubHost(*dmQeTaskManager);
                       PvJDisconnectTaskHub(*dmQeTaskManager);

@@ -14,6 +14,7 @@ struct TPvJBlogServiceLink::State {
     pv::IntfPtr<IPvLkBlogArticleSource> source;
     QString settingsFile;
     CommunityEvents community; // main thread only
+    ManagerHook subscribe, unsubscribe; // main thread only
 
     void release()
     {
@@ -27,6 +28,8 @@ struct TPvJBlogServiceLink::State {
             return;
         // its workers end, or are cut off, before the slots go
         old->BeforeDestroy();
+        if (unsubscribe)
+            unsubscribe(*old);
         old->SetOnCommentSyncComplete({});
         old->SetOnGetUserInfoComplete({});
         old->SetOnSignUpComplete({});
@@ -123,6 +126,8 @@ void TPvJBlogServiceLink::Bind(const pv::IntfPtr<IPvLkBlogManager>& manager, con
         return;
     manager->SetDatabaseToken(token, passkey);
     subscribe(m_state, *manager);
+    if (m_state->subscribe)
+        m_state->subscribe(*manager);
     manager->SetSettingsFile(m_state->settingsFile);
     pv::IntfPtr<IPvLkBlogArticleSource> source;
     {
@@ -153,6 +158,12 @@ pv::IntfPtr<IPvLkBlogManager> TPvJBlogServiceLink::EnsureManager()
     // without a database: its workers sign in to none
     Bind(manager, TPvQjDBAuthenticateToken{}, QString());
     return manager;
+}
+
+void TPvJBlogServiceLink::SetManagerHooks(ManagerHook subscribe, ManagerHook unsubscribe)
+{
+    m_state->subscribe = std::move(subscribe);
+    m_state->unsubscribe = std::move(unsubscribe);
 }
 
 void TPvJBlogServiceLink::SetSettingsFile(const QString& fileName)

@@ -37,6 +37,10 @@ public:
         std::function<void(const TPvLkAccountAlertRec&)> Alert;
     };
     void SetCommunityEvents(const CommunityEvents& events);
+    // The hub's own registrations: made on every manager bound from now on, cleared when it is let go
+    // (after its workers have stopped). Empty hooks register nothing.
+    using ManagerHook = std::function<void(IPvLkBlogManager&)>;
+    void SetManagerHooks(ManagerHook subscribe, ManagerHook unsubscribe);
     // The blog service's settings file (addresses and keys of its hosts): the blog manager bound
     // before or after reads it.
     void SetSettingsFile(const QString& fileName);

@@ -2,6 +2,8 @@
 // What the network task hub tells every open form when a publish job completes (4541: the record in
 // WParam, the entry id in LParam) or a comment synchronisation of an entry ends (2329: the entry id in
 // WParam, the number of new comments in LParam).
+#include "task_hub/PvJQeTaskError.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -20,4 +22,15 @@ struct TPvLkPublishBlogCompleteRec {
     TPvLkCategoryArray Categories;
     QString Slug;
     double PublicationTime = -70000.0;
+    TPvJTaskStatusInfoRec Status;
+    // 10 new post published, 11 post updated, 160 new post failed, 161 update failed
+    std::int32_t ResultCode = 0;
+    std::int32_t ArticleId = 0;
+    std::int32_t Value = 0;  // the post row
+    std::uint8_t Flag = 0;   // the library's flag inverted: 1 when the post went out published
+    QString Permalink;
+    bool PingPending = false;
+    QString Text;            // the post's id at the server
+    std::int32_t Value2 = 0;
+    std::int32_t Value3 = 0;
 };

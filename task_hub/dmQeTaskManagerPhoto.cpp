@@ -16,11 +16,6 @@
 
 // The services' callbacks check it before they touch the hub: once the hub lets its services go,
 // a callback still running on a library thread is waited for, and later ones return at once.
-struct TdmQeTaskManagerPhotoPart::Life {
-    std::shared_mutex lock;
-    bool alive = true;
-};
-
 namespace {
 
 std::uint8_t failedOrAborted(const TPvLkExecutionStatusRec& status, std::initializer_list<std::uint8_t> abortCodes = {4})

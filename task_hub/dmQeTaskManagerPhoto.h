@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 class TdmQeTaskManager;
 class TPvJQeTaskHubWindow;
@@ -193,7 +194,11 @@ protected:
     void KeepProxyStore(const pv::IntfPtr<IPvJProxySettingsStore>& store);
 
 private:
-    struct Life;
+    // callbacks hold it shared while they run; release takes it exclusively and marks the hub gone
+    struct Life {
+        std::shared_mutex lock;
+        bool alive = true;
+    };
     TdmQeTaskManager& hub();
     void registerPhotoCallbacks();
     void clearPhotoCallbacks();

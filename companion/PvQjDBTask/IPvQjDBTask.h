@@ -336,6 +336,11 @@ struct IPvQjDBTaskBlogPost : IInterface {
     virtual void SavePost(TPvQjDBBlogPostRec& post, TPvQjExecResultRec& result) = 0;
     // Stored comments per blog list: approved (state 1), pending (2) and spam (3).
     virtual TPvQjCommentStatisticArray GetCommentStatistics(TPvQjExecResultRec& result) = 0;
+    // The post is no longer on its blog: server id cleared, status -1. False when no such post;
+    // blogListId is the post's blog list.
+    virtual bool ResetPostProperty(std::int64_t postRowId, std::int64_t& blogListId, TPvQjExecResultRec& result) = 0;
+    // The title of the entry whose post on the blog list has that server id; false when none is stored.
+    virtual bool GetPostTitle(std::int64_t blogListId, const QString& serverPostId, QString& title, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogList : IInterface {

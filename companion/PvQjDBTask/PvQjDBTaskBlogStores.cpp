@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 
 #include <QCryptographicHash>
 
@@ -227,6 +228,20 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return blogdata::getCommentStatistics(db);
+        });
+    }
+    bool ResetPostProperty(std::int64_t postRowId, std::int64_t& blogListId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postproperty::resetPostProperty(db, m_s->batch, postRowId, blogListId);
+        });
+    }
+    bool GetPostTitle(std::int64_t blogListId, const QString& serverPostId, QString& title, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postproperty::getPostTitle(db, blogListId, serverPostId, title);
         });
     }
 

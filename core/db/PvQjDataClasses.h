@@ -201,6 +201,9 @@ public:
     bool Publish = false;
     bool UseForPing = false;
     QString Permalink;
+    // After publishing: 0 open the post, 1 never, 2 as the "BrowseAfterPublish" option says. Kept
+    // in memory only: a job loaded from the store follows the option.
+    std::uint8_t BrowseAfterPublish = 2;
     TPvJPublishBlogListInfoRec PublishBlogListInfo;
     TPvJPingProviderInfoArray PingProviders;
     TPvLkSelectedAlbumRec SelectedAlbum;

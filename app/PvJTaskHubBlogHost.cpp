@@ -1,0 +1,91 @@
+#include "app/PvJTaskHubBlogHost.h"
+
+#include "article_library/PvLkBlogListDataController.h"
+#include "article_library/dmArticle.h"
+#include "article_library/dmArticleTag.h"
+#include "article_library/dmMyArticle.h"
+#include "publishing/dmArticleCategory.h"
+#include "publishing/dmBlogListCategory.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <memory>
+
+namespace {
+
+// The data modules exist from start-up to shut-down; each step asks whether its module is there.
+class TPvJTaskHubBlogHost final : public IPvJQeTaskBlogHost {
+public:
+    void SetArticlePublishStatus(std::int32_t articleId, std::uint8_t status) override
+    {
+        if (dmArticle)
+            dmArticle->SetPublishStatus(articleId, status);
+    }
+    void DeleteArticle(std::int32_t articleId) override
+    {
+        if (dmArticle)
+            dmArticle->DeleteArticle(articleId);
+    }
+    QString GetBlogListName(std::int32_t blogListId) override { return dmMyArticle ? dmMyArticle->GetBlogListName(blogListId) : QString(); }
+    void GetBlogListInfo(std::int32_t blogListId, TPvJQeTaskBlogListQueryRec& info) override
+    {
+        if (!dmMyArticle)
+            return;
+        TPvLkBlogListDataController& lists = dmMyArticle->MasterController();
+        TPvLkSelectedBlogListInfoRec selected;
+        lists.GetBlogListInfo(blogListId, selected);
+        if (selected.Id == 0)
+            return;
+        info.Found = true;
+        info.Id = selected.Id;
+        info.Name = selected.Name;
+        info.Address = selected.Permalink;
+        info.HostId = selected.HostId;
+        info.AccountId = lists.GetAccountIdOfBlogList(blogListId);
+    }
+    void GetBlogAccountInfo(std::int32_t accountKey, TPvJQeTaskBlogAccountQueryRec& info) override
+    {
+        if (!dmMyArticle)
+            return;
+        const QString name = dmMyArticle->GetNodeName(accountKey);
+        if (name.isEmpty())
+            return;
+        info.Found = true;
+        info.Id = accountKey;
+        info.Name = name;
+    }
+    void LoadBlogCategories() override
+    {
+        if (dmBlogListCategory)
+            dmBlogListCategory->LoadCategories();
+    }
+    void LoadArticleTags() override
+    {
+        if (dmArticleTag)
+            dmArticleTag->LoadTagTree();
+    }
+    void LoadArticleCategories() override
+    {
+        if (dmArticleCategory)
+            dmArticleCategory->LoadCategories();
+    }
+};
+
+std::unique_ptr<TPvJTaskHubBlogHost>& connectedHost()
+{
+    static std::unique_ptr<TPvJTaskHubBlogHost> host;
+    return host;
+}
+
+} // namespace
+
+void PvJConnectTaskHubBlog(TdmQeTaskManager& hub)
+{
+    connectedHost() = std::make_unique<TPvJTaskHubBlogHost>();
+    hub.SetBlogHost(connectedHost().get());
+}
+
+void PvJDisconnectTaskHubBlog(TdmQeTaskManager& hub)
+{
+    hub.SetBlogHost(nullptr);
+    connectedHost().reset();
+}

@@ -1,0 +1,372 @@
+// The blog and rule managers' callbacks. They run on the libraries' workers: reports go to the main
+// thread as messages to the hub window (the sender waits), direct events are raised here, and nothing
+// thrown here ever reaches the library.
+#include "task_hub/dmQeTaskManagerBlog.h"
+
+#include "platform/Format.h"
+#include "task_hub/PvJQeTaskHubMessages.h"
+#include "task_hub/PvJQeTaskHubWindow.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace blogcallbacks {
+
+constexpr std::uint8_t kActionCommentsReceived = 72;
+
+// Runs a callback's body; a failure is logged, never thrown into the library.
+template <class F>
+void guarded(const char* where, F&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << where << QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << where << "failed";
+    }
+}
+
+QString calledFrom(const QString& context, const QString& details)
+{
+    return pv::Format(QStringLiteral("Called from: %s\r\nError Details: %s"), context, details);
+}
+
+template <class R>
+qintptr ptr(R& r)
+{
+    return reinterpret_cast<qintptr>(&r);
+}
+
+} // namespace blogcallbacks
+
+void TdmQeTaskManagerBlogPart::subscribeBlogManager(IPvLkBlogManager& m)
+{
+    TPvJQeTaskHubWindow* window = &hub().Window();
+    m.SetOnErrorMessage([this](const QString& text) {
+        blogcallbacks::guarded("OnErrorMessage", [&] { OnBlogManagerError(TdmQeTaskManager::MakeTaskErrorFromText(text)); });
+    });
+    m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& done) {
+        blogcallbacks::guarded("OnGetPingAutoDiscoveryComplete", [&] {
+            if (!OnPingAutoDiscoveryComplete)
+                return;
+            TPvLkAutoDiscoverPingURLCompleteRec r;
+            if (!done.TaskAction.ExecutionStatus.Success) {
+                r.Kind = 1;
+            } else if (!done.PingUrl.isEmpty() || !done.TrackbackUrl.isEmpty()) {
+                r.Kind = 0;
+                r.PingUrl = done.PingUrl;
+                r.TrackbackUrl = done.TrackbackUrl;
+            } else {
+                r.Kind = 2;
+            }
+            OnPingAutoDiscoveryComplete(r);
+        });
+    });
+    m.SetOnPublishPostStart([window](std::int32_t taskId, TPvLkIntegerArray& pingIds) {
+        window->Send(HUB_PUBLISH_START, taskId, blogcallbacks::ptr(pingIds));
+    });
+    m.SetOnPublishPostComplete([this](TPvLkPublishPostCompleteRec& done) { onPublishPostComplete(done); });
+    m.SetOnGetPublishPostPingList([this](bool newPost, std::int32_t articleId, TPvLkIntegerArray& pingIds, std::uint8_t kind) {
+        onGetPublishPostPingList(newPost, articleId, pingIds, kind);
+    });
+    m.SetOnDeletePostComplete([window](TPvLkDeletePostCompleteRec& done) { window->Send(HUB_ARTICLE_DELETE, 1, blogcallbacks::ptr(done)); });
+    m.SetOnArticleChanged([window](TPvLkArticleChangedRec& changed) {
+        if (changed.Flag)
+            window->Send(HUB_ARTICLE_DELETE, 0, changed.ArticleId);
+    });
+    m.SetOnImportStart([window] { window->Send(HUB_IMPORT_START); });
+    m.SetOnImportProgress([window](std::int32_t position) { window->Send(HUB_IMPORT_PROGRESS, position); });
+    m.SetOnImportComplete([window](TPvLkImportPostCompleteRec& done) { window->Send(HUB_IMPORT_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnImportBlogBegin([window](std::int32_t count) { window->Send(HUB_IMPORT_BLOG_BEGIN, count); });
+    m.SetOnPostPropertyChanged([this](TPvLkPostPropertyChangedRec& changed) { onPostPropertyChanged(changed); });
+    m.SetOnImportSectionBegin([window](TPvLkImportSectionRec& section) { window->Send(HUB_IMPORT_SECTION_BEGIN, blogcallbacks::ptr(section)); });
+    m.SetOnBlogListBackupComplete([window](TPvLkBlogListBackupCompleteRec& done) {
+        const TPvLkExecutionStatusRec& status = done.TaskAction.ExecutionStatus;
+        done.Handled = status.Success;
+        if (status.Success)
+            return;
+        TPvLkQeTaskIndividualBlogListBackupCompleteInfoRec r;
+        r.Status.Kind = 1;
+        r.Status.Error = TdmQeTaskManager::MakeTaskErrorFromStatus(status);
+        r.BlogListId = done.BlogListId;
+        window->Send(HUB_BLOG_LIST_BACKUP_FAILED, blogcallbacks::ptr(r));
+    });
+    m.SetOnRepublishStart([this](std::int32_t total) { blogcallbacks::guarded("OnRepublishStart", [&] { OnRepublishStart(total); }); });
+    m.SetOnRepublishItemDone([this](std::int32_t a, std::int32_t b) { blogcallbacks::guarded("OnRepublishItemDone", [&] { OnRepublishItemDone(a, b); }); });
+    m.SetOnCaptchaRequired([this](TPvLkCaptchaRequireRec& request) { onCaptchaRequired(request); });
+    m.SetOnUserInfoRejected([this] { blogcallbacks::guarded("OnUserInfoRejected", [&] { OnBlogUserInfoRejected(0, 0); }); });
+    m.SetOnInternetUnavailable([this](std::int32_t taskId, std::int32_t code) {
+        blogcallbacks::guarded("OnInternetUnavailable", [&] { OnBlogInternetUnavailable(taskId, code); });
+    });
+    m.SetOnCommentSyncComplete([window](TPvLkCommentSyncCompleteRec& done) { window->Send(HUB_COMMENT_SYNC_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnWeblogPingComplete([window](TPvLkPingBlogCompleteRec& done) { window->Send(HUB_WEBLOG_PING_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnPingServerComplete([window](TPvLkPingServerCompleteRec& done) { window->Send(HUB_PING_SERVER_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnTaskProgress([window](std::int32_t taskId, std::int32_t position) { window->Send(HUB_BLOG_TASK_PROGRESS, taskId, position); });
+    m.SetOnGetTemplateComplete([window](TPvLkGetTemplateCompleteRec& done) { window->Send(HUB_GET_TEMPLATE_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnVerificationCodeRequired([this](TPvLkBlogVerifyCodeRec& request, std::uint8_t& result) { onVerificationCodeRequired(request, result); });
+    m.SetOnWebAuthComplete([window](TPvLkWebAuthCompleteRec& done) {
+        TPvJQeTaskBlogAccountWebAuthCompleteInfoRec r;
+        r.Status = MakeTaskStatusInfo(done.TaskAction.ExecutionStatus);
+        if (r.Status.Kind == 0) {
+            r.Token = done.Token;
+            r.TokenSecret = done.TokenSecret;
+            r.AuthorizeUrl = done.AuthorizeUrl;
+        }
+        window->Send(HUB_WEB_AUTH_COMPLETE, blogcallbacks::ptr(r));
+    });
+    m.SetOnGetTokenComplete([window](TPvLkGetTokenCompleteRec& done) {
+        TPvJQeTaskBlogAccountGetTokenCompleteInfoRec r;
+        r.Status = MakeTaskStatusInfo(done.TaskAction.ExecutionStatus);
+        if (r.Status.Kind == 0) {
+            r.Token = done.Token;
+            r.TokenSecret = done.TokenSecret;
+            r.UserName = done.UserName;
+        }
+        window->Send(HUB_GET_TOKEN_COMPLETE, blogcallbacks::ptr(r));
+    });
+    m.SetOnEditCommentComplete([window](TPvLkCommentTaskCompleteRec& done) { window->Send(HUB_EDIT_COMMENT_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnDeleteCommentComplete([window](TPvLkCommentTaskCompleteRec& done) { window->Send(HUB_DELETE_COMMENT_COMPLETE, blogcallbacks::ptr(done)); });
+    m.SetOnCommentsReceived([this](TPvLkCommentsReceivedRec& received) { onCommentsReceived(received); });
+}
+
+void TdmQeTaskManagerBlogPart::unsubscribeBlogManager(IPvLkBlogManager& m)
+{
+    m.SetOnErrorMessage({});
+    m.SetOnGetPingAutoDiscoveryComplete({});
+    m.SetOnPublishPostStart({});
+    m.SetOnPublishPostComplete({});
+    m.SetOnGetPublishPostPingList({});
+    m.SetOnDeletePostComplete({});
+    m.SetOnArticleChanged({});
+    m.SetOnImportStart({});
+    m.SetOnImportProgress({});
+    m.SetOnImportComplete({});
+    m.SetOnImportBlogBegin({});
+    m.SetOnPostPropertyChanged({});
+    m.SetOnImportSectionBegin({});
+    m.SetOnBlogListBackupComplete({});
+    m.SetOnRepublishStart({});
+    m.SetOnRepublishItemDone({});
+    m.SetOnCaptchaRequired({});
+    m.SetOnUserInfoRejected({});
+    m.SetOnInternetUnavailable({});
+    m.SetOnCommentSyncComplete({});
+    m.SetOnWeblogPingComplete({});
+    m.SetOnPingServerComplete({});
+    m.SetOnTaskProgress({});
+    m.SetOnGetTemplateComplete({});
+    m.SetOnVerificationCodeRequired({});
+    m.SetOnWebAuthComplete({});
+    m.SetOnGetTokenComplete({});
+    m.SetOnEditCommentComplete({});
+    m.SetOnDeleteCommentComplete({});
+    m.SetOnCommentsReceived({});
+}
+
+void TdmQeTaskManagerBlogPart::reportBlogErrorOnWorker(const QString& text)
+{
+    blogcallbacks::guarded("reportBlogError", [&] { reportBlogError(text); });
+}
+
+void TdmQeTaskManagerBlogPart::onPublishPostComplete(TPvLkPublishPostCompleteRec& done)
+{
+    const std::int32_t taskId = done.TaskAction.TaskID;
+    const std::int32_t taskType = done.TaskAction.Reserved;
+    if (taskId == 0 || taskType == 0) {
+        // the job stays as it is; the library is not told
+        reportBlogErrorOnWorker(blogcallbacks::calledFrom(QStringLiteral("OnPublishPostComplete"),
+                                           pv::Format(QStringLiteral("TaskID: %d; TaskType: %d"), taskId, taskType)));
+        return;
+    }
+    hub().Window().Send(HUB_PUBLISH_COMPLETE, blogcallbacks::ptr(done));
+}
+
+void TdmQeTaskManagerBlogPart::onGetPublishPostPingList(bool newPost, std::int32_t articleId, TPvLkIntegerArray& pingIds,
+                                                        std::uint8_t postKind)
+{
+    std::pair<std::uint16_t, std::int32_t> query{0, articleId};
+    if (postKind == 0)
+        query.first = newPost ? PvBlogJob::NewPost : PvBlogJob::EditPost;
+    else if (postKind == 1)
+        query.first = newPost ? PvBlogJob::NewPage : PvBlogJob::EditPage;
+    if (query.first == 0) {
+        reportBlogErrorOnWorker(pv::Format(newPost ? QStringLiteral("OnGetPublishPostPingList: Unknown New Post Type found %d")
+                                                   : QStringLiteral("OnGetPublishPostPingList: Unknown Edit Post Type found %d"),
+                                           int(postKind)));
+        return;
+    }
+    // the job list is the main thread's
+    hub().Window().Send(HUB_PING_LIST_QUERY, blogcallbacks::ptr(query), blogcallbacks::ptr(pingIds));
+}
+
+void TdmQeTaskManagerBlogPart::onPostPropertyChanged(TPvLkPostPropertyChangedRec& changed)
+{
+    blogcallbacks::guarded("OnPostPropertyChanged", [&] {
+        if (changed.Kind != 0) {
+            hub().Window().Send(HUB_POST_PROPERTY_CHANGED, changed.Kind, 0);
+            return;
+        }
+        TPvQjDBBlogPostRec post;
+        post.Id = changed.PostRowId;
+        post.ArticleId = changed.ArticleId;
+        post.BlogListId = changed.BlogListId;
+        if (const pv::IntfPtr<IPvQjDBTask> db = hub().ThreadDBTask()) {
+            TPvQjExecResultRec r;
+            TPvQjDBBlogPostRec stored;
+            if (db->BlogPost()->LoadPost(changed.PostRowId, stored, r) && !r.Failed && stored.BlogListId == changed.BlogListId)
+                post = stored;
+        }
+        hub().Window().Send(HUB_POST_PROPERTY_CHANGED, 0, blogcallbacks::ptr(post));
+    });
+}
+
+void TdmQeTaskManagerBlogPart::onCommentsReceived(TPvLkCommentsReceivedRec& received)
+{
+    const TPvLkTaskActionRec& action = received.TaskAction;
+    if (action.ActionCode != blogcallbacks::kActionCommentsReceived || !action.ExecutionStatus.Success || received.Comments.isEmpty())
+        return;
+    TPvJPostCommentGroupRec group;
+    group.BlogListId = received.BlogListId;
+    group.ArticleId = received.ArticleId;
+    for (const TPvLkBlogCommentRec& c : received.Comments) {
+        switch (c.Status) {
+        case 1:
+            group.Approved.append(c);
+            break;
+        case 2:
+            group.Pending.append(c);
+            break;
+        case 3:
+            group.Spam.append(c);
+            break;
+        case 4:
+            group.Trash.append(c);
+            break;
+        default:
+            break;
+        }
+    }
+    // alerts and the views are the main thread's: one send carries the whole frame
+    hub().Window().Send(HUB_COMMENTS_RECEIVED, blogcallbacks::ptr(group));
+}
+
+void TdmQeTaskManagerBlogPart::onVerificationCodeRequired(TPvLkBlogVerifyCodeRec& request, std::uint8_t& result)
+{
+    // whatever fails here answers the library "cancelled"
+    result = PvBlogVerifyAnswer::Cancel;
+    request.Answer.clear();
+    blogcallbacks::guarded("OnVerificationCodeRequired", [&] {
+        TPvJQeTaskVerifyCodeAsk ask;
+        ask.TaskAction = request.TaskAction;
+        ask.AccountId = request.BlogListId;
+        ask.CodeKind = request.CodeKind;
+        ask.Picture = request.Picture;
+        if (request.BlogListId != 0) {
+            // the dialog names the blog the code is for
+            TPvJQeTaskBlogListQueryRec blogList;
+            if (hub().Window().Send(HUB_BLOG_LIST_QUERY, request.BlogListId, blogcallbacks::ptr(blogList)) && blogList.Found) {
+                ask.TargetName = blogList.Name;
+                ask.TargetAddress = blogList.Address;
+            }
+        }
+        const std::uint8_t answer = hub().VerificationCodeRequired(ask);
+        request.Answer = answer == PvBlogVerifyAnswer::Later ? QString() : ask.Answer;
+        result = answer;
+    });
+}
+
+void TdmQeTaskManagerBlogPart::onCaptchaRequired(TPvLkCaptchaRequireRec& request)
+{
+    blogcallbacks::guarded("OnCaptchaRequired", [&] {
+        // a new account's sign-in: no stored account, the modal dialog
+        TPvJQeTaskVerifyCodeAsk ask;
+        ask.Picture = request.Picture;
+        const std::uint8_t result = hub().VerificationCodeRequired(ask);
+        if (result == PvBlogVerifyAnswer::Answered) {
+            request.CaptchaAnswer = ask.Answer;
+        } else if (result == PvBlogVerifyAnswer::NewPicture) {
+            request.Value = PvBlogVerifyAnswer::NewPicture;
+        } else {
+            request.Cancelled = true;
+        }
+    });
+}
+
+void TdmQeTaskManagerBlogPart::subscribeRuleManager(IPvLkRuleManager& m)
+{
+    m.SetOnAutoDiscoveryStart([this](TPvLkRuleTaskValueRec& r) {
+        blogcallbacks::guarded("OnAutoDiscoveryStart", [&] { OnAutoDiscoveryStart(r.TaskId, r.Value); });
+    });
+    m.SetOnRSDComplete([this](TPvLkRSDCompleteRec& done) {
+        blogcallbacks::guarded("OnRSDComplete", [&] {
+            if (!OnRSDComplete)
+                return;
+            TPvLkQeTaskRSDCompleteRec r;
+            r.Status = MakeTaskStatusInfo(done.Status, false);
+            if (r.Status.Kind == 0) {
+                r.DiscoveryKind = done.Kind;
+                r.HostId = done.HostId;
+                r.ApiType = done.ApiType;
+                r.HomeUrl = done.HomeUrl;
+                r.EngineName = done.EngineName;
+                r.ApiUrl = done.ApiUrl;
+                r.Apis = done.Apis;
+            }
+            OnRSDComplete(r);
+        });
+    });
+    m.SetOnAutomatedTestStart([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnAutomatedTestStart", [&] { OnAutomatedTestStart(r); }); });
+    m.SetOnAutomatedTestProgress([this](TPvLkRuleTaskValueRec& r) {
+        blogcallbacks::guarded("OnAutomatedTestProgress", [&] { OnAutomatedTestProgress(r.Value); });
+    });
+    m.SetOnAutomatedTestResult([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnAutomatedTestResult", [&] { OnAutomatedTestResult(r); }); });
+    m.SetOnApiTestStart([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnApiTestStart", [&] { OnApiTestStart(r.TaskId, r.Value); }); });
+    m.SetOnApiLinkValidated([this](TPvLkAPILinkValidationRec& r) { blogcallbacks::guarded("OnApiLinkValidated", [&] { OnApiLinkValidated(r); }); });
+    m.SetOnAutomatedTestComplete([this](TPvLkAutomatedTestCompleteRec& r) {
+        blogcallbacks::guarded("OnAutomatedTestComplete", [&] { OnAutomatedTestComplete(r); });
+    });
+    m.SetOnCustomHostSaved([this](TPvLkCustomHostSavedRec& done) {
+        blogcallbacks::guarded("OnCustomHostSaved", [&] {
+            if (!OnCustomHostSaved)
+                return;
+            TPvLkQeTaskCustomHostSaveResultRec r;
+            r.HostId = done.HostId;
+            r.Status = MakeTaskStatusInfo(done.Status, false);
+            OnCustomHostSaved(r);
+        });
+    });
+    m.SetOnTaskError([this](TPvLkTaskErrorRec& r) {
+        blogcallbacks::guarded("OnTaskError", [&] {
+            if (r.Kind == 1 || r.Kind == 11 || r.Kind == 13)
+                OnRuleTaskError(TdmQeTaskManager::MakeTaskErrorFromStatus(r.Status));
+        });
+    });
+    m.SetOnHomepageUnreachable([this](TPvLkRuleTaskValueRec& r) {
+        blogcallbacks::guarded("OnHomepageUnreachable", [&] { OnBlogHomepageUnreachable(r.TaskId, r.Value); });
+    });
+    m.SetOnUserInfoRejected([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnUserInfoRejected", [&] { OnRuleUserInfoRejected(r.TaskId, r.Value); }); });
+    m.SetOnInternetUnavailable([this](TPvLkRuleTaskValueRec& r) {
+        blogcallbacks::guarded("OnInternetUnavailable", [&] { OnRuleInternetUnavailable(r.TaskId, r.Value); });
+    });
+    m.SetOnApiLinkInvalid([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnApiLinkInvalid", [&] { OnApiLinkInvalid(r.TaskId, r.Value); }); });
+}
+
+void TdmQeTaskManagerBlogPart::unsubscribeRuleManager(IPvLkRuleManager& m)
+{
+    m.SetOnAutoDiscoveryStart({});
+    m.SetOnRSDComplete({});
+    m.SetOnAutomatedTestStart({});
+    m.SetOnAutomatedTestProgress({});
+    m.SetOnAutomatedTestResult({});
+    m.SetOnApiTestStart({});
+    m.SetOnApiLinkValidated({});
+    m.SetOnAutomatedTestComplete({});
+    m.SetOnCustomHostSaved({});
+    m.SetOnTaskError({});
+    m.SetOnHomepageUnreachable({});
+    m.SetOnUserInfoRejected({});
+    m.SetOnInternetUnavailable({});
+    m.SetOnApiLinkInvalid({});
+}
