@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -529,10 +530,10 @@ TEST_F(MicroBlogHub, DownloadedMessagesRaiseAlertsByModeAndMaximum)
         result.NewCount = int(c.group.Messages.size());
         result.Groups = {c.group};
         result.AutoUpdate = true;
-        bool sent = false;
+        std::atomic<bool> sent{false};
         // the backup conversion sends it from its worker
         std::thread worker([&] { sent = hub->Window().Send(HUB_MB_BACKUP_COMPLETE, reinterpret_cast<qintptr>(&result), 1); });
-        ASSERT_TRUE(pumpUntil([&] { return sent; }));
+        ASSERT_TRUE(pumpUntil([&] { return sent.load(); }));
         worker.join();
         QList<int> kinds;
         QStringList texts;
@@ -557,10 +558,11 @@ TEST_F(MicroBlogHub, DownloadedMessagesRaiseAlertsByModeAndMaximum)
     EXPECT_TRUE(hub->Window().Send(HUB_MB_BACKUP_COMPLETE, reinterpret_cast<qintptr>(&result), 0));
     EXPECT_EQ(forms, 1);
     hubHost.shuttingDown = true;
-    bool delivered = true;
-    std::thread worker([&] { delivered = hub->Window().Send(HUB_MB_BACKUP_COMPLETE, reinterpret_cast<qintptr>(&result), 0); });
+    std::atomic<int> delivered{-1};
+    std::thread worker([&] { delivered = hub->Window().Send(HUB_MB_BACKUP_COMPLETE, reinterpret_cast<qintptr>(&result), 0) ? 1 : 0; });
+    ASSERT_TRUE(pumpUntil([&] { return delivered.load() >= 0; }));
     worker.join();
-    EXPECT_FALSE(delivered);
+    EXPECT_EQ(delivered.load(), 0);
     EXPECT_EQ(forms, 1);
     hub->OnMicroBlogBackupComplete = nullptr;
 }
@@ -573,8 +575,11 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
     MicroBlogPeer::instance().reply(QStringLiteral("jiwai"), QStringLiteral("GET"), QStringLiteral("/statuses/friends_timeline.xml"),
                                     QStringLiteral("<?xml version=\"1.0\"?><statuses><status><id>981</id><text>t</text>"
                                                    "<created_at>Tue Mar 03 10:00:00 +0000 2026</created_at>%1</status></statuses>")
-                                        .arg(xmlUser(QStringLiteral("u5"), QStringLiteral("eve"), 1)),
-                                    QJsonObject{{"repeat", true}});
+                                        .arg(xmlUser(QStringLiteral("u5"), QStringLiteral("eve"), 1)));
+    MicroBlogPeer::instance().reply(QStringLiteral("jiwai"), QStringLiteral("GET"), QStringLiteral("/statuses/friends_timeline.xml"),
+                                    QStringLiteral("<?xml version=\"1.0\"?><statuses></statuses>"), QJsonObject{{"repeat", true}});
+    MicroBlogPeer::instance().reply(QStringLiteral("jiwai"), QStringLiteral("GET"), QStringLiteral("/statuses/user_timeline.xml"),
+                                    QStringLiteral("<?xml version=\"1.0\"?><statuses></statuses>"), QJsonObject{{"repeat", true}});
     bool latestDone = false;
     bool latestOk = false;
     hub->OnMicroBlogLatestIdsComplete = [&](bool ok) {
@@ -587,7 +592,7 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
     latest.Groups = 1 << 2;
     m->GetStatusGroupLatestID(latest);
     ASSERT_TRUE(pumpUntil([&] { return latestDone; }));
-    EXPECT_TRUE(latestOk);
+    EXPECT_TRUE(latestOk) << QJsonDocument(MicroBlogPeer::instance().log()).toJson().toStdString();
     EXPECT_EQ(rows(QStringLiteral("select PQZJMBA_LAST_SYNC_HOME from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = %1").arg(kAccount)),
               QStringList{QStringLiteral("981")});
     hub->OnMicroBlogLatestIdsComplete = nullptr;
@@ -655,12 +660,12 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         info.ArticleRef = 77;
         info.ArticleText = QStringLiteral("long");
         info.ArticleValue1 = date;
-        bool answered = false;
+        std::atomic<bool> answered{false};
         std::thread worker([&] {
             m->GetOnSaveArticleToImage()(info);
             answered = true;
         });
-        ASSERT_TRUE(pumpUntil([&] { return answered; }));
+        ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
         worker.join();
         EXPECT_EQ(info.ExecutionStatus.Success, c.success);
         EXPECT_EQ(host.renders, c.renders);
@@ -677,12 +682,12 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         TPvLkSaveArticleToImageInfoRec info;
         info.ArticleRef = 78;
         info.ArticleValue1 = date;
-        bool answered = false;
+        std::atomic<bool> answered{false};
         std::thread worker([&] {
             m->GetOnSaveArticleToImage()(info);
             answered = true;
         });
-        ASSERT_TRUE(pumpUntil([&] { return answered; }));
+        ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
         worker.join();
         EXPECT_FALSE(info.ExecutionStatus.Success);
         EXPECT_EQ(info.ExecutionStatus.ErrorCode, code);
@@ -735,7 +740,10 @@ TEST_F(MicroBlogHub, DeletedStatusesTellTheNotesAndRaiseTheirAlert)
         EXPECT_EQ(alerts[0].Status.Succeeded, c.peerStatus == 200);
         EXPECT_EQ(alerts[0].MicroBlogInfo.AccountId, kAccount);
         EXPECT_EQ(alerts[0].Status.ErrorInfo.BriefMessage.isEmpty(), c.peerStatus == 200);
-        EXPECT_EQ(host.calls, c.call ? QStringList{QString::fromLatin1(c.call).arg(noteId).arg(n)} : QStringList{});
+        const QString expected = QString::fromLatin1(c.call ? c.call : "")
+                                     .replace(QLatin1String("%1"), QString::number(noteId))
+                                     .replace(QLatin1String("%2"), QString::number(n));
+        EXPECT_EQ(host.calls, c.call ? QStringList{expected} : QStringList{});
     }
 }
 
