@@ -165,13 +165,8 @@ void TdmQeTaskManagerMicroBlogPart::storePublishedPost(const TPvLkMicroBlogPubli
     post.Source.Name = rec.Status.SourceName;
     post.Source.URL = rec.Status.SourceUrl;
     post.PostStatus = -1; // online, as downloaded messages are
-    // The row made with the job becomes the published post.
-    if (referenceId > 0) {
-        TPvLkMicroBlogPostRec held;
-        TPvQjExecResultRec r;
-        if (db->Note()->GetPost(referenceId, held, r) && !r.Failed && held.NoteId == noteId && held.AccountId == rec.AccountID)
-            post.PostId = referenceId;
-    }
+    // The row made with the job becomes the published post (the store checks it is this note's).
+    post.PostId = referenceId > 0 ? referenceId : 0;
     TPvQjExecResultRec result;
     const std::int32_t stored = db->MicroBlogAccount()->SavePost(post, 0, result);
     if (result.Failed)

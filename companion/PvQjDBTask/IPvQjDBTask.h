@@ -378,8 +378,8 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
     // The account's row (its secrets opened with the passkey); false, record untouched, when unknown.
     virtual bool GetAccount(std::int32_t accountId, const QString& passkey, TPvLkMicroBlogAccountRec& account,
                             TPvQjExecResultRec& result) = 0;
-    // Stores a post of a note: a new row when post.PostId is 0, else that row is rewritten (its note
-    // and account stay). The row's id (also in post.PostId); 0 when refused.
+    // Stores a post of a note: a new row when post.PostId is 0 or names a row of another note or
+    // account, else that row is rewritten. The row's id (also in post.PostId); 0 when refused.
     virtual std::int32_t SavePost(TPvLkMicroBlogPostRec& post, std::int32_t option, TPvQjExecResultRec& result) = 0;
     // The note holding the account's post of that service id; 0 when none.
     virtual std::int32_t FindNoteOfPost(std::int32_t accountId, const QString& serverPostId, TPvQjExecResultRec& result) = 0;

@@ -232,6 +232,13 @@ public:
             post.Receiver.Id = sideOf(post.Receiver);
             const QVariant serverId = post.ServerPostId.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
                                                                               : QVariant(post.ServerPostId.trimmed().left(100));
+            if (post.PostId != 0) {
+                // a row of another note or account is not rewritten: the post gets a row of its own
+                QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBP_PQZJN_ID, PQZJMBP_PQZJMBA_ID from PV_QZJ_MICRO_BLOG_POST where PQZJMBP_ID = ?"),
+                                       {post.PostId});
+                if (!q.next() || (post.NoteId > 0 && q.value(0).toInt() != post.NoteId) || q.value(1).toInt() != post.AccountId)
+                    post.PostId = 0;
+            }
             if (post.PostId == 0) {
                 if (post.NoteId <= 0)
                     throw StoreError(QStringLiteral("A microblog post needs its note."));
@@ -245,12 +252,6 @@ public:
                           post.Receiver.Id, post.ReplyTo.UserId.left(50), post.ReplyTo.PostId.left(100), flag(post.Favourite),
                           int(post.PostStatus), post.PostHTMLContent, sourceOf(db, post.Source, hostId)});
             } else {
-                QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBP_PQZJN_ID, PQZJMBP_PQZJMBA_ID from PV_QZJ_MICRO_BLOG_POST where PQZJMBP_ID = ?"),
-                                       {post.PostId});
-                if (!q.next())
-                    throw StoreError(QStringLiteral("Microblog post %1 not found.").arg(post.PostId));
-                post.NoteId = q.value(0).toInt();
-                post.AccountId = q.value(1).toInt();
                 runBound(db,
                          QStringLiteral("update PV_QZJ_MICRO_BLOG_POST set PQZJMBP_POST_ID = ?, PQZJMBP_POST_TIME = ?, PQZJMBP_POST_TYPE = ?, "
                                         "PQZJMBP_SENDER_ID = ?, PQZJMBP_RECEIVER_ID = ?, PQZJMBP_REPLY_USER = ?, PQZJMBP_REPLY_POST = ?, "
