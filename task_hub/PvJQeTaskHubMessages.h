@@ -54,7 +54,7 @@ inline constexpr int HUB_IMPORT_SECTION_BEGIN = 3460;
 inline constexpr int HUB_BLOG_ACCOUNT_QUERY = 3461;      // query: account key, account record
 inline constexpr int HUB_BLOG_LIST_QUERY = 3462;         // query: blog list id, blog list record
 inline constexpr int HUB_BLOG_LIST_NAME_QUERY = 3463;    // query: blog list id, text
-inline constexpr int HUB_MB_MAIN_CALL = 3464;            // a microblog worker's call on the main thread
+inline constexpr int HUB_MB_MAIN_CALL = 3466;            // a microblog worker's call on the main thread
 
 // To the main window (posted) and to every form (broadcast).
 inline constexpr int MAIN_BLOG_POSTS_CHANGED = 2275;

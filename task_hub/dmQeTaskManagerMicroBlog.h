@@ -249,7 +249,7 @@ private:
     void onQueryFriend(std::int32_t accountId, TPvLkMicroBlogUserRec& user);
     void onSaveArticleToImage(TPvLkSaveArticleToImageInfoRec& rec);
     void friendGroupCheck(const TPvLkMicroBlogBackupUserGroupCompleteRec& rec, const TPvLkMicroBlogAccountRec& account, bool alert);
-    // Runs call on the main thread and waits (message 3464); false when the message was dropped.
+    // Runs call on the main thread and waits (message 3466); false when the message was dropped.
     bool onMain(const std::function<void()>& call);
     // A friend record from a service's user; with a picture the 50x50 and 16x16 copies.
     TPvLkMicroBlogFriendRec friendOf(const TPvLkMicroBlogUserRec& user, std::int32_t accountId, std::int32_t hostId, bool pictures);
