@@ -4,6 +4,7 @@
 #include "app/PvJBlogArticleSource.h"
 #include "app/PvJTaskHubBlogHost.h"
 #include "app/PvJTaskHubHost.h"
+#include "app/PvJTaskHubMicroBlogHost.h"
 #include "app/PvJTaskHubPhotoHost.h"
 #include "app/PvJTaskHubSession.h"
 #include "core/binder/PvJBinders.h"
@@ -255,8 +256,10 @@ const std::vector<CreationStep>& creationTable()
                       PvJConnectTaskHubHost(*dmQeTaskManager);
                       PvJConnectTaskHubPhoto(*dmQeTaskManager);
                       PvJConnectTaskHubBlog(*dmQeTaskManager);
+                      PvJConnectTaskHubMicroBlog(*dmQeTaskManager);
                   },
                   [] {
+                      PvJDisconnectTaskHubMicroBlog(*dmQeTaskManager);
                       PvJDisconnectTaskHubBlog(*dmQeTaskManager);
                       PvJDisconnectTaskHubPhoto(*dmQeTaskManager);
                       PvJDisconnectTaskHubHost(*dmQeTaskManager);

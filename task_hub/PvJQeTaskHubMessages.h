@@ -57,6 +57,7 @@ inline constexpr int HUB_BLOG_LIST_NAME_QUERY = 3463;    // query: blog list id,
 inline constexpr int HUB_LOCAL_PHOTO_DELETED = 3464;     // the photo manager's deletion record
 inline constexpr int HUB_ONLINE_PHOTO_DELETED = 3465;    // the photo manager's deletion record
 inline constexpr int HUB_PING_LIST_QUERY = 3490;         // query: (job type, entry id), ping id array
+inline constexpr int HUB_MB_MAIN_CALL = 3466;            // a microblog worker's call on the main thread
 
 // To the main window (posted) and to every form (broadcast).
 inline constexpr int MAIN_BLOG_POSTS_CHANGED = 2275;

@@ -1,24 +1,231 @@
 #pragma once
 // The hub's microblog part: the service callbacks it registers, the completion handlers of its messages,
 // its hub events and what it reaches above the hub (the host the program fills).
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
+#include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvJQeTaskHubEvent.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 class TdmQeTaskManager;
 class TPvJQeTaskHubWindow;
+struct TPvQjAlertInfoRec;
 
-// What the microblog completions reach above the hub; defaults do nothing.
+// What the microblog completions reach above the hub: the notes module, the microblog account data,
+// the article renderer. Main thread only; defaults do nothing.
 class IPvJQeTaskMicroBlogHost {
 public:
     virtual ~IPvJQeTaskMicroBlogHost() = default;
+
+    // The notes module (TPvQjMyNotes) exists.
+    virtual bool HasNotesModule() { return false; }
+    // The note's post row changed in every notes view that shows it.
+    virtual void RefreshNotePost(std::int32_t noteId, std::int32_t accountId, bool failed)
+    {
+        Q_UNUSED(noteId) Q_UNUSED(accountId) Q_UNUSED(failed)
+    }
+    // The post of the note went online: the note loses it (the note itself with !keepNote).
+    virtual void RemoveMicroBlogPost(std::int32_t noteId, const TPvLkMicroBlogPostRec& post, bool keepNote)
+    {
+        Q_UNUSED(noteId) Q_UNUSED(post) Q_UNUSED(keepNote)
+    }
+    virtual void RefreshNote(std::int32_t noteId) { Q_UNUSED(noteId) }
+    virtual void AddPostCounts(const TPvJMicroblogAccountPostStatisticRec& counts) { Q_UNUSED(counts) }
+    // The note tag tree is built again.
+    virtual void RefreshTags() {}
+
+    // The microblog account data (TdmMicroBlogAccount) exists.
+    virtual bool HasAccountData() { return false; }
+    // False, record untouched, for an unknown account.
+    virtual bool GetAccount(std::int32_t accountId, bool withServerInfo, TPvLkMicroBlogAccountRec& account)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(withServerInfo) Q_UNUSED(account)
+        return false;
+    }
+    virtual std::int32_t FindNoteOfPost(std::int32_t accountId, const QString& serverPostId)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(serverPostId)
+        return 0;
+    }
+    virtual bool FollowerCountChanged(std::int32_t accountId, std::int32_t count)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(count)
+        return false;
+    }
+    // Stores the count and tells the account list and the microblog lists.
+    virtual bool SetFollowerCount(std::int32_t accountId, std::int32_t count)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(count)
+        return false;
+    }
+    virtual QByteArray LoadUserPicture(std::int32_t accountId, const QString& serverUserId)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(serverUserId)
+        return {};
+    }
+    virtual bool DeleteFriend(std::int32_t accountId, const QString& serverUserId)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(serverUserId)
+        return false;
+    }
+    virtual bool SaveFriend(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendRec& user)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(friendKind) Q_UNUSED(user)
+        return false;
+    }
+    // Stores a whole friend list; needDetails: the users whose details are to be asked for.
+    virtual void MergeFriendList(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendArray& users,
+                                 TPvLkMicroBlogFriendArray& needDetails)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(friendKind) Q_UNUSED(users) Q_UNUSED(needDetails)
+    }
+    virtual bool SaveUserDetail(const TPvLkMicroBlogFriendRec& user, std::int32_t accountId)
+    {
+        Q_UNUSED(user) Q_UNUSED(accountId)
+        return false;
+    }
+    // listKind: 1 home, 2 replies, 3 direct messages, 4 own statuses.
+    virtual void SetLatestStatusIds(std::int32_t accountId, int listKind, const QString& newestId, double newestDate)
+    {
+        Q_UNUSED(accountId) Q_UNUSED(listKind) Q_UNUSED(newestId) Q_UNUSED(newestDate)
+    }
+
+    // Renders the entry as a picture into fileName: 0 done, 1 the entry could not be loaded, 2 the
+    // rendering failed (error says why).
+    virtual std::uint8_t RenderArticleToPicture(std::int32_t articleId, const QString& text, const QString& fileName, QString& error)
+    {
+        Q_UNUSED(articleId) Q_UNUSED(text) Q_UNUSED(fileName)
+        error = QStringLiteral("No renderer.");
+        return 2;
+    }
+};
+
+// ---- records of the part's hub events
+
+struct TPvLkQeTaskMicroBlogAccountVerifiedInfoRec {
+    TPvJTaskStatusInfoRec Status;
+    bool Verified = false;
+    std::int32_t AccountId = 0;
+    TPvLkMicroBlogFriendRec User; // the account's user with its pictures (verified only)
+};
+
+// A friend list stored: how many users wait for their details and the first one followed that is not
+// the account itself.
+struct TPvLkMicroBlogRetriveFriendListCompleteRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t AccountId = 0;
+    std::uint8_t ListKind = 0; // 1 to 3
+    std::int32_t Count = 0;
+    bool HasSampleFriend = false;
+    TPvLkMicroBlogFriendRec SampleFriend;
+};
+
+struct TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec {
+    TPvJTaskStatusInfoRec Status;
+    std::uint8_t Follow = 0; // 1 follow, 0 unfollow
+    TPvLkMicroBlogFriendRec Friend;
+};
+
+struct TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t AccountId = 0;
+    QString RequestToken;
+    QString RequestTokenSecret;
+    QString SignInUrl;
+};
+
+struct TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t AccountId = 0;
+    QString Token;
+    QString TokenSecret;
+};
+
+// One downloaded message of a backup as its alert shows it.
+struct TPvLkMicroBlogBackupMessageRec {
+    std::int32_t NoteId = 0;
+    std::int32_t PostId = 0;
+    QString ServerPostId;
+    QString SenderUserId;
+    QString SenderName;
+    QString SenderDisplayName;
+    QString Text;
+    bool Own = false; // the user's own message
+};
+
+struct TPvLkMicroBlogBackupMessageGroupRec {
+    std::uint8_t GroupKind = 0; // 1 updates, 2 replies, 3 direct messages, 4 own messages
+    QList<TPvLkMicroBlogBackupMessageRec> Messages;
+};
+
+struct TPvLkMicroBlogBackupMessageResultRec {
+    TPvJTaskStatusInfoRec Status;
+    std::int32_t AccountId = 0;
+    QString AccountName;
+    std::int32_t NewCount = 0;
+    QList<TPvLkMicroBlogBackupMessageGroupRec> Groups;
+    bool AutoUpdate = false;
+};
+
+// Message 3370: a follower count that differs from the stored one.
+struct TPvJMicroBlogFriendGroupChangeRec {
+    std::int32_t AccountId = 0;
+    QString AccountName;
+    std::int32_t Count = 0;
+    std::uint8_t GroupKind = 3;
+    bool Alert = false;
 };
 
 class TdmQeTaskManagerMicroBlogPart {
 public:
     void SetMicroBlogHost(IPvJQeTaskMicroBlogHost* host) { m_microblogHost = host; }
+    // The bound microblog manager (empty before creation ends and after destruction).
+    pv::IntfPtr<IPvLkMicroBlogManager> MicroBlogManager() const { return m_microblogManager; }
+
+    // The microblog account of the id (through message 3441 from a worker); false when unknown.
+    bool GetMicroBlogAccount(std::int32_t accountId, TPvLkMicroBlogAccountRec& account);
+    // The address of a status at its service; empty when none.
+    QString GetMicroBlogStatusPermalink(std::int32_t hostId, const TPvLkMicroBlogGetStatusPermalinkRec& request);
+    // Asks the service for the user's details unless they are asked for already; the task id.
+    std::int32_t RequestUserDetail(const TPvLkMicroBlogFriendRec& user, bool forUI);
+    // The schedule of automatic updates, every 60 seconds while on.
+    void SetMicroBlogSchedule(bool on);
+    bool MicroBlogScheduleOn() const { return m_microblogSchedule; }
+
+    // Main-thread handlers (public so that the backup conversion and the requests reach them).
+    void DoMicroBlogPublishStatusComplete(TPvLkMicroBlogPublishStatusCompleteRec& rec);
+    void DoMicroBlogDeleteStatusComplete(const TPvLkMicroBlogDeleteStatusCompleteRec& rec, bool alert);
+    void DoMicroBlogBackupComplete(const TPvLkMicroBlogBackupMessageResultRec& rec, bool refreshTags);
+    void DoMicroBlogPostCounts(const TPvJMicroblogAccountPostStatisticArray& counts);
+    void DoMicroBlogFriendGroupChanged(const TPvJMicroBlogFriendGroupChangeRec& rec);
+    void DoMicroBlogUserDetailComplete(bool success, const TPvLkMicroBlogFriendRec& user);
+
+    TPvJHubEvent<const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec&> OnMicroBlogAccountVerified;
+    TPvJHubEvent<> OnMicroBlogUserDetailReady;
+    TPvJHubEvent<const TPvLkMicroBlogRetriveFriendListCompleteRec&> OnMicroBlogFriendListComplete;
+    TPvJHubEvent<std::int32_t> OnMicroBlogFriendListProgress;
+    TPvJHubEvent<std::int32_t> OnMicroBlogBackupProgress;
+    TPvJHubEvent<const TPvLkMicroBlogBackupMessageResultRec&> OnMicroBlogBackupComplete;
+    TPvJHubEvent<std::int32_t> OnMicroBlogBackupCount;
+    TPvJHubEvent<> OnMicroBlogBackupFinished;
+    TPvJHubEvent<const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec&> OnMicroBlogFollowComplete;
+    TPvJHubEvent<bool> OnMicroBlogLatestIdsComplete;
+    TPvJHubEvent<const TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec&> OnMicroBlogGetTokenComplete;
+    TPvJHubEvent<const TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec&> OnMicroBlogLoginComplete;
+
+    struct Gate;
 
 protected:
-    TdmQeTaskManagerMicroBlogPart() = default;
-    ~TdmQeTaskManagerMicroBlogPart() = default;
+    TdmQeTaskManagerMicroBlogPart();
+    ~TdmQeTaskManagerMicroBlogPart();
     // Binds the part's services and registers their callbacks (creation).
     void BindMicroBlogServices();
     // Tells the part's services that the hub goes away, clears their callbacks and releases them.
@@ -29,5 +236,42 @@ protected:
 
 private:
     TdmQeTaskManager& hub();
+    void registerCallbacks();
+    // Worker side (library threads).
+    void onPublishStatusComplete(TPvLkMicroBlogPublishStatusCompleteRec& rec);
+    void onDeleteStatusComplete(TPvLkMicroBlogDeleteStatusCompleteRec& rec);
+    void onUserDetailComplete(TPvLkMicroBlogGetUserDetailCompleteRec& rec);
+    void onFriendListComplete(TPvLkMicroBlogBackupUserGroupCompleteRec& rec);
+    void onFriendShipComplete(TPvLkMicroBlogFriendShipMaintainanceCompleteRec& rec);
+    void onVerifyAccountComplete(TPvLkMicroBlogVerifyAccountCompleteRec& rec);
+    void onLatestIdsComplete(TPvLkMicroBlogGetStatusGroupLatestIDCompleteRec& rec);
+    void onAutoUpdateNeed(TPvLkMicroBlogAutoUpdateNeedInfoRec& rec);
+    void onQueryFriend(std::int32_t accountId, TPvLkMicroBlogUserRec& user);
+    void onSaveArticleToImage(TPvLkSaveArticleToImageInfoRec& rec);
+    void friendGroupCheck(const TPvLkMicroBlogBackupUserGroupCompleteRec& rec, const TPvLkMicroBlogAccountRec& account, bool alert);
+    // Runs call on the main thread and waits (message 3466); false when the message was dropped.
+    bool onMain(const std::function<void()>& call);
+    // A friend record from a service's user; with a picture the 50x50 and 16x16 copies.
+    TPvLkMicroBlogFriendRec friendOf(const TPvLkMicroBlogUserRec& user, std::int32_t accountId, std::int32_t hostId, bool pictures);
+    void showAlertNow(const TPvQjAlertInfoRec& alert);
+    void storePublishedPost(const TPvLkMicroBlogPublishStatusCompleteRec& rec, const TPvJQeTaskPublishMicrologPostDataInfo* data,
+                            std::int32_t noteId, std::int32_t referenceId, const TPvLkMicroBlogAccountRec& account,
+                            const QString& permalink, bool countIt);
+    QString postPictureFolder();
+
     IPvJQeTaskMicroBlogHost* m_microblogHost = nullptr;
+    pv::IntfPtr<IPvLkMicroBlogManager> m_microblogManager;
+    std::shared_ptr<Gate> m_gate;
+    bool m_microblogSchedule = false;
+    std::mutex m_userDetailLock;     // one user-detail callback at a time
+    std::mutex m_userDetailListLock; // the download list
+    std::mutex m_permalinkLock;
+    struct UserDetailEntry {
+        std::int32_t TaskId = 0;
+        QString UserId;
+        std::int32_t AccountId = 0;
+        bool ForUI = false;
+    };
+    QList<UserDetailEntry> m_userDetails;
+    std::atomic<std::int32_t> m_nextUserDetailId{0};
 };

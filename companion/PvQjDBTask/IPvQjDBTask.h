@@ -372,10 +372,47 @@ struct IPvQjDBTaskBlogList : IInterface {
                                        TPvQjExecResultRec& result) = 0;
 };
 
+#include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export
+struct TPvLkMicroBlogPostRec;
+
 struct IPvQjDBTaskMicroBlogAccount : IInterface {
     PV_INTERFACE(IPvQjDBTaskMicroBlogAccount, IInterface, "{60A2328A-A1C4-4440-B05B-FD8F24439A88}")
     // Versions 4302, 8102 and 8604.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+
+    // The account's row (its secrets opened with the passkey); false, record untouched, when unknown.
+    virtual bool GetAccount(std::int32_t accountId, const QString& passkey, TPvLkMicroBlogAccountRec& account,
+                            TPvQjExecResultRec& result) = 0;
+    // Stores a post of a note: a new row when post.PostId is 0 or names a row of another note or
+    // account, else that row is rewritten. The row's id (also in post.PostId); 0 when refused.
+    virtual std::int32_t SavePost(TPvLkMicroBlogPostRec& post, std::int32_t option, TPvQjExecResultRec& result) = 0;
+    // The note holding the account's post of that service id; 0 when none.
+    virtual std::int32_t FindNoteOfPost(std::int32_t accountId, const QString& serverPostId, TPvQjExecResultRec& result) = 0;
+    // A stored user of the account's service by user id (key kind 0), user name (1) or display name (2).
+    virtual bool GetFriend(std::int32_t accountId, const QString& key, int keyKind, TPvLkMicroBlogFriendRec& user,
+                           TPvQjExecResultRec& result) = 0;
+    // Stores the user (its texts; its pictures when given) and links it to the account with the friend
+    // kind's flag set. The user's key; 0 when refused (blank user id).
+    virtual std::int32_t SaveFriend(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendRec& user,
+                                    TPvQjExecResultRec& result) = 0;
+    // The user no longer follows or is followed by the account; false when it was not linked.
+    virtual bool DeleteFriend(std::int32_t accountId, const QString& serverUserId, TPvQjExecResultRec& result) = 0;
+    // The whole list of one friend kind: each user stored and linked, links of that kind to users not
+    // in the list cleared. needDetails: the users that have no stored picture yet.
+    virtual void MergeFriendList(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendArray& users,
+                                 TPvLkMicroBlogFriendArray& needDetails, TPvQjExecResultRec& result) = 0;
+    // The details of a stored user (texts, pictures when given); false when the user is not stored.
+    virtual bool SaveUserDetail(std::int32_t accountId, const TPvLkMicroBlogFriendRec& user, TPvQjExecResultRec& result) = 0;
+    // The picture of a stored user (the account's own when userId is the account's); empty when none.
+    virtual QByteArray LoadUserPicture(std::int32_t accountId, const QString& serverUserId, TPvQjExecResultRec& result) = 0;
+    virtual std::int32_t GetFollowerCount(std::int32_t accountId, TPvQjExecResultRec& result) = 0;
+    virtual bool SetFollowerCount(std::int32_t accountId, std::int32_t count, TPvQjExecResultRec& result) = 0;
+    // The newest status of a list kind (1 home, 2 replies, 3 direct messages, 4 own statuses) that the
+    // account holds: its id and its date.
+    virtual void SetLatestIds(std::int32_t accountId, int listKind, const QString& newestId, double newestDate,
+                              TPvQjExecResultRec& result) = 0;
+    virtual void GetListLatestIds(std::int32_t accountId, int listKind, QString& newestId, double& newestDate,
+                                  TPvQjExecResultRec& result) = 0;
 };
 
 // A photo's key and file extension come from the database; they become part of a file name only

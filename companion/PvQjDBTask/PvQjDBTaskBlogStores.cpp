@@ -5,6 +5,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 
 #include <QCryptographicHash>
 
@@ -107,12 +108,6 @@ void nothingToDo(Session&, int)
     // The versions' new columns and tables start empty or with their defaults.
 }
 
-void microBlogAccountWork(Session& s, int version)
-{
-    // 8102: sources keep host 0 (the column's default); 8604 changes photos only.
-    if (version == 4302)
-        fillUserHashes(s, QStringLiteral("PV_QZJ_MICRO_BLOG_ACCOUNT"), QStringLiteral("PQZJMBA"));
-}
 
 class TPvQjDBTaskBlogList final : public pv::InterfacedObject<IPvQjDBTaskBlogList> {
 public:
@@ -347,6 +342,14 @@ private:
 };
 
 } // namespace
+
+void microBlogAccountWork(Session& s, int version)
+{
+    // 8102: sources keep host 0 (the column's default); 8604 changes photos only.
+    if (version == 4302)
+        fillUserHashes(s, QStringLiteral("PV_QZJ_MICRO_BLOG_ACCOUNT"), QStringLiteral("PQZJMBA"));
+}
+
 } // namespace pv::dbtask
 
 using namespace pv::dbtask;
@@ -371,8 +374,4 @@ pv::IntfPtr<IPvQjDBTaskBlogList> TPvQjDBTask::BlogList()
     return pv::IntfPtr<IPvQjDBTaskBlogList>(pv::makeIntf<TPvQjDBTaskBlogList>(m_session).get());
 }
 
-pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TPvQjDBTask::MicroBlogAccount()
-{
-    return pv::IntfPtr<IPvQjDBTaskMicroBlogAccount>(pv::makeIntf<TPvQjDBTaskUpgradeStore<IPvQjDBTaskMicroBlogAccount>>(m_session, &microBlogAccountWork).get());
-}
 

@@ -26,7 +26,7 @@ bool ready(std::future<T>& f)
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-class RecorderHost : public IPvJQeTaskHubHost {
+class LifeRecorderHost : public IPvJQeTaskHubHost {
 public:
     bool IsShuttingDown() override
     {
@@ -67,7 +67,7 @@ protected:
     }
 
     pvtest::TaskHubLibraries libs;
-    RecorderHost host;
+    LifeRecorderHost host;
     std::unique_ptr<TdmQeTaskManager> hub;
     std::atomic<int> handled{0};
 };

@@ -49,7 +49,7 @@ bool waitUntil(Pred&& pred)
 }
 
 // What the hub asked of the program, and on which thread.
-struct RecorderHost : IPvJQeTaskHubHost {
+struct PhotoRecorderHost : IPvJQeTaskHubHost {
     bool shuttingDown = false;
     QList<std::tuple<int, qintptr, qintptr>> posts;
     QStringList errors;
@@ -205,7 +205,7 @@ protected:
     TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> task = newDBTask();
     TPvQjDBAuthenticateToken token;
-    RecorderHost host;
+    PhotoRecorderHost host;
     RecorderPhotoHost photos;
     QList<TPvQjAlertInfoRec> alerts;
     TaskHubLibraries libs;

@@ -1,0 +1,162 @@
+#include "app/PvJTaskHubMicroBlogHost.h"
+
+#include "core/db/dmQessikDB.h"
+#include "microblog_ui/dmMicroBlogAccount.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/dmNoteTag.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <memory>
+
+TPvJTaskHubMicroBlogHost::TPvJTaskHubMicroBlogHost(Session session) : m_session(std::move(session)) {}
+
+pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TPvJTaskHubMicroBlogHost::store(QString* passkey)
+{
+    pv::IntfPtr<IPvQjDBTask> db;
+    QString key;
+    if (!m_session || !m_session(db, key) || !db)
+        return {};
+    if (passkey)
+        *passkey = key;
+    return db->MicroBlogAccount();
+}
+
+bool TPvJTaskHubMicroBlogHost::HasNotesModule()
+{
+    return PvQjMyNotes != nullptr;
+}
+
+void TPvJTaskHubMicroBlogHost::RefreshNotePost(std::int32_t noteId, std::int32_t accountId, bool failed)
+{
+    Q_UNUSED(accountId) Q_UNUSED(failed)
+    if (PvQjMyNotes)
+        PvQjMyNotes->NotifyNoteChanged(noteId);
+}
+
+void TPvJTaskHubMicroBlogHost::RemoveMicroBlogPost(std::int32_t noteId, const TPvLkMicroBlogPostRec& post, bool keepNote)
+{
+    Q_UNUSED(post) Q_UNUSED(keepNote)
+    // the deletion request already took the post off the note: its views look again
+    if (PvQjMyNotes && noteId != 0)
+        PvQjMyNotes->NotifyNoteChanged(noteId);
+}
+
+void TPvJTaskHubMicroBlogHost::RefreshNote(std::int32_t noteId)
+{
+    if (PvQjMyNotes)
+        PvQjMyNotes->NotifyNoteChanged(noteId);
+}
+
+void TPvJTaskHubMicroBlogHost::AddPostCounts(const TPvJMicroblogAccountPostStatisticRec& counts)
+{
+    if (PvQjMyNotes)
+        PvQjMyNotes->AddPostStatistics(counts);
+}
+
+void TPvJTaskHubMicroBlogHost::RefreshTags()
+{
+    if (dmNoteTag)
+        dmNoteTag->RefreshTags();
+}
+
+bool TPvJTaskHubMicroBlogHost::HasAccountData()
+{
+    return dmMicroBlogAccount != nullptr;
+}
+
+bool TPvJTaskHubMicroBlogHost::GetAccount(std::int32_t accountId, bool withServerInfo, TPvLkMicroBlogAccountRec& account)
+{
+    Q_UNUSED(withServerInfo)
+    QString passkey;
+    const auto s = store(&passkey);
+    TPvQjExecResultRec r;
+    return s && s->GetAccount(accountId, passkey, account, r) && !r.Failed;
+}
+
+std::int32_t TPvJTaskHubMicroBlogHost::FindNoteOfPost(std::int32_t accountId, const QString& serverPostId)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s ? s->FindNoteOfPost(accountId, serverPostId, r) : 0;
+}
+
+bool TPvJTaskHubMicroBlogHost::FollowerCountChanged(std::int32_t accountId, std::int32_t count)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s && s->GetFollowerCount(accountId, r) != count && !r.Failed;
+}
+
+bool TPvJTaskHubMicroBlogHost::SetFollowerCount(std::int32_t accountId, std::int32_t count)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s && s->SetFollowerCount(accountId, count, r) && !r.Failed;
+}
+
+QByteArray TPvJTaskHubMicroBlogHost::LoadUserPicture(std::int32_t accountId, const QString& serverUserId)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s ? s->LoadUserPicture(accountId, serverUserId, r) : QByteArray();
+}
+
+bool TPvJTaskHubMicroBlogHost::DeleteFriend(std::int32_t accountId, const QString& serverUserId)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s && s->DeleteFriend(accountId, serverUserId, r) && !r.Failed;
+}
+
+bool TPvJTaskHubMicroBlogHost::SaveFriend(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendRec& user)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s && s->SaveFriend(accountId, friendKind, user, r) > 0 && !r.Failed;
+}
+
+void TPvJTaskHubMicroBlogHost::MergeFriendList(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendArray& users,
+                                               TPvLkMicroBlogFriendArray& needDetails)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    if (s)
+        s->MergeFriendList(accountId, friendKind, users, needDetails, r);
+}
+
+bool TPvJTaskHubMicroBlogHost::SaveUserDetail(const TPvLkMicroBlogFriendRec& user, std::int32_t accountId)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    return s && s->SaveUserDetail(accountId, user, r) && !r.Failed;
+}
+
+void TPvJTaskHubMicroBlogHost::SetLatestStatusIds(std::int32_t accountId, int listKind, const QString& newestId, double newestDate)
+{
+    const auto s = store();
+    TPvQjExecResultRec r;
+    if (s)
+        s->SetLatestIds(accountId, listKind, newestId, newestDate, r);
+}
+
+namespace {
+std::unique_ptr<TPvJTaskHubMicroBlogHost> g_host;
+}
+
+void PvJConnectTaskHubMicroBlog(TdmQeTaskManager& hub)
+{
+    g_host = std::make_unique<TPvJTaskHubMicroBlogHost>([](pv::IntfPtr<IPvQjDBTask>& db, QString& passkey) {
+        if (!dmQessikDB || !dmQessikDB->DBTask())
+            return false;
+        db = pv::IntfPtr<IPvQjDBTask>(dmQessikDB->DBTask());
+        passkey = dmQessikDB->Passkey;
+        return true;
+    });
+    hub.SetMicroBlogHost(g_host.get());
+}
+
+void PvJDisconnectTaskHubMicroBlog(TdmQeTaskManager& hub)
+{
+    hub.SetMicroBlogHost(nullptr);
+    g_host.reset();
+}
