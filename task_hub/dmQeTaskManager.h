@@ -157,9 +157,9 @@ public:
     std::function<void(const TPvJCreateSNSAccountBlogCompleteInfoRec&)> OnCreateBlogComplete;
     // The general notice of the community account, or everybody's.
     std::function<void(const TPvLkSNSAlertInfoRec&)> OnCommunityAlert;
-    // Every relayed notice as a desktop alert of kind 14 (general), 15 and 16 (the service's two
-    // notice kinds) or 17 (one with its own picture), with the notice's shown flag (0 or 1); the
-    // desktop alerts fill it.
+    // Every relayed notice as a desktop alert of kind 14 (general, flag 1), 15 and 16 (the service's
+    // two notice kinds) or 17 (one with its own picture), with the notice's shown flag (0 or 1) as the
+    // alert's flag. Unset, the hub's desktop alerts show them.
     std::function<void(std::uint8_t alertKind, std::uint8_t shown, const TPvLkSNSAlertInfoRec&)> ShowServiceNotice;
 
     int LoadCount = 0;
@@ -182,6 +182,7 @@ private:
     std::int32_t sentOrFailed(std::int32_t taskId, std::function<void(const R&)> TdmQeTaskManager::*slot, R failure);
     void doGetBlogListsComplete(const TPvLkTaskGetBlogListCompleteRec& done);
     void doCommunityAlert(const TPvLkAccountAlertRec& alert);
+    void showServiceNotice(std::uint8_t kind, std::uint8_t shown, const TPvLkSNSAlertInfoRec& notice);
     QString savePicture(const QByteArray& bytes, const QString& url, const QString& stem);
 
     TdmQeTaskTaskMaintenance m_taskMaintenance;

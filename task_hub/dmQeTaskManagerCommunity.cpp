@@ -296,6 +296,19 @@ void TdmQeTaskManager::doGetBlogListsComplete(const TPvLkTaskGetBlogListComplete
     slot(r);
 }
 
+void TdmQeTaskManager::showServiceNotice(std::uint8_t kind, std::uint8_t shown, const TPvLkSNSAlertInfoRec& notice)
+{
+    if (const auto show = ShowServiceNotice) {
+        show(kind, shown, notice);
+        return;
+    }
+    TPvQjAlertInfoRec alert;
+    alert.Kind = kind;
+    alert.Status.Succeeded = shown != 0;
+    alert.ServiceNotice = notice;
+    m_desktopAlert.ShowAlert(alert);
+}
+
 void TdmQeTaskManager::doCommunityAlert(const TPvLkAccountAlertRec& alert)
 {
     const bool general = alert.Count > 0 || !alert.Text.trimmed().isEmpty();
@@ -309,8 +322,7 @@ void TdmQeTaskManager::doCommunityAlert(const TPvLkAccountAlertRec& alert)
         notice.Title = alert.Title;
         notice.Count = alert.Count;
         notice.Message = alert.Text;
-        if (const auto show = ShowServiceNotice)
-            show(14, 0, notice);
+        showServiceNotice(14, 1, notice);
         if (base.FromCommunity)
             if (const auto slot = OnCommunityAlert)
                 slot(notice);
@@ -333,7 +345,6 @@ void TdmQeTaskManager::doCommunityAlert(const TPvLkAccountAlertRec& alert)
         notice.Width = item.Width;
         if (kind == 17)
             notice.Picture = item.Picture;
-        if (const auto show = ShowServiceNotice)
-            show(kind, item.Shown ? 1 : 0, notice);
+        showServiceNotice(kind, item.Shown ? 1 : 0, notice);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "task_hub/PvJBlogServiceLink.h"
+#include "task_hub/PvJDesktopAlertWindow.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QCoreApplication>
@@ -343,7 +344,7 @@ TEST_F(CommunityService, AccountNoticesBecomeAlerts)
         const char* message;
     };
     const Expected expected[] = {
-        {14, 0, "You have 2 new notices."}, {17, 0, "A picture notice"}, {15, 1, "A friend wrote"}, {16, 0, "A new comment"}};
+        {14, 1, "You have 2 new notices."}, {17, 0, "A picture notice"}, {15, 1, "A friend wrote"}, {16, 0, "A new comment"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rec.notices[i].kind, expected[i].kind);
@@ -365,6 +366,28 @@ TEST_F(CommunityService, AccountNoticesBecomeAlerts)
     ASSERT_TRUE(pumpUntil([&] { return rec.communityAlerts.size() >= 2; }));
     EXPECT_EQ(rec.communityAlerts[1].Message, QStringLiteral("Welcome to Velmoor."));
     EXPECT_EQ(rec.communityAlerts[1].Count, 0);
+}
+
+// Without an observer the notices show as the hub's own desktop alerts, each with its kind's look.
+TEST_F(CommunityService, AccountNoticesShowAsDesktopAlerts)
+{
+    hub->ShowServiceNotice = nullptr;
+    hub->AddCommunityPlanningTask(1, kCommunityHostId, QStringLiteral("alice"), QStringLiteral("secret"));
+    hub->BlogService().Manager()->SetPlanningActive(true, 1);
+    ASSERT_TRUE(pumpUntil([&] { return hub->DesktopAlert().OpenAlerts().size() >= 4; }));
+    const auto open = hub->DesktopAlert().OpenAlerts();
+    ASSERT_EQ(open.size(), 4u);
+    QStringList messages;
+    for (const auto* window : open) {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->HeaderText(), QStringLiteral("Velmoor"));
+        messages << window->MessageText();
+    }
+    for (const char* text : {"A picture notice", "A friend wrote", "A new comment"})
+        EXPECT_TRUE(messages.contains(QString::fromLatin1(text))) << text;
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& m) { return m.contains(QStringLiteral("2 new notices")); }))
+        << messages.join(QStringLiteral(" | ")).toStdString();
+    hub->DesktopAlert().CloseAllAlerts();
 }
 
 // Notices planned when a database is opened reach the manager the hub binds with its token afterwards.
