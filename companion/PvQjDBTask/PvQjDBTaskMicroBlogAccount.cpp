@@ -7,17 +7,30 @@
 #include <QDateTime>
 #include <QSet>
 
+namespace pv::dbtask {
+
+// The stored source of a post (the application it was sent with), stored when new; posts need one.
+std::int32_t microBlogSourceId(QSqlDatabase& db, const TPvLkMicroBlogSourceRec& source, std::int32_t hostId)
+{
+    const QString name = source.Name.trimmed().left(250);
+    {
+        QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBS_ID from PV_QZJ_MICRO_BLOG_SOURCE where PQZJMBS_NAME = ? and PQZJMBS_HOST_ID = ?"),
+                               {name, hostId});
+        if (q.next())
+            return q.value(0).toInt();
+    }
+    const std::int32_t id = nextKey(db, QStringLiteral("PQZJMBS_ID"));
+    runBound(db, QStringLiteral("insert into PV_QZJ_MICRO_BLOG_SOURCE (PQZJMBS_ID, PQZJMBS_NAME, PQZJMBS_URL, PQZJMBS_HOST_ID) values (?, ?, ?, ?)"),
+             {id, name, source.URL, hostId});
+    return id;
+}
+
+} // namespace pv::dbtask
+
 // Helpers of their own namespace: the library is built in unity batches with the other stores.
 namespace pv::dbtask::mbaccount {
 
 namespace {
-
-std::int32_t newId(QSqlDatabase& db, const QString& column)
-{
-    // the column names are fixed texts of this file
-    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_GET_%1").arg(column));
-    return q.next() ? q.value(0).toInt() : 0;
-}
 
 QString flag(bool on)
 {
@@ -85,7 +98,7 @@ std::int32_t storeUser(QSqlDatabase& db, std::int32_t hostId, const TPvLkMicroBl
     if (isNew)
         *isNew = id == 0;
     if (id == 0) {
-        id = newId(db, QStringLiteral("PQZJMBF_ID"));
+        id = nextKey(db, QStringLiteral("PQZJMBF_ID"));
         runBound(db,
                  QStringLiteral("insert into PV_QZJ_MICRO_BLOG_FRIEND (PQZJMBF_ID, PQZJMBF_USER_ID, PQZJMBF_USER_NAME, PQZJMBF_DISPLAY_NAME, "
                                 "PQZJMBF_HOMEPAGE, PQZJMBF_EXTRA_URL, PQZJMBF_LOCATION, PQZJMBF_ABOUT_ME, PQZJMBF_PICTURE, PQZJMBF_PICTURE_16, "
@@ -117,7 +130,7 @@ void linkUser(QSqlDatabase& db, std::int32_t accountId, std::int32_t userId, std
         runBound(db,
                  QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACC_FRIEND (PQZJMBAF_ID, PQZJMBAF_PQZJMBA_ID, PQZJMBAF_PQZJMBF_ID, "
                                 "PQZJMBAF_FOLLOWING, PQZJMBAF_FOLLOWER) values (?, ?, ?, ?, ?)"),
-                 {newId(db, QStringLiteral("PQZJMBAF_ID")), accountId, userId, flag(following), flag(follower)});
+                 {nextKey(db, QStringLiteral("PQZJMBAF_ID")), accountId, userId, flag(following), flag(follower)});
         return;
     }
     const qlonglong link = q.value(0).toLongLong();
@@ -125,22 +138,6 @@ void linkUser(QSqlDatabase& db, std::int32_t accountId, std::int32_t userId, std
         runBound(db, QStringLiteral("update PV_QZJ_MICRO_BLOG_ACC_FRIEND set PQZJMBAF_FOLLOWING = 'Y' where PQZJMBAF_ID = ?"), {link});
     if (follower)
         runBound(db, QStringLiteral("update PV_QZJ_MICRO_BLOG_ACC_FRIEND set PQZJMBAF_FOLLOWER = 'Y' where PQZJMBAF_ID = ?"), {link});
-}
-
-// The stored source of a post (the application it was sent with), stored when new; posts need one.
-std::int32_t sourceOf(QSqlDatabase& db, const TPvLkMicroBlogSourceRec& source, std::int32_t hostId)
-{
-    const QString name = source.Name.trimmed().left(250);
-    {
-        QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBS_ID from PV_QZJ_MICRO_BLOG_SOURCE where PQZJMBS_NAME = ? and PQZJMBS_HOST_ID = ?"),
-                               {name, hostId});
-        if (q.next())
-            return q.value(0).toInt();
-    }
-    const std::int32_t id = newId(db, QStringLiteral("PQZJMBS_ID"));
-    runBound(db, QStringLiteral("insert into PV_QZJ_MICRO_BLOG_SOURCE (PQZJMBS_ID, PQZJMBS_NAME, PQZJMBS_URL, PQZJMBS_HOST_ID) values (?, ?, ?, ?)"),
-             {id, name, source.URL, hostId});
-    return id;
 }
 
 // The id and date columns of a list kind's newest status (1 home, 2 replies, 3 direct messages,
@@ -242,7 +239,7 @@ public:
             if (post.PostId == 0) {
                 if (post.NoteId <= 0)
                     throw StoreError(QStringLiteral("A microblog post needs its note."));
-                post.PostId = newId(db, QStringLiteral("PQZJMBP_ID"));
+                post.PostId = nextKey(db, QStringLiteral("PQZJMBP_ID"));
                 runBound(db,
                          QStringLiteral("insert into PV_QZJ_MICRO_BLOG_POST (PQZJMBP_ID, PQZJMBP_POST_ID, PQZJMBP_PQZJN_ID, PQZJMBP_PQZJMBA_ID, "
                                         "PQZJMBP_POST_TIME, PQZJMBP_POST_TYPE, PQZJMBP_SENDER_ID, PQZJMBP_RECEIVER_ID, PQZJMBP_REPLY_USER, "
@@ -250,7 +247,7 @@ public:
                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                          {post.PostId, serverId, post.NoteId, post.AccountId, dateOrNow(post.PostDateTime), int(post.PostType), post.Sender.Id,
                           post.Receiver.Id, post.ReplyTo.UserId.left(50), post.ReplyTo.PostId.left(100), flag(post.Favourite),
-                          int(post.PostStatus), post.PostHTMLContent, sourceOf(db, post.Source, hostId)});
+                          int(post.PostStatus), post.PostHTMLContent, microBlogSourceId(db, post.Source, hostId)});
             } else {
                 runBound(db,
                          QStringLiteral("update PV_QZJ_MICRO_BLOG_POST set PQZJMBP_POST_ID = ?, PQZJMBP_POST_TIME = ?, PQZJMBP_POST_TYPE = ?, "
@@ -258,7 +255,7 @@ public:
                                         "PQZJMBP_POST_STATUS = ?, PQZJMBP_HTML = ?, PQZJMBP_PQZJMBS_ID = ? where PQZJMBP_ID = ?"),
                          {serverId, dateOrNow(post.PostDateTime), int(post.PostType), post.Sender.Id, post.Receiver.Id,
                           post.ReplyTo.UserId.left(50), post.ReplyTo.PostId.left(100), int(post.PostStatus), post.PostHTMLContent,
-                          sourceOf(db, post.Source, hostId), post.PostId});
+                          microBlogSourceId(db, post.Source, hostId), post.PostId});
             }
             // the retweeted status of a new row; a row rewritten keeps the one it has
             if (!post.Retweet.PostId.trimmed().isEmpty()) {
@@ -271,7 +268,7 @@ public:
                                             "values (0, ?, ?, ?, ?, ?, ?, 'N', ?)"),
                              {post.Retweet.PostId.trimmed().left(100), post.Retweet.Content, post.Retweet.HTMLContent, post.PostId,
                               dateOrNow(pv::isDateTimeSet(post.Retweet.DateTime) ? post.Retweet.DateTime : post.PostDateTime),
-                              post.Retweet.Sender.Id, sourceOf(db, post.Retweet.Source, hostId)});
+                              post.Retweet.Sender.Id, microBlogSourceId(db, post.Retweet.Source, hostId)});
                 }
             }
             t.commit();

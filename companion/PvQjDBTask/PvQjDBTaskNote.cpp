@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTaskNote.h"
 
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -32,13 +33,6 @@ bool isY(const QVariant& v)
 QString contentHash(const QString& content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
-// A new key from the id procedure of the column ("PV_GET_<column>").
-std::int32_t newId(QSqlDatabase& db, const QString& column)
-{
-    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_GET_%1").arg(column));
-    return q.next() ? q.value(0).toInt() : 0;
 }
 
 [[noreturn]] void refuse(const QString& reason)
@@ -518,7 +512,7 @@ public:
             outcome = noteId != 0 ? PvNoteSaveOutcome::Merged : PvNoteSaveOutcome::NewNote;
             if (noteId == 0)
                 noteId = insertNote(db, note.Content, note.Priority, note.OwnNote);
-            post.PostId = newId(db, QStringLiteral("PQZJMBP_ID"));
+            post.PostId = nextKey(db, QStringLiteral("PQZJMBP_ID"));
             runBound(db,
                      QStringLiteral("insert into PV_QZJ_MICRO_BLOG_POST (PQZJMBP_ID, PQZJMBP_POST_ID, PQZJMBP_PQZJN_ID, PQZJMBP_PQZJMBA_ID, "
                                     "PQZJMBP_POST_TIME, PQZJMBP_POST_TYPE, PQZJMBP_SENDER_ID, PQZJMBP_RECEIVER_ID, PQZJMBP_REPLY_USER, "
@@ -598,7 +592,7 @@ private:
 
     static std::int32_t insertNote(QSqlDatabase& db, const QString& content, std::uint8_t priority, bool own)
     {
-        const std::int32_t id = newId(db, QStringLiteral("PQZJN_ID"));
+        const std::int32_t id = nextKey(db, QStringLiteral("PQZJN_ID"));
         runBound(db, QStringLiteral("insert into PV_QZJ_NOTE (PQZJN_ID, PQZJN_CONTENT, PQZJN_CONTENT_HASH, PQZJN_PRIORITY, PQZJN_OWN_NOTE) "
                                     "values (?, ?, ?, ?, ?)"),
                  {id, content, contentHash(content), int(priority), flag(own)});
@@ -719,7 +713,7 @@ private:
             if (q.next())
                 return q.value(0).toInt();
         }
-        const std::int32_t id = newId(db, QStringLiteral("PQZJMBF_ID"));
+        const std::int32_t id = nextKey(db, QStringLiteral("PQZJMBF_ID"));
         runBound(db,
                  QStringLiteral("insert into PV_QZJ_MICRO_BLOG_FRIEND (PQZJMBF_ID, PQZJMBF_USER_ID, PQZJMBF_USER_NAME, PQZJMBF_DISPLAY_NAME, "
                                 "PQZJMBF_PICTURE, PQZJMBF_PICTURE_URL, PQZJMBF_HOMEPAGE, PQZJMBF_LOCATION, PQZJMBF_ABOUT_ME, "
@@ -734,17 +728,7 @@ private:
 
     static std::int32_t sourceOf(QSqlDatabase& db, const TPvLkMicroBlogSourceRec& source, std::int32_t hostId)
     {
-        const QString name = source.Name.trimmed().left(250);
-        {
-            QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBS_ID from PV_QZJ_MICRO_BLOG_SOURCE where PQZJMBS_NAME = ? and PQZJMBS_HOST_ID = ?"),
-                                   {name, hostId});
-            if (q.next())
-                return q.value(0).toInt();
-        }
-        const std::int32_t id = newId(db, QStringLiteral("PQZJMBS_ID"));
-        runBound(db, QStringLiteral("insert into PV_QZJ_MICRO_BLOG_SOURCE (PQZJMBS_ID, PQZJMBS_NAME, PQZJMBS_URL, PQZJMBS_HOST_ID) values (?, ?, ?, ?)"),
-                 {id, name, source.URL, hostId});
-        return id;
+        return microBlogSourceId(db, source, hostId);
     }
 
     NoteStoreAccess m_a;

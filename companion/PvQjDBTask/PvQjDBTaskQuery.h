@@ -25,6 +25,14 @@ inline QSqlQuery runBound(QSqlDatabase& db, const QString& sql, const QVariantLi
     return q;
 }
 
+// A new key from the id procedure of the column ("PV_GET_<column>"); the column names are fixed texts
+// of the callers.
+inline std::int32_t nextKey(QSqlDatabase& db, const QString& column)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_GET_%1").arg(column));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 // One transaction around a write unless the caller's batch holds one.
 class Transaction {
 public:
