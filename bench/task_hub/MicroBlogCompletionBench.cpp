@@ -7,11 +7,13 @@
 // - main_ms: the main thread's time per completion (all 1,000 over the wall time they took);
 // - store_writes_ms: the two store writes of a completion timed alone on the same database in the
 //   same run (the post row and the job row);
+// - job_removal_ms: the finished job's removal from the store, timed alone likewise;
 // - hub_own_ms: main_ms less the median of store_writes_ms. The goal: under 1 ms.
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -87,7 +89,7 @@ Job makeJob(const pv::IntfPtr<IPvQjDBTask>& db, int i)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv); // the hub's alerts are widgets
     pvtest::loadTaskHubLibraries();
     pvtest::TempDatabase file;
     const pv::IntfPtr<IPvQjDBTask> db = pvtest::newDBTask();
@@ -102,12 +104,16 @@ int main(int argc, char** argv)
     Host host;
     host.db = db;
     TdmQeTaskManager hub;
+    // alerts are counted, not drawn: a popup per completion is the alert module's cost, not the hub's
+    int alerts = 0;
+    hub.DesktopAlert().SetPresenter([&alerts](const TPvQjAlertInfoRec&) { ++alerts; });
     hub.SetMicroBlogHost(&host);
     hub.SetDatabaseToken(token, QString());
     hub.LoadJobs(db);
 
     // The two store writes alone, on jobs of their own.
     std::vector<double> writes;
+    std::vector<double> removals;
     for (int i = 0; i < kCompletions; ++i) {
         Job j = makeJob(db, kCompletions + i);
         TPvQjExecResultRec r;
@@ -126,6 +132,10 @@ int main(int argc, char** argv)
         j.rec.Status = 3;
         db->DBInfo()->UpdateJob(j.rec, QString(), r);
         writes.push_back(ms(Clock::now() - start));
+        // the job list removes a finished job from the store as well
+        const auto removeStart = Clock::now();
+        db->DBInfo()->DeleteJob(j.rec.ReferenceId, j.rec.TaskType, r);
+        removals.push_back(ms(Clock::now() - removeStart));
     }
 
     std::vector<Job> jobs;
@@ -162,10 +172,12 @@ int main(int argc, char** argv)
     TPvJQeTaskCountsRec counts;
     hub.TaskMaintenance().GetTaskCounts(counts);
     const double mainMs = wall / kCompletions;
-    std::printf("completions: %d from %d threads; jobs left listed: %d\n", kCompletions, kThreads, int(counts.All));
+    std::printf("completions: %d from %d threads; jobs left listed: %d; alerts: %d\n", kCompletions, kThreads, int(counts.All), alerts);
     std::printf("round_trip_ms median: %.3f\n", median(roundTrips));
     std::printf("main_ms per completion: %.3f\n", mainMs);
     std::printf("store_writes_ms median: %.3f\n", median(writes));
+    std::printf("job_removal_ms median: %.3f\n", median(removals));
     std::printf("hub_own_ms: %.3f (goal under 1 ms)\n", mainMs - median(writes));
+    std::printf("hub_own_ms less the job's removal: %.3f\n", mainMs - median(writes) - median(removals));
     return 0;
 }
