@@ -1,6 +1,9 @@
 #include "app/PvJTaskHubMicroBlogHost.h"
 
+#include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
 #include "core/db/dmQessikDB.h"
+#include "core/dmImages.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
 #include "notes/PvQjMyNotes.h"
 #include "notes/dmNoteTag.h"
@@ -137,6 +140,19 @@ void TPvJTaskHubMicroBlogHost::SetLatestStatusIds(std::int32_t accountId, int li
     TPvQjExecResultRec r;
     if (s)
         s->SetLatestIds(accountId, listKind, newestId, newestDate, r);
+}
+
+void TPvJTaskHubMicroBlogHost::LoadImageResStreamPair(QIODevice* stream0, QIODevice* stream1)
+{
+    if (dmImages)
+        dmImages->LoadImageResStreamPair(stream0, stream1);
+}
+
+QString TPvJTaskHubMicroBlogHost::GetArticleEditorFontName()
+{
+    if (PvAmbrel && PvAmbrel->AppOptions())
+        return PvAmbrel->AppOptions()->GetArticleEditorFont().Name;
+    return TPvQjFileDataUtilsAppOptions::DefaultArticleEditorFontName();
 }
 
 namespace {

@@ -32,6 +32,8 @@ public:
                          TPvLkMicroBlogFriendArray& needDetails) override;
     bool SaveUserDetail(const TPvLkMicroBlogFriendRec& user, std::int32_t accountId) override;
     void SetLatestStatusIds(std::int32_t accountId, int listKind, const QString& newestId, double newestDate) override;
+    void LoadImageResStreamPair(QIODevice* stream0, QIODevice* stream1) override;
+    QString GetArticleEditorFontName() override;
 
 private:
     // The microblog-account store of the session; empty before sign-in.

@@ -997,6 +997,48 @@ QColor fromBgr(std::uint32_t bgr)
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
+// Top picture, the text, the main picture and the bottom picture one below the other on white; PNG,
+// or JPEG (jpeg set) when the PNG would pass 2 MiB.
+QByteArray composeTextPicture(const QString& text, const QString& fontName, std::int32_t fontSize, const QImage& main,
+                              const QImage& top, const QImage& bottom, bool& jpeg)
+{
+    jpeg = false;
+    QFont font(fontName);
+    font.setPointSize(std::clamp(fontSize, 1, 500));
+    font.setBold(true);
+    const QRect textRect = wrappedRect(font, text, 10, 10, 430);
+    const int textHeight = textRect.height() + 20;
+    const int textWidth = std::max(top.width(), 440);
+    const int width = std::max({main.width(), top.width(), bottom.width(), textWidth});
+    const int height = top.height() + textHeight + main.height() + bottom.height();
+    QImage out(width, height, QImage::Format_RGB32);
+    if (out.isNull())
+        throw pv::Exception(QStringLiteral("There is not enough memory for the picture."));
+    out.fill(Qt::white);
+    {
+        QPainter p(&out);
+        p.drawImage(0, 0, top);
+        p.setFont(font);
+        p.setPen(QColor(0x66, 0x66, 0x66));
+        p.drawText(QRect(10, top.height() + 10, 420, textRect.height()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   text);
+        p.drawImage(0, top.height() + textHeight, main);
+        p.drawImage(0, top.height() + textHeight + main.height(), bottom);
+    }
+    QByteArray bytes = pv::imaging::encodePng(out);
+    if (bytes.size() > 0x200000) {
+        // Large cards go out as JPEG, lowering the quality while above 5,000,000 bytes.
+        jpeg = true;
+        int quality = 90;
+        bytes = pv::imaging::encodeJpeg(out, quality);
+        while (bytes.size() >= 5000001 && quality > 50) {
+            quality -= 10;
+            bytes = pv::imaging::encodeJpeg(out, quality);
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 namespace pv {
@@ -1177,43 +1219,26 @@ void TPvLkGraphics::ComposeTextPicture(const QString& text, const QString& fontN
 {
     std::lock_guard lock(g_libraryLock);
     jpeg = false;
-    const QImage main = readStream(mainPicture);
-    const QImage top = readStream(topPicture);
-    const QImage bottom = readStream(bottomPicture);
-    QFont font(fontName);
-    font.setPointSize(std::clamp(fontSize, 1, 500));
-    font.setBold(true);
-    const QRect textRect = wrappedRect(font, text, 10, 10, 430);
-    const int textHeight = textRect.height() + 20;
-    const int textWidth = std::max(top.width(), 440);
-    const int width = std::max({main.width(), top.width(), bottom.width(), textWidth});
-    const int height = top.height() + textHeight + main.height() + bottom.height();
-    QImage out(width, height, QImage::Format_RGB32);
-    if (out.isNull())
-        throw pv::Exception(QStringLiteral("There is not enough memory for the picture."));
-    out.fill(Qt::white);
-    {
-        QPainter p(&out);
-        p.drawImage(0, 0, top);
-        p.setFont(font);
-        p.setPen(QColor(0x66, 0x66, 0x66));
-        p.drawText(QRect(10, top.height() + 10, 420, textRect.height()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   text);
-        p.drawImage(0, top.height() + textHeight, main);
-        p.drawImage(0, top.height() + textHeight + main.height(), bottom);
-    }
-    QByteArray bytes = pv::imaging::encodePng(out);
-    if (bytes.size() > 0x200000) {
-        // Large cards go out as JPEG, lowering the quality while above 5,000,000 bytes.
-        jpeg = true;
-        int quality = 90;
-        bytes = pv::imaging::encodeJpeg(out, quality);
-        while (bytes.size() >= 5000001 && quality > 50) {
-            quality -= 10;
-            bytes = pv::imaging::encodeJpeg(out, quality);
-        }
-    }
+    const QByteArray bytes =
+        composeTextPicture(text, fontName, fontSize, readStream(mainPicture), readStream(topPicture), readStream(bottomPicture), jpeg);
     writeOut(output, bytes);
+}
+
+void TPvLkGraphics::AddTextWatermark(const QString& text, const QString& fontName, std::uint8_t& kind, QIODevice* output,
+                                     QIODevice* framePicture0, QIODevice* framePicture1, QIODevice* renderedPicture,
+                                     std::int32_t textSize)
+{
+    std::lock_guard lock(g_libraryLock);
+    kind = 0;
+    const QImage rendered = readStream(renderedPicture);
+    // without the entry there is nothing to frame: a card of frames alone would go out as the entry
+    if (rendered.isNull())
+        throw pv::Exception(QStringLiteral("The rendered picture cannot be read."));
+    bool jpeg = false;
+    const QByteArray bytes =
+        composeTextPicture(text, fontName, textSize, rendered, readStream(framePicture0), readStream(framePicture1), jpeg);
+    writeOut(output, bytes);
+    kind = jpeg ? 1 : 0;
 }
 
 void TPvLkGraphics::ResaveWithMatchingExtension(const QString& fileName, QString& newFileName)

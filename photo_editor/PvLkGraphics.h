@@ -50,6 +50,9 @@ public:
     void ResaveWithMatchingExtension(const QString& fileName, QString& newFileName) override;
     void CombineImages(QStringList& params) override;
     void MakeIcon16(QIODevice* stream) override;
+    void AddTextWatermark(const QString& text, const QString& fontName, std::uint8_t& kind, QIODevice* output,
+                          QIODevice* framePicture0, QIODevice* framePicture1, QIODevice* renderedPicture,
+                          std::int32_t textSize) override;
     void ChangePhoto(QIODevice* stream, QString& formatName) override;
 
 private:

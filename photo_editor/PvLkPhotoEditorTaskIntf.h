@@ -85,6 +85,14 @@ struct IPvLkGraphics : IInterface {
     // The stream's picture as a 16 x 16 PNG; an icon gives its best 16, 32 or 24 pixel image (empty
     // stream when it has none).
     virtual void MakeIcon16(QIODevice* stream) = 0;                                              // 17
+    // The picture of an entry as a status shows it: frame picture 0 on top, the text (bold, grey,
+    // word-wrapped, textSize points), the rendered picture, frame picture 1 at the bottom, on white.
+    // kind 0: PNG was written into output; kind 1: JPEG, chosen when the PNG would pass 2 MiB (a
+    // photographic entry), its quality lowered while the JPEG passes 5,000,000 bytes. Missing or
+    // unreadable frames are left out. Raises pv::Exception when the picture cannot be made.
+    virtual void AddTextWatermark(const QString& text, const QString& fontName, std::uint8_t& kind, QIODevice* output,
+                                  QIODevice* framePicture0, QIODevice* framePicture1, QIODevice* renderedPicture,
+                                  std::int32_t textSize) = 0;                                    // 18
 };
 
 // The picture as GIF (GIF content) or BMP (any other), for callers that can show only those.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+class QIODevice;
 class TdmQeTaskManager;
 class TPvJQeTaskHubWindow;
 struct TPvQjAlertInfoRec;
@@ -106,6 +107,11 @@ public:
         error = QStringLiteral("No renderer.");
         return 2;
     }
+    // The two frame pictures of a rendered entry (the image-resource library's pair) written into the
+    // streams; nothing written leaves that frame out.
+    virtual void LoadImageResStreamPair(QIODevice* stream0, QIODevice* stream1) { Q_UNUSED(stream0) Q_UNUSED(stream1) }
+    // The family name of the entry editor's font; empty: the default font.
+    virtual QString GetArticleEditorFontName() { return {}; }
 };
 
 // ---- records of the part's hub events

@@ -3,9 +3,11 @@
 // controller's, the default user picture is image 0 of the 50x50 list, and a connected hub's alerts
 // show the shared images and open what they are clicked for.
 #include "app/PvJTaskHubHost.h"
+#include "app/PvJTaskHubMicroBlogHost.h"
 #include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
 #include "core/db/DbTestSupport.h"
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
@@ -13,6 +15,7 @@
 #include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
@@ -206,6 +209,41 @@ TEST_F(TaskHubHost, AConnectedHubsAlertsShowTheSharedImagesAndOpenWhatTheyAreCli
     PvJDisconnectTaskHubHost(hub);
     EXPECT_EQ(dynamic_cast<TPvJTaskHubHost*>(&hub.Host()), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A status picture's frames are the image module's pair; its text is in the entry editor's font.
+TEST_F(TaskHubHost, StatusPicturesTakeTheImageModulesFramesAndTheEditorFont)
+{
+    TPvJTaskHubMicroBlogHost microblog({});
+    const auto frames = [&microblog] {
+        QBuffer zero, one;
+        zero.open(QIODevice::ReadWrite);
+        one.open(QIODevice::ReadWrite);
+        microblog.LoadImageResStreamPair(&zero, &one);
+        return std::pair{zero.data(), one.data()};
+    };
+    // before the image module and the controller: no frames, the default font
+    EXPECT_EQ(frames(), (std::pair{QByteArray(), QByteArray()}));
+    EXPECT_EQ(microblog.GetArticleEditorFontName(), TPvQjFileDataUtilsAppOptions::DefaultArticleEditorFontName());
+
+    TdmImages images;
+    dmImages = &images;
+    TempFolder home;
+    TPvAmbrel ambrel(home.file(QStringLiteral("AppOption.ini")));
+    PvAmbrel = &ambrel;
+    ambrel.AppOptions()->SetArticleEditorFont({QStringLiteral("DejaVu Serif"), 12, 0});
+    const auto [zero, one] = frames();
+    EXPECT_NE(zero, one);
+    for (const QByteArray& frame : {zero, one}) {
+        const QImage picture = QImage::fromData(frame);
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_GT(picture.width(), 0);
+    }
+    QBuffer libraryZero;
+    libraryZero.open(QIODevice::ReadWrite);
+    images.ImageRes()->GetBrandImagePair(0, &libraryZero);
+    EXPECT_EQ(zero, libraryZero.data());
+    EXPECT_EQ(microblog.GetArticleEditorFontName(), QStringLiteral("DejaVu Serif"));
 }
 
 } // namespace task_hub_host_test

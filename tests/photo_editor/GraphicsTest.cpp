@@ -815,6 +815,122 @@ TEST_F(Graphics, CompositionsStackCardAndFanPictures)
     EXPECT_EQ(pvtest::identify(fan), QStringLiteral("JPEG %1 120").arg(valueOf(params, "width")));
 }
 
+// A status picture: frame 0 on top, the text, the rendered entry, frame 1 at the bottom, on white.
+TEST_F(Graphics, WatermarkFramesTheEntryUnderItsText)
+{
+    const QRgb topColour = qRgb(0x80, 0x20, 0xC0);
+    const QRgb bottomColour = qRgb(0x20, 0xA0, 0x90);
+    QImage top(440, 30, QImage::Format_RGB32);
+    top.fill(topColour);
+    QImage bottom(100, 20, QImage::Format_RGB32);
+    bottom.fill(bottomColour);
+    const QByteArray topBytes = encodePicture(top, "png");
+    const QByteArray bottomBytes = encodePicture(bottom, "png");
+    const QString longText = QStringLiteral("A morning walk along the river, then coffee with an old friend who had "
+                                            "come back from the coast after many years away from town.");
+    struct Case {
+        const char* name;
+        QString text;
+        std::int32_t size; // points
+        bool frames;
+        QSize entry;
+        int minLines; // of text
+        bool exactLines;
+    };
+    const Case cases[] = {
+        {"long text wraps at 18 points", longText, 18, true, {300, 200}, 3, false},
+        {"one line at 18 points", QStringLiteral("Short"), 18, true, {300, 200}, 1, true},
+        {"one line at 9 points", QStringLiteral("Short"), 9, true, {300, 200}, 1, true},
+        {"no text", QString(), 18, true, {300, 200}, 0, true},
+        {"no frames, a wide entry", QStringLiteral("Short"), 18, false, {520, 120}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray entry = encodePicture(quadrants(c.entry.width(), c.entry.height()), "png");
+        QByteArray frame0 = c.frames ? topBytes : QByteArray();
+        QByteArray frame1 = c.frames ? bottomBytes : QByteArray();
+        QBuffer entryStream(&entry), frame0Stream(&frame0), frame1Stream(&frame1);
+        for (QBuffer* b : {&entryStream, &frame0Stream, &frame1Stream})
+            b->open(QIODevice::ReadOnly);
+        Stream out("left over from before");
+        std::uint8_t kind = 9;
+        graphics->AddTextWatermark(c.text, "DejaVu Sans", kind, &out.buffer, &frame0Stream, &frame1Stream, &entryStream, c.size);
+        EXPECT_EQ(kind, 0);
+        ASSERT_EQ(pvtest::formatOf(out.data), "png");
+        const QImage picture = pvtest::decode(out.data).convertToFormat(QImage::Format_RGB32);
+        const int topHeight = c.frames ? 30 : 0;
+        const int bottomHeight = c.frames ? 20 : 0;
+        ASSERT_EQ(picture.width(), std::max(440, c.entry.width()));
+        const int band = picture.height() - topHeight - c.entry.height() - bottomHeight;
+        ASSERT_GE(band, 20);
+        // the text: dark grey pixels inside its margins, one line about as tall as the size in pixels
+        const int linePixels = c.size * 96 / 72;
+        int dark = 0, outside = 0;
+        for (int y = topHeight; y < topHeight + band; ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                if (qRed(p) < 0xC0 && qGreen(p) < 0xC0 && qBlue(p) < 0xC0)
+                    ++(x >= 10 && x < 430 ? dark : outside);
+            }
+        EXPECT_EQ(outside, 0);
+        if (c.minLines == 0) {
+            EXPECT_EQ(dark, 0);
+        } else {
+            EXPECT_GT(dark, 20 * c.minLines);
+            EXPECT_GE(band - 20, c.minLines * linePixels);
+        }
+        if (c.exactLines)
+            EXPECT_LT(band - 20, (c.minLines + 1) * linePixels);
+        // the frames and the entry, each in its place and untouched
+        if (c.frames) {
+            EXPECT_EQ(picture.pixel(5, 5), topColour);
+            EXPECT_EQ(picture.pixel(435, 25), topColour);
+            EXPECT_EQ(picture.pixel(5, picture.height() - 5), bottomColour);
+            EXPECT_EQ(picture.pixel(200, picture.height() - 5), qRgb(255, 255, 255));
+        }
+        expectQuadrants(picture.copy(0, topHeight + band, c.entry.width(), c.entry.height()), 0);
+        if (c.entry.width() < picture.width())
+            EXPECT_EQ(picture.pixel(picture.width() - 1, topHeight + band + 5), qRgb(255, 255, 255));
+    }
+
+    // A photographic entry whose PNG would pass 2 MiB goes out as JPEG.
+    QImage noise(1500, 1000, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    QByteArray photo = encodePicture(noise, "png");
+    ASSERT_GT(photo.size(), 0x200000);
+    QByteArray frame0 = topBytes, frame1 = bottomBytes;
+    QBuffer photoStream(&photo), frame0Stream(&frame0), frame1Stream(&frame1);
+    for (QBuffer* b : {&photoStream, &frame0Stream, &frame1Stream})
+        b->open(QIODevice::ReadOnly);
+    Stream out("");
+    std::uint8_t kind = 0;
+    graphics->AddTextWatermark("Photo", "DejaVu Sans", kind, &out.buffer, &frame0Stream, &frame1Stream, &photoStream, 18);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(pvtest::formatOf(out.data), "jpeg");
+    EXPECT_LT(out.data.size(), 5000001);
+    const QImage jpeg = pvtest::decode(out.data);
+    EXPECT_EQ(jpeg.width(), 1500);
+    EXPECT_GT(jpeg.height(), 30 + 20 + 1000 + 20);
+    EXPECT_LE(std::abs(qRed(meanAround(jpeg, 220, 15)) - qRed(topColour)), 8);
+
+    // Without a readable entry there is nothing to frame: the caller hears of it, its stream is kept.
+    for (const QByteArray& unreadable : {QByteArray(), QByteArray("not a picture")}) {
+        QByteArray bytes = unreadable;
+        QBuffer entryStream(&bytes);
+        entryStream.open(QIODevice::ReadOnly);
+        Stream kept("kept");
+        std::uint8_t k = 0;
+        EXPECT_THROW(graphics->AddTextWatermark("Text", "DejaVu Sans", k, &kept.buffer, nullptr, nullptr, &entryStream, 18),
+                     pv::Exception);
+        EXPECT_EQ(kept.data, QByteArray("kept"));
+    }
+}
+
 TEST_F(Graphics, ResavingCopiesToAFreeNameAndRefusesOtherFormats)
 {
     const QString cache = folder(&IPvSystemService::GetCachePicturesDir);

@@ -3,6 +3,7 @@
 // list, write the microblog-account store of a template database copy, tell the notes and raise
 // alerts and hub events. A recorder host stands for the notes module; account data goes to the store.
 #include "common/ServiceLibraries.h"
+#include "companion/PvLkImageRes/PvLkImageResIntf.h"
 #include "core/db/DbTestSupport.h"
 #include "microblog_service/api/MicroBlogPeer.h"
 #include "platform/Exception.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +32,7 @@ namespace {
 
 constexpr std::int32_t kAccount = 41;
 constexpr std::int32_t kJiwai = 2;
+constexpr QRgb kRenderedColour = 0xFF3050A0;
 
 // A picture the peer can send as text: an ASCII pixmap of 60 x 40.
 QString pixmapText()
@@ -63,6 +66,7 @@ public:
     QStringList calls;
     QList<TPvJMicroblogAccountPostStatisticRec> counts;
     std::uint8_t renderOutcome = 0;
+    QByteArray renderBytes; // what the renderer writes; empty: a small solid picture
     int renders = 0;
 
     pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> store() { return db->MicroBlogAccount(); }
@@ -139,10 +143,23 @@ public:
             error = QStringLiteral("no page");
             return renderOutcome;
         }
-        QImage image(20, 10, QImage::Format_RGB32);
-        image.fill(Qt::white);
+        if (!renderBytes.isEmpty()) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(renderBytes) == renderBytes.size() ? 0 : 2;
+        }
+        QImage image(60, 30, QImage::Format_RGB32);
+        image.fill(kRenderedColour);
         return image.save(file, "PNG") ? 0 : 2;
     }
+    // The frames come from the real image-resource library, as the program's image module hands them out.
+    void LoadImageResStreamPair(QIODevice* stream0, QIODevice* stream1) override
+    {
+        const auto res = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"));
+        ASSERT_TRUE(res);
+        res->GetBrandImagePair(0, stream0);
+        res->GetBrandImagePair(1, stream1);
+    }
+    QString GetArticleEditorFontName() override { return QStringLiteral("DejaVu Sans"); }
 };
 
 class HubHost : public IPvJQeTaskHubHost {
@@ -171,6 +188,7 @@ protected:
         writeMicroBlogSettings(config.path() + QStringLiteral("/Parvane/Registry.ini"),
                                {{QStringLiteral("JiwaiApiHost"), MicroBlogPeer::instance().address(QStringLiteral("jiwai"))}});
         loadTaskHubLibraries();
+        loadServiceLibraries({"PvLkImageRes"});
     }
 
     void SetUp() override
@@ -636,17 +654,51 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         }
     }
 
-    // an entry's picture: rendered once into the user's own folder, then answered as it is
+    // an entry's picture: rendered once into the user's own folder, framed under its text, then
+    // answered as it is
+    const auto framePair = [] {
+        const auto res = pv::bindExport<IPvLkImageResIntf>(QStringLiteral("PvLkImageRes"), QStringLiteral("GetImageRes"));
+        std::pair<QImage, QImage> frames;
+        QBuffer one, two;
+        one.open(QIODevice::ReadWrite);
+        two.open(QIODevice::ReadWrite);
+        res->GetBrandImagePair(0, &one);
+        res->GetBrandImagePair(1, &two);
+        return std::pair{QImage::fromData(one.data()), QImage::fromData(two.data())};
+    }();
+    ASSERT_FALSE(framePair.first.isNull());
+    ASSERT_FALSE(framePair.second.isNull());
+    const auto overWhite = [](const QImage& frame, int x, int y) {
+        QImage white(frame.size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QPainter(&white).drawImage(0, 0, frame);
+        return white.pixel(x, y);
+    };
+    QImage photo(1400, 1000, QImage::Format_RGB32);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            photo.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    QByteArray photoPng;
+    {
+        QBuffer b(&photoPng);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&b, "PNG"));
+    }
     struct Render {
         const char* name;
-        std::uint8_t outcome;
-        bool success;
-        std::uint8_t code;
+        std::int32_t article;
+        QByteArray drawn; // what the renderer writes; empty: a 60 x 30 solid picture
         int renders;
+        const char* answered; // the answer's extension; empty: failed with code 126
     };
     const Render renders[] = {
-        {"rendered", 0, true, 0, 1},
-        {"exists already: not rendered again", 0, true, 0, 0},
+        {"rendered and framed", 77, {}, 1, "png"},
+        {"exists already: not rendered again", 77, {}, 0, "png"},
+        {"a photographic entry goes out as JPEG", 79, photoPng, 1, "jpg"},
+        {"a rendering that is no picture", 80, "not a picture", 1, ""},
     };
     QString first;
     // a date number of this run: a picture of an earlier run is not found
@@ -654,10 +706,11 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
     for (const Render& c : renders) {
         SCOPED_TRACE(c.name);
         host.renders = 0;
-        host.renderOutcome = c.outcome;
+        host.renderOutcome = 0;
+        host.renderBytes = c.drawn;
         TPvLkSaveArticleToImageInfoRec info;
         info.ExecutionStatus.Success = false;
-        info.ArticleRef = 77;
+        info.ArticleRef = c.article;
         info.ArticleText = QStringLiteral("long");
         info.ArticleValue1 = date;
         std::atomic<bool> answered{false};
@@ -667,13 +720,50 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         });
         ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
         worker.join();
-        EXPECT_EQ(info.ExecutionStatus.Success, c.success);
         EXPECT_EQ(host.renders, c.renders);
-        EXPECT_EQ(QFileInfo(info.PictureFile).fileName(), QStringLiteral("[77]%1.png").arg(date));
-        EXPECT_EQ(QFileInfo(QFileInfo(info.PictureFile).path()).permissions() & 0x0077, QFileDevice::Permissions());
-        if (first.isEmpty())
-            first = info.PictureFile;
-        EXPECT_EQ(info.PictureFile, first);
+        const QString folder = QFileInfo(info.PictureFile).path();
+        if (!*c.answered) {
+            EXPECT_FALSE(info.ExecutionStatus.Success);
+            EXPECT_EQ(info.ExecutionStatus.ErrorCode, 126);
+            EXPECT_FALSE(info.ExecutionStatus.ErrorMessage.isEmpty());
+            EXPECT_TRUE(info.PictureFile.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(info.ExecutionStatus.Success);
+        EXPECT_EQ(QFileInfo(info.PictureFile).fileName(), QStringLiteral("[%1]%2.%3").arg(c.article).arg(date).arg(c.answered));
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+        EXPECT_EQ(QFileInfo(info.PictureFile).permissions() & 0x0077, QFileDevice::Permissions());
+        // the entry's own rendering is gone: only answers stay in the folder
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("render*")}, QDir::Files), QStringList());
+        const QImage picture = QImage(info.PictureFile).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull());
+        const QImage& top = framePair.first;
+        const QImage& bottom = framePair.second;
+        if (c.drawn.isEmpty()) {
+            // frame 0, the text, the entry, frame 1, one below the other
+            EXPECT_EQ(picture.width(), 440);
+            const int band = picture.height() - top.height() - 30 - bottom.height();
+            EXPECT_GT(band, 20 + 18);
+            EXPECT_EQ(picture.pixel(4, top.height() / 2), overWhite(top, 4, top.height() / 2));
+            EXPECT_EQ(picture.pixel(4, picture.height() - bottom.height() / 2),
+                      overWhite(bottom, 4, bottom.height() - bottom.height() / 2));
+            EXPECT_EQ(picture.pixel(30, top.height() + band + 15), kRenderedColour);
+            int text = 0;
+            for (int y = top.height(); y < top.height() + band; ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    text += qGray(picture.pixel(x, y)) < 0xC0;
+            EXPECT_GT(text, 20);
+        } else {
+            EXPECT_EQ(picture.width(), 1400);
+            EXPECT_GT(picture.height(), top.height() + 1000 + bottom.height() + 20);
+        }
+        if (c.article == 77) {
+            if (first.isEmpty())
+                first = info.PictureFile;
+            EXPECT_EQ(info.PictureFile, first);
+        } else {
+            QFile::remove(info.PictureFile);
+        }
     }
     QFile::remove(first);
     // a failed rendering answers no file with the renderer's reason
