@@ -4,6 +4,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/db/dmQessikDB.h"
 #include "core/dmImages.h"
+#include "editor/PvQjArticleManager.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
 #include "notes/PvQjMyNotes.h"
 #include "notes/dmNoteTag.h"
@@ -146,6 +147,42 @@ void TPvJTaskHubMicroBlogHost::LoadImageResStreamPair(QIODevice* stream0, QIODev
 {
     if (dmImages)
         dmImages->LoadImageResStreamPair(stream0, stream1);
+}
+
+std::uint8_t TPvJTaskHubMicroBlogHost::RenderArticleToPicture(std::int32_t articleId, const QString& text, const QString& fileName,
+                                                              QString& error)
+{
+    Q_UNUSED(text) // the text goes above the picture when it is framed
+    TPvQjArticleManager* manager = TPvQjArticleManager::GetInstance(0);
+    if (!manager) {
+        error = QStringLiteral("The entries are not open.");
+        return 2;
+    }
+    try {
+        // the shared task tells the entry's kind; an HTML entry is drawn by its own editor
+        pv::IntfPtr<IPvQjArticleTaskLite> task;
+        manager->GetSharedTask(articleId, 0, task);
+        pv::IntfPtr<IPvQjArticleTaskProperties> properties;
+        if (task)
+            task->GetProperties(properties);
+        if (!properties || properties->GetArticleId() != articleId) {
+            error = QStringLiteral("The entry %1 does not exist.").arg(articleId);
+            return 2;
+        }
+        const std::uint8_t kind = properties->GetArticleType();
+        task = {};
+        properties = {};
+        TPvJSaveContentToImageResultRec result;
+        manager->OpenArticleInSharedTask(articleId, kind, fileName, false, result); // PNG: no metafiles here
+        if (result.Code != 0) {
+            error = result.Text;
+            return 2;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return 2;
+    }
 }
 
 QString TPvJTaskHubMicroBlogHost::GetArticleEditorFontName()

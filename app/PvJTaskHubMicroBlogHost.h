@@ -32,6 +32,8 @@ public:
                          TPvLkMicroBlogFriendArray& needDetails) override;
     bool SaveUserDetail(const TPvLkMicroBlogFriendRec& user, std::int32_t accountId) override;
     void SetLatestStatusIds(std::int32_t accountId, int listKind, const QString& newestId, double newestDate) override;
+    // The entry drawn by the program's article manager in its own kind's editor, as a PNG.
+    std::uint8_t RenderArticleToPicture(std::int32_t articleId, const QString& text, const QString& fileName, QString& error) override;
     void LoadImageResStreamPair(QIODevice* stream0, QIODevice* stream1) override;
     QString GetArticleEditorFontName() override;
 

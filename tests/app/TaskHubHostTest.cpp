@@ -11,6 +11,8 @@
 #include "core/db/DbTestSupport.h"
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
+#include "editor/PvQjArticleManager.h"
+#include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJFormMessages.h"
 #include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -244,6 +246,57 @@ TEST_F(TaskHubHost, StatusPicturesTakeTheImageModulesFramesAndTheEditorFont)
     images.ImageRes()->GetBrandImagePair(0, &libraryZero);
     EXPECT_EQ(zero, libraryZero.data());
     EXPECT_EQ(microblog.GetArticleEditorFontName(), QStringLiteral("DejaVu Serif"));
+}
+
+// A status picture of an entry is drawn by the program's article manager from the stored entry; an
+// entry that does not exist, or no article manager, is refused with its reason.
+TEST_F(TaskHubHost, StatusPicturesDrawTheStoredEntry)
+{
+    TPvJTaskHubMicroBlogHost microblog({});
+    TempFolder dir;
+    QString error;
+    EXPECT_EQ(microblog.RenderArticleToPicture(1, QString(), dir.file(QStringLiteral("none.png")), error), 2);
+    EXPECT_FALSE(error.isEmpty());
+
+    TempDatabase file;
+    addUnfiledCollection(file.path());
+    const pv::IntfPtr<IPvQjDBTask> db = newDBTask();
+    TPvQjDBAuthenticateToken token;
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
+    TdmArticleManagerUtils::SetWindowOpener([](const pv::IntfPtr<IPvQjArticleTaskUI>&, const QString&, int) {});
+    auto utils = std::make_unique<TdmArticleManagerUtils>();
+    utils->SetAuthenticateToken(token);
+    TPvQjArticleManager* manager = TPvQjArticleManager::GetInstance(1);
+    manager->SetAuthenticateToken(token);
+    std::int32_t id = 0;
+    {
+        pv::IntfPtr<IPvQjArticleTaskUI> task;
+        manager->NewDefaultArticle(0, task);
+        task->LoadContentIntoEditor(true);
+        task->InsertText(QStringLiteral("A day at the sea"), false);
+        ASSERT_TRUE(task->Save());
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        id = p->GetArticleId();
+    }
+    const QString picture = dir.file(QStringLiteral("entry.png"));
+    error.clear();
+    EXPECT_EQ(microblog.RenderArticleToPicture(id, QStringLiteral("A day"), picture, error), 0) << error.toStdString();
+    const QImage drawn(picture);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.width(), 440);
+    bool dark = false; // the entry's text is drawn
+    for (int y = 0; y < drawn.height() && !dark; ++y)
+        for (int x = 0; x < drawn.width() && !dark; ++x)
+            dark = qGray(drawn.pixel(x, y)) < 100;
+    EXPECT_TRUE(dark);
+
+    error.clear();
+    EXPECT_EQ(microblog.RenderArticleToPicture(id + 1000, QString(), dir.file(QStringLiteral("missing.png")), error), 2);
+    EXPECT_TRUE(error.contains(QString::number(id + 1000))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.png"))));
+    utils.reset();
+    TdmArticleManagerUtils::SetWindowOpener({});
 }
 
 } // namespace task_hub_host_test
