@@ -12,13 +12,17 @@ public:
     {
         std::atomic<int> percent{0};
         const bool ok = download(url, localFile, status, percent);
-        TPvHTTPProgressRec end;
-        end.Action.ExecutionStatus = status;
-        end.Action.Description = url;
-        end.Action.ExtraText = localFile;
-        // a failed download never reads as whole, though an error page may have come in full
-        end.Percent = ok ? 100 : std::clamp(percent.load(), 0, 99);
-        complete(end);
+        try {
+            TPvHTTPProgressRec end;
+            end.Action.ExecutionStatus = status;
+            end.Action.Description = url;
+            end.Action.ExtraText = localFile;
+            // a failed download never reads as whole, though an error page may have come in full
+            end.Percent = ok ? 100 : std::clamp(percent.load(), 0, 99);
+            complete(end);
+        } catch (...) {
+            // the report is lost, the download's own result is not
+        }
         return ok;
     }
 
