@@ -4,6 +4,7 @@
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleTag.h"
 #include "article_library/dmMyArticle.h"
+#include "blog_accounts/PvQjBlogAccountInfoRec.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -46,12 +47,14 @@ public:
     {
         if (!dmMyArticle)
             return;
-        const QString name = dmMyArticle->GetNodeName(accountKey);
-        if (name.isEmpty())
+        TPvQjBlogAccountInfoRec account;
+        if (!dmMyArticle->MasterController().GetAccountInfo(accountKey, account))
             return;
+        // the query hands on no secret: only what the alerts show
         info.Found = true;
-        info.Id = accountKey;
-        info.Name = name;
+        info.Id = account.Id;
+        info.Name = account.Name;
+        info.ImageIndex = account.AlertIconIndex;
     }
     void LoadBlogCategories() override
     {

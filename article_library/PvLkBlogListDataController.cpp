@@ -1,6 +1,7 @@
 #include "article_library/PvLkBlogListDataController.h"
 
 #include "article_library/dmMyArticle.h"
+#include "blog_accounts/PvQjBlogAccountInfoRec.h"
 #include "core/PvJAppPathController.h"
 #include "core/db/dmQessikDB.h"
 #include "core/db/PvQjDataClasses.h"
@@ -10,6 +11,7 @@
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
+#include "task_hub/dmQeTaskManager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -451,6 +453,62 @@ bool TPvLkBlogListDataController::GetAccountSecrets(int accountId, TPvLkBlogAcco
         return false;
     TPvQjExecResultRec result;
     return task->BlogAccount()->GetAccountSecrets(accountId, dmQessikDB->Passkey, secrets, result) && !result.Failed;
+}
+
+namespace {
+
+// The two comment-option bytes of a host as the hub's blog-support information knows them; both 0
+// without the hub or for a host it does not know.
+void hostCommentOptions(int hostId, std::uint8_t (&options)[2])
+{
+    options[0] = options[1] = 0;
+    if (!dmQeTaskManager)
+        return;
+    try {
+        const pv::IntfPtr<IPvLkRuleManager> rules = dmQeTaskManager->RuleManager();
+        const pv::IntfPtr<IPvLkBlogSupportInfo> support = rules ? rules->GetBlogSupportInfo() : pv::IntfPtr<IPvLkBlogSupportInfo>();
+        if (support && !support->GetHostCommentOptions(hostId, options[0], options[1]))
+            options[0] = options[1] = 0;
+    } catch (...) {
+        options[0] = options[1] = 0;
+    }
+}
+
+} // namespace
+
+bool TPvLkBlogListDataController::GetAccountInfo(int accountId, TPvQjBlogAccountInfoRec& info)
+{
+    info.Id = 0;
+    info.Present = false;
+    m_lookup->setFiltered(false);
+    if (!locateLookup(accountId) || !PvBlogListKind::IsAccount(int(m_lookup->asInteger(kKind))))
+        return false;
+    const pv::DataRecord r = m_lookup->record();
+    info.Present = true;
+    info.Id = accountId;
+    info.Name = r.asString(QStringLiteral("Name"));
+    info.HostId = int(r.asInteger(QStringLiteral("HostId")));
+    info.Features = std::uint8_t((r.asBoolean(QStringLiteral("SupportNewMedia")) ? 1 : 0) | (r.asBoolean(QStringLiteral("SupportAlert")) ? 2 : 0)
+                                 | (r.asBoolean(QStringLiteral("SupportPage")) ? 4 : 0) | (r.asBoolean(QStringLiteral("SupportComment")) ? 8 : 0));
+    info.CommentOptions[0] = info.CommentOptions[1] = 0;
+    if (info.Features & 8)
+        hostCommentOptions(info.HostId, info.CommentOptions);
+    info.SimpleHTML = r.asBoolean(QStringLiteral("SimpleHTML"));
+    info.Permalink = r.asString(QStringLiteral("Permalink"));
+    info.AccountIconIndex = int(r.asInteger(QStringLiteral("BlogListIconIndex")));
+    info.AlertIconIndex = int(r.asInteger(QStringLiteral("AlertIconIndex")));
+    // The tree never holds secrets: they come opened from the store (empty when it has none).
+    TPvLkBlogAccountSecretsRec secrets;
+    GetAccountSecrets(accountId, secrets);
+    info.Password = secrets.Password;
+    info.Token = secrets.Token;
+    info.TokenSecret = secrets.TokenSecret;
+    return true;
+}
+
+void TPvLkBlogListDataController::GetAccountInfoOfBlogList(int blogId, TPvQjBlogAccountInfoRec& info)
+{
+    GetAccountInfo(GetAccountIdOfBlogList(blogId), info);
 }
 
 namespace {

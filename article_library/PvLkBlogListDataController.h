@@ -17,6 +17,7 @@ class DataCursor;
 
 class TdmMyArticle;
 struct TPvLkSelectedAlbumRec;
+struct TPvQjBlogAccountInfoRec;
 
 // Node kinds of the tree (BlogListType).
 namespace PvBlogListKind {
@@ -148,6 +149,12 @@ public:
     // The sign-in secrets of an account, opened by the store with the database passkey; only for
     // callers that sign in with them. False when the account or the database is missing.
     bool GetAccountSecrets(int accountId, TPvLkBlogAccountSecretsRec& secrets);
+    // An account node with its sign-in secrets (from the store) and, when it supports comments,
+    // its host's two comment-option bytes. Id is 0 and the result false when no account node has
+    // the id; nothing else of the record is touched then.
+    bool GetAccountInfo(int accountId, TPvQjBlogAccountInfoRec& info);
+    // The account that owns a blog list (Id 0 when none).
+    void GetAccountInfoOfBlogList(int blogId, TPvQjBlogAccountInfoRec& info);
 
     // Publish targets of the focused view: selection flags (kind 0 Selected, 1 GetTemplateSelection)
     // and schedule times (date-time doubles; -70000 means publish now).

@@ -95,6 +95,18 @@ void TdmQeTaskManagerPhotoPart::BindPhotoServices()
     m_photoManager = pv::bindExport<IPvLkPhotoManagerIntf>(QStringLiteral("PvPhotoService"), QStringLiteral("GetPhotoManager"));
     if (m_photoManager)
         registerPhotoCallbacks();
+    m_downloadFile = pv::bindExport<IPvDownloadFile>(QStringLiteral("PvInetService"), QStringLiteral("GetDownloadFile"));
+    if (m_downloadFile) {
+        const std::shared_ptr<Life> life = m_life;
+        m_downloadFile->SetOnComplete([this, life](const TPvHTTPProgressRec& progress) {
+            std::shared_lock<std::shared_mutex> g(life->lock);
+            if (!life->alive)
+                return;
+            // the subscriber gets its own copy: the library's record ends with the call
+            const TPvHTTPProgressRec copy = progress;
+            OnHTTPProgress(copy);
+        });
+    }
 }
 
 void TdmQeTaskManagerPhotoPart::ReleasePhotoServices()
@@ -111,6 +123,12 @@ void TdmQeTaskManagerPhotoPart::ReleasePhotoServices()
         clearPhotoCallbacks();
         m_photoManager = nullptr;
     }
+    if (m_downloadFile) {
+        m_downloadFile->SetOnComplete({});
+        m_downloadFile->StopDownload();
+        m_downloadFile = nullptr;
+    }
+    OnHTTPProgress = nullptr;
     if (m_ftpWork) {
         m_ftpWork->SetOnTestComplete({});
         m_ftpWork->Abort();
@@ -147,6 +165,11 @@ void TdmQeTaskManagerPhotoPart::TestFTPConnection(const TPvFTPHostInfoRec& host)
 {
     if (m_ftpWork)
         m_ftpWork->TestConnection(host);
+}
+
+pv::IntfPtr<IPvDownloadFile> TdmQeTaskManagerPhotoPart::DownloadFile() const
+{
+    return m_downloadFile;
 }
 
 void TdmQeTaskManagerPhotoPart::AbortFTPWork()

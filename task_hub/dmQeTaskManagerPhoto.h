@@ -3,6 +3,7 @@
 // its hub events and what it reaches above the hub (the host the program fills). Also the other
 // services it binds: the FTP connection test, the proxy query and the verification codes.
 #include "companion/PvInetService/PvFTPWorkIntf.h"
+#include "companion/PvInetService/PvInetServiceIntf.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "task_hub/PvJProxySettingsStore.h"
 #include "foundation/PvLkTypeSubSystem.h"
@@ -155,6 +156,8 @@ public:
     // The FTP connection test: the result comes through OnFTPTestSucceeded / OnFTPTestFailed.
     void TestFTPConnection(const TPvFTPHostInfoRec& host);
     void AbortFTPWork();
+    // The hub's download object; each download it ends raises OnHTTPProgress. Empty after release.
+    pv::IntfPtr<IPvDownloadFile> DownloadFile() const;
     // The photo manager opens the database with the session's token (SetDatabaseToken).
     void ConnectPhotoDB(const TPvQjDBAuthenticateToken& token, const QString& passkey);
 
@@ -177,6 +180,7 @@ public:
     TPvJHubEvent<std::int32_t, std::int32_t> OnBackupPhotosEnd;                        // direct
     TPvJHubEvent<std::int32_t, std::int32_t> OnPhotoListProgress;                      // direct
     TPvJHubEvent<std::int32_t, std::int32_t> OnPreparePhotoDownload;                   // direct
+    TPvJHubEvent<const TPvHTTPProgressRec&> OnHTTPProgress;                           // direct
     // A verification request that could not be put to the user (its text never holds a secret).
     TPvJHubEvent<const QString&> OnVerificationCodeError;                              // direct
 
@@ -213,6 +217,7 @@ private:
     pv::IntfPtr<IPvJProxySettingsStore> m_proxyStore;
     pv::IntfPtr<IPvLkPhotoManagerIntf> m_photoManager;
     pv::IntfPtr<IPvFTPWork> m_ftpWork;
+    pv::IntfPtr<IPvDownloadFile> m_downloadFile;
     bool m_proxyRequestSet = false;
     // the queued requests' pictures, removed when answered or when the hub goes
     std::mutex m_pictureLock;

@@ -86,11 +86,23 @@ struct IPvLkHTTPProxy : IInterface {
     virtual void GetSystemHTTPSProxy(TPvLkUseProxyRec& proxy) = 0;
 };
 
+// How a download ended: Action.ExecutionStatus is the download's status, Action.Description the
+// address and Action.ExtraText the local file; Percent is 100 for a whole file, else how far the
+// transfer came (below 100).
+struct TPvHTTPProgressRec {
+    TPvLkTaskActionRec Action;
+    std::int32_t Percent = 0;
+};
+using TPvHTTPProgressEvent = std::function<void(const TPvHTTPProgressRec& progress)>;
+
 struct IPvDownloadFile : IInterface {
     PV_INTERFACE(IPvDownloadFile, IInterface, "{B6B776BE-A75F-47E5-88F6-7DB76DD95A86}")
     // Synchronous; on success the file exists with the whole body, on failure no file is left.
     virtual bool DownloadFile(const QString& url, const QString& localFile, TPvLkExecutionStatusRec& status) = 0;
     virtual void StopDownload() = 0;
+    // Called on the downloading thread once every DownloadFile ends, before it returns. Setting
+    // (or clearing) it from another thread waits until a running call of the old handler returned.
+    virtual void SetOnComplete(const TPvHTTPProgressEvent& handler) = 0;
 };
 
 // What a multipart POST sends: the address, the body's content type and its length (-1: the

@@ -6,11 +6,14 @@
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
 #include "article_library/framMyArticle.h"
+#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "common/ServiceLibraries.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/PvQjDataClasses.h"
 #include "foundation/PvLinkOpener.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
+#include "task_hub/dmQeTaskManager.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -778,6 +781,95 @@ TEST_F(BlogListStore, ACompleteAccountReplacesWhatTheTreeHeldOfIt)
     EXPECT_FALSE(rows.contains(QStringLiteral("Open/11/-6")));
     EXPECT_EQ(f.rows(QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = -10001 order by 1")),
               (QStringList{"811", "813"}));
+}
+
+// An account's record: the tree's columns, the secrets opened from the store, and its host's
+// comment options (from the hub's blog rules) only when the account takes comments. A blog list
+// answers with the account that owns it; any other id with Id 0.
+TEST_F(BlogListStore, AccountInfoJoinsTreeStoreAndTheHostsCommentOptions)
+{
+    pvtest::TaskHubLibraries libs;
+    TdmQeTaskManager hub;
+    dmQeTaskManager = &hub;
+    struct Reset {
+        ~Reset() { dmQeTaskManager = nullptr; }
+    } reset;
+    fill();
+    f.db->Execute(QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_BLOG_URL = 'https://travel.example.org/', PQZJBA_SIMPLE_HTML = 'Y' "
+                                 "where PQZJBA_ID = 601"));
+    f.db->Commit();
+    module->Load();
+    TPvLkBlogListDataController& m = module->MasterController();
+    // 602 moves to host 2 (its rules mark spam) and takes comments; 604 takes comments on a host the
+    // rules do not know; neither has stored secrets beyond 602's token secret.
+    for (const auto& [id, host, features] : {std::tuple{602, 2, 8 | 1}, std::tuple{604, 77, 8}}) {
+        TPvLkBlogAccountCompleteInfoRec a;
+        a.AccountId = id;
+        a.Name = QStringLiteral("A%1").arg(id);
+        a.HostId = host;
+        a.Features = std::uint8_t(features);
+        a.Permalink = QStringLiteral("https://a%1.example/").arg(id);
+        m.AddCompleteAccount(a);
+    }
+    struct Case {
+        int id;
+        const char* name;
+        int host;
+        int features;
+        int comment0;
+        bool simple;
+        const char* permalink;
+        const char* password;
+        const char* token;
+        const char* tokenSecret;
+    };
+    const Case cases[] = {
+        {601, "Travel", 7, 4, 0, true, "https://travel.example.org/", "s3cret", "tok", "plain-secret"},
+        {602, "A602", 2, 9, kCommentOptionSpam, false, "https://a602.example/", "", "", "plain-secret"},
+        {604, "A604", 77, 8, 0, false, "https://a604.example/", "", "", ""},
+        {1, "Community", 7, 0, 0, false, "", "", "", "plain-secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        TPvQjBlogAccountInfoRec info;
+        info.CommentOptions[0] = info.CommentOptions[1] = 99;
+        ASSERT_TRUE(m.GetAccountInfo(c.id, info));
+        EXPECT_TRUE(info.Present);
+        EXPECT_EQ(info.Id, c.id);
+        EXPECT_EQ(info.Name, QString::fromLatin1(c.name));
+        EXPECT_EQ(info.HostId, c.host);
+        EXPECT_EQ(info.Features, c.features);
+        EXPECT_EQ(info.CommentOptions[0], c.comment0);
+        EXPECT_EQ(info.CommentOptions[1], 0);
+        EXPECT_EQ(info.SimpleHTML, c.simple);
+        EXPECT_EQ(info.Permalink, QString::fromLatin1(c.permalink));
+        EXPECT_EQ(info.Password, QString::fromLatin1(c.password));
+        EXPECT_EQ(info.Token, QString::fromLatin1(c.token));
+        EXPECT_EQ(info.TokenSecret, QString::fromLatin1(c.tokenSecret));
+        EXPECT_EQ(info.AccountIconIndex, value(c.id, "BlogListIconIndex"));
+        EXPECT_EQ(info.AlertIconIndex, -1);
+    }
+
+    // Blog lists, a group node's journal and ids that are no account node.
+    const struct {
+        int blog;
+        int account;
+    } owners[] = {{701, 601}, {802, 1}, {999, 0}, {-2, 0}};
+    for (const auto& o : owners) {
+        SCOPED_TRACE(o.blog);
+        TPvQjBlogAccountInfoRec info;
+        info.Id = 5;
+        m.GetAccountInfoOfBlogList(o.blog, info);
+        EXPECT_EQ(info.Id, o.account);
+    }
+    TPvQjBlogAccountInfoRec other;
+    other.Id = 5;
+    other.Name = QStringLiteral("kept");
+    for (const int id : {701, 999, -2}) {
+        EXPECT_FALSE(m.GetAccountInfo(id, other)) << id;
+        EXPECT_EQ(other.Id, 0);
+        EXPECT_EQ(other.Name, QStringLiteral("kept")) << "nothing else of the record is touched";
+    }
 }
 
 } // namespace

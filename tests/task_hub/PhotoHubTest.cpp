@@ -22,7 +22,13 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace pvtest;
 
@@ -597,6 +603,55 @@ TEST_F(PhotoHub, AVersionCheckReportsOnTheMainThreadUnlessTheProgramShutsDown)
     dmQeTaskManager = nullptr;
 }
 
+TEST_F(PhotoHub, EachEndOfTheHubsDownloadReachesItsProgressSubscriberOnTheDownloadingThread)
+{
+    QDir(ftp->root()).mkpath(QStringLiteral("dl"));
+    ASSERT_TRUE(writeFile(ftp->root() + QStringLiteral("/dl/pic.bin"), QByteArray(200000, 'p')));
+    const pv::IntfPtr<IPvDownloadFile> download = hub.DownloadFile();
+    ASSERT_TRUE(download);
+    std::vector<TPvHTTPProgressRec> got;
+    std::vector<std::thread::id> on;
+    hub.OnHTTPProgress = [&](const TPvHTTPProgressRec& p) {
+        got.push_back(p);
+        on.push_back(std::this_thread::get_id());
+    };
+    struct Case {
+        const char* path;
+        bool ok;
+    };
+    TempFolder into;
+    for (const Case c : {Case{"/dl/pic.bin", true}, Case{"/dl/none.bin", false}}) {
+        SCOPED_TRACE(c.path);
+        got.clear();
+        on.clear();
+        const QString url = web->baseUrl() + QString::fromLatin1(c.path);
+        const QString file = into.file(QStringLiteral("pic.bin"));
+        TPvLkExecutionStatusRec status;
+        bool ok = false;
+        std::thread worker([&] { ok = download->DownloadFile(url, file, status); });
+        const std::thread::id workerId = worker.get_id();
+        worker.join();
+        EXPECT_EQ(ok, c.ok);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(on[0], workerId) << "a direct event";
+        EXPECT_EQ(got[0].Action.ExecutionStatus.Success, c.ok);
+        EXPECT_EQ(got[0].Action.Description, url);
+        EXPECT_EQ(got[0].Action.ExtraText, file);
+        if (c.ok)
+            EXPECT_EQ(got[0].Percent, 100);
+        else
+            EXPECT_LT(got[0].Percent, 100);
+        EXPECT_EQ(QFileInfo::exists(file), c.ok);
+        QFile::remove(file);
+    }
+    // once the subscriber clears the event, ends reach nobody
+    hub.OnHTTPProgress = nullptr;
+    TPvLkExecutionStatusRec status;
+    got.clear();
+    EXPECT_TRUE(download->DownloadFile(web->baseUrl() + QStringLiteral("/dl/pic.bin"), into.file(QStringLiteral("again.bin")), status));
+    EXPECT_TRUE(got.empty());
+}
+
 TEST(PhotoHubLife, NoPhotoReportReachesAHubThatWentAndItsQueuedPicturesGo)
 {
     loadTaskHubLibraries();
@@ -624,6 +679,67 @@ TEST(PhotoHubLife, NoPhotoReportReachesAHubThatWentAndItsQueuedPicturesGo)
     EXPECT_FALSE(QFileInfo::exists(picture)) << "the queued picture goes with the hub";
     // the library lives on, with none of the hub's callbacks left
     EXPECT_FALSE(manager->GetOnUploadPhotoComplete());
+}
+
+TEST(PhotoHubLife, ADownloadRunningWhenTheHubGoesEndsAbortedAndReportsToNobody)
+{
+    loadTaskHubLibraries();
+    // a server that takes the connection and never answers: the download stays running
+    struct Silent {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int peer = -1;
+        ~Silent()
+        {
+            if (peer >= 0)
+                ::close(peer);
+            ::close(fd);
+        }
+        int port = 0;
+        bool listen()
+        {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t n = sizeof a;
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd, 4) != 0
+                || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+                return false;
+            port = ntohs(a.sin_port);
+            return true;
+        }
+        bool accepted()
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 30000) != 1)
+                return false;
+            peer = ::accept(fd, nullptr, nullptr);
+            return peer >= 0;
+        }
+    } silent;
+    ASSERT_TRUE(silent.listen());
+    pv::IntfPtr<IPvDownloadFile> download;
+    TempFolder into;
+    TPvLkExecutionStatusRec status;
+    bool ok = true;
+    std::thread worker;
+    {
+        auto hub = std::make_unique<TdmQeTaskManager>();
+        download = hub->DownloadFile();
+        ASSERT_TRUE(download);
+        hub->OnHTTPProgress = [](const TPvHTTPProgressRec&) { ADD_FAILURE() << "a download end after the hub went"; };
+        worker = std::thread([&] {
+            ok = download->DownloadFile(QStringLiteral("http://127.0.0.1:%1/slow.bin").arg(silent.port),
+                                        into.file(QStringLiteral("slow.bin")), status);
+        });
+        EXPECT_TRUE(silent.accepted()) << "the download reached the server";
+    }
+    worker.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(status.ErrorCode, 4) << status.ErrorMessage.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(into.file(QStringLiteral("slow.bin"))));
+    // the object outlives the hub with no handler of the hub left and stays stopped
+    EXPECT_FALSE(download->DownloadFile(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.port), into.file(QStringLiteral("x")), status));
+    EXPECT_EQ(status.ErrorCode, 4);
 }
 
 } // namespace
