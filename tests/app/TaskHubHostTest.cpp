@@ -62,10 +62,7 @@ class TaskHubHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static TempFolder home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+        useOwnHomeFolders();
         loadEditorLibraries(); // the application controller and the image lists bind theirs
     }
     void SetUp() override

@@ -22,10 +22,7 @@ class TaskHubSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static TempFolder home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+        useOwnHomeFolders();
         loadServiceLibraries({"PvSystemService", "PvInetService", "PvQjDBTask", "PvBlogService"});
     }
 };

@@ -110,4 +110,15 @@ void useEngineFolders(const QString& base)
     qputenv("FIREBIRD_TMP", QFile::encodeName(base + QStringLiteral("/tmp")));
 }
 
+void useOwnHomeFolders()
+{
+    static TempFolder home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = home.path() + u'/' + QString::fromLatin1(name).toLower();
+        QDir().mkpath(folder);
+        qputenv(name, folder.toLocal8Bit());
+    }
+}
+
 } // namespace pvtest

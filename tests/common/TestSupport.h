@@ -55,6 +55,10 @@ QMap<QString, QByteArray> folderContents(const QString& folder);
 // must outlive every test of the process.
 void useEngineFolders(const QString& base);
 
+// Home and XDG folders of the process's own (made once, kept until the process ends), so that settings
+// and caches of the code under test never touch the user's.
+void useOwnHomeFolders();
+
 // Runs the event loop until done() holds; the generous guard only keeps a broken build from hanging.
 template <class F>
 bool pumpUntil(F done)

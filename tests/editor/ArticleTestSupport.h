@@ -21,13 +21,7 @@ inline void AddUnfiledCollection(const QString& path)
 // Caches and settings of the code under test go into a folder of the test process.
 inline void UseOwnHomeFolders()
 {
-    static pvtest::TempFolder home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString folder = home.path() + u'/' + QString::fromLatin1(name).toLower();
-        QDir().mkpath(folder);
-        qputenv(name, folder.toLocal8Bit());
-    }
+    pvtest::useOwnHomeFolders();
 }
 
 // Counts Qt's warnings that mention threads while it lives.

@@ -654,6 +654,17 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         }
     }
 
+    // the library asks on its own thread while the main thread turns its events
+    const auto askPicture = [&](TPvLkSaveArticleToImageInfoRec& info) {
+        std::atomic<bool> answered{false};
+        std::thread worker([&] {
+            m->GetOnSaveArticleToImage()(info);
+            answered = true;
+        });
+        const bool done = pumpUntil([&] { return answered.load(); });
+        worker.join();
+        return done;
+    };
     // an entry's picture: rendered once into the user's own folder, framed under its text, then
     // answered as it is
     const auto framePair = [] {
@@ -713,13 +724,7 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         info.ArticleRef = c.article;
         info.ArticleText = QStringLiteral("long");
         info.ArticleValue1 = date;
-        std::atomic<bool> answered{false};
-        std::thread worker([&] {
-            m->GetOnSaveArticleToImage()(info);
-            answered = true;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
-        worker.join();
+        ASSERT_TRUE(askPicture(info));
         EXPECT_EQ(host.renders, c.renders);
         const QString folder = QFileInfo(info.PictureFile).path();
         if (!*c.answered) {
@@ -772,13 +777,7 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
         TPvLkSaveArticleToImageInfoRec info;
         info.ArticleRef = 78;
         info.ArticleValue1 = date;
-        std::atomic<bool> answered{false};
-        std::thread worker([&] {
-            m->GetOnSaveArticleToImage()(info);
-            answered = true;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return answered.load(); }));
-        worker.join();
+        ASSERT_TRUE(askPicture(info));
         EXPECT_FALSE(info.ExecutionStatus.Success);
         EXPECT_EQ(info.ExecutionStatus.ErrorCode, code);
         EXPECT_TRUE(info.PictureFile.isEmpty());
