@@ -280,6 +280,51 @@ void TdmDesktopAlert::SetPresenter(Presenter presenter, std::function<void()> cl
     m_closeAll = std::move(closeAll);
 }
 
+void TdmDesktopAlert::SetNotificationPresenter(std::unique_ptr<TPvJNotificationPresenter> presenter)
+{
+    if (m_notifications)
+        m_notifications->CloseAll();
+    m_notifications = std::move(presenter);
+    m_notificationsMade = true;
+    if (!m_notifications)
+        return;
+    m_notifications->OnClicked = [this](std::int32_t alertId) {
+        AlertClicked(alertId);
+        // The service may keep it after the action; the record goes when it reports the close.
+        if (m_notifications)
+            m_notifications->Close(alertId);
+    };
+    m_notifications->OnClosed = [this](std::int32_t alertId) { AlertClosed(alertId); };
+}
+
+TPvJNotificationPresenter* TdmDesktopAlert::Notifications()
+{
+    if (!m_notificationsMade)
+        SetNotificationPresenter(std::make_unique<TPvJNotificationPresenter>());
+    return m_notifications.get();
+}
+
+bool TdmDesktopAlert::ShowAsNotification(const TPvQjAlertInfoRec& alert, const TPvJAlertLook& look, const QImage& image)
+{
+    TPvJNotificationPresenter* notifications = Notifications();
+    if (!notifications || !notifications->Available())
+        return false;
+    const std::int32_t id = ++g_alertId;
+    {
+        // Registered first: a click may arrive as soon as the service has it.
+        std::lock_guard lock(m_lock);
+        Info info;
+        info.Alert = alert;
+        info.Placement = alert.Placement;
+        m_infos.emplace(id, std::move(info));
+    }
+    if (notifications->Show(id, look, image))
+        return true;
+    std::lock_guard lock(m_lock);
+    m_infos.erase(id);
+    return false;
+}
+
 void TdmDesktopAlert::ShowAlert(const TPvQjAlertInfoRec& alert)
 {
     if (m_shuttingDown && m_shuttingDown())
@@ -294,6 +339,8 @@ void TdmDesktopAlert::ShowAlert(const TPvQjAlertInfoRec& alert)
         image = QImage::fromData(look.Picture);
     if (image.isNull() && look.ImageList != 0 && look.ImageIndex >= 0 && m_actions.Image)
         image = m_actions.Image(look.ImageList, look.ImageIndex);
+    if (ShowAsNotification(alert, look, image))
+        return;
 
     Info info;
     info.Alert = alert;
@@ -320,6 +367,8 @@ void TdmDesktopAlert::CloseAllAlerts()
 {
     if (m_closeAll)
         m_closeAll();
+    if (m_notifications)
+        m_notifications->CloseAll();
     std::vector<QPointer<TPvJDesktopAlertWindow>> windows;
     {
         std::lock_guard lock(m_lock);
@@ -362,6 +411,15 @@ std::vector<TPvJDesktopAlertWindow*> TdmDesktopAlert::OpenAlerts() const
         if (info.Window)
             windows.push_back(info.Window.data());
     return windows;
+}
+
+std::vector<std::int32_t> TdmDesktopAlert::OpenAlertIds() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<std::int32_t> ids;
+    for (const auto& entry : m_infos)
+        ids.push_back(entry.first);
+    return ids;
 }
 
 TPvJDesktopAlertWindow* TdmDesktopAlert::FindAlertWindow(std::int32_t alertId) const

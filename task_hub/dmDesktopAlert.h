@@ -4,6 +4,7 @@
 // on the main thread (workers send it to the hub window); the module keeps the open windows, stacks
 // them in the bottom-right corner and acts on a click through what the program fills in.
 #include "task_hub/PvJDesktopAlertWindow.h"
+#include "task_hub/PvJNotificationPresenter.h"
 #include "task_hub/PvQjAlertInfo.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 // What a click reaches in the program; each may stay empty.
@@ -49,6 +51,8 @@ public:
     QString GetAlertLink(std::int32_t alertId) const;
     // The open alert windows, first opened first.
     std::vector<TPvJDesktopAlertWindow*> OpenAlerts() const;
+    // The ids of the open alerts, windows and notifications alike, first opened first.
+    std::vector<std::int32_t> OpenAlertIds() const;
     TPvJDesktopAlertWindow* FindAlertWindow(std::int32_t alertId) const;
     // The record an open alert was made from; false when it is closed.
     bool FindAlertRecord(std::int32_t alertId, TPvQjAlertInfoRec& alert) const;
@@ -60,6 +64,9 @@ public:
     QString CommunityHomeAddress;
     // A presenter set here receives every alert instead of the window (closeAll with CloseAllAlerts).
     void SetPresenter(Presenter presenter, std::function<void()> closeAll = {});
+    // Where the desktop's notification service takes the alerts (the session bus unless set here);
+    // without the service the module shows its own windows.
+    void SetNotificationPresenter(std::unique_ptr<TPvJNotificationPresenter> presenter);
     void SetShuttingDownRule(std::function<bool()> rule) { m_shuttingDown = std::move(rule); }
 
 private:
@@ -72,6 +79,8 @@ private:
     void AlertClosed(std::int32_t alertId);
     void RunAlertAction(const QString& text);
     void PlaceAlerts();
+    TPvJNotificationPresenter* Notifications();
+    bool ShowAsNotification(const TPvQjAlertInfoRec& alert, const TPvJAlertLook& look, const QImage& image);
     void PlaceOutsideStack(TPvJDesktopAlertWindow& window, std::uint8_t placement);
 
     mutable std::recursive_mutex m_lock;
@@ -81,4 +90,6 @@ private:
     Presenter m_presenter;
     std::function<void()> m_closeAll;
     std::function<bool()> m_shuttingDown;
+    std::unique_ptr<TPvJNotificationPresenter> m_notifications;
+    bool m_notificationsMade = false;
 };

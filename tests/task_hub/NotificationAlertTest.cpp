@@ -1,0 +1,257 @@
+// The desktop alerts through a notification service on a private session bus: a test service on
+// its own connection and thread records what the module sends and plays clicks and closes.
+#include "task_hub/dmDesktopAlert.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+namespace notification_alert_test {
+
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kName = QStringLiteral("org.freedesktop.Notifications");
+
+struct NotifyCall {
+    QString App;
+    QString Summary;
+    QString Body;
+    QStringList Actions;
+    QVariantMap Hints;
+    int Timeout = 0;
+    uint Id = 0;
+};
+
+class TestNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit TestNotificationServer(QDBusConnection connection) : m_connection(std::move(connection)) {}
+
+    std::vector<NotifyCall> Calls() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_calls;
+    }
+    std::vector<uint> Closed() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_closed;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_lock);
+        m_calls.clear();
+        m_closed.clear();
+    }
+    void Emit(const QString& signal, const QVariantList& args)
+    {
+        QDBusMessage message = QDBusMessage::createSignal(kPath, kName, signal);
+        message.setArguments(args);
+        m_connection.send(message);
+    }
+
+public Q_SLOTS:
+    uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout)
+    {
+        std::lock_guard lock(m_lock);
+        m_calls.push_back({app, summary, body, actions, hints, timeout, ++m_lastId});
+        return m_lastId;
+    }
+    void CloseNotification(uint id)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_closed.push_back(id);
+        }
+        Emit(QStringLiteral("NotificationClosed"), {id, uint(3)});
+    }
+
+private:
+    QDBusConnection m_connection;
+    mutable std::mutex m_lock;
+    std::vector<NotifyCall> m_calls;
+    std::vector<uint> m_closed;
+    uint m_lastId = 100;
+};
+
+class NotificationAlerts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_bus = new QProcess;
+        s_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+        ASSERT_TRUE(s_bus->waitForStarted());
+        while (!s_bus->canReadLine())
+            ASSERT_TRUE(s_bus->waitForReadyRead(10000));
+        s_address = QString::fromUtf8(s_bus->readLine()).trimmed();
+        QDBusConnection server = QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-server"));
+        ASSERT_TRUE(server.isConnected());
+        // Its own thread: the module's calls block the main thread until the service answers.
+        s_thread = new QThread;
+        s_thread->start();
+        s_server = new TestNotificationServer(server);
+        s_server->moveToThread(s_thread);
+        ASSERT_TRUE(server.registerObject(kPath, s_server, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(server.registerService(kName));
+    }
+    static void TearDownTestSuite()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("alert-test-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("alert-test-server"));
+        s_thread->quit();
+        s_thread->wait();
+        delete s_server;
+        delete s_thread;
+        s_bus->kill();
+        s_bus->waitForFinished();
+        delete s_bus;
+    }
+
+    NotificationAlerts()
+    {
+        TPvJDesktopAlertActions actions;
+        actions.Image = [](int size, int) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            return image;
+        };
+        actions.OpenURL = [this](const QString& url) { done << QStringLiteral("open ") + url; };
+        actions.MainWindowMessage = [this](int msg, qintptr w, qintptr l) { done << QStringLiteral("main %1 %2 %3").arg(msg).arg(w).arg(l); };
+        actions.ShowDetails = [this](const TPvQjAlertInfoRec& a) { done << QStringLiteral("details ") + a.Status.ErrorInfo.BriefMessage; };
+        alerts.SetActions(actions);
+        alerts.CommunityHomeAddress = QStringLiteral("https://community.example.org/");
+        s_server->Clear();
+    }
+    ~NotificationAlerts() override
+    {
+        alerts.CloseAllAlerts();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void UseService()
+    {
+        alerts.SetNotificationPresenter(std::make_unique<TPvJNotificationPresenter>(
+            QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-client"))));
+    }
+    std::int32_t OnlyAlertId()
+    {
+        const auto ids = alerts.OpenAlertIds();
+        EXPECT_EQ(ids.size(), 1u);
+        return ids.empty() ? 0 : ids.front();
+    }
+
+    static inline QProcess* s_bus = nullptr;
+    static inline QString s_address;
+    static inline QThread* s_thread = nullptr;
+    static inline TestNotificationServer* s_server = nullptr;
+    TdmDesktopAlert alerts;
+    QStringList done;
+};
+
+TPvQjAlertInfoRec failedPost(const QString& brief)
+{
+    TPvQjAlertInfoRec a;
+    a.Kind = 0;
+    a.Status.Succeeded = false;
+    a.Status.ErrorInfo.BriefMessage = brief;
+    a.BlogInfo.EntryTitle = QStringLiteral("Day <one>");
+    a.BlogInfo.BlogName = QStringLiteral("Home");
+    return a;
+}
+
+TEST_F(NotificationAlerts, AlertGoesToTheServiceAndItsClickRunsTheAlertsAction)
+{
+    UseService();
+    alerts.ShowAlert(failedPost(QStringLiteral("Bad \"reply\" & more")));
+
+    EXPECT_TRUE(alerts.OpenAlerts().empty()); // no window of our own
+    const auto calls = s_server->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const NotifyCall& call = calls.front();
+    EXPECT_EQ(call.App, QStringLiteral("Jotara"));
+    EXPECT_EQ(call.Summary, QStringLiteral("Post Publishing"));
+    EXPECT_EQ(call.Body, QStringLiteral("Entry Title: Day &lt;one&gt;<br/>Web Jotara Name: Home<br/>Status: Failed<br/>"
+                                        "Message: Bad &quot;reply&quot; &amp; more<br/><br/>[Click for details]"));
+    EXPECT_EQ(call.Actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
+    EXPECT_EQ(call.Timeout, 3000);
+    EXPECT_TRUE(call.Hints.contains(QStringLiteral("image-data")));
+
+    const std::int32_t id = OnlyAlertId();
+    TPvQjAlertInfoRec record;
+    ASSERT_TRUE(alerts.FindAlertRecord(id, record));
+    EXPECT_EQ(record.BlogInfo.EntryTitle, QStringLiteral("Day <one>"));
+
+    // Another action or another notification's id does nothing.
+    s_server->Emit(QStringLiteral("ActionInvoked"), {call.Id, QStringLiteral("other")});
+    s_server->Emit(QStringLiteral("ActionInvoked"), {call.Id + 50, QStringLiteral("default")});
+    s_server->Emit(QStringLiteral("ActionInvoked"), {call.Id, QStringLiteral("default")});
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000);
+    EXPECT_EQ(done, QStringList{QStringLiteral("details Bad \"reply\" & more")});
+    // The click closes the notification; its close removes the record.
+    QTRY_VERIFY_WITH_TIMEOUT(!alerts.FindAlertRecord(id, record), 10000);
+    EXPECT_EQ(s_server->Closed(), std::vector<uint>{call.Id});
+}
+
+TEST_F(NotificationAlerts, ClosedByTheServiceTheRecordGoesAndCloseAllClosesTheRest)
+{
+    UseService();
+    TPvQjAlertInfoRec notice;
+    notice.Kind = 14;
+    notice.Status.Succeeded = true;
+    notice.ServiceNotice.Title = QStringLiteral("News");
+    notice.ServiceNotice.Message = QStringLiteral("Line 1\r\nLine 2");
+    notice.ServiceNotice.Link = QStringLiteral("https://example.org/news");
+    alerts.ShowAlert(notice);
+    const std::int32_t id = OnlyAlertId();
+    EXPECT_EQ(alerts.GetAlertLink(id), QStringLiteral("https://example.org/news"));
+    const auto calls = s_server->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Summary, QStringLiteral("News Alert"));
+    EXPECT_EQ(calls[0].Body, QStringLiteral("Line 1<br/>Line 2"));
+    EXPECT_EQ(calls[0].Timeout, 15000);
+
+    // Expired at the service: no click, the record goes and the link is the community's home.
+    s_server->Emit(QStringLiteral("NotificationClosed"), {calls[0].Id, uint(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(alerts.OpenAlertIds().empty(), 10000);
+    EXPECT_EQ(alerts.GetAlertLink(id), QStringLiteral("https://community.example.org/"));
+    EXPECT_TRUE(done.isEmpty());
+
+    alerts.ShowAlert(failedPost(QStringLiteral("one")));
+    alerts.ShowAlert(failedPost(QStringLiteral("two")));
+    EXPECT_EQ(alerts.OpenAlertIds().size(), 2u);
+    alerts.CloseAllAlerts();
+    EXPECT_TRUE(alerts.OpenAlertIds().empty());
+    QTRY_COMPARE_WITH_TIMEOUT(s_server->Closed().size(), size_t(2), 10000);
+}
+
+TEST_F(NotificationAlerts, WithoutBusOrServiceTheAlertIsAWindow)
+{
+    // A bus that cannot be reached, then a bus without the service.
+    alerts.SetNotificationPresenter(std::make_unique<TPvJNotificationPresenter>(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("alert-test-none"))));
+    alerts.ShowAlert(failedPost(QStringLiteral("no bus")));
+    ASSERT_EQ(alerts.OpenAlerts().size(), 1u);
+    EXPECT_EQ(alerts.OpenAlerts().front()->HeaderText(), QStringLiteral("Post Publishing"));
+    alerts.CloseAllAlerts();
+
+    QDBusConnection server = QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-server"));
+    ASSERT_TRUE(server.unregisterService(kName));
+    UseService();
+    alerts.ShowAlert(failedPost(QStringLiteral("no service")));
+    EXPECT_EQ(alerts.OpenAlerts().size(), 1u);
+    EXPECT_TRUE(s_server->Calls().empty());
+    ASSERT_TRUE(server.registerService(kName));
+    QDBusConnection::disconnectFromBus(QStringLiteral("alert-test-none"));
+}
+
+} // namespace notification_alert_test
+
+#include "NotificationAlertTest.moc"
