@@ -6,6 +6,9 @@ int main(int argc, char** argv)
     // Widgets tests run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests never reach the desktop's session bus: alerts would pop up as the user's notifications.
+    // A test that needs a bus starts a private one.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
