@@ -224,10 +224,7 @@ public:
             return fail(PvFTPErrorCode::Transfer, QStringLiteral("The transfer could not be set up."));
         const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> afterList(after, &curl_slist_free_all);
         qint64 kept = -1;
-        // A copy the server cut short is sent once more (the upload replaces it) before it fails.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (attempt > 0 && !file.seek(0))
-                break;
+        {
             Perform p(*this, remote);
             p.upload = &file;
             curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
@@ -240,8 +237,6 @@ public:
             if (!p.run())
                 return false;
             kept = p.reportedSize;
-            if (kept < 0 || kept == file.size())
-                break;
         }
         if (kept >= 0 && kept != file.size())
             return fail(PvFTPErrorCode::Transfer,

@@ -200,11 +200,6 @@ TEST_F(FTPClient, AnUploadTheServerDidNotKeepWholeFails)
     EXPECT_EQ(codeOf(*client), PvFTPErrorCode::Transfer);
     EXPECT_EQ(reasonOf(*client), "24 The server kept 999 of the 1000 bytes of \"short.jpg\".");
     EXPECT_TRUE(client->IsConnected()); // the session goes on
-    // a copy cut short once is sent again, and the second copy is whole
-    const QString cut = local.file(QStringLiteral("cutonce.jpg"));
-    ASSERT_TRUE(writeFile(cut, QByteArray(1000, 'c')));
-    EXPECT_TRUE(client->UploadFile(cut, nullptr, 0)) << reasonOf(*client);
-    EXPECT_EQ(readFile(peer.root() + QStringLiteral("/cutonce.jpg")), QByteArray(1000, 'c'));
     const QString whole = local.file(QStringLiteral("whole.jpg"));
     ASSERT_TRUE(writeFile(whole, QByteArray(1000, 'w')));
     EXPECT_TRUE(client->UploadFile(whole, nullptr, 0)) << reasonOf(*client);

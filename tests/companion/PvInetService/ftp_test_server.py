@@ -5,8 +5,8 @@ Usage: ftp_test_server.py ROOT [CERT KEY]
 One user "user" with password "secret" and full rights on ROOT. With CERT and KEY the server speaks
 FTPS (AUTH TLS). Prints "PORT n" when ready, then one line "LOGGED-IN" per accepted login,
 "LOGIN-FAILED" per refused login and "STORED name" per finished upload. A file whose name holds
-"short" is reported one byte shorter than it is (a server that did not get all of it), one whose name
-holds "cutonce" only the first time it is asked; one whose name holds "nosize" has no size to tell.
+"short" is reported one byte shorter than it is (a server that did not get all of it); one whose
+name holds "nosize" has no size to tell.
 """
 import logging
 import sys
@@ -37,8 +37,6 @@ def main():
         base.dtp_handler = DataHandler
 
     class Handler(base):
-        asked = set()
-
         def on_login(self, username):
             print("LOGGED-IN", flush=True)
 
@@ -52,9 +50,7 @@ def main():
             if "nosize" in path:
                 self.respond("502 Command not implemented.")
                 return
-            cut_once = "cutonce" in path and path not in Handler.asked
-            Handler.asked.add(path)
-            if "short" not in path and not cut_once:
+            if "short" not in path:
                 return base.ftp_SIZE(self, path)
             self.respond("213 %d" % (self.fs.getsize(path) - 1))
 
