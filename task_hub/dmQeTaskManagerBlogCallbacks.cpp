@@ -1,6 +1,7 @@
 // The blog and rule managers' callbacks. They run on the libraries' workers: reports go to the main
 // thread as messages to the hub window (the sender waits), direct events are raised here, and nothing
 // thrown here ever reaches the library.
+#include "task_hub/PvJQeTaskHubReport.h"
 #include "task_hub/dmQeTaskManagerBlog.h"
 
 #include "platform/Format.h"
@@ -15,24 +16,6 @@ namespace blogcallbacks {
 
 constexpr std::uint8_t kActionCommentsReceived = 72;
 
-// Runs a callback's body; a failure is logged, never thrown into the library.
-template <class F>
-void guarded(const char* where, F&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << where << QString::fromUtf8(e.what());
-    } catch (...) {
-        qWarning().noquote() << where << "failed";
-    }
-}
-
-QString calledFrom(const QString& context, const QString& details)
-{
-    return pv::Format(QStringLiteral("Called from: %s\r\nError Details: %s"), context, details);
-}
-
 template <class R>
 qintptr ptr(R& r)
 {
@@ -45,10 +28,10 @@ void TdmQeTaskManagerBlogPart::subscribeBlogManager(IPvLkBlogManager& m)
 {
     TPvJQeTaskHubWindow* window = &hub().Window();
     m.SetOnErrorMessage([this](const QString& text) {
-        blogcallbacks::guarded("OnErrorMessage", [&] { OnBlogManagerError(TdmQeTaskManager::MakeTaskErrorFromText(text)); });
+        PvJReported("OnErrorMessage", [&] { OnBlogManagerError(TdmQeTaskManager::MakeTaskErrorFromText(text)); });
     });
     m.SetOnGetPingAutoDiscoveryComplete([this](TPvLkPingAutoDiscoveryCompleteRec& done) {
-        blogcallbacks::guarded("OnGetPingAutoDiscoveryComplete", [&] {
+        PvJReported("OnGetPingAutoDiscoveryComplete", [&] {
             if (!OnPingAutoDiscoveryComplete)
                 return;
             TPvLkAutoDiscoverPingURLCompleteRec r;
@@ -93,12 +76,12 @@ void TdmQeTaskManagerBlogPart::subscribeBlogManager(IPvLkBlogManager& m)
         r.BlogListId = done.BlogListId;
         window->Send(HUB_BLOG_LIST_BACKUP_FAILED, blogcallbacks::ptr(r));
     });
-    m.SetOnRepublishStart([this](std::int32_t total) { blogcallbacks::guarded("OnRepublishStart", [&] { OnRepublishStart(total); }); });
-    m.SetOnRepublishItemDone([this](std::int32_t a, std::int32_t b) { blogcallbacks::guarded("OnRepublishItemDone", [&] { OnRepublishItemDone(a, b); }); });
+    m.SetOnRepublishStart([this](std::int32_t total) { PvJReported("OnRepublishStart", [&] { OnRepublishStart(total); }); });
+    m.SetOnRepublishItemDone([this](std::int32_t a, std::int32_t b) { PvJReported("OnRepublishItemDone", [&] { OnRepublishItemDone(a, b); }); });
     m.SetOnCaptchaRequired([this](TPvLkCaptchaRequireRec& request) { onCaptchaRequired(request); });
-    m.SetOnUserInfoRejected([this] { blogcallbacks::guarded("OnUserInfoRejected", [&] { OnBlogUserInfoRejected(0, 0); }); });
+    m.SetOnUserInfoRejected([this] { PvJReported("OnUserInfoRejected", [&] { OnBlogUserInfoRejected(0, 0); }); });
     m.SetOnInternetUnavailable([this](std::int32_t taskId, std::int32_t code) {
-        blogcallbacks::guarded("OnInternetUnavailable", [&] { OnBlogInternetUnavailable(taskId, code); });
+        PvJReported("OnInternetUnavailable", [&] { OnBlogInternetUnavailable(taskId, code); });
     });
     m.SetOnCommentSyncComplete([window](TPvLkCommentSyncCompleteRec& done) { window->Send(HUB_COMMENT_SYNC_COMPLETE, blogcallbacks::ptr(done)); });
     m.SetOnWeblogPingComplete([window](TPvLkPingBlogCompleteRec& done) { window->Send(HUB_WEBLOG_PING_COMPLETE, blogcallbacks::ptr(done)); });
@@ -167,7 +150,7 @@ void TdmQeTaskManagerBlogPart::unsubscribeBlogManager(IPvLkBlogManager& m)
 
 void TdmQeTaskManagerBlogPart::reportBlogErrorOnWorker(const QString& text)
 {
-    blogcallbacks::guarded("reportBlogError", [&] { reportBlogError(text); });
+    PvJReported("reportBlogError", [&] { reportBlogError(text); });
 }
 
 void TdmQeTaskManagerBlogPart::onPublishPostComplete(TPvLkPublishPostCompleteRec& done)
@@ -176,7 +159,7 @@ void TdmQeTaskManagerBlogPart::onPublishPostComplete(TPvLkPublishPostCompleteRec
     const std::int32_t taskType = done.TaskAction.Reserved;
     if (taskId == 0 || taskType == 0) {
         // the job stays as it is; the library is not told
-        reportBlogErrorOnWorker(blogcallbacks::calledFrom(QStringLiteral("OnPublishPostComplete"),
+        reportBlogErrorOnWorker(PvJCalledFrom(QStringLiteral("OnPublishPostComplete"),
                                            pv::Format(QStringLiteral("TaskID: %d; TaskType: %d"), taskId, taskType)));
         return;
     }
@@ -203,7 +186,7 @@ void TdmQeTaskManagerBlogPart::onGetPublishPostPingList(bool newPost, std::int32
 
 void TdmQeTaskManagerBlogPart::onPostPropertyChanged(TPvLkPostPropertyChangedRec& changed)
 {
-    blogcallbacks::guarded("OnPostPropertyChanged", [&] {
+    PvJReported("OnPostPropertyChanged", [&] {
         if (changed.Kind != 0) {
             hub().Window().Send(HUB_POST_PROPERTY_CHANGED, changed.Kind, 0);
             return;
@@ -257,7 +240,7 @@ void TdmQeTaskManagerBlogPart::onVerificationCodeRequired(TPvLkBlogVerifyCodeRec
     // whatever fails here answers the library "cancelled"
     result = PvBlogVerifyAnswer::Cancel;
     request.Answer.clear();
-    blogcallbacks::guarded("OnVerificationCodeRequired", [&] {
+    PvJReported("OnVerificationCodeRequired", [&] {
         TPvJQeTaskVerifyCodeAsk ask;
         ask.TaskAction = request.TaskAction;
         ask.AccountId = request.BlogListId;
@@ -279,7 +262,7 @@ void TdmQeTaskManagerBlogPart::onVerificationCodeRequired(TPvLkBlogVerifyCodeRec
 
 void TdmQeTaskManagerBlogPart::onCaptchaRequired(TPvLkCaptchaRequireRec& request)
 {
-    blogcallbacks::guarded("OnCaptchaRequired", [&] {
+    PvJReported("OnCaptchaRequired", [&] {
         // a new account's sign-in: no stored account, the modal dialog
         TPvJQeTaskVerifyCodeAsk ask;
         ask.Picture = request.Picture;
@@ -297,10 +280,10 @@ void TdmQeTaskManagerBlogPart::onCaptchaRequired(TPvLkCaptchaRequireRec& request
 void TdmQeTaskManagerBlogPart::subscribeRuleManager(IPvLkRuleManager& m)
 {
     m.SetOnAutoDiscoveryStart([this](TPvLkRuleTaskValueRec& r) {
-        blogcallbacks::guarded("OnAutoDiscoveryStart", [&] { OnAutoDiscoveryStart(r.TaskId, r.Value); });
+        PvJReported("OnAutoDiscoveryStart", [&] { OnAutoDiscoveryStart(r.TaskId, r.Value); });
     });
     m.SetOnRSDComplete([this](TPvLkRSDCompleteRec& done) {
-        blogcallbacks::guarded("OnRSDComplete", [&] {
+        PvJReported("OnRSDComplete", [&] {
             if (!OnRSDComplete)
                 return;
             TPvLkQeTaskRSDCompleteRec r;
@@ -317,18 +300,18 @@ void TdmQeTaskManagerBlogPart::subscribeRuleManager(IPvLkRuleManager& m)
             OnRSDComplete(r);
         });
     });
-    m.SetOnAutomatedTestStart([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnAutomatedTestStart", [&] { OnAutomatedTestStart(r); }); });
+    m.SetOnAutomatedTestStart([this](TPvLkRuleTaskValueRec& r) { PvJReported("OnAutomatedTestStart", [&] { OnAutomatedTestStart(r); }); });
     m.SetOnAutomatedTestProgress([this](TPvLkRuleTaskValueRec& r) {
-        blogcallbacks::guarded("OnAutomatedTestProgress", [&] { OnAutomatedTestProgress(r.Value); });
+        PvJReported("OnAutomatedTestProgress", [&] { OnAutomatedTestProgress(r.Value); });
     });
-    m.SetOnAutomatedTestResult([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnAutomatedTestResult", [&] { OnAutomatedTestResult(r); }); });
-    m.SetOnApiTestStart([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnApiTestStart", [&] { OnApiTestStart(r.TaskId, r.Value); }); });
-    m.SetOnApiLinkValidated([this](TPvLkAPILinkValidationRec& r) { blogcallbacks::guarded("OnApiLinkValidated", [&] { OnApiLinkValidated(r); }); });
+    m.SetOnAutomatedTestResult([this](TPvLkRuleTaskValueRec& r) { PvJReported("OnAutomatedTestResult", [&] { OnAutomatedTestResult(r); }); });
+    m.SetOnApiTestStart([this](TPvLkRuleTaskValueRec& r) { PvJReported("OnApiTestStart", [&] { OnApiTestStart(r.TaskId, r.Value); }); });
+    m.SetOnApiLinkValidated([this](TPvLkAPILinkValidationRec& r) { PvJReported("OnApiLinkValidated", [&] { OnApiLinkValidated(r); }); });
     m.SetOnAutomatedTestComplete([this](TPvLkAutomatedTestCompleteRec& r) {
-        blogcallbacks::guarded("OnAutomatedTestComplete", [&] { OnAutomatedTestComplete(r); });
+        PvJReported("OnAutomatedTestComplete", [&] { OnAutomatedTestComplete(r); });
     });
     m.SetOnCustomHostSaved([this](TPvLkCustomHostSavedRec& done) {
-        blogcallbacks::guarded("OnCustomHostSaved", [&] {
+        PvJReported("OnCustomHostSaved", [&] {
             if (!OnCustomHostSaved)
                 return;
             TPvLkQeTaskCustomHostSaveResultRec r;
@@ -338,19 +321,19 @@ void TdmQeTaskManagerBlogPart::subscribeRuleManager(IPvLkRuleManager& m)
         });
     });
     m.SetOnTaskError([this](TPvLkTaskErrorRec& r) {
-        blogcallbacks::guarded("OnTaskError", [&] {
+        PvJReported("OnTaskError", [&] {
             if (r.Kind == 1 || r.Kind == 11 || r.Kind == 13)
                 OnRuleTaskError(TdmQeTaskManager::MakeTaskErrorFromStatus(r.Status));
         });
     });
     m.SetOnHomepageUnreachable([this](TPvLkRuleTaskValueRec& r) {
-        blogcallbacks::guarded("OnHomepageUnreachable", [&] { OnBlogHomepageUnreachable(r.TaskId, r.Value); });
+        PvJReported("OnHomepageUnreachable", [&] { OnBlogHomepageUnreachable(r.TaskId, r.Value); });
     });
-    m.SetOnUserInfoRejected([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnUserInfoRejected", [&] { OnRuleUserInfoRejected(r.TaskId, r.Value); }); });
+    m.SetOnUserInfoRejected([this](TPvLkRuleTaskValueRec& r) { PvJReported("OnUserInfoRejected", [&] { OnRuleUserInfoRejected(r.TaskId, r.Value); }); });
     m.SetOnInternetUnavailable([this](TPvLkRuleTaskValueRec& r) {
-        blogcallbacks::guarded("OnInternetUnavailable", [&] { OnRuleInternetUnavailable(r.TaskId, r.Value); });
+        PvJReported("OnInternetUnavailable", [&] { OnRuleInternetUnavailable(r.TaskId, r.Value); });
     });
-    m.SetOnApiLinkInvalid([this](TPvLkRuleTaskValueRec& r) { blogcallbacks::guarded("OnApiLinkInvalid", [&] { OnApiLinkInvalid(r.TaskId, r.Value); }); });
+    m.SetOnApiLinkInvalid([this](TPvLkRuleTaskValueRec& r) { PvJReported("OnApiLinkInvalid", [&] { OnApiLinkInvalid(r.TaskId, r.Value); }); });
 }
 
 void TdmQeTaskManagerBlogPart::unsubscribeRuleManager(IPvLkRuleManager& m)

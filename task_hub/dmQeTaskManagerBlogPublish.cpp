@@ -1,5 +1,6 @@
 // The blog job completions on the main thread: publish start and end, pings, post deletion and the
 // comment jobs. Each moves its job in the job list, then tells the entries, the alerts and the forms.
+#include "task_hub/PvJQeTaskHubReport.h"
 #include "task_hub/dmQeTaskManagerBlog.h"
 
 #include "platform/Exception.h"
@@ -17,10 +18,6 @@ constexpr std::uint8_t kAlertPublish = 0;
 constexpr std::uint8_t kAlertUpdate = 1;
 constexpr std::uint8_t kAlertDelete = 2;
 
-QString calledFrom(const QString& context, const QString& details)
-{
-    return pv::Format(QStringLiteral("Called from: %s\r\nError Details: %s"), context, details);
-}
 
 // Runs a job-list step; its failure is raised again with the handler's context.
 template <class F>
@@ -29,9 +26,9 @@ void inContext(const QString& context, F&& step, const QString& suffix = QString
     try {
         step();
     } catch (const pv::Exception& e) {
-        throw pv::Exception(calledFrom(context, e.message()) + suffix);
+        throw pv::Exception(PvJCalledFrom(context, e.message()) + suffix);
     } catch (const std::exception& e) {
-        throw pv::Exception(calledFrom(context, QString::fromUtf8(e.what())) + suffix);
+        throw pv::Exception(PvJCalledFrom(context, QString::fromUtf8(e.what())) + suffix);
     }
 }
 
@@ -246,7 +243,7 @@ void TdmQeTaskManagerBlogPart::DoDeletePostComplete(const TPvLkDeletePostComplet
             TPvQjExecResultRec r;
             db->BlogPost()->ResetPostProperty(done.PostRowId, blogListId, r);
             if (r.Failed)
-                throw pv::Exception(blogjobs::calledFrom(QStringLiteral("DoDeletePostComplete"), r.Message));
+                throw pv::Exception(PvJCalledFrom(QStringLiteral("DoDeletePostComplete"), r.Message));
             hub().Host().PostMainWindowMessage(MAIN_BLOG_POSTS_CHANGED, 0, 0);
             if (blogListId != 0)
                 BlogHost().RefreshCommentStatistic(std::int32_t(blogListId));
@@ -285,7 +282,7 @@ void TdmQeTaskManagerBlogPart::DoEditCommentStatusComplete(const TPvLkCommentTas
         commentJobComplete(done, PvBlogJob::SpamComment, 50, 51, "DoEditCommentStatusComplete");
         break;
     default:
-        throw pv::Exception(blogjobs::calledFrom(QStringLiteral("DoEditCommentStatusComplete"),
+        throw pv::Exception(PvJCalledFrom(QStringLiteral("DoEditCommentStatusComplete"),
                                        pv::Format(QStringLiteral("Unknown comment change kind: %d"), int(done.ChangeKind))));
     }
 }

@@ -1,5 +1,6 @@
 // The microblog part's binding and its service callbacks, which run on the library's threads: they turn
 // each report into the hub's record and send it to the hub window, or answer the library at once.
+#include "task_hub/PvJQeTaskHubReport.h"
 #include "task_hub/dmQeTaskManagerMicroBlog.h"
 
 #include "core/binder/PvJDLLBinder.h"
@@ -47,25 +48,6 @@ struct TdmQeTaskManagerMicroBlogPart::Gate {
 
 namespace {
 
-// What a callback raises stays on this side of the library border: it is reported here.
-template <class F>
-void reported(const char* where, F&& f)
-{
-    try {
-        f();
-    } catch (const pv::Exception& e) {
-        qWarning("%s: %s", where, qPrintable(e.message()));
-    } catch (const std::exception& e) {
-        qWarning("%s: %s", where, e.what());
-    } catch (...) {
-        qWarning("%s: unknown error", where);
-    }
-}
-
-TPvJTaskStatusInfoRec statusOf(const TPvLkExecutionStatusRec& status)
-{
-    return MakeTaskStatusInfo(status, true);
-}
 
 } // namespace
 
@@ -113,7 +95,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
                 Gate& g;
                 ~Leave() { g.leave(); }
             } leave{*gate};
-            reported("Microblog service report", [&] { (this->*method)(rec); });
+            PvJReported("Microblog service report", [&] { (this->*method)(rec); });
         };
     };
     m.SetOnVerifyAccountComplete(guarded(&TdmQeTaskManagerMicroBlogPart::onVerifyAccountComplete));
@@ -130,7 +112,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
     m.SetOnQueryFriend([this, gate](std::int32_t accountId, TPvLkMicroBlogUserRec& user) {
         if (!gate->enter())
             return;
-        reported("Microblog friend query", [&] { onQueryFriend(accountId, user); });
+        PvJReported("Microblog friend query", [&] { onQueryFriend(accountId, user); });
         gate->leave();
     });
     m.SetOnBackupStatusGroupProgress([this, gate](TPvLkMicroBlogBackupStatusGroupProgressRec& rec) {
@@ -145,7 +127,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
         if (!gate->enter())
             return;
         TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec done;
-        done.Status = statusOf(rec.TaskAction.ExecutionStatus);
+        done.Status = MakeTaskStatusInfo(rec.TaskAction.ExecutionStatus);
         done.AccountId = rec.AccountID;
         if (done.Status.Kind == 0) {
             done.Token = rec.OAuthToken;
@@ -158,7 +140,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
         if (!gate->enter())
             return;
         TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec done;
-        done.Status = statusOf(rec.TaskAction.ExecutionStatus);
+        done.Status = MakeTaskStatusInfo(rec.TaskAction.ExecutionStatus);
         done.AccountId = rec.AccountID;
         if (done.Status.Kind == 0) {
             done.RequestToken = rec.RequestToken;
@@ -408,7 +390,7 @@ void TdmQeTaskManagerMicroBlogPart::onFriendListComplete(TPvLkMicroBlogBackupUse
             done.Count = std::int32_t(needDetails.size());
         }
     } else {
-        done.Status = statusOf(status);
+        done.Status = MakeTaskStatusInfo(status);
         if (done.Status.Kind == 0) // a failure without a code of its own
             done.Status.Kind = 1;
     }
@@ -426,7 +408,7 @@ void TdmQeTaskManagerMicroBlogPart::onFriendShipComplete(TPvLkMicroBlogFriendShi
     done.Follow = rec.Mode == 1 ? 1 : 0;
     const TPvLkExecutionStatusRec& status = rec.TaskAction.ExecutionStatus;
     if (!status.Success) {
-        done.Status = statusOf(status);
+        done.Status = MakeTaskStatusInfo(status);
     } else {
         QString failure;
         if (rec.Mode == 1) {

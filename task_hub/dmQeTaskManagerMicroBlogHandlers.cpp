@@ -1,5 +1,6 @@
 // The microblog part's main-thread handlers: published and deleted statuses, backups, post counts,
 // friend groups and user details reach the job list, the stores, the notes and the alerts.
+#include "task_hub/PvJQeTaskHubReport.h"
 #include "task_hub/dmQeTaskManagerMicroBlog.h"
 
 #include "platform/DateTime.h"
@@ -16,10 +17,6 @@ constexpr std::uint16_t kMicroBlogJob = 300;
 constexpr std::uint8_t kJobFailed = 2;
 constexpr std::uint8_t kJobSucceeded = 3;
 
-QString calledFrom(const char* where, const QString& details)
-{
-    return QStringLiteral("Called from: %1\r\nError Details: %2").arg(QLatin1String(where), details);
-}
 
 // The post kind of a published status: 2 plain; with another user 3 a reply, 4 a direct message, 9 a
 // retweet.
@@ -65,7 +62,7 @@ void TdmQeTaskManagerMicroBlogPart::DoMicroBlogPublishStatusComplete(TPvLkMicroB
         permalink = GetMicroBlogStatusPermalink(account.HostId, link);
     }
     const auto wrapped = [&](const QString& details) {
-        return calledFrom("DoMicroBlogPublishStatusComplete", details) + QStringLiteral("\r\n\r\n")
+        return PvJCalledFrom("DoMicroBlogPublishStatusComplete", details) + QStringLiteral("\r\n\r\n")
                + (success ? QStringLiteral("Publish Status: Success\r\nPermalink: %1").arg(permalink)
                           : QStringLiteral("Publish Status: Fail\r\nReason: %1").arg(status.ErrorMessage));
     };
@@ -111,7 +108,7 @@ void TdmQeTaskManagerMicroBlogPart::DoMicroBlogPublishStatusComplete(TPvLkMicroB
     try {
         jobs.UpdateTaskStatus(job);
     } catch (const pv::Exception& e) {
-        throw pv::Exception(calledFrom("DoMicroBlogPublishStatusComplete", e.message()));
+        throw pv::Exception(PvJCalledFrom("DoMicroBlogPublishStatusComplete", e.message()));
     }
 }
 
@@ -123,7 +120,7 @@ void TdmQeTaskManagerMicroBlogPart::storePublishedPost(const TPvLkMicroBlogPubli
     Q_UNUSED(permalink)
     const pv::IntfPtr<IPvQjDBTask> db = hub().ThreadDBTask();
     if (!db)
-        throw pv::Exception(calledFrom("DoMicroBlogPublishStatusComplete", QStringLiteral("The database is not open.")));
+        throw pv::Exception(PvJCalledFrom("DoMicroBlogPublishStatusComplete", QStringLiteral("The database is not open.")));
     const std::uint8_t statusKind = data ? data->StatusKind : 1;
     const bool retweet = rec.Mode == 4 || statusKind == 2;
     TPvLkMicroBlogPostRec post;
@@ -170,7 +167,7 @@ void TdmQeTaskManagerMicroBlogPart::storePublishedPost(const TPvLkMicroBlogPubli
     TPvQjExecResultRec result;
     const std::int32_t stored = db->MicroBlogAccount()->SavePost(post, 0, result);
     if (result.Failed)
-        throw pv::Exception(calledFrom("DoMicroBlogPublishStatusComplete", result.Message));
+        throw pv::Exception(PvJCalledFrom("DoMicroBlogPublishStatusComplete", result.Message));
     if (stored <= 0 || !countIt)
         return;
     TPvJMicroblogAccountPostStatisticRec counts;

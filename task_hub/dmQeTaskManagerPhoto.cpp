@@ -14,27 +14,14 @@
 
 #include <shared_mutex>
 
-// The services' callbacks check it before they touch the hub: once the hub lets its services go,
-// a callback still running on a library thread is waited for, and later ones return at once.
 namespace {
 
-std::uint8_t failedOrAborted(const TPvLkExecutionStatusRec& status, std::initializer_list<std::uint8_t> abortCodes = {4})
+// A cancelled sign-in (141) ends an album list as aborted, as a cancel does.
+TPvJTaskStatusInfoRec albumStatusOf(const TPvLkExecutionStatusRec& status)
 {
-    for (const std::uint8_t code : abortCodes)
-        if (status.ErrorCode == code)
-            return 2;
-    return 1;
-}
-
-TPvJTaskStatusInfoRec statusOf(const TPvLkExecutionStatusRec& status, std::initializer_list<std::uint8_t> abortCodes = {4})
-{
-    TPvJTaskStatusInfoRec r;
-    if (status.Success)
-        return r;
-    r.Kind = failedOrAborted(status, abortCodes);
-    if (r.Kind == 1)
-        r.Error = TdmQeTaskManager::MakeTaskErrorFromStatus(status);
-    return r;
+    if (!status.Success && status.ErrorCode == 141)
+        return {2, {}};
+    return MakeTaskStatusInfo(status);
 }
 
 } // namespace
@@ -302,7 +289,7 @@ void TdmQeTaskManagerPhotoPart::registerPhotoCallbacks()
             TPvJQeTaskStartAuthorizeResultRec r;
             r.TaskId = c.TaskAction.TaskID;
             if (!c.TaskAction.ExecutionStatus.Success) {
-                r.Status = statusOf(c.TaskAction.ExecutionStatus, {});
+                r.Status = MakeTaskStatusInfo(c.TaskAction.ExecutionStatus, false);
             } else if (!c.LoginPageOpened) {
                 const QString text = QStringLiteral("Unable to start authorization. Please try again later.");
                 r.Status.Kind = 1;
@@ -344,7 +331,7 @@ void TdmQeTaskManagerPhotoPart::registerPhotoCallbacks()
         guarded([&] {
             TPvLkQeTaskGetAlbumCompleteRec r;
             r.TaskId = c.TaskAction.TaskID;
-            r.Status = statusOf(c.TaskAction.ExecutionStatus, {4, 141});
+            r.Status = albumStatusOf(c.TaskAction.ExecutionStatus);
             if (c.TaskAction.ExecutionStatus.Success) {
                 r.ServiceIconFile = c.ServiceIconFile;
                 for (const TPvLkPMAlbumInfoRec& a : std::as_const(c.Albums)) {
@@ -440,7 +427,7 @@ void TdmQeTaskManagerPhotoPart::registerPhotoCallbacks()
         guarded([&] {
             TPvJQeTaskAddWebAlbumCompleteInfoRec r;
             r.TaskId = c.TaskAction.TaskID;
-            r.Status = statusOf(c.TaskAction.ExecutionStatus);
+            r.Status = MakeTaskStatusInfo(c.TaskAction.ExecutionStatus);
             r.Album.AccountId = c.Account;
             r.Album.AlbumId = c.AlbumId;
             r.Album.Name = c.Title;
@@ -467,7 +454,7 @@ void TdmQeTaskManagerPhotoPart::registerPhotoCallbacks()
                 return;
             TPvLkQeTaskGetFTPDirCompeleteRec r;
             r.TaskId = c.TaskAction.TaskID;
-            r.Status = statusOf(c.TaskAction.ExecutionStatus);
+            r.Status = MakeTaskStatusInfo(c.TaskAction.ExecutionStatus);
             if (c.TaskAction.ExecutionStatus.Success) {
                 r.Folder = c.CurrentFolder;
                 for (const TPvLkPMFTPDirectoryInfoRec& d : std::as_const(c.Folders))
