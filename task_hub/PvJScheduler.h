@@ -3,7 +3,10 @@
 // application controller has set Active. Stops by flag, wake and join when freed.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
+#include <QList>
+
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -36,6 +39,15 @@ private:
 // Set while the object exists.
 extern TPvJScheduler* PvJScheduler;
 
+// One due task handed to the clients (type 0: a job of the job list, TaskId its JobId).
+struct TPvJScheduleTaskInfoRec {
+    std::int32_t Reserved = 0;
+    std::int32_t TaskId = 0;
+    std::int16_t TaskType = 0;
+    double DateTime = 0;
+};
+using TPvJScheduleTaskInfoArray = QList<TPvJScheduleTaskInfoRec>;
+
 // A client of the scheduled-publishing thread: the job list registers kind 0. Setting a time adds or
 // moves the task's entry in the scheduled-task table (through the job store bound after sign-in); the
 // time "not set" removes it. The due-task hand-over comes with the thread's data module; until then the
@@ -50,6 +62,8 @@ public:
     void DeleteTask(std::int32_t taskId, std::int16_t taskType);
 
     const std::uint16_t Kind;
+    // The due tasks, called on the scheduler thread.
+    std::function<void(const TPvJScheduleTaskInfoArray&)> OnDueTasks;
 
 private:
     pv::IntfPtr<IPvQjDBTaskDBInfo> m_store;

@@ -947,3 +947,24 @@ void TdmQeTaskTaskMaintenance::FreeStatusObserver(TPvJQeTaskStatusUpdateObserver
     m_subject.Detach(observer);
     std::erase_if(m_observers, [observer](const auto& held) { return held.get() == observer; });
 }
+
+void TdmQeTaskTaskMaintenance::ResumeTasks(const QList<std::int32_t>& jobIds)
+{
+    Q_UNUSED(jobIds)
+}
+
+void TdmQeTaskTaskMaintenance::ResumeTask(std::int32_t jobId)
+{
+    ResumeTasks({jobId});
+}
+
+void TdmQeTaskTaskMaintenance::ResumeTasksExceptCategories(const std::set<int>& categories)
+{
+    ++ResumeCount;
+    LastResumeExcluded = categories;
+}
+
+void TdmQeTaskTaskMaintenance::ScheduledTasksDue(const TPvJScheduleTaskInfoArray& tasks)
+{
+    Q_UNUSED(tasks)
+}

@@ -96,14 +96,15 @@ public:
     // "[Deleted Tasks]:" and the removals of this session; empty before the first.
     QString GetDeletedTasksText() const;
 
+    // Starts the listed jobs again (running and scheduled ones are skipped) after the publish controller
+    // confirmed; each goes to OnStartTask on the main thread through message 3429.
+    void ResumeTasks(const QList<std::int32_t>& jobIds);
+    void ResumeTask(std::int32_t jobId);
     // Resumes every listed job whose category (1 posts, 2 comments, 3 microblog) is not in the set.
-    // Recorded until job resumption is built.
-    void ResumeTasksExceptCategories(const std::set<int>& categories)
-    {
-        ++ResumeCount;
-        LastResumeExcluded = categories;
-    }
-    int ResumeCount = 0;
+    void ResumeTasksExceptCategories(const std::set<int>& categories);
+    // The scheduler's due jobs (scheduler thread): the due ones are started on the main thread.
+    void ScheduledTasksDue(const TPvJScheduleTaskInfoArray& tasks);
+    int ResumeCount = 0; // until resumption is built
     std::set<int> LastResumeExcluded;
 
     // Observers get every announcement of the subject; free them before the list.
