@@ -5,6 +5,7 @@
 // Operations run on the main thread under the job-list lock; a worker reaches UpdateTaskStatus
 // through message 3428 of the list's window.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvJPublishRequest.h"
 #include "core/db/PvJQeTaskTaskInfo.h"
 #include "core/db/PvQjDataClasses.h"
 #include "task_hub/PvJQeTaskStatusUpdate.h"

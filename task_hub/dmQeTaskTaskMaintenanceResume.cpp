@@ -58,7 +58,7 @@ void TdmQeTaskTaskMaintenance::GetPublishTarget(std::int32_t blogListId, TPvJPub
         m_blogListInfo(blogListId, info);
     target.TargetId = info.BlogId;
     target.TargetName = info.Name;
-    target.MicroBlog = 0;
+    target.IsMicroBlog = 0;
     target.ScheduleTime = info.ScheduleTime;
     target.SelectedAlbum = info.UploadTarget;
 }
@@ -223,7 +223,7 @@ void TdmQeTaskTaskMaintenance::ResumeScheduledTasks()
             } else if (rec.TaskType == 300) {
                 TPvJPublishTargetInfoRec target;
                 target.TargetId = rec.TargetId;
-                target.MicroBlog = 1;
+                target.IsMicroBlog = 1;
                 m_microBlogTargets.append(target);
             }
             taken.append(rec);

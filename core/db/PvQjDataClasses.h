@@ -149,18 +149,6 @@ struct TPvJPublishBlogListInfoRec {
     double ScheduleTime = pv::kDateTimeNotSet;
     TPvLkSelectedAlbumRec UploadTarget;
 };
-using TPvJPublishBlogListInfoArray = QList<TPvJPublishBlogListInfoRec>;
-
-// One target of a publish request: a blog list, or a microblog account when MicroBlog is set.
-struct TPvJPublishTargetInfoRec {
-    std::int32_t TargetId = 0;
-    QString TargetName;
-    std::uint8_t MicroBlog = 0;
-    double ScheduleTime = pv::kDateTimeNotSet;
-    std::uint8_t UseForPing = 0;
-    TPvLkSelectedAlbumRec SelectedAlbum;
-};
-using TPvJPublishTargetInfoArray = QList<TPvJPublishTargetInfoRec>;
 
 struct TPvJPingProviderInfoRec {
     std::int32_t Id = 0;

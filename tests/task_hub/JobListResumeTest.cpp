@@ -192,7 +192,7 @@ TEST_F(JobResume, TheConfirmationSeesTheJobsAndADeclineStartsNothing)
         for (const TPvJPublishTargetInfoRec& t : seenTargets) {
             EXPECT_EQ(t.TargetId, 7);
             EXPECT_EQ(t.TargetName, QStringLiteral("Seven"));
-            EXPECT_EQ(t.MicroBlog, 0);
+            EXPECT_EQ(t.IsMicroBlog, 0);
             EXPECT_FALSE(pv::isDateTimeSet(t.ScheduleTime)); // a resume publishes now
             EXPECT_EQ(t.SelectedAlbum.Id, 3);
         }
