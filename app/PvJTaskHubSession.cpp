@@ -7,6 +7,7 @@
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvJWizardProxySetup.h"
+#include "platform/MessageWindow.h"
 #include "publishing/dmPingProvider.h"
 #include "system_service/PvLibRegEdit.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -35,6 +36,12 @@ void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySetting
         accountName = dmMyArticle->GetNodeName(accountId);
         return true;
     });
+    jobs.SetPublishBlogListInfoLookup([](std::int32_t blogListId, TPvJPublishBlogListInfoRec& info) {
+        if (dmMyArticle)
+            dmMyArticle->MasterController().GetPublishBlogListInfo(blogListId, info);
+    });
+    // What the list raises on the main thread (a due job that could not start) shows as an error.
+    jobs.Window().setReportCallback([](const QString&, const QString& message, int) { ShowErrorMessage(message); });
     jobs.SetPingServiceList([] {
         TPvJPingProviderInfoArray services;
         if (dmPingProvider && dmPingProvider->PingSettings.Enabled)
@@ -60,6 +67,8 @@ void PvJDisconnectTaskHub(TdmQeTaskManager& hub)
         dmOptions->OnUseTimeZone = nullptr;
     hub.SetProxySettingsStore({});
     hub.TaskMaintenance().SetAccountLookup({});
+    hub.TaskMaintenance().SetPublishBlogListInfoLookup({});
+    hub.TaskMaintenance().Window().setReportCallback({});
     hub.TaskMaintenance().SetPingServiceList({});
 }
 

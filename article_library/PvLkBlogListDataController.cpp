@@ -846,6 +846,17 @@ void TPvLkBlogListDataController::GetBlogListInfo(int blogId, TPvLkSelectedBlogL
         fillInfo(m_lookup->bookmark(), info);
 }
 
+void TPvLkBlogListDataController::GetPublishBlogListInfo(int blogId, TPvJPublishBlogListInfoRec& info)
+{
+    TPvLkSelectedBlogListInfoRec list;
+    GetBlogListInfo(blogId, list);
+    info.BlogId = list.Id;
+    info.Name = list.Name;
+    info.Reserved = 0;
+    info.ScheduleTime = list.ScheduleTime;
+    info.UploadTarget = TPvLkSelectedAlbumRec{list.UploadTargetId, list.UploadTargetName, list.UploadTargetType};
+}
+
 bool TPvLkBlogListDataController::AnyBlogListSelected() const
 {
     const pv::DataTable& table = m_view->table();

@@ -17,6 +17,7 @@ class DataCursor;
 
 class TdmMyArticle;
 struct TPvLkSelectedAlbumRec;
+struct TPvJPublishBlogListInfoRec;
 struct TPvQjBlogAccountInfoRec;
 
 // Node kinds of the tree (BlogListType).
@@ -179,6 +180,8 @@ public:
     bool AnyBlogListSelected() const;
     bool HasSelectedChild(int parentId, int kind);
     void GetBlogListInfo(int blogId, TPvLkSelectedBlogListInfoRec& info);
+    // Blog id, name, schedule time and upload target as a job's publishing info.
+    void GetPublishBlogListInfo(int blogId, TPvJPublishBlogListInfoRec& info);
     // Every row unselected, without schedule time (the target tree calls it when it closes).
     void ResetSelections();
     // Id of the first blog list of the view with a downloaded template; -1 when none.

@@ -150,6 +150,18 @@ TdmQeTaskTaskMaintenance::TdmQeTaskTaskMaintenance()
         const auto* text = m.payloadAs<QString>();
         throw pv::Exception(text ? *text : QString());
     });
+    m_window->setHandler(kMsgStartTask, [this](const pv::Message& m) -> qintptr {
+        if (const auto* start = m.payloadAs<TPvJStartJob>()) {
+            TPvJStartJob copy = *start;
+            StartJob(copy);
+        }
+        return 0;
+    });
+    m_window->setHandler(kMsgResumeScheduled, [this](const pv::Message&) -> qintptr {
+        ResumeScheduledTasks();
+        return 0;
+    });
+    m_scheduler.OnDueTasks = [this](const TPvJScheduleTaskInfoArray& tasks) { ScheduledTasksDue(tasks); };
 }
 
 TdmQeTaskTaskMaintenance::~TdmQeTaskTaskMaintenance()
@@ -424,7 +436,7 @@ void TdmQeTaskTaskMaintenance::UpdateTaskData(TPvJQeTaskTaskInfoRec& rec)
         throw pv::Exception(QStringLiteral("UpdateTaskData: ") + kTaskIdZero);
     if (!Locate(QStringLiteral("PQZJNJ_ID"), {rec.JobId}))
         throw pv::Exception(pv::Format(QStringLiteral("UpdateTaskData(Locate failed): JobId(%d)"), rec.JobId) + QStringLiteral("\r\n")
-                            + TaskDump() + GetDeletedTasksText());
+                            + DumpForMessage() + GetDeletedTasksText());
     m_cds->edit();
     m_cds->setValue(QStringLiteral("PQZJNJ_DESCRIPTION"), DataValue(rec.Description));
     if (pv::isDateTimeSet(rec.StartTime)) {
@@ -586,10 +598,12 @@ QString TdmQeTaskTaskMaintenance::GetDeletedTasksText() const
     return m_deletedTasks.isEmpty() ? QString() : kDeletedTasks + m_deletedTasks;
 }
 
-QString TdmQeTaskTaskMaintenance::TaskDump() const
+QString TdmQeTaskTaskMaintenance::TaskDump(int limit) const
 {
     QStringList lines;
     for (pv::RowId id : m_table->rowIds()) {
+        if (limit >= 0 && lines.size() >= limit)
+            break;
         const pv::DataRecord r = m_table->record(id);
         lines << pv::Format(QStringLiteral("TaskId: %d; TaskType: %d; TargetId: %d; TaskStatus: %d"),
                             int(r.asInteger(QStringLiteral("SubSystemTaskId"))), int(r.asInteger(QStringLiteral("PQZJNJ_TYPE"))),
@@ -598,9 +612,20 @@ QString TdmQeTaskTaskMaintenance::TaskDump() const
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString TdmQeTaskTaskMaintenance::DumpForMessage() const
+{
+    // A message shows the first jobs and the count; the whole dump goes to the log.
+    const int total = int(m_table->rowIds().size());
+    if (total <= kDumpLimit)
+        return TaskDump();
+    qWarning("Job list: all %d listed jobs:\n%s", total, qUtf8Printable(TaskDump()));
+    return TaskDump(kDumpLimit) + QStringLiteral("\r\n")
+         + pv::Format(QStringLiteral("(%d of %d jobs shown; the whole list is in the log)"), kDumpLimit, total);
+}
+
 void TdmQeTaskTaskMaintenance::RaiseNotFound(const QString& text) const
 {
-    throw pv::Exception(text + QStringLiteral("\r\n") + TaskDump() + GetDeletedTasksText());
+    throw pv::Exception(text + QStringLiteral("\r\n") + DumpForMessage() + GetDeletedTasksText());
 }
 
 void TdmQeTaskTaskMaintenance::StoreFailed(const TPvQjExecResultRec& result, const char* operation) const
@@ -694,18 +719,26 @@ bool TdmQeTaskTaskMaintenance::DeleteTaskByReference(std::uint16_t taskType, std
 void TdmQeTaskTaskMaintenance::RemoveRows(const std::function<bool(const pv::DataRecord&)>& match, CallerId caller)
 {
     std::vector<pv::RowId> rows = m_table->rowIds();
-    QuietView quiet(*m_cds);
+    std::vector<std::int32_t> removed;
+    {
+        QuietView quiet(*m_cds);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const pv::DataRecord r = m_table->record(*it);
         if (r.isEmpty() || !match(r))
             continue;
         const std::uint16_t type = static_cast<std::uint16_t>(r.asInteger(QStringLiteral("PQZJNJ_TYPE")));
         const std::int32_t reference = int(r.asInteger(QStringLiteral("PQZJNJ_REFERENCE_ID")));
+        const std::int32_t jobId = int(r.asInteger(QStringLiteral("PQZJNJ_ID")));
         Retire(r.value(QStringLiteral("SpecializeData")).object<TPvJQeTaskSpecializeDataInfo>());
-        LogRemoval(int(r.asInteger(QStringLiteral("PQZJNJ_ID"))), int(r.asInteger(QStringLiteral("SubSystemTaskId"))), type, caller);
+        LogRemoval(jobId, int(r.asInteger(QStringLiteral("SubSystemTaskId"))), type, caller);
         DeleteStoredJob(reference, type);
         m_table->deleteRow(*it);
+        removed.push_back(jobId);
     }
+    }
+    // Each removal is announced, so that observers' counts and views follow.
+    for (std::int32_t jobId : removed)
+        m_subject.NotifyRemoved(jobId);
 }
 
 void TdmQeTaskTaskMaintenance::DeleteTasksOfSource(std::int32_t sourceId)
@@ -946,25 +979,4 @@ void TdmQeTaskTaskMaintenance::FreeStatusObserver(TPvJQeTaskStatusUpdateObserver
     std::lock_guard lock(PvJTaskListLock());
     m_subject.Detach(observer);
     std::erase_if(m_observers, [observer](const auto& held) { return held.get() == observer; });
-}
-
-void TdmQeTaskTaskMaintenance::ResumeTasks(const QList<std::int32_t>& jobIds)
-{
-    Q_UNUSED(jobIds)
-}
-
-void TdmQeTaskTaskMaintenance::ResumeTask(std::int32_t jobId)
-{
-    ResumeTasks({jobId});
-}
-
-void TdmQeTaskTaskMaintenance::ResumeTasksExceptCategories(const std::set<int>& categories)
-{
-    ++ResumeCount;
-    LastResumeExcluded = categories;
-}
-
-void TdmQeTaskTaskMaintenance::ScheduledTasksDue(const TPvJScheduleTaskInfoArray& tasks)
-{
-    Q_UNUSED(tasks)
 }

@@ -5,6 +5,7 @@
 // Operations run on the main thread under the job-list lock; a worker reaches UpdateTaskStatus
 // through message 3428 of the list's window.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvJPublishRequest.h"
 #include "core/db/PvJQeTaskTaskInfo.h"
 #include "core/db/PvQjDataClasses.h"
 #include "task_hub/PvJQeTaskStatusUpdate.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -22,18 +24,42 @@ class DataTable;
 class MessageWindow;
 } // namespace pv
 
+// What a job is started with (message 3429): the blog list it goes to with its selected storage, the
+// publishing information of the storage's blog list, and the microblog account (TargetId only).
+struct TPvJStartTaskInfoRec {
+    TPvJPublishTargetInfoRec BlogTarget;
+    TPvJPublishBlogListInfoRec BlogListInfo;
+    TPvJPublishTargetInfoRec MicroBlogTarget;
+};
+
 class TdmQeTaskTaskMaintenance {
 public:
     // Message of the list's window: wParam unused, payload the job record; runs UpdateTaskStatus.
     static constexpr int kMsgUpdateTaskStatus = 3428;
+    // Payload a TPvJStartJob: the job is started on the main thread.
+    static constexpr int kMsgStartTask = 3429;
     // Payload a text: raised on the main thread (reported by the window).
     static constexpr int kMsgRaise = 3432;
+    // The scheduler's due jobs wait in the due list: started on the main thread.
+    static constexpr int kMsgResumeScheduled = 3450;
+    // A message about jobs lists at most this many of them (the whole list goes to the log).
+    static constexpr int kDumpLimit = 50;
+
+    struct TPvJStartJob {
+        TPvJQeTaskTaskInfoRec Job;
+        TPvJStartTaskInfoRec Info;
+    };
 
     // Answers the account of a job's target: blog jobs (100 to 110) the blog list's account, microblog
     // jobs (300, 301) the microblog account. False when none is known.
     using AccountLookup = std::function<bool(std::uint16_t taskType, std::int32_t targetId, std::int32_t& accountId, QString& accountName)>;
     // The shown ping services when pinging after publishing is on; empty when it is off.
     using PingServiceList = std::function<TPvJPingProviderInfoArray()>;
+    // The publishing information of a blog list (left as it is when the blog list is unknown).
+    using PublishBlogListInfoLookup = std::function<void(std::int32_t blogListId, TPvJPublishBlogListInfoRec& info)>;
+    // Asked before listed jobs start again (targets, blog-list infos, the jobs' articles); false starts none.
+    using ConfirmRepublishHandler =
+        std::function<bool(TPvJPublishTargetInfoArray& targets, TPvJPublishBlogListInfoArray& blogListInfos, const QList<std::int32_t>& articleIds)>;
 
     TdmQeTaskTaskMaintenance();
     ~TdmQeTaskTaskMaintenance();
@@ -102,10 +128,15 @@ public:
     void ResumeTask(std::int32_t jobId);
     // Resumes every listed job whose category (1 posts, 2 comments, 3 microblog) is not in the set.
     void ResumeTasksExceptCategories(const std::set<int>& categories);
-    // The scheduler's due jobs (scheduler thread): the due ones are started on the main thread.
+    // The scheduler's due jobs (scheduler thread): their ids wait in the due list and message 3450
+    // starts them on the main thread (the list's table is main-thread only).
     void ScheduledTasksDue(const TPvJScheduleTaskInfoArray& tasks);
-    int ResumeCount = 0; // until resumption is built
-    std::set<int> LastResumeExcluded;
+    // Main thread: starts the due jobs of the due list; a job no longer listed loses its schedule.
+    void ResumeScheduledTasks();
+    // The blog list as a publish target: its name, publishing time and selected storage.
+    void GetPublishTarget(std::int32_t blogListId, TPvJPublishTargetInfoRec& target);
+    // OnStartTask with the record, then the record announced In Progress.
+    void StartTask(TPvJQeTaskTaskInfoRec& rec);
 
     // Observers get every announcement of the subject; free them before the list.
     TPvJQeTaskStatusUpdateObserver* CreateStatusObserver();
@@ -113,8 +144,13 @@ public:
 
     void SetAccountLookup(AccountLookup lookup) { m_accountLookup = std::move(lookup); }
     void SetPingServiceList(PingServiceList list) { m_pingServices = std::move(list); }
+    void SetPublishBlogListInfoLookup(PublishBlogListInfoLookup lookup) { m_blogListInfo = std::move(lookup); }
+    // Unset: every confirmation answers yes.
+    void SetConfirmRepublish(ConfirmRepublishHandler confirm) { m_confirmRepublish = std::move(confirm); }
     // Where a worker sends message 3428.
     pv::MessageWindow& Window() { return *m_window; }
+    // The list's client of the scheduled-publishing thread (due jobs arrive through its OnDueTasks).
+    TPvJSchedulerClient& SchedulerClient() { return m_scheduler; }
 
     std::function<void(const TPvJQeTaskTaskInfoRec&)> OnStartTask;
     std::function<void(const TPvJQeTaskTaskInfoRec&)> OnCancelTask;
@@ -144,7 +180,13 @@ private:
     void WriteAccount(std::uint16_t taskType, std::int32_t targetId);
     void LogRemoval(std::int32_t jobId, std::int32_t taskId, std::int32_t taskType, CallerId caller);
     [[noreturn]] void RaiseNotFound(const QString& text) const;
-    QString TaskDump() const;
+    QString TaskDump(int limit = -1) const;
+    QString DumpForMessage() const;
+    // The blog-list info of a storage kept on another blog list: from the collected ones, else asked
+    // of the blog-list lookup (and then collected). stage follows the lookup for error texts.
+    TPvJPublishBlogListInfoRec StorageBlogListInfo(std::int32_t blogListId, TPvJPublishBlogListInfoArray& infos, int& stage);
+    void SendStart(const TPvJQeTaskTaskInfoRec& rec, const TPvJStartTaskInfoRec& info);
+    void StartJob(TPvJStartJob& start);
     void StoreFailed(const TPvQjExecResultRec& result, const char* operation) const;
     QString DataText(const TPvJQeTaskTaskInfoRec& rec);
     bool Locate(const QString& fields, const std::vector<std::int64_t>& values);
@@ -162,10 +204,20 @@ private:
     std::unique_ptr<pv::MessageWindow> m_window;
     TPvJQeTaskStatusUpdateSubject m_subject;
     std::vector<std::unique_ptr<TPvJQeTaskStatusUpdateObserver>> m_observers;
+    // Due job ids handed over by the scheduler thread; the only state it touches (declared before
+    // the client, so they outlive its unregistering).
+    std::mutex m_dueLock;
+    QList<std::int32_t> m_dueIds;
     TPvJSchedulerClient m_scheduler{0};
     AccountLookup m_accountLookup;
     PingServiceList m_pingServices;
     QString m_deletedTasks;
+    PublishBlogListInfoLookup m_blogListInfo;
+    ConfirmRepublishHandler m_confirmRepublish;
+    // Collected while the due jobs start.
+    TPvJPublishTargetInfoArray m_blogTargets;
+    TPvJPublishBlogListInfoArray m_blogListInfos;
+    TPvJPublishTargetInfoArray m_microBlogTargets;
     // Data objects of rows that left the list, freed when the event loop next turns.
     using RetiredList = std::vector<std::shared_ptr<TPvJQeTaskSpecializeDataInfo>>;
     std::shared_ptr<RetiredList> m_retired = std::make_shared<RetiredList>();

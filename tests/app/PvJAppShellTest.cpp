@@ -335,25 +335,32 @@ protected:
 TEST_P(PendingJobsTest, AsksOnlyWhenJobsWait)
 {
     const PendingCase c = GetParam();
-    // The waiting jobs are stored ones the hub's job list loads; a scheduled job does not wait.
+    // The waiting jobs are stored ones the hub's job list loads (a blog job left running comes back
+    // pending); a scheduled job does not wait, nor does a scheduled microblog status.
     pv::IntfPtr<IPvQjDBTask> task = pvtest::newDBTask();
     TPvQjDBAuthenticateToken token;
     ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-    for (int i = 0; i <= c.waiting; ++i) {
+    std::set<std::int32_t> waiting;
+    for (int i = 0; i <= c.waiting + 1; ++i) {
         TPvJQeTaskTaskInfoRec job;
-        job.TaskType = 100;
+        job.TaskType = i <= c.waiting ? 100 : 300;
         job.ReferenceId = i + 1;
-        job.Status = i < c.waiting ? 4 : 5;
+        job.Status = i < c.waiting ? (i % 2 ? 1 : 4) : 5;
         job.StartTime = pv::EncodeDate(2026, 1, 2);
         TPvQjExecResultRec r;
         const std::int32_t id = task->DBInfo()->AddJob(job, {}, r);
         ASSERT_GT(id, 0) << r.Message.toStdString();
         if (job.Status == 5)
             task->DBInfo()->AddScheduledTask({0, id, 0, job.StartTime}, r);
+        else
+            waiting.insert(id);
     }
     pvtest::loadTaskHubLibraries();
     TdmQeTaskManager hub;
     hub.TaskMaintenance().LoadTasks(task);
+    // What the resume hands to the hub to run again.
+    std::set<std::int32_t> startedJobs;
+    hub.TaskMaintenance().OnStartTask = [&](const TPvJQeTaskTaskInfoRec& r) { startedJobs.insert(r.JobId); };
     dmQeTaskManager = &hub;
     auto* main = new TfrmPvJMain();
     int asked = 0;
@@ -371,9 +378,8 @@ TEST_P(PendingJobsTest, AsksOnlyWhenJobsWait)
     EXPECT_EQ(asked, c.asked);
     if (c.asked)
         EXPECT_EQ(text, QStringLiteral("You have %1 entry(s) waiting in your Task List. Do you want to process them now?").arg(c.waiting));
-    EXPECT_EQ(hub.TaskMaintenance().ResumeCount, c.resumed);
-    if (c.resumed)
-        EXPECT_EQ(hub.TaskMaintenance().LastResumeExcluded, std::set<int>{3}); // microblog jobs wait
+    // Resumed: every waiting blog job reaches the hub once; scheduled and microblog jobs wait.
+    EXPECT_EQ(startedJobs, c.resumed ? waiting : std::set<std::int32_t>{});
     EXPECT_EQ(main->TaskListShown, c.taskListShown);
     delete main;
     dmQeTaskManager = nullptr;

@@ -440,6 +440,17 @@ TEST_F(BlogListTree, UploadTargetsFallBackToOtherFilesAndGateSelectedBlogs)
         EXPECT_EQ(got.Id, k.id);
         EXPECT_EQ(got.Name, QString::fromLatin1(k.name));
     }
+    // A job's publishing info carries the same target; an unknown blog list leaves it as it was.
+    TPvJPublishBlogListInfoRec info;
+    c->GetPublishBlogListInfo(701, info);
+    EXPECT_EQ(info.BlogId, 701);
+    EXPECT_EQ(info.Name, QStringLiteral("Roads"));
+    EXPECT_EQ(info.UploadTarget.Id, 31);
+    EXPECT_EQ(info.UploadTarget.Type, 2);
+    TPvJPublishBlogListInfoRec unknown;
+    c->GetPublishBlogListInfo(999, unknown);
+    EXPECT_EQ(unknown.BlogId, 0);
+    EXPECT_TRUE(unknown.Name.isEmpty());
     c->GetFocusedPhotoStorage(got);
     EXPECT_EQ(got.Type, 2);
     c->ClearStorage(0);
