@@ -263,6 +263,40 @@ TEST_F(PhotoRequests, FTPFoldersUploadsAndDeletionsGoThroughTheHub)
 
     // nothing to cancel: refused
     EXPECT_FALSE(hub.CancelPhotoTask(0));
+
+    // the connection test from the account's values: a refused sign-in is named
+    int failedKind = -2;
+    hub.OnFTPTestSucceeded = [&] { failedKind = -1; };
+    hub.OnFTPTestFailed = [&](std::uint8_t kind, const QString&) { failedKind = kind; };
+    hub.TestFTPConnection(QStringLiteral("ftp://127.0.0.1"), ftp->port(), QStringLiteral("user"), QStringLiteral("wrong"),
+                          QStringLiteral("/www"), QStringLiteral("http://127.0.0.1:9/www"), true);
+    ASSERT_TRUE(pumpUntil([&] { return failedKind != -2; }));
+    EXPECT_EQ(failedKind, 1);
+    hub.OnFTPTestSucceeded = nullptr;
+    hub.OnFTPTestFailed = nullptr;
+}
+
+TEST_F(PhotoRequests, ABackupReportsEachAccountsBeginAndEndAndItsOwnEnd)
+{
+    exec(QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, PQZJWPA_AUTH_METHOD, "
+                        "PQZJWPA_HOST_ID) values (10100, 'Pics', 'TOK', 'u1', 1, 1)"));
+    std::mutex lock;
+    QStringList lines;
+    const auto add = [&](const QString& line) {
+        std::lock_guard<std::mutex> g(lock);
+        lines << line;
+    };
+    hub.OnBackupAccountBegin = [&](std::int32_t account, std::int32_t value) { add(QStringLiteral("begin %1 %2").arg(account).arg(value)); };
+    hub.OnBackupAccountEnd = [&](std::int32_t, std::int32_t queued) { add(QStringLiteral("end %1").arg(queued)); };
+    hub.OnBackupPhotosEnd = [&](std::int32_t, std::int32_t) { add(QStringLiteral("done")); };
+    ASSERT_GT(hub.BackupPhotos({{10100, {}, {}}, {10100, {}, {}}}, 1), 0);
+    ASSERT_TRUE(pumpUntil([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return lines.contains(QStringLiteral("done"));
+    }));
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("begin 10100 0"), QStringLiteral("end 0"), QStringLiteral("begin 10100 0"),
+                                  QStringLiteral("end 0"), QStringLiteral("done")}));
 }
 
 } // namespace photorequests
