@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -215,7 +216,8 @@ TEST_F(CaptchaRoundTrip, ANewAccountsSignInGoesOnWithTheTypedAnswerOrEndsCancell
         photos.replies = c.replies;
         photos.shown = 0;
         lists.clear();
-        const QString password = QStringLiteral("pw round trip %1").arg(index++);
+        // a password of its own each time: the sign-in keeps the tokens it got for the process
+        const QString password = QStringLiteral("pw round trip %1 %2").arg(index++).arg(QUuid::createUuid().toString(QUuid::Id128));
         TPvLkGetBlogListsRec request;
         request.AccountId = 0; // the account wizard's new account: answered in place
         request.HostId = PvBlogApi::GData;
