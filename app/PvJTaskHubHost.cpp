@@ -5,6 +5,7 @@
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvJFormMessages.h"
+#include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJMain.h"
 #include "notes/PvQjMyNotes.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -121,6 +122,9 @@ void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
     };
     hub.DesktopAlert().SetActions(std::move(actions));
     hub.DesktopAlert().CommunityHomeAddress = hub.CommunityServiceAddress();
+    // the maker's home page and the second update-info file are [Services] settings
+    hub.ProductWebsiteAddress = TdmMainFunction::ServiceAddress(QStringLiteral("HomePageAddress"));
+    hub.VersionFileAddress = TdmMainFunction::ServiceAddress(QStringLiteral("VersionFileAddress"));
 }
 
 void PvJDisconnectTaskHubHost(TdmQeTaskManager& hub)

@@ -17,12 +17,22 @@ public:
 
     bool ExecuteVerificationCode(TPvJQeTaskVerificationCodeInfoRec& request) override
     {
-        TfrmPvJDlgCaptchaAuthentication dialog;
-        dialog.SetSingleCaption(QStringLiteral("Verification Code"));
+        TfrmPvJDlgCaptchaAuthentication* dialog = GetCaptchaDialog();
         QString answer;
-        request.AnswerKind = dialog.ExecuteSingle(request.PictureFile, request.StretchFlag, answer, request.Value2);
+        request.AnswerKind = dialog->ExecuteSingle(request.PictureFile, request.StretchFlag, answer, request.Value2);
         request.Answer = request.AnswerKind == 1 ? answer : QString();
         return true;
+    }
+
+    // The one modal "Verification Code" dialog, made on first use.
+    TfrmPvJDlgCaptchaAuthentication* GetCaptchaDialog()
+    {
+        if (!m_single) {
+            m_single = new TfrmPvJDlgCaptchaAuthentication;
+            m_single->setAttribute(Qt::WA_DeleteOnClose, false);
+            m_single->SetSingleCaption(QStringLiteral("Verification Code"));
+        }
+        return m_single;
     }
 
     bool QueueVerificationCode(const TPvJQeTaskVerificationCodeInfoRec& request,
@@ -39,6 +49,8 @@ public:
 
     void ReleaseVerificationDialog() override
     {
+        delete m_single.data();
+        m_single.clear();
         if (m_dialog) {
             m_dialog->OnCaptchaAuthenticationAction = nullptr;
             delete m_dialog.data();
@@ -69,6 +81,7 @@ public:
 private:
     TdmQeTaskManager& m_hub;
     QPointer<TfrmPvJDlgCaptchaAuthentication> m_dialog;
+    QPointer<TfrmPvJDlgCaptchaAuthentication> m_single;
 };
 
 std::unique_ptr<TPvJTaskHubPhotoHost>& photoHost()

@@ -75,6 +75,7 @@ TdmQeTaskManager::TdmQeTaskManager()
     AddBlogMessages(*m_window);
     AddMicroBlogMessages(*m_window);
     AddPhotoMessages(*m_window);
+    m_window->AddHandler(MAIN_SHOW_VERIFICATION_CODE, [this](qintptr, qintptr) { ShowVerificationCodeDialog(); });
     connectCommunity();
 }
 

@@ -162,6 +162,51 @@ public:
     // alert's flag. Unset, the hub's desktop alerts show them.
     std::function<void(std::uint8_t alertKind, std::uint8_t shown, const TPvLkSNSAlertInfoRec&)> ShowServiceNotice;
 
+    // --- Rule manager, blog-support, system and verification-code requests (main thread) ---
+    // Credentials of the rule manager's following tests (only when the rule manager is there).
+    void SetRuleCredentials(const QString& userName, const QString& password);
+    // Which publishing interface serves the address, from the host table and the custom hosts:
+    // answer kind 0 found (host, API and endpoint of the first API), 1 none or failed, 2 the
+    // address is a blog host's own site (status 133), 3 a microblog service (status 134).
+    void FindBlogApis(const QString& url, TPvLkFindBlogApisRec& answer);
+    // Auto-discovery of a homepage; the automated test of an endpoint (the three values are kept).
+    std::int32_t StartUrlCheck(const QString& url);
+    std::int32_t StartBlogDiscovery(const QString& url, std::int32_t value1, std::int32_t value2);
+    QString DiscoveryUrl;
+    std::int32_t DiscoveryValue1 = 0;
+    std::int32_t DiscoveryValue2 = 0;
+    std::int32_t ValidateApiLink(const TPvLkRMApiLinkInfoRec& link, const TPvLkSupportedBlogEngineRec& engine);
+    TPvLkIntegerArray GetMatchingAccountIds(std::int32_t key);
+    TPvLkCustomBSPArray GetCustomProviders();
+    TPvLkSupportedBlogEngineArray GetSupportedBlogEngines();
+    void CancelRuleTask(std::int32_t taskId);
+    // Blog-support answers by host id; false for an unknown host or without the blog service.
+    bool HostUsesWebLogin(std::int32_t hostId);
+    bool HostSupportsPostDeletion(std::int32_t hostId);
+    bool HostSupportsCategories(std::int32_t hostId);
+    bool GetHostCommentOptions(std::int32_t hostId, std::uint8_t& first, std::uint8_t& second);
+    // Whether the comments of the blog list's host can be marked as spam.
+    bool CanMarkCommentsAsSpam(std::int32_t blogListId);
+
+    // Chooses the update-info file of the regular check: the "latest" one (VersionCheckAddress,
+    // true) or the "version" one (VersionFileAddress); both are [Services] settings.
+    void SetVersionInfoUrl(bool latest);
+    QString VersionFileAddress;
+    // A new GUID text: 32 hexadecimal digits, no braces or dashes.
+    QString NewGuidText();
+    // The maker's home page ([Services] setting), through the host's one open function.
+    void OpenProductWebsite();
+    QString ProductWebsiteAddress;
+    static constexpr std::int32_t GetProductCode() { return 87; }
+
+    // Verification code of a new account's sign-in: a service's worker asks and waits (2324 to the
+    // main thread, answered by ShowVerificationCodeDialog); the record comes back with the answer,
+    // a new-picture request or the cancelled flag.
+    void CaptchaRequired(TPvLkCaptchaRequireRec& request);
+    // Main thread: shows the pending request in the "Verification Code" dialog and keeps the answer
+    // (OK) or the cancelled state (anything else).
+    void ShowVerificationCodeDialog();
+
     int LoadCount = 0;
     bool ServicesStarted = false;
     int VersionChecks = 0;
@@ -213,6 +258,13 @@ private:
     std::optional<bool> m_useTimeZone;
     // Planned tasks given to the blog service, given again to a manager bound later.
     QList<TPvLkPlanningTaskRec> m_planning;
+    // the verification code being asked (one at a time) and its answer
+    std::mutex m_captchaAsk;
+    std::mutex m_captchaLock; // the pending record, written on the main thread, read by the asker
+    TPvLkCaptchaRequireRec m_captcha;
+    QString m_captchaAnswer;
+    bool m_captchaCancelled = false;
+    bool m_versionFileLatest = true;
 };
 
 // Set while the object exists.

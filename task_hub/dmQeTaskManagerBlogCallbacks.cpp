@@ -262,19 +262,10 @@ void TdmQeTaskManagerBlogPart::onVerificationCodeRequired(TPvLkBlogVerifyCodeRec
 
 void TdmQeTaskManagerBlogPart::onCaptchaRequired(TPvLkCaptchaRequireRec& request)
 {
-    PvJReported("OnCaptchaRequired", [&] {
-        // a new account's sign-in: no stored account, the modal dialog
-        TPvJQeTaskVerifyCodeAsk ask;
-        ask.Picture = request.Picture;
-        const std::uint8_t result = hub().VerificationCodeRequired(ask);
-        if (result == PvBlogVerifyAnswer::Answered) {
-            request.CaptchaAnswer = ask.Answer;
-        } else if (result == PvBlogVerifyAnswer::NewPicture) {
-            request.Value = PvBlogVerifyAnswer::NewPicture;
-        } else {
-            request.Cancelled = true;
-        }
-    });
+    // whatever fails here answers the library "cancelled"
+    request.Cancelled = true;
+    request.CaptchaAnswer.clear();
+    PvJReported("OnCaptchaRequired", [&] { hub().CaptchaRequired(request); });
 }
 
 void TdmQeTaskManagerBlogPart::subscribeRuleManager(IPvLkRuleManager& m)

@@ -83,17 +83,21 @@ void TdmQeTaskManagerPhotoPart::BindPhotoServices()
     if (m_photoManager)
         registerPhotoCallbacks();
     m_downloadFile = pv::bindExport<IPvDownloadFile>(QStringLiteral("PvInetService"), QStringLiteral("GetDownloadFile"));
-    if (m_downloadFile) {
-        const std::shared_ptr<Life> life = m_life;
-        m_downloadFile->SetOnComplete([this, life](const TPvHTTPProgressRec& progress) {
-            std::shared_lock<std::shared_mutex> g(life->lock);
-            if (!life->alive)
-                return;
-            // the subscriber gets its own copy: the library's record ends with the call
-            const TPvHTTPProgressRec copy = progress;
-            OnHTTPProgress(copy);
-        });
-    }
+    if (m_downloadFile)
+        hookDownloadFile(*m_downloadFile);
+}
+
+void TdmQeTaskManagerPhotoPart::hookDownloadFile(IPvDownloadFile& download)
+{
+    const std::shared_ptr<Life> life = m_life;
+    download.SetOnComplete([this, life](const TPvHTTPProgressRec& progress) {
+        std::shared_lock<std::shared_mutex> g(life->lock);
+        if (!life->alive)
+            return;
+        // the subscriber gets its own copy: the library's record ends with the call
+        const TPvHTTPProgressRec copy = progress;
+        OnHTTPProgress(copy);
+    });
 }
 
 void TdmQeTaskManagerPhotoPart::ReleasePhotoServices()
@@ -110,10 +114,15 @@ void TdmQeTaskManagerPhotoPart::ReleasePhotoServices()
         clearPhotoCallbacks();
         m_photoManager = nullptr;
     }
-    if (m_downloadFile) {
-        m_downloadFile->SetOnComplete({});
-        m_downloadFile->StopDownload();
+    pv::IntfPtr<IPvDownloadFile> download;
+    {
+        std::lock_guard<std::mutex> g(m_downloadLock);
+        download = std::move(m_downloadFile);
         m_downloadFile = nullptr;
+    }
+    if (download) {
+        download->SetOnComplete({});
+        download->StopDownload();
     }
     OnHTTPProgress = nullptr;
     if (m_ftpWork) {
@@ -156,6 +165,7 @@ void TdmQeTaskManagerPhotoPart::TestFTPConnection(const TPvFTPHostInfoRec& host)
 
 pv::IntfPtr<IPvDownloadFile> TdmQeTaskManagerPhotoPart::DownloadFile() const
 {
+    std::lock_guard<std::mutex> g(m_downloadLock);
     return m_downloadFile;
 }
 

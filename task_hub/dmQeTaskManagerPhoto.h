@@ -139,6 +139,16 @@ struct TPvLkQeTaskSelectedAlbumRec {
     std::int32_t AlbumId = 0;
     std::uint8_t AlbumKind = 0;
 };
+// One photo service of the photo library (ListPhotoServices).
+struct TPvLkQeTaskPhotoServiceProviderRec {
+    std::int32_t ServiceId = 0;
+    QString Name;
+    QString HomePage;
+    QString SignUpPage;
+    std::int32_t Kind = 0;
+    std::int32_t AuthKind = 0; // 1 a token from the service's page, 2 a Google account, 3 user name and password
+};
+using TPvLkQeTaskPhotoServiceProviderArray = QList<TPvLkQeTaskPhotoServiceProviderRec>;
 
 class TdmQeTaskManagerPhotoPart {
 public:
@@ -160,6 +170,32 @@ public:
     pv::IntfPtr<IPvDownloadFile> DownloadFile() const;
     // The photo manager opens the database with the session's token (SetDatabaseToken).
     void ConnectPhotoDB(const TPvQjDBAuthenticateToken& token, const QString& passkey);
+
+    // Photo manager requests (main thread). Each returns the manager's task id (0 without the photo
+    // library); the end comes through the events below.
+    std::int32_t PreparePhotoLogin(std::int32_t serviceId);
+    std::int32_t PhotoLogin(std::int32_t serviceId, const QString& userName, const QString& password);
+    std::int32_t AddWebAlbum(std::int32_t accountId, const QString& name, const QString& description);
+    // The album a Blogger account's pictures go to.
+    std::int32_t AddBloggerAlbum(std::int32_t accountId);
+    std::int32_t GetPhotoAlbumList(std::int32_t serviceId, const QString& userId, std::int32_t accountId,
+                                   const TPvLkPhotoServiceAuthenticateRec& authenticate);
+    TPvLkQeTaskPhotoServiceProviderArray ListPhotoServices();
+    std::int32_t VerifyPicasaAccount(std::int32_t callerTag, const QString& userName, const QString& password);
+    std::int32_t UploadPhotos(const TPvLkPMUploadPhotoRec& request);
+    // One entry per account with its selected albums; option: thumbnails only.
+    std::int32_t BackupPhotos(const QList<TPvLkPMPhotoAccountInfoRec>& accounts, std::uint8_t option);
+    std::int32_t DeleteLocalPhotos(const QList<TPvLkPMDeleteLocalPhotoInfoRec>& photos);
+    std::int32_t DeleteOnlinePhotos(const QList<TPvLkPMDeleteOnlinePhotoInfoRec>& photos);
+    std::int32_t GetFTPDirectories(const QString& host, std::int32_t port, const QString& userName, const QString& password,
+                                   const QString& startFolder, bool passive);
+    bool CancelPhotoTask(std::int32_t taskId);
+    // The FTP connection test from the account's values.
+    void TestFTPConnection(const QString& host, std::int32_t port, const QString& userName, const QString& password,
+                           const QString& remoteFolder, const QString& url, bool passive);
+    // Ends the hub's running download (aborted, reported to OnHTTPProgress); the downloads after it
+    // run on a fresh download object.
+    void CancelFileDownload();
 
     // Direct events run on the library's thread; the others on the main thread.
     TPvJHubEvent<const TPvJQeTaskStartAuthorizeResultRec&> OnStartAuthorizeResult;    // direct
@@ -210,6 +246,8 @@ private:
     void doVerificationCodeRequired(TPvJQeTaskVerificationCodeInfoRec& request);
     // Answers the proxy setup from the hub's proxy settings store (any thread).
     void answerProxyRequest(std::uint8_t kind, std::uint8_t& choice, TPvLkProxyInfoRec& info);
+    // Hands the download object's ends to OnHTTPProgress while the hub keeps its services.
+    void hookDownloadFile(IPvDownloadFile& download);
 
     std::shared_ptr<Life> m_life;
     IPvJQeTaskPhotoHost* m_photoHost = nullptr;
@@ -217,6 +255,7 @@ private:
     pv::IntfPtr<IPvJProxySettingsStore> m_proxyStore;
     pv::IntfPtr<IPvLkPhotoManagerIntf> m_photoManager;
     pv::IntfPtr<IPvFTPWork> m_ftpWork;
+    mutable std::mutex m_downloadLock; // m_downloadFile is replaced by a cancel
     pv::IntfPtr<IPvDownloadFile> m_downloadFile;
     bool m_proxyRequestSet = false;
     // the queued requests' pictures, removed when answered or when the hub goes

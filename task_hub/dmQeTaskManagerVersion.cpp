@@ -71,7 +71,8 @@ struct TdmQeTaskManager::VersionCheck {
 void TdmQeTaskManager::CheckForNewVersion(bool forced)
 {
     ++VersionChecks;
-    const QString address = VersionCheckAddress.trimmed();
+    // the forced check reads the "latest" file; the regular one the file SetVersionInfoUrl chose
+    const QString address = (forced || m_versionFileLatest ? VersionCheckAddress : VersionFileAddress).trimmed();
     if (address.isEmpty()) {
         deliver(failed(QStringLiteral("The update check is not configured.")), forced);
         return;
