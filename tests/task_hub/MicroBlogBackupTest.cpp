@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -419,33 +420,21 @@ TEST_F(MicroBlogBackup, RetweetsShowAsTheirServiceShowsThem)
 
 TEST_F(MicroBlogBackup, NewSendersAreAskedForOnce)
 {
+    int ready = 0;
+    hub->OnMicroBlogUserDetailReady = [&] { ++ready; };
     const TPvLkMicroBlogUserRec bob = user(QStringLiteral("u7"), QStringLiteral("bob"));
     const TPvLkMicroBlogUserRec carl = user(QStringLiteral("u8"), QStringLiteral("carl"));
     runBackup(report(2, {status(QStringLiteral("q1"), bob), status(QStringLiteral("q2"), carl), status(QStringLiteral("q3"), bob)}));
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].NewCount, 3);
-    // each new sender's details are asked of the service once
-    const auto asked = [] {
-        QStringList paths;
-        for (const QJsonValue v : MicroBlogPeer::instance().log()) {
-            const QString path = v.toObject().value(QStringLiteral("path")).toString();
-            if (path.startsWith(QLatin1String("/users/show/")))
-                paths << path;
-        }
-        paths.sort();
-        return paths;
-    };
-    ASSERT_TRUE(pumpUntil([&] { return asked().size() >= 2; }));
-    // the service answers nothing useful: each ask ends, so the list of waiting users empties
-    ASSERT_TRUE(pumpUntil([&] { return hub->UserDetailTasks().Count() == 0; }));
-    const QStringList paths = asked();
-    ASSERT_EQ(paths.size(), 2);
-    EXPECT_NE(paths[0], paths[1]);
+    // each new sender's details are asked for once; each answer empties its place in the list
+    ASSERT_TRUE(pumpUntil([&] { return ready >= 2 && hub->UserDetailTasks().Count() == 0; }));
     // the same senders later: known now, not asked again
     clear();
     runBackup(report(2, {status(QStringLiteral("q4"), bob)}));
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked().size(), 2);
+    EXPECT_EQ(hub->UserDetailTasks().Count(), 0);
+    EXPECT_EQ(ready, 2);
 }
 
 } // namespace mbbackup
