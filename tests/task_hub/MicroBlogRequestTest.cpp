@@ -96,12 +96,14 @@ protected:
 
 TEST_F(MicroBlogRequests, EachRequestReachesTheServiceAndItsAnswerComesBack)
 {
-    int verified = 0, friendLists = 0, follows = 0, latest = 0;
+    int verified = 0, friendLists = 0, follows = 0, latest = 0, tokens = 0, logins = 0;
     QList<std::uint8_t> backups;
     hub->OnMicroBlogAccountVerified = [&](const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec&) { ++verified; };
     hub->OnMicroBlogFriendListComplete = [&](const TPvLkMicroBlogRetriveFriendListCompleteRec&) { ++friendLists; };
     hub->OnMicroBlogFollowComplete = [&](const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec&) { ++follows; };
     hub->OnMicroBlogLatestIdsComplete = [&](bool) { ++latest; };
+    hub->OnMicroBlogGetTokenComplete = [&](const TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec&) { ++tokens; };
+    hub->OnMicroBlogLoginComplete = [&](const TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec&) { ++logins; };
     hub->OnMicroBlogBackupComplete = [&](const TPvLkMicroBlogBackupMessageResultRec& r) { backups << r.ListKind; };
     TPvLkFollowFriendInfoRec carl;
     carl.Account = account;
@@ -111,7 +113,7 @@ TEST_F(MicroBlogRequests, EachRequestReachesTheServiceAndItsAnswerComesBack)
         const char* name;
         std::function<std::int32_t()> request;
         std::function<bool()> answered;
-        const char* path; // asked of the peer; empty: not checked
+        const char* path; // asked of the peer; empty: something; nullptr: not checked
     };
     const Case cases[] = {
         {"verify the account", [&] { return hub->VerifyMicroBlogAccount(account); }, [&] { return verified == 1; },
@@ -120,6 +122,10 @@ TEST_F(MicroBlogRequests, EachRequestReachesTheServiceAndItsAnswerComesBack)
          "GET /statuses/friends.xml"},
         {"back up the followers", [&] { return hub->BackupMicroBlogFollowers(account, 0); }, [&] { return friendLists == 2; },
          "GET /statuses/followers.xml"},
+        {"back up the profile", [&] { return hub->BackupMicroBlogUserGroup(account); }, [&] { return friendLists == 3; }, ""},
+        {"prepare the sign-in", [&] { return hub->PrepareMicroBlogLogin(account); }, [&] { return tokens == 1; }, nullptr},
+        {"sign in", [&] { return hub->MicroBlogLogin(account, QStringLiteral("rt"), QStringLiteral("rs"), QStringLiteral("v")); },
+         [&] { return logins == 1; }, nullptr},
         {"follow", [&] { return hub->FollowMicroBlogUser(carl); }, [&] { return follows == 1; }, "POST /friendships/create/carl.xml"},
         {"stop following", [&] { return hub->UnfollowMicroBlogUser(carl); }, [&] { return follows == 2; }, "POST /friendships/destroy/carl.xml"},
         {"newest ids", [&] { return hub->GetMicroBlogLatestIds(account); }, [&] { return latest == 1; }, ""},
@@ -135,8 +141,9 @@ TEST_F(MicroBlogRequests, EachRequestReachesTheServiceAndItsAnswerComesBack)
         EXPECT_NE(c.request(), 0);
         ASSERT_TRUE(pumpUntil(c.answered)) << QJsonDocument(MicroBlogPeer::instance().log()).toJson().toStdString();
         const QStringList paths = asked().mid(before);
-        EXPECT_FALSE(paths.isEmpty());
-        if (*c.path)
+        if (c.path)
+            EXPECT_FALSE(paths.isEmpty());
+        if (c.path && *c.path)
             EXPECT_TRUE(paths.contains(QString::fromLatin1(c.path))) << paths.join(u',').toStdString();
     }
     // each status group came back as its list
@@ -151,6 +158,14 @@ TEST_F(MicroBlogRequests, EachRequestReachesTheServiceAndItsAnswerComesBack)
     EXPECT_TRUE(official.Friend.UserName.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(asked().size(), before);
+    // questions answered at once
+    EXPECT_FALSE(hub->GetMicroBlogUserHomepage(kJiwai, carl.Friend).isEmpty());
+    TPvLkMicroBlogServerInfoArray services;
+    services.append(TPvLkMicroBlogServerInfoRec{}); // the list is refilled, not added to
+    hub->ListMicroBlogServices(services);
+    for (const TPvLkMicroBlogServerInfoRec& s : services)
+        EXPECT_NE(s.ServiceCode, 0);
+    EXPECT_FALSE(hub->CancelMicroBlogTask(0));
     // the schedule of automatic updates is taken and dropped
     EXPECT_TRUE(hub->SetMicroBlogAutoUpdate(account));
     hub->RemoveMicroBlogAutoUpdate(kAccount);
