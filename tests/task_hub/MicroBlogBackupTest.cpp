@@ -437,4 +437,25 @@ TEST_F(MicroBlogBackup, NewSendersAreAskedForOnce)
     EXPECT_EQ(ready, 2);
 }
 
+TEST_F(MicroBlogBackup, ProgressReachesTheFormsExceptForScheduledBackups)
+{
+    QList<std::int32_t> progress;
+    hub->OnMicroBlogBackupProgress = [&](std::int32_t p) { progress << p; };
+    const auto handler = hub->MicroBlogManager()->GetOnBackupStatusGroupProgress();
+    ASSERT_TRUE(handler);
+    for (const auto& [action, value] : {std::pair{0, 30}, std::pair{39, 60}, std::pair{5, 90}}) {
+        TPvLkMicroBlogBackupStatusGroupProgressRec rec;
+        rec.TaskAction.ActionCode = action;
+        rec.Progress = value;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            handler(rec);
+            done = true;
+        });
+        pumpUntil([&] { return done.load(); });
+        worker.join();
+    }
+    EXPECT_EQ(progress, (QList<std::int32_t>{30, 90}));
+}
+
 } // namespace mbbackup
