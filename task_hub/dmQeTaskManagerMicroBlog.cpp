@@ -153,7 +153,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
     m.SetOnGetStatusGroupLatestIDComplete(guarded(&TdmQeTaskManagerMicroBlogPart::onLatestIdsComplete));
     m.SetOnDeleteStatusComplete(guarded(&TdmQeTaskManagerMicroBlogPart::onDeleteStatusComplete));
     m.SetOnSaveArticleToImage(guarded(&TdmQeTaskManagerMicroBlogPart::onSaveArticleToImage));
-    // The downloaded statuses become notes through the backup conversion, which registers itself.
+    m.SetOnBackupStatusGroupComplete(guarded(&TdmQeTaskManagerMicroBlogPart::OnBackupStatusGroupComplete));
 }
 
 void TdmQeTaskManagerMicroBlogPart::ReleaseMicroBlogServices()
@@ -172,6 +172,7 @@ void TdmQeTaskManagerMicroBlogPart::ReleaseMicroBlogServices()
     m->SetOnAutoUpdateNeed({});
     m->SetOnQueryFriend({});
     m->SetOnBackupStatusGroupProgress({});
+    m->SetOnBackupStatusGroupComplete({});
     m->SetOnFriendShipMaintainanceComplete({});
     m->SetOnLoginComplete({});
     m->SetOnPrepareLoginComplete({});

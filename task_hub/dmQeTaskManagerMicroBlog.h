@@ -5,6 +5,7 @@
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 #include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvJQeTaskHubEvent.h"
+#include "task_hub/PvLkMicroBlogDownloadUserDetailTaskList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -176,6 +177,7 @@ struct TPvLkMicroBlogBackupMessageResultRec {
     TPvJTaskStatusInfoRec Status;
     std::int32_t AccountId = 0;
     QString AccountName;
+    std::uint8_t ListKind = 0; // of the downloaded status group
     std::int32_t NewCount = 0;
     QList<TPvLkMicroBlogBackupMessageGroupRec> Groups;
     bool AutoUpdate = false;
@@ -190,8 +192,63 @@ struct TPvJMicroBlogFriendGroupChangeRec {
     bool Alert = false;
 };
 
+// One status of a note to delete (filled by the microblog account data): the service's status id,
+// the post type, whose it is and what goes, and the account with its login.
+struct TPvLkQeTaskDeleteMicroBlogStatusRec {
+    QString StatusId;
+    std::uint8_t StatusType = 0;
+    std::uint8_t OwnPost = 0;     // the account wrote it: only then may it go online
+    std::uint8_t MessageOnly = 0; // the note stays, only the message goes
+    std::uint8_t ArchiveOnly = 0; // only the local copy goes
+    TPvLkMicroBlogAccountRec Account;
+};
+using TPvLkQeTaskDeleteMicroBlogStatusArray = QList<TPvLkQeTaskDeleteMicroBlogStatusRec>;
+
+// Who follows (or stops following) whom.
+struct TPvLkFollowFriendInfoRec {
+    TPvLkMicroBlogAccountRec Account;
+    TPvJMicroblogUserNameInfoRec Friend;
+};
+
 class TdmQeTaskManagerMicroBlogPart {
 public:
+    // ---- requests to the microblog manager (main thread); the task id where a job is queued, 0
+    // when nothing was asked (no manager, or a request the manager cannot take)
+    bool SetMicroBlogAutoUpdate(const TPvLkMicroBlogAccountRec& account);
+    void RemoveMicroBlogAutoUpdate(std::int32_t accountId);
+    // limit: at most that many users, 0 all
+    std::int32_t BackupMicroBlogFollowers(const TPvLkMicroBlogAccountRec& account, std::int32_t limit);
+    std::int32_t BackupMicroBlogFollowing(const TPvLkMicroBlogAccountRec& account, std::int32_t limit);
+    std::int32_t BackupMicroBlogUserGroup(const TPvLkMicroBlogAccountRec& account);
+    // The statuses of one user the account follows.
+    std::int32_t BackupMicroBlogStatuses(const TPvLkMicroBlogAccountRec& account, const TPvJMicroblogUserNameInfoRec& user);
+    // kind: 2 the account's statuses, 3 replies, 4 direct messages.
+    std::int32_t BackupMicroBlogStatusGroup(const TPvLkMicroBlogAccountRec& account, std::uint8_t kind);
+    void DeleteMicroBlogStatuses(const TPvLkQeTaskDeleteMicroBlogStatusArray& statuses);
+    std::int32_t PrepareMicroBlogLogin(const TPvLkMicroBlogAccountRec& account);
+    std::int32_t MicroBlogLogin(const TPvLkMicroBlogAccountRec& account, const QString& requestToken,
+                                const QString& requestTokenSecret, const QString& verifier);
+    std::int32_t VerifyMicroBlogAccount(const TPvLkMicroBlogAccountRec& account);
+    std::int32_t FollowMicroBlogUser(const TPvLkFollowFriendInfoRec& info);
+    std::int32_t UnfollowMicroBlogUser(const TPvLkFollowFriendInfoRec& info);
+    // info.Friend becomes the program's own account of the service, then it is followed.
+    std::int32_t FollowOfficialMicroBlogAccount(TPvLkFollowFriendInfoRec& info);
+    std::int32_t GetMicroBlogLatestIds(const TPvLkMicroBlogAccountRec& account);
+    QString GetMicroBlogUserHomepage(std::int32_t hostId, const TPvJMicroblogUserNameInfoRec& user);
+    TPvJMicroblogUserNameInfoRec GetOfficialMicroBlogAccount(std::int32_t serviceCode);
+    void ListMicroBlogServices(TPvLkMicroBlogServerInfoArray& services);
+    bool CancelMicroBlogTask(std::int32_t taskId);
+    // The user's details are no longer waited for by the caller; false when they were not.
+    bool CancelMicroBlogUserDetailDownload(const QString& userName, const void* caller);
+    // The details of a message's sender or receiver, asked for once per user name and caller.
+    std::int32_t RequestUserDetailOfTarget(const TPvQjMicroBlogPostTargetRec& target, const void* caller, bool forUI);
+    TPvLkMicroBlogDownloadUserDetailTaskList& UserDetailTasks() { return m_userDetailTasks; }
+    // The "purge archive" alert of the account, shown at once (main thread).
+    void ShowMicroBlogAccountAlert(std::int32_t accountId);
+
+    // The manager's backup-status-group-complete handler (its worker): the statuses become notes.
+    void OnBackupStatusGroupComplete(TPvLkMicroBlogBackupStatusGroupCompleteRec& rec);
+
     void SetMicroBlogHost(IPvJQeTaskMicroBlogHost* host) { m_microblogHost = host; }
     // The bound microblog manager (empty before creation ends and after destruction).
     pv::IntfPtr<IPvLkMicroBlogManager> MicroBlogManager() const { return m_microblogManager; }
@@ -279,5 +336,8 @@ private:
         bool ForUI = false;
     };
     QList<UserDetailEntry> m_userDetails;
+    TPvLkMicroBlogDownloadUserDetailTaskList m_userDetailTasks;
+    std::mutex m_backupLock; // one status backup at a time
+    void backupStatusGroup(TPvLkMicroBlogBackupStatusGroupCompleteRec& rec);
     std::atomic<std::int32_t> m_nextUserDetailId{0};
 };

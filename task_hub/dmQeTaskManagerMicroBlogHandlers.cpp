@@ -301,6 +301,7 @@ void TdmQeTaskManagerMicroBlogPart::DoMicroBlogUserDetailComplete(bool success, 
 {
     if (success)
         MicroBlogHost().SaveUserDetail(user, user.AccountId);
+    m_userDetailTasks.RemoveUser(user.AccountId, user.ServerUserId);
     bool listed = false;
     {
         std::lock_guard<std::mutex> g(m_userDetailListLock);
