@@ -8,6 +8,7 @@
 #include "task_hub/PvJCommunityRecords.h"
 #include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvJQeTaskHubHost.h"
+#include "task_hub/PvJQeTaskDownloadManager.h"
 #include "task_hub/PvJQeTaskHubWindow.h"
 #include "task_hub/dmDesktopAlert.h"
 #include "task_hub/dmQeTaskManagerBlog.h"
@@ -107,6 +108,8 @@ public:
     std::function<void(const TPvLkVersionUpdateResultRec&)> OnNewVersionFound;
 
     TdmQeTaskTaskMaintenance& TaskMaintenance() { return m_taskMaintenance; }
+    // File downloads (the photo wizards'); stopped when the hub goes.
+    pv::IntfPtr<IPvJQeTaskDownloadManager> DownloadManager() const { return m_downloadManager; }
 
     // The community service ("Velmoor account"): its base address, empty when not configured.
     void SetCommunityServiceAddress(const QString& baseUrl);
@@ -213,6 +216,7 @@ private:
     std::optional<bool> m_useTimeZone;
     // Planned tasks given to the blog service, given again to a manager bound later.
     QList<TPvLkPlanningTaskRec> m_planning;
+    pv::IntfPtr<IPvJQeTaskDownloadManager> m_downloadManager;
 };
 
 // Set while the object exists.
