@@ -2,6 +2,7 @@
 
 #include "app/PvJAppConnect.h"
 #include "app/PvJBlogArticleSource.h"
+#include "app/PvJContextDownload.h"
 #include "app/PvJTaskHubBlogHost.h"
 #include "app/PvJTaskHubHost.h"
 #include "app/PvJTaskHubMicroBlogHost.h"
@@ -39,6 +40,7 @@
 #include "core/dmImages.h"
 #include "core/dmResourceManager.h"
 #include "app/frmPvJDummyMain.h"
+#include "core/PvLkContext.h"
 #include "core/frmPvJSplash.h"
 #include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/UiContext.h"
@@ -167,8 +169,14 @@ const std::vector<CreationStep>& creationTable()
                  },
                  [] { delete std::exchange(PvJAppVersionController, nullptr); }},
         /* 4 */ {"TPvAmbrel", [] { return PvAmbrel != nullptr; },
-                 [] { PvAmbrel = new TPvAmbrel(PvQjFileStorage->FilePath(1)); },
-                 [] { delete std::exchange(PvAmbrel, nullptr); }},
+                 [] {
+                     PvAmbrel = new TPvAmbrel(PvQjFileStorage->FilePath(1));
+                     PvJConnectContextDownload(PvLkContext(), *PvAmbrel->AppOptions());
+                 },
+                 [] {
+                     PvJDisconnectContextDownload(PvLkContext());
+                     delete std::exchange(PvAmbrel, nullptr);
+                 }},
         /* 5 */ simpleStep("TPvJScheduler", PvJScheduler),
         /* 6 */ simpleStep("TPvJThreadPrint", PvJThreadPrint),
         /* 7 */ {"TdmQessikDB", [] { return dmQessikDB != nullptr; },

@@ -64,6 +64,7 @@ TdmQeTaskManager::TdmQeTaskManager()
         BindBlogServices();
         BindMicroBlogServices();
         BindPhotoServices();
+        m_downloadManager = pv::makeIntf<TPvJQeTaskDownloadManager>();
     } catch (...) {
         m_window->Close();
         ReleasePhotoServices();
@@ -84,6 +85,8 @@ TdmQeTaskManager::~TdmQeTaskManager()
     *m_self = nullptr;
     m_window->Close();
     m_desktopAlert.CloseAllAlerts();
+    if (m_downloadManager)
+        m_downloadManager->Stop();
     ReleaseBlogServices();
     if (m_ruleManager)
         m_ruleManager->BeforeDestroy();

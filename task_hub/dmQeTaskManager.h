@@ -8,6 +8,7 @@
 #include "task_hub/PvJCommunityRecords.h"
 #include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvJQeTaskHubHost.h"
+#include "task_hub/PvJQeTaskDownloadManager.h"
 #include "task_hub/PvJQeTaskHubWindow.h"
 #include "task_hub/dmDesktopAlert.h"
 #include "task_hub/dmQeTaskManagerBlog.h"
@@ -107,6 +108,8 @@ public:
     std::function<void(const TPvLkVersionUpdateResultRec&)> OnNewVersionFound;
 
     TdmQeTaskTaskMaintenance& TaskMaintenance() { return m_taskMaintenance; }
+    // File downloads (the photo wizards'); stopped when the hub goes.
+    pv::IntfPtr<IPvJQeTaskDownloadManager> DownloadManager() const { return m_downloadManager; }
 
     // The community service ("Velmoor account"): its base address, empty when not configured.
     void SetCommunityServiceAddress(const QString& baseUrl);
@@ -265,6 +268,7 @@ private:
     QString m_captchaAnswer;
     bool m_captchaCancelled = false;
     bool m_versionFileLatest = true;
+    pv::IntfPtr<IPvJQeTaskDownloadManager> m_downloadManager;
 };
 
 // Set while the object exists.

@@ -108,6 +108,8 @@ public:
             task->id = request.TaskId > 0 && request.TaskId < m_nextId && !m_tasks.count(request.TaskId) ? request.TaskId
                                                                                                           : m_nextId++;
             task->url = request.URL;
+            task->targetKind = request.TargetKind;
+            task->targetPath = request.TargetPath;
             task->onProgress = request.OnProgress;
             task->onComplete = request.OnComplete;
             m_tasks[task->id] = task;
@@ -176,6 +178,8 @@ private:
     struct Task {
         std::int32_t id = 0;
         QString url;
+        std::uint8_t targetKind = 0;
+        QString targetPath;
         TPvQjDownloadProgressEvent onProgress;
         TPvQjDownloadCompleteEvent onComplete;
         bool cancelled = false;                // under the manager's lock
@@ -263,7 +267,19 @@ private:
             folder = m_folder->path();
         }
         const QString key = keyOf(task.url);
-        const QString part = QStringLiteral("%1/%2-%3.part").arg(folder, key).arg(task.id);
+        const bool toPath = task.targetKind == 2;
+        if (toPath && task.targetPath.isEmpty()) {
+            status.Success = false;
+            status.ErrorCode = PvErrorCode::ServerError;
+            status.ErrorClass = QStringLiteral("EPvWriteError");
+            status.ErrorMessage = QStringLiteral("No file was named for the download.");
+            std::lock_guard<std::mutex> lock(m_lock);
+            task.caller = nullptr;
+            return;
+        }
+        // beside the named file, so that the rename below stays on one file system
+        const QString part = toPath ? QStringLiteral("%1.%2-%3.part").arg(task.targetPath, key).arg(task.id)
+                                    : QStringLiteral("%1/%2-%3.part").arg(folder, key).arg(task.id);
         LimitedFile file(part, m_maxBody.load());
         bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         if (!ok) {
@@ -298,7 +314,7 @@ private:
             if (in.open(QIODevice::ReadOnly))
                 head = in.read(16);
         }
-        const QString target = QStringLiteral("%1/%2.%3").arg(folder, key, extensionOf(head));
+        const QString target = toPath ? task.targetPath : QStringLiteral("%1/%2.%3").arg(folder, key, extensionOf(head));
         // rename(2) replaces a file of an earlier download of the same address in one step.
         if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
             QFile::remove(part);

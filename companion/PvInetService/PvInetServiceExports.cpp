@@ -11,6 +11,7 @@ pv::IntfPtr<IInterface> makeURLValidCheck();
 pv::IntfPtr<IInterface> makeFTPClient();
 pv::IntfPtr<IInterface> makeFTPProxy();
 pv::IntfPtr<IInterface> makeFTPWork();
+pv::IntfPtr<IInterface> makeSourceCode();
 
 PV_EXPORT void GetHTTPCaller(IInterface** intf)
 {
@@ -60,4 +61,9 @@ PV_EXPORT void GetFTPProxy(IInterface** intf)
 PV_EXPORT void GetFTPWork(IInterface** intf)
 {
     pvFillExport(intf, [] { return makeFTPWork(); });
+}
+
+PV_EXPORT void GetSourceCode(IInterface** intf)
+{
+    pvFillExport(intf, [] { return makeSourceCode(); });
 }

@@ -25,6 +25,22 @@ struct TPvProxyRec {
     std::uint8_t ProxyType = 0;
 };
 
+// The transfer's proxy from the program's proxy choice (none when it uses no proxy).
+inline TPvProxyRec PvProxyOfUse(const TPvLkUseProxyRec& use)
+{
+    TPvProxyRec p;
+    if (!use.UseProxy)
+        return p;
+    p.Host = use.Proxy.Host.trimmed();
+    p.Port = use.Proxy.Port;
+    if (use.Proxy.NeedAuthentication) {
+        p.UserName = use.Proxy.Authentication.UserName;
+        p.Password = use.Proxy.Authentication.Password;
+    }
+    p.ProxyType = use.ProxyKind <= 3 ? use.ProxyKind : 0;
+    return p;
+}
+
 // Progress of a transfer in percent (by reference). Runs on the transfer's thread.
 using TPvHTTPProgressHandler = std::function<bool(int& percent)>;
 
@@ -185,7 +201,8 @@ struct TPvQjDownloadRequestRec {
     // 0: the manager gives a new id; else an id from ReserveTaskId.
     std::int32_t TaskId = 0;
     QString URL;
-    // 0: a file of the manager's download folder, named by the manager.
+    // 0 and 1: a file of the manager's download folder, named by the manager; 2: TargetPath, replaced
+    // only by a whole download (a failure leaves an earlier file as it was).
     std::uint8_t TargetKind = 0;
     QString TargetPath;
     TPvQjDownloadProgressEvent OnProgress;
@@ -215,4 +232,16 @@ struct IPvQjDownloadManager : IInterface {
     virtual void SetMaxBodySize(std::int64_t bytes) = 0;
     // The transport's defaults: connect 30 s, 60 s without data.
     virtual void SetTimeouts(int connectMs, int readMs) = 0;
+};
+
+// Reads one address into memory: small documents such as the context message list. The reply is
+// bounded by the transport's reply size limit; only http and https are fetched.
+struct IPvSourceCode : IInterface {
+    PV_INTERFACE(IPvSourceCode, IInterface, "{1D97EA07-A132-4BFF-89F9-F022EB97BDEE}")
+    // Flags: 0. Writes the body into stream; false on failure (any reply outside 2xx included),
+    // status tells why, and then nothing is written.
+    virtual bool GetSource(const QString& url, QIODevice* stream, std::int32_t flags, TPvLkExecutionStatusRec& status) = 0;
+    virtual void SetProxyInfo(const TPvProxyRec& proxy) = 0;
+    // From any thread: the running or next GetSource fails as aborted.
+    virtual void Abort() = 0;
 };
