@@ -2,6 +2,7 @@
 
 #include "article_library/PvJBlogListActions.h"
 #include "article_library/PvLkBlogListDataController.h"
+#include "task_hub/framTaskManager.h"
 #include "core/controls/PvQjDragRecordControlObject.h"
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleMonthViewMode.h"
@@ -461,7 +462,7 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
                 bindView(gvSummary);
             } else if (Sub == 2) {
                 DataKind = Jobs;
-                showMessagePage(QStringLiteral("The job queue is shown once sharing is available."));
+                showJobs();
             } else if (PvBlogListKind::IsBlogList(Sub)) {
                 DataKind = Posts;
                 showMessagePage(QStringLiteral("The posts of this blog are listed once sharing is available."));
@@ -482,7 +483,7 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
             } else if (status == 2) {
                 DataKind = Jobs;
                 setFilterRow(false, {}, {});
-                showMessagePage(QStringLiteral("The job queue is shown once sharing is available."));
+                showJobs();
             } else {
                 DataKind = Status;
                 setFilterRow(true, entryFilter, QStringLiteral("Date Modified:"));
@@ -613,6 +614,8 @@ void TframMyArticle::UpdateNodeTotal()
 
 int TframMyArticle::GetRecordCount() const
 {
+    if (DataKind == PvMyArticleData::Jobs && TaskManager && cxpcArticles->currentWidget() == TaskManager)
+        return TaskManager->RecordCount();
     return m_model ? m_model->rowCount() : 0;
 }
 

@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class TPvJBlogListActions;
+class TframTaskManager;
 class TPvQjThemeClient;
 class QStackedWidget;
 class QTreeView;
@@ -157,6 +158,13 @@ public:
     TPvJBlogListActions* BlogListActions = nullptr;
     QList<QAction*> Actions() const;
 
+    // The job queue: the task hub's task-manager view in place of the list (made when first shown,
+    // while the task hub exists), its menu and the command that removes selected jobs.
+    TframTaskManager* TaskManager = nullptr;
+    QMenu* pmenuTaskList = nullptr;
+    QAction* acDeleteTask = nullptr;
+    QAction* acResumeAllTask = nullptr;
+
     // The right-click menu of the list shown (entries or posts); none for the other lists.
     QMenu* GridMenu() const;
     QMenu* pmenuArticleRecord = nullptr;
@@ -181,6 +189,10 @@ private:
     void startDrag();
     void applyColumnVisibility();
     void createMenus();
+    void showJobs();
+    void createTaskCommands();
+    void updateTaskActions();
+    void runTaskCommand(const std::function<void()>& Command);
     void showGridMenu(const QPoint& Point);
     QList<int> selectedRows() const;
     pv::DataCursor* shownCursor() const;

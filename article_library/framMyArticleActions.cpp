@@ -183,6 +183,8 @@ void TframMyArticle::createMenus()
     pmenuBlogPostGrid->addSeparator();
     pmenuBlogPostGrid->addAction(BlogListActions->acDeleteBlog);
 
+    createTaskCommands();
+
     cxgArticleList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxgArticleList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { showGridMenu(point); });
 }
@@ -228,6 +230,7 @@ void TframMyArticle::UpdateActions()
     acPrintSelected->setEnabled(DataKind != Jobs && HasSelectedArticles());
     acPrintDefault->setEnabled(selected && (DataKind == Day || DataKind == Month || DataKind == Tag || DataKind == Posts || DataKind == Pages));
     BlogListActions->UpdateState(DataKind, selected, true);
+    updateTaskActions();
     if (OnActionsUpdated)
         OnActionsUpdated();
 }

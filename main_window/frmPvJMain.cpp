@@ -26,6 +26,7 @@
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandIcons.h"
 #include "core/ui/frmTask.h"
+#include "task_hub/dmQeTaskManager.h"
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/framMyArticle.h"
 
@@ -218,6 +219,10 @@ TfrmPvJMain::~TfrmPvJMain()
     if (m_hiddenWindow)
         m_hiddenWindow->close();
     m_hiddenWindow.reset();
+    // The list frees what is left of its observers when the hub goes first.
+    if (m_taskObserver && dmQeTaskManager)
+        dmQeTaskManager->TaskMaintenance().FreeStatusObserver(m_taskObserver);
+    m_taskObserver = nullptr;
     if (PvAmbrel)
         PvAmbrel->OnExit = nullptr;
     if (frmPvJMain == this)
@@ -336,6 +341,11 @@ void TfrmPvJMain::InitializeRibbon()
     cxpbOutboxProgress->setFixedWidth(80);
     cxpbOutboxProgress->hide();
     statusBar()->addPermanentWidget(cxpbOutboxProgress);
+    if (dmQeTaskManager) {
+        m_taskObserver = dmQeTaskManager->TaskMaintenance().CreateStatusObserver();
+        m_taskObserver->ObserverName = QStringLiteral("Main Form");
+        m_taskObserver->OnCountsChanged = [this](const TPvJQeTaskCountsRec& counts) { ShowTaskCounts(counts); };
+    }
     // The layout is stored when the controller stops its services, once a session was started.
     if (PvAmbrel)
         PvAmbrel->OnExit = [this] {
@@ -696,6 +706,11 @@ void TfrmPvJMain::ShowPrintJobCount(int count)
 {
     dxbbPrintTaskAlert->setText(QStringLiteral("%1 print jobs").arg(count));
     dxbbPrintTaskAlert->setVisible(count > 0);
+}
+
+void TfrmPvJMain::ShowTaskCounts(const TPvJQeTaskCountsRec& counts)
+{
+    cxpbOutboxProgress->setVisible(counts.InProgress > 0);
 }
 
 void TfrmPvJMain::UpdateTotal(int total)

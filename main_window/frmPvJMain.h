@@ -14,6 +14,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class TPvJQeTaskStatusUpdateObserver;
+struct TPvJQeTaskCountsRec;
 class QListWidget;
 class QPushButton;
 class QSplitter;
@@ -204,6 +206,9 @@ public:
     void ShowAlertCount(int count);
     void ShowPrintJobCount(int count);
     QProgressBar* cxpbOutboxProgress = nullptr;
+    // Follows every job of the task hub's list: the bar above runs while any job is in progress.
+    TPvJQeTaskStatusUpdateObserver* TaskStatusObserver() const { return m_taskObserver; }
+    void ShowTaskCounts(const TPvJQeTaskCountsRec& counts);
 
     // The My Articles page: the shared data area, the view-page control of the "Entry" group and
     // the module's views (built once, after sign-in).
@@ -303,6 +308,7 @@ private:
     QHash<QSplitter*, bool> m_collapsed;
 
     std::unique_ptr<TPvQjMyArticles> m_ownArticles;
+    TPvJQeTaskStatusUpdateObserver* m_taskObserver = nullptr;
     bool m_closingByProgram = false;
     bool m_switchingTab = false;
     QString m_placementFile;

@@ -1,5 +1,6 @@
 #include "task_hub/PvJQeTaskStatusUpdate.h"
 
+#include "platform/Format.h"
 #include "platform/data/DataCursor.h"
 
 std::recursive_mutex& PvJTaskListLock()
@@ -10,31 +11,78 @@ std::recursive_mutex& PvJTaskListLock()
 
 namespace {
 
-std::unique_ptr<pv::DataCursor> view(const std::shared_ptr<pv::DataTable>& table, const QString& filter)
+constexpr std::uint16_t kTypePing = 200;
+
+std::unique_ptr<pv::DataCursor> view(const std::shared_ptr<pv::DataTable>& table)
 {
-    auto cursor = std::make_unique<pv::DataCursor>(table);
-    if (!filter.isEmpty()) {
-        cursor->setFilter(filter);
-        cursor->setFiltered(true);
-    }
-    return cursor;
+    return std::make_unique<pv::DataCursor>(table);
+}
+
+void setViewFilter(pv::DataCursor& cursor, const QString& filter)
+{
+    cursor.setFilter(filter);
+    cursor.setFiltered(!filter.isEmpty());
 }
 
 } // namespace
 
 TPvJQeTaskStatusUpdateObserver::TPvJQeTaskStatusUpdateObserver(const std::shared_ptr<pv::DataTable>& taskList)
-    : m_all(view(taskList, {})),
-      m_pending(view(taskList, QStringLiteral("PQZJNJ_STATUS = 4"))),
-      m_failed(view(taskList, QStringLiteral("PQZJNJ_STATUS = 2"))),
-      m_inProgress(view(taskList, QStringLiteral("PQZJNJ_STATUS in (1, 8, 7)"))),
-      m_scheduled(view(taskList, QStringLiteral("PQZJNJ_STATUS = 5")))
+    : m_watched(view(taskList)), m_all(view(taskList)), m_pending(view(taskList)), m_failed(view(taskList)),
+      m_inProgress(view(taskList)), m_scheduled(view(taskList))
 {
+    BuildStatusViews();
 }
 
 TPvJQeTaskStatusUpdateObserver::~TPvJQeTaskStatusUpdateObserver() = default;
 
+void TPvJQeTaskStatusUpdateObserver::BuildStatusViews()
+{
+    const QString watched = m_watched->filter();
+    const QString prefix = watched.isEmpty() ? QString() : watched + QStringLiteral(" and ");
+    setViewFilter(*m_all, watched);
+    setViewFilter(*m_inProgress, prefix + pv::Format(QStringLiteral("PQZJNJ_STATUS in (%d, %d, %d)"), 1, 8, 7));
+    setViewFilter(*m_failed, prefix + pv::Format(QStringLiteral("PQZJNJ_STATUS = %d"), 2));
+    setViewFilter(*m_scheduled, prefix + pv::Format(QStringLiteral("PQZJNJ_STATUS = %d"), 5));
+    setViewFilter(*m_pending, prefix + pv::Format(QStringLiteral("PQZJNJ_STATUS = %d"), 4));
+}
+
+void TPvJQeTaskStatusUpdateObserver::SetSourceFilter(std::int32_t sourceId, int kind)
+{
+    std::lock_guard lock(PvJTaskListLock());
+    switch (kind) {
+    case 0:
+        setViewFilter(*m_watched, QString());
+        Filtered = false;
+        break;
+    case 1:
+        setViewFilter(*m_watched, pv::Format(QStringLiteral("(PQZJNJ_SOURCE_ID = %d) and (((PQZJNJ_TYPE >= %d) and (PQZJNJ_TYPE <= %d)) "
+                                                            "or (PQZJNJ_TYPE = %d))"),
+                                             sourceId, 100, 105, 200));
+        Filtered = true;
+        break;
+    case 3:
+        setViewFilter(*m_watched, pv::Format(QStringLiteral("(PQZJNJ_SOURCE_ID = %d) and ((PQZJNJ_TYPE >= %d) and (PQZJNJ_TYPE <= %d))"),
+                                             sourceId, 300, 301));
+        Filtered = true;
+        break;
+    default:
+        break;
+    }
+    BuildStatusViews();
+}
+
+bool TPvJQeTaskStatusUpdateObserver::IsWatched(std::int32_t jobId) const
+{
+    std::lock_guard lock(PvJTaskListLock());
+    if (!Filtered)
+        return true;
+    return m_watched->find(QStringLiteral("PQZJNJ_ID"), {pv::DataValue(static_cast<long long>(jobId))}) >= 0;
+}
+
 void TPvJQeTaskStatusUpdateObserver::TaskAdded(const TPvJQeTaskTaskInfoRec& rec)
 {
+    if (!IsWatched(rec.JobId))
+        return;
     if (OnTaskAdded)
         OnTaskAdded(rec);
     NotifyCounts();
@@ -42,6 +90,10 @@ void TPvJQeTaskStatusUpdateObserver::TaskAdded(const TPvJQeTaskTaskInfoRec& rec)
 
 void TPvJQeTaskStatusUpdateObserver::TaskChanged(const TPvJQeTaskTaskInfoRec& rec)
 {
+    // Ping sub-jobs live nested in their job's row: the parent decides.
+    const bool watched = IsWatched(rec.JobId) || (rec.TaskType == kTypePing && IsWatched(rec.ParentId));
+    if (!watched)
+        return;
     if (OnTaskChanged)
         OnTaskChanged(rec);
     NotifyCounts();
@@ -49,6 +101,8 @@ void TPvJQeTaskStatusUpdateObserver::TaskChanged(const TPvJQeTaskTaskInfoRec& re
 
 void TPvJQeTaskStatusUpdateObserver::TaskRemoved(std::int32_t jobId)
 {
+    if (!IsWatched(jobId))
+        return;
     if (OnTaskRemoved)
         OnTaskRemoved(jobId);
     NotifyCounts();
@@ -65,6 +119,35 @@ void TPvJQeTaskStatusUpdateObserver::NotifyCounts()
 {
     if (OnCountsChanged)
         OnCountsChanged(Counts());
+}
+
+std::int32_t TPvJQeTaskStatusUpdateObserver::FindJob(std::int32_t sourceId, std::int32_t targetId) const
+{
+    std::lock_guard lock(PvJTaskListLock());
+    const int position = m_watched->find(QStringLiteral("PQZJNJ_SOURCE_ID;PQZJNJ_TARGET_ID"),
+                                         {pv::DataValue(static_cast<long long>(sourceId)), pv::DataValue(static_cast<long long>(targetId))});
+    if (position < 0)
+        return 0;
+    return std::int32_t(m_watched->valueAt(position, m_watched->fieldIndex(QStringLiteral("PQZJNJ_ID"))).toInt());
+}
+
+bool TPvJQeTaskStatusUpdateObserver::CancelTask(std::int32_t sourceId, std::int32_t targetId)
+{
+    if (!OnCancelRequest)
+        return false;
+    const std::int32_t jobId = FindJob(sourceId, targetId);
+    if (jobId == 0)
+        return false;
+    OnCancelRequest(jobId);
+    return true;
+}
+
+void TPvJQeTaskStatusUpdateObserver::RetryTask(std::int32_t sourceId, std::int32_t targetId)
+{
+    if (!OnRetryRequest)
+        return;
+    if (const std::int32_t jobId = FindJob(sourceId, targetId))
+        OnRetryRequest(jobId);
 }
 
 void TPvJQeTaskStatusUpdateSubject::NotifyAdded(const TPvJQeTaskTaskInfoRec& rec)

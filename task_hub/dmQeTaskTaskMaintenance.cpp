@@ -970,6 +970,7 @@ TPvJQeTaskStatusUpdateObserver* TdmQeTaskTaskMaintenance::CreateStatusObserver()
     m_observers.push_back(std::make_unique<TPvJQeTaskStatusUpdateObserver>(m_table));
     TPvJQeTaskStatusUpdateObserver* observer = m_observers.back().get();
     observer->OnCancelRequest = [this](std::int32_t jobId) { CancelTaskById(jobId); };
+    observer->OnRetryRequest = [this](std::int32_t jobId) { ResumeTask(jobId); };
     m_subject.Attach(observer);
     return observer;
 }
@@ -977,6 +978,8 @@ TPvJQeTaskStatusUpdateObserver* TdmQeTaskTaskMaintenance::CreateStatusObserver()
 void TdmQeTaskTaskMaintenance::FreeStatusObserver(TPvJQeTaskStatusUpdateObserver* observer)
 {
     std::lock_guard lock(PvJTaskListLock());
+    if (observer)
+        observer->OnRetryRequest = nullptr;
     m_subject.Detach(observer);
     std::erase_if(m_observers, [observer](const auto& held) { return held.get() == observer; });
 }

@@ -9,6 +9,7 @@
 #include "core/db/PvJQeTaskTaskInfo.h"
 #include "core/db/PvQjDataClasses.h"
 #include "task_hub/PvJQeTaskStatusUpdate.h"
+#include "task_hub/PvJTaskManagerDisplayDataController.h"
 #include "task_hub/PvJScheduler.h"
 
 #include <functional>
@@ -159,6 +160,10 @@ public:
     // The table behind the list, for views.
     const std::shared_ptr<pv::DataTable>& TaskList() const { return m_table; }
 
+    // Task-manager views: cancel and resume requests come back to this list; free them before it.
+    TPvJTaskManagerDisplayDataController* CreateDisplayController();
+    void FreeDisplayController(TPvJTaskManagerDisplayDataController* controller);
+
 private:
     enum CallerId { ByTaskId = 1, ByJobId = 2, OfSource = 3, ByReference = 4, OfTarget = 6, Current = 7 };
 
@@ -223,4 +228,5 @@ private:
     std::shared_ptr<RetiredList> m_retired = std::make_shared<RetiredList>();
     // Data objects made for announcements of failed pings: kept for the list's life.
     std::vector<std::unique_ptr<TPvJQeTaskSpecializeDataInfo>> m_pingErrors;
+    std::vector<std::unique_ptr<TPvJTaskManagerDisplayDataController>> m_displayControllers;
 };

@@ -1,4 +1,4 @@
-#include "core/ui/HourglassCursor.h"
+#include "platform/widgets/HourglassCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
