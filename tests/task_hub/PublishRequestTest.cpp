@@ -22,7 +22,7 @@ bool sameMinute(pv::TDateTime a, pv::TDateTime b)
 }
 
 // A microblog account on host 2 (or as set) stands for the account data.
-class RecorderMicroBlogHost : public IPvJQeTaskMicroBlogHost {
+class PublishMicroBlogHost : public IPvJQeTaskMicroBlogHost {
 public:
     bool HasAccountData() override { return true; }
     bool GetAccount(std::int32_t accountId, bool, TPvLkMicroBlogAccountRec& account) override
@@ -51,6 +51,10 @@ protected:
             TPvJQeTaskTaskFields f = r;
             added.append(f);
         };
+        exec(QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, "
+                            "PQZJMBA_DISPLAY_NAME, PQZJMBA_PASSWORD, PQZJMBA_HOST_ID, PQZJMBA_USERHASH, PQZJMBA_HOMEPAGE, "
+                            "PQZJMBA_FOLLOWER_COUNT) values (?, 'u1', 'Micro account', 'micro', 'Micro', 'pw', 2, 'x', 'http://h/me', 3)"),
+             {kMicroAccount});
         for (int a = 10001; a <= 10004; ++a)
             entry(a, QStringLiteral("Entry %1").arg(a));
     }
@@ -102,12 +106,12 @@ protected:
         return std::int32_t(post.Id);
     }
 
-    RecorderMicroBlogHost microHost;
+    PublishMicroBlogHost microHost;
     QList<TPvJQeTaskTaskFields> added;
 };
 
 // Offsets in minutes from the reference time; nullopt: no start time of its own.
-struct StartCase {
+struct PublishStartCase {
     const char* name;
     int articles;
     QList<std::optional<int>> targetTimes; // per target (blog lists 1 and 9)
@@ -116,11 +120,11 @@ struct StartCase {
     int sentEntries;                    // entries that reach the blog now
 };
 
-class PublishStartTimes : public PublishRequest, public ::testing::WithParamInterface<StartCase> {};
+class PublishStartTimes : public PublishRequest, public ::testing::WithParamInterface<PublishStartCase> {};
 
 TEST_P(PublishStartTimes, JobsGetTheirStartTimesAndOnlyDueOnesAreSent)
 {
-    const StartCase& c = GetParam();
+    const PublishStartCase& c = GetParam();
     TPvJPublishTargetInfoArray targets;
     const std::int32_t ids[] = {kBlog, kWrongPassword};
     for (qsizetype i = 0; i < c.targetTimes.size(); ++i)
@@ -171,24 +175,24 @@ TEST_P(PublishStartTimes, JobsGetTheirStartTimesAndOnlyDueOnesAreSent)
 INSTANTIATE_TEST_SUITE_P(
     Table, PublishStartTimes,
     ::testing::Values(
-        StartCase{"IntervalStaggersLaterEntries", 2, {std::nullopt}, 10, {std::nullopt, 10}, 1},
-        StartCase{"NoIntervalSendsBothInOneRequest", 2, {std::nullopt}, 0, {std::nullopt, std::nullopt}, 2},
-        StartCase{"OwnTimeThenInterval", 2, {60}, 5, {60, 65}, 0},
-        StartCase{"LastTargetTimeIsTheReference", 2, {60, 90}, 5, {60, 90, 95, 95}, 0}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+        PublishStartCase{"IntervalStaggersLaterEntries", 2, {std::nullopt}, 10, {std::nullopt, 10}, 1},
+        PublishStartCase{"NoIntervalSendsBothInOneRequest", 2, {std::nullopt}, 0, {std::nullopt, std::nullopt}, 2},
+        PublishStartCase{"OwnTimeThenInterval", 2, {60}, 5, {60, 65}, 0},
+        PublishStartCase{"LastTargetTimeIsTheReference", 2, {60, 90}, 5, {60, 90, 95, 95}, 0}),
+    [](const ::testing::TestParamInfo<PublishStartCase>& info) { return std::string(info.param.name); });
 
-struct KindCase {
+struct PublishKindCase {
     const char* name;
     std::uint8_t isPage;
     const char* serverId; // nullptr: no post row yet
     std::uint16_t type;
 };
 
-class PublishJobKinds : public PublishRequest, public ::testing::WithParamInterface<KindCase> {};
+class PublishJobKinds : public PublishRequest, public ::testing::WithParamInterface<PublishKindCase> {};
 
 TEST_P(PublishJobKinds, PostRowDecidesNewOrEditAndIsReused)
 {
-    const KindCase& c = GetParam();
+    const PublishKindCase& c = GetParam();
     const std::int32_t row = c.serverId ? addPostRow(10003, QString::fromLatin1(c.serverId)) : 0;
     // Scheduled: the kind is decided without asking the blog.
     publish(request({10003}, {blog(kBlog, kReference + 30 * kMinute)}, 0, c.isPage));
@@ -213,23 +217,29 @@ TEST_P(PublishJobKinds, PostRowDecidesNewOrEditAndIsReused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PublishJobKinds,
-                         ::testing::Values(KindCase{"NewPost", 0, nullptr, 100}, KindCase{"NewPage", 1, nullptr, 103},
-                                           KindCase{"UnpublishedRowIsReused", 0, "", 100},
-                                           KindCase{"UnpublishedPageRowIsReused", 1, "", 103},
-                                           KindCase{"PublishedPostIsEdited", 0, "417", 101},
-                                           KindCase{"PublishedPageIsEdited", 1, "418", 104}),
-                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(PublishKindCase{"NewPost", 0, nullptr, 100}, PublishKindCase{"NewPage", 1, nullptr, 103},
+                                           PublishKindCase{"UnpublishedRowIsReused", 0, "", 100},
+                                           PublishKindCase{"UnpublishedPageRowIsReused", 1, "", 103},
+                                           PublishKindCase{"PublishedPostIsEdited", 0, "417", 101},
+                                           PublishKindCase{"PublishedPageIsEdited", 1, "418", 104}),
+                         [](const ::testing::TestParamInfo<PublishKindCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PublishRequest, AnEntryAlreadyPublishedIsEditedOnTheBlog)
 {
-    const TPvLkPublishBlogCompleteRec first = publishEntry(10002, 501);
-    ASSERT_EQ(first.Status.Kind, 0);
-    ASSERT_EQ(first.ResultCode, 10);
+    publish(request({10002}, {blog(kBlog)}, 0));
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return !published.isEmpty(); }));
+    ASSERT_EQ(published[0].first.Status.Kind, 0);
+    ASSERT_EQ(published[0].first.ResultCode, 10);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].TaskType, PvBlogJob::NewPost);
+    const std::int32_t row = added[0].ReferenceId;
     published.clear();
     added.clear();
+
     publish(request({10002}, {blog(kBlog)}, 0));
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added[0].TaskType, PvBlogJob::EditPost);
+    EXPECT_EQ(added[0].ReferenceId, row);
     ASSERT_TRUE(pvtest::pumpUntil([&] { return !published.isEmpty(); }));
     EXPECT_EQ(published[0].second, 10002);
     EXPECT_EQ(published[0].first.Status.Kind, 0);
@@ -284,7 +294,7 @@ TEST_F(PublishRequest, AMicroBlogAccountWithoutHostStopsTheRequest)
     EXPECT_TRUE(added.isEmpty());
 }
 
-struct TextCase {
+struct AnnouncementTextCase {
     const char* name;
     int length;
     bool plainText;
@@ -294,11 +304,11 @@ struct TextCase {
     const char* tag;
 };
 
-class AnnouncementText : public ::testing::TestWithParam<TextCase> {};
+class AnnouncementText : public ::testing::TestWithParam<AnnouncementTextCase> {};
 
 TEST_P(AnnouncementText, LimitAndTagFollowTheHost)
 {
-    const TextCase& c = GetParam();
+    const AnnouncementTextCase& c = GetParam();
     const QString text(c.length, QLatin1Char('x'));
     const QString result = TdmQeTaskManager::MicroBlogAnnouncementText(text, c.plainText, c.hostId, c.serviceMax);
     const QString tag = QString::fromLatin1(c.tag);
@@ -310,15 +320,15 @@ TEST_P(AnnouncementText, LimitAndTagFollowTheHost)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AnnouncementText,
-    ::testing::Values(TextCase{"ShortPlainTextKeepsAll", 20, true, 2, 140, -1, "(Blog on Twitter)"},
+    ::testing::Values(AnnouncementTextCase{"ShortPlainTextKeepsAll", 20, true, 2, 140, -1, "(Blog on Twitter)"},
                       // 81 + 1 + 28 = 110: still fits the plain-text limit of host 1
-                      TextCase{"LongestThatFitsHostOne", 81, true, 1, 140, -1, "(Blog on Twitter)"},
-                      TextCase{"OneMoreIsCutOnHostOne", 82, true, 1, 140, 89, "(Blog on Twitter)"},
-                      TextCase{"ExactLimitIsStillCut", 140, true, 2, 140, 119, "(Blog on Twitter)"},
-                      TextCase{"ExcerptUsesServiceLimitLessThirtyOnHostOne", 100, false, 1, 140, 89, "(Blog on Twitter)"},
-                      TextCase{"WeiboHostsGetTheLongTag", 140, false, 8, 140, 108, "(@Larkspan: Blog on Twitter)"},
-                      TextCase{"WeiboShortText", 10, false, 9, 140, -1, "(@Larkspan: Blog on Twitter)"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+                      AnnouncementTextCase{"LongestThatFitsHostOne", 81, true, 1, 140, -1, "(Blog on Twitter)"},
+                      AnnouncementTextCase{"OneMoreIsCutOnHostOne", 82, true, 1, 140, 89, "(Blog on Twitter)"},
+                      AnnouncementTextCase{"ExactLimitIsStillCut", 140, true, 2, 140, 119, "(Blog on Twitter)"},
+                      AnnouncementTextCase{"ExcerptUsesServiceLimitLessThirtyOnHostOne", 100, false, 1, 140, 89, "(Blog on Twitter)"},
+                      AnnouncementTextCase{"WeiboHostsGetTheLongTag", 140, false, 8, 140, 108, "(@Larkspan: Blog on Twitter)"},
+                      AnnouncementTextCase{"WeiboShortText", 10, false, 9, 140, -1, "(@Larkspan: Blog on Twitter)"}),
+    [](const ::testing::TestParamInfo<AnnouncementTextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PublishRequest, ScheduledReplyKeepsItsTargetAfterTheJobListIsReadAgain)
 {
