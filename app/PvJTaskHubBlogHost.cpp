@@ -21,6 +21,11 @@ public:
         if (dmArticle)
             dmArticle->SetPublishStatus(articleId, status);
     }
+    void CloseArticleEditor(std::int32_t articleId) override
+    {
+        if (dmArticle && dmArticle->OnCloseArticleTask)
+            dmArticle->OnCloseArticleTask(articleId);
+    }
     void DeleteArticle(std::int32_t articleId) override
     {
         if (dmArticle)

@@ -73,6 +73,22 @@ TdmQeTaskManager::TdmQeTaskManager()
         releaseSystemServices();
         throw;
     }
+    timDelayStartupTask.setSingleShot(false);
+    timDelayStartupTask.setInterval(20000);
+    QObject::connect(&timDelayStartupTask, &QTimer::timeout, [this] { DelayStartupTick(); });
+    m_taskMaintenance.OnStartTask = [this](const TPvJQeTaskTaskInfoRec& job) {
+        // One job that cannot start must not keep the others of a resume from starting.
+        try {
+            RetryTask(job);
+        } catch (const pv::Exception& e) {
+            Host().ShowErrorMessage(e.message());
+        }
+    };
+    m_taskMaintenance.OnCancelTask = [this](const TPvJQeTaskTaskInfoRec& job) { CancelTask(job); };
+    m_window->AddHandler(HUB_RETRY_TASK, [this](qintptr wParam, qintptr) {
+        if (wParam)
+            m_taskMaintenance.OnStartTask(*reinterpret_cast<const TPvJQeTaskTaskInfoRec*>(wParam));
+    });
     AddBlogMessages(*m_window);
     AddMicroBlogMessages(*m_window);
     AddPhotoMessages(*m_window);

@@ -16,10 +16,12 @@
 #include "task_hub/dmQeTaskManagerPhoto.h"
 #include "task_hub/PvLkPublishBlogComplete.h"
 #include "task_hub/dmQeTaskTaskMaintenance.h"
+#include "core/db/PvJPublishRequest.h"
 
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <mutex>
 #include <cstdint>
@@ -94,9 +96,6 @@ public:
     // Once after sign-in: the job list takes the job store of the program's database-task instance
     // and lists the stored jobs.
     void LoadJobs(const pv::IntfPtr<IPvQjDBTask>& dbTask);
-    // Once per process: a second call does nothing until StopServices.
-    void StartServices() { ServicesStarted = true; }
-    void StopServices() { ServicesStarted = false; }
     // The regular (false) or forced (true) check for a new program version: reads the version text
     // from VersionCheckAddress through the system service's version process. The forced check reports
     // to OnVersionChecked on the main thread (without an address, a failure); the regular one reports
@@ -209,6 +208,75 @@ public:
     // Main thread: shows the pending request in the "Verification Code" dialog and keeps the answer
     // (OK) or the cancelled state (anything else).
     void ShowVerificationCodeDialog();
+    // --- Publishing, blog requests and the services' start (dmQeTaskManagerPublish.cpp,
+    // dmQeTaskManagerBlogRequests.cpp, dmQeTaskManagerServices.cpp) ---
+    // One job per entry and target; the blog jobs due now go to the blog service in one request after
+    // every job is stored. Raises on failure (jobs stored before it stay listed). publishPostTaskInfos
+    // stays empty.
+    void UIPublishPost(const TPvLkNMPublishBlogToRec& request, std::uint8_t noSchedule,
+                       TPvJQeTaskTaskInfoArray& publishPostTaskInfos);
+    // Fills the job of one entry on one target (blog list or microblog account) of the running request.
+    void PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPublishTargetInfoRec& target, const QString& title,
+                             TPvJQeTaskTaskInfoRec& job, pv::TDateTime startTime);
+    // The job of one microblog status (type 300) with its stored post row.
+    void PrepareMicroblogTaskInfo(std::int32_t noteId, std::int32_t accountId, TPvJQeTaskTaskInfoRec& job,
+                                  pv::TDateTime startTime, const QString& text1, const QString& text2, const QString& text3,
+                                  std::uint8_t flag1, std::uint8_t flag2, std::uint8_t statusByte, std::uint8_t statusKind,
+                                  const QString& content, const TPvLkMicroBlogReplyToRec& replyTo = {});
+    // One job of type 300 per status; unscheduled ones go to the microblog service at once.
+    void PublishMicroBlogStatuses(const TPvLkQeTaskPublisMicroBlogStatusArray& statuses, std::int32_t interval,
+                                  std::uint8_t flag1, std::uint8_t flag2);
+    // Hands an in-progress status job to the microblog service under the job's task id.
+    void StartMicroBlogPublishJob(std::int32_t taskId, std::int32_t noteId, std::int32_t accountId,
+                                  const TPvLkMicroBlogAccountRec& account);
+    // The status text announcing an entry on a microblog host (see the limits in the source).
+    static QString MicroBlogAnnouncementText(const QString& text, bool plainText, std::int32_t hostId, std::int32_t serviceMaxLength);
+    // The reference time of a request; the local clock unless a test sets it.
+    std::function<pv::TDateTime()> PublishClock;
+    // The service's longest status, which the account record does not carry.
+    std::int32_t MicroBlogStatusMaxLength = 140;
+
+    // Re-runs a job of the job list by its type (the job list's OnStartTask).
+    void RetryTask(const TPvJQeTaskTaskInfoRec& job);
+    // Asks the blog service to stop a job of the job list (the job list's OnCancelTask).
+    void CancelTask(const TPvJQeTaskTaskInfoRec& job);
+
+    void DeletePost(std::int32_t articleId, std::int32_t blogListId);
+    void DeleteArticlePosts(const TPvJArticleTitleInfoArray& articles);
+    std::int32_t DeleteComment(std::int32_t commentId, std::int32_t postId, std::int32_t blogListId, const QString& commentText,
+                               const QString& serverCommentId);
+    std::int32_t EditCommentStatus(std::int32_t commentId, std::int32_t postId, std::uint8_t kind, std::int32_t blogListId,
+                                   const QString& commentText, const QString& serverCommentId);
+    std::int32_t GetBlogLists(const TPvLkGetBlogListsRec& request);
+    std::int32_t GetBlogTemplate(std::int32_t blogListId, const QString& folder);
+    std::int32_t PrepareLogin(std::int32_t hostId);
+    std::int32_t Login(std::int32_t hostId, const QString& token, const QString& tokenSecret, const QString& verifier);
+    std::int32_t GetPingAutoDiscovery(const QString& url);
+    std::int32_t ImportPosts(const TPvLkNMImportBlogInputRec& request);
+    const TPvLkNMImportBlogInputRec& LastImportRequest() const { return m_importRequest; }
+    void FindRunningPostTask(std::int32_t articleId, std::int32_t blogListId, TPvLkRunningPostTaskRec& info);
+    // Sent at once after the session started, else queued for the delayed start-up timer.
+    void AddBlogPlanningTask(std::int32_t accountId, std::int32_t id2, std::int32_t id3, const QString& text1, const QString& text2);
+    qsizetype QueuedPlanningTasks() const { return m_planningQueue.Tasks.size() - m_planningHandedOver; }
+
+    // Once per session: options to the blog service, its planning on, the delayed start-up timer on.
+    // A second call does nothing until StopServices.
+    void StartServices();
+    void StopServices();
+    QTimer& DelayStartupTimer() { return timDelayStartupTask; }
+    // One tick of the delayed start-up timer: hands the next queued planning task to the blog service.
+    void DelayStartupTick();
+    bool SkipCaptcha() const { return m_skipCaptcha; }
+    std::uint8_t BlogOptions() const { return m_blogOptions; }
+    void SetLastAddedBlogAccountId(std::int32_t id) { m_lastAddedBlogAccountId = id; }
+    std::int32_t LastAddedBlogAccountId() const { return m_lastAddedBlogAccountId; }
+    static bool IsValidShortText(const QString& text);
+    void IncBusy();
+    void DecBusy();
+    std::int32_t Busy() const;
+    // The key the community requests name the program by ([Services] "ApplicationKey" when set).
+    static QString DefaultApplicationKey();
+    QString ApplicationKey = DefaultApplicationKey();
 
     int LoadCount = 0;
     bool ServicesStarted = false;
@@ -269,6 +337,23 @@ private:
     bool m_captchaCancelled = false;
     bool m_versionFileLatest = true;
     pv::IntfPtr<IPvJQeTaskDownloadManager> m_downloadManager;
+    // Publishing and the services' start.
+    struct PublishState;
+    void prepareMicroBlogTarget(std::int32_t articleId, const TPvJPublishTargetInfoRec& target, const QString& title,
+                                TPvJQeTaskTaskInfoRec& job, pv::TDateTime startTime);
+    pv::TDateTime referenceTime();
+    PublishState* m_publish = nullptr;
+    QTimer timDelayStartupTask;
+    bool m_delayTimerTicked = false;
+    bool m_sessionStarted = false;
+    TPvLkPlanningTaskInfoRec m_planningQueue;
+    qsizetype m_planningHandedOver = 0;
+    bool m_skipCaptcha = true;
+    std::uint8_t m_blogOptions = 0;
+    std::int32_t m_lastAddedBlogAccountId = 0;
+    mutable std::mutex m_busyLock;
+    std::int32_t m_busy = 0;
+    TPvLkNMImportBlogInputRec m_importRequest;
 };
 
 // Set while the object exists.

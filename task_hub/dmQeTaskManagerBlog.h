@@ -142,6 +142,8 @@ public:
     virtual void RefreshCommentView(std::int32_t blogListId) { Q_UNUSED(blogListId) }
     // A post row the blog service stored (imported or overwritten).
     virtual void NotifyPostPropertyChanged(const TPvQjDBBlogPostRec& post) { Q_UNUSED(post) }
+    // Closes the entry's open editor without saving (its posts are about to be deleted).
+    virtual void CloseArticleEditor(std::int32_t articleId) { Q_UNUSED(articleId) }
     // The blog service's view of the program's entries (the article interface it reads posts through).
     virtual pv::IntfPtr<IPvLkBlogArticleSource> ArticleSource() { return {}; }
 };

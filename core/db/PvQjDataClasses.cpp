@@ -192,3 +192,41 @@ void TPvJQeTaskBlogPostCommentDataInfo::StoreValues()
     SetText(QStringLiteral("ServerCommentId"), ServerCommentId);
     SetInt(QStringLiteral("DBBlogListId"), DBBlogListId);
 }
+
+void TPvJQeTaskPublishMicrologPostDataInfo::ApplyValue(const QString& name, const QString& value)
+{
+    if (name == QLatin1String("StatusKind"))
+        StatusKind = static_cast<std::uint8_t>(pv::StrToInt(value));
+    else if (name == QLatin1String("StatusByte"))
+        StatusByte = static_cast<std::uint8_t>(pv::StrToInt(value));
+    else if (name == QLatin1String("StatusOption"))
+        Option = static_cast<std::uint8_t>(pv::StrToInt(value));
+    else if (name == QLatin1String("Silent"))
+        Silent = static_cast<std::uint8_t>(pv::StrToInt(value));
+    else if (name == QLatin1String("Text1"))
+        Text1 = value;
+    else if (name == QLatin1String("Text2"))
+        Text2 = value;
+    else if (name == QLatin1String("Text3"))
+        Text3 = value;
+    else if (name == QLatin1String("ExtraText"))
+        ExtraText = value;
+    else if (name == QLatin1String("ReplyToPostId"))
+        ReplyToPostId = value;
+    else
+        TPvJQeTaskMicroblogPostDataInfo::ApplyValue(name, value);
+}
+
+void TPvJQeTaskPublishMicrologPostDataInfo::StoreValues()
+{
+    TPvJQeTaskMicroblogPostDataInfo::StoreValues();
+    SetInt(QStringLiteral("StatusKind"), StatusKind);
+    SetInt(QStringLiteral("StatusByte"), StatusByte);
+    SetInt(QStringLiteral("StatusOption"), Option);
+    SetInt(QStringLiteral("Silent"), Silent);
+    SetText(QStringLiteral("Text1"), Text1);
+    SetText(QStringLiteral("Text2"), Text2);
+    SetText(QStringLiteral("Text3"), Text3);
+    SetText(QStringLiteral("ExtraText"), ExtraText);
+    SetText(QStringLiteral("ReplyToPostId"), ReplyToPostId);
+}

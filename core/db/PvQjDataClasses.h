@@ -229,6 +229,12 @@ class TPvJQeTaskMicroblogPostDataInfo : public TPvJQeTaskSpecializeDataInfo {};
 
 class TPvJQeTaskPublishMicrologPostDataInfo : public TPvJQeTaskMicroblogPostDataInfo {
 public:
+    // The status's own fields are stored too: a scheduled reply or retweet keeps its target when the
+    // job list is read back after a restart.
+    void ApplyValue(const QString& name, const QString& value) override;
+    void StoreValues() override;
+
+    QString ReplyToPostId; // the status a reply or retweet refers to
     QString Text1;
     QString Text2;
     QString Text3;

@@ -1,0 +1,392 @@
+// Publishing requests into jobs: entries to blog lists and microblog accounts, statuses of notes.
+#include "task_hub/dmQeTaskManager.h"
+
+#include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+#include "task_hub/PvJBlogServiceLink.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint16_t kPubMicroBlogJob = 300;
+constexpr std::uint8_t kPubScheduled = 5;
+constexpr double kPubMinute = 1.0 / (24.0 * 60.0);
+const QString kPubLongTag = QStringLiteral("(@Larkspan: Blog on Twitter)");
+const QString kPubShortTag = QStringLiteral("(Blog on Twitter)");
+
+pv::TDateTime pubTruncatedToMinute(pv::TDateTime value)
+{
+    const double day = std::floor(value);
+    return day + std::floor((value - day) * 24.0 * 60.0 + 1e-7) * kPubMinute;
+}
+
+pv::TDateTime pubPlusMinutes(pv::TDateTime value, std::int64_t minutes)
+{
+    return value + double(minutes) * kPubMinute;
+}
+
+QString pubOneLine(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return out.trimmed();
+}
+
+QString pubCutDescription(const QString& text)
+{
+    return text.size() > 100 ? text.left(100) + QStringLiteral("...") : text;
+}
+
+} // namespace
+
+// The state of one running UIPublishPost.
+struct TdmQeTaskManager::PublishState {
+    const TPvLkNMPublishBlogToRec& request;
+    pv::IntfPtr<IPvQjDBTask> db;
+    std::uint8_t noSchedule = 0;
+    std::uint8_t isPage = 0;
+    TPvQjDBEntryRec article;
+};
+
+pv::TDateTime TdmQeTaskManager::referenceTime()
+{
+    return pubPlusMinutes(pubTruncatedToMinute(PublishClock ? PublishClock() : pv::Now()), 1);
+}
+
+QString TdmQeTaskManager::MicroBlogAnnouncementText(const QString& text, bool plainText, std::int32_t hostId,
+                                                    std::int32_t serviceMaxLength)
+{
+    const bool twitter = hostId == 1;
+    const std::int32_t limit = plainText ? (twitter ? 110 : 140) : serviceMaxLength - (twitter ? 30 : 0);
+    const QString& tag = (hostId == 8 || hostId == 9) ? kPubLongTag : kPubShortTag;
+    // The longer tag decides for every host, so a text of exactly the limit is cut as well.
+    if (text.size() + 1 + kPubLongTag.size() > limit) {
+        const QString suffix = QStringLiteral(" ...") + tag;
+        return text.left(std::max<qsizetype>(0, limit - suffix.size())) + suffix;
+    }
+    return text + QLatin1Char(' ') + tag;
+}
+
+void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, std::uint8_t noSchedule,
+                                     TPvJQeTaskTaskInfoArray& publishPostTaskInfos)
+{
+    Q_UNUSED(publishPostTaskInfos)
+    const TPvLkNMPublishBlogToRec request = requestIn;
+    PublishState state{request, ThreadDBTask(), noSchedule, 0, {}};
+    if (!state.db)
+        throw pv::Exception(QStringLiteral("UIPublishPost: the database is not open"));
+    TPvLkPublishPostRec publish;
+    for (const TPvJPublishBlogListInfoRec& info : request.BlogListInfos) {
+        TPvJPostBlogListInfoRec list;
+        list.BlogListId = info.BlogId;
+        publish.BlogLists.append(list);
+    }
+    PublishState* previous = m_publish;
+    m_publish = &state;
+    struct Restore {
+        PublishState*& slot;
+        PublishState* value;
+        ~Restore() { slot = value; }
+    } restore{m_publish, previous};
+
+    pv::TDateTime reference = referenceTime();
+    std::int32_t blogScheduled = 0;
+    std::int32_t microBlogScheduled = 0;
+    for (qsizetype n = 0; n < request.Articles.size(); ++n) {
+        const TPvLkArticleToPostRec& article = request.Articles[n];
+        state.isPage = article.IsPage;
+        BlogHost().SetArticlePublishStatus(article.ArticleId, 1);
+        for (const TPvJPublishTargetInfoRec& target : request.Targets) {
+            pv::TDateTime start = pv::kDateTimeNotSet;
+            if (pv::isDateTimeSet(target.ScheduleTime)) {
+                if (n == 0) {
+                    start = target.ScheduleTime;
+                    reference = target.ScheduleTime;
+                } else {
+                    start = pubPlusMinutes(reference, std::int64_t(n) * request.Interval);
+                }
+            } else if (n > 0 && request.Interval >= 1) {
+                start = pubPlusMinutes(reference, std::int64_t(n) * request.Interval);
+            }
+            TPvJQeTaskTaskInfoRec job;
+            PrepareBlogTaskInfo(article.ArticleId, target, article.Title, job, start);
+            if (job.TaskId == 0)
+                throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskId is 0"));
+            if (job.TaskType == 0)
+                throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskType is 0"));
+            const bool scheduled = job.Status == kPubScheduled;
+            TaskMaintenance().AddTask(job);
+            if (scheduled) {
+                ++(target.IsMicroBlog ? microBlogScheduled : blogScheduled);
+            } else if (!target.IsMicroBlog) {
+                if (publish.Tasks.isEmpty() || publish.Tasks.last().ArticleId != article.ArticleId)
+                    publish.Tasks.append({article.ArticleId, article.IsPage, {}});
+                TPvJPostBlogListInfoRec list;
+                list.BlogListId = target.TargetId;
+                list.UseForPing = target.UseForPing;
+                list.SignatureUsed = request.Signature.Id != 0 ? 1 : 0;
+                list.Signature.Id = request.Signature.Id;
+                list.Signature.Size = request.Signature.Size;
+                list.TaskId = job.TaskId; // the listed one when the job was already listed
+                list.TaskType = std::int16_t(job.TaskType);
+                publish.Tasks.last().Targets.append(list);
+            } else {
+                TPvLkMicroBlogAccountRec account;
+                GetMicroBlogAccount(target.TargetId, account);
+                StartMicroBlogPublishJob(job.TaskId, job.SourceId, target.TargetId, account);
+            }
+        }
+    }
+    if (!publish.Tasks.isEmpty()) {
+        for (const TPvLkPublishPostTaskRec& task : publish.Tasks)
+            for (const TPvJPostBlogListInfoRec& list : task.Targets) {
+                if (list.TaskId == 0)
+                    throw pv::Exception(QStringLiteral("UIPublishPost: TaskId is 0"));
+                if (list.TaskType == 0)
+                    throw pv::Exception(QStringLiteral("UIPublishPost: TaskType is 0"));
+            }
+        const pv::IntfPtr<IPvLkBlogManager> manager = BlogService().Manager();
+        if (!manager)
+            throw pv::Exception(QStringLiteral("UIPublishPost: the blog service is not available"));
+        manager->PublishPost(publish);
+    }
+    if (blogScheduled > 0)
+        ShowScheduledAlert(0, blogScheduled);
+    if (microBlogScheduled > 0)
+        ShowScheduledAlert(1, microBlogScheduled);
+}
+
+void TdmQeTaskManager::PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPublishTargetInfoRec& target, const QString& title,
+                                           TPvJQeTaskTaskInfoRec& job, pv::TDateTime startTime)
+{
+    if (!m_publish)
+        throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: no publish request is running"));
+    PublishState& state = *m_publish;
+    TPvQjExecResultRec result;
+    state.article = {};
+    if (!state.db->Article()->LoadEntry(articleId, state.article, result) || result.Failed)
+        throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d) - %s"), articleId,
+                                       result.Failed ? result.Message : QStringLiteral("no such entry")));
+    if (target.IsMicroBlog) {
+        prepareMicroBlogTarget(articleId, target, title, job, startTime);
+        return;
+    }
+    const QList<TPvQjDBBlogPostRec> posts = state.db->BlogPost()->LoadPosts(articleId, result);
+    if (result.Failed)
+        throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"), articleId,
+                                       target.TargetId, result.Message));
+    std::optional<TPvQjDBBlogPostRec> row;
+    for (const TPvQjDBBlogPostRec& post : posts)
+        if (post.BlogListId == target.TargetId)
+            row = post;
+
+    job.JobId = 0;
+    job.TaskId = SystemService() ? SystemService()->CreateUniqueID() : 0;
+    job.Description = title;
+    job.SourceId = articleId;
+    job.TargetId = target.TargetId;
+    job.TargetName = GetBlogListName(target.TargetId);
+    job.StartTime = startTime;
+    job.NoSchedule = state.noSchedule;
+    job.Status = pv::isDateTimeSet(startTime) ? kPubScheduled : PvBlogJob::InProgress;
+
+    const bool publishNow = !state.article.Draft;
+    if (!row) {
+        TPvQjDBBlogPostRec post;
+        post.ArticleId = articleId;
+        post.BlogListId = target.TargetId;
+        post.WantPublish = publishNow;
+        post.PostDateTime = pv::Now();
+        state.db->BlogPost()->SavePost(post, result);
+        if (result.Failed)
+            throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"),
+                                           articleId, target.TargetId, result.Message));
+        job.ReferenceId = std::int32_t(post.Id);
+        job.TaskType = state.isPage ? PvBlogJob::NewPage : PvBlogJob::NewPost;
+    } else {
+        const bool onBlog = !row->PostId.trimmed().isEmpty();
+        if (row->WantPublish != publishNow) {
+            row->WantPublish = publishNow;
+            state.db->BlogPost()->SavePost(*row, result);
+            if (result.Failed)
+                throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"),
+                                               articleId, target.TargetId, result.Message));
+        }
+        job.ReferenceId = std::int32_t(row->Id);
+        if (onBlog)
+            job.TaskType = state.isPage ? PvBlogJob::EditPage : PvBlogJob::EditPost;
+        else
+            job.TaskType = state.isPage ? PvBlogJob::NewPage : PvBlogJob::NewPost;
+    }
+    auto* data = new TPvJQeTaskPublishBlogPostDataInfo;
+    data->BrowseAfterPublish = state.request.BrowseAfterPublish;
+    data->BlogSignature = state.request.Signature;
+    data->DefaultPingbackBlogList = state.request.DefaultPingbackBlogList;
+    data->Publish = publishNow;
+    job.SpecializeData = data;
+}
+
+void TdmQeTaskManager::prepareMicroBlogTarget(std::int32_t articleId, const TPvJPublishTargetInfoRec& target, const QString& title,
+                                              TPvJQeTaskTaskInfoRec& job, pv::TDateTime startTime)
+{
+    PublishState& state = *m_publish;
+    Q_UNUSED(title)
+    TPvLkMicroBlogAccountRec account;
+    GetMicroBlogAccount(target.TargetId, account);
+
+    QString text = pubOneLine(state.article.Excerpt);
+    bool plainText = false;
+    if (text.isEmpty()) {
+        text = pubOneLine(state.article.PlainText);
+        plainText = !text.isEmpty();
+    }
+    if (text.isEmpty())
+        text = state.article.Title;
+    const QString status = MicroBlogAnnouncementText(text, plainText, account.HostId, MicroBlogStatusMaxLength);
+
+    // A new note per target: the announcement links the entry.
+    TPvQjNoteInfoRec note;
+    note.Content = status;
+    TPvQjNoteResourceRec link;
+    link.RefereeType = 1;
+    link.RefereeId = articleId;
+    link.Description = state.article.Title;
+    note.Files.append(link);
+    TPvQjExecResultRec result;
+    const std::int32_t noteId = state.db->Note()->AddNote(note, result);
+    if (result.Failed || noteId == 0)
+        throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), AccountId(%d) - %s"), articleId,
+                                       target.TargetId, result.Message));
+    PrepareMicroblogTaskInfo(noteId, target.TargetId, job, startTime, {}, {}, {}, 0, 0, 2, 0, status);
+}
+
+void TdmQeTaskManager::PrepareMicroblogTaskInfo(std::int32_t noteId, std::int32_t accountId, TPvJQeTaskTaskInfoRec& job,
+                                                pv::TDateTime startTime, const QString& text1, const QString& text2,
+                                                const QString& text3, std::uint8_t flag1, std::uint8_t flag2,
+                                                std::uint8_t statusByte, std::uint8_t statusKind, const QString& content,
+                                                const TPvLkMicroBlogReplyToRec& replyTo)
+{
+    TPvLkMicroBlogAccountRec account;
+    GetMicroBlogAccount(accountId, account);
+    if (account.HostId == 0)
+        throw pv::Exception(pv::Format(QStringLiteral("PrepareMicroblogTaskInfo HostId is 0. AccountId: %d; AccountName: %s; "
+                                                      "Account Homepage: %s; HostName: %s"),
+                                       accountId, account.AccountName, account.Homepage, QString()));
+    const bool scheduled = pv::isDateTimeSet(startTime);
+    job.JobId = 0;
+    job.TaskId = SystemService() ? SystemService()->CreateUniqueID() : 0;
+    job.TaskType = kPubMicroBlogJob;
+    job.Description = pubCutDescription(content);
+    job.SourceId = noteId;
+    job.TargetId = accountId;
+    job.TargetName = account.AccountName;
+    job.StartTime = startTime;
+    job.NoSchedule = 0;
+    job.Status = scheduled ? kPubScheduled : PvBlogJob::InProgress;
+
+    TPvLkMicroBlogPostRec post;
+    post.NoteId = noteId;
+    post.AccountId = accountId;
+    post.HostId = account.HostId;
+    post.Receiver.Id = accountId;
+    post.PostType = statusKind == 2 ? 3 : statusKind == 3 ? 4 : 2;
+    post.PostDateTime = startTime;
+    post.PostStatus = scheduled ? 4 : 2;
+    TPvQjExecResultRec result;
+    const pv::IntfPtr<IPvQjDBTask> db = ThreadDBTask();
+    const std::int32_t postId = db ? db->MicroBlogAccount()->SavePost(post, 0, result) : 0;
+    if (result.Failed || postId == 0)
+        throw pv::Exception(pv::Format(QStringLiteral("PrepareMicroblogTaskInfo failed: NoteId(%d), AccountId(%d) - %s"), noteId,
+                                       accountId, result.Failed ? result.Message : QStringLiteral("the post was not stored")));
+    job.ReferenceId = postId;
+
+    auto* data = new TPvJQeTaskPublishMicrologPostDataInfo;
+    data->StatusKind = statusKind;
+    data->Text1 = text1;
+    data->Text2 = text2;
+    data->Text3 = text3;
+    data->StatusByte = statusByte;
+    data->Option = flag1;
+    data->Silent = flag2;
+    data->ReplyToPostId = replyTo.PostId;
+    job.SpecializeData = data;
+}
+
+void TdmQeTaskManager::PublishMicroBlogStatuses(const TPvLkQeTaskPublisMicroBlogStatusArray& statuses, std::int32_t interval,
+                                                std::uint8_t flag1, std::uint8_t flag2)
+{
+    // Statuses without a time of their own go out at once, not staggered by the interval.
+    Q_UNUSED(interval)
+    std::int32_t scheduled = 0;
+    for (const TPvLkQeTaskPublisMicroBlogStatusRec& status : statuses) {
+        QString text1, text2, text3;
+        std::uint8_t statusByte = 0;
+        if (status.StatusKind == 2 || status.StatusKind == 3) {
+            text1 = status.ReplyTo.UserId;
+            text2 = status.ReplyTo.Username;
+            text3 = status.ReplyTo.DisplayName;
+            statusByte = status.StatusKind;
+        } else {
+            text2 = status.StatusText;
+        }
+        TPvJQeTaskTaskInfoRec job;
+        PrepareMicroblogTaskInfo(status.Note.Id, status.AccountId, job, status.ScheduleTime, text1, text2, text3, flag1, flag2,
+                                 statusByte, status.StatusKind, status.Note.Content, status.ReplyTo);
+        const bool isScheduled = job.Status == kPubScheduled;
+        TaskMaintenance().AddTask(job);
+        if (isScheduled) {
+            ++scheduled;
+        } else {
+            TPvLkMicroBlogAccountRec account;
+            GetMicroBlogAccount(status.AccountId, account);
+            StartMicroBlogPublishJob(job.TaskId, status.Note.Id, status.AccountId, account);
+        }
+    }
+    if (scheduled > 0)
+        ShowScheduledAlert(1, scheduled);
+}
+
+void TdmQeTaskManager::StartMicroBlogPublishJob(std::int32_t taskId, std::int32_t noteId, std::int32_t accountId,
+                                                const TPvLkMicroBlogAccountRec& account)
+{
+    const pv::IntfPtr<IPvLkMicroBlogManager> manager = MicroBlogManager();
+    if (!manager)
+        throw pv::Exception(QStringLiteral("StartMicroBlogPublishJob: the microblog service is not available"));
+    TPvJQeTaskTaskInfoRec job;
+    const bool listed = TaskMaintenance().GetTaskByTaskIdAndType(taskId, kPubMicroBlogJob, job);
+    const auto* data = listed ? dynamic_cast<const TPvJQeTaskPublishMicrologPostDataInfo*>(job.SpecializeData) : nullptr;
+
+    // The status text is the note's content.
+    QString text;
+    if (const pv::IntfPtr<IPvQjDBTask> db = ThreadDBTask()) {
+        TPvLkNoteDataController notes;
+        TPvQjExecResultRec result;
+        if (db->Note()->GetNote(noteId, notes, result) && !notes.Notes.isEmpty())
+            text = notes.Notes.first().Content;
+    }
+    TPvLkMicroBlogPublishStatusRec request;
+    request.TaskAction.TaskID = taskId;
+    request.HostID = account.HostId;
+    request.Account.AccountID = accountId;
+    request.Account.UserNames.UserId = account.AccountUserId;
+    request.Account.UserNames.UserName = account.Username;
+    request.Account.UserNames.NickName = account.DisplayName;
+    request.Account.Password = account.Password;
+    request.Account.OAuthToken = account.Token;
+    request.Account.OAuthTokenSecret = account.TokenSecret;
+    request.Account.CustomConsumerKey = account.AppKey;
+    request.Account.CustomConsumerSecret = account.PrivateKey;
+    request.Text = text;
+    request.Mode = 1;
+    if (data && (data->StatusKind == 2 || data->StatusKind == 3)) {
+        request.OtherUser.UserId = data->Text1;
+        request.OtherUser.UserName = data->Text2;
+        request.OtherUser.NickName = data->Text3;
+        request.ReplyToStatusId = data->ReplyToPostId;
+        if (data->StatusKind == 3)
+            request.Mode = 2;
+    }
+    manager->PublishStatus(request);
+}
