@@ -206,6 +206,12 @@ void addNewMessage(const TPvQjNoteInfoRec& note, const TPvLkMicroBlogAccountRec&
 void TdmQeTaskManagerMicroBlogPart::OnBackupStatusGroupComplete(TPvLkMicroBlogBackupStatusGroupCompleteRec& rec)
 {
     std::lock_guard<std::mutex> g(m_backupLock);
+    // Busy while the statuses are stored, also when the handling ends early.
+    hub().IncBusy();
+    struct Busy {
+        TdmQeTaskManager& hub;
+        ~Busy() { hub.DecBusy(); }
+    } busy{hub()};
     try {
         backupStatusGroup(rec);
     } catch (const std::exception& e) {

@@ -238,7 +238,7 @@ public:
     QString Text1;
     QString Text2;
     QString Text3;
-    // Kept in memory only: 1 new status, 2 retweet, 3 direct message (the texts then name the other
+    // 1 new status, 2 retweet, 3 direct message (the texts then name the other
     // user: id, name, display name), 4 a status with extra text; the byte of the status record; the
     // caller's option; silent: no alert, no broadcast and no post record.
     std::uint8_t StatusKind = 0;

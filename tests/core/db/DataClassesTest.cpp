@@ -116,11 +116,20 @@ TEST(JobData, ValueListBehaviour)
     EXPECT_EQ(back.ServerCommentId, QStringLiteral("c-17"));
     EXPECT_EQ(back.DBBlogListId, 4);
 
-    // Microblog and account-check data keep only the base keys.
+    // A status job keeps its target and texts, so a scheduled reply survives a restart.
     TPvJQeTaskPublishMicrologPostDataInfo micro;
-    micro.Text1 = QStringLiteral("not stored");
+    micro.Text1 = QStringLiteral("u-9");
+    micro.Text2 = QStringLiteral("line one\nline two"); // breaks come back as LF
+    micro.ReplyToPostId = QStringLiteral("s-123");
+    micro.StatusKind = 2;
     micro.BriefMessage = QStringLiteral("b");
-    EXPECT_EQ(micro.SaveToText(), QStringLiteral("ErrorType=0\r\nBriefMessage=b\r\n"));
+    TPvJQeTaskPublishMicrologPostDataInfo microBack;
+    microBack.LoadFromText(micro.SaveToText());
+    EXPECT_EQ(microBack.Text1, micro.Text1);
+    EXPECT_EQ(microBack.Text2, micro.Text2);
+    EXPECT_EQ(microBack.ReplyToPostId, micro.ReplyToPostId);
+    EXPECT_EQ(microBack.StatusKind, 2);
+    EXPECT_EQ(microBack.BriefMessage, QStringLiteral("b"));
 }
 
 TEST(MemoryStream, OwnsItsStreamAndFollowsTheLastReference)
