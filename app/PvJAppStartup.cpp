@@ -40,6 +40,7 @@
 #include "core/dmResourceManager.h"
 #include "app/frmPvJDummyMain.h"
 #include "core/frmPvJSplash.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/UiContext.h"
 #include "editor/dmArticleManagerUtils.h"
@@ -169,7 +170,13 @@ const std::vector<CreationStep>& creationTable()
         /* 4 */ {"TPvAmbrel", [] { return PvAmbrel != nullptr; },
                  [] { PvAmbrel = new TPvAmbrel(PvQjFileStorage->FilePath(1)); },
                  [] { delete std::exchange(PvAmbrel, nullptr); }},
-        /* 5 */ simpleStep("TPvJScheduler", PvJScheduler),
+        /* 5 */ {"TPvJScheduler", [] { return PvJScheduler != nullptr; },
+                 [] {
+                     // A failure of the scheduler thread is shown as the program's error box.
+                     TPvJScheduler::SetExceptionHandler([](const QString& text) { ShowErrorMessage(text); });
+                     PvJScheduler = new TPvJScheduler();
+                 },
+                 [] { delete std::exchange(PvJScheduler, nullptr); }},
         /* 6 */ simpleStep("TPvJThreadPrint", PvJThreadPrint),
         /* 7 */ {"TdmQessikDB", [] { return dmQessikDB != nullptr; },
                  [] {
@@ -561,7 +568,7 @@ void LoadSessionData()
         {"TdmNoteTag.RefreshTags", [] { dmNoteTag->RefreshTags(); }},
         {"TdmPhotoTag.RefreshTags", [] { dmPhotoTag->RefreshTags(); }},
         {"TdmMicroBlogList.LoadLists", [] { dmMicroBlogList->LoadLists(); }},
-        {"TPvJScheduler.LoadScheduledJobs", [] { PvJScheduler->LoadScheduledJobs(); }},
+        {"TPvJScheduler.LoadTasks", [] { PvJScheduler->LoadTasks(dmQessikDB->DBTask()); }},
         {"TdmSchedulerResource.LoadCalendars", [] { dmSchedulerResource->LoadCalendars(); }},
         {"TPvAmbrel.StartSession", [] { PvAmbrel->StartSession(); }},
     };

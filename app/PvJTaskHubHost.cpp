@@ -113,11 +113,12 @@ void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
         if (PvQjMyNotes)
             PvQjMyNotes->OpenNote(noteId, mode, noteRef);
     };
-    // The error details window comes with the job views; until then the details show in the error box.
-    actions.ShowDetails = [&host](const TPvQjAlertInfoRec& alert) {
-        const QString text = TdmDesktopAlert::AlertDetailsText(alert);
-        if (!text.isEmpty())
-            host.ShowErrorMessage(text);
+    actions.ShowDetails = [&hub](const TPvQjAlertInfoRec& alert) { hub.ShowTaskErrorDetails(alert); };
+    actions.RunAction = [&host](int action) {
+        if (action == 2)
+            host.RunWebJotaraAccountSetup();
+        else if (action == 3)
+            host.RunBlogAccountWizardMode7();
     };
     hub.DesktopAlert().SetActions(std::move(actions));
     hub.DesktopAlert().CommunityHomeAddress = hub.CommunityServiceAddress();
