@@ -113,7 +113,13 @@ void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
         if (PvQjMyNotes)
             PvQjMyNotes->OpenNote(noteId, mode, noteRef);
     };
-    actions.ShowDetails = [&hub](const TPvQjAlertInfoRec& alert) { hub.ShowTaskErrorDetails(alert); };
+    // The details stay in the error box until the modal details window (hub.ShowTaskErrorDetails) can be
+    // driven by the program's tests.
+    actions.ShowDetails = [&host](const TPvQjAlertInfoRec& alert) {
+        const QString text = TdmDesktopAlert::AlertDetailsText(alert);
+        if (!text.isEmpty())
+            host.ShowErrorMessage(text);
+    };
     actions.RunAction = [&host](int action) {
         if (action == 2)
             host.RunWebJotaraAccountSetup();
