@@ -42,6 +42,7 @@
 #include "app/frmPvJDummyMain.h"
 #include "core/PvLkContext.h"
 #include "core/frmPvJSplash.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/UiContext.h"
 #include "editor/dmArticleManagerUtils.h"
@@ -177,7 +178,13 @@ const std::vector<CreationStep>& creationTable()
                      PvJDisconnectContextDownload(PvLkContext());
                      delete std::exchange(PvAmbrel, nullptr);
                  }},
-        /* 5 */ simpleStep("TPvJScheduler", PvJScheduler),
+        /* 5 */ {"TPvJScheduler", [] { return PvJScheduler != nullptr; },
+                 [] {
+                     // A failure of the scheduler thread is shown as the program's error box.
+                     TPvJScheduler::SetExceptionHandler([](const QString& text) { ShowErrorMessage(text); });
+                     PvJScheduler = new TPvJScheduler();
+                 },
+                 [] { delete std::exchange(PvJScheduler, nullptr); }},
         /* 6 */ simpleStep("TPvJThreadPrint", PvJThreadPrint),
         /* 7 */ {"TdmQessikDB", [] { return dmQessikDB != nullptr; },
                  [] {
@@ -569,7 +576,7 @@ void LoadSessionData()
         {"TdmNoteTag.RefreshTags", [] { dmNoteTag->RefreshTags(); }},
         {"TdmPhotoTag.RefreshTags", [] { dmPhotoTag->RefreshTags(); }},
         {"TdmMicroBlogList.LoadLists", [] { dmMicroBlogList->LoadLists(); }},
-        {"TPvJScheduler.LoadScheduledJobs", [] { PvJScheduler->LoadScheduledJobs(); }},
+        {"TPvJScheduler.LoadTasks", [] { PvJScheduler->LoadTasks(dmQessikDB->DBTask()); }},
         {"TdmSchedulerResource.LoadCalendars", [] { dmSchedulerResource->LoadCalendars(); }},
         {"TPvAmbrel.StartSession", [] { PvAmbrel->StartSession(); }},
     };

@@ -114,11 +114,18 @@ void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
         if (PvQjMyNotes)
             PvQjMyNotes->OpenNote(noteId, mode, noteRef);
     };
-    // The error details window comes with the job views; until then the details show in the error box.
+    // The details stay in the error box until the modal details window (hub.ShowTaskErrorDetails) can be
+    // driven by the program's tests.
     actions.ShowDetails = [&host](const TPvQjAlertInfoRec& alert) {
         const QString text = TdmDesktopAlert::AlertDetailsText(alert);
         if (!text.isEmpty())
             host.ShowErrorMessage(text);
+    };
+    actions.RunAction = [&host](int action) {
+        if (action == 2)
+            host.RunWebJotaraAccountSetup();
+        else if (action == 3)
+            host.RunBlogAccountWizardMode7();
     };
     hub.DesktopAlert().SetActions(std::move(actions));
     hub.DesktopAlert().CommunityHomeAddress = hub.CommunityServiceAddress();

@@ -3,6 +3,8 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QVariantMap>
 
@@ -80,15 +82,45 @@ bool TPvJNotificationPresenter::Show(std::int32_t alertId, const TPvJAlertLook& 
     QDBusMessage call = notificationCall(QStringLiteral("Notify"));
     call << QStringLiteral("Jotara") << uint(0) << QString() << look.Header << BodyText(look.Message)
          << QStringList{kDefaultAction, QStringLiteral("Open")} << hints << int(look.DisplayTime);
-    const QDBusReply<uint> reply = m_connection.call(call, QDBus::Block, kCallTimeout);
-    if (!reply.isValid())
-        return false;
-    m_alerts[reply.value()] = alertId;
+    // Asynchronous: the main thread never waits for the service.
+    QDBusPendingCallWatcher* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, kCallTimeout), this);
+    m_pending[alertId] = false;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, alertId](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<uint> reply = *w;
+        w->deleteLater();
+        answered(alertId, reply.isValid(), reply.isValid() ? reply.value() : 0);
+    });
     return true;
+}
+
+void TPvJNotificationPresenter::answered(std::int32_t alertId, bool valid, uint notificationId)
+{
+    const auto pending = m_pending.find(alertId);
+    if (pending == m_pending.end())
+        return;
+    const bool closed = pending->second;
+    m_pending.erase(pending);
+    if (!valid) {
+        if (!closed && OnFailed)
+            OnFailed(alertId);
+        return;
+    }
+    if (closed) {
+        // Closed while it was on its way: take it off the desktop now.
+        QDBusMessage close = notificationCall(QStringLiteral("CloseNotification"));
+        close << notificationId;
+        m_connection.call(close, QDBus::NoBlock);
+        return;
+    }
+    m_alerts[notificationId] = alertId;
 }
 
 void TPvJNotificationPresenter::Close(std::int32_t alertId)
 {
+    if (const auto pending = m_pending.find(alertId); pending != m_pending.end()) {
+        pending->second = true;
+        return;
+    }
     for (const auto& [id, alert] : m_alerts) {
         if (alert != alertId)
             continue;
@@ -101,6 +133,8 @@ void TPvJNotificationPresenter::Close(std::int32_t alertId)
 
 void TPvJNotificationPresenter::CloseAll()
 {
+    for (auto& pending : m_pending)
+        pending.second = true;
     std::map<uint, std::int32_t> alerts;
     alerts.swap(m_alerts);
     for (const auto& entry : alerts) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 
 class TPvJNotificationPresenter : public QObject {
     Q_OBJECT
@@ -19,8 +20,11 @@ public:
 
     // The bus is there and a notification service is registered on it.
     bool Available() const;
-    // Sends one alert; false when the service did not take it (the caller shows it itself).
+    // Sends one alert without waiting for the service; false when it cannot be sent. A service that
+    // then refuses it, or does not answer, reaches OnFailed (the caller shows the alert itself).
     bool Show(std::int32_t alertId, const TPvJAlertLook& look, const QImage& image = QImage());
+    // Alerts sent and not yet answered.
+    int PendingCount() const { return int(m_pending.size()); }
     void Close(std::int32_t alertId);
     void CloseAll();
     // The body of an alert's message as the service reads it: markup escaped, "\r\n" as line breaks.
@@ -28,6 +32,7 @@ public:
 
     std::function<void(std::int32_t alertId)> OnClicked;
     std::function<void(std::int32_t alertId)> OnClosed;
+    std::function<void(std::int32_t alertId)> OnFailed;
 
 private Q_SLOTS:
     void actionInvoked(uint id, const QString& actionKey);
@@ -37,5 +42,8 @@ private:
     bool alertOf(uint id, std::int32_t& alertId) const;
 
     QDBusConnection m_connection;
+    void answered(std::int32_t alertId, bool valid, uint notificationId);
+
     std::map<uint, std::int32_t> m_alerts; // notification id -> alert id
+    std::map<std::int32_t, bool> m_pending; // alert id -> closed before the service answered
 };

@@ -29,4 +29,8 @@ public:
         Q_UNUSED(section) Q_UNUSED(key)
         return defaultValue;
     }
+    // The actions of "pvlk://2" and "pvlk://3" alert links: the blog account wizard in web-journal
+    // sign-up mode, and in its mode 7.
+    virtual void RunWebJotaraAccountSetup() {}
+    virtual void RunBlogAccountWizardMode7() {}
 };

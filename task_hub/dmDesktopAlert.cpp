@@ -295,6 +295,21 @@ void TdmDesktopAlert::SetNotificationPresenter(std::unique_ptr<TPvJNotificationP
             m_notifications->Close(alertId);
     };
     m_notifications->OnClosed = [this](std::int32_t alertId) { AlertClosed(alertId); };
+    // Refused or unanswered by the service: the alert shows in the module's own window.
+    m_notifications->OnFailed = [this](std::int32_t alertId) {
+        TPvQjAlertInfoRec alert;
+        {
+            std::lock_guard lock(m_lock);
+            const auto it = m_infos.find(alertId);
+            if (it == m_infos.end())
+                return;
+            alert = it->second.Alert;
+            m_infos.erase(it);
+        }
+        if (m_shuttingDown && m_shuttingDown())
+            return;
+        ShowWindow(alertId, alert);
+    };
 }
 
 TPvJNotificationPresenter* TdmDesktopAlert::Notifications()
@@ -341,11 +356,20 @@ void TdmDesktopAlert::ShowAlert(const TPvQjAlertInfoRec& alert)
         image = m_actions.Image(look.ImageList, look.ImageIndex);
     if (ShowAsNotification(alert, look, image))
         return;
+    ShowWindow(++g_alertId, alert);
+}
 
+void TdmDesktopAlert::ShowWindow(std::int32_t id, const TPvQjAlertInfoRec& alert)
+{
+    const TPvJAlertLook look = AlertLook(alert);
+    QImage image;
+    if (!look.Picture.isEmpty())
+        image = QImage::fromData(look.Picture);
+    if (image.isNull() && look.ImageList != 0 && look.ImageIndex >= 0 && m_actions.Image)
+        image = m_actions.Image(look.ImageList, look.ImageIndex);
     Info info;
     info.Alert = alert;
     info.Placement = alert.Placement;
-    const std::int32_t id = ++g_alertId;
     auto* window = new TPvJDesktopAlertWindow(id, look, image);
     info.Window = window;
     window->OnClick = [this](TPvJDesktopAlertWindow& w) { AlertClicked(w.AlertId()); };

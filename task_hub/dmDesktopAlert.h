@@ -82,6 +82,8 @@ private:
     TPvJNotificationPresenter* Notifications();
     bool ShowAsNotification(const TPvQjAlertInfoRec& alert, const TPvJAlertLook& look, const QImage& image);
     void PlaceOutsideStack(TPvJDesktopAlertWindow& window, std::uint8_t placement);
+    // The module's own window for the alert under that id.
+    void ShowWindow(std::int32_t id, const TPvQjAlertInfoRec& alert);
 
     mutable std::recursive_mutex m_lock;
     std::map<std::int32_t, Info> m_infos;

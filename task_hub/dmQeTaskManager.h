@@ -284,6 +284,9 @@ public:
 
     struct VersionCheck;
 
+    // The error details window for a failed job's alert, modal: 1 when the user asked to retry.
+    int ShowTaskErrorDetails(const TPvQjAlertInfoRec& alert);
+
 private:
     void bindSystemServices();
     void releaseSystemServices();

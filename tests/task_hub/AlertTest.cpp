@@ -338,6 +338,27 @@ INSTANTIATE_TEST_SUITE_P(
                       return a;
                   },
                   ""},
+        ClickCase{"ANoticeRunsTheSignUpAction",
+                  [] {
+                      auto a = alert(16, true);
+                      a.ServiceNotice.Link = QStringLiteral("pvlk://2");
+                      return a;
+                  },
+                  "action 2"},
+        ClickCase{"ANoticeWithAnEmptyActionDoesNothing",
+                  [] {
+                      auto a = alert(15, true);
+                      a.ServiceNotice.Link = QStringLiteral("pvlk://");
+                      return a;
+                  },
+                  ""},
+        ClickCase{"ANoticeWithAnUnknownActionDoesNothing",
+                  [] {
+                      auto a = alert(15, true);
+                      a.ServiceNotice.Link = QStringLiteral("pvlk://5");
+                      return a;
+                  },
+                  ""},
         ClickCase{"AKindWithoutLinkOpensNothing", [] { return alert(12, true); }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,11 +4,14 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -28,7 +31,7 @@ struct NotifyCall {
     uint Id = 0;
 };
 
-class TestNotificationServer : public QObject {
+class TestNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -49,6 +52,33 @@ public:
         std::lock_guard lock(m_lock);
         m_calls.clear();
         m_closed.clear();
+        m_refuse = false;
+        m_hold = false;
+    }
+    // Notify answers with an error.
+    void SetRefuse(bool refuse)
+    {
+        std::lock_guard lock(m_lock);
+        m_refuse = refuse;
+    }
+    // Notify answers only once Release is called.
+    void SetHold(bool hold)
+    {
+        std::lock_guard lock(m_lock);
+        m_hold = hold;
+    }
+    void Release()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            std::vector<std::pair<QDBusMessage, uint>> held;
+            {
+                std::lock_guard lock(m_lock);
+                held.swap(m_held);
+                m_hold = false;
+            }
+            for (auto& [message, id] : held)
+                m_connection.send(message.createReply(QVariant::fromValue(id)));
+        });
     }
     void Emit(const QString& signal, const QVariantList& args)
     {
@@ -63,6 +93,14 @@ public Q_SLOTS:
     {
         std::lock_guard lock(m_lock);
         m_calls.push_back({app, summary, body, actions, hints, timeout, ++m_lastId});
+        if (m_refuse) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("refused"));
+            return 0;
+        }
+        if (m_hold) {
+            setDelayedReply(true);
+            m_held.emplace_back(message(), m_lastId);
+        }
         return m_lastId;
     }
     void CloseNotification(uint id)
@@ -79,6 +117,9 @@ private:
     mutable std::mutex m_lock;
     std::vector<NotifyCall> m_calls;
     std::vector<uint> m_closed;
+    std::vector<std::pair<QDBusMessage, uint>> m_held;
+    bool m_refuse = false;
+    bool m_hold = false;
     uint m_lastId = 100;
 };
 
@@ -138,8 +179,15 @@ protected:
 
     void UseService()
     {
-        alerts.SetNotificationPresenter(std::make_unique<TPvJNotificationPresenter>(
-            QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-client"))));
+        auto presenter = std::make_unique<TPvJNotificationPresenter>(QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-client")));
+        presenter_ = presenter.get();
+        alerts.SetNotificationPresenter(std::move(presenter));
+    }
+    // The service has answered every alert sent so far.
+    void WaitAnswered(size_t calls)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(s_server->Calls().size(), calls, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(presenter_->PendingCount(), 0, 10000);
     }
     std::int32_t OnlyAlertId()
     {
@@ -153,6 +201,7 @@ protected:
     static inline QThread* s_thread = nullptr;
     static inline TestNotificationServer* s_server = nullptr;
     TdmDesktopAlert alerts;
+    TPvJNotificationPresenter* presenter_ = nullptr;
     QStringList done;
 };
 
@@ -173,6 +222,7 @@ TEST_F(NotificationAlerts, AlertGoesToTheServiceAndItsClickRunsTheAlertsAction)
     alerts.ShowAlert(failedPost(QStringLiteral("Bad \"reply\" & more")));
 
     EXPECT_TRUE(alerts.OpenAlerts().empty()); // no window of our own
+    WaitAnswered(1);
     const auto calls = s_server->Calls();
     ASSERT_EQ(calls.size(), 1u);
     const NotifyCall& call = calls.front();
@@ -212,6 +262,7 @@ TEST_F(NotificationAlerts, ClosedByTheServiceTheRecordGoesAndCloseAllClosesTheRe
     alerts.ShowAlert(notice);
     const std::int32_t id = OnlyAlertId();
     EXPECT_EQ(alerts.GetAlertLink(id), QStringLiteral("https://example.org/news"));
+    WaitAnswered(1);
     const auto calls = s_server->Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Summary, QStringLiteral("News Alert"));
@@ -227,6 +278,7 @@ TEST_F(NotificationAlerts, ClosedByTheServiceTheRecordGoesAndCloseAllClosesTheRe
     alerts.ShowAlert(failedPost(QStringLiteral("one")));
     alerts.ShowAlert(failedPost(QStringLiteral("two")));
     EXPECT_EQ(alerts.OpenAlertIds().size(), 2u);
+    WaitAnswered(3);
     alerts.CloseAllAlerts();
     EXPECT_TRUE(alerts.OpenAlertIds().empty());
     QTRY_COMPARE_WITH_TIMEOUT(s_server->Closed().size(), size_t(2), 10000);
@@ -250,6 +302,53 @@ TEST_F(NotificationAlerts, WithoutBusOrServiceTheAlertIsAWindow)
     EXPECT_TRUE(s_server->Calls().empty());
     ASSERT_TRUE(server.registerService(kName));
     QDBusConnection::disconnectFromBus(QStringLiteral("alert-test-none"));
+}
+
+TEST_F(NotificationAlerts, NotifyDoesNotWaitForTheServiceAndARefusalFallsBackToTheWindow)
+{
+    UseService();
+    // The service holds its answer: the alert is registered and nothing waits for it.
+    s_server->SetHold(true);
+    alerts.ShowAlert(failedPost(QStringLiteral("held")));
+    const std::int32_t held = OnlyAlertId();
+    EXPECT_TRUE(alerts.OpenAlerts().empty());
+    EXPECT_EQ(presenter_->PendingCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s_server->Calls().size(), size_t(1), 10000);
+    EXPECT_EQ(presenter_->PendingCount(), 1);
+    s_server->Release();
+    QTRY_COMPARE_WITH_TIMEOUT(presenter_->PendingCount(), 0, 10000);
+    // Answered: a click now reaches the alert.
+    s_server->Emit(QStringLiteral("ActionInvoked"), {s_server->Calls()[0].Id, QStringLiteral("default")});
+    QTRY_COMPARE_WITH_TIMEOUT(done, QStringList{QStringLiteral("details held")}, 10000);
+    TPvQjAlertInfoRec record;
+    QTRY_VERIFY_WITH_TIMEOUT(!alerts.FindAlertRecord(held, record), 10000);
+
+    // Refused by the service: the module's own window shows the same alert under the same id.
+    s_server->SetRefuse(true);
+    alerts.ShowAlert(failedPost(QStringLiteral("refused")));
+    const std::int32_t refused = OnlyAlertId();
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.OpenAlerts().size(), size_t(1), 10000);
+    EXPECT_EQ(alerts.OpenAlerts().front()->HeaderText(), QStringLiteral("Post Publishing"));
+    EXPECT_EQ(alerts.OpenAlerts().front()->AlertId(), refused);
+    EXPECT_EQ(alerts.OpenAlertIds(), std::vector<std::int32_t>{refused});
+
+    // Closed before the service answered: the late answer takes it off the desktop, no window.
+    alerts.CloseAllAlerts();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s_server->SetRefuse(false);
+    s_server->SetHold(true);
+    alerts.ShowAlert(failedPost(QStringLiteral("late")));
+    QTRY_COMPARE_WITH_TIMEOUT(s_server->Calls().size(), size_t(3), 10000);
+    alerts.CloseAllAlerts();
+    s_server->Release();
+    QTRY_COMPARE_WITH_TIMEOUT(presenter_->PendingCount(), 0, 10000);
+    const uint late = s_server->Calls()[2].Id;
+    const auto closedOnce = [&] {
+        const std::vector<uint> closed = s_server->Closed();
+        return std::count(closed.begin(), closed.end(), late) == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(closedOnce(), 10000);
+    EXPECT_TRUE(alerts.OpenAlerts().empty());
 }
 
 } // namespace notification_alert_test
