@@ -69,10 +69,10 @@ protected:
 
     void exec(const QString& sql, const QVariantList& params = {}) { pvtest::execOn(file->path(), sql, params); }
     QStringList rows(const QString& sql) { return pvtest::queryRowsOfFile(file->path(), sql); }
-    // The stored jobs, "type|reference|status" each.
+    // The stored jobs, "type|entry|status" each.
     QStringList storedJobs()
     {
-        return rows(QStringLiteral("select PQZJNJ_TYPE, PQZJNJ_REFERENCE_ID, PQZJNJ_STATUS from PV_QZJ_QETASK_JOB order by 1, 2"));
+        return rows(QStringLiteral("select PQZJNJ_TYPE, PQZJNJ_SOURCE_ID, PQZJNJ_STATUS from PV_QZJ_QETASK_JOB order by 1, 2"));
     }
     QStringList args(const char* phase, const QString& scenario, const QString& tag) const
     {

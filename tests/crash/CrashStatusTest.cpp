@@ -86,6 +86,9 @@ TEST_F(CrashStatus, AStatusJobKilledMidRequestIsDroppedOnceAndNotSentAgain)
     EXPECT_FALSE(out.contains(QStringLiteral("listed 300"))) << out.toStdString();
     EXPECT_TRUE(pvtest::queryRowsOfFile(file.path(), QStringLiteral("select PQZJNJ_ID from PV_QZJ_QETASK_JOB")).isEmpty());
     EXPECT_EQ(statusRequests(), 1);
+    // the note keeps its post row
+    EXPECT_EQ(pvtest::queryRowsOfFile(file.path(), QStringLiteral("select count(*) from PV_QZJ_MICRO_BLOG_POST where PQZJMBP_PQZJN_ID = %1").arg(noteId)),
+              QStringList{QStringLiteral("1")});
 #if PV_CRASH_DROPPED_STATUS_FAILS
     // the failure path of a failed status: a failed alert of the status, the forms told the note failed
     EXPECT_TRUE(restart.lines().contains(QStringLiteral("alert 6 0"))) << out.toStdString();

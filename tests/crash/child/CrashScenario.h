@@ -126,6 +126,8 @@ public:
             return;
         }
 #if PV_CRASH_HUB_REQUESTS
+        // The job list's blog-list lookup (filled by the program from the blog-list data controller) must
+        // answer blog list kBlogList here, as the program's does.
         m_hub.TaskMaintenance().ResumeTasksExceptCategories({3});
         if (m_s.Name == QLatin1String("scheduled")) {
             m_scheduler = std::make_unique<TPvJScheduler>();
