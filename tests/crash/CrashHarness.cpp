@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace crashtest {
@@ -54,8 +56,9 @@ int HoldingRelay::forwarded(const QByteArray& text) const
     int n = 0;
     for (const QByteArray& request : m_forwarded)
         n += request.contains(text) ? 1 : 0;
+    // still open: the peer has the request, its answer is on the way
     for (const auto& link : m_links)
-        if (link->peerConnected && link->request.contains(text) && !m_forwarded.contains(link->request))
+        if (link->peerConnected && link->request.contains(text))
             ++n;
     return n;
 }
@@ -137,6 +140,14 @@ void HoldingRelay::peerClosed(const std::shared_ptr<Link>& link)
         link->caller->disconnectFromHost();
 }
 
+void idle()
+{
+    // events as they come, and a look at done() at least every 20 ms, without spinning
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QString childProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/pv_crash_child"); }
 
 ChildRun::ChildRun(const QStringList& args, const QProcessEnvironment& env) : m_proc(std::make_unique<QProcess>())
@@ -191,8 +202,7 @@ bool ChildRun::waitFor(const std::function<bool()>& done)
             read();
             return done();
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        m_proc->waitForReadyRead(0);
+        idle();
     }
     return true;
 }

@@ -86,5 +86,7 @@ private:
 };
 
 QString childProgram();
+// Runs the event loop for a short while.
+void idle();
 
 } // namespace crashtest

@@ -12,7 +12,9 @@
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <mutex>
 
@@ -128,9 +130,8 @@ int main(int argc, char** argv)
         } catch (const std::exception& e) {
             fail(QString::fromUtf8(e.what()));
         }
-        // The parent kills this process; it waits until then.
-        for (;;)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        // The parent kills this process; it works until then.
+        return app.exec();
     }
     if (phase != QLatin1String("restart"))
         fail(QStringLiteral("unknown phase %1").arg(phase));
@@ -152,8 +153,11 @@ int main(int argc, char** argv)
     QCoreApplication::sendPostedEvents();
     // Until every resumed job has ended (a guard against a hang, not a measure).
     const QDeadlineTimer guard(120000);
-    while ((!unsettled(*hub, listed).isEmpty() || !driver.Settled()) && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while ((!unsettled(*hub, listed).isEmpty() || !driver.Settled()) && !guard.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     for (const TPvJQeTaskTaskInfoRec& r : unsettled(*hub, listed))
         say(QStringLiteral("unsettled %1 %2 %3").arg(r.TaskType).arg(r.SourceId).arg(r.Status));
     for (const std::int32_t id : listed) {
