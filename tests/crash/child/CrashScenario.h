@@ -41,7 +41,7 @@ inline QString entryTitle(const QString& tag, std::int32_t entry) { return QStri
 
 // A scheduled job's minute: fixed, so that a restarted process can be put at that minute by its clock.
 // 2031-05-14 10:30 local, as a date-time number.
-constexpr double kScheduledMinute = 48347.0 + 10.5 / 24.0;
+constexpr double kScheduledMinute = 47982.0 + 10.5 / 24.0;
 
 struct Scenario {
     QString Database;
@@ -80,10 +80,11 @@ public:
         TPvJPublishTargetInfoRec target;
         target.TargetId = kBlogList;
         target.TargetName = QStringLiteral("Blog %1").arg(kBlogList);
-        target.ScheduleTime = scheduled ? kScheduledMinute : -70000.0;
+        target.ScheduleTime = scheduled ? kScheduledMinute : pv::kDateTimeNotSet;
         request.Targets.append(target);
         TPvJPublishBlogListInfoRec list;
-        list.Id = kBlogList;
+        list.BlogId = kBlogList;
+        list.Name = target.TargetName;
         request.BlogListInfos.append(list);
         request.BrowseAfterPublish = 1;
         TPvLkPublishPostTaskInfoArray unused;
@@ -217,7 +218,7 @@ private:
         status.Note = note;
         status.AccountId = kMicroBlogAccount;
         status.Text = note.Content;
-        status.ScheduleTime = -70000.0;
+        status.ScheduleTime = pv::kDateTimeNotSet;
         m_hub.PublishMicroBlogStatuses({status}, 0, 0, 0);
         QString ids;
         for (const TPvQjDBStoredJobRec& stored : m_dbTask->DBInfo()->LoadJobs(r))
