@@ -1,0 +1,172 @@
+// A process that runs the task hub on a database file as the program does, for the crash tests: the
+// parent kills it (SIGKILL) in the middle of its work and starts it again on the same file.
+//
+//   pv_crash_child first   <database> <scenario> <tag> <entries>   adds the scenario's jobs and sends them
+//   pv_crash_child restart <database> <scenario> <tag> <entries>   loads the jobs, resumes them, runs until
+//                                                                    they settle, exits 0
+// <entries> is a comma-separated list of entry ids; <tag> makes the entries' titles unique on the blog.
+// Progress goes to standard output, one line each: "loaded", "stored <jobId>...", "sent", "settled".
+#include "CrashScenario.h"
+#include "common/ServiceLibraries.h"
+#include "core/db/DbTestSupport.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString& why)
+{
+    say(QStringLiteral("failed %1").arg(why));
+    std::fflush(stdout);
+    std::_Exit(2);
+}
+
+// The entries as the article manager would give them to the blog service.
+class Entries final : public pv::InterfacedObject<IPvLkBlogArticleSource> {
+public:
+    bool GetPostContent(std::int32_t articleId, std::int32_t, TPvLkBlogPostContentRec& content, QString& reason) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!titles.contains(articleId)) {
+            reason = QStringLiteral("No entry %1.").arg(articleId);
+            return false;
+        }
+        content.Title = titles.value(articleId);
+        content.IntroHTML = QStringLiteral("<p>Body of %1</p>").arg(content.Title.toHtmlEscaped());
+        return true;
+    }
+    bool SaveImportedPost(const TPvLkImportedPostRec&, std::int32_t&, QString&) override { return false; }
+    std::mutex lock;
+    QMap<std::int32_t, QString> titles;
+};
+
+class BlogHost : public IPvJQeTaskBlogHost {
+public:
+    QString GetBlogListName(std::int32_t blogListId) override { return QStringLiteral("Blog %1").arg(blogListId); }
+    pv::IntfPtr<IPvLkBlogArticleSource> ArticleSource() override { return source; }
+    pv::IntfPtr<IPvLkBlogArticleSource> source;
+};
+
+// What the hub tells the forms, as lines for the parent.
+class HubHost : public IPvJQeTaskHubHost {
+public:
+    void BroadcastFormMessage(int msg, qintptr w, qintptr l) override { say(QStringLiteral("broadcast %1 %2 %3").arg(msg).arg(w).arg(l)); }
+};
+
+// The jobs of the job list that are still at work or waiting to be resumed.
+QList<TPvJQeTaskTaskInfoRec> unsettled(TdmQeTaskManager& hub, const QList<std::int32_t>& jobIds)
+{
+    QList<TPvJQeTaskTaskInfoRec> out;
+    for (const std::int32_t id : jobIds) {
+        TPvJQeTaskTaskInfoRec r;
+        if (hub.TaskMaintenance().GetTaskByJobId(id, r, true) && r.Status != 2 && r.Status != 5)
+            out.append(r);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 6)
+        fail(QStringLiteral("usage: first|restart <database> <scenario> <tag> <entries>"));
+    const QString phase = args[1];
+    crashtest::Scenario scenario;
+    scenario.Database = args[2];
+    scenario.Name = args[3];
+    scenario.Tag = args[4];
+    for (const QString& id : args[5].split(QLatin1Char(','), Qt::SkipEmptyParts))
+        scenario.Entries.append(id.toInt());
+
+    pvtest::prepareFirebird();
+    pvtest::loadTaskHubLibraries();
+    pv::IntfPtr<IPvQjDBTask> dbTask = pvtest::newDBTask();
+    TPvQjDBAuthenticateToken token;
+    if (dbTask->SignIn(scenario.Database, kNoPasswordMarker, token, 1) != 0)
+        fail(QStringLiteral("sign-in"));
+
+    auto entries = pv::makeIntf<Entries>();
+    for (const std::int32_t id : scenario.Entries)
+        entries->titles.insert(id, crashtest::entryTitle(scenario.Tag, id));
+    BlogHost blogHost;
+    blogHost.source = pv::IntfPtr<IPvLkBlogArticleSource>(entries.get());
+    HubHost hubHost;
+
+    auto hub = std::make_unique<TdmQeTaskManager>();
+    hub->SetHost(&hubHost);
+    hub->SetBlogHost(&blogHost);
+    hub->DesktopAlert().SetPresenter([](const TPvQjAlertInfoRec& a) {
+        say(QStringLiteral("alert %1 %2").arg(a.Kind).arg(a.Status.Succeeded ? 1 : 0));
+    });
+    hub->BroadcastFormMessage = [](int msg, qintptr, qintptr l) { say(QStringLiteral("blog broadcast %1 %2").arg(msg).arg(l)); };
+    hub->OnBlogManagerError = [](const pv::IntfPtr<IPvJQeTaskError>& e) { say(QStringLiteral("error %1").arg(e->GetErrorInfo().DetailedMessage.simplified())); };
+    hub->SetDatabaseToken(token, crashtest::kPasskey);
+    hub->LoadJobs(dbTask);
+    say(QStringLiteral("loaded"));
+
+    crashtest::Driver driver(*hub, dbTask, scenario, say);
+    if (phase == QLatin1String("first")) {
+        try {
+            driver.First();
+        } catch (const std::exception& e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+        // The parent kills this process; it works until then.
+        return app.exec();
+    }
+    if (phase != QLatin1String("restart"))
+        fail(QStringLiteral("unknown phase %1").arg(phase));
+
+    QList<std::int32_t> listed;
+    {
+        TPvQjExecResultRec r;
+        for (const TPvQjDBStoredJobRec& stored : dbTask->DBInfo()->LoadJobs(r))
+            listed.append(stored.Job.JobId);
+    }
+    for (const std::int32_t id : listed) {
+        TPvJQeTaskTaskInfoRec rec;
+        if (hub->TaskMaintenance().GetTaskByJobId(id, rec, true))
+            say(QStringLiteral("listed %1 %2 %3").arg(rec.TaskType).arg(rec.SourceId).arg(rec.Status));
+    }
+    driver.Resume();
+    // what the load and the resume posted runs first
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    // Until every resumed job has ended (a guard against a hang, not a measure).
+    const QDeadlineTimer guard(120000);
+    while ((!unsettled(*hub, listed).isEmpty() || !driver.Settled()) && !guard.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    for (const TPvJQeTaskTaskInfoRec& r : unsettled(*hub, listed))
+        say(QStringLiteral("unsettled %1 %2 %3").arg(r.TaskType).arg(r.SourceId).arg(r.Status));
+    for (const std::int32_t id : listed) {
+        TPvJQeTaskTaskInfoRec rec;
+        if (hub->TaskMaintenance().GetTaskByJobId(id, rec, true))
+            say(QStringLiteral("kept %1 %2 %3").arg(rec.TaskType).arg(rec.SourceId).arg(rec.Status));
+    }
+    say(guard.hasExpired() ? QStringLiteral("timeout") : QStringLiteral("settled"));
+    hub.reset();
+    dbTask = nullptr;
+    return guard.hasExpired() ? 3 : 0;
+}
