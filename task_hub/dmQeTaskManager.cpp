@@ -27,21 +27,6 @@ TPvProxyRec toProxy(const TPvLkProxyInfoRec& info)
     return p;
 }
 
-TPvProxyRec toProxy(const TPvLkUseProxyRec& use)
-{
-    TPvProxyRec p;
-    if (!use.UseProxy)
-        return p;
-    p.Host = use.Proxy.Host.trimmed();
-    p.Port = use.Proxy.Port;
-    if (use.Proxy.NeedAuthentication) {
-        p.UserName = use.Proxy.Authentication.UserName;
-        p.Password = use.Proxy.Authentication.Password;
-    }
-    p.ProxyType = use.ProxyKind <= 3 ? use.ProxyKind : 0;
-    return p;
-}
-
 } // namespace
 
 TdmQeTaskManager::TdmQeTaskManager()
@@ -303,7 +288,7 @@ void TdmQeTaskManager::ApplyProxySettings()
                         system->GetSystemHTTPProxy(use);
                     else
                         system->GetSystemHTTPSProxy(use);
-                    proxies[i] = toProxy(use);
+                    proxies[i] = PvProxyOfUse(use);
                 }
             }
         } catch (...) {

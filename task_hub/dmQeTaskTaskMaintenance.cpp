@@ -6,6 +6,7 @@
 #include "platform/MessageWindow.h"
 #include "platform/data/DataCursor.h"
 
+#include <QHash>
 #include <QtDebug>
 #include <cmath>
 
@@ -193,36 +194,75 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
     if (result.Failed)
         throw pv::Exception(result.Message);
 
+    // One batch straight into the table: the rows' data objects are made when a job is first read
+    // (FillRecord), and each target's account is looked up once.
+    const auto field = [this](const char* name) { return m_table->fieldIndexOrThrow(QLatin1String(name)); };
+    const int fId = field("PQZJNJ_ID"), fPid = field("PQZJNJ_PID"), fType = field("PQZJNJ_TYPE"), fCritical = field("PQZJNJ_CRITICAL"),
+              fRef = field("PQZJNJ_REFERENCE_ID"), fDescription = field("PQZJNJ_DESCRIPTION"), fSource = field("PQZJNJ_SOURCE_ID"),
+              fTarget = field("PQZJNJ_TARGET_ID"), fTargetName = field("PQZJNJ_TARGET_NAME"), fStart = field("PQZJNJ_START_TIME"),
+              fStatus = field("PQZJNJ_STATUS"), fInfo = field("PQZJNJ_ADDTIONAL_INFO"), fSchedule = field("PQZJST_DATETIME"),
+              fTaskId = field("SubSystemTaskId"), fAccountId = field("AccountId"), fAccountName = field("AccountName");
+    QHash<quint64, std::pair<std::int32_t, QString>> accounts;
     QuietView quiet(*m_cds);
-    for (const TPvQjDBStoredJobRec& row : stored) {
-        const TPvJQeTaskTaskInfoRec& job = row.Job;
-        const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete
-                          || (job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled);
-        if (dropped) {
-            m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
-            StoreFailed(result, "DeleteJob");
-            continue;
+    m_table->beginUpdate();
+    try {
+        m_table->reserve(m_table->rowCount() + int(stored.size()));
+        for (const TPvQjDBStoredJobRec& row : stored) {
+            const TPvJQeTaskTaskInfoRec& job = row.Job;
+            const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete
+                              || (job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled);
+            if (dropped) {
+                m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
+                StoreFailed(result, "DeleteJob");
+                continue;
+            }
+            std::uint8_t status = job.Status;
+            pv::TDateTime startTime = job.StartTime;
+            if (job.Status == kStatusInProgress) {
+                status = kStatusPending;
+            } else if (pv::isDateTimeSet(row.ScheduleTime)) {
+                status = kStatusScheduled;
+                startTime = row.ScheduleTime;
+            }
+            const bool accountKind = (job.TaskType >= 100 && job.TaskType <= 110) || job.TaskType == 300 || job.TaskType == 301;
+            std::pair<std::int32_t, QString> account{0, QString()};
+            if (accountKind && m_accountLookup) {
+                // blog jobs share the blog list's account, microblog jobs name the account itself
+                const quint64 key = (quint64(job.TaskType >= 300 ? 1 : 0) << 32) | quint32(job.TargetId);
+                auto it = accounts.find(key);
+                if (it == accounts.end()) {
+                    std::pair<std::int32_t, QString> found{0, QString()};
+                    if (!m_accountLookup(job.TaskType, job.TargetId, found.first, found.second))
+                        found = {0, QString()};
+                    it = accounts.insert(key, found);
+                }
+                account = *it;
+            }
+            std::vector<DataValue> values(size_t(m_table->fieldCount()));
+            values[size_t(fId)] = DataValue(job.JobId);
+            values[size_t(fPid)] = DataValue(job.ParentId);
+            values[size_t(fType)] = DataValue(int(job.TaskType));
+            values[size_t(fCritical)] = DataValue(int(job.Critical));
+            values[size_t(fRef)] = DataValue(job.ReferenceId);
+            values[size_t(fDescription)] = DataValue(job.Description);
+            values[size_t(fSource)] = DataValue(job.SourceId);
+            values[size_t(fTarget)] = DataValue(job.TargetId);
+            values[size_t(fTargetName)] = DataValue(job.TargetName);
+            values[size_t(fStart)] = DataValue(startTime);
+            values[size_t(fStatus)] = DataValue(int(status));
+            values[size_t(fInfo)] = DataValue(row.AdditionalInfo);
+            if (status == kStatusScheduled)
+                values[size_t(fSchedule)] = DataValue(startTime);
+            values[size_t(fTaskId)] = DataValue(0);
+            values[size_t(fAccountId)] = DataValue(account.first);
+            values[size_t(fAccountName)] = DataValue(account.second);
+            m_table->appendRow(std::move(values));
         }
-        TPvJQeTaskTaskInfoRec rec = job;
-        rec.TaskId = 0;
-        if (job.Status == kStatusInProgress) {
-            rec.Status = kStatusPending;
-        } else if (pv::isDateTimeSet(row.ScheduleTime)) {
-            rec.Status = kStatusScheduled;
-            rec.StartTime = row.ScheduleTime;
-        }
-        // AppendTaskRow hands the object to the row. A job whose stored data cannot be read keeps
-        // its place with the data's defaults: one damaged row must not hide every other job.
-        std::unique_ptr<TPvJQeTaskSpecializeDataInfo> data;
-        try {
-            data = NewSpecializeDataInfo(rec.TaskType, row.AdditionalInfo);
-        } catch (const std::exception& e) {
-            qWarning("Job %d: its stored data is unreadable (%s); listed with defaults.", job.JobId, e.what());
-            data = NewSpecializeDataInfo(rec.TaskType, QString());
-        }
-        rec.SpecializeData = data.release();
-        AppendTaskRow(rec, true);
+    } catch (...) {
+        m_table->endUpdate();
+        throw;
     }
+    m_table->endUpdate();
 }
 
 // ---- rows
@@ -842,8 +882,15 @@ void TdmQeTaskTaskMaintenance::FillRecord(TPvJQeTaskTaskInfoRec& rec)
     rec.TaskId = int(m_cds->asInteger(QStringLiteral("SubSystemTaskId")));
     std::shared_ptr<TPvJQeTaskSpecializeDataInfo> data = RowObject();
     if (!data) {
-        data = std::shared_ptr<TPvJQeTaskSpecializeDataInfo>(
-            NewSpecializeDataInfo(rec.TaskType, m_cds->asString(QStringLiteral("PQZJNJ_ADDTIONAL_INFO"))).release());
+        // A job whose stored data cannot be read keeps its place with the data's defaults: one damaged
+        // row must not hide the job.
+        try {
+            data = std::shared_ptr<TPvJQeTaskSpecializeDataInfo>(
+                NewSpecializeDataInfo(rec.TaskType, m_cds->asString(QStringLiteral("PQZJNJ_ADDTIONAL_INFO"))).release());
+        } catch (const std::exception& e) {
+            qWarning("Job %d: its stored data is unreadable (%s); read with defaults.", rec.JobId, e.what());
+            data = std::shared_ptr<TPvJQeTaskSpecializeDataInfo>(NewSpecializeDataInfo(rec.TaskType, QString()).release());
+        }
         if (!data)
             data = std::make_shared<TPvJQeTaskSpecializeDataInfo>();
         m_cds->edit();
