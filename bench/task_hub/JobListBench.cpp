@@ -3,6 +3,7 @@
 // - store_read_ms: the job store's read of every job with its schedule time;
 // - load_tasks_ms: LoadTasks to live views (the store read, the table fill and the six views);
 //   goal under 300 ms; fill_and_views_ms = load_tasks_ms less store_read_ms, goal under 15 ms;
+//   views_live_ms is the part of it spent filtering the six views on their first read;
 // - frame_first_screen_ms mode 0 / mode 1: the task-manager view made, filtered and painted once;
 //   goal under 100 ms;
 // - mode_switch_ms: a shown view switched between its two modes; goal under 2 ms;
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
         qFatal("sign-in failed");
     fill(db);
 
-    std::vector<double> storeRead, load, fillViews;
+    std::vector<double> storeRead, load, fillViews, viewsLive;
     int listed = 0;
     for (int run = 0; run < kRuns; ++run) {
         TPvQjExecResultRec r;
@@ -88,9 +89,11 @@ int main(int argc, char** argv)
         TdmQeTaskTaskMaintenance jobs;
         start = Clock::now();
         jobs.LoadTasks(db);
+        const auto filled = Clock::now();
         TPvJQeTaskCountsRec counts;
         jobs.GetTaskCounts(counts);
         const double whole = ms(Clock::now() - start);
+        viewsLive.push_back(ms(Clock::now() - filled));
         load.push_back(whole);
         fillViews.push_back(whole - read);
         listed = counts.All;
@@ -154,6 +157,7 @@ int main(int argc, char** argv)
     std::printf("store_read_ms median: %.2f\n", median(storeRead));
     std::printf("load_tasks_ms median: %.2f (goal under 300)\n", median(load));
     std::printf("fill_and_views_ms median: %.2f (goal under 15)\n", median(fillViews));
+    std::printf("views_live_ms median: %.2f (the counts' first read of the filtered views)\n", median(viewsLive));
     std::printf("frame_first_screen_ms mode 0: %.2f, mode 1: %.2f (goal under 100)\n", median(first[0]), median(first[1]));
     std::printf("mode_switch_ms median: %.3f (goal under 2)\n", median(switches));
     std::printf("status_change_ms median: %.3f (goal under 3)\n", median(changes));
