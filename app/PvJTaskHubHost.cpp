@@ -114,12 +114,18 @@ void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
         if (PvQjMyNotes)
             PvQjMyNotes->OpenNote(noteId, mode, noteRef);
     };
-    // The details stay in the error box until the modal details window (hub.ShowTaskErrorDetails) can be
-    // driven by the program's tests.
-    actions.ShowDetails = [&host](const TPvQjAlertInfoRec& alert) {
-        const QString text = TdmDesktopAlert::AlertDetailsText(alert);
-        if (!text.isEmpty())
-            host.ShowErrorMessage(text);
+    // A failed job's alert: the click has closed it; the modal "Error Details" opens once the click has
+    // returned (a nested loop inside the alert's own click would run under it), and not when the hub
+    // went or is no longer connected meanwhile.
+    actions.ShowDetails = [&hub, &host](const TPvQjAlertInfoRec& alert) {
+        QMetaObject::invokeMethod(
+            &hub.Window(),
+            [&hub, &host, alert] {
+                if (&hub.Host() != &host || host.IsShuttingDown())
+                    return;
+                hub.ShowTaskErrorDetails(alert);
+            },
+            Qt::QueuedConnection);
     };
     actions.RunAction = [&host](int action) {
         if (action == 2)

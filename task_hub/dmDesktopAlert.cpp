@@ -289,10 +289,11 @@ void TdmDesktopAlert::SetNotificationPresenter(std::unique_ptr<TPvJNotificationP
     if (!m_notifications)
         return;
     m_notifications->OnClicked = [this](std::int32_t alertId) {
-        AlertClicked(alertId);
-        // The service may keep it after the action; the record goes when it reports the close.
+        // The service may keep it after the action: it goes first (a failed job's details may stay
+        // open a while); the record stays for the click and goes when the service reports the close.
         if (m_notifications)
             m_notifications->Close(alertId);
+        AlertClicked(alertId);
     };
     m_notifications->OnClosed = [this](std::int32_t alertId) { AlertClosed(alertId); };
     // Refused or unanswered by the service: the alert shows in the module's own window.

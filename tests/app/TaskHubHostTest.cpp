@@ -1,7 +1,7 @@
 // The program's task hub host over the real application controller, options file, image lists and
 // desktop services: only web addresses reach the browser, the shut-down flag and the options are the
 // controller's, the default user picture is image 0 of the 50x50 list, and a connected hub's alerts
-// show the shared images and open what they are clicked for.
+// show the shared images and open what they are clicked for: a failed job's "Error Details".
 #include "app/PvJTaskHubHost.h"
 #include "app/PvJTaskHubMicroBlogHost.h"
 #include "common/ServiceLibraries.h"
@@ -16,13 +16,19 @@
 #include "editor_window/PvJFormMessages.h"
 #include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/dmQeTaskManager.h"
+#include "task_hub/frmPvJWizardAlertDetails.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -57,6 +63,33 @@ protected:
 };
 
 const char* const kSchemes[] = {"http", "https", "file", "mailto", "javascript", "ftp", "data"};
+
+// Answers every "Error Details" window once it runs modally, keeping what it showed.
+class DetailsCloser {
+public:
+    struct Shown {
+        QString Caption, Title, Description, Text;
+        bool Modal = false;
+    };
+    QList<Shown> shown;
+
+    DetailsCloser()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* details = dynamic_cast<TfrmPvJWizardAlertDetails*>(QApplication::activeModalWidget());
+            if (!details || !details->isVisible())
+                return;
+            shown.append({details->windowTitle(), details->lblPageMainTitle->text(), details->lblPageDescription->text(),
+                          details->mmoDetails->toPlainText(), details->isModal()});
+            details->btnClose->click();
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
 
 class TaskHubHost : public ::testing::Test {
 protected:
@@ -193,20 +226,111 @@ TEST_F(TaskHubHost, AConnectedHubsAlertsShowTheSharedImagesAndOpenWhatTheyAreCli
     TPvQjAlertInfoRec local = published;
     local.BlogInfo.Link = QStringLiteral("file:///etc/passwd");
 
+    DetailsCloser closer;
     for (const TPvQjAlertInfoRec* a : {&published, &failed, &local}) {
         ASSERT_TRUE(hub.Window().Send(HUB_SHOW_ALERT, reinterpret_cast<qintptr>(a), 0));
         const auto open = hub.DesktopAlert().OpenAlerts();
         ASSERT_EQ(open.size(), 1u);
         EXPECT_TRUE(open.front()->HasPicture()); // image 79 or 25 of the 32x32 list
+        const qsizetype shownBefore = closer.shown.size();
         QTest::mouseClick(open.front(), Qt::LeftButton, {}, QPoint(60, 20));
         EXPECT_TRUE(hub.DesktopAlert().OpenAlerts().empty());
+        // the details open after the click has closed its alert
+        EXPECT_EQ(closer.shown.size(), shownBefore);
+        if (a == &failed)
+            ASSERT_TRUE(pumpUntil([&] { return closer.shown.size() == 1; }));
     }
     EXPECT_EQ(browser.opened, QStringList{QStringLiteral("https://blog.example.org/spring-trip")});
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Entry Title: Spring trip\r\nWeb Jotara Name: \r\nStatus: Failed\r\nMessage: Server error\r\n"
-                                                "Details: HTTP 500")});
+    EXPECT_TRUE(boxes.isEmpty()); // the details window, not the error box
+    ASSERT_EQ(closer.shown.size(), 1);
+    EXPECT_EQ(closer.shown.front().Caption, QStringLiteral("Error Details"));
+    EXPECT_TRUE(closer.shown.front().Modal);
+    EXPECT_EQ(closer.shown.front().Title, QStringLiteral("Post Publishing"));
+    EXPECT_EQ(closer.shown.front().Description, QStringLiteral("Below is the detailed information for the error encountered"));
+    EXPECT_EQ(closer.shown.front().Text, QStringLiteral("Entry Title: Spring trip\nWeb Jotara Name: \nStatus: Failed\nMessage: Server error\n"
+                                                        "Details: HTTP 500"));
 
     PvJDisconnectTaskHubHost(hub);
     EXPECT_EQ(dynamic_cast<TPvJTaskHubHost*>(&hub.Host()), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A failed job's alert of every kind opens "Error Details" with that kind's page; "&Close" answers 0.
+// A click whose details have not opened yet when the program starts shutting down, or the hub is
+// disconnected, opens nothing.
+TEST_F(TaskHubHost, FailedAlertsOpenTheirErrorDetailsUnlessTheProgramGoes)
+{
+    loadTaskHubLibraries();
+    TdmImages images;
+    dmImages = &images;
+    TempFolder home;
+    TPvAmbrel ambrel(home.file(QStringLiteral("AppOption.ini")));
+    PvAmbrel = &ambrel;
+    TdmQeTaskManager hub;
+    PvJConnectTaskHubHost(hub);
+
+    const auto failedAlert = [](std::uint8_t kind, const char* detailed) {
+        TPvQjAlertInfoRec a;
+        a.Kind = kind;
+        a.Status.Succeeded = false;
+        a.Status.ErrorInfo.BriefMessage = QStringLiteral("Server error");
+        a.Status.ErrorInfo.DetailedMessage = QString::fromUtf8(detailed);
+        a.BlogInfo.EntryTitle = QStringLiteral("Spring trip");
+        a.BlogInfo.BlogName = QStringLiteral("Home journal");
+        a.PhotoInfo.PhotoName = QStringLiteral("Lake");
+        a.PhotoInfo.AlbumName = QStringLiteral("Summer");
+        a.MicroBlogInfo.AccountName = QStringLiteral("ann");
+        a.MicroBlogInfo.Link = QStringLiteral("https://micro.example.org/ann/1");
+        return a;
+    };
+    const auto click = [&hub](const TPvQjAlertInfoRec& a) {
+        hub.DesktopAlert().ShowAlert(a);
+        const auto open = hub.DesktopAlert().OpenAlerts();
+        ASSERT_EQ(open.size(), 1u);
+        QTest::mouseClick(open.front(), Qt::LeftButton, {}, QPoint(60, 20));
+        EXPECT_TRUE(hub.DesktopAlert().OpenAlerts().empty());
+    };
+    const struct {
+        std::uint8_t kind;
+        const char* detailed;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {1, "HTTP 500", "Post Update", "Entry Title: Spring trip\nWeb Jotara Name: Home journal\nStatus: Failed\nMessage: Server error\nDetails: HTTP 500"},
+        {5, "", "Photo Deletion", "Photo Name: Lake\nAlbum Name: Summer\nStatus: Failed\nMessage: Server error\nDetails: Unhandled Error"},
+        {6, "Rate limit", "Microblog Message Update", "Account Name: ann\nStatus: Failed\nMessage: Server error\nDetails: Rate limit"},
+        {7, "Gone", "", ""}, // no page of its own
+        {13, "Gone", "", ""},
+    };
+    DetailsCloser closer;
+    for (const auto& c : cases) {
+        closer.shown.clear();
+        click(failedAlert(c.kind, c.detailed));
+        ASSERT_TRUE(pumpUntil([&] { return !closer.shown.isEmpty(); })) << int(c.kind);
+        EXPECT_EQ(closer.shown.front().Caption, QStringLiteral("Error Details"));
+        EXPECT_EQ(closer.shown.front().Title, QString::fromUtf8(c.title)) << int(c.kind);
+        EXPECT_EQ(closer.shown.front().Text, QString::fromUtf8(c.text)) << int(c.kind);
+    }
+    EXPECT_TRUE(browser.opened.isEmpty()); // a failed microblog alert opens its details, not its link
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The hub's own call answers what the window ended with.
+    closer.shown.clear();
+    EXPECT_EQ(hub.ShowTaskErrorDetails(failedAlert(0, "HTTP 500")), 0);
+    EXPECT_EQ(closer.shown.size(), 1);
+
+    // Clicked, then the program starts shutting down before the details open: nothing opens.
+    closer.shown.clear();
+    click(failedAlert(0, "HTTP 500"));
+    ambrel.ShuttingDown = true;
+    QCoreApplication::sendPostedEvents();
+    ambrel.ShuttingDown = false;
+    // Clicked, then the hub is disconnected: nothing opens either.
+    click(failedAlert(0, "HTTP 500"));
+    PvJDisconnectTaskHubHost(hub);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(closer.shown.isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -2,11 +2,13 @@
 // its own connection and thread records what the module sends and plays clicks and closes.
 #include "task_hub/dmDesktopAlert.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -248,6 +250,31 @@ TEST_F(NotificationAlerts, AlertGoesToTheServiceAndItsClickRunsTheAlertsAction)
     // The click closes the notification; its close removes the record.
     QTRY_VERIFY_WITH_TIMEOUT(!alerts.FindAlertRecord(id, record), 10000);
     EXPECT_EQ(s_server->Closed(), std::vector<uint>{call.Id});
+}
+
+// A failed job's details may stay open a while: its notification leaves the desktop before they open.
+TEST_F(NotificationAlerts, AFailedAlertsNotificationClosesBeforeItsDetailsOpen)
+{
+    UseService();
+    bool closedFirst = false;
+    TPvJDesktopAlertActions actions;
+    actions.ShowDetails = [this, &closedFirst](const TPvQjAlertInfoRec&) {
+        // the close was sent before: the service gets it while the details would be open
+        const QDeadlineTimer deadline(10000);
+        while (s_server->Closed().empty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        closedFirst = !s_server->Closed().empty();
+        done << QStringLiteral("details");
+    };
+    alerts.SetActions(actions);
+    alerts.ShowAlert(failedPost(QStringLiteral("Timed out")));
+    WaitAnswered(1);
+    const uint id = s_server->Calls().front().Id;
+    s_server->Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+    EXPECT_TRUE(closedFirst);
+    EXPECT_EQ(done, QStringList{QStringLiteral("details")});
+    EXPECT_EQ(s_server->Closed(), std::vector<uint>{id});
 }
 
 TEST_F(NotificationAlerts, ClosedByTheServiceTheRecordGoesAndCloseAllClosesTheRest)
