@@ -60,6 +60,25 @@ public:
     pv::IntfPtr<IPvLkBlogArticleSource> source;
 };
 
+// The microblog account data as the program fills it: the status scenario's account on the peer's host.
+class MicroBlogHost : public IPvJQeTaskMicroBlogHost {
+public:
+    bool HasAccountData() override { return true; }
+    bool GetAccount(std::int32_t accountId, bool, TPvLkMicroBlogAccountRec& account) override
+    {
+        if (accountId != crashtest::kMicroBlogAccount)
+            return false;
+        account.AccountId = accountId;
+        account.AccountUserId = QStringLiteral("u1");
+        account.AccountName = QStringLiteral("Mine");
+        account.Username = QStringLiteral("me");
+        account.DisplayName = QStringLiteral("Me");
+        account.Password = QStringLiteral("pw");
+        account.HostId = crashtest::kMicroBlogHost;
+        return true;
+    }
+};
+
 // What the hub tells the forms, as lines for the parent.
 class HubHost : public IPvJQeTaskHubHost {
 public:
@@ -111,9 +130,25 @@ int main(int argc, char** argv)
     blogHost.source = pv::IntfPtr<IPvLkBlogArticleSource>(entries.get());
     HubHost hubHost;
 
+    MicroBlogHost microBlogHost;
+
+#if PV_CRASH_HUB_REQUESTS
+    // The program makes the scheduler thread before the hub, so the job list registers with it.
+    std::unique_ptr<TPvJScheduler> scheduler(PvJScheduler = new TPvJScheduler());
+#endif
     auto hub = std::make_unique<TdmQeTaskManager>();
     hub->SetHost(&hubHost);
     hub->SetBlogHost(&blogHost);
+    hub->SetMicroBlogHost(&microBlogHost);
+#if PV_CRASH_HUB_REQUESTS
+    // what the program fills from the blog-list data controller
+    hub->TaskMaintenance().SetPublishBlogListInfoLookup([](std::int32_t blogListId, TPvJPublishBlogListInfoRec& info) {
+        if (blogListId != crashtest::kBlogList)
+            return;
+        info.BlogId = blogListId;
+        info.Name = QStringLiteral("Blog %1").arg(blogListId);
+    });
+#endif
     hub->DesktopAlert().SetPresenter([](const TPvQjAlertInfoRec& a) {
         say(QStringLiteral("alert %1 %2").arg(a.Kind).arg(a.Status.Succeeded ? 1 : 0));
     });
@@ -121,6 +156,9 @@ int main(int argc, char** argv)
     hub->OnBlogManagerError = [](const pv::IntfPtr<IPvJQeTaskError>& e) { say(QStringLiteral("error %1").arg(e->GetErrorInfo().DetailedMessage.simplified())); };
     hub->SetDatabaseToken(token, crashtest::kPasskey);
     hub->LoadJobs(dbTask);
+#if PV_CRASH_HUB_REQUESTS
+    scheduler->LoadTasks(dbTask.get());
+#endif
     say(QStringLiteral("loaded"));
 
     crashtest::Driver driver(*hub, dbTask, scenario, say);
@@ -167,6 +205,10 @@ int main(int argc, char** argv)
     }
     say(guard.hasExpired() ? QStringLiteral("timeout") : QStringLiteral("settled"));
     hub.reset();
+#if PV_CRASH_HUB_REQUESTS
+    scheduler.reset();
+    PvJScheduler = nullptr;
+#endif
     dbTask = nullptr;
     return guard.hasExpired() ? 3 : 0;
 }

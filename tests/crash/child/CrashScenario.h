@@ -87,7 +87,7 @@ public:
         list.Name = target.TargetName;
         request.BlogListInfos.append(list);
         request.BrowseAfterPublish = 1;
-        TPvLkPublishPostTaskInfoArray unused;
+        TPvJQeTaskTaskInfoArray unused;
         m_hub.UIPublishPost(request, 0, unused);
         QString ids;
         TPvQjExecResultRec r;
@@ -130,12 +130,11 @@ public:
         // The job list's blog-list lookup (filled by the program from the blog-list data controller) must
         // answer blog list kBlogList here, as the program's does.
         m_hub.TaskMaintenance().ResumeTasksExceptCategories({3});
-        if (m_s.Name == QLatin1String("scheduled")) {
-            m_scheduler = std::make_unique<TPvJScheduler>();
-            m_scheduler->SetClock([] { return kScheduledMinute + 1.0 / 86400; });
-            m_scheduler->LoadTasks();
-            m_scheduler->Active = true;
-            m_scheduler->Wake();
+        // The program's scheduler thread (made before the hub, loaded after sign-in) at the jobs' minute.
+        if (m_s.Name == QLatin1String("scheduled") && PvJScheduler) {
+            TPvJScheduler::SetClock([] { return kScheduledMinute + 1.0 / 86400; });
+            PvJScheduler->Active = true;
+            PvJScheduler->Wake();
         }
 #else
         // Until the hub resumes by itself: what the retry does for a waiting post job, a new service task
@@ -217,7 +216,7 @@ private:
         status.StatusKind = 1;
         status.Note = note;
         status.AccountId = kMicroBlogAccount;
-        status.Text = note.Content;
+        status.StatusText = note.Content;
         status.ScheduleTime = pv::kDateTimeNotSet;
         m_hub.PublishMicroBlogStatuses({status}, 0, 0, 0);
         QString ids;
@@ -290,9 +289,6 @@ private:
     std::function<void(const QString&)> m_say;
     int m_photosSent = 0;
     int m_photosDone = 0;
-#if PV_CRASH_HUB_REQUESTS
-    std::unique_ptr<TPvJScheduler> m_scheduler;
-#endif
 };
 
 } // namespace crashtest
