@@ -193,35 +193,60 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
     if (result.Failed)
         throw pv::Exception(result.Message);
 
-    QuietView quiet(*m_cds);
-    for (const TPvQjDBStoredJobRec& row : stored) {
-        const TPvJQeTaskTaskInfoRec& job = row.Job;
-        const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete
-                          || (job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled);
-        if (dropped) {
-            m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
-            StoreFailed(result, "DeleteJob");
-            continue;
+    QList<const TPvQjDBStoredJobRec*> droppedStatuses;
+    {
+        QuietView quiet(*m_cds);
+        for (const TPvQjDBStoredJobRec& row : stored) {
+            const TPvJQeTaskTaskInfoRec& job = row.Job;
+            const bool droppedStatus = job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled;
+            const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete || droppedStatus;
+            if (dropped) {
+                m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
+                StoreFailed(result, "DeleteJob");
+                if (droppedStatus)
+                    droppedStatuses.append(&row);
+                continue;
+            }
+            TPvJQeTaskTaskInfoRec rec = job;
+            rec.TaskId = 0;
+            if (job.Status == kStatusInProgress) {
+                rec.Status = kStatusPending;
+            } else if (pv::isDateTimeSet(row.ScheduleTime)) {
+                rec.Status = kStatusScheduled;
+                rec.StartTime = row.ScheduleTime;
+            }
+            // AppendTaskRow hands the object to the row. A job whose stored data cannot be read keeps
+            // its place with the data's defaults: one damaged row must not hide every other job.
+            std::unique_ptr<TPvJQeTaskSpecializeDataInfo> data;
+            try {
+                data = NewSpecializeDataInfo(rec.TaskType, row.AdditionalInfo);
+            } catch (const std::exception& e) {
+                qWarning("Job %d: its stored data is unreadable (%s); listed with defaults.", job.JobId, e.what());
+                data = NewSpecializeDataInfo(rec.TaskType, QString());
+            }
+            rec.SpecializeData = data.release();
+            AppendTaskRow(rec, true);
         }
-        TPvJQeTaskTaskInfoRec rec = job;
-        rec.TaskId = 0;
-        if (job.Status == kStatusInProgress) {
-            rec.Status = kStatusPending;
-        } else if (pv::isDateTimeSet(row.ScheduleTime)) {
-            rec.Status = kStatusScheduled;
-            rec.StartTime = row.ScheduleTime;
-        }
-        // AppendTaskRow hands the object to the row. A job whose stored data cannot be read keeps
-        // its place with the data's defaults: one damaged row must not hide every other job.
+    }
+    // The note would otherwise wait for a status nobody reports: each dropped status gets the failure
+    // of a failed status, once the list is whole and its views are live again.
+    for (const TPvQjDBStoredJobRec* row : droppedStatuses) {
+        if (!OnDroppedStatusJob)
+            break;
+        TPvJQeTaskTaskInfoRec rec = row->Job;
         std::unique_ptr<TPvJQeTaskSpecializeDataInfo> data;
         try {
-            data = NewSpecializeDataInfo(rec.TaskType, row.AdditionalInfo);
-        } catch (const std::exception& e) {
-            qWarning("Job %d: its stored data is unreadable (%s); listed with defaults.", job.JobId, e.what());
+            data = NewSpecializeDataInfo(rec.TaskType, row->AdditionalInfo);
+        } catch (const std::exception&) {
             data = NewSpecializeDataInfo(rec.TaskType, QString());
         }
-        rec.SpecializeData = data.release();
-        AppendTaskRow(rec, true);
+        rec.SpecializeData = data.get();
+        try {
+            OnDroppedStatusJob(rec);
+        } catch (const pv::Exception& e) {
+            // one note's report must not keep the others from theirs
+            qWarning("Job %d: %s", rec.JobId, qPrintable(e.message()));
+        }
     }
 }
 
