@@ -203,7 +203,8 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
             if (dropped) {
                 m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
                 StoreFailed(result, "DeleteJob");
-                if (droppedStatus)
+                // a status whose end was stored has been reported already
+                if (droppedStatus && job.Status != kStatusFail && job.Status != kStatusSuccess)
                     droppedStatuses.append(&row);
                 continue;
             }
