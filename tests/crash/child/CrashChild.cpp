@@ -132,15 +132,12 @@ int main(int argc, char** argv)
 
     MicroBlogHost microBlogHost;
 
-#if PV_CRASH_HUB_REQUESTS
     // The program makes the scheduler thread before the hub, so the job list registers with it.
     std::unique_ptr<TPvJScheduler> scheduler(PvJScheduler = new TPvJScheduler());
-#endif
     auto hub = std::make_unique<TdmQeTaskManager>();
     hub->SetHost(&hubHost);
     hub->SetBlogHost(&blogHost);
     hub->SetMicroBlogHost(&microBlogHost);
-#if PV_CRASH_HUB_REQUESTS
     // what the program fills from the blog-list data controller
     hub->TaskMaintenance().SetPublishBlogListInfoLookup([](std::int32_t blogListId, TPvJPublishBlogListInfoRec& info) {
         if (blogListId != crashtest::kBlogList)
@@ -148,17 +145,16 @@ int main(int argc, char** argv)
         info.BlogId = blogListId;
         info.Name = QStringLiteral("Blog %1").arg(blogListId);
     });
-#endif
     hub->DesktopAlert().SetPresenter([](const TPvQjAlertInfoRec& a) {
         say(QStringLiteral("alert %1 %2").arg(a.Kind).arg(a.Status.Succeeded ? 1 : 0));
+        if (!a.Status.Succeeded)
+            say(QStringLiteral("alert brief %1").arg(a.Status.ErrorInfo.BriefMessage));
     });
     hub->BroadcastFormMessage = [](int msg, qintptr, qintptr l) { say(QStringLiteral("blog broadcast %1 %2").arg(msg).arg(l)); };
     hub->OnBlogManagerError = [](const pv::IntfPtr<IPvJQeTaskError>& e) { say(QStringLiteral("error %1").arg(e->GetErrorInfo().DetailedMessage.simplified())); };
     hub->SetDatabaseToken(token, crashtest::kPasskey);
     hub->LoadJobs(dbTask);
-#if PV_CRASH_HUB_REQUESTS
     scheduler->LoadTasks(dbTask.get());
-#endif
     say(QStringLiteral("loaded"));
 
     crashtest::Driver driver(*hub, dbTask, scenario, say);
@@ -205,10 +201,8 @@ int main(int argc, char** argv)
     }
     say(guard.hasExpired() ? QStringLiteral("timeout") : QStringLiteral("settled"));
     hub.reset();
-#if PV_CRASH_HUB_REQUESTS
     scheduler.reset();
     PvJScheduler = nullptr;
-#endif
     dbTask = nullptr;
     return guard.hasExpired() ? 3 : 0;
 }
