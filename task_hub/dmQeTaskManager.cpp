@@ -70,6 +70,7 @@ TdmQeTaskManager::TdmQeTaskManager()
         }
     };
     m_taskMaintenance.OnCancelTask = [this](const TPvJQeTaskTaskInfoRec& job) { CancelTask(job); };
+    m_taskMaintenance.OnDroppedStatusJob = [this](const TPvJQeTaskTaskInfoRec& job) { DoDroppedStatusJob(job); };
     m_window->AddHandler(HUB_RETRY_TASK, [this](qintptr wParam, qintptr) {
         if (wParam)
             m_taskMaintenance.OnStartTask(*reinterpret_cast<const TPvJQeTaskTaskInfoRec*>(wParam));

@@ -270,6 +270,9 @@ public:
     void DoMicroBlogPostCounts(const TPvJMicroblogAccountPostStatisticArray& counts);
     void DoMicroBlogFriendGroupChanged(const TPvJMicroBlogFriendGroupChangeRec& rec);
     void DoMicroBlogUserDetailComplete(bool success, const TPvLkMicroBlogFriendRec& user);
+    // A status job the job list dropped at load (it was under way when the program ended): the
+    // failure path of a failed status, without the job, which is gone already.
+    void DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job);
 
     TPvJHubEvent<const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec&> OnMicroBlogAccountVerified;
     TPvJHubEvent<> OnMicroBlogUserDetailReady;
@@ -317,6 +320,9 @@ private:
     // A friend record from a service's user; with a picture the 50x50 and 16x16 copies.
     TPvLkMicroBlogFriendRec friendOf(const TPvLkMicroBlogUserRec& user, std::int32_t accountId, std::int32_t hostId, bool pictures);
     void showAlertNow(const TPvQjAlertInfoRec& alert);
+    // The note's views, the alert and the forms told how a status of the note ended.
+    void reportStatusEnd(std::int32_t noteId, std::int32_t accountId, const TPvLkMicroBlogAccountRec& account, bool success,
+                         const TPvJErrorInfoRec& error, const QString& permalink, bool silent);
     void storePublishedPost(const TPvLkMicroBlogPublishStatusCompleteRec& rec, const TPvJQeTaskPublishMicrologPostDataInfo* data,
                             std::int32_t noteId, std::int32_t referenceId, const TPvLkMicroBlogAccountRec& account,
                             const QString& permalink, bool countIt);

@@ -90,26 +90,44 @@ void TdmQeTaskManagerMicroBlogPart::DoMicroBlogPublishStatusComplete(TPvLkMicroB
         }
         job.Status = kJobFailed;
     }
-    if (notes)
-        host.RefreshNotePost(noteId, rec.AccountID, !success);
-    if (!silent) {
-        TPvQjAlertInfoRec alert;
-        alert.Kind = 6;
-        alert.Status.Succeeded = success;
-        alert.Status.ErrorInfo = error;
-        alert.MicroBlogInfo.AccountId = rec.AccountID;
-        alert.MicroBlogInfo.AccountName = account.DisplayName.isEmpty() ? account.AccountName : account.DisplayName;
-        alert.MicroBlogInfo.Link = permalink;
-        alert.MicroBlogInfo.PreferredLink = account.Homepage;
-        alert.MicroBlogInfo.NoteId = noteId;
-        showAlertNow(alert);
-        hub().Host().BroadcastFormMessage(success ? FORMS_MB_PUBLISHED : FORMS_MB_PUBLISH_FAILED, noteId, rec.AccountID);
-    }
+    reportStatusEnd(noteId, rec.AccountID, account, success, error, permalink, silent);
     try {
         jobs.UpdateTaskStatus(job);
     } catch (const pv::Exception& e) {
         throw pv::Exception(PvJCalledFrom("DoMicroBlogPublishStatusComplete", e.message()));
     }
+}
+
+void TdmQeTaskManagerMicroBlogPart::reportStatusEnd(std::int32_t noteId, std::int32_t accountId, const TPvLkMicroBlogAccountRec& account,
+                                                    bool success, const TPvJErrorInfoRec& error, const QString& permalink, bool silent)
+{
+    IPvJQeTaskMicroBlogHost& host = MicroBlogHost();
+    if (host.HasNotesModule())
+        host.RefreshNotePost(noteId, accountId, !success);
+    if (silent)
+        return;
+    TPvQjAlertInfoRec alert;
+    alert.Kind = 6;
+    alert.Status.Succeeded = success;
+    alert.Status.ErrorInfo = error;
+    alert.MicroBlogInfo.AccountId = accountId;
+    alert.MicroBlogInfo.AccountName = account.DisplayName.isEmpty() ? account.AccountName : account.DisplayName;
+    alert.MicroBlogInfo.Link = permalink;
+    alert.MicroBlogInfo.PreferredLink = account.Homepage;
+    alert.MicroBlogInfo.NoteId = noteId;
+    showAlertNow(alert);
+    hub().Host().BroadcastFormMessage(success ? FORMS_MB_PUBLISHED : FORMS_MB_PUBLISH_FAILED, noteId, accountId);
+}
+
+void TdmQeTaskManagerMicroBlogPart::DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job)
+{
+    // Whether the service got the status is unknown: the user is told it may be online already.
+    const QString brief = QStringLiteral("The program ended while this job was running; it may already be done.");
+    const TPvJErrorInfoRec error = TdmQeTaskManager::MakeTaskError(brief, brief)->GetErrorInfo();
+    TPvLkMicroBlogAccountRec account;
+    GetMicroBlogAccount(job.TargetId, account);
+    const auto* data = dynamic_cast<const TPvJQeTaskPublishMicrologPostDataInfo*>(job.SpecializeData);
+    reportStatusEnd(job.SourceId, job.TargetId, account, false, error, QString(), data && data->Silent);
 }
 
 void TdmQeTaskManagerMicroBlogPart::storePublishedPost(const TPvLkMicroBlogPublishStatusCompleteRec& rec,

@@ -7,6 +7,7 @@
 #include "platform/data/DataCursor.h"
 
 #include <QHash>
+#include <optional>
 #include <QtDebug>
 #include <cmath>
 
@@ -203,17 +204,21 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
               fStatus = field("PQZJNJ_STATUS"), fInfo = field("PQZJNJ_ADDTIONAL_INFO"), fSchedule = field("PQZJST_DATETIME"),
               fTaskId = field("SubSystemTaskId"), fAccountId = field("AccountId"), fAccountName = field("AccountName");
     QHash<quint64, std::pair<std::int32_t, QString>> accounts;
-    QuietView quiet(*m_cds);
+    QList<const TPvQjDBStoredJobRec*> droppedStatuses;
+    std::optional<QuietView> quiet(std::in_place, *m_cds);
     m_table->beginUpdate();
     try {
         m_table->reserve(m_table->rowCount() + int(stored.size()));
         for (const TPvQjDBStoredJobRec& row : stored) {
             const TPvJQeTaskTaskInfoRec& job = row.Job;
-            const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete
-                              || (job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled);
+            const bool droppedStatus = job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled;
+            const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete || droppedStatus;
             if (dropped) {
                 m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
                 StoreFailed(result, "DeleteJob");
+                // a status whose end was stored has been reported already
+                if (droppedStatus && job.Status != kStatusFail && job.Status != kStatusSuccess)
+                    droppedStatuses.append(&row);
                 continue;
             }
             std::uint8_t status = job.Status;
@@ -263,6 +268,27 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
         throw;
     }
     m_table->endUpdate();
+    quiet.reset();
+    // The note would otherwise wait for a status nobody reports: each dropped status gets the failure
+    // of a failed status, once the list is whole and its views are live again.
+    for (const TPvQjDBStoredJobRec* row : droppedStatuses) {
+        if (!OnDroppedStatusJob)
+            break;
+        TPvJQeTaskTaskInfoRec rec = row->Job;
+        std::unique_ptr<TPvJQeTaskSpecializeDataInfo> data;
+        try {
+            data = NewSpecializeDataInfo(rec.TaskType, row->AdditionalInfo);
+        } catch (const std::exception&) {
+            data = NewSpecializeDataInfo(rec.TaskType, QString());
+        }
+        rec.SpecializeData = data.get();
+        try {
+            OnDroppedStatusJob(rec);
+        } catch (const pv::Exception& e) {
+            // one note's report must not keep the others from theirs
+            qWarning("Job %d: %s", rec.JobId, qPrintable(e.message()));
+        }
+    }
 }
 
 // ---- rows

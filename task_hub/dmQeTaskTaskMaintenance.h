@@ -156,6 +156,9 @@ public:
     std::function<void(const TPvJQeTaskTaskInfoRec&)> OnStartTask;
     std::function<void(const TPvJQeTaskTaskInfoRec&)> OnCancelTask;
     std::function<void(const TPvJQeTaskCountsRec&)> OnTaskCountsChanged;
+    // A status job (300, neither scheduled nor ended) LoadTasks dropped: it was under way when the program ended.
+    // Called after the load with the stored job and its data.
+    std::function<void(const TPvJQeTaskTaskInfoRec&)> OnDroppedStatusJob;
 
     // The table behind the list, for views.
     const std::shared_ptr<pv::DataTable>& TaskList() const { return m_table; }

@@ -185,19 +185,12 @@ TEST_F(CrashRestart, AScheduledJobOutlivesTheKillAndStartsAtItsMinute)
     // listed scheduled: the start-up question does not resume them
     EXPECT_TRUE(restart.lines().contains(QStringLiteral("listed 100 10001 5"))) << out.toStdString();
     EXPECT_TRUE(restart.lines().contains(QStringLiteral("listed 100 10002 5"))) << out.toStdString();
-#if !PV_CRASH_HUB_REQUESTS
-    // no job lost while no scheduler thread starts them
-    EXPECT_EQ(storedJobs(), (QStringList{QStringLiteral("100|10001|5"), QStringLiteral("100|10002|5")}));
-    EXPECT_EQ(relay->forwarded("newPost"), sentBefore);
-    GTEST_SKIP() << "the scheduler thread with its settable clock and the due-job start are not in the hub yet";
-#else
     // the scheduler's clock at their minute: started then, each posted once
     for (const std::int32_t entry : kEntries)
         EXPECT_EQ(postsOnBlog(entryTitle(tag, entry)), 1) << entry;
     EXPECT_TRUE(storedJobs().isEmpty()) << storedJobs().join(' ').toStdString();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_SCHEDULED_TASK")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(relay->forwarded("newPost") - sentBefore, kEntries.size());
-#endif
 }
 
 } // namespace

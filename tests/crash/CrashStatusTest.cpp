@@ -16,10 +16,6 @@
 
 using namespace crashtest;
 
-#ifndef PV_CRASH_DROPPED_STATUS_FAILS
-#define PV_CRASH_DROPPED_STATUS_FAILS 0
-#endif
-
 namespace {
 
 class CrashStatus : public ::testing::Test {
@@ -89,14 +85,12 @@ TEST_F(CrashStatus, AStatusJobKilledMidRequestIsDroppedOnceAndNotSentAgain)
     // the note keeps its post row
     EXPECT_EQ(pvtest::queryRowsOfFile(file.path(), QStringLiteral("select count(*) from PV_QZJ_MICRO_BLOG_POST where PQZJMBP_PQZJN_ID = %1").arg(noteId)),
               QStringList{QStringLiteral("1")});
-#if PV_CRASH_DROPPED_STATUS_FAILS
     // the failure path of a failed status: a failed alert of the status, the forms told the note failed
     EXPECT_TRUE(restart.lines().contains(QStringLiteral("alert 6 0"))) << out.toStdString();
+    EXPECT_TRUE(restart.lines().contains(QStringLiteral("alert brief The program ended while this job was running; it may already be done.")))
+        << out.toStdString();
     EXPECT_TRUE(restart.lines().contains(QStringLiteral("broadcast %1 %2 %3").arg(FORMS_MB_PUBLISH_FAILED).arg(noteId).arg(kMicroBlogAccount)))
         << out.toStdString();
-#else
-    GTEST_SKIP() << "the job list drops the unscheduled status job at load without the failed status's alert and form message";
-#endif
 }
 
 } // namespace

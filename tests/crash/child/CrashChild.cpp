@@ -60,6 +60,25 @@ public:
     pv::IntfPtr<IPvLkBlogArticleSource> source;
 };
 
+// The microblog account data as the program fills it: the status scenario's account on the peer's host.
+class MicroBlogHost : public IPvJQeTaskMicroBlogHost {
+public:
+    bool HasAccountData() override { return true; }
+    bool GetAccount(std::int32_t accountId, bool, TPvLkMicroBlogAccountRec& account) override
+    {
+        if (accountId != crashtest::kMicroBlogAccount)
+            return false;
+        account.AccountId = accountId;
+        account.AccountUserId = QStringLiteral("u1");
+        account.AccountName = QStringLiteral("Mine");
+        account.Username = QStringLiteral("me");
+        account.DisplayName = QStringLiteral("Me");
+        account.Password = QStringLiteral("pw");
+        account.HostId = crashtest::kMicroBlogHost;
+        return true;
+    }
+};
+
 // What the hub tells the forms, as lines for the parent.
 class HubHost : public IPvJQeTaskHubHost {
 public:
@@ -111,16 +130,31 @@ int main(int argc, char** argv)
     blogHost.source = pv::IntfPtr<IPvLkBlogArticleSource>(entries.get());
     HubHost hubHost;
 
+    MicroBlogHost microBlogHost;
+
+    // The program makes the scheduler thread before the hub, so the job list registers with it.
+    std::unique_ptr<TPvJScheduler> scheduler(PvJScheduler = new TPvJScheduler());
     auto hub = std::make_unique<TdmQeTaskManager>();
     hub->SetHost(&hubHost);
     hub->SetBlogHost(&blogHost);
+    hub->SetMicroBlogHost(&microBlogHost);
+    // what the program fills from the blog-list data controller
+    hub->TaskMaintenance().SetPublishBlogListInfoLookup([](std::int32_t blogListId, TPvJPublishBlogListInfoRec& info) {
+        if (blogListId != crashtest::kBlogList)
+            return;
+        info.BlogId = blogListId;
+        info.Name = QStringLiteral("Blog %1").arg(blogListId);
+    });
     hub->DesktopAlert().SetPresenter([](const TPvQjAlertInfoRec& a) {
         say(QStringLiteral("alert %1 %2").arg(a.Kind).arg(a.Status.Succeeded ? 1 : 0));
+        if (!a.Status.Succeeded)
+            say(QStringLiteral("alert brief %1").arg(a.Status.ErrorInfo.BriefMessage));
     });
     hub->BroadcastFormMessage = [](int msg, qintptr, qintptr l) { say(QStringLiteral("blog broadcast %1 %2").arg(msg).arg(l)); };
     hub->OnBlogManagerError = [](const pv::IntfPtr<IPvJQeTaskError>& e) { say(QStringLiteral("error %1").arg(e->GetErrorInfo().DetailedMessage.simplified())); };
     hub->SetDatabaseToken(token, crashtest::kPasskey);
     hub->LoadJobs(dbTask);
+    scheduler->LoadTasks(dbTask.get());
     say(QStringLiteral("loaded"));
 
     crashtest::Driver driver(*hub, dbTask, scenario, say);
@@ -167,6 +201,8 @@ int main(int argc, char** argv)
     }
     say(guard.hasExpired() ? QStringLiteral("timeout") : QStringLiteral("settled"));
     hub.reset();
+    scheduler.reset();
+    PvJScheduler = nullptr;
     dbTask = nullptr;
     return guard.hasExpired() ? 3 : 0;
 }

@@ -1,8 +1,7 @@
 #pragma once
-// What the crash child does in each scenario, before the kill and after the restart.
-//
-// PV_CRASH_HUB_REQUESTS switches from the stand-ins below to the hub's own requests and resumption
-// (UIPublishPost, ResumeTasksExceptCategories, the scheduler's clock) once those are in the hub.
+// What the crash child does in each scenario, before the kill and after the restart: the hub's own
+// requests (UIPublishPost, PublishMicroBlogStatuses), the start-up question's resumption and the
+// scheduler thread at the jobs' minute.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -13,15 +12,10 @@
 #include <functional>
 #include <stdexcept>
 
-#ifndef PV_CRASH_HUB_REQUESTS
-#define PV_CRASH_HUB_REQUESTS 0
-#endif
-
 namespace crashtest {
 
 inline const QString kPasskey = QStringLiteral("{7B2C3D4E-0000-4000-8000-000000000045}");
 constexpr std::int32_t kBlogList = 1;
-constexpr int kTaskIdBase = 7000;
 // The microblog account of the status scenario, on the peer's host kind 2.
 constexpr std::int32_t kMicroBlogAccount = 41;
 constexpr std::int32_t kMicroBlogHost = 2;
@@ -72,7 +66,6 @@ public:
             return;
         }
         const bool scheduled = m_s.Name == QLatin1String("scheduled");
-#if PV_CRASH_HUB_REQUESTS
         // The publish wizard's request: every entry to the one blog list.
         TPvLkNMPublishBlogToRec request;
         for (const std::int32_t entry : m_s.Entries)
@@ -87,7 +80,7 @@ public:
         list.Name = target.TargetName;
         request.BlogListInfos.append(list);
         request.BrowseAfterPublish = 1;
-        TPvLkPublishPostTaskInfoArray unused;
+        TPvJQeTaskTaskInfoArray unused;
         m_hub.UIPublishPost(request, 0, unused);
         QString ids;
         TPvQjExecResultRec r;
@@ -95,26 +88,6 @@ public:
             ids += QStringLiteral(" %1").arg(stored.Job.JobId);
         m_say(QStringLiteral("stored") + ids);
         m_say(QStringLiteral("sent"));
-#else
-        // Until the hub makes jobs from requests: the job stored first, then the blog service asked, in
-        // the request's order.
-        TPvLkPublishPostRec request;
-        QString ids;
-        for (const std::int32_t entry : m_s.Entries) {
-            TPvJQeTaskTaskInfoRec job = postJob(entry, kTaskIdBase + entry);
-            if (scheduled)
-                job.StartTime = kScheduledMinute;
-            job.Status = scheduled ? 5 : 1;
-            m_hub.TaskMaintenance().AddTask(job);
-            ids += QStringLiteral(" %1").arg(job.JobId);
-            if (!scheduled)
-                appendTask(request, job);
-        }
-        m_say(QStringLiteral("stored") + ids);
-        if (!request.Tasks.isEmpty())
-            m_hub.BlogService().Manager()->PublishPost(request);
-        m_say(QStringLiteral("sent"));
-#endif
     }
 
     // After the restart: the start-up question answered yes (every waiting job but microblog ones), and
@@ -126,35 +99,15 @@ public:
             UploadPhotos(false);
             return;
         }
-#if PV_CRASH_HUB_REQUESTS
         // The job list's blog-list lookup (filled by the program from the blog-list data controller) must
         // answer blog list kBlogList here, as the program's does.
         m_hub.TaskMaintenance().ResumeTasksExceptCategories({3});
-        if (m_s.Name == QLatin1String("scheduled")) {
-            m_scheduler = std::make_unique<TPvJScheduler>();
-            m_scheduler->SetClock([] { return kScheduledMinute + 1.0 / 86400; });
-            m_scheduler->LoadTasks();
-            m_scheduler->Active = true;
-            m_scheduler->Wake();
+        // The program's scheduler thread (made before the hub, loaded after sign-in) at the jobs' minute.
+        if (m_s.Name == QLatin1String("scheduled") && PvJScheduler) {
+            TPvJScheduler::SetClock([] { return kScheduledMinute + 1.0 / 86400; });
+            PvJScheduler->Active = true;
+            PvJScheduler->Wake();
         }
-#else
-        // Until the hub resumes by itself: what the retry does for a waiting post job, a new service task
-        // id and one request for them all. Scheduled jobs stay: there is no scheduler thread yet.
-        TPvLkPublishPostRec request;
-        TPvQjExecResultRec r;
-        for (const TPvQjDBStoredJobRec& stored : m_dbTask->DBInfo()->LoadJobs(r)) {
-            TPvJQeTaskTaskInfoRec job;
-            if (!m_hub.TaskMaintenance().GetTaskByJobId(stored.Job.JobId, job, true) || job.Status == 1 || job.Status == 5
-                || TdmQeTaskTaskMaintenance::GetTaskCategory(job.TaskType) != 1)
-                continue;
-            TPvJQeTaskTaskInfoRec retry = postJob(job.SourceId, kTaskIdBase + 500 + job.SourceId);
-            retry.Status = 1;
-            m_hub.TaskMaintenance().AddTask(retry);
-            appendTask(request, retry);
-        }
-        if (!request.Tasks.isEmpty())
-            m_hub.BlogService().Manager()->PublishPost(request);
-#endif
         m_say(QStringLiteral("resumed"));
     }
 
@@ -163,14 +116,12 @@ public:
     {
         if (m_s.Name == QLatin1String("photos"))
             return m_photosDone >= m_photosSent;
-#if PV_CRASH_HUB_REQUESTS
         if (m_s.Name == QLatin1String("scheduled")) {
             TPvQjExecResultRec r;
             for (const TPvQjDBStoredJobRec& stored : m_dbTask->DBInfo()->LoadJobs(r))
                 if (stored.Job.Status == 5 || pv::isDateTimeSet(stored.ScheduleTime))
                     return false;
         }
-#endif
         return true;
     }
 
@@ -212,76 +163,18 @@ private:
             throw std::runtime_error("the note was not stored");
         note.Id = noteId;
         m_say(QStringLiteral("note %1").arg(noteId));
-#if PV_CRASH_HUB_REQUESTS
         TPvLkQeTaskPublisMicroBlogStatusRec status;
         status.StatusKind = 1;
         status.Note = note;
         status.AccountId = kMicroBlogAccount;
-        status.Text = note.Content;
+        status.StatusText = note.Content;
         status.ScheduleTime = pv::kDateTimeNotSet;
         m_hub.PublishMicroBlogStatuses({status}, 0, 0, 0);
         QString ids;
         for (const TPvQjDBStoredJobRec& stored : m_dbTask->DBInfo()->LoadJobs(r))
             ids += QStringLiteral(" %1").arg(stored.Job.JobId);
         m_say(QStringLiteral("stored") + ids);
-#else
-        // Until the hub makes status jobs: the note's post row waiting, the job stored in progress, then
-        // the microblog manager asked.
-        TPvLkMicroBlogPostRec row;
-        row.NoteId = noteId;
-        row.AccountId = kMicroBlogAccount;
-        row.PostType = 2;
-        row.PostStatus = 2;
-        const std::int32_t rowId = m_dbTask->MicroBlogAccount()->SavePost(row, 0, r);
-        auto* data = new TPvJQeTaskPublishMicrologPostDataInfo;
-        data->StatusKind = 1;
-        TPvJQeTaskTaskInfoRec job;
-        job.TaskType = 300;
-        job.TaskId = kTaskIdBase + 300;
-        job.ReferenceId = rowId;
-        job.SourceId = noteId;
-        job.TargetId = kMicroBlogAccount;
-        job.TargetName = QStringLiteral("Mine");
-        job.Description = note.Content;
-        job.Status = 1;
-        job.SpecializeData = data;
-        m_hub.TaskMaintenance().AddTask(job);
-        m_say(QStringLiteral("stored %1").arg(job.JobId));
-        TPvLkMicroBlogPublishStatusRec request;
-        request.TaskAction.TaskID = job.TaskId;
-        request.Mode = 1;
-        request.HostID = kMicroBlogHost;
-        request.Account.AccountID = kMicroBlogAccount;
-        request.Account.UserNames = {QStringLiteral("u1"), QStringLiteral("me"), QStringLiteral("Me")};
-        request.Account.Password = QStringLiteral("pw");
-        request.Text = note.Content;
-        m_hub.MicroBlogManager()->PublishStatus(request);
-#endif
         m_say(QStringLiteral("sent"));
-    }
-
-    TPvJQeTaskTaskInfoRec postJob(std::int32_t entry, std::int32_t taskId) const
-    {
-        TPvJQeTaskTaskInfoRec job;
-        job.TaskType = 100;
-        job.TaskId = taskId;
-        job.ReferenceId = entry;
-        job.SourceId = entry;
-        job.TargetId = kBlogList;
-        job.TargetName = QStringLiteral("Blog %1").arg(kBlogList);
-        job.Description = entryTitle(m_s.Tag, entry);
-        auto* data = new TPvJQeTaskPublishBlogPostDataInfo;
-        data->BrowseAfterPublish = 1;
-        job.SpecializeData = data;
-        return job;
-    }
-    static void appendTask(TPvLkPublishPostRec& request, const TPvJQeTaskTaskInfoRec& job)
-    {
-        TPvJPostBlogListInfoRec target;
-        target.BlogListId = job.TargetId;
-        target.TaskId = job.TaskId;
-        target.TaskType = std::int16_t(job.TaskType);
-        request.Tasks.append({job.SourceId, 0, {target}});
     }
 
     TdmQeTaskManager& m_hub;
@@ -290,9 +183,6 @@ private:
     std::function<void(const QString&)> m_say;
     int m_photosSent = 0;
     int m_photosDone = 0;
-#if PV_CRASH_HUB_REQUESTS
-    std::unique_ptr<TPvJScheduler> m_scheduler;
-#endif
 };
 
 } // namespace crashtest
