@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kMinute = 1.0 / (24.0 * 60.0);
 // 10:07:30 on some day; the reference time of a request is then 10:08.
-constexpr pv::TDateTime kNow = 46000.0 + (10.0 * 60.0 + 7.5) * kMinute;
+constexpr pv::TDateTime kPublishNow = 46000.0 + (10.0 * 60.0 + 7.5) * kMinute;
 constexpr pv::TDateTime kReference = 46000.0 + (10.0 * 60.0 + 8.0) * kMinute;
 constexpr std::int32_t kMicroAccount = 77;
 
@@ -45,7 +45,7 @@ protected:
         BlogCompletion::SetUp();
         if (HasFatalFailure())
             return;
-        hub->PublishClock = [] { return kNow; };
+        hub->PublishClock = [] { return kPublishNow; };
         hub->SetMicroBlogHost(&microHost);
         observer->OnTaskAdded = [this](const TPvJQeTaskTaskInfoRec& r) {
             TPvJQeTaskTaskFields f = r;

@@ -19,13 +19,13 @@
 
 namespace {
 
-const pv::TDateTime kNow = pv::EncodeDate(2026, 5, 6) + pv::EncodeTime(10, 15, 42, 0);
+const pv::TDateTime kDialogNow = pv::EncodeDate(2026, 5, 6) + pv::EncodeTime(10, 15, 42, 0);
 
 class ScheduleTimeDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TPvJScheduler::SetClock([] { return kNow; });
+        TPvJScheduler::SetClock([] { return kDialogNow; });
         previous = pv::setMessageService([this](TPvJMessageRequest& r) {
             boxes << r.Text;
             return kMrNo;
