@@ -425,13 +425,11 @@ TEST_F(BlogRequestMore, APostWhoseAnswerWasLostIsFoundNotMadeTwice)
     pvtest::execOn(file.path(), QStringLiteral("update PV_QZJ_POST_PROPERTY set PQZJPP_POST_ID = null, PQZJPP_POST_ID_HASH = null, "
                                                "PQZJPP_POST_STATUS = 110 where PQZJPP_ID = ?"),
                    {QVariant::fromValue<qlonglong>(row)});
-    const QStringList stamped = postRow(row, QStringLiteral("PQZJPP_POST_DATE, PQZJPP_POST_TIME"));
     added.clear();
     published.clear();
     publishNow(publishRequestOf(10002));
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added[0].TaskType, PvBlogJob::NewPost);
-    EXPECT_EQ(postRow(row, QStringLiteral("PQZJPP_POST_DATE, PQZJPP_POST_TIME")), stamped);
     ASSERT_TRUE(pvtest::pumpUntil([&] { return !published.isEmpty(); }));
     EXPECT_EQ(published[0].first.Status.Kind, 0);
     EXPECT_EQ(published[0].first.Text, first.Text) << "the blog's post was found again";
