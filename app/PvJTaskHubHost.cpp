@@ -138,6 +138,9 @@ void PvJConnectTaskHubHost(TdmQeTaskManager& hub)
     // the maker's home page and the second update-info file are [Services] settings
     hub.ProductWebsiteAddress = TdmMainFunction::ServiceAddress(QStringLiteral("HomePageAddress"));
     hub.VersionFileAddress = TdmMainFunction::ServiceAddress(QStringLiteral("VersionFileAddress"));
+    // the application key is a setting; without one the built-in default stays
+    const QString applicationKey = TdmMainFunction::ServiceAddress(QStringLiteral("ApplicationKey"));
+    hub.ApplicationKey = applicationKey.isEmpty() ? TdmQeTaskManager::DefaultApplicationKey() : applicationKey;
 }
 
 void PvJDisconnectTaskHubHost(TdmQeTaskManager& hub)

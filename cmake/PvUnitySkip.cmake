@@ -2,6 +2,7 @@
 set(PV_UNITY_SKIP
   microblog_service/api/
   tests/microblog_service/
+  tests/task_hub/BlogRequestMoreTest.cpp
   companion/PvQjDBTask/PvQjDBTask.cpp
   companion/PvQjDBTask/PvQjDBTaskArticleStore.cpp
   core/PvJBackupRestore.cpp

@@ -36,25 +36,21 @@ void TdmQeTaskManager::DeletePost(std::int32_t articleId, std::int32_t blogListI
     if (!db)
         throw pv::Exception(QStringLiteral("DeletePost: the database is not open"));
     TPvQjExecResultRec result;
-    const QList<TPvQjDBBlogPostRec> posts = db->BlogPost()->LoadPosts(articleId, result);
-    std::optional<TPvQjDBBlogPostRec> row;
-    if (!result.Failed)
-        for (const TPvQjDBBlogPostRec& post : posts)
-            if (post.BlogListId == blogListId)
-                row = post;
+    TPvLkPostTaskInfoRec post;
+    const bool found = db->BlogPost()->GetPostTaskInfo(articleId, blogListId, result, post) && !result.Failed;
     // Without the post's row there is nothing the blog service could delete: a delete with task id 0
     // would be answered to no job.
-    if (!row)
+    if (!found)
         throw pv::Exception(pv::Format(QStringLiteral("DeletePost failed: ArticleId(%d), DBBlogListId(%d) - %s"), articleId,
                                        blogListId, result.Failed ? result.Message : QStringLiteral("no post on the blog list")));
     TPvQjDBEntryRec entry;
     db->Article()->LoadEntry(articleId, entry, result);
-    const std::uint8_t isPage = entry.ArticleType == 1 ? 1 : 0;
+    const std::uint8_t isPage = post.IsPage || entry.ArticleType == 1 ? 1 : 0;
 
     TPvJQeTaskTaskInfoRec job;
     job.TaskId = SystemService() ? SystemService()->CreateUniqueID() : 0;
     job.TaskType = isPage ? PvBlogJob::DeletePage : PvBlogJob::DeletePost;
-    job.ReferenceId = std::int32_t(row->Id);
+    job.ReferenceId = std::int32_t(post.PostRowId);
     job.Description = entry.Title;
     job.SourceId = articleId;
     job.TargetId = blogListId;
@@ -67,7 +63,7 @@ void TdmQeTaskManager::DeletePost(std::int32_t articleId, std::int32_t blogListI
         throw pv::Exception(pv::Format(QStringLiteral("Called from: %s\r\nError Details: %s"), QStringLiteral("DeletePost"), e.message()));
     }
     TPvLkDeletePostRec request;
-    request.Posts.append({articleId, blogListId, std::int32_t(row->Id), isPage, job.TaskId, std::int16_t(job.TaskType)});
+    request.Posts.append({articleId, blogListId, std::int32_t(post.PostRowId), isPage, job.TaskId, std::int16_t(job.TaskType)});
     reqRequireManager(*this, "DeletePost")->DeletePost(request);
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint16_t kPubMicroBlogJob = 300;
 constexpr std::uint8_t kPubScheduled = 5;
+// What a job will do with its post row (the blog service's "publishing" state for a new post).
+constexpr std::int32_t kPubActionNew = 110;
+constexpr std::int32_t kPubActionEdit = 111;
 constexpr double kPubMinute = 1.0 / (24.0 * 60.0);
 const QString kPubLongTag = QStringLiteral("(@Larkspan: Blog on Twitter)");
 const QString kPubShortTag = QStringLiteral("(Blog on Twitter)");
@@ -98,6 +101,13 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
         const TPvLkArticleToPostRec& article = request.Articles[n];
         state.isPage = article.IsPage;
         BlogHost().SetArticlePublishStatus(article.ArticleId, 1);
+        if (request.DefaultPingbackBlogList != 0) {
+            TPvQjExecResultRec result;
+            state.db->Article()->SetPingbackBlogList(article.ArticleId, request.DefaultPingbackBlogList, result);
+            if (result.Failed)
+                throw pv::Exception(pv::Format(QStringLiteral("UIPublishPost: ArticleId(%d), DBBlogListId(%d) - %s"), article.ArticleId,
+                                               request.DefaultPingbackBlogList, result.Message));
+        }
         for (const TPvJPublishTargetInfoRec& target : request.Targets) {
             pv::TDateTime start = pv::kDateTimeNotSet;
             if (pv::isDateTimeSet(target.ScheduleTime)) {
@@ -173,14 +183,11 @@ void TdmQeTaskManager::PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPub
         prepareMicroBlogTarget(articleId, target, title, job, startTime);
         return;
     }
-    const QList<TPvQjDBBlogPostRec> posts = state.db->BlogPost()->LoadPosts(articleId, result);
+    TPvLkPostTaskInfoRec post;
+    state.db->BlogPost()->GetPostTaskInfo(articleId, target.TargetId, result, post);
     if (result.Failed)
         throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"), articleId,
                                        target.TargetId, result.Message));
-    std::optional<TPvQjDBBlogPostRec> row;
-    for (const TPvQjDBBlogPostRec& post : posts)
-        if (post.BlogListId == target.TargetId)
-            row = post;
 
     job.JobId = 0;
     job.TaskId = SystemService() ? SystemService()->CreateUniqueID() : 0;
@@ -193,32 +200,38 @@ void TdmQeTaskManager::PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPub
     job.Status = pv::isDateTimeSet(startTime) ? kPubScheduled : PvBlogJob::InProgress;
 
     const bool publishNow = !state.article.Draft;
-    if (!row) {
-        TPvQjDBBlogPostRec post;
-        post.ArticleId = articleId;
-        post.BlogListId = target.TargetId;
-        post.WantPublish = publishNow;
-        post.PostDateTime = pv::Now();
-        state.db->BlogPost()->SavePost(post, result);
+    const std::int32_t signatureId = state.request.Signature.Id;
+    const std::int32_t signatureSize = state.request.Signature.Size;
+    if (post.PostRowId == 0) {
+        TPvQjDBNewPostRec row;
+        row.ArticleId = articleId;
+        row.BlogListId = target.TargetId;
+        row.Action = kPubActionNew;
+        row.Publish = publishNow;
+        row.IsPage = state.isPage != 0;
+        // the ping-back mark of a list the entry had no post on yet
+        row.UseForPing = state.request.DefaultPingbackBlogList != 0 && state.request.DefaultPingbackBlogList == target.TargetId;
+        row.SignatureId = signatureId;
+        row.SignatureSize = signatureSize;
+        const std::int64_t rowId = state.db->BlogPost()->AddPost(2, row, result);
         if (result.Failed)
             throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"),
                                            articleId, target.TargetId, result.Message));
-        job.ReferenceId = std::int32_t(post.Id);
+        job.ReferenceId = std::int32_t(rowId);
         job.TaskType = state.isPage ? PvBlogJob::NewPage : PvBlogJob::NewPost;
     } else {
-        const bool onBlog = !row->PostId.trimmed().isEmpty();
-        if (row->WantPublish != publishNow) {
-            row->WantPublish = publishNow;
-            state.db->BlogPost()->SavePost(*row, result);
-            if (result.Failed)
-                throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"),
-                                               articleId, target.TargetId, result.Message));
-        }
-        job.ReferenceId = std::int32_t(row->Id);
+        const bool onBlog = !post.ServerPostId.trimmed().isEmpty();
+        const bool isPage = state.isPage || post.IsPage;
+        state.db->BlogPost()->SetPostAction(post.PostRowId, onBlog ? kPubActionEdit : kPubActionNew, publishNow, signatureId,
+                                            signatureSize, result);
+        if (result.Failed)
+            throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d), DBBlogListId(%d) - %s"),
+                                           articleId, target.TargetId, result.Message));
+        job.ReferenceId = std::int32_t(post.PostRowId);
         if (onBlog)
-            job.TaskType = state.isPage ? PvBlogJob::EditPage : PvBlogJob::EditPost;
+            job.TaskType = isPage ? PvBlogJob::EditPage : PvBlogJob::EditPost;
         else
-            job.TaskType = state.isPage ? PvBlogJob::NewPage : PvBlogJob::NewPost;
+            job.TaskType = isPage ? PvBlogJob::NewPage : PvBlogJob::NewPost;
     }
     auto* data = new TPvJQeTaskPublishBlogPostDataInfo;
     data->BrowseAfterPublish = state.request.BrowseAfterPublish;

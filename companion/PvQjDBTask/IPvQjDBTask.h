@@ -154,6 +154,26 @@ struct TPvQjDBBlogPostRec {
     std::int32_t PostStatus = 0;
 };
 
+// The post row of an entry on a blog list as a publish job reads it (PostRowId 0: none stored).
+struct TPvLkPostTaskInfoRec {
+    std::int64_t PostRowId = 0;
+    QString ServerPostId;       // empty while the post is not on its blog
+    bool IsPage = false;
+    std::int32_t PostStatus = -1;
+};
+
+// A post row added for a publish job; Action 110 for a new post.
+struct TPvQjDBNewPostRec {
+    std::int64_t ArticleId = 0;
+    std::int64_t BlogListId = 0;
+    std::int32_t Action = 110;
+    bool Publish = true;        // false: goes to the blog as a draft
+    bool UseForPing = false;
+    bool IsPage = false;
+    std::int32_t SignatureId = 0;
+    std::int32_t SignatureSize = 0;
+};
+
 struct IPvQjDBTaskArticle : IInterface {
     PV_INTERFACE(IPvQjDBTaskArticle, IInterface, "{8A3C6E20-41B7-4F0D-A5C2-9E7B1D4F6A53}")
     // A new id from the article generator, for a row saved later.
@@ -213,6 +233,9 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual QList<TPvQjDBArticlePictureRec> LoadPictures(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
     // The collection's name; false when no collection has the id.
     virtual bool GetCollection(std::int64_t id, QString& name, TPvQjExecResultRec& result) = 0;
+    // Marks the entry's post on that blog list as the one pinged back and clears the mark of its
+    // other posts; an entry without a post there keeps its marks.
+    virtual void SetPingbackBlogList(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
@@ -341,6 +364,16 @@ struct IPvQjDBTaskBlogPost : IInterface {
     virtual bool ResetPostProperty(std::int64_t postRowId, std::int64_t& blogListId, TPvQjExecResultRec& result) = 0;
     // The title of the entry whose post on the blog list has that server id; false when none is stored.
     virtual bool GetPostTitle(std::int64_t blogListId, const QString& serverPostId, QString& title, TPvQjExecResultRec& result) = 0;
+    // The entry's post row on the blog list; false (info cleared) when none is stored.
+    virtual bool GetPostTaskInfo(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& result,
+                                 TPvLkPostTaskInfoRec& info) = 0;
+    // Adds a publish job's post row (mode 2; other modes fail) and returns its id; a row stored for
+    // the same entry and blog list fails.
+    virtual std::int64_t AddPost(int mode, const TPvQjDBNewPostRec& post, TPvQjExecResultRec& result) = 0;
+    // What a job will do with a stored row (action 110 new, 111 edit), its publish flag and
+    // signature; the post time stays. An unknown row fails.
+    virtual void SetPostAction(std::int64_t postRowId, std::int32_t action, bool publish, std::int32_t signatureId,
+                               std::int32_t signatureSize, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogList : IInterface {

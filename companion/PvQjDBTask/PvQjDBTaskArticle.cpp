@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
 
 #include <QDate>
@@ -240,6 +241,10 @@ public:
     bool GetCollection(std::int64_t id, QString& name, TPvQjExecResultRec& r) override
     {
         return guarded(r, [&] { return getCollection(runner(), id, name); });
+    }
+    void SetPingbackBlogList(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { postaction::setPingbackBlogList(db, m_s->batch, articleId, blogListId); }); });
     }
     int Search(const TPvJArticleSearchInfoRec& info, TPvJArticleSearchResultArray& rows, TPvQjExecResultRec& r) override
     {

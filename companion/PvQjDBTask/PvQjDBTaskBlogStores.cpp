@@ -5,6 +5,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 
 #include <QCryptographicHash>
@@ -237,6 +238,29 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return postproperty::getPostTitle(db, blogListId, serverPostId, title);
+        });
+    }
+    bool GetPostTaskInfo(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& r, TPvLkPostTaskInfoRec& info) override
+    {
+        info = {};
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postaction::getPostTaskInfo(db, articleId, blogListId, info);
+        });
+    }
+    std::int64_t AddPost(int mode, const TPvQjDBNewPostRec& post, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postaction::addPost(db, m_s->batch, mode, post);
+        });
+    }
+    void SetPostAction(std::int64_t postRowId, std::int32_t action, bool publish, std::int32_t signatureId, std::int32_t signatureSize,
+                       TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            postaction::setPostAction(db, m_s->batch, postRowId, action, publish, signatureId, signatureSize);
         });
     }
 
