@@ -82,11 +82,25 @@ public:
         TPvQjDBStoredJobArray jobs;
         m_a.run(r, [&] {
             QSqlDatabase db = m_a.db();
+            // Short memo texts come inline: reading every row's two blobs one by one costs most of
+            // the load; only texts past the inline size are read as blobs.
             QSqlQuery q = runBound(db, QStringLiteral("select j.PQZJNJ_ID, j.PQZJNJ_PID, j.PQZJNJ_TYPE, j.PQZJNJ_CRITICAL, "
-                                                      "j.PQZJNJ_REFERENCE_ID, j.PQZJNJ_DESCRIPTION, j.PQZJNJ_SOURCE_ID, j.PQZJNJ_TARGET_ID, "
-                                                      "j.PQZJNJ_TARGET_NAME, j.PQZJNJ_START_TIME, j.PQZJNJ_STATUS, j.PQZJNJ_ADDTIONAL_INFO, "
-                                                      "s.PQZJST_DATETIME from PV_QZJ_QETASK_JOB j left join PV_QZJ_SCHEDULED_TASK s "
+                                                      "j.PQZJNJ_REFERENCE_ID, "
+                                                      "case when char_length(j.PQZJNJ_DESCRIPTION) <= 1000 "
+                                                      "then cast(j.PQZJNJ_DESCRIPTION as varchar(1000)) end, "
+                                                      "j.PQZJNJ_SOURCE_ID, j.PQZJNJ_TARGET_ID, "
+                                                      "j.PQZJNJ_TARGET_NAME, j.PQZJNJ_START_TIME, j.PQZJNJ_STATUS, "
+                                                      "case when char_length(j.PQZJNJ_ADDTIONAL_INFO) <= 1000 "
+                                                      "then cast(j.PQZJNJ_ADDTIONAL_INFO as varchar(1000)) end, "
+                                                      "s.PQZJST_DATETIME, "
+                                                      "case when char_length(j.PQZJNJ_DESCRIPTION) > 1000 then j.PQZJNJ_DESCRIPTION end, "
+                                                      "case when char_length(j.PQZJNJ_ADDTIONAL_INFO) > 1000 then j.PQZJNJ_ADDTIONAL_INFO end "
+                                                      "from PV_QZJ_QETASK_JOB j left join PV_QZJ_SCHEDULED_TASK s "
                                                       "on s.PQZJST_TASK_ID = j.PQZJNJ_ID and s.PQZJST_TASK_TYPE = 0 order by j.PQZJNJ_ID"));
+            const auto text = [&q](int inlineColumn, int blobColumn) {
+                const QVariant shortText = q.value(inlineColumn);
+                return shortText.isNull() ? columnText(q.value(blobColumn)) : shortText.toString();
+            };
             while (q.next()) {
                 TPvQjDBStoredJobRec row;
                 TPvJQeTaskTaskInfoRec& job = row.Job;
@@ -95,13 +109,13 @@ public:
                 job.TaskType = static_cast<std::uint16_t>(q.value(2).toInt());
                 job.Critical = static_cast<std::uint8_t>(q.value(3).toInt());
                 job.ReferenceId = q.value(4).toInt();
-                job.Description = columnText(q.value(5));
+                job.Description = text(5, 13);
                 job.SourceId = q.value(6).toInt();
                 job.TargetId = q.value(7).toInt();
                 job.TargetName = columnText(q.value(8));
                 job.StartTime = dateTimeOf(q.value(9));
                 job.Status = static_cast<std::uint8_t>(q.value(10).toInt());
-                row.AdditionalInfo = columnText(q.value(11));
+                row.AdditionalInfo = text(11, 14);
                 row.ScheduleTime = dateTimeOf(q.value(12));
                 jobs.append(row);
             }

@@ -102,6 +102,30 @@ TEST_F(JobStore, AddedJobsComeBackWithEveryColumnAndTheirScheduleTime)
     EXPECT_FALSE(pv::isDateTimeSet(two.ScheduleTime));
 }
 
+// Texts are read inline up to a size and as blobs past it: both sides of the edge, with non-Latin
+// characters and line breaks, come back whole.
+TEST_F(JobStore, TextsOfEveryLengthComeBackWhole)
+{
+    const QString unit = QStringLiteral("Grüße, 日本\r\n");
+    const int lengths[] = {1, 999, 1000, 1001, 5000};
+    QList<std::pair<QString, QString>> stored;
+    int ref = 1;
+    for (int length : lengths) {
+        QString description = unit.repeated(length / unit.size() + 1).left(length);
+        QString info = QStringLiteral("BriefMessage=") + QString(length, QLatin1Char('x'));
+        TPvJQeTaskTaskInfoRec j = job(100, ref++, 1);
+        j.Description = description;
+        ASSERT_GT(add(j, info), 0);
+        stored.append({description, info});
+    }
+    const TPvQjDBStoredJobArray jobs = load();
+    ASSERT_EQ(jobs.size(), stored.size());
+    for (int i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(jobs[i].Job.Description, stored[i].first) << "length " << lengths[i];
+        EXPECT_EQ(jobs[i].AdditionalInfo, stored[i].second) << "length " << lengths[i];
+    }
+}
+
 TEST_F(JobStore, SecondJobOfTheSameKeyIsRefusedAndChangesNothing)
 {
     ASSERT_GT(add(job(106, 3)), 0);
