@@ -441,11 +441,7 @@ class StatusJobRetry : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static pvtest::TempFolder config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QDir().mkpath(config.path() + QStringLiteral("/Parvane"));
-        pvtest::writeMicroBlogSettings(config.path() + QStringLiteral("/Parvane/Registry.ini"),
-                                       {{QStringLiteral("JiwaiApiHost"), pvtest::MicroBlogPeer::instance().address(QStringLiteral("jiwai"))}});
+        pvtest::useMicroBlogPeerSettings();
         pvtest::loadTaskHubLibraries();
     }
     class AccountHost : public IPvJQeTaskMicroBlogHost {

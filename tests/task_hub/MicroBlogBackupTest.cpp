@@ -70,11 +70,7 @@ class MicroBlogBackup : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static TempFolder config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QDir().mkpath(config.path() + QStringLiteral("/Parvane"));
-        writeMicroBlogSettings(config.path() + QStringLiteral("/Parvane/Registry.ini"),
-                               {{QStringLiteral("JiwaiApiHost"), MicroBlogPeer::instance().address(QStringLiteral("jiwai"))}});
+        useMicroBlogPeerSettings();
         loadTaskHubLibraries();
     }
 

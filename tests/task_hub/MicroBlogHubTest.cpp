@@ -181,12 +181,7 @@ class MicroBlogHub : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static TempFolder config;
-        // the library reads the user's own settings: here the test's, pointing at the peer
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QDir().mkpath(config.path() + QStringLiteral("/Parvane"));
-        writeMicroBlogSettings(config.path() + QStringLiteral("/Parvane/Registry.ini"),
-                               {{QStringLiteral("JiwaiApiHost"), MicroBlogPeer::instance().address(QStringLiteral("jiwai"))}});
+        useMicroBlogPeerSettings();
         loadTaskHubLibraries();
         loadServiceLibraries({"PvLkImageRes"});
     }

@@ -2,6 +2,7 @@
 // sign-in, Picasa, FTP and web peers on 127.0.0.1: every report reaches the main thread (or its
 // subscriber, for the direct ones), web albums are stored, verification codes are asked and answered,
 // the FTP connection test and the proxy query work through the bound services.
+#include "common/SilentPeer.h"
 #include "common/ProgramPath.h"
 #include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
@@ -685,37 +686,7 @@ TEST(PhotoHubLife, ADownloadRunningWhenTheHubGoesEndsAbortedAndReportsToNobody)
 {
     loadTaskHubLibraries();
     // a server that takes the connection and never answers: the download stays running
-    struct Silent {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int peer = -1;
-        ~Silent()
-        {
-            if (peer >= 0)
-                ::close(peer);
-            ::close(fd);
-        }
-        int port = 0;
-        bool listen()
-        {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t n = sizeof a;
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd, 4) != 0
-                || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-                return false;
-            port = ntohs(a.sin_port);
-            return true;
-        }
-        bool accepted()
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 30000) != 1)
-                return false;
-            peer = ::accept(fd, nullptr, nullptr);
-            return peer >= 0;
-        }
-    } silent;
+    pvtest::SilentPeer silent;
     ASSERT_TRUE(silent.listen());
     pv::IntfPtr<IPvDownloadFile> download;
     TempFolder into;

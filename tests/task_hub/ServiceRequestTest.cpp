@@ -1,6 +1,7 @@
 // The hub's rule manager, blog-support and system requests, through the real blog service and system
 // libraries: lookups from the host table, discovery and the automated test against the blog peer,
 // the version files and downloads against a file server on 127.0.0.1.
+#include "common/SilentPeer.h"
 #include "common/ProgramPath.h"
 #include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
@@ -300,37 +301,7 @@ TEST_F(ServiceRequests, ACancelledDownloadEndsAbortedAndTheNextDownloadsStillRun
     ASSERT_TRUE(server->started()) << server->errorText().toStdString();
     ASSERT_TRUE(writeFile(files->file(QStringLiteral("pic.bin")), QByteArray(5000, 'p')));
     // a server that takes the connection and never answers: the download stays running
-    struct Silent {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int peerFd = -1;
-        int port = 0;
-        ~Silent()
-        {
-            if (peerFd >= 0)
-                ::close(peerFd);
-            ::close(fd);
-        }
-        bool listen()
-        {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t n = sizeof a;
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd, 4) != 0
-                || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-                return false;
-            port = ntohs(a.sin_port);
-            return true;
-        }
-        bool accepted()
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 30000) != 1)
-                return false;
-            peerFd = ::accept(fd, nullptr, nullptr);
-            return peerFd >= 0;
-        }
-    } silent;
+    pvtest::SilentPeer silent;
     ASSERT_TRUE(silent.listen());
     Collected<TPvHTTPProgressRec> ends;
     hub.OnHTTPProgress = [&](const TPvHTTPProgressRec& p) { ends.add(p); };

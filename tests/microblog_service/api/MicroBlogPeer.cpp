@@ -11,6 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "common/ProgramPath.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
 
 // Other test folders that talk to the peer name the folder of its script.
 #ifndef PV_MICROBLOG_PEER_DIR
@@ -129,6 +133,15 @@ void writeMicroBlogSettings(const QString& storeFile, const QMap<QString, QStrin
     for (auto it = values.begin(); it != values.end(); ++it)
         ini += it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
     ASSERT_TRUE(writeFile(storeFile, ini));
+}
+
+void useMicroBlogPeerSettings()
+{
+    static TempFolder config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QDir().mkpath(config.path() + QStringLiteral("/Parvane"));
+    writeMicroBlogSettings(config.path() + QStringLiteral("/Parvane/Registry.ini"),
+                           {{QStringLiteral("JiwaiApiHost"), MicroBlogPeer::instance().address(QStringLiteral("jiwai"))}});
 }
 
 } // namespace pvtest

@@ -34,5 +34,8 @@ private:
 
 // Writes the host settings of every kind (and the given extra values) into the store file.
 void writeMicroBlogSettings(const QString& storeFile, const QMap<QString, QString>& extra = {});
+// The test process's user settings (a config folder of its own) point the microblog library at the
+// peer; once per process.
+void useMicroBlogPeerSettings();
 
 } // namespace pvtest
