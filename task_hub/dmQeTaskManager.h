@@ -213,6 +213,10 @@ public:
     // One job per entry and target; the blog jobs due now go to the blog service in one request after
     // every job is stored. Raises on failure (jobs stored before it stay listed). publishPostTaskInfos
     // stays empty.
+    // The publish controller's hooks: a status query answered synchronously (result byte in and
+    // out) and a finished notice. Stored here; nothing in the hub raises them yet.
+    std::function<void(const TPvLkTaskKeyRec& key, std::int32_t flag, std::uint8_t& result)> TaskStatusQuery;
+    std::function<void(const TPvLkTaskKeyRec& key, std::uint8_t flag)> TaskFinishedNotice;
     void UIPublishPost(const TPvLkNMPublishBlogToRec& request, std::uint8_t noSchedule,
                        TPvJQeTaskTaskInfoArray& publishPostTaskInfos);
     // Fills the job of one entry on one target (blog list or microblog account) of the running request.

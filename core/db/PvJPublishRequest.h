@@ -1,6 +1,6 @@
 #pragma once
 // What the publish wizard and a retry ask the network hub to publish: entries times targets.
-#include "companion/PvQjDBTask/IPvQjDBTaskNote.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/db/PvQjDataClasses.h"
 #include "core/ui/PvJArticleTitleInfo.h"
 #include "platform/DateTime.h"
@@ -14,8 +14,19 @@ struct TPvLkArticleToPostRec {
     std::int32_t ArticleId = 0;
     std::uint8_t IsPage = 0; // 1 for an entry of kind 1
     QString Title;           // the job's description
+    std::uint8_t Draft = 0;  // 1: goes to the blog as a draft
+    std::uint8_t Locked = 0; // 1: the entry carries the publish lock
+    std::int32_t DefaultPingbackBlogList = 0; // 0 none
 };
 using TPvLkArticleToPostArray = QList<TPvLkArticleToPostRec>;
+
+// One blog-post task of the publish controller's task list: operation 0 publish, 1 update, 2 delete.
+struct TPvLkTaskKeyRec {
+    std::int32_t TaskId = 0;
+    std::int32_t ArticleId = 0;
+    std::int32_t BlogListId = 0;
+    std::uint8_t Operation = 0;
+};
 
 // A blog list, or a microblog account when IsMicroBlog is set.
 struct TPvJPublishTargetInfoRec {
