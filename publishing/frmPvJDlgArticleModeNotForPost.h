@@ -1,6 +1,7 @@
 #pragma once
 // "Aritcles Locked": shown before publishing entries that carry the publish lock. OK unlocks every
 // listed entry in the database; the draft and lock flags the menu set are left in the records.
+// Made with new, executed once: like every form it frees itself after its modal run.
 #include "core/ui/frmPvQjDialog.h"
 #include "core/db/PvJPublishRequest.h"
 
