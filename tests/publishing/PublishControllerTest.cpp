@@ -12,7 +12,10 @@
 #include "task_hub/dmQeTaskManager.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -416,6 +419,24 @@ TEST_F(PublishControllerHub, TheHubsTaskHooksUpdateTheListAndTheEntrysPublishSta
     item(5, e, 705, 110, 7);
     hub->TaskStatusQuery({5, e, 705, 0}, 1, answer);
     EXPECT_EQ(answer, 7);
+
+    // a notice from a worker thread is handled on the main thread, and the worker waits for it
+    item(6, e, 706, 110, 0);
+    QThread* handledOn = nullptr;
+    controller->OnBeginTaskUpdate = [&] { handledOn = QThread::currentThread(); };
+    std::atomic<bool> sent{false};
+    std::thread worker([&] {
+        hub->TaskFinishedNotice({6, e, 706, 0}, 0);
+        sent = true;
+    });
+    EXPECT_TRUE(pvtest::pumpUntil([&] { return sent.load(); }));
+    worker.join();
+    EXPECT_EQ(handledOn, QCoreApplication::instance()->thread());
+    pv::IntfPtr<IPvLkTaskItem> finished;
+    list->FindItem(6, finished);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->GetStatusKind(), PvLkTaskStatusKind::Finished);
+    EXPECT_EQ(publishStatus(e), QStringLiteral("3"));
 
     // a controller that is gone takes its hooks with it
     controller.reset();
