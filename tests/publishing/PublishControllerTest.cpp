@@ -7,6 +7,8 @@
 #include "core/db/DbTestSupport.h"
 
 #include "article_library/dmMyArticle.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
 #include "publishing/PvJBlogTaskController.h"
 #include "task_hub/PvJQeTaskStatusUpdate.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -303,6 +305,28 @@ TEST_F(PublishControllerHub, AConfirmedWizardBecomesJobsWithTheBrowseModeItAsked
         }
         EXPECT_EQ(QList<std::int32_t>({jobs[0].target, jobs[1].target}), (QList<std::int32_t>{701, 702}));
     }
+    // without a reader of its own the controller reads "BrowseAfterPublish" of the program's options
+    pvtest::TempFolder settings;
+    TPvQjFileStorage storage(settings.path());
+    PvQjFileStorage = &storage;
+    struct Reset {
+        ~Reset() { PvQjFileStorage = nullptr; }
+    } reset;
+    controller->BrowseAfterPublishOption = nullptr;
+    wizardBrowse = 0;
+    for (const auto& [stored, mode] : {std::pair{-1, 1}, std::pair{0, 2}, std::pair{1, 1}}) {
+        SCOPED_TRACE(stored);
+        if (stored >= 0)
+            TPvQjFileDataUtilsAppOptions(storage.FilePath(1)).SetBrowseAfterPublish(std::uint8_t(stored));
+        given.clear();
+        jobs.clear();
+        ASSERT_TRUE(publishOne(entries[0], {target(701)}));
+        ASSERT_EQ(given.size(), 1);
+        EXPECT_EQ(given[0].BrowseFlag, stored == 0 ? 0 : 1); // unset: on
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0].browse, mode);
+    }
+
     // one post row per entry and blog list, kept across the requests
     EXPECT_EQ(rows(QStringLiteral("select PQZJPP_PQZJBL_ID, PQZJPP_SIGNATURE_ID, PQZJPP_SIGNATURE_SIZE from PV_QZJ_POST_PROPERTY order by 1")),
               (QStringList{"701|10|2", "702|10|2"}));
