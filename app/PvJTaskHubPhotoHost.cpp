@@ -2,6 +2,7 @@
 
 #include "publishing/frmPvJDlgCaptchaAuthentication.h"
 #include "companion/PvQjDBTask/IPvQjDBTaskOnlineStorage.h"
+#include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QPointer>
@@ -35,9 +36,23 @@ public:
         return m_single;
     }
 
+    std::uint8_t ExecuteRequiredVerificationCode(const TPvLkCaptchaRequireRec& record, QString& answer) override
+    {
+        // made for this record and freed after it
+        TfrmPvJDlgCaptchaAuthentication dialog;
+        followVerdicts();
+        dialog.SetRequiredRecord(record);
+        if (dialog.ExecuteRequired() != QDialog::Accepted)
+            return 0;
+        dialog.GetAnswerText(answer);
+        return 1;
+    }
+
     bool QueueVerificationCode(const TPvJQeTaskVerificationCodeInfoRec& request,
                                std::function<void(const TPvJQeTaskVerificationCodeInfoRec&)> answer) override
     {
+        if (!request.PhotoService)
+            followVerdicts();
         if (!m_dialog) {
             m_dialog = new TfrmPvJDlgCaptchaAuthentication;
             m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -79,6 +94,10 @@ public:
     }
 
 private:
+    // The blog manager the hub has bound now (it may bind another after a sign-in) tells the
+    // dialogs whether it took their codes.
+    void followVerdicts() { TfrmPvJDlgCaptchaAuthentication::BindBlogManager(m_hub.BlogService().Manager()); }
+
     TdmQeTaskManager& m_hub;
     QPointer<TfrmPvJDlgCaptchaAuthentication> m_dialog;
     QPointer<TfrmPvJDlgCaptchaAuthentication> m_single;

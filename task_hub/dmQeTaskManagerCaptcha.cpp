@@ -1,8 +1,19 @@
 // The verification code of a new account's sign-in: the service's worker hands its request to the main
-// thread (2324) and waits; the "Verification Code" dialog's answer or cancel goes back in the record.
+// thread (2324) and waits; the "Verification Code" dialog, in its required mode, shows the pending
+// record and its answer or cancel goes back in the record.
 #include "task_hub/dmQeTaskManager.h"
 
 #include "task_hub/PvJQeTaskHubMessages.h"
+
+#include <QDebug>
+#include <QImage>
+
+namespace {
+
+// A verification picture is small; a larger one is not shown.
+constexpr qsizetype kMaxPictureBytes = 1024 * 1024;
+
+} // namespace
 
 void TdmQeTaskManager::CaptchaRequired(TPvLkCaptchaRequireRec& request)
 {
@@ -28,18 +39,26 @@ void TdmQeTaskManager::CaptchaRequired(TPvLkCaptchaRequireRec& request)
 
 void TdmQeTaskManager::ShowVerificationCodeDialog()
 {
-    TPvJQeTaskVerifyCodeAsk ask;
+    TPvLkCaptchaRequireRec record;
     {
         std::lock_guard<std::mutex> g(m_captchaLock);
         m_captchaAnswer.clear();
         m_captchaCancelled = true;
-        ask.Picture = m_captcha.Picture;
+        record = m_captcha;
     }
-    // no stored account: the single modal dialog; an unreadable picture answers cancelled
-    const std::uint8_t result = VerificationCodeRequired(ask);
+    // a picture the dialog cannot show is never put to the user: answered cancelled and reported
+    QImage picture;
+    if (record.Picture.isEmpty() || record.Picture.size() > kMaxPictureBytes || !picture.loadFromData(record.Picture)) {
+        const QString text = QStringLiteral("Invalid Image Format: VerifyCodeType: %1; BlogId: %2").arg(0).arg(0);
+        qWarning().noquote() << text;
+        OnVerificationCodeError(text);
+        return;
+    }
+    QString answer;
+    const std::uint8_t result = PhotoHost().ExecuteRequiredVerificationCode(record, answer);
     std::lock_guard<std::mutex> g(m_captchaLock);
-    if (result == PvBlogVerifyAnswer::Answered) {
-        m_captchaAnswer = ask.Answer;
+    if (result == PvBlogVerifyAnswer::Answered && !answer.trimmed().isEmpty()) {
+        m_captchaAnswer = answer;
         m_captchaCancelled = false;
     } else if (result == PvBlogVerifyAnswer::NewPicture) {
         m_captcha.Value = PvBlogVerifyAnswer::NewPicture;

@@ -59,6 +59,14 @@ public:
         Q_UNUSED(request) Q_UNUSED(answer)
         return false;
     }
+    // The hub's pending captcha record (a new account's sign-in) in the modal required-mode dialog,
+    // its picture from the record's bytes: 1 with Answer filled when a code was given, 2 when a new
+    // picture is asked for, 0 when cancelled or no dialog could be shown.
+    virtual std::uint8_t ExecuteRequiredVerificationCode(const TPvLkCaptchaRequireRec& record, QString& answer)
+    {
+        Q_UNUSED(record) Q_UNUSED(answer)
+        return 0;
+    }
     // The queued dialog goes with the hub.
     virtual void ReleaseVerificationDialog() {}
     // The name of a web album node of the upload-target tree; empty when not found.

@@ -1,12 +1,16 @@
-// The verification code of a new account's sign-in: the blog service's worker asks the hub, the hub
-// shows the program's "Verification Code" dialog on the main thread (offscreen here) and the answer,
-// or the cancel, goes back to the sign-in, which the Google sign-in and Atom peers on 127.0.0.1 see.
+// Verification codes through the hub and the program's own dialog (offscreen). A new account's
+// sign-in: the blog service's worker asks the hub, the hub shows its pending record in the dialog's
+// required mode on the main thread and the answer, or the cancel, goes back to the sign-in, which the
+// Google sign-in and Atom peers on 127.0.0.1 see. Codes of running tasks: the one queued window
+// collects them and each answer reaches the service that asked (the photo service's sign-in peer).
 #include "common/ProgramPath.h"
 #include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
+#include "core/ui/PvJLibDlg.h"
+#include "platform/IniFile.h"
 #include "publishing/frmPvJDlgCaptchaAuthentication.h"
 #include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -17,7 +21,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -31,6 +37,9 @@ namespace captcharoundtrip {
 
 const QString kAtomScript = programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/atompub_peer.py");
 const QString kGoogleScript = programPath(PV_TEST_SOURCE_DIR "/../photo_service/clients/google_peer.py");
+const QString kPicasaScript = programPath(PV_TEST_SOURCE_DIR "/../photo_service/clients/picasa_peer.py");
+const QString kFlickrScript = programPath(PV_TEST_SOURCE_DIR "/../photo_service/clients/flickr_peer.py");
+const QString kFlickrSecret = QStringLiteral("s3cr&t");
 const QByteArray kPng = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
 
 // How the user answers the dialog.
@@ -41,7 +50,8 @@ struct ShutdownHost : IPvJQeTaskHubHost {
     bool IsShuttingDown() override { return shuttingDown; }
 };
 
-// The program's single verification dialog, answered as the user would; records what it showed.
+// The program's verification dialogs: a required-mode dialog per pending record, answered as the
+// user would (texts separated by "|" are typed and confirmed in turn), and the one queued window.
 struct DialogPhotoHost : IPvJQeTaskPhotoHost {
     QList<std::pair<Reply, QString>> replies; // in turn
     int shown = 0;
@@ -49,33 +59,45 @@ struct DialogPhotoHost : IPvJQeTaskPhotoHost {
     QStringList captions;
     QList<bool> pictureShown;
     QList<bool> onMainThread;
-    QStringList pictures;
-    TfrmPvJDlgCaptchaAuthentication* dialog = nullptr;
-    ~DialogPhotoHost() override { delete dialog; }
+    TfrmPvJDlgCaptchaAuthentication* queue = nullptr;
+    ~DialogPhotoHost() override { delete queue; }
 
-    bool ExecuteVerificationCode(TPvJQeTaskVerificationCodeInfoRec& request) override
+    std::uint8_t ExecuteRequiredVerificationCode(const TPvLkCaptchaRequireRec& record, QString& answer) override
     {
         onMainThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
-        pictures << request.PictureFile;
-        if (!dialog) {
-            dialog = new TfrmPvJDlgCaptchaAuthentication;
-            dialog->SetSingleCaption(QStringLiteral("Verification Code"));
-            ++made;
-        }
+        TfrmPvJDlgCaptchaAuthentication dialog;
+        ++made;
+        dialog.SetRequiredRecord(record);
         const std::pair<Reply, QString> reply = replies.value(shown++, {Reply::Cancel, QString()});
-        QTimer::singleShot(0, dialog, [this, reply] {
-            captions << dialog->windowTitle();
-            const QLabel* picture = dialog->Picture();
-            pictureShown << (picture && !picture->pixmap().isNull());
-            dialog->AnswerEdit()->setText(reply.second);
-            if (reply.first == Reply::Ok)
-                emit dialog->AnswerEdit()->returnPressed();
-            else
-                dialog->reject();
+        QTimer::singleShot(0, &dialog, [&dialog, reply, this] {
+            captions << dialog.windowTitle();
+            pictureShown << (dialog.isVisible() && !dialog.Picture()->pixmap().isNull());
+            if (reply.first == Reply::Ok) {
+                for (const QString& typed : reply.second.split(QLatin1Char('|'))) {
+                    dialog.AnswerEdit()->setText(typed);
+                    emit dialog.AnswerEdit()->returnPressed();
+                }
+            } else {
+                dialog.AnswerEdit()->setText(reply.second);
+                dialog.CloseButton()->click();
+            }
         });
-        QString answer;
-        request.AnswerKind = dialog->ExecuteSingle(request.PictureFile, request.StretchFlag, answer, request.Value2);
-        request.Answer = answer;
+        // a run the reply did not end ends here
+        QTimer::singleShot(30000, &dialog, [&dialog] { dialog.done(-1); });
+        if (dialog.ExecuteRequired() != QDialog::Accepted)
+            return 0;
+        dialog.GetAnswerText(answer);
+        return 1;
+    }
+
+    bool QueueVerificationCode(const TPvJQeTaskVerificationCodeInfoRec& request,
+                               std::function<void(const TPvJQeTaskVerificationCodeInfoRec&)> answer) override
+    {
+        onMainThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
+        if (!queue)
+            queue = new TfrmPvJDlgCaptchaAuthentication;
+        queue->OnCaptchaAuthenticationAction = std::move(answer);
+        queue->AddRequest(request);
         return true;
     }
 };
@@ -87,9 +109,15 @@ protected:
         loadTaskHubLibraries();
         atom = new PythonPeer(kAtomScript);
         google = new PythonPeer(kGoogleScript);
+        picasa = new PythonPeer(kPicasaScript);
+        flickr = new PythonPeer(kFlickrScript, {kFlickrSecret});
     }
     static void TearDownTestSuite()
     {
+        delete flickr;
+        flickr = nullptr;
+        delete picasa;
+        picasa = nullptr;
         delete google;
         delete atom;
         google = nullptr;
@@ -103,7 +131,12 @@ protected:
         hub.SetPhotoHost(&photos);
         hub.SetDatabaseToken(token, QString());
         hub.LoadJobs(task);
+        previousBoxes = pv::setMessageService([this](TPvJMessageRequest& r) {
+            boxes << r.Text;
+            return boxAnswer;
+        });
     }
+    void TearDown() override { pv::setMessageService(previousBoxes); }
 
     // Asks from a worker thread, as a service does, while the main thread runs its loop.
     TPvLkCaptchaRequireRec askFromWorker(TPvLkCaptchaRequireRec request)
@@ -136,6 +169,8 @@ protected:
 
     static inline PythonPeer* atom = nullptr;
     static inline PythonPeer* google = nullptr;
+    static inline PythonPeer* picasa = nullptr;
+    static inline PythonPeer* flickr = nullptr;
 
     TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> task = newDBTask();
@@ -144,6 +179,9 @@ protected:
     DialogPhotoHost photos;
     TaskHubLibraries libs;
     TdmQeTaskManager hub;
+    pv::MessageService previousBoxes;
+    QStringList boxes; // the message boxes shown, answered boxAnswer
+    int boxAnswer = kMrYes;
 };
 
 TEST_F(CaptchaRoundTrip, AWorkersQuestionIsAnsweredOrCancelledInTheOneDialog)
@@ -163,6 +201,7 @@ TEST_F(CaptchaRoundTrip, AWorkersQuestionIsAnsweredOrCancelledInTheOneDialog)
         {"unreadable picture", QByteArray("no picture"), false, Reply::Ok, QStringLiteral("x"), false, true, QString()},
         {"after shut-down began", kPng, true, Reply::Ok, QStringLiteral("x"), false, true, QString()},
         {"OK again", kPng, false, Reply::Ok, QStringLiteral("second"), true, false, QStringLiteral("second")},
+        {"blank, then typed", kPng, false, Reply::Ok, QStringLiteral("   |third"), true, false, QStringLiteral("third")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,10 +223,13 @@ TEST_F(CaptchaRoundTrip, AWorkersQuestionIsAnsweredOrCancelledInTheOneDialog)
         EXPECT_EQ(back.Token, request.Token);
     }
     host.shuttingDown = false;
-    EXPECT_EQ(photos.made, 1) << "one dialog serves every question";
-    EXPECT_EQ(photos.captions, QStringList(3, QStringLiteral("Verification Code")));
-    EXPECT_EQ(photos.pictureShown, QList<bool>(3, true));
-    EXPECT_EQ(photos.onMainThread, QList<bool>(3, true));
+    EXPECT_EQ(photos.made, 4) << "a dialog of its own for each question shown";
+    EXPECT_EQ(photos.captions, QStringList(4, QStringLiteral("Verification Code")));
+    EXPECT_EQ(photos.pictureShown, QList<bool>(4, true));
+    EXPECT_EQ(photos.onMainThread, QList<bool>(4, true));
+    // the blank try only asked again
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Please type the characters you see in the picture")});
+
 }
 
 TEST_F(CaptchaRoundTrip, ANewAccountsSignInGoesOnWithTheTypedAnswerOrEndsCancelled)
@@ -234,12 +276,127 @@ TEST_F(CaptchaRoundTrip, ANewAccountsSignInGoesOnWithTheTypedAnswerOrEndsCancell
         }
         EXPECT_EQ(captchaAnswers(password), c.sent);
     }
-    EXPECT_EQ(photos.made, 1);
+    EXPECT_EQ(photos.made, 4);
     EXPECT_EQ(photos.onMainThread, QList<bool>(photos.onMainThread.size(), true));
-    // the pictures were removed after their answers
-    for (const QString& picture : std::as_const(photos.pictures))
-        EXPECT_FALSE(QFileInfo::exists(picture)) << picture.toStdString();
     hub.OnGetBlogListsComplete = nullptr;
+}
+
+TEST_F(CaptchaRoundTrip, CodesOfRunningTasksWaitInTheOneQueuedWindowUntilAnsweredOrCancelled)
+{
+    for (const PythonPeer* p : {google, picasa, flickr})
+        ASSERT_TRUE(p->started()) << p->errorText().toStdString();
+    TempFolder settings;
+    const QString ini = settings.file(QStringLiteral("settings.ini"));
+    {
+        pv::IniFile f(ini);
+        const QString s = QStringLiteral("PhotoServices");
+        f.WriteInteger(s, QStringLiteral("FlickrHttps"), 0);
+        f.WriteString(s, QStringLiteral("FlickrHost"), QStringLiteral("127.0.0.1"));
+        f.WriteInteger(s, QStringLiteral("FlickrPort"), flickr->port());
+        f.WriteString(s, QStringLiteral("FlickrSecretA"), kFlickrSecret);
+        f.WriteString(s, QStringLiteral("GoogleLoginURL"), google->baseUrl() + QStringLiteral("/accounts/ClientLogin"));
+        f.WriteString(s, QStringLiteral("PicasaHost"), picasa->baseUrl());
+    }
+    hub.PhotoManager()->SetServiceSettings(ini);
+    // photo-service account 10100 whose Google sign-in asks for a code
+    execOn(file.path(), QStringLiteral("insert into PV_QZJ_WEB_PHOTO_ACC (PQZJWPA_ID, PQZJWPA_NAME, PQZJWPA_TOKEN, PQZJWPA_USERID, "
+                                       "PQZJWPA_AUTH_METHOD, PQZJWPA_HOST_ID, PQZJWPA_HOMEPAGE) values (10100, 'Pics', 'TOK', 'u1', 1, 1, "
+                                       "'http://pics.example/')"));
+    QMap<std::int32_t, TPvLkQeTaskGetAlbumCompleteRec> lists;
+    hub.OnGetAlbumsComplete = [&](const TPvLkQeTaskGetAlbumCompleteRec& r) { lists.insert(r.TaskId, r); };
+    QStringList passwords;
+    const auto listAlbums = [&](int attempt) {
+        TPvLkPMGetAlbumAndGroupListRec r;
+        r.ServiceId = 1;
+        r.UserId = QStringLiteral("u1");
+        r.AccountId = 10100;
+        r.Authenticate.AuthKind = 2;
+        r.Authenticate.UserName = QStringLiteral("captcha@example.com");
+        // a password of its own each time: the sign-in keeps the tokens it got
+        r.Authenticate.Password = QStringLiteral("queued %1 %2").arg(attempt).arg(QUuid::createUuid().toString(QUuid::Id128));
+        passwords << r.Authenticate.Password;
+        return hub.PhotoManager()->GetAlbumAndGroupList(r);
+    };
+    // blog jobs' codes, asked from workers as the blog service does; answered later (4)
+    const auto askBlog = [&](std::int32_t taskId, std::uint8_t codeKind) {
+        std::uint8_t result = 0xff;
+        std::thread worker([&] {
+            TPvJQeTaskVerifyCodeAsk ask;
+            ask.TaskAction.TaskID = taskId;
+            ask.TaskAction.ActionCode = 'I';
+            ask.AccountId = 601;
+            ask.CodeKind = codeKind;
+            ask.Picture = kPng;
+            ask.TargetName = QStringLiteral("Blog %1").arg(taskId);
+            result = hub.VerificationCodeRequired(ask);
+        });
+        EXPECT_TRUE(pumpUntil([&] { return result != 0xff; }));
+        worker.join();
+        return result;
+    };
+
+    const std::int32_t first = listAlbums(1);
+    ASSERT_TRUE(pumpUntil([&] { return photos.queue && photos.queue->GetCount() == 1; }));
+    TfrmPvJDlgCaptchaAuthentication& window = *photos.queue;
+    EXPECT_EQ(askBlog(501, 2), 4);
+    EXPECT_EQ(askBlog(502, 3), 4);
+
+    // three queued: the first shown
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("3 Captcha Validation"));
+    EXPECT_EQ(window.CountLabel()->text(), QStringLiteral("1/3"));
+    EXPECT_EQ(window.TargetLabel()->text(), QStringLiteral("Pics"));
+    EXPECT_EQ(window.StageLabel()->text(), QStringLiteral("Signing In"));
+    EXPECT_EQ(window.StageIconIndex(), 1);
+    EXPECT_TRUE(window.NextButton()->isEnabled());
+    EXPECT_FALSE(window.Picture()->pixmap().isNull());
+
+    // blanks: asked again, nothing sent
+    window.AnswerEdit()->setText(QStringLiteral("  "));
+    window.OkButton()->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Please type the characters you see in the picture")});
+    EXPECT_EQ(window.GetCount(), 3);
+    EXPECT_FALSE(lists.contains(first));
+
+    // the answer reaches the sign-in, which goes on; the next code is shown
+    window.AnswerEdit()->setText(QStringLiteral("answer"));
+    window.OkButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return lists.contains(first); }));
+    EXPECT_EQ(lists[first].Status.Kind, 0) << (lists[first].Status.Error ? lists[first].Status.Error->GetMessageText().toStdString() : std::string());
+    EXPECT_EQ(captchaAnswers(passwords[0]), QStringList{QStringLiteral("answer")});
+    EXPECT_EQ(window.CountLabel()->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(window.TargetLabel()->text(), QStringLiteral("Blog 501"));
+    EXPECT_EQ(window.StageLabel()->text(), QStringLiteral("Publishing Post"));
+    window.NextButton()->click();
+    EXPECT_EQ(window.CountLabel()->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(window.StageLabel()->text(), QStringLiteral("Deleting Post"));
+    window.NextButton()->click();
+    EXPECT_EQ(window.CountLabel()->text(), QStringLiteral("1/2"));
+
+    // another photo code joins the two left
+    const std::int32_t second = listAlbums(2);
+    ASSERT_TRUE(pumpUntil([&] { return window.GetCount() == 3; }));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("3 Captcha Validation"));
+
+    // closing: No keeps them all; Yes cancels them all, and the waiting sign-in ends cancelled
+    boxes.clear();
+    boxAnswer = kMrNo;
+    window.CloseButton()->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("3 Captcha not validated yet. Closing this window will terminate the corresponding tasks.\r\n\r\n"
+                                       "Do you want to close it now?"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.GetCount(), 3);
+    EXPECT_FALSE(lists.contains(second));
+    boxAnswer = kMrYes;
+    window.CloseButton()->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.GetCount(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return lists.contains(second); }));
+    EXPECT_EQ(lists[second].Status.Kind, 2) << (lists[second].Status.Error ? lists[second].Status.Error->GetMessageText().toStdString() : std::string());
+    EXPECT_TRUE(captchaAnswers(passwords[1]).isEmpty());
+    EXPECT_EQ(photos.onMainThread, QList<bool>(photos.onMainThread.size(), true));
+    hub.OnGetAlbumsComplete = nullptr;
 }
 
 } // namespace captcharoundtrip
