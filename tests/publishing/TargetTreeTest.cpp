@@ -434,7 +434,10 @@ TEST_F(TargetTree, NodeEventsCarryTheFocusedNode)
     click(tree, 601, TframSelectBlogListTree::colName);
     EXPECT_EQ(clicked.value(clicked.size() - 1), 702);
     const QRect bread = tree.tvBlogList->visualRect(tree.IndexOf(703));
+    // A double click reaches a widget as press, release, double click, release.
+    QTest::mouseClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
     QTest::mouseDClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
+    QTest::mouseRelease(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
     EXPECT_EQ(doubled, QList<int>{703});
     const QRect roads = tree.tvBlogList->visualRect(tree.IndexOf(701));
     QTest::mouseClick(tree.tvBlogList->viewport(), Qt::RightButton, {}, roads.center());
