@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -30,6 +31,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <unordered_map>
 
 namespace framSelectBlogListTreeLocal {
 
@@ -108,10 +111,14 @@ public:
     }
 
     pv::RowId rowOf(const QModelIndex& index) const { return m_source.rowId(mapToSource(index)); }
+    // Cells are painted often: the field positions are looked up once.
     pv::DataValue value(const QModelIndex& index, const QString& field) const
     {
         const pv::DataTable& table = m_source.cursor().table();
-        return table.value(rowOf(index), table.fieldIndexOrThrow(field));
+        auto at = m_fields.find(field);
+        if (at == m_fields.end())
+            at = m_fields.emplace(field, table.fieldIndexOrThrow(field)).first;
+        return table.value(rowOf(index), at->second);
     }
     int kindOf(const QModelIndex& index) const { return int(value(index, QStringLiteral("BlogListType")).toInt()); }
 
@@ -263,6 +270,7 @@ private:
 
     Tree& m_frame;
     pv::DataTreeModel& m_source;
+    mutable std::unordered_map<QString, int> m_fields;
 };
 
 // Draws the glyph columns as flat buttons and routes clicks on check boxes, buttons and links to
@@ -359,8 +367,9 @@ TframSelectBlogListTree::TframSelectBlogListTree(QWidget* parent, int mediaKind)
     layout->addWidget(tvBlogList);
 
     // The no-account panel keeps its text and button centred at every size.
-    pnlNoAccount = new QWidget(this);
+    pnlNoAccount = new QFrame(this);
     pnlNoAccount->setObjectName(QStringLiteral("pnlNoAccount"));
+    pnlNoAccount->setFrameShape(QFrame::StyledPanel);
     auto* panel = new QVBoxLayout(pnlNoAccount);
     panel->addStretch(1);
     lblNoAccount = new QLabel(pnlNoAccount);
@@ -436,6 +445,7 @@ void TframSelectBlogListTree::SetDisplayOptions(const TPvLkSelectBlogListTreeOpt
     m_options = options;
     tvBlogList->header()->setVisible(options.ShowHeaders);
     tvBlogList->setFrameShape(options.ShowBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+    pnlNoAccount->setFrameShape(options.ShowBorder ? QFrame::StyledPanel : QFrame::NoFrame);
     tvBlogList->setRootIsDecorated(options.ShowRootLines);
     if (options.AutoSelectSingle)
         SelectSingleBlogList();
@@ -466,8 +476,7 @@ void TframSelectBlogListTree::applyColumnVisibility()
 void TframSelectBlogListTree::SetVisibleColumns(int flags)
 {
     m_visibleColumns = flags & 0xFFFF;
-    if (flags & vcAssignTarget)
-        m_showAssignTarget = true;
+    m_showAssignTarget = flags & vcAssignTarget;
     m_showSupportNewMedia = flags & vcSupportNewMedia;
     applyColumnVisibility();
     tvBlogList->viewport()->update();
@@ -948,7 +957,9 @@ void TframSelectBlogListTree::SetScheduleTime()
     TfrmPvJDlgSetScheduleTime dialog(this);
     if (!dialog.Execute(0, when, interval, mode))
         return;
-    m_controller->SetScheduleTime(when);
+    // The dialog also offers every blog, with an interval between them.
+    m_controller->SetScheduleTimes(mode, interval, when);
+    tvBlogList->viewport()->update();
 }
 
 void TframSelectBlogListTree::ClearScheduleTime()
