@@ -488,8 +488,11 @@ void TframSelectBlogListTree::SetViewKind(int kind)
     const int view = controllerViewType(kind);
     if (!m_controller || view < 0)
         return;
+    const int focused = m_controller->IsEmpty() ? 0 : m_controller->GetFocusedId();
     m_controller->SetViewType(view);
-    m_controller->GoFirst();
+    // The focus stays on its node while the new view shows it.
+    if (focused == 0 || !m_controller->LocateId(focused))
+        m_controller->GoFirst();
     tvBlogList->expandAll();
     // The kind's filter decides whether any account shows.
     UpdateNoAccountPanel();
@@ -712,7 +715,7 @@ void TframSelectBlogListTree::readFocused(TPvLkFocusedBlogList& node) const
 bool TframSelectBlogListTree::GetFocusedBlogList(TPvLkFocusedBlogList& node) const
 {
     node = {};
-    if (!HasData() || !hasAccountNode())
+    if (!HasData() || (m_panelShown && tvBlogList->isHidden()))
         return false;
     readFocused(node);
     return true;

@@ -205,6 +205,10 @@ TEST_F(TargetTree, ViewKindsSetTheControllersViewAndOthersOnlyStoreTheKind)
         EXPECT_EQ(tree.ViewKind(), c.kind);
         EXPECT_EQ(controller->ViewType(), c.view);
     }
+    // The focus stays on its node when the new view shows it.
+    ASSERT_TRUE(tree.LocateBlogList(701));
+    tree.SetViewKind(9);
+    EXPECT_EQ(tree.GetFocusedId(), 701);
     // Kind 12 shows only the checked blog lists and their accounts.
     tree.SetViewKind(7);
     tree.SetSelection({TPvLkSelectedBlogListInfoRec{703}});
@@ -285,6 +289,16 @@ TEST_F(TargetTree, WithoutAccountsThePanelAsksToSetUpAndNothingIsFocused)
     QTest::mouseClick(tree.btnSetup, Qt::LeftButton);
     EXPECT_EQ(ran, QList<int>{0});
     EXPECT_EQ(raised, QList<int>{0});
+
+    // An account set up meanwhile brings the tree back.
+    addAccounts();
+    load();
+    EXPECT_FALSE(tree.IsNoAccountPanelShown());
+    EXPECT_FALSE(tree.tvBlogList->isHidden());
+    EXPECT_TRUE(tree.pnlNoAccount->isHidden());
+    ASSERT_TRUE(tree.LocateBlogList(702));
+    EXPECT_TRUE(tree.GetFocusedBlogList(node));
+    EXPECT_EQ(node.Id, 702);
 }
 
 TEST_F(TargetTree, FilterByAccountShowsTheSignUpPanelWhenNothingRemains)
@@ -298,6 +312,10 @@ TEST_F(TargetTree, FilterByAccountShowsTheSignUpPanelWhenNothingRemains)
     EXPECT_FALSE(tree.IsNoAccountPanelShown());
     EXPECT_TRUE(tree.LocateBlogList(702));
     EXPECT_FALSE(tree.LocateBlogList(703));
+    // Blogs without their account are still focused nodes.
+    TPvLkFocusedBlogList node;
+    EXPECT_TRUE(tree.GetFocusedBlogList(node));
+    EXPECT_EQ(node.Id, 702);
     QList<int> raised;
     tree.OnSetupAccount = [&](int kind) { raised << kind; };
     tree.FilterByAccount(999);
