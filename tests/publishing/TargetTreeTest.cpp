@@ -645,4 +645,31 @@ TEST_F(TargetTree, KeysAreReportedAndEnterChooses)
     EXPECT_EQ(tree.GetNextNodeId(), 0);
 }
 
+TEST_F(TargetTree, ProfilesAndTheBuiltInFilterNarrowTheTree)
+{
+    addAccounts();
+    load();
+    TframSelectBlogListTree tree;
+    tree.SetViewKind(7);
+    tree.ApplyProfile({703}, true);
+    struct Shown {
+        int id;
+        bool shown;
+    };
+    const Shown profile[] = {{602, true}, {703, true}, {601, false}, {701, false}, {702, false}};
+    for (const bool refreshed : {false, true}) {
+        if (refreshed)
+            tree.RefreshTree();
+        for (const Shown& s : profile) {
+            SCOPED_TRACE(QString("%1 refreshed %2").arg(s.id).arg(refreshed).toStdString());
+            EXPECT_EQ(tree.IndexOf(s.id).isValid(), s.shown);
+        }
+    }
+    EXPECT_FALSE(tree.IsNoAccountPanelShown());
+    // Only the community groups with members: none here.
+    tree.FilterBuiltInNodes();
+    EXPECT_TRUE(tree.IsEmpty());
+    EXPECT_FALSE(tree.LocateBlogList(703));
+}
+
 } // namespace
