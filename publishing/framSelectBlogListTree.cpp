@@ -402,6 +402,7 @@ TframSelectBlogListTree::TframSelectBlogListTree(QWidget* parent, int mediaKind)
     for (const int c : {colStatus, colSelected, colTemplateSelection, colUploadStatus, colAssignTarget, colRemoveTarget, colSupportNewMedia,
                         colClearTime, colSetTime})
         tvBlogList->header()->resizeSection(c, 24);
+    tvBlogList->header()->resizeSection(colAlbumName, 150);
     // A change of the tree's data shows it expanded.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { expandAllIfWanted(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { expandAllIfWanted(); });
