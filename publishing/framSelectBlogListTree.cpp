@@ -431,12 +431,12 @@ TframSelectBlogListTree::~TframSelectBlogListTree()
     m_model = nullptr;
     delete m_source;
     m_source = nullptr;
-    if (!m_controller)
+    // The module owns the controller: without it there is nothing left to give back.
+    if (!m_controller || !dmMyArticle)
         return;
     m_controller->OnTreeChanged = nullptr;
     m_controller->ResetSelections();
-    if (dmMyArticle)
-        dmMyArticle->FreeBlogListDataController(m_controller);
+    dmMyArticle->FreeBlogListDataController(m_controller);
 }
 
 // ---- options and columns
