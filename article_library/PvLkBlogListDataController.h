@@ -239,6 +239,7 @@ private:
     bool locateLookup(int id);
     void removeChildren(int parentId, int depth);
     void writeScheduleTime(double value);
+    void updateSelectionVisibility(int kind, bool uploadTargetTest);
     void setFlagOnRows(const std::vector<std::uint32_t>& rows, const QString& column, bool value); // row ids
     void fillInfo(std::uint32_t row, TPvLkSelectedBlogListInfoRec& info);
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -30,6 +31,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <unordered_map>
 
 namespace framSelectBlogListTreeLocal {
 
@@ -108,10 +111,14 @@ public:
     }
 
     pv::RowId rowOf(const QModelIndex& index) const { return m_source.rowId(mapToSource(index)); }
+    // Cells are painted often: the field positions are looked up once.
     pv::DataValue value(const QModelIndex& index, const QString& field) const
     {
         const pv::DataTable& table = m_source.cursor().table();
-        return table.value(rowOf(index), table.fieldIndexOrThrow(field));
+        auto at = m_fields.find(field);
+        if (at == m_fields.end())
+            at = m_fields.emplace(field, table.fieldIndexOrThrow(field)).first;
+        return table.value(rowOf(index), at->second);
     }
     int kindOf(const QModelIndex& index) const { return int(value(index, QStringLiteral("BlogListType")).toInt()); }
 
@@ -263,6 +270,7 @@ private:
 
     Tree& m_frame;
     pv::DataTreeModel& m_source;
+    mutable std::unordered_map<QString, int> m_fields;
 };
 
 // Draws the glyph columns as flat buttons and routes clicks on check boxes, buttons and links to
@@ -359,8 +367,9 @@ TframSelectBlogListTree::TframSelectBlogListTree(QWidget* parent, int mediaKind)
     layout->addWidget(tvBlogList);
 
     // The no-account panel keeps its text and button centred at every size.
-    pnlNoAccount = new QWidget(this);
+    pnlNoAccount = new QFrame(this);
     pnlNoAccount->setObjectName(QStringLiteral("pnlNoAccount"));
+    pnlNoAccount->setFrameShape(QFrame::StyledPanel);
     auto* panel = new QVBoxLayout(pnlNoAccount);
     panel->addStretch(1);
     lblNoAccount = new QLabel(pnlNoAccount);
@@ -393,6 +402,7 @@ TframSelectBlogListTree::TframSelectBlogListTree(QWidget* parent, int mediaKind)
     for (const int c : {colStatus, colSelected, colTemplateSelection, colUploadStatus, colAssignTarget, colRemoveTarget, colSupportNewMedia,
                         colClearTime, colSetTime})
         tvBlogList->header()->resizeSection(c, 24);
+    tvBlogList->header()->resizeSection(colAlbumName, 150);
     // A change of the tree's data shows it expanded.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { expandAllIfWanted(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { expandAllIfWanted(); });
@@ -421,12 +431,12 @@ TframSelectBlogListTree::~TframSelectBlogListTree()
     m_model = nullptr;
     delete m_source;
     m_source = nullptr;
-    if (!m_controller)
+    // The module owns the controller: without it there is nothing left to give back.
+    if (!m_controller || !dmMyArticle)
         return;
     m_controller->OnTreeChanged = nullptr;
     m_controller->ResetSelections();
-    if (dmMyArticle)
-        dmMyArticle->FreeBlogListDataController(m_controller);
+    dmMyArticle->FreeBlogListDataController(m_controller);
 }
 
 // ---- options and columns
@@ -436,6 +446,7 @@ void TframSelectBlogListTree::SetDisplayOptions(const TPvLkSelectBlogListTreeOpt
     m_options = options;
     tvBlogList->header()->setVisible(options.ShowHeaders);
     tvBlogList->setFrameShape(options.ShowBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+    pnlNoAccount->setFrameShape(options.ShowBorder ? QFrame::StyledPanel : QFrame::NoFrame);
     tvBlogList->setRootIsDecorated(options.ShowRootLines);
     if (options.AutoSelectSingle)
         SelectSingleBlogList();
@@ -466,8 +477,7 @@ void TframSelectBlogListTree::applyColumnVisibility()
 void TframSelectBlogListTree::SetVisibleColumns(int flags)
 {
     m_visibleColumns = flags & 0xFFFF;
-    if (flags & vcAssignTarget)
-        m_showAssignTarget = true;
+    m_showAssignTarget = flags & vcAssignTarget;
     m_showSupportNewMedia = flags & vcSupportNewMedia;
     applyColumnVisibility();
     tvBlogList->viewport()->update();
@@ -479,8 +489,11 @@ void TframSelectBlogListTree::SetViewKind(int kind)
     const int view = controllerViewType(kind);
     if (!m_controller || view < 0)
         return;
+    const int focused = m_controller->IsEmpty() ? 0 : m_controller->GetFocusedId();
     m_controller->SetViewType(view);
-    m_controller->GoFirst();
+    // The focus stays on its node while the new view shows it.
+    if (focused == 0 || !m_controller->LocateId(focused))
+        m_controller->GoFirst();
     tvBlogList->expandAll();
     // The kind's filter decides whether any account shows.
     UpdateNoAccountPanel();
@@ -703,7 +716,7 @@ void TframSelectBlogListTree::readFocused(TPvLkFocusedBlogList& node) const
 bool TframSelectBlogListTree::GetFocusedBlogList(TPvLkFocusedBlogList& node) const
 {
     node = {};
-    if (!HasData() || !hasAccountNode())
+    if (!HasData() || (m_panelShown && tvBlogList->isHidden()))
         return false;
     readFocused(node);
     return true;
@@ -948,7 +961,9 @@ void TframSelectBlogListTree::SetScheduleTime()
     TfrmPvJDlgSetScheduleTime dialog(this);
     if (!dialog.Execute(0, when, interval, mode))
         return;
-    m_controller->SetScheduleTime(when);
+    // The dialog also offers every blog, with an interval between them.
+    m_controller->SetScheduleTimes(mode, interval, when);
+    tvBlogList->viewport()->update();
 }
 
 void TframSelectBlogListTree::ClearScheduleTime()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QModelIndex;
 class QPushButton;
@@ -195,7 +196,7 @@ public:
     std::function<void(const TPvLkFocusedBlogList& focused)> OnFocusChanged;
 
     QTreeView* tvBlogList = nullptr;
-    QWidget* pnlNoAccount = nullptr;
+    QFrame* pnlNoAccount = nullptr;
     QLabel* lblNoAccount = nullptr;
     QPushButton* btnSetup = nullptr;
 

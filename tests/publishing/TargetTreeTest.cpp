@@ -6,10 +6,17 @@
 #include "article_library/dmMyArticle.h"
 #include "core/ui/PvJLibDlg.h"
 #include "foundation/PvLinkOpener.h"
+#include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 #include "publishing/framSelectBlogListTree.h"
+#include "task_hub/frmPvJDlgSetScheduleTime.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -198,6 +205,10 @@ TEST_F(TargetTree, ViewKindsSetTheControllersViewAndOthersOnlyStoreTheKind)
         EXPECT_EQ(tree.ViewKind(), c.kind);
         EXPECT_EQ(controller->ViewType(), c.view);
     }
+    // The focus stays on its node when the new view shows it.
+    ASSERT_TRUE(tree.LocateBlogList(701));
+    tree.SetViewKind(9);
+    EXPECT_EQ(tree.GetFocusedId(), 701);
     // Kind 12 shows only the checked blog lists and their accounts.
     tree.SetViewKind(7);
     tree.SetSelection({TPvLkSelectedBlogListInfoRec{703}});
@@ -278,6 +289,16 @@ TEST_F(TargetTree, WithoutAccountsThePanelAsksToSetUpAndNothingIsFocused)
     QTest::mouseClick(tree.btnSetup, Qt::LeftButton);
     EXPECT_EQ(ran, QList<int>{0});
     EXPECT_EQ(raised, QList<int>{0});
+
+    // An account set up meanwhile brings the tree back.
+    addAccounts();
+    load();
+    EXPECT_FALSE(tree.IsNoAccountPanelShown());
+    EXPECT_FALSE(tree.tvBlogList->isHidden());
+    EXPECT_TRUE(tree.pnlNoAccount->isHidden());
+    ASSERT_TRUE(tree.LocateBlogList(702));
+    EXPECT_TRUE(tree.GetFocusedBlogList(node));
+    EXPECT_EQ(node.Id, 702);
 }
 
 TEST_F(TargetTree, FilterByAccountShowsTheSignUpPanelWhenNothingRemains)
@@ -291,6 +312,10 @@ TEST_F(TargetTree, FilterByAccountShowsTheSignUpPanelWhenNothingRemains)
     EXPECT_FALSE(tree.IsNoAccountPanelShown());
     EXPECT_TRUE(tree.LocateBlogList(702));
     EXPECT_FALSE(tree.LocateBlogList(703));
+    // Blogs without their account are still focused nodes.
+    TPvLkFocusedBlogList node;
+    EXPECT_TRUE(tree.GetFocusedBlogList(node));
+    EXPECT_EQ(node.Id, 702);
     QList<int> raised;
     tree.OnSetupAccount = [&](int kind) { raised << kind; };
     tree.FilterByAccount(999);
@@ -434,7 +459,10 @@ TEST_F(TargetTree, NodeEventsCarryTheFocusedNode)
     click(tree, 601, TframSelectBlogListTree::colName);
     EXPECT_EQ(clicked.value(clicked.size() - 1), 702);
     const QRect bread = tree.tvBlogList->visualRect(tree.IndexOf(703));
+    // A double click reaches a widget as press, release, double click, release.
+    QTest::mouseClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
     QTest::mouseDClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
+    QTest::mouseRelease(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
     EXPECT_EQ(doubled, QList<int>{703});
     const QRect roads = tree.tvBlogList->visualRect(tree.IndexOf(701));
     QTest::mouseClick(tree.tvBlogList->viewport(), Qt::RightButton, {}, roads.center());
@@ -501,6 +529,147 @@ TEST_F(TargetTree, LookupsAnswerForShownAndMissingIds)
     tree.SetDisplayOptions(options);
     EXPECT_EQ(tree.GetSelectedCount(), 1);
     EXPECT_TRUE(flag(703, "Selected"));
+}
+
+TEST_F(TargetTree, SetTimeStoresTheDialogsTimeOnTheBlogsItNames)
+{
+    addAccounts();
+    load();
+    const QDate day = QDate::currentDate().addYears(1);
+    struct Case {
+        const char* name;
+        bool ok;
+        bool all;
+        bool skipScheduled;
+        std::vector<int> timed; // blogs with a time afterwards (Bread has one already)
+    };
+    const Case cases[] = {
+        {"cancel", false, false, false, {703}},
+        {"current only", true, false, false, {701, 703}},
+        {"all but scheduled", true, true, true, {701, 702, 703}},
+        {"all", true, true, false, {701, 702, 703}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TframSelectBlogListTree tree;
+        tree.SetViewKind(7);
+        tree.SetShowSchedule(true);
+        showTree(tree);
+        ASSERT_TRUE(tree.LocateBlogList(703));
+        tree.Controller()->SetScheduleTime(46000.5);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<TfrmPvJDlgSetScheduleTime*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            dialog->deDate->setDate(day);
+            dialog->teTime->setTime(QTime(10, 30));
+            (c.all ? dialog->rbApplyAll : dialog->rbCurrentOnly)->setChecked(true);
+            dialog->cbSkipScheduled->setChecked(c.skipScheduled);
+            (c.ok ? dialog->btnOk : dialog->btnCancel)->click();
+        });
+        click(tree, 701, TframSelectBlogListTree::colSetTime);
+        EXPECT_TRUE(shown);
+        for (const int id : {701, 702, 703}) {
+            SCOPED_TRACE(id);
+            TPvLkSelectedBlogListInfoRec info;
+            tree.GetBlogListInfo(id, info);
+            const bool timed = std::find(c.timed.begin(), c.timed.end(), id) != c.timed.end();
+            EXPECT_EQ(info.ScheduleTime != TPvLkBlogListDataController::kNoScheduleTime, timed);
+            const bool keptOld = id == 703 && (!c.ok || !c.all || c.skipScheduled);
+            if (timed && !keptOld)
+                EXPECT_EQ(pv::toQDateTime(info.ScheduleTime), QDateTime(day, QTime(10, 30)));
+            if (keptOld)
+                EXPECT_EQ(info.ScheduleTime, 46000.5);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(TargetTree, TargetButtonsRemoveTheMediaKindsStorageAndAssignSaysWhyItIsOff)
+{
+    addAccounts();
+    load();
+    // The tree of music targets.
+    TframSelectBlogListTree tree(nullptr, 1);
+    tree.SetViewKind(7);
+    tree.SetVisibleColumns(TframSelectBlogListTree::vcName | TframSelectBlogListTree::vcAssignTarget | TframSelectBlogListTree::vcRemoveTarget
+                           | TframSelectBlogListTree::vcAlbumName);
+    showTree(tree);
+    EXPECT_EQ(tree.tvBlogList->model()->headerData(TframSelectBlogListTree::colAlbumName, Qt::Horizontal).toString(), "File Upload Storage");
+    ASSERT_TRUE(tree.LocateBlogList(701));
+    tree.Controller()->SetStorage(0, {5, QStringLiteral("Album"), 2});
+    tree.Controller()->SetStorage(1, {6, QStringLiteral("Songs"), 3});
+    // Only an empty storage name warns, and only on blogs.
+    EXPECT_EQ(tree.IndexOf(701, TframSelectBlogListTree::colAlbumName).data().toString(), "Album");
+    EXPECT_TRUE(tree.IndexOf(701, TframSelectBlogListTree::colAlbumName).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(tree.IndexOf(702, TframSelectBlogListTree::colAlbumName).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(tree.IndexOf(601, TframSelectBlogListTree::colAlbumName).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(tree.AssignTargetUnavailableReason().isEmpty());
+    EXPECT_EQ(tree.IndexOf(701, TframSelectBlogListTree::colAssignTarget).data(Qt::ToolTipRole).toString(),
+              tree.AssignTargetUnavailableReason());
+    click(tree, 701, TframSelectBlogListTree::colAssignTarget);
+    EXPECT_TRUE(messages.isEmpty());
+
+    click(tree, 701, TframSelectBlogListTree::colRemoveTarget);
+    TPvLkSelectedAlbumRec photo, music;
+    tree.Controller()->GetFocusedPhotoStorage(photo);
+    tree.Controller()->GetFocusedMusicStorage(music);
+    EXPECT_EQ(photo.Id, 5);
+    EXPECT_EQ(music.Id, 0);
+    EXPECT_TRUE(music.Name.isEmpty());
+}
+
+TEST_F(TargetTree, KeysAreReportedAndEnterChooses)
+{
+    addAccounts();
+    load();
+    TframSelectBlogListTree tree;
+    tree.SetViewKind(7);
+    showTree(tree);
+    QList<int> keys;
+    int chosen = 0;
+    tree.OnTreeKeyUp = [&](QObject* sender, int key, Qt::KeyboardModifiers) {
+        EXPECT_EQ(sender, tree.tvBlogList);
+        keys << key;
+    };
+    tree.OnChoose = [&] { ++chosen; };
+    ASSERT_TRUE(tree.LocateBlogList(702));
+    QTest::keyClick(tree.tvBlogList, Qt::Key_Down);
+    EXPECT_EQ(tree.GetFocusedId(), 701);
+    QTest::keyClick(tree.tvBlogList, Qt::Key_Return);
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_Down, Qt::Key_Return}));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(tree.GetPriorNodeId(), 702);
+    EXPECT_EQ(tree.GetNextNodeId(), 0);
+}
+
+TEST_F(TargetTree, ProfilesAndTheBuiltInFilterNarrowTheTree)
+{
+    addAccounts();
+    load();
+    TframSelectBlogListTree tree;
+    tree.SetViewKind(7);
+    tree.ApplyProfile({703}, true);
+    struct Shown {
+        int id;
+        bool shown;
+    };
+    const Shown profile[] = {{602, true}, {703, true}, {601, false}, {701, false}, {702, false}};
+    for (const bool refreshed : {false, true}) {
+        if (refreshed)
+            tree.RefreshTree();
+        for (const Shown& s : profile) {
+            SCOPED_TRACE(QString("%1 refreshed %2").arg(s.id).arg(refreshed).toStdString());
+            EXPECT_EQ(tree.IndexOf(s.id).isValid(), s.shown);
+        }
+    }
+    EXPECT_FALSE(tree.IsNoAccountPanelShown());
+    // Only the community groups with members: none here.
+    tree.FilterBuiltInNodes();
+    EXPECT_TRUE(tree.IsEmpty());
+    EXPECT_FALSE(tree.LocateBlogList(703));
 }
 
 } // namespace
