@@ -26,12 +26,12 @@ namespace {
 
 const char* const kNoBlogChecked = QT_TRANSLATE_NOOP("TfrmPvJWizardUploadBlog", "Please select a web jotara to share your post.");
 
-QPixmap image16(int index)
+QPixmap wizardPixmap16(int index)
 {
     return dmImages ? QPixmap::fromImage(dmImages->cximgl16x16.image(index)) : QPixmap();
 }
 
-QPixmap image32(int index)
+QPixmap wizardPixmap32(int index)
 {
     return dmImages ? QPixmap::fromImage(dmImages->cximgl32x32.image(index)) : QPixmap();
 }
@@ -113,9 +113,9 @@ void TfrmPvJWizardUploadBlog::FormCreate()
     cbScheduleTime->setVisible(false);
 
     // 2. Pictures.
-    imgNewPost->setPixmap(image32(79));
-    imgTips->setPixmap(image16(29));
-    imgSchedule->setPixmap(image16(98));
+    imgNewPost->setPixmap(wizardPixmap32(79));
+    imgTips->setPixmap(wizardPixmap16(29));
+    imgSchedule->setPixmap(wizardPixmap16(98));
 
     // 3. Texts.
     setWindowTitle(tr("Share To Web Jotara"));
