@@ -173,11 +173,14 @@ protected:
         if (!peer->start())
             return;
         // the program as it starts: its libraries, its objects, sign-in on a fresh database, the session
-        pv::setServiceLibraryFolder(kPfBinDir);
-        PreloadServiceLibraries();
-        CreateApplicationObjects(kPfBinDir + QStringLiteral("/PvJotara"));
+        // the template copy first: building the template uses a data module of its own
         database = new pvtest::TempDatabase();
         pvtest::addUnfiledCollection(database->path());
+        pv::setServiceLibraryFolder(kPfBinDir);
+        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
+        PreloadServiceLibraries();
+        OverrideUIResourceStrings();
+        CreateApplicationObjects(kPfBinDir + QStringLiteral("/PvJotara"));
         if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
             return;
         PvAmbrel->DatabaseOpened = true;
