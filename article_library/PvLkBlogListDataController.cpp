@@ -373,6 +373,63 @@ bool TPvLkBlogListDataController::LocateId(int id)
     return m_view->locate(kId, id);
 }
 
+bool TPvLkBlogListDataController::LocateExtra(int extra, int kind)
+{
+    return m_view->locate(QStringLiteral("Extra;BlogListType"), {extra, kind});
+}
+
+void TPvLkBlogListDataController::GoFirst()
+{
+    m_view->disableControls();
+    m_view->first();
+    m_view->enableControls();
+}
+
+void TPvLkBlogListDataController::FocusFirstChildOf(int parentId)
+{
+    m_view->disableControls();
+    m_view->locate(kPid, parentId);
+    m_view->enableControls();
+}
+
+void TPvLkBlogListDataController::FilterByParent(int parentId)
+{
+    m_view->setFilter(QStringLiteral("(Pid = %1)").arg(parentId));
+    m_view->setFiltered(true);
+}
+
+void TPvLkBlogListDataController::ShowCommunityGroups()
+{
+    m_view->setFilter(QStringLiteral("Id in (-6, -7, -8) or PID in (-6, -7, -8)"));
+    m_view->setFiltered(true);
+    UpdateSubNodeExists({6, 7, 8}, true);
+}
+
+void TPvLkBlogListDataController::SaveUndoPoint()
+{
+    m_undoPoint = m_view->savePoint();
+}
+
+void TPvLkBlogListDataController::RevertToUndoPoint()
+{
+    m_view->revertToSavePoint(m_undoPoint);
+}
+
+void TPvLkBlogListDataController::GetFocusedNode(int& id, int& pid, QString& name, int& kind, bool& supportNewMedia, int& extra) const
+{
+    id = pid = kind = extra = 0;
+    name.clear();
+    supportNewMedia = false;
+    if (m_view->isEmpty())
+        return;
+    id = int(m_view->asInteger(kId));
+    pid = int(m_view->asInteger(kPid));
+    name = m_view->asString(QStringLiteral("Name"));
+    kind = int(m_view->asInteger(kKind));
+    supportNewMedia = m_view->asBoolean(QStringLiteral("SupportNewMedia"));
+    extra = int(m_view->asInteger(QStringLiteral("Extra")));
+}
+
 bool TPvLkBlogListDataController::IsEmpty() const
 {
     return m_view->isEmpty();
