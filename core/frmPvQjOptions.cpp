@@ -227,6 +227,12 @@ void TfrmPvQjOptions::PrepareOptionsPage(int pageId, int pageFlag)
     }
     FocusNodeById(pageId);
     cxtlOptionsFocusedNodeChanged();
+    // A page asked for by id that has no node of its own (the picture upload page) is shown as it is.
+    QWidget* page = pageOf(pageId);
+    if (FocusedNodeId() != pageId && page && PageFrame(pageId)) {
+        cxpcOptions->setCurrentWidget(page);
+        lblOptionMain->setText(PageFrame(pageId)->windowTitle());
+    }
 }
 
 void TfrmPvQjOptions::FocusNodeById(int Id)

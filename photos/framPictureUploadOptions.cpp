@@ -9,6 +9,7 @@
 TframPictureUploadOptions::TframPictureUploadOptions(QWidget* Owner) : pv::Frame(Owner)
 {
     setObjectName(QStringLiteral("framPictureUploadOptions"));
+    setWindowTitle(tr("Picture Upload"));
     auto* root = new QVBoxLayout(this);
     lblDefaultStorage = new QLabel(tr("Default picture upload storage:"), this);
     cxcbDefaultStorage = new QComboBox(this);

@@ -168,7 +168,9 @@ TEST_F(OptionsDialog, TreeNodesAndTheFocusedPage)
         const char* header;
     };
     const Case cases[] = {
-        {8, 1, 0, dlg->cxtsGeneral, "General"}, // the upload page has no node
+        // the picture upload page has no node: it is shown by its id
+        {8, 1, 0, dlg->PageFrame(8) ? dlg->PageFrame(8)->parentWidget() : nullptr, "Picture Upload"},
+        {9, 0, 0, dlg->cxtsGeneral, "General"}, // nothing fills the tag page
         {4, 0, 4, dlg->cxtsArticleEditor, "Editor"},
         {1, 0, 1, dlg->cxtsDatabase, "Jotara"},
         {19, 0, 19, dlg->cxtsPlugin, "Plugin"},
