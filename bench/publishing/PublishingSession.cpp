@@ -11,11 +11,13 @@
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleManager.h"
+#include "editor/dmArticleManagerUtils.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -70,7 +72,7 @@ void exec(const QString& path, const QString& sql, const QVariantList& params = 
 {
     const QString failure = pvtest::executeOnFile(path, sql, params);
     if (!failure.isEmpty())
-        qFatal("%s: %s", qPrintable(sql.left(60)), qPrintable(failure));
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(sql.left(60), failure).toStdString());
 }
 
 // One host, account and its blog lists, as the account wizard leaves them in the store.
@@ -165,9 +167,12 @@ std::vector<std::int32_t> PublishingSession::addStoredEntries(int count)
 
 std::int32_t PublishingSession::writeEntry(const QString& title, const QString& text)
 {
-    TPvQjArticleManager* manager = TPvQjArticleManager::GetInstance(0);
-    if (!manager)
-        qFatal("the entries are not open");
+    if (!dmArticleManagerUtils)
+        throw std::runtime_error("the entries are not open");
+    // the utilities make their manager (token, default font) on first use, as the editor's New does
+    dmArticleManagerUtils->GetDefaultEditor();
+    pv::IntfPtr<IPvQjArticleManager> manager;
+    dmArticleManagerUtils->GetArticleManager(manager);
     pv::IntfPtr<IPvQjArticleTaskUI> task;
     manager->NewDefaultArticle(0, task);
     task->LoadContentIntoEditor(true);
@@ -176,7 +181,7 @@ std::int32_t PublishingSession::writeEntry(const QString& title, const QString& 
     task->GetProperties(p);
     p->SetTitle(title);
     if (!task->Save())
-        qFatal("the entry was not saved");
+        throw std::runtime_error("the entry was not saved");
     const std::int32_t id = p->GetArticleId();
     task->Finish();
     return id;

@@ -36,6 +36,7 @@ public:
     // returns their ids.
     std::vector<std::int32_t> addStoredEntries(int count);
     // Writes an entry in the editor's article task (a title and a paragraph) and saves it; its id.
+    // Throws std::runtime_error when it cannot.
     std::int32_t writeEntry(const QString& title, const QString& text);
     // An account with one blog list on the blog peer, saved as the account wizard saves it; the
     // blog-list data is read again. Its blog-list id.
