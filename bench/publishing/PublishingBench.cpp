@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +73,27 @@ QString Figures(const std::vector<double>& v)
     for (const double x : v)
         out << QString::number(x, 'f', 1);
     return out.join(QStringLiteral(" "));
+}
+
+// Runs the main thread's events until done() holds, sleeping between them (a spinning loop would take
+// a core from the threads being measured); the guard only keeps a broken build from hanging.
+template <class F>
+bool WaitUntil(F done, int guardMs = 120000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || guard.elapsed() > guardMs)
+            loop.quit();
+    });
+    if (!done()) {
+        tick.start();
+        loop.exec();
+    }
+    return done();
 }
 
 // The rows a tree shows with every branch open.
@@ -284,7 +307,7 @@ void BM_ShareHandOver(benchmark::State& state)
         // the posts wait on the silent server; they are stopped before the next run
         for (const std::int32_t id : watch.added)
             dmQeTaskManager->TaskMaintenance().CancelTaskById(id);
-        pvtest::pumpUntil([&] { return watch.removed.size() >= watch.added.size(); });
+        WaitUntil([&] { return watch.removed.size() >= watch.added.size(); }, 60000);
         state.ResumeTiming();
     }
     PvJBlogTaskController->RunWizard = nullptr;
@@ -308,7 +331,7 @@ TPvLkBlogPostContentRec PostContent(std::int32_t entry, std::int32_t blogList)
         ok = source->GetPostContent(entry, blogList, content, reason);
         done = true;
     });
-    pvtest::pumpUntil([&] { return done.load(); });
+    WaitUntil([&] { return done.load(); });
     worker.join();
     if (!ok)
         throw std::runtime_error(QStringLiteral("no content for entry %1: %2").arg(entry).arg(reason).toStdString());
@@ -346,6 +369,14 @@ public:
         }
         return !xmlrpc().isEmpty();
     }
+    // XML-RPC requests the peer's web server has answered so far (its log has a line per request).
+    int xmlrpcRequests() const
+    {
+        QFile log(m_env.value(QStringLiteral("BLOG_PEER_DIR")) + QStringLiteral("/log/php-server.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return -1;
+        return int(log.readAll().count("POST /xmlrpc.php"));
+    }
     QString xmlrpc() const { return m_env.value(QStringLiteral("BLOG_PEER_XMLRPC")); }
     QString user() const { return m_env.value(QStringLiteral("BLOG_PEER_USER")); }
     QString password() const { return m_env.value(QStringLiteral("BLOG_PEER_PASSWORD")); }
@@ -356,12 +387,14 @@ private:
     QMap<QString, QString> m_env;
 };
 
-double PythonPosts(const OwnPeer& peer, const QJsonArray& posts, const QString& folder)
+// mode "newpost": one metaWeblog.newPost per entry; "same": the calls the program's blog service makes
+// for a post on this blog (newPost, then metaWeblog.getPost).
+double PythonPosts(const OwnPeer& peer, const QJsonArray& posts, const QString& folder, const QString& mode)
 {
     const QString file = folder + QStringLiteral("/posts.json");
     pvtest::writeFile(file, QJsonDocument(posts).toJson());
     QProcess p;
-    p.start(pvtest::systemPython(), {pvtest::programPath(PV_BENCH_CLIENT), peer.xmlrpc(), peer.user(), peer.password(), file});
+    p.start(pvtest::systemPython(), {pvtest::programPath(PV_BENCH_CLIENT), mode, peer.xmlrpc(), peer.user(), peer.password(), file});
     p.waitForFinished(-1);
     bool ok = false;
     const double seconds = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
@@ -397,7 +430,8 @@ void PeerPublish(benchmark::State& state, const OwnPeer& peer)
     AnswerWizardWith({Target(blog)});
     pvtest::TempFolder folder;
     constexpr int kPosts = 20;
-    std::vector<double> program, python;
+    std::vector<double> program, python, pythonSame;
+    int programCalls = 0, pythonCalls = 0, sameCalls = 0;
     int published = 0;
     int round = 0;
     for (auto _ : state) {
@@ -415,6 +449,7 @@ void PeerPublish(benchmark::State& state, const OwnPeer& peer)
         }
         JobWatch watch;
         QApplication::processEvents();
+        const int beforeProgram = peer.xmlrpcRequests();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -423,7 +458,7 @@ void PeerPublish(benchmark::State& state, const OwnPeer& peer)
             PvJBlogTaskController->RunWizard = nullptr;
             return;
         }
-        const bool done = pvtest::pumpUntil([&] { return watch.added.size() == kPosts && watch.allEnded(); });
+        const bool done = WaitUntil([&] { return watch.added.size() == kPosts && watch.allEnded(); });
         program.push_back(t.nsecsElapsed() / 1e6);
         state.PauseTiming();
         if (!done || !watch.failed.empty())
@@ -435,7 +470,13 @@ void PeerPublish(benchmark::State& state, const OwnPeer& peer)
                 if (post.BlogListId == blog && !post.PostId.isEmpty())
                     ++published;
         }
-        python.push_back(PythonPosts(peer, posts, folder.path()));
+        const int afterProgram = peer.xmlrpcRequests();
+        python.push_back(PythonPosts(peer, posts, folder.path(), QStringLiteral("newpost")));
+        const int afterPython = peer.xmlrpcRequests();
+        pythonSame.push_back(PythonPosts(peer, posts, folder.path(), QStringLiteral("same")));
+        programCalls = afterProgram - beforeProgram;
+        pythonCalls = afterPython - afterProgram;
+        sameCalls = peer.xmlrpcRequests() - afterPython;
         state.ResumeTiming();
     }
     PvJBlogTaskController->RunWizard = nullptr;
@@ -447,6 +488,10 @@ void PeerPublish(benchmark::State& state, const OwnPeer& peer)
                 "ratio %.2f (goal within 1.5); posts on the blog: %d of %d%s\n",
                 kPosts, Median(program), qPrintable(Figures(program)), Median(python), qPrintable(Figures(python)), ratio, published,
                 kPosts * round, g_direct ? "; the hub asked directly (the controller handed nothing over)" : "");
+    std::printf("  requests to the blog in the last round: program %d, python %d; python making the program's calls "
+                "(%d requests): median %.0f ms (runs %s), ratio to it %.2f\n",
+                programCalls, pythonCalls, sameCalls, Median(pythonSame), qPrintable(Figures(pythonSame)),
+                Median(pythonSame) > 0 ? Median(program) / Median(pythonSame) : 0.0);
     std::fflush(stdout);
 }
 
