@@ -5,7 +5,9 @@
 #include "article_library/dmArticleTag.h"
 #include "blog_accounts/PvJCommunityAccountSetup.h"
 #include "blog_accounts/PvJSNSAccountManager.h"
+#include "article_library/dmMyArticle.h"
 #include "article_library/framCalendarSettings.h"
+#include "article_library/framMyArticle.h"
 #include "article_library/frmPvJArticleBrowser.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJAppHosts.h"
@@ -15,6 +17,7 @@
 #include "core/framDBOption.h"
 #include "core/frmLoadDatabase.h"
 #include "core/frmPvQjOptions.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvQjDialog.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor/print/PvQjPrinterProvider.h"
@@ -33,12 +36,15 @@
 #include "notes/frmPvJNoteEditor.h"
 #include "notes/frmPvJWizardInsertNote.h"
 #include "photos/dmImageUploadMethod.h"
+#include "publishing/PvJBlogTaskController.h"
 #include "publishing/dmArticleCategory.h"
+#include "publishing/frmPvJDlgArticleModeNotForPost.h"
 #include "publishing/dmBlogListCategory.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QPointer>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -203,22 +209,80 @@ void connectAccountHooks()
 
 // What sharing from the editor needs. No publish controller can publish yet, so PublishArticle stays
 // empty and the Share command says why.
+// The blog-list targets of a share, named as the blog-list tree names them.
+TPvJPublishTargetInfoArray shareTargets(const QList<std::int32_t>& ids)
+{
+    TPvJPublishTargetInfoArray targets;
+    for (const std::int32_t id : ids) {
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = id;
+        target.TargetName = dmMyArticle ? dmMyArticle->GetBlogListName(id) : QString();
+        targets.append(target);
+    }
+    return targets;
+}
+
+// Share of one entry from a window. The page flag stays 0: an entry's format is no page mark, and a
+// page keeps its kind through its post row.
+bool publishOneEntry(QWidget* owner, std::int32_t articleId, const QString& title, bool publish, const QList<std::int32_t>& targetIds)
+{
+    if (!PvJBlogTaskController)
+        throw std::runtime_error("Publishing is not ready yet.");
+    TPvJPublishTargetInfoArray targets = shareTargets(targetIds);
+    TPvJPublishBlogListInfoArray infos;
+    return PvJBlogTaskController->PublishArticle(owner, articleId, title, 0, publish ? 1 : 0, targets, infos);
+}
+
 void connectSharing()
 {
     TPvJEditorShareServices& share = TfrmPvJRichTextEditor::ShareServices();
-    // The community account is asked for only while the community service is configured: without the
-    // service nobody could have one, and nothing could ever be shared.
+    // Any blog account lets the user share; without one, the community account does while the
+    // community service is configured (without the service nobody could have one).
     share.CommunityAccountExists = [] {
+        if (dmMyArticle && dmMyArticle->CommunityAccountExists())
+            return true;
         if (!dmQeTaskManager || dmQeTaskManager->CommunityServiceAddress().isEmpty())
             return true;
         const TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
         return accounts && accounts->HasAccount();
     };
+    // The editor: draft mode 0 while its draft button is down, else 1 (also to one given blog list).
+    share.PublishArticle = [](QWidget* owner, std::int32_t articleId, bool, const QList<std::int32_t>& targets, bool publish,
+                              std::uint8_t, const QString& title) { return publishOneEntry(owner, articleId, title, publish, targets); };
     share.AskSetUpCommunityAccount = [](QWidget* owner) { AskSetUpCommunityAccount(owner); };
     // The article browser: the same account check; its Contact Us and Help are the program's.
     TPvJArticleBrowserServices& browser = TfrmPvJArticleBrowser::Services();
     browser.CommunityAccountExists = share.CommunityAccountExists;
     browser.AskSetUpCommunityAccount = share.AskSetUpCommunityAccount;
+    browser.PublishArticle = [](QWidget* owner, std::int32_t articleId, const QString& title, bool, bool publish) {
+        try {
+            publishOneEntry(owner, articleId, title, publish, {});
+        } catch (const std::exception& e) {
+            ShowErrorMessage(QString::fromUtf8(e.what()), owner);
+        }
+    };
+    // My Articles: several entries, locked ones through "Aritcles Locked", and deletion with the posts.
+    TPvJMyArticleShareServices& library = TframMyArticle::ShareServices();
+    library.CommunityAccountExists = share.CommunityAccountExists;
+    library.AskSetUpCommunityAccount = share.AskSetUpCommunityAccount;
+    library.ConfirmLockedArticles = [](QWidget* owner, TPvLkArticleToPostArray& articles) {
+        TfrmPvJDlgArticleModeNotForPost dialog(owner);
+        return dialog.Execute(articles);
+    };
+    library.PublishArticles = [](QWidget* owner, const TPvLkArticleToPostArray& articles, std::uint8_t draftMode,
+                                 const QList<std::int32_t>& targetIds) {
+        if (!PvJBlogTaskController)
+            throw std::runtime_error("Publishing is not ready yet.");
+        TPvJPrimaryBlogRec primary;
+        TPvJPublishTargetInfoArray targets = shareTargets(targetIds);
+        TPvJPublishBlogListInfoArray infos;
+        return PvJBlogTaskController->ShowPublishWizard(owner, articles, draftMode, primary, targets, infos);
+    };
+    library.DeleteArticlePosts = [](const TPvJArticleTitleInfoArray& articles) {
+        if (!PvJBlogTaskController)
+            throw std::runtime_error("Publishing is not ready yet.");
+        PvJBlogTaskController->DeleteArticlePosts(articles);
+    };
     browser.ContactUs = [] {
         if (dmMainFunction)
             dmMainFunction->acContactUs->trigger();
@@ -246,6 +310,7 @@ void disconnectSharing()
     TfrmPvJRichTextEditor::ShareServices() = {};
     TfrmPvJNoteEditor::Services() = {};
     TfrmPvJArticleBrowser::Services() = {};
+    TframMyArticle::ShareServices() = {};
     CommunityAccountSetupRunner() = {};
 }
 

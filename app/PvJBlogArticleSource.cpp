@@ -2,6 +2,7 @@
 
 #include "article_library/dmArticle.h"
 #include "core/ObjStringUtils.h"
+#include "core/db/dmQessikDB.h"
 #include "editor/PvQjArticleManager.h"
 #include "platform/MessageWindow.h"
 #include "task_hub/PvJBlogServiceLink.h"
@@ -74,6 +75,19 @@ bool readPost(std::int32_t articleId, std::int32_t blogListId, TPvLkBlogPostCont
     read.Excerpt = info.Excerpt;
     read.Slug = info.Slug;
     read.Draft = info.Draft != 0;
+    // The publish request chose draft or not for this blog, whatever the entry was saved with; the
+    // post row keeps that choice.
+    if (dmQessikDB && dmQessikDB->DBTask()) {
+        TPvQjExecResultRec result;
+        const QList<TPvQjDBBlogPostRec> posts = dmQessikDB->DBTask()->BlogPost()->LoadPosts(articleId, result);
+        if (result.Failed) {
+            reason = result.Message;
+            return false;
+        }
+        for (const TPvQjDBBlogPostRec& post : posts)
+            if (post.BlogListId == blogListId)
+                read.Draft = !post.WantPublish;
+    }
     read.AllowComments = tristate(info.AllowComments);
     read.AllowPings = tristate(info.AllowPings);
     if (info.PublicationTime.NotChosen == 0)

@@ -7,6 +7,7 @@
 #include "blog_accounts/PvQjBlogAccountInfoRec.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
+#include "publishing/dmBlogPostMaintenance.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <memory>
@@ -75,6 +76,43 @@ public:
     {
         if (dmArticleCategory)
             dmArticleCategory->LoadCategories();
+    }
+    // The post and comment notices go to the views through the post maintenance module.
+    void RefreshCommentStatistic(std::int32_t blogListId) override
+    {
+        if (dmBlogPostMaintenance)
+            dmBlogPostMaintenance->RefreshCommentStatistic(blogListId);
+    }
+    void SetCommentStatus(std::int32_t commentId, std::uint8_t changeKind) override
+    {
+        if (dmBlogPostMaintenance)
+            dmBlogPostMaintenance->SetCommentStatus(commentId, changeKind);
+    }
+    void CommentDeleted(std::int32_t commentId) override
+    {
+        if (dmBlogPostMaintenance)
+            dmBlogPostMaintenance->CommentDeleted(commentId);
+    }
+    void NotifyCommentTaskStatus(std::int32_t commentId, std::uint8_t state) override
+    {
+        if (dmBlogPostMaintenance)
+            dmBlogPostMaintenance->NotifyCommentTaskStatus(commentId, state);
+    }
+    void NotifyCommentCountsAdded(const TPvJPostCommentGroupRec& comments) override
+    {
+        if (!dmBlogPostMaintenance)
+            return;
+        TPvJCommentCountsRec counts;
+        counts.BlogListId = comments.BlogListId;
+        counts.Approved = std::int32_t(comments.Approved.size());
+        counts.Pending = std::int32_t(comments.Pending.size());
+        counts.Spam = std::int32_t(comments.Spam.size());
+        dmBlogPostMaintenance->NotifyCommentCountsAdded(counts);
+    }
+    void NotifyPostPropertyChanged(const TPvQjDBBlogPostRec& post) override
+    {
+        if (dmBlogPostMaintenance)
+            dmBlogPostMaintenance->NotifyPostPropertyChanged(post);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvJFormMessages.h"
+#include "foundation/PvLinkOpener.h"
 #include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJMain.h"
 #include "notes/PvQjMyNotes.h"
@@ -13,7 +14,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QThread>
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace {
@@ -57,7 +57,7 @@ void TPvJTaskHubHost::OpenURL(const QString& url)
 {
     // Addresses come from services and alerts: nothing but a web page is opened.
     if (IsWebAddress(url))
-        hubHostOnMainThread([address = QUrl(url.trimmed(), QUrl::StrictMode)] { QDesktopServices::openUrl(address); });
+        pv::openOutsideLink(QUrl(url.trimmed(), QUrl::StrictMode).toString());
 }
 
 void TPvJTaskHubHost::ShowErrorMessage(const QString& text)

@@ -8,6 +8,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvJWizardProxySetup.h"
 #include "platform/MessageWindow.h"
+#include "publishing/PvJBlogTaskController.h"
 #include "publishing/dmPingProvider.h"
 #include "system_service/PvLibRegEdit.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -48,6 +49,18 @@ void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySetting
             dmPingProvider->GetShownProviders(services);
         return services;
     });
+    // Jobs start again only as the publish controller agrees (it is created after the hub).
+    jobs.SetConfirmRepublish([](TPvJPublishTargetInfoArray& targets, TPvJPublishBlogListInfoArray& infos, const QList<std::int32_t>& ids) {
+        if (!PvJBlogTaskController)
+            return true;
+        TPvLkArticleToPostArray articles;
+        for (const std::int32_t id : ids) {
+            TPvLkArticleToPostRec article;
+            article.ArticleId = id;
+            articles.append(article);
+        }
+        return PvJBlogTaskController->ConfirmRepublish(targets, infos, articles);
+    });
     if (dmOptions)
         dmOptions->OnUseTimeZone = [&hub](bool value) { hub.SetUseTimeZone(value); };
     hub.SetProxySettingsStore(proxies);
@@ -70,6 +83,7 @@ void PvJDisconnectTaskHub(TdmQeTaskManager& hub)
     hub.TaskMaintenance().SetPublishBlogListInfoLookup({});
     hub.TaskMaintenance().Window().setReportCallback({});
     hub.TaskMaintenance().SetPingServiceList({});
+    hub.TaskMaintenance().SetConfirmRepublish({});
 }
 
 void PvJStartTaskHubSession(TdmQeTaskManager& hub, const TdmQessikDB& db)

@@ -96,10 +96,17 @@ void TPvJBlogListActions::UpdateState(int DataKind, bool RowSelected, [[maybe_un
     acBrowseBlog->setEnabled(RowSelected && postList);
     acCopyPostPermalink->setEnabled(RowSelected && postList);
     // Deleting a post goes through the publish controller, the job commands through the job list:
-    // both stay off (set so at creation) until those can take them. Share waits for publishing.
+    // both stay off (set so at creation) until those can take them. Share waits until publishing is there.
     const bool jobs = DataKind == kDataKindJobs;
     acPublishBlog->setText(jobs ? tr("Resume All") : tr("Share"));
-    PvSetWaitingReason(acPublishBlog, jobs ? tr("Resume All Task") : tr("Share A Jotara Entry"), jobs ? kJobListReason : kPublishingReason);
+    if (!jobs && ShareAvailable && ShareAvailable()) {
+        // it stays enabled while shown: with nothing selected it says so
+        acPublishBlog->setEnabled(true);
+        acPublishBlog->setToolTip(tr("Share A Jotara Entry"));
+        acPublishBlog->setStatusTip(QString());
+    } else {
+        PvSetWaitingReason(acPublishBlog, jobs ? tr("Resume All Task") : tr("Share A Jotara Entry"), jobs ? kJobListReason : kPublishingReason);
+    }
 }
 
 void TPvJBlogListActions::OpenPosts()

@@ -35,6 +35,8 @@ public:
     std::function<QList<std::int32_t>()> SelectedArticleIds;
     // Opens an entry in its editor window.
     std::function<void(std::int32_t ArticleId)> OpenArticle;
+    // Whether publishing takes Share (the frame's share services are filled); unset: it waits.
+    std::function<bool()> ShareAvailable;
 
     // Visibility by the node shown: post commands for blog-list nodes other than the job queue, the
     // cancel commands only for the job queue.

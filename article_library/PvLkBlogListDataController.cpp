@@ -320,6 +320,11 @@ void TPvLkBlogListDataController::SetViewType(int viewType)
 {
     m_view->disableControls();
     m_viewType = viewType;
+    // The views of checked targets show what was checked in the view before them.
+    if (viewType == 12 || viewType == 14)
+        updateSelectionVisibility(0, viewType == 14);
+    else if (viewType == 13)
+        updateSelectionVisibility(1, false);
     bool hideEmpty = false;
     bool wrap = false;
     const QString text = viewFilter(viewType, hideEmpty, wrap);
@@ -371,6 +376,63 @@ void TPvLkBlogListDataController::UpdateSubNodeExists(const std::vector<int>& ki
 bool TPvLkBlogListDataController::LocateId(int id)
 {
     return m_view->locate(kId, id);
+}
+
+bool TPvLkBlogListDataController::LocateExtra(int extra, int kind)
+{
+    return m_view->locate(QStringLiteral("Extra;BlogListType"), {extra, kind});
+}
+
+void TPvLkBlogListDataController::GoFirst()
+{
+    m_view->disableControls();
+    m_view->first();
+    m_view->enableControls();
+}
+
+void TPvLkBlogListDataController::FocusFirstChildOf(int parentId)
+{
+    m_view->disableControls();
+    m_view->locate(kPid, parentId);
+    m_view->enableControls();
+}
+
+void TPvLkBlogListDataController::FilterByParent(int parentId)
+{
+    m_view->setFilter(QStringLiteral("(Pid = %1)").arg(parentId));
+    m_view->setFiltered(true);
+}
+
+void TPvLkBlogListDataController::ShowCommunityGroups()
+{
+    m_view->setFilter(QStringLiteral("Id in (-6, -7, -8) or PID in (-6, -7, -8)"));
+    m_view->setFiltered(true);
+    UpdateSubNodeExists({6, 7, 8}, true);
+}
+
+void TPvLkBlogListDataController::SaveUndoPoint()
+{
+    m_undoPoint = m_view->savePoint();
+}
+
+void TPvLkBlogListDataController::RevertToUndoPoint()
+{
+    m_view->revertToSavePoint(m_undoPoint);
+}
+
+void TPvLkBlogListDataController::GetFocusedNode(int& id, int& pid, QString& name, int& kind, bool& supportNewMedia, int& extra) const
+{
+    id = pid = kind = extra = 0;
+    name.clear();
+    supportNewMedia = false;
+    if (m_view->isEmpty())
+        return;
+    id = int(m_view->asInteger(kId));
+    pid = int(m_view->asInteger(kPid));
+    name = m_view->asString(QStringLiteral("Name"));
+    kind = int(m_view->asInteger(kKind));
+    supportNewMedia = m_view->asBoolean(QStringLiteral("SupportNewMedia"));
+    extra = int(m_view->asInteger(QStringLiteral("Extra")));
 }
 
 bool TPvLkBlogListDataController::IsEmpty() const
@@ -529,6 +591,43 @@ QString scheduleText(double value)
 }
 
 } // namespace
+
+void TPvLkBlogListDataController::updateSelectionVisibility(int kind, bool uploadTargetTest)
+{
+    const QString visibleColumn = kind == 0 ? QStringLiteral("BlogListSelectionVisible") : QStringLiteral("TemplateSelectionVisible");
+    const pv::DataTable& table = m_view->table();
+    const int kindColumn = table.fieldIndexOrThrow(kKind);
+    const int idColumn = table.fieldIndexOrThrow(kId);
+    const int pidColumn = table.fieldIndexOrThrow(kPid);
+    const int flagColumn = table.fieldIndexOrThrow(selectionColumn(kind));
+    const int photoColumn = table.fieldIndexOrThrow(QStringLiteral("PhotoStorageId"));
+    const int miscColumn = table.fieldIndexOrThrow(QStringLiteral("MiscStorageId"));
+    m_lookup->setFiltered(false);
+    const std::vector<pv::RowId> all = m_lookup->viewRows();
+    std::vector<std::pair<pv::RowId, bool>> values;
+    for (const pv::RowId row : m_view->viewRows()) {
+        const int rowKind = int(table.value(row, kindColumn).toInt());
+        if (PvBlogListKind::IsAccount(rowKind)) {
+            const qint64 id = table.value(row, idColumn).toInt();
+            bool visible = HasSelectedChild(int(id), kind);
+            if (visible && uploadTargetTest)
+                visible = std::any_of(all.begin(), all.end(), [&](pv::RowId child) {
+                    return table.value(child, pidColumn).toInt() == id && table.value(child, photoColumn).toInt() == 0
+                        && table.value(child, miscColumn).toInt() == 0;
+                });
+            values.emplace_back(row, visible);
+        } else if (PvBlogListKind::IsBlogList(rowKind)) {
+            values.emplace_back(row, table.value(row, flagColumn).toBool());
+        }
+    }
+    for (const auto& [row, visible] : values) {
+        if (!m_lookup->gotoRow(row))
+            continue;
+        m_lookup->edit();
+        m_lookup->setValue(visibleColumn, visible);
+        m_lookup->post();
+    }
+}
 
 bool TPvLkBlogListDataController::GetSelectionFlag(int kind) const
 {

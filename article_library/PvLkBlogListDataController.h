@@ -135,6 +135,18 @@ public:
     int ViewType() const { return m_viewType; }
     void UpdateSubNodeExists(const std::vector<int>& kinds, bool apply);
     bool LocateId(int id);
+    // Focuses the first view row of that kind whose Extra is the value.
+    bool LocateExtra(int extra, int kind);
+    void GoFirst();
+    void FocusFirstChildOf(int parentId);
+    // View filters "(Pid = %d)", and the built-in community groups with their children.
+    void FilterByParent(int parentId);
+    void ShowCommunityGroups();
+    // Takes the view cursor's save point / rolls the view's changes back to it.
+    void SaveUndoPoint();
+    void RevertToUndoPoint();
+    // The focused node's values; zeros and an empty name when the view is empty.
+    void GetFocusedNode(int& id, int& pid, QString& name, int& kind, bool& supportNewMedia, int& extra) const;
     bool IsEmpty() const;
     int GetFocusedId() const;
     int GetFocusedAccountId() const;
@@ -227,6 +239,7 @@ private:
     bool locateLookup(int id);
     void removeChildren(int parentId, int depth);
     void writeScheduleTime(double value);
+    void updateSelectionVisibility(int kind, bool uploadTargetTest);
     void setFlagOnRows(const std::vector<std::uint32_t>& rows, const QString& column, bool value); // row ids
     void fillInfo(std::uint32_t row, TPvLkSelectedBlogListInfoRec& info);
 

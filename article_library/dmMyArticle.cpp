@@ -206,6 +206,15 @@ bool TdmMyArticle::FindAccountByName(const QString& name, int& id)
     return false;
 }
 
+bool TdmMyArticle::CommunityAccountExists()
+{
+    if (m_tree)
+        for (const pv::RowId row : m_cursor->viewRows())
+            if (m_tree->record(row).asInteger(QStringLiteral("BlogListType")) == PvBlogListKind::Account)
+                return true;
+    return CommunityAccountKnown && CommunityAccountKnown();
+}
+
 void TdmMyArticle::SetTemplateExist(int blogId, bool flag)
 {
     const pv::RowId keep = m_cursor->bookmark();

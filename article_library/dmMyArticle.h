@@ -3,6 +3,7 @@
 // their blogs, read by blog-list data controllers that the module creates and owns.
 // Sign-in secrets never enter the tree: controllers fetch them from the store when a caller needs them.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     int GetBlogListIconIndex(int id);
     int GetAccountHostIdOfBlogList(int id);
     bool FindAccountByName(const QString& name, int& id);
+    // True when the tree holds a blog account, else what CommunityAccountKnown answers (false unset).
+    bool CommunityAccountExists();
+    // Whether the community account is known; the program fills it from the community account manager.
+    std::function<bool()> CommunityAccountKnown;
     void SetTemplateExist(int blogId, bool flag);
 
     const std::shared_ptr<pv::DataTable>& cdsCompleteBlogList() const { return m_tree; }

@@ -4,6 +4,7 @@
 #include "core/ui/PvWidgets.h"
 #include "core/ui/PvJArticleTitleInfo.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvJPublishRequest.h"
 
 #include <QList>
 #include <QSet>
@@ -50,6 +51,22 @@ inline constexpr int Months = 15;
 inline constexpr int Account = 16;
 } // namespace PvMyArticleData
 
+// What Share and Delete hand to publishing, which lies above this library; the program fills them.
+// Unset: Share waits with its reason and entries with shared posts are not deleted.
+struct TPvJMyArticleShareServices {
+    // Whether the user has a blog account or the community account; unset: not asked.
+    std::function<bool()> CommunityAccountExists;
+    std::function<void(QWidget* Owner)> AskSetUpCommunityAccount;
+    // "Aritcles Locked" over the records: 1 OK (they are unlocked), any other result stops.
+    std::function<int(QWidget* Owner, TPvLkArticleToPostArray& Articles)> ConfirmLockedArticles;
+    // The "Publish Post" wizard for the records; draft mode 0 drafts, 1 not, 2 mixed. True when sent.
+    std::function<bool(QWidget* Owner, const TPvLkArticleToPostArray& Articles, std::uint8_t DraftMode,
+                       const QList<std::int32_t>& Targets)>
+        PublishArticles;
+    // Removes the entries' posts from their blogs, then the entries.
+    std::function<void(const TPvJArticleTitleInfoArray& Articles)> DeleteArticlePosts;
+};
+
 class TframMyArticle : public pv::Frame {
     Q_OBJECT
 public:
@@ -83,6 +100,9 @@ public:
     void BrowseArticles(int Mode);
     void DeleteArticles();
     void ChangeCollection();
+    // Share of the selected entries; false when nothing was sent.
+    bool PublishArticles();
+    static TPvJMyArticleShareServices& ShareServices();
     void NewArticle();
     void PrintArticles(bool All);
     void NavigateRecord(int Direction); // 0 first, 1 previous, 2 next, 3 last

@@ -6,6 +6,7 @@
 #include "article_library/dmArticleStatusView.h"
 #include "article_library/frmPvJDlgChangeCollection.h"
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
+#include "core/db/dmQessikDB.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
@@ -15,6 +16,8 @@
 #include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
+#include <algorithm>
+#include <stdexcept>
 #include <QMenu>
 #include <QItemSelectionModel>
 #include <QTreeView>
@@ -43,6 +46,24 @@ void reportFrom(QWidget* owner, F&& work)
 void waitsFor(QAction* action, const QString& reason)
 {
     PvSetWaitingReason(action, action->toolTip(), reason);
+}
+
+// The blogs an entry is shared to, or on its way to: a post on the blog, a post state of a job
+// (60 to 164), or the wish to publish.
+QList<std::int32_t> sharedBlogLists(std::int64_t articleId)
+{
+    QList<std::int32_t> ids;
+    if (!dmQessikDB || !dmQessikDB->DBTask())
+        return ids;
+    TPvQjExecResultRec result;
+    const QList<TPvQjDBBlogPostRec> posts = dmQessikDB->DBTask()->BlogPost()->LoadPosts(articleId, result);
+    if (result.Failed)
+        throw std::runtime_error(result.Message.toStdString());
+    for (const TPvQjDBBlogPostRec& post : posts)
+        if (!post.PostId.trimmed().isEmpty() || (post.PostStatus >= 60 && post.PostStatus <= 164) || post.WantPublish)
+            if (!ids.contains(std::int32_t(post.BlogListId)))
+                ids << std::int32_t(post.BlogListId);
+    return ids;
 }
 
 } // namespace framMyArticleActionsLocal
@@ -141,6 +162,12 @@ void TframMyArticle::createActions()
     connect(acOpenArticles, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { EditArticles(); }); });
     connect(acBrowseArticle, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { BrowseArticles(0); }); });
     connect(acDeleteArticle, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { DeleteArticles(); }); });
+    // Share on the job queue is "Resume All", run by the task commands.
+    connect(acPublishBlog, &QAction::triggered, this, [this] {
+        if (DataKind != PvMyArticleData::Jobs)
+            fmaActions::reportFrom(this, [this] { PublishArticles(); });
+    });
+    BlogListActions->ShareAvailable = [] { return bool(ShareServices().PublishArticles); };
     connect(acChangeArticleCollection, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { ChangeCollection(); }); });
     for (QAction* action : {acNewArticle, acNewArticleOnMenu, acNewArticleRVEditor, acNewArticleHTMLEditor})
         connect(action, &QAction::triggered, this, [this] { fmaActions::reportFrom(this, [this] { NewArticle(); }); });
@@ -292,16 +319,23 @@ void TframMyArticle::DeleteArticles()
         dmArticle->DeleteArticles(DeletedArticles);
         return;
     }
-    // Shared posts are removed from the web once publishing can; until then only entries that were
-    // never shared go, and the others stay with a word why.
+    // The posts leave their blogs first; the hub deletes the entries once they are gone.
     TPvJArticleTitleInfoArray local;
+    TPvJArticleTitleInfoArray shared;
     QStringList kept;
     for (const TPvJArticleTitleInfoRec& title : DeletedArticles) {
         if (title.LastShared == -70000.0 && title.PublishState == 0)
             local << title;
         else
-            kept << title.Title;
+            shared << title;
     }
+    const TPvJMyArticleShareServices& services = ShareServices();
+    if (!shared.isEmpty() && services.DeleteArticlePosts) {
+        services.DeleteArticlePosts(shared);
+        shared.clear();
+    }
+    for (const TPvJArticleTitleInfoRec& title : shared)
+        kept << title.Title;
     if (!local.isEmpty())
         dmArticle->DeleteArticles(local);
     if (!kept.isEmpty())
@@ -309,6 +343,59 @@ void TframMyArticle::DeleteArticles()
                                        "available yet: \r\n\r\n%1")
                             .arg(kept.join(QStringLiteral("\r\n"))),
                         this);
+}
+
+TPvJMyArticleShareServices& TframMyArticle::ShareServices()
+{
+    static TPvJMyArticleShareServices services;
+    return services;
+}
+
+bool TframMyArticle::PublishArticles()
+{
+    const TPvJMyArticleShareServices& services = ShareServices();
+    if (!services.PublishArticles) {
+        ShowInfoMessage(TPvJBlogListActions::kPublishingReason, this);
+        return false;
+    }
+    if (services.CommunityAccountExists && !services.CommunityAccountExists()) {
+        if (services.AskSetUpCommunityAccount)
+            services.AskSetUpCommunityAccount(this);
+        return false;
+    }
+    TPvJArticleTitleInfoArray titles;
+    GetSelectedTitleInfo(titles);
+    if (titles.isEmpty()) {
+        ShowInfoMessage(QStringLiteral("Please select at least one entry to post."), this);
+        return false;
+    }
+    if (dmArticle)
+        dmArticle->ClearArticlesToPublish();
+    TPvLkArticleToPostArray articles;
+    bool locked = false;
+    for (const TPvJArticleTitleInfoRec& title : titles) {
+        TPvLkArticleToPostRec article;
+        article.ArticleId = title.ArticleId;
+        // The format is no page mark: a page keeps its kind through its post row.
+        article.IsPage = 0;
+        article.Title = title.Title;
+        article.Draft = title.Draft ? 1 : 0;
+        article.Locked = title.Locked ? 1 : 0;
+        locked = locked || title.Locked;
+        articles << article;
+    }
+    QList<std::int32_t> targets;
+    if (articles.size() == 1 && IsEntryList(DataKind))
+        targets = fmaActions::sharedBlogLists(articles.first().ArticleId);
+    if (locked) {
+        if (!services.ConfirmLockedArticles || services.ConfirmLockedArticles(this, articles) != 1)
+            return false;
+    }
+    // The box of the wizard: the one entry's own state, or grayed while the entries differ.
+    const bool anyDraft = std::any_of(articles.cbegin(), articles.cend(), [](const TPvLkArticleToPostRec& a) { return a.Draft != 0; });
+    const bool allDraft = std::all_of(articles.cbegin(), articles.cend(), [](const TPvLkArticleToPostRec& a) { return a.Draft != 0; });
+    const std::uint8_t draftMode = allDraft ? 0 : anyDraft ? 2 : 1;
+    return services.PublishArticles(this, articles, draftMode, targets);
 }
 
 void TframMyArticle::ChangeCollection()

@@ -16,4 +16,5 @@ set(PV_UNITY_SKIP
   photo_service/clients/PvLkPhotoApi.cpp
   photo_service/clients/PvLkPicasaAlbumApi.cpp
   photo_service/clients/PvPhotoReplyXml.cpp
+  publishing/frmPvJDlgCaptchaAuthentication.cpp
 )

@@ -147,6 +147,9 @@ void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr 
             LoadingScope loading(m_loading, true);
             m_slug->setText(done.Slug);
         }
+        // The entry's posts as the blog service stored them: a later save writes the rows back, so
+        // a stale list would lose the post's id on the blog.
+        p->ReloadBlogPosts();
         // The post of that blog list takes the publication time and the categories it went out with.
         pv::IntfPtr<IPvLkBlogPostInfo> post;
         if (pv::IntfPtr<IPvLkBlogPostList> posts = p->GetBlogPostList())
@@ -157,6 +160,11 @@ void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr 
             for (const TPvLkCategoryRec& c : done.Categories)
                 categories.append({c.Id, c.Name});
             post->SetBlogCategories(categories);
+        }
+        if (m_archive) {
+            m_archive->Refresh();
+            if (m_runningJobs == 0)
+                m_publishStatus->setText(pvew::PublishedStateText(m_archive->GetPublishedCount()));
         }
     }
 }

@@ -96,7 +96,9 @@ void TfrmPvJRichTextEditor::PublishJobsChanged(int running)
         return;
     const int before = m_runningJobs;
     m_runningJobs = std::max(running, 0);
-    ShowPublishProgress(QString(), m_runningJobs > 0);
+    // Once the last job ended the window says again where the entry is published.
+    ShowPublishProgress(m_runningJobs > 0 || !m_archive ? QString() : pvew::PublishedStateText(m_archive->GetPublishedCount()),
+                        m_runningJobs > 0);
     // Only the end of this window's last job closes it, not a count of 0 reported at binding.
     if (before > 0 && m_runningJobs == 0 && PvQjFileStorage &&
         TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).GetCloseEditorAfterPublish() != 0)

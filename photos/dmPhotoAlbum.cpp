@@ -1,5 +1,7 @@
 #include "photos/dmPhotoAlbum.h"
 
+#include "core/db/PvQjDataClasses.h"
+#include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
 
 #include <QBuffer>
@@ -132,4 +134,40 @@ void TdmPhotoAlbum::RegisterVersionSteps()
     TdmQessikDB::RegisterVersionStep(1, [](TdmQessikDB& db, int) { SeedBuiltInAlbums(db); }, true);
     TdmQessikDB::RegisterVersionStep(9, [](TdmQessikDB& db, int) { AddUnclassifiedAlbum(db); }, true);
     TdmQessikDB::RegisterVersionStep(18, [](TdmQessikDB& db, int) { UpgradeVersion18(db); });
+}
+
+void TdmPhotoAlbum::GetDefaultUploadTarget(TPvLkSelectedAlbumRec& target) const
+{
+    target = TPvLkSelectedAlbumRec{};
+    if (!dmOptions)
+        return;
+    int id = 0;
+    int type = 0;
+    QString name;
+    dmOptions->GetIntOption(kDefUploadTargetId, id, 0);
+    dmOptions->GetIntOption(kDefUploadTargetType, type, 0);
+    dmOptions->GetTextOption(kDefUploadTargetName, name, QString());
+    // A kind out of the byte's range is a damaged option: no storage rather than another kind.
+    if (id == 0 || type < 0 || type > 255)
+        return;
+    target.Id = id;
+    target.Type = std::uint8_t(type);
+    target.Name = name;
+}
+
+bool TdmPhotoAlbum::HasDefaultUploadTarget() const
+{
+    TPvLkSelectedAlbumRec target;
+    GetDefaultUploadTarget(target);
+    return target.Id != 0;
+}
+
+void TdmPhotoAlbum::SetDefaultUploadTarget(const TPvLkSelectedAlbumRec& target)
+{
+    if (!dmOptions)
+        return;
+    const bool none = target.Id == 0;
+    dmOptions->SetIntOption(kDefUploadTargetId, target.Id);
+    dmOptions->SetIntOption(kDefUploadTargetType, none ? 0 : target.Type);
+    dmOptions->SetTextOption(kDefUploadTargetName, none ? QString() : target.Name);
 }

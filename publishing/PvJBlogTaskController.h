@@ -6,6 +6,7 @@
 #include "core/db/PvJPublishRequest.h"
 #include "core/ui/PvJArticleTitleInfo.h"
 #include "foundation/PvLkTypeSubSystem.h"
+#include "publishing/PvLkTaskList.h"
 
 #include <QString>
 #include <cstdint>
@@ -13,16 +14,10 @@
 #include <memory>
 
 class QWidget;
-class IPvLkTaskList;
 struct TPvLkRunningPostTaskRec;
 
-// Counts of the task list: all, waiting, finished, in progress.
-struct TPvLkTaskListCountRec {
-    std::int32_t Total = 0;
-    std::int32_t Waiting = 0;
-    std::int32_t Finished = 0;
-    std::int32_t InProgress = 0;
-};
+// The controller's private message: a task of the list finished (WParam the flag, the key as payload).
+inline constexpr int kMsgBlogTaskFinished = 3345;
 
 // The primary blog of a publish request: its blog-list id and its index in the targets (-1 none).
 struct TPvJPrimaryBlogRec {
@@ -82,6 +77,9 @@ public:
     WizardRunner RunWizard;
     // The "BrowseAfterPublish" option (default: read from the program's options file).
     std::function<bool()> BrowseAfterPublishOption;
+    // Hands the confirmed request to the hub (default: the program's hub's UIPublishPost, with
+    // NoSchedule 0); a caller may wrap it to see what is sent.
+    std::function<void(const TPvLkNMPublishBlogToRec& request)> SendPublishRequest;
 
     // The hub hooks (public for the hub's callers and tests).
     void HandleTaskStatusQuery(const TPvLkTaskKeyRec& key, std::int32_t flag, std::uint8_t& result);

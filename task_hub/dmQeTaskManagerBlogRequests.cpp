@@ -239,6 +239,8 @@ void TdmQeTaskManager::RetryTask(const TPvJQeTaskTaskInfoRec& job)
         list.Name = job.TargetName;
         request.BlogListInfos.append(list);
         if (const auto* data = dynamic_cast<const TPvJQeTaskPublishBlogPostDataInfo*>(job.SpecializeData)) {
+            // a retry goes out as the first attempt was asked to: draft or published
+            request.Articles.last().Draft = data->Publish ? 0 : 1;
             request.BrowseAfterPublish = data->BrowseAfterPublish;
             request.Signature = data->BlogSignature;
             request.DefaultPingbackBlogList = data->DefaultPingbackBlogList;

@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "task_hub/PvJBlogServiceLink.h"
 
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -37,9 +38,32 @@ QString pubOneLine(const QString& text)
     return out.trimmed();
 }
 
+bool pubIsWebAddress(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
 QString pubCutDescription(const QString& text)
 {
     return text.size() > 100 ? text.left(100) + QStringLiteral("...") : text;
+}
+
+// The line the blog service appends to the post: the caption, linked to the home page when that is a
+// web address.
+QString pubSignatureHtml(const TPvJBlogSignatureRec& signature)
+{
+    const QString caption = signature.Text1.trimmed();
+    const QString address = signature.Text3.trimmed();
+    const bool link = pubIsWebAddress(address);
+    if (caption.isEmpty() && !link)
+        return QString();
+    // The caption is the user's text and the address a setting: neither may add markup to the post.
+    const QString shown = (caption.isEmpty() ? address : caption).toHtmlEscaped();
+    const QString body = link ? QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromUtf8(QUrl(address, QUrl::StrictMode).toEncoded()).toHtmlEscaped(), shown)
+                              : shown;
+    return QStringLiteral("<p class=\"pvj-signature\">%1</p>").arg(body);
 }
 
 } // namespace
@@ -50,6 +74,7 @@ struct TdmQeTaskManager::PublishState {
     pv::IntfPtr<IPvQjDBTask> db;
     std::uint8_t noSchedule = 0;
     std::uint8_t isPage = 0;
+    std::uint8_t draft = 0; // the request's flag of the entry being prepared, not the stored one
     TPvQjDBEntryRec article;
 };
 
@@ -77,7 +102,7 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
 {
     Q_UNUSED(publishPostTaskInfos)
     const TPvLkNMPublishBlogToRec request = requestIn;
-    PublishState state{request, ThreadDBTask(), noSchedule, 0, {}};
+    PublishState state{request, ThreadDBTask(), noSchedule, 0, 0, {}};
     if (!state.db)
         throw pv::Exception(QStringLiteral("UIPublishPost: the database is not open"));
     TPvLkPublishPostRec publish;
@@ -94,12 +119,14 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
         ~Restore() { slot = value; }
     } restore{m_publish, previous};
 
+    const QString signature = request.Signature.Id != 0 ? pubSignatureHtml(request.Signature) : QString();
     pv::TDateTime reference = referenceTime();
     std::int32_t blogScheduled = 0;
     std::int32_t microBlogScheduled = 0;
     for (qsizetype n = 0; n < request.Articles.size(); ++n) {
         const TPvLkArticleToPostRec& article = request.Articles[n];
         state.isPage = article.IsPage;
+        state.draft = article.Draft;
         BlogHost().SetArticlePublishStatus(article.ArticleId, 1);
         if (request.DefaultPingbackBlogList != 0) {
             TPvQjExecResultRec result;
@@ -139,6 +166,7 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
                 list.SignatureUsed = request.Signature.Id != 0 ? 1 : 0;
                 list.Signature.Id = request.Signature.Id;
                 list.Signature.Size = request.Signature.Size;
+                list.Signature.Text = signature;
                 list.TaskId = job.TaskId; // the listed one when the job was already listed
                 list.TaskType = std::int16_t(job.TaskType);
                 publish.Tasks.last().Targets.append(list);
@@ -199,7 +227,8 @@ void TdmQeTaskManager::PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPub
     job.NoSchedule = state.noSchedule;
     job.Status = pv::isDateTimeSet(startTime) ? kPubScheduled : PvBlogJob::InProgress;
 
-    const bool publishNow = !state.article.Draft;
+    // The wizard's choice for this entry decides, whatever the entry was saved with.
+    const bool publishNow = state.draft == 0;
     const std::int32_t signatureId = state.request.Signature.Id;
     const std::int32_t signatureSize = state.request.Signature.Size;
     if (post.PostRowId == 0) {

@@ -236,6 +236,10 @@ struct IPvQjDBTaskArticle : IInterface {
     // Marks the entry's post on that blog list as the one pinged back and clears the mark of its
     // other posts; an entry without a post there keeps its marks.
     virtual void SetPingbackBlogList(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
+    // The blog list of the entry's post marked as the one pinged back; 0 when no post carries the mark.
+    virtual void GetPingbackBlogList(std::int64_t articleId, std::int64_t& blogListId, TPvQjExecResultRec& result) = 0;
+    // Whether any of the entries holds a picture (false for an empty list).
+    virtual void ArticlesContainMedia(const QList<std::int64_t>& articleIds, bool& contains, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
@@ -374,6 +378,13 @@ struct IPvQjDBTaskBlogPost : IInterface {
     // signature; the post time stays. An unknown row fails.
     virtual void SetPostAction(std::int64_t postRowId, std::int32_t action, bool publish, std::int32_t signatureId,
                                std::int32_t signatureSize, TPvQjExecResultRec& result) = 0;
+    // Stored comments by their row id (PQZJPCM_ID). Removing one: false when none has the id.
+    virtual bool DeleteComment(std::int64_t commentId, TPvQjExecResultRec& result) = 0;
+    // Its moderation state (1 approved, 2 awaiting approval, 3 spam, 4 trash; another value fails): false
+    // when no comment has the id.
+    virtual bool SetCommentStatus(std::int64_t commentId, std::uint8_t status, TPvQjExecResultRec& result) = 0;
+    // The stored comments of one blog list by state; zero counts when it has none.
+    virtual void GetCommentStatistic(std::int64_t blogListId, TPvQjCommentStatisticRec& counts, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogList : IInterface {

@@ -246,6 +246,16 @@ public:
     {
         guarded(r, [&] { withDb([&](QSqlDatabase& db) { postaction::setPingbackBlogList(db, m_s->batch, articleId, blogListId); }); });
     }
+    void GetPingbackBlogList(std::int64_t articleId, std::int64_t& blogListId, TPvQjExecResultRec& r) override
+    {
+        blogListId = 0;
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { blogListId = postaction::getPingbackBlogList(db, articleId); }); });
+    }
+    void ArticlesContainMedia(const QList<std::int64_t>& articleIds, bool& contains, TPvQjExecResultRec& r) override
+    {
+        contains = false;
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { contains = postaction::articlesContainMedia(db, articleIds); }); });
+    }
     int Search(const TPvJArticleSearchInfoRec& info, TPvJArticleSearchResultArray& rows, TPvQjExecResultRec& r) override
     {
         return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return search::searchArticles(db, info.Keyword, rows); }); });

@@ -235,6 +235,43 @@ TPvQjCommentStatisticArray getCommentStatistics(QSqlDatabase& db)
     return out;
 }
 
+TPvQjCommentStatisticRec getCommentStatistic(QSqlDatabase& db, std::int64_t blogListId)
+{
+    TPvQjCommentStatisticRec out;
+    out.BlogListId = blogListId;
+    QSqlQuery q = run(db, QStringLiteral("select sum(iif(PQZJPCM_STATUS = 1, 1, 0)), sum(iif(PQZJPCM_STATUS = 2, 1, 0)), "
+                                         "sum(iif(PQZJPCM_STATUS = 3, 1, 0)) from PV_QZJ_POST_COMMENT where PQZJPCM_PQZJBL_ID = ?"),
+                      {QVariant::fromValue<qlonglong>(blogListId)});
+    if (q.next()) {
+        // sums over no rows are null
+        out.Approved = q.value(0).toInt();
+        out.Pending = q.value(1).toInt();
+        out.Spam = q.value(2).toInt();
+    }
+    return out;
+}
+
+bool deleteComment(QSqlDatabase& db, bool inBatch, std::int64_t commentId)
+{
+    pv::dbtask::Transaction t(db, inBatch);
+    QSqlQuery q = run(db, QStringLiteral("delete from PV_QZJ_POST_COMMENT where PQZJPCM_ID = ?"), {QVariant::fromValue<qlonglong>(commentId)});
+    const bool found = q.numRowsAffected() > 0;
+    t.commit();
+    return found;
+}
+
+bool setCommentStatus(QSqlDatabase& db, bool inBatch, std::int64_t commentId, std::uint8_t status)
+{
+    if (status < 1 || status > 4)
+        throw pv::fb::EDatabaseError(QStringLiteral("Unknown comment status %1.").arg(status));
+    pv::dbtask::Transaction t(db, inBatch);
+    QSqlQuery q = run(db, QStringLiteral("update PV_QZJ_POST_COMMENT set PQZJPCM_STATUS = ? where PQZJPCM_ID = ?"),
+                      {int(status), QVariant::fromValue<qlonglong>(commentId)});
+    const bool found = q.numRowsAffected() > 0;
+    t.commit();
+    return found;
+}
+
 void saveStorageTarget(QSqlDatabase& db, std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target)
 {
     // The column pair is picked from a fixed list, never from outside text.

@@ -15,6 +15,9 @@ TPvQjPostCountArray getBlogListPostCounts(QSqlDatabase& db, std::int64_t account
 bool updateAccountBasicInfo(QSqlDatabase& db, bool inBatch, std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
                             const QString& passkey);
 TPvQjCommentStatisticArray getCommentStatistics(QSqlDatabase& db);
+TPvQjCommentStatisticRec getCommentStatistic(QSqlDatabase& db, std::int64_t blogListId);
+bool deleteComment(QSqlDatabase& db, bool inBatch, std::int64_t commentId);
+bool setCommentStatus(QSqlDatabase& db, bool inBatch, std::int64_t commentId, std::uint8_t status);
 void saveStorageTarget(QSqlDatabase& db, std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target);
 bool getBlogTemplateFolder(QSqlDatabase& db, std::int64_t blogListId, const QString& templateRoot, QString& folder);
 

@@ -263,6 +263,29 @@ public:
             postaction::setPostAction(db, m_s->batch, postRowId, action, publish, signatureId, signatureSize);
         });
     }
+    bool DeleteComment(std::int64_t commentId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::deleteComment(db, m_s->batch, commentId);
+        });
+    }
+    bool SetCommentStatus(std::int64_t commentId, std::uint8_t status, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::setCommentStatus(db, m_s->batch, commentId, status);
+        });
+    }
+    void GetCommentStatistic(std::int64_t blogListId, TPvQjCommentStatisticRec& counts, TPvQjExecResultRec& r) override
+    {
+        counts = {};
+        counts.BlogListId = blogListId;
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            counts = blogdata::getCommentStatistic(db, blogListId);
+        });
+    }
 
 private:
     SqlRun runner()

@@ -79,4 +79,24 @@ void setPingbackBlogList(QSqlDatabase& db, bool inBatch, std::int64_t articleId,
     t.commit();
 }
 
+std::int64_t getPingbackBlogList(QSqlDatabase& db, std::int64_t articleId)
+{
+    // One post carries the mark; should an older file hold more, the first row wins.
+    QSqlQuery q = runBound(db, QStringLiteral("select first 1 PQZJPP_PQZJBL_ID from PV_QZJ_POST_PROPERTY "
+                                              "where PQZJPP_PQZJAR_ID = ? and PQZJPP_USE_FOR_PING = 'Y' order by PQZJPP_ID"),
+                           {big(articleId)});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool articlesContainMedia(QSqlDatabase& db, const QList<std::int64_t>& articleIds)
+{
+    // One short probe per entry: the list may be longer than a statement takes parameters.
+    for (const std::int64_t id : articleIds) {
+        QSqlQuery q = runBound(db, QStringLiteral("select first 1 1 from PV_QZJ_ARTICLE_OBJECT where PQZJAO_PQZJAR_ID = ?"), {big(id)});
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+
 } // namespace pv::dbtask::postaction

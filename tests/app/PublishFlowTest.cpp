@@ -1,0 +1,782 @@
+// Share publishes, as the user meets it: the program started in this process on a real database, a
+// real blog (WordPress on 127.0.0.1) with an account kept as the account wizard keeps it, offscreen
+// windows, boxes answered through the program's message service and the link opener replaced. What
+// reached the blog is read back with metaWeblog.getPost through python's own client.
+#include "../editor/ArticlePictureFixture.h"
+#include "../editor/ArticleTestSupport.h"
+#include "app/PvJAppStartup.h"
+#include "article_library/dmArticle.h"
+#include "article_library/dmMyArticle.h"
+#include "article_library/framMyArticle.h"
+#include "article_library/frmPvJArticleBrowser.h"
+#include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
+#include "core/PvAmbrel.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DBCrypto.h"
+#include "core/db/DbTestSupport.h"
+#include "core/ui/PvJLibDlg.h"
+#include "core/ui/frmPvQjWizard.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJRichTextEditor.h"
+#include "foundation/PvLinkOpener.h"
+#include "peers/BlogPeer.h"
+#include "core/ui/PvWidgets.h"
+#include "publishing/PvJBlogTaskController.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include "common/ProgramPath.h"
+
+namespace {
+
+const QString kPfBinDir = pvtest::programPath(PV_BIN_DIR);
+constexpr std::int32_t kPfBlog = 8101;       // the blog on the peer
+constexpr std::int32_t kPfWrongBlog = 8102;  // the same blog under an account with a wrong password
+constexpr std::int32_t kPfDeadBlog = 8103;   // a blog whose server is not running
+
+// One XML-RPC call to the blog through python's client: an independent hand on the blog.
+QJsonValue pfBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
+                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
+
+// Answers modal windows as they come up, each with the first answer that takes it; off with the object.
+class PfModalAnswers {
+public:
+    using Answer = std::function<bool(QWidget* modal)>; // true: this one was answered
+    PfModalAnswers() : m_alive(std::make_shared<bool>(true)) { poll(); }
+    ~PfModalAnswers() { *m_alive = false; }
+    void add(Answer a) { m_answers.append(std::move(a)); }
+    QStringList seen; // class names of the windows answered
+
+private:
+    void poll()
+    {
+        std::weak_ptr<bool> alive = m_alive;
+        QTimer::singleShot(0, [this, alive] {
+            const auto flag = alive.lock();
+            if (!flag || !*flag)
+                return;
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_last) {
+                for (qsizetype i = 0; i < m_answers.size(); ++i)
+                    if (m_answers[i](modal)) {
+                        seen << QString::fromLatin1(modal->metaObject()->className());
+                        m_answers.removeAt(i);
+                        m_last = modal;
+                        break;
+                    }
+            }
+            poll();
+        });
+    }
+    std::shared_ptr<bool> m_alive;
+    QList<Answer> m_answers;
+    QPointer<QWidget> m_last;
+};
+
+// The wizard's script: Next on the target page, then the options page as the case wants it, then Share
+// (or Cancel on the page named).
+struct PfWizardScript {
+    bool draft = false;          // tick "Publish as draft ..."
+    bool grayedExpected = false; // the draft box comes grayed (entries differ) and stays so
+    int signatureIndex = -1;     // the signature box's entry, -1 as it comes
+    int cancelOnPage = -1;       // 0 the target page, 2 the options page
+    bool reachedOptions = false;
+    Qt::CheckState draftStateSeen = Qt::Unchecked;
+    QString signatureChosen;
+};
+
+QCheckBox* pfDraftBox(QWidget* wizard)
+{
+    for (QCheckBox* box : wizard->findChildren<QCheckBox*>())
+        if (box->text().startsWith(QStringLiteral("Publish as draft")))
+            return box;
+    return nullptr;
+}
+
+QComboBox* pfSignatureBox(QWidget* wizard)
+{
+    for (QComboBox* box : wizard->findChildren<QComboBox*>())
+        if (box->findText(QStringLiteral("[Random]")) >= 0)
+            return box;
+    return nullptr;
+}
+
+PfModalAnswers::Answer pfDriveWizard(PfWizardScript& script)
+{
+    return [&script](QWidget* modal) {
+        auto* wizard = qobject_cast<TfrmPvQjWizard*>(modal);
+        if (!wizard)
+            return false;
+        if (script.cancelOnPage == 0) {
+            wizard->btnClose->click();
+            return true;
+        }
+        wizard->btnNext->click();
+        // the options page: the draft box and the signature
+        QCheckBox* draft = pfDraftBox(wizard);
+        if (!draft) {
+            ADD_FAILURE() << "the options page has no draft box";
+            wizard->btnClose->click();
+            return true;
+        }
+        script.reachedOptions = true;
+        script.draftStateSeen = draft->checkState();
+        if (script.cancelOnPage == 2) {
+            wizard->btnClose->click();
+            return true;
+        }
+        if (!script.grayedExpected)
+            draft->setChecked(script.draft);
+        if (script.signatureIndex >= 0) {
+            if (QComboBox* signature = pfSignatureBox(wizard)) {
+                signature->setCurrentIndex(script.signatureIndex);
+                script.signatureChosen = signature->currentText();
+            } else {
+                ADD_FAILURE() << "the options page has no signature box";
+            }
+        }
+        wizard->btnNext->click(); // "&Share"
+        return true;
+    };
+}
+
+class PublishFlow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        edtest::UseOwnHomeFolders();
+        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
+        if (!peer->start())
+            return;
+        // the program as it starts: its libraries, its objects, sign-in on a fresh database, the session
+        // the template copy first: building the template uses a data module of its own
+        database = new pvtest::TempDatabase();
+        pvtest::addUnfiledCollection(database->path());
+        pv::setServiceLibraryFolder(kPfBinDir);
+        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
+        PreloadServiceLibraries();
+        OverrideUIResourceStrings();
+        CreateApplicationObjects(kPfBinDir + QStringLiteral("/PvJotara"));
+        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+            return;
+        PvAmbrel->DatabaseOpened = true;
+        storeAccounts();
+        LoadSessionData();
+        started = true;
+    }
+    static void TearDownTestSuite()
+    {
+        if (dmQessikDB)
+            FreeApplicationObjects();
+        delete database;
+        database = nullptr;
+        delete peer;
+        peer = nullptr;
+    }
+
+    // The accounts as the account wizard keeps them: host, account with the sealed password, blog list
+    // (its pictures go to the blog's own storage, kind 11).
+    static void storeAccounts()
+    {
+        const struct {
+            std::int32_t blog;
+            QString password;
+            QString api;
+        } lists[] = {{kPfBlog, peer->password(), peer->xmlrpc()},
+                     {kPfWrongBlog, QStringLiteral("not-the-password"), peer->xmlrpc()},
+                     {kPfDeadBlog, peer->password(), QStringLiteral("http://127.0.0.1:9/xmlrpc.php")}};
+        for (const auto& l : lists) {
+            const std::int32_t host = l.blog + 100;
+            const std::int32_t account = l.blog + 200;
+            pvtest::execOn(database->path(),
+                           QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
+                                          "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE')"),
+                           {host, QStringLiteral("Peer host %1").arg(l.blog), PvBlogApi::WordPress});
+            pvtest::execOn(database->path(),
+                           QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
+                                          "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
+                           {account, QStringLiteral("Peer account %1").arg(l.blog), peer->user(),
+                            pv::DBCrypto::encrypt(l.password, dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations), host});
+            pvtest::execOn(database->path(),
+                           QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
+                                          "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11)"),
+                           {l.blog, QStringLiteral("Peer blog %1").arg(l.blog), account, l.api, QString(l.api).remove(QStringLiteral("xmlrpc.php"))});
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
+        ASSERT_TRUE(started) << "the program did not start";
+        previousMessages = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            for (const auto& [part, result] : answers)
+                if (r.Text.contains(part))
+                    return result;
+            return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
+        });
+        previousOpener = pv::setLinkOpener([this](const QString& address) {
+            opened << address;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
+                form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pv::setLinkOpener(previousOpener);
+        pv::setMessageService(previousMessages);
+    }
+
+    // A new entry written in its window: title, a paragraph, a picture when asked; saved.
+    TfrmPvJRichTextEditor* Write(const QString& title, bool picture)
+    {
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            before << w;
+        dmArticleManagerUtils->NewArticle();
+        TfrmPvJRichTextEditor* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
+                form = f;
+        EXPECT_TRUE(form);
+        if (!form)
+            return nullptr;
+        form->TitleEdit()->setText(title);
+        form->Task()->InsertText(title + QStringLiteral(" by the water"), false);
+        if (picture) {
+            TPvQjInsertPictureSelectionRec selection;
+            selection.Kind = 4;
+            selection.Files = {edtest::WritePicture(pictures.file(QStringLiteral("sea%1.png").arg(++pictureCount)), 40, 30, "PNG")};
+            selection.Height = selection.Width = -1;
+            form->Task()->InsertPictureSelection(selection, true);
+        }
+        EXPECT_TRUE(form->SaveArticle());
+        return form;
+    }
+    static std::int32_t IdOf(TfrmPvJRichTextEditor* form)
+    {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        form->Task()->GetProperties(p);
+        return p->GetArticleId();
+    }
+    QStringList Rows(const QString& sql, const QVariantList& params = {}) const
+    {
+        QString bound = sql;
+        for (const QVariant& v : params)
+            bound.replace(bound.indexOf(QLatin1Char('?')), 1, v.toString());
+        return pvtest::queryRowsOfFile(database->path(), bound);
+    }
+    // The post's id on the blog once the job stored it ("" while none).
+    QString ServerPostId(std::int32_t articleId, std::int32_t blogList) const
+    {
+        return Rows(QStringLiteral("select PQZJPP_POST_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"),
+                    {articleId, blogList})
+            .value(0)
+            .trimmed();
+    }
+    // Waits (bounded) until the entry's job on the blog list ended, as the job list shows it.
+    bool WaitForJob(std::int32_t articleId, std::int32_t blogList)
+    {
+        return edtest::ProcessEventsUntil([&] {
+            const QString row = Rows(QStringLiteral("select PQZJPP_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"),
+                                     {articleId, blogList})
+                                    .value(0);
+            if (row.isEmpty())
+                return false;
+            TPvJQeTaskTaskInfoRec job;
+            for (const std::uint16_t type : {std::uint16_t(100), std::uint16_t(101)})
+                if (dmQeTaskManager->TaskMaintenance().GetTaskByReference(type, row.toInt(), job))
+                    return job.Status == PvBlogJob::Succeeded || job.Status == PvBlogJob::Failed;
+            return !ServerPostId(articleId, blogList).isEmpty();
+        });
+    }
+    QJsonObject Post(const QString& postId) const
+    {
+        return pfBlogCall(*peer, QStringLiteral("metaWeblog.getPost"), {postId, peer->user(), peer->password()}).toObject();
+    }
+    static QAction* ShareOf(TfrmPvJRichTextEditor* form) { return form->Action(QStringLiteral("acPublish")); }
+    static QString PublishStatus(TfrmPvJRichTextEditor* form)
+    {
+        return form->findChild<QLabel*>(QStringLiteral("lblPublishStatus"))->text();
+    }
+
+    static inline pvtest::BlogPeer* peer = nullptr;
+    static inline pvtest::TempDatabase* database = nullptr;
+    static inline bool started = false;
+    pvtest::TempFolder pictures;
+    int pictureCount = 0;
+    QStringList messages;
+    QList<QPair<QString, int>> answers; // message text part -> answer
+    QStringList opened;
+    pv::MessageService previousMessages;
+    pv::LinkOpener previousOpener;
+};
+
+// ------------------------------------------------------------------ the hub's side
+
+// The request's own draft flag decides, whatever the entry was saved with, and the signature line of
+// the request ends the post, escaped, linked to a web home page only.
+TEST_F(PublishFlow, TheRequestsDraftFlagAndSignatureReachThePost)
+{
+    struct Case {
+        const char* name;
+        bool entryDraft;   // as the entry was saved
+        bool requestDraft; // as the wizard asked
+        QString caption;
+        QString home;
+        const char* status;
+        QString line; // expected at the end of the body, "" none
+    };
+    const Case cases[] = {
+        {"saved as a draft, published", true, false, QString(), QString(), "publish", QString()},
+        {"saved published, sent as a draft", false, true, QString(), QString(), "draft", QString()},
+        {"a signature with a web home page", false, false, QStringLiteral("Mina & <b>co</b>"), QStringLiteral("https://mina.example/home?a=1&b=2"),
+         "publish",
+         QStringLiteral("<p class=\"pvj-signature\"><a href=\"https://mina.example/home?a=1&amp;b=2\">Mina &amp; &lt;b&gt;co&lt;/b&gt;</a></p>")},
+        {"a home page that is no web address is not linked", false, false, QStringLiteral("Mina"), QStringLiteral("javascript:alert(1)"),
+         "publish", QStringLiteral("<p class=\"pvj-signature\">Mina</p>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Request %1").arg(QString::fromLatin1(c.name)), false);
+        ASSERT_TRUE(form);
+        const std::int32_t id = IdOf(form);
+        form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_DRAFT = ? where PQZJAR_ID = ?"),
+                       {c.entryDraft ? QStringLiteral("Y") : QStringLiteral("N"), id});
+
+        TPvLkNMPublishBlogToRec request;
+        TPvLkArticleToPostRec article;
+        article.ArticleId = id;
+        article.Title = QStringLiteral("Request");
+        article.Draft = c.requestDraft ? 1 : 0;
+        request.Articles << article;
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = kPfBlog;
+        request.Targets << target;
+        TPvJPublishBlogListInfoRec info;
+        info.BlogId = kPfBlog;
+        request.BlogListInfos << info;
+        request.BrowseAfterPublish = 1;
+        if (!c.caption.isEmpty()) {
+            request.Signature.Id = 10;
+            request.Signature.Text1 = c.caption;
+            request.Signature.Text3 = c.home;
+            request.Signature.Size = 1;
+        }
+        TPvJQeTaskTaskInfoArray unused;
+        dmQeTaskManager->UIPublishPost(request, 0, unused);
+        ASSERT_TRUE(WaitForJob(id, kPfBlog));
+        const QString postId = ServerPostId(id, kPfBlog);
+        ASSERT_FALSE(postId.isEmpty());
+        const QJsonObject post = Post(postId);
+        EXPECT_EQ(post.value(QStringLiteral("post_status")).toString(), QString::fromLatin1(c.status));
+        const QString body = post.value(QStringLiteral("description")).toString() + post.value(QStringLiteral("mt_text_more")).toString();
+        if (c.line.isEmpty())
+            EXPECT_FALSE(body.contains(QStringLiteral("pvj-signature"))) << body.toStdString();
+        else
+            EXPECT_TRUE(body.contains(c.line)) << body.toStdString();
+        // the wish is kept with the post, so a retry goes out the same way
+        EXPECT_EQ(Rows(QStringLiteral("select PQZJPP_WANT_PUBLISH from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"),
+                       {id, kPfBlog}),
+                  QStringList{c.requestDraft ? QStringLiteral("N") : QStringLiteral("Y")});
+    }
+}
+
+// A wrong password and a server that is not there: the job fails with the server's text and nothing
+// is marked published.
+TEST_F(PublishFlow, AFailedPublishKeepsTheServersTextAndMarksNothingPublished)
+{
+    const struct {
+        const char* name;
+        std::int32_t blog;
+        const char* textPart;
+    } cases[] = {{"wrong password", kPfWrongBlog, "password"}, {"server not running", kPfDeadBlog, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Failing %1").arg(QString::fromLatin1(c.name)), false);
+        ASSERT_TRUE(form);
+        const std::int32_t id = IdOf(form);
+        TPvLkNMPublishBlogToRec request;
+        TPvLkArticleToPostRec article;
+        article.ArticleId = id;
+        article.Title = QStringLiteral("Failing");
+        request.Articles << article;
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = c.blog;
+        request.Targets << target;
+        TPvJPublishBlogListInfoRec info;
+        info.BlogId = c.blog;
+        request.BlogListInfos << info;
+        request.BrowseAfterPublish = 1;
+        TPvJQeTaskTaskInfoArray unused;
+        dmQeTaskManager->UIPublishPost(request, 0, unused);
+        ASSERT_TRUE(WaitForJob(id, c.blog));
+        const QString row = Rows(QStringLiteral("select PQZJPP_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"),
+                                 {id, c.blog})
+                                .value(0);
+        TPvJQeTaskTaskInfoRec job;
+        ASSERT_TRUE(dmQeTaskManager->TaskMaintenance().GetTaskByReference(100, row.toInt(), job));
+        EXPECT_EQ(job.Status, PvBlogJob::Failed);
+        ASSERT_NE(job.SpecializeData, nullptr);
+        const QString text = job.SpecializeData->BriefMessage + job.SpecializeData->DetailedMessage;
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.textPart), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(ServerPostId(id, c.blog).isEmpty());
+        EXPECT_NE(Rows(QStringLiteral("select PQZJAR_PUBLISH_STATUS from PV_QZJ_ARTICLE where PQZJAR_ID = ?"), {id}).value(0), QStringLiteral("2"));
+        EXPECT_NE(PublishStatus(form), QStringLiteral("This entry is published to 1 blog"));
+    }
+}
+
+// ------------------------------------------------------------------ the editor's Share
+
+// Share of an entry with a picture: the wizard lists the blog, Next shows the options, Share sends;
+// the post carries the picture from the blog's media, the window says where the entry is published and
+// takes its slug. Ticking the draft box gives a draft; a chosen signature ends the post.
+TEST_F(PublishFlow, TheEditorsShareThroughTheWizardPublishesToTheBlog)
+{
+    struct Case {
+        const char* name;
+        bool draft;
+        int signature;
+        const char* status;
+    };
+    const Case cases[] = {{"published with its picture", false, -1, "publish"},
+                          {"draft box ticked", true, -1, "draft"},
+                          {"a signature chosen", false, 0, "publish"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Shared %1").arg(QString::fromLatin1(c.name)), true);
+        ASSERT_TRUE(form);
+        const std::int32_t id = IdOf(form);
+        ASSERT_TRUE(ShareOf(form)->isEnabled()) << ShareOf(form)->toolTip().toStdString();
+        PfWizardScript script;
+        script.draft = c.draft;
+        script.signatureIndex = c.signature;
+        {
+            PfModalAnswers modal;
+            modal.add(pfDriveWizard(script));
+            ShareOf(form)->trigger();
+        }
+        ASSERT_TRUE(script.reachedOptions);
+        ASSERT_TRUE(WaitForJob(id, kPfBlog));
+        const QString postId = ServerPostId(id, kPfBlog);
+        ASSERT_FALSE(postId.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+        const QJsonObject post = Post(postId);
+        EXPECT_EQ(post.value(QStringLiteral("post_status")).toString(), QString::fromLatin1(c.status));
+        const QString body = post.value(QStringLiteral("description")).toString() + post.value(QStringLiteral("mt_text_more")).toString();
+        // the picture is the blog's own media now
+        EXPECT_TRUE(body.contains(QStringLiteral("<img"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("/wp-content/uploads/"))) << body.toStdString();
+        EXPECT_FALSE(body.contains(QStringLiteral("pvhttp:"))) << body.toStdString();
+        if (c.signature >= 0)
+            EXPECT_TRUE(body.contains(QStringLiteral("pvj-signature"))) << body.toStdString();
+        else
+            EXPECT_FALSE(body.contains(QStringLiteral("pvj-signature"))) << body.toStdString();
+        EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PublishStatus(form) == QStringLiteral("This entry is published to 1 blog"); }))
+            << PublishStatus(form).toStdString();
+        const QString slug = post.value(QStringLiteral("wp_slug")).toString();
+        if (!slug.isEmpty())
+            EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("cxtedSlug")) ? form->findChild<QLineEdit*>(QStringLiteral("cxtedSlug"))->text()
+                                                                                : slug,
+                      slug);
+    }
+}
+
+// Cancel on either page sends nothing; the entry keeps no post.
+TEST_F(PublishFlow, CancelOnEitherPageSendsNothing)
+{
+    for (const int page : {0, 2}) {
+        SCOPED_TRACE(page);
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Cancelled on page %1").arg(page), false);
+        ASSERT_TRUE(form);
+        const std::int32_t id = IdOf(form);
+        PfWizardScript script;
+        script.cancelOnPage = page;
+        {
+            PfModalAnswers modal;
+            modal.add(pfDriveWizard(script));
+            ShareOf(form)->trigger();
+            ASSERT_EQ(modal.seen.size(), 1);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(Rows(QStringLiteral("select PQZJPP_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ?"), {id}).isEmpty());
+        EXPECT_FALSE(dmQeTaskManager->TaskMaintenance().HasBlogTaskInProgress(id));
+    }
+}
+
+// More than ten browser windows: the question comes; No shares without opening them, Yes opens them.
+TEST_F(PublishFlow, TwelveBrowserWindowsAreAskedForBothWays)
+{
+    // twelve entries from My Articles, each to the one blog: twelve windows
+    const QDate day(2001, 5, 17);
+    QList<std::int32_t> ids;
+    for (int n = 0; n < 12; ++n) {
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Window %1").arg(n), false);
+        ASSERT_TRUE(form);
+        ids << IdOf(form);
+        form->CloseFromApplication();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const std::int32_t id : ids)
+        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ? where PQZJAR_ID = ?"), {day, id});
+    dmArticle->LoadData();
+    const struct {
+        const char* name;
+        int answer;
+        bool opens;
+    } cases[] = {{"No: shared, no windows", kMrNo, false}, {"Yes: the windows open", kMrYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::int32_t id : ids)
+            pvtest::execOn(database->path(), QStringLiteral("delete from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ?"), {id});
+        messages.clear();
+        opened.clear();
+        answers = {{QStringLiteral("web browser windows"), c.answer}};
+        TframMyArticle frame;
+        frame.ShowNode(false, 0, 0, 0, double(QDate(1899, 12, 30).daysTo(day)), QString());
+        ASSERT_EQ(frame.GetRecordCount(), 12);
+        frame.cxgArticleList->selectAll();
+        frame.UpdateActions();
+        PfWizardScript script;
+        {
+            PfModalAnswers modal;
+            modal.add(pfDriveWizard(script));
+            frame.acPublishBlog->trigger();
+        }
+        ASSERT_TRUE(script.reachedOptions);
+        EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(),
+                                [](const QString& m) { return m.contains(QStringLiteral("Jotara will launch 12 web browser windows")); }))
+            << messages.join(QLatin1Char('\n')).toStdString();
+        for (const std::int32_t id : ids)
+            ASSERT_TRUE(WaitForJob(id, kPfBlog));
+        QApplication::processEvents();
+        EXPECT_EQ(opened.size(), c.opens ? 12 : 0) << opened.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// ------------------------------------------------------------------ My Articles and the browser
+
+// Two entries, one a draft: the box comes grayed and each entry goes out its own way.
+TEST_F(PublishFlow, MyArticlesSharesEachEntryAsItIs)
+{
+    const QDate day(2002, 6, 3);
+    TfrmPvJRichTextEditor* draftForm = Write(QStringLiteral("Mixed draft"), false);
+    TfrmPvJRichTextEditor* plainForm = Write(QStringLiteral("Mixed published"), false);
+    ASSERT_TRUE(draftForm && plainForm);
+    const std::int32_t draftId = IdOf(draftForm);
+    const std::int32_t plainId = IdOf(plainForm);
+    draftForm->CloseFromApplication();
+    plainForm->CloseFromApplication();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const std::int32_t id : {draftId, plainId})
+        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ?, PQZJAR_DRAFT = ? where PQZJAR_ID = ?"),
+                       {day, id == draftId ? QStringLiteral("Y") : QStringLiteral("N"), id});
+    dmArticle->LoadData();
+    TframMyArticle frame;
+    frame.ShowNode(false, 0, 0, 0, double(QDate(1899, 12, 30).daysTo(day)), QString());
+    ASSERT_EQ(frame.GetRecordCount(), 2);
+    frame.cxgArticleList->selectAll();
+    frame.UpdateActions();
+    PfWizardScript script;
+    script.grayedExpected = true;
+    {
+        PfModalAnswers modal;
+        modal.add(pfDriveWizard(script));
+        frame.acPublishBlog->trigger();
+    }
+    ASSERT_TRUE(script.reachedOptions);
+    EXPECT_EQ(script.draftStateSeen, Qt::PartiallyChecked);
+    for (const std::int32_t id : {draftId, plainId}) {
+        ASSERT_TRUE(WaitForJob(id, kPfBlog));
+        const QString postId = ServerPostId(id, kPfBlog);
+        ASSERT_FALSE(postId.isEmpty());
+        EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), id == draftId ? QStringLiteral("draft") : QStringLiteral("publish"));
+    }
+}
+
+// Locked entries: "Aritcles Locked" comes; Cancel stops, OK unlocks them all in the database and shares.
+TEST_F(PublishFlow, LockedEntriesAreUnlockedOnOkAndCancelStops)
+{
+    const QDate day(2003, 7, 9);
+    QList<std::int32_t> ids;
+    for (int n = 0; n < 2; ++n) {
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Locked %1").arg(n), false);
+        ASSERT_TRUE(form);
+        ids << IdOf(form);
+        form->CloseFromApplication();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const std::int32_t id : ids)
+        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ?, PQZJAR_LOCK = 'Y' where PQZJAR_ID = ?"),
+                       {day, id});
+    dmArticle->LoadData();
+    const QString locks = QStringLiteral("select PQZJAR_LOCK from PV_QZJ_ARTICLE where PQZJAR_ID in (%1, %2) order by PQZJAR_ID").arg(ids[0]).arg(ids[1]);
+    const struct {
+        const char* name;
+        bool ok;
+    } cases[] = {{"Cancel stops", false}, {"OK unlocks all and shares", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TframMyArticle frame;
+        frame.ShowNode(false, 0, 0, 0, double(QDate(1899, 12, 30).daysTo(day)), QString());
+        ASSERT_EQ(frame.GetRecordCount(), 2);
+        frame.cxgArticleList->selectAll();
+        frame.UpdateActions();
+        PfWizardScript script;
+        bool askedLocked = false;
+        {
+            PfModalAnswers modal;
+            modal.add([&](QWidget* w) {
+                if (qobject_cast<TfrmPvQjWizard*>(w) || !QString::fromLatin1(w->metaObject()->className()).contains(QStringLiteral("ArticleModeNotForPost")))
+                    return false;
+                askedLocked = true;
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (c.ok)
+                    dialog->accept();
+                else
+                    dialog->reject();
+                return true;
+            });
+            modal.add(pfDriveWizard(script));
+            frame.acPublishBlog->trigger();
+        }
+        EXPECT_TRUE(askedLocked);
+        EXPECT_EQ(script.reachedOptions, c.ok);
+        EXPECT_EQ(Rows(locks), c.ok ? (QStringList{QStringLiteral("N"), QStringLiteral("N")}) : (QStringList{QStringLiteral("Y"), QStringLiteral("Y")}));
+        if (c.ok)
+            for (const std::int32_t id : ids) {
+                ASSERT_TRUE(WaitForJob(id, kPfBlog));
+                EXPECT_FALSE(ServerPostId(id, kPfBlog).isEmpty());
+            }
+        else
+            for (const std::int32_t id : ids)
+                EXPECT_TRUE(Rows(QStringLiteral("select PQZJPP_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ?"), {id}).isEmpty());
+    }
+}
+
+// The browser's Share publishes the entry it shows.
+TEST_F(PublishFlow, TheBrowsersSharePublishesTheShownEntry)
+{
+    TfrmPvJRichTextEditor* form = Write(QStringLiteral("Browsed and shared"), false);
+    ASSERT_TRUE(form);
+    const std::int32_t id = IdOf(form);
+    form->CloseFromApplication();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TPvJBrowseArticleArray list;
+    TPvJArticleTitleInfoRec title;
+    title.ArticleId = id;
+    title.Title = QStringLiteral("Browsed and shared");
+    list.append({title, false});
+    dmArticleManagerUtils->ShowArticleBrowser(list, id, QString());
+    TfrmPvJArticleBrowser* browser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<TfrmPvJArticleBrowser*>(w); b && b->isVisible())
+            browser = b;
+    ASSERT_TRUE(browser);
+    QAction* share = browser->findChild<QAction*>(QStringLiteral("dxblbPublish"));
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(share->isEnabled()) << share->toolTip().toStdString();
+    PfWizardScript script;
+    {
+        PfModalAnswers modal;
+        modal.add(pfDriveWizard(script));
+        share->trigger();
+    }
+    ASSERT_TRUE(script.reachedOptions);
+    ASSERT_TRUE(WaitForJob(id, kPfBlog));
+    EXPECT_EQ(Post(ServerPostId(id, kPfBlog)).value(QStringLiteral("post_status")).toString(), QStringLiteral("publish"));
+    browser->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Delete with the shared posts: the posts go to the blog's trash, then the entries go.
+TEST_F(PublishFlow, DeleteWithSharedPostsTrashesThePostsAndDeletesTheEntries)
+{
+    const QDate day(2004, 8, 21);
+    QList<std::int32_t> ids;
+    QStringList postIds;
+    for (int n = 0; n < 2; ++n) {
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("To be deleted %1").arg(n), false);
+        ASSERT_TRUE(form);
+        const std::int32_t id = IdOf(form);
+        ids << id;
+        form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TPvLkNMPublishBlogToRec request;
+        TPvLkArticleToPostRec article;
+        article.ArticleId = id;
+        article.Title = QStringLiteral("To be deleted");
+        request.Articles << article;
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = kPfBlog;
+        request.Targets << target;
+        TPvJPublishBlogListInfoRec info;
+        info.BlogId = kPfBlog;
+        request.BlogListInfos << info;
+        request.BrowseAfterPublish = 1;
+        TPvJQeTaskTaskInfoArray unused;
+        dmQeTaskManager->UIPublishPost(request, 0, unused);
+        ASSERT_TRUE(WaitForJob(id, kPfBlog));
+        postIds << ServerPostId(id, kPfBlog);
+        ASSERT_FALSE(postIds.last().isEmpty());
+        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ? where PQZJAR_ID = ?"), {day, id});
+    }
+    dmArticle->LoadData();
+    TframMyArticle frame;
+    frame.ShowNode(false, 0, 0, 0, double(QDate(1899, 12, 30).daysTo(day)), QString());
+    ASSERT_EQ(frame.GetRecordCount(), 2);
+    frame.cxgArticleList->selectAll();
+    frame.UpdateActions();
+    {
+        PfModalAnswers modal;
+        modal.add([](QWidget* w) {
+            auto* dialog = qobject_cast<TfrmPvJDlgDeleteArticleConfirmation*>(w);
+            if (!dialog)
+                return false;
+            dialog->rbLocalWeb->setChecked(true);
+            dialog->btnYes->click();
+            return true;
+        });
+        frame.acDeleteArticle->trigger();
+        ASSERT_EQ(modal.seen.size(), 1);
+    }
+    const QString entries = QStringLiteral("select count(*) from PV_QZJ_ARTICLE where PQZJAR_ID in (%1, %2)").arg(ids[0]).arg(ids[1]);
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Rows(entries) == QStringList{QStringLiteral("0")}; })) << Rows(entries).join(',').toStdString();
+    for (const QString& postId : postIds) {
+        const QJsonObject post = Post(postId);
+        // trashed, or gone with a fault
+        EXPECT_TRUE(post.value(QStringLiteral("post_status")).toString() == QStringLiteral("trash") || post.contains(QStringLiteral("faultCode")))
+            << QJsonDocument(post).toJson().toStdString();
+    }
+}
+
+} // namespace
