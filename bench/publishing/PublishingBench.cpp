@@ -16,6 +16,7 @@
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "core/db/dmQessikDB.h"
 #include "publishing/PvJBlogTaskController.h"
+#include "publishing/framSelectBlogListTree.h"
 #include "publishing/frmPvJWizardUploadBlog.h"
 #include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -105,21 +106,6 @@ int ShownRows(QTreeView* tree)
     return n;
 }
 
-QTreeView* TargetTree(QWidget* wizard)
-{
-    for (QTreeView* tree : wizard->findChildren<QTreeView*>())
-        if (tree->isVisible())
-            return tree;
-    return nullptr;
-}
-
-QAction* ActionOf(QWidget* wizard, const QString& text)
-{
-    for (QAction* a : wizard->findChildren<QAction*>())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
 
 // One run of the wizard as the controller makes it for one entry; step runs once it is up, inside
 // its modal loop, and closes it. False when the wizard never came up.
@@ -152,8 +138,7 @@ void BM_WizardOpen(benchmark::State& state)
         const bool shown = RunWizard([&](TfrmPvJWizardUploadBlog& wizard, QElapsedTimer& timer) {
             wizard.repaint();
             open.push_back(timer.nsecsElapsed() / 1e6);
-            QTreeView* tree = TargetTree(&wizard);
-            rows = tree ? ShownRows(tree) : -1;
+            rows = ShownRows(wizard.framTargetTree->tvBlogList);
         });
         if (!shown) {
             state.SkipWithError("the wizard did not show");
@@ -172,19 +157,18 @@ void BM_SelectAllNext(benchmark::State& state)
     Session();
     std::vector<double> times;
     int page = -1;
+    int checked = 0;
     for (auto _ : state) {
         const bool shown = RunWizard([&](TfrmPvJWizardUploadBlog& wizard, QElapsedTimer&) {
             wizard.repaint();
-            QAction* selectAll = ActionOf(&wizard, QStringLiteral("&Select All"));
-            if (!selectAll)
-                qFatal("no \"&Select All\" in the wizard");
             QElapsedTimer t;
             t.start();
-            selectAll->trigger();
+            wizard.acSelectAll->trigger();
             wizard.acNext->trigger();
             wizard.repaint();
             times.push_back(t.nsecsElapsed() / 1e6);
             page = wizard.GetActivePageIndex();
+            checked = wizard.framTargetTree->GetSelectedCount();
         });
         if (!shown) {
             state.SkipWithError("the wizard did not show");
@@ -193,8 +177,8 @@ void BM_SelectAllNext(benchmark::State& state)
         state.SetIterationTime(times.back() / 1e3);
     }
     state.counters["select_all_next_ms"] = Median(times);
-    std::printf("select_all_next_ms median: %.1f (goal under 100); runs: %s; page after Next: %d\n", Median(times),
-                qPrintable(Figures(times)), page);
+    std::printf("select_all_next_ms median: %.1f (goal under 100); runs: %s; blogs checked: %d; page after Next: %d (options %d)\n",
+                Median(times), qPrintable(Figures(times)), checked, page, TfrmPvJWizardUploadBlog::kOptionsPage);
     std::fflush(stdout);
 }
 
