@@ -1,8 +1,6 @@
 #include "publishing/frmPvJWizardUploadBlog.h"
 
-#include "core/PvJOptionPages.h"
 #include "core/dmImages.h"
-#include "core/frmPvQjOptions.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvSkinController.h"
 #include "core/ui/PvWidgets.h"
@@ -17,8 +15,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -45,19 +43,29 @@ bool hasDefaultUploadTarget()
 
 bool optionPageRegistered(int pageId)
 {
-    for (const TPvJOptionPageDef& def : PvJOptionPages())
-        if (def.PageId == pageId && def.Create)
-            return true;
-    return false;
+    return TfrmPvJWizardUploadBlog::OptionsDialog() && TfrmPvJWizardUploadBlog::OptionPageAvailable()
+        && TfrmPvJWizardUploadBlog::OptionPageAvailable()(pageId);
 }
 
 void showOptionsDialog(QWidget* owner, int pageId, int flag)
 {
-    QPointer<TfrmPvQjOptions> options = new TfrmPvQjOptions(owner);
-    options->ShowOptionsPage(pageId, flag);
+    if (const auto& dialog = TfrmPvJWizardUploadBlog::OptionsDialog())
+        dialog(owner, pageId, flag);
 }
 
 } // namespace
+
+TfrmPvJWizardUploadBlog::OptionsDialogFunc& TfrmPvJWizardUploadBlog::OptionsDialog()
+{
+    static OptionsDialogFunc func;
+    return func;
+}
+
+TfrmPvJWizardUploadBlog::OptionPageFunc& TfrmPvJWizardUploadBlog::OptionPageAvailable()
+{
+    static OptionPageFunc func;
+    return func;
+}
 
 TfrmPvJWizardUploadBlog::TfrmPvJWizardUploadBlog(QWidget* parent) : TfrmPvQjWizard(parent)
 {
@@ -325,7 +333,7 @@ void TfrmPvJWizardUploadBlog::buildSchedulePage()
     cxsedIntervalInMin->setRange(1, 1440);
     cxsedIntervalInMin->setValue(5);
     cxsedIntervalInMin->installEventFilter(this);
-    if (QObject* edit = cxsedIntervalInMin->findChild<QObject*>(QString(), Qt::FindDirectChildrenOnly); edit)
+    if (auto* edit = cxsedIntervalInMin->findChild<QLineEdit*>())
         edit->installEventFilter(this);
     lblMinutes = new QLabel(tr("minutes"), gbPostInterval);
     intervalLayout->addWidget(cbSetInterval);

@@ -5,6 +5,7 @@
 #include "core/ui/frmPvQjWizard.h"
 #include "publishing/PvJBlogTaskController.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -25,6 +26,13 @@ class TfrmPvJWizardUploadBlog : public TfrmPvQjWizard {
 public:
     explicit TfrmPvJWizardUploadBlog(QWidget* parent = nullptr);
     ~TfrmPvJWizardUploadBlog() override;
+
+    // The program's Options dialog, attached by the program: opens it modally on a page with its
+    // flag, and answers whether a page has content. Without them the options are not offered.
+    using OptionsDialogFunc = std::function<void(QWidget* parent, int pageId, int pageFlag)>;
+    using OptionPageFunc = std::function<bool(int pageId)>;
+    static OptionsDialogFunc& OptionsDialog();
+    static OptionPageFunc& OptionPageAvailable();
 
     // Shows the wizard modally. False (args unchanged) unless it ended with OK. On OK the draft mode
     // is the box's state: 0 checked, 1 unchecked, 2 grayed.

@@ -7,12 +7,17 @@
 #include "core/db/DbTestSupport.h"
 
 #include "article_library/dmMyArticle.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
 #include "publishing/PvJBlogTaskController.h"
 #include "task_hub/PvJQeTaskStatusUpdate.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <gtest/gtest.h>
+#include <QThread>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -300,6 +305,28 @@ TEST_F(PublishControllerHub, AConfirmedWizardBecomesJobsWithTheBrowseModeItAsked
         }
         EXPECT_EQ(QList<std::int32_t>({jobs[0].target, jobs[1].target}), (QList<std::int32_t>{701, 702}));
     }
+    // without a reader of its own the controller reads "BrowseAfterPublish" of the program's options
+    pvtest::TempFolder settings;
+    TPvQjFileStorage storage(settings.path());
+    PvQjFileStorage = &storage;
+    struct Reset {
+        ~Reset() { PvQjFileStorage = nullptr; }
+    } reset;
+    controller->BrowseAfterPublishOption = nullptr;
+    wizardBrowse = 0;
+    for (const auto& [stored, mode] : {std::pair{-1, 1}, std::pair{0, 2}, std::pair{1, 1}}) {
+        SCOPED_TRACE(stored);
+        if (stored >= 0)
+            TPvQjFileDataUtilsAppOptions(storage.FilePath(1)).SetBrowseAfterPublish(std::uint8_t(stored));
+        given.clear();
+        jobs.clear();
+        ASSERT_TRUE(publishOne(entries[0], {target(701)}));
+        ASSERT_EQ(given.size(), 1);
+        EXPECT_EQ(given[0].BrowseFlag, stored == 0 ? 0 : 1); // unset: on
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0].browse, mode);
+    }
+
     // one post row per entry and blog list, kept across the requests
     EXPECT_EQ(rows(QStringLiteral("select PQZJPP_PQZJBL_ID, PQZJPP_SIGNATURE_ID, PQZJPP_SIGNATURE_SIZE from PV_QZJ_POST_PROPERTY order by 1")),
               (QStringList{"701|10|2", "702|10|2"}));
@@ -416,6 +443,24 @@ TEST_F(PublishControllerHub, TheHubsTaskHooksUpdateTheListAndTheEntrysPublishSta
     item(5, e, 705, 110, 7);
     hub->TaskStatusQuery({5, e, 705, 0}, 1, answer);
     EXPECT_EQ(answer, 7);
+
+    // a notice from a worker thread is handled on the main thread, and the worker waits for it
+    item(6, e, 706, 110, 0);
+    QThread* handledOn = nullptr;
+    controller->OnBeginTaskUpdate = [&] { handledOn = QThread::currentThread(); };
+    std::atomic<bool> sent{false};
+    std::thread worker([&] {
+        hub->TaskFinishedNotice({6, e, 706, 0}, 0);
+        sent = true;
+    });
+    EXPECT_TRUE(pvtest::pumpUntil([&] { return sent.load(); }));
+    worker.join();
+    EXPECT_EQ(handledOn, QCoreApplication::instance()->thread());
+    pv::IntfPtr<IPvLkTaskItem> finished;
+    list->FindItem(6, finished);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->GetStatusKind(), PvLkTaskStatusKind::Finished);
+    EXPECT_EQ(publishStatus(e), QStringLiteral("3"));
 
     // a controller that is gone takes its hooks with it
     controller.reset();

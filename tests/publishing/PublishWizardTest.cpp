@@ -6,6 +6,7 @@
 
 #include "article_library/dmMyArticle.h"
 #include "core/PvJOptionPages.h"
+#include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "core/frmPvQjOptions.h"
 #include "core/ui/PvJLibDlg.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -46,6 +48,19 @@ protected:
         options->LoadOptions();
         dmOptions = options.get();
         dmPhotoAlbum = &album;
+        // The settings tree keeps the signature choice (the application options file).
+        PvQjFileStorage = storage.get();
+        // The program's Options dialog, as the program attaches it.
+        TfrmPvJWizardUploadBlog::OptionsDialog() = [](QWidget* parent, int pageId, int flag) {
+            QPointer<TfrmPvQjOptions> dialog = new TfrmPvQjOptions(parent);
+            dialog->ShowOptionsPage(pageId, flag);
+        };
+        TfrmPvJWizardUploadBlog::OptionPageAvailable() = [](int pageId) {
+            for (const TPvJOptionPageDef& def : PvJOptionPages())
+                if (def.PageId == pageId && def.Create)
+                    return true;
+            return false;
+        };
         previous = pv::setMessageService([this](TPvJMessageRequest& r) {
             asked << r.Text;
             if (!answers.isEmpty())
@@ -56,9 +71,12 @@ protected:
     void TearDown() override
     {
         uitest::flushDeletes();
+        TfrmPvJWizardUploadBlog::OptionsDialog() = {};
+        TfrmPvJWizardUploadBlog::OptionPageAvailable() = {};
         PvJClearOptionPages();
         pv::setMessageService(previous);
         dmMyArticle = nullptr;
+        PvQjFileStorage = nullptr;
         dmPhotoAlbum = nullptr;
         dmOptions = nullptr;
         dmQessikDB = nullptr;
@@ -140,6 +158,8 @@ protected:
     }
 
     TempDatabase file;
+    TempFolder settings;
+    std::unique_ptr<TPvQjFileStorage> storage = std::make_unique<TPvQjFileStorage>(settings.path());
     std::unique_ptr<TdmQessikDB> db = newDataModule();
     std::unique_ptr<TdmOptions> options;
     std::unique_ptr<TdmMyArticle> module = std::make_unique<TdmMyArticle>();
@@ -531,6 +551,14 @@ TEST_F(PublishWizard, PublishOptionsNeedTheirPage)
     page.PageId = 6;
     page.Create = [](TfrmPvQjOptions&, QWidget* parent) -> QWidget* { return new QWidget(parent); };
     PvJRegisterOptionPage(page);
+    // A program that attached no Options dialog does not offer it either.
+    const auto attached = TfrmPvJWizardUploadBlog::OptionsDialog();
+    TfrmPvJWizardUploadBlog::OptionsDialog() = {};
+    auto* detached = new TfrmPvJWizardUploadBlog();
+    EXPECT_FALSE(detached->btnPublishOptions->isEnabled());
+    detached->close();
+    uitest::flushDeletes();
+    TfrmPvJWizardUploadBlog::OptionsDialog() = attached;
     TPvJPublishWizardArgs args;
     args.Count = 1;
     int shownPage = -1;
