@@ -36,6 +36,7 @@
 #include "notes/frmPvJNoteEditor.h"
 #include "notes/frmPvJWizardInsertNote.h"
 #include "photos/dmImageUploadMethod.h"
+#include "photos/framPictureUploadOptions.h"
 #include "publishing/PvJBlogTaskController.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/frmPvJDlgArticleModeNotForPost.h"
@@ -81,6 +82,8 @@ void registerOptionPages()
     article.Load = [](QWidget* frame) { static_cast<TframArticle*>(frame)->LoadOptions(); };
     article.Save = [](QWidget* frame) { return static_cast<TframArticle*>(frame)->SaveOptions(); };
     PvJRegisterOptionPage(std::move(article));
+    // "Picture Upload": where pictures of a shared entry go when the blog keeps none.
+    PvJRegisterOptionPage(TframPictureUploadOptions::OptionPage());
 
     TPvJOptionPageDef editor;
     editor.PageId = 4;

@@ -16,6 +16,6 @@ set(PV_UNITY_SKIP
   photo_service/clients/PvLkPhotoApi.cpp
   photo_service/clients/PvLkPicasaAlbumApi.cpp
   photo_service/clients/PvPhotoReplyXml.cpp
-  # The hub tests link the verification-code dialog without the publishing forms that would share its batch.
   publishing/frmPvJDlgCaptchaAuthentication.cpp
+  publishing/frmPvJWizardUploadBlog.cpp
 )

@@ -5,7 +5,7 @@
 #include "core/ui/PvSkinController.h"
 #include "core/ui/PvWidgets.h"
 #include "photos/dmPhotoAlbum.h"
-#include "publishing/PvJBlogSignatureTemp.h"
+#include "publishing/PvJBlogSignature.h"
 #include "publishing/framSelectBlogListTree.h"
 
 #include <QAction>

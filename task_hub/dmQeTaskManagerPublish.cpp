@@ -51,10 +51,12 @@ QString pubCutDescription(const QString& text)
 }
 
 // The line the blog service appends to the post: the caption, linked to the home page when that is a
-// web address.
+// web address. A caption in brackets ("[Random]") names a choice, not a text: the address stands for it.
 QString pubSignatureHtml(const TPvJBlogSignatureRec& signature)
 {
-    const QString caption = signature.Text1.trimmed();
+    QString caption = signature.Text1.trimmed();
+    if (caption.startsWith(QLatin1Char('[')) && caption.endsWith(QLatin1Char(']')))
+        caption.clear();
     const QString address = signature.Text3.trimmed();
     const bool link = pubIsWebAddress(address);
     if (caption.isEmpty() && !link)

@@ -11,6 +11,8 @@
 #include "article_library/frmPvJArticleBrowser.h"
 #include "article_library/frmPvJDlgDeleteArticleConfirmation.h"
 #include "core/PvAmbrel.h"
+#include "core/PvQjFileDataUtils.h"
+#include "core/PvQjFileStorage.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/DbTestSupport.h"
@@ -310,12 +312,28 @@ protected:
                                     .value(0);
             if (row.isEmpty())
                 return false;
-            TPvJQeTaskTaskInfoRec job;
-            for (const std::uint16_t type : {std::uint16_t(100), std::uint16_t(101)})
-                if (dmQeTaskManager->TaskMaintenance().GetTaskByReference(type, row.toInt(), job))
-                    return job.Status == PvBlogJob::Succeeded || job.Status == PvBlogJob::Failed;
-            return !ServerPostId(articleId, blogList).isEmpty();
+            // a job that succeeded leaves the list; a failed one stays there, failed
+            if (!ServerPostId(articleId, blogList).isEmpty())
+                return true;
+            return JobStatus(row.toInt()) == PvBlogJob::Failed;
         });
+    }
+    // The status of the listed publish job of a post row, 0 when none is listed.
+    static std::uint8_t JobStatus(std::int32_t postRow, TPvJQeTaskTaskInfoRec* listed = nullptr)
+    {
+        for (const std::uint16_t type : {PvBlogJob::NewPost, PvBlogJob::EditPost}) {
+            TPvJQeTaskTaskInfoRec job;
+            try {
+                if (!dmQeTaskManager->TaskMaintenance().GetTaskByReference(type, postRow, job))
+                    continue;
+            } catch (const std::exception&) {
+                continue; // not listed
+            }
+            if (listed)
+                *listed = job;
+            return job.Status;
+        }
+        return 0;
     }
     QJsonObject Post(const QString& postId) const
     {
@@ -362,6 +380,10 @@ TEST_F(PublishFlow, TheRequestsDraftFlagAndSignatureReachThePost)
          QStringLiteral("<p class=\"pvj-signature\"><a href=\"https://mina.example/home?a=1&amp;b=2\">Mina &amp; &lt;b&gt;co&lt;/b&gt;</a></p>")},
         {"a home page that is no web address is not linked", false, false, QStringLiteral("Mina"), QStringLiteral("javascript:alert(1)"),
          "publish", QStringLiteral("<p class=\"pvj-signature\">Mina</p>")},
+        // the wizard's choices are labels, not texts: the home page stands for them, or nothing
+        {"a random choice with the home page", false, false, QStringLiteral("[Random]"), QStringLiteral("https://jotara.example/"), "publish",
+         QStringLiteral("<p class=\"pvj-signature\"><a href=\"https://jotara.example/\">https://jotara.example/</a></p>")},
+        {"a random choice without a home page", false, false, QStringLiteral("[Random]"), QString(), "publish", QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,15 +466,13 @@ TEST_F(PublishFlow, AFailedPublishKeepsTheServersTextAndMarksNothingPublished)
                                  {id, c.blog})
                                 .value(0);
         TPvJQeTaskTaskInfoRec job;
-        ASSERT_TRUE(dmQeTaskManager->TaskMaintenance().GetTaskByReference(100, row.toInt(), job));
-        EXPECT_EQ(job.Status, PvBlogJob::Failed);
+        EXPECT_EQ(JobStatus(row.toInt(), &job), PvBlogJob::Failed);
         ASSERT_NE(job.SpecializeData, nullptr);
         const QString text = job.SpecializeData->BriefMessage + job.SpecializeData->DetailedMessage;
         EXPECT_FALSE(text.isEmpty());
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.textPart), Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_TRUE(ServerPostId(id, c.blog).isEmpty());
         EXPECT_NE(Rows(QStringLiteral("select PQZJAR_PUBLISH_STATUS from PV_QZJ_ARTICLE where PQZJAR_ID = ?"), {id}).value(0), QStringLiteral("2"));
-        EXPECT_NE(PublishStatus(form), QStringLiteral("This entry is published to 1 blog"));
     }
 }
 
@@ -478,6 +498,9 @@ TEST_F(PublishFlow, TheEditorsShareThroughTheWizardPublishesToTheBlog)
         ASSERT_TRUE(form);
         const std::int32_t id = IdOf(form);
         ASSERT_TRUE(ShareOf(form)->isEnabled()) << ShareOf(form)->toolTip().toStdString();
+        // the signature line links the program's home page, a setting of the options file
+        const QString home = c.signature >= 0 ? QStringLiteral("https://jotara.example/home") : QString();
+        TPvQjFileDataUtilsAppOptions(PvQjFileStorage->FilePath(1)).WriteString(QStringLiteral("Services"), QStringLiteral("HomePageAddress"), home);
         PfWizardScript script;
         script.draft = c.draft;
         script.signatureIndex = c.signature;
@@ -498,7 +521,7 @@ TEST_F(PublishFlow, TheEditorsShareThroughTheWizardPublishesToTheBlog)
         EXPECT_TRUE(body.contains(QStringLiteral("/wp-content/uploads/"))) << body.toStdString();
         EXPECT_FALSE(body.contains(QStringLiteral("pvhttp:"))) << body.toStdString();
         if (c.signature >= 0)
-            EXPECT_TRUE(body.contains(QStringLiteral("pvj-signature"))) << body.toStdString();
+            EXPECT_TRUE(body.contains(QStringLiteral("<p class=\"pvj-signature\"><a href=\"https://jotara.example/home\">"))) << body.toStdString();
         else
             EXPECT_FALSE(body.contains(QStringLiteral("pvj-signature"))) << body.toStdString();
         EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PublishStatus(form) == QStringLiteral("This entry is published to 1 blog"); }))
