@@ -288,10 +288,11 @@ void BM_ShareHandOver(benchmark::State& state)
             return;
         }
         jobs = watch.added.size();
-        // the posts wait on the silent server; they are stopped before the next run
+        // the posts wait on the silent server; they are stopped (aborted, or gone from the list)
+        // before the next run
         for (const std::int32_t id : watch.added)
             dmQeTaskManager->TaskMaintenance().CancelTaskById(id);
-        WaitUntil([&] { return watch.removed.size() >= watch.added.size(); }, 60000);
+        WaitUntil([&] { return watch.allEnded(); }, 60000);
         state.ResumeTiming();
     }
     PvJBlogTaskController->RunWizard = nullptr;
