@@ -147,9 +147,10 @@ void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr 
             LoadingScope loading(m_loading, true);
             m_slug->setText(done.Slug);
         }
-        // The entry's posts as the blog service stored them: a later save writes the rows back, so
-        // a stale list would lose the post's id on the blog.
-        p->ReloadBlogPosts();
+        // The post row as the blog service stored it: a later save writes the rows back, so a stale
+        // row would lose the post's id on the blog.
+        if (done.Value > 0)
+            p->ReloadPostProperty(done.Value);
         // The post of that blog list takes the publication time and the categories it went out with.
         pv::IntfPtr<IPvLkBlogPostInfo> post;
         if (pv::IntfPtr<IPvLkBlogPostList> posts = p->GetBlogPostList())

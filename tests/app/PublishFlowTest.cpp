@@ -24,6 +24,7 @@
 #include "peers/BlogPeer.h"
 #include "core/ui/PvWidgets.h"
 #include "publishing/PvJBlogTaskController.h"
+#include "publishing/framSelectBlogListTree.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QAction>
@@ -137,11 +138,17 @@ PfModalAnswers::Answer pfDriveWizard(PfWizardScript& script)
             wizard->btnClose->click();
             return true;
         }
+        // the blog on the peer is checked, as the user would tick it when the tree checks none
+        if (auto* tree = wizard->findChild<TframSelectBlogListTree*>(QStringLiteral("framTargetTree")); tree && tree->GetSelectedCount() == 0) {
+            TPvLkSelectedBlogListInfoRec blog;
+            blog.Id = kPfBlog;
+            tree->SetSelection({blog});
+        }
         wizard->btnNext->click();
         // the options page: the draft box and the signature
         QCheckBox* draft = pfDraftBox(wizard);
-        if (!draft) {
-            ADD_FAILURE() << "the options page has no draft box";
+        if (!draft || !draft->isVisible()) {
+            ADD_FAILURE() << "the options page did not come";
             wizard->btnClose->click();
             return true;
         }
@@ -162,6 +169,10 @@ PfModalAnswers::Answer pfDriveWizard(PfWizardScript& script)
             }
         }
         wizard->btnNext->click(); // "&Share"
+        if (wizard->isVisible()) {
+            ADD_FAILURE() << "the wizard stayed open after Share";
+            wizard->btnClose->click();
+        }
         return true;
     };
 }
@@ -186,7 +197,8 @@ protected:
         if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
             return;
         PvAmbrel->DatabaseOpened = true;
-        storeAccounts();
+        // one blog, the only one the wizard lists (and so checks)
+        storeAccount(kPfBlog);
         LoadSessionData();
         started = true;
     }
@@ -200,9 +212,9 @@ protected:
         peer = nullptr;
     }
 
-    // The accounts as the account wizard keeps them: host, account with the sealed password, blog list
+    // An account as the account wizard keeps it: host, account with the sealed password, blog list
     // (its pictures go to the blog's own storage, kind 11).
-    static void storeAccounts()
+    static void storeAccount(std::int32_t blog)
     {
         const struct {
             std::int32_t blog;
@@ -212,6 +224,8 @@ protected:
                      {kPfWrongBlog, QStringLiteral("not-the-password"), peer->xmlrpc()},
                      {kPfDeadBlog, peer->password(), QStringLiteral("http://127.0.0.1:9/xmlrpc.php")}};
         for (const auto& l : lists) {
+            if (l.blog != blog)
+                continue;
             const std::int32_t host = l.blog + 100;
             const std::int32_t account = l.blog + 200;
             pvtest::execOn(database->path(),
@@ -225,7 +239,7 @@ protected:
                             pv::DBCrypto::encrypt(l.password, dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations), host});
             pvtest::execOn(database->path(),
                            QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                          "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11)"),
+                                          "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11, 11)"),
                            {l.blog, QStringLiteral("Peer blog %1").arg(l.blog), account, l.api, QString(l.api).remove(QStringLiteral("xmlrpc.php"))});
         }
     }
@@ -239,6 +253,9 @@ protected:
             for (const auto& [part, result] : answers)
                 if (r.Text.contains(part))
                     return result;
+            // the blog keeps the pictures: the storage question must not come, and would not wait here
+            if (r.Text.contains(QStringLiteral("default picture upload storage")))
+                return kMrNo;
             return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
         });
         previousOpener = pv::setLinkOpener([this](const QString& address) {
@@ -442,6 +459,16 @@ TEST_F(PublishFlow, AFailedPublishKeepsTheServersTextAndMarksNothingPublished)
         std::int32_t blog;
         const char* textPart;
     } cases[] = {{"wrong password", kPfWrongBlog, "password"}, {"server not running", kPfDeadBlog, ""}};
+    // stored only for this test: the other tests' wizard lists the one good blog
+    storeAccount(kPfWrongBlog);
+    storeAccount(kPfDeadBlog);
+    struct Remove {
+        ~Remove()
+        {
+            for (const std::int32_t blog : {kPfWrongBlog, kPfDeadBlog})
+                pvtest::execOn(database->path(), QStringLiteral("delete from PV_QZJ_BLOG_ACCOUNT where PQZJBA_ID = ?"), {blog + 200});
+        }
+    } remove;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TfrmPvJRichTextEditor* form = Write(QStringLiteral("Failing %1").arg(QString::fromLatin1(c.name)), false);
