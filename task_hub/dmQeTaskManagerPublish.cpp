@@ -7,6 +7,7 @@
 #include "task_hub/PvJBlogServiceLink.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,6 +69,43 @@ QString pubSignatureHtml(const TPvJBlogSignatureRec& signature)
     return QStringLiteral("<p class=\"pvj-signature\">%1</p>").arg(body);
 }
 
+// The rows of one request in one transaction. A failure part way keeps what was stored (the jobs
+// stay listed), as row-by-row writing did.
+class PublishBatch {
+public:
+    PublishBatch(const pv::IntfPtr<IPvQjDBTask>& db, bool on)
+    {
+        if (!on)
+            return;
+        TPvQjExecResultRec result;
+        db->Article()->BeginBatch(result);
+        if (!result.Failed)
+            m_article = db->Article();
+    }
+    ~PublishBatch()
+    {
+        if (!m_article)
+            return;
+        TPvQjExecResultRec ignored;
+        m_article->CommitBatch(ignored);
+    }
+    PublishBatch(const PublishBatch&) = delete;
+    PublishBatch& operator=(const PublishBatch&) = delete;
+    void Commit()
+    {
+        if (!m_article)
+            return;
+        TPvQjExecResultRec result;
+        const pv::IntfPtr<IPvQjDBTaskArticle> article = std::move(m_article);
+        article->CommitBatch(result);
+        if (result.Failed)
+            throw pv::Exception(QStringLiteral("UIPublishPost: ") + result.Message);
+    }
+
+private:
+    pv::IntfPtr<IPvQjDBTaskArticle> m_article;
+};
+
 } // namespace
 
 // The state of one running UIPublishPost.
@@ -125,6 +163,11 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
     pv::TDateTime reference = referenceTime();
     std::int32_t blogScheduled = 0;
     std::int32_t microBlogScheduled = 0;
+    // A microblog status goes to its service inside the loop and must find its row stored: only
+    // requests without one write their rows in one transaction.
+    const bool microBlog = std::any_of(request.Targets.begin(), request.Targets.end(),
+                                       [](const TPvJPublishTargetInfoRec& t) { return t.IsMicroBlog != 0; });
+    PublishBatch batch(state.db, !microBlog);
     for (qsizetype n = 0; n < request.Articles.size(); ++n) {
         const TPvLkArticleToPostRec& article = request.Articles[n];
         state.isPage = article.IsPage;
@@ -179,6 +222,7 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
             }
         }
     }
+    batch.Commit(); // the blog service reads the rows on its own connection
     if (!publish.Tasks.isEmpty()) {
         for (const TPvLkPublishPostTaskRec& task : publish.Tasks)
             for (const TPvJPostBlogListInfoRec& list : task.Targets) {
@@ -205,10 +249,15 @@ void TdmQeTaskManager::PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPub
         throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: no publish request is running"));
     PublishState& state = *m_publish;
     TPvQjExecResultRec result;
-    state.article = {};
-    if (!state.db->Article()->LoadEntry(articleId, state.article, result) || result.Failed)
-        throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d) - %s"), articleId,
-                                       result.Failed ? result.Message : QStringLiteral("no such entry")));
+    // one read per entry, not per target
+    if (state.article.Id != articleId) {
+        state.article = {};
+        if (!state.db->Article()->LoadEntry(articleId, state.article, result) || result.Failed) {
+            state.article = {};
+            throw pv::Exception(pv::Format(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(%d) - %s"), articleId,
+                                           result.Failed ? result.Message : QStringLiteral("no such entry")));
+        }
+    }
     if (target.IsMicroBlog) {
         prepareMicroBlogTarget(articleId, target, title, job, startTime);
         return;
