@@ -274,6 +274,24 @@ protected:
     }
 
     // A new entry written in its window: title, a paragraph, a picture when asked; saved.
+    // count entries titled "<prefix> <n>", written, closed and dated day (more columns set when
+    // given, as ", COLUMN = value"); fewer ids when one could not be written.
+    QList<std::int32_t> WriteClosed(const QString& prefix, int count, const QDate& day, const QString& moreColumns = {})
+    {
+        QList<std::int32_t> ids;
+        for (int n = 0; n < count; ++n) {
+            TfrmPvJRichTextEditor* form = Write(QStringLiteral("%1 %2").arg(prefix).arg(n), false);
+            if (!form)
+                return ids;
+            ids << IdOf(form);
+            form->CloseFromApplication();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const std::int32_t id : ids)
+            pvtest::execOn(database->path(),
+                           QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ?%1 where PQZJAR_ID = ?").arg(moreColumns), {day, id});
+        return ids;
+    }
     TfrmPvJRichTextEditor* Write(const QString& title, bool picture)
     {
         QSet<QWidget*> before;
@@ -589,16 +607,8 @@ TEST_F(PublishFlow, TwelveBrowserWindowsAreAskedForBothWays)
 {
     // twelve entries from My Articles, each to the one blog: twelve windows
     const QDate day(2001, 5, 17);
-    QList<std::int32_t> ids;
-    for (int n = 0; n < 12; ++n) {
-        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Window %1").arg(n), false);
-        ASSERT_TRUE(form);
-        ids << IdOf(form);
-        form->CloseFromApplication();
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const std::int32_t id : ids)
-        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ? where PQZJAR_ID = ?"), {day, id});
+    const QList<std::int32_t> ids = WriteClosed(QStringLiteral("Window"), 12, day);
+    ASSERT_EQ(ids.size(), 12);
     dmArticle->LoadData();
     const struct {
         const char* name;
@@ -682,17 +692,8 @@ TEST_F(PublishFlow, MyArticlesSharesEachEntryAsItIs)
 TEST_F(PublishFlow, LockedEntriesAreUnlockedOnOkAndCancelStops)
 {
     const QDate day(2003, 7, 9);
-    QList<std::int32_t> ids;
-    for (int n = 0; n < 2; ++n) {
-        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Locked %1").arg(n), false);
-        ASSERT_TRUE(form);
-        ids << IdOf(form);
-        form->CloseFromApplication();
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const std::int32_t id : ids)
-        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ?, PQZJAR_LOCK = 'Y' where PQZJAR_ID = ?"),
-                       {day, id});
+    const QList<std::int32_t> ids = WriteClosed(QStringLiteral("Locked"), 2, day, QStringLiteral(", PQZJAR_LOCK = 'Y'"));
+    ASSERT_EQ(ids.size(), 2);
     dmArticle->LoadData();
     const QString locks = QStringLiteral("select PQZJAR_LOCK from PV_QZJ_ARTICLE where PQZJAR_ID in (%1, %2) order by PQZJAR_ID").arg(ids[0]).arg(ids[1]);
     const struct {
