@@ -1056,8 +1056,12 @@ void TPvLkBlogListDataController::ApplyViewProfileFilter()
 {
     bool hideEmpty = false;
     bool wrap = false;
-    m_view->setFilter(viewFilter(m_viewType, hideEmpty, wrap));
+    const QString text = viewFilter(m_viewType, hideEmpty, wrap);
+    m_view->setFilter(wrap && !text.isEmpty() ? QStringLiteral("(%1) and SubNodeExists = True").arg(text) : text);
     ApplyProfileFilter(true);
+    // accounts whose blogs the profile hides go as well, as the view itself hides empty ones
+    if (hideEmpty)
+        UpdateSubNodeExists(kAccountKinds, true);
     m_view->setIndexFieldNames(QStringLiteral("SortIndex;Name"));
 }
 

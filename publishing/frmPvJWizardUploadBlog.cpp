@@ -436,7 +436,7 @@ void TfrmPvJWizardUploadBlog::ShowTargetPage()
     info.PageIndex = kTargetPage;
     info.Title = tr("Select Web Jotara");
     info.Description = tr("Select the web jotara to which you want to share your entry");
-    info.BackButton = {false, 0, QString(), true};
+    info.BackButton = {false, 0, tr("&Back"), true};
     info.NextButton = {true, 0, tr("&Share"), true};
     info.CancelButton = {true, 2, QString(), true};
     framTargetTree->SetShowSelection(true);

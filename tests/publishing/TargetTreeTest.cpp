@@ -259,6 +259,9 @@ TEST_F(TargetTree, WithoutAccountsThePanelAsksToSetUpAndNothingIsFocused)
     tree.SetViewKind(7);
     showTree(tree);
     EXPECT_TRUE(tree.IsNoAccountPanelShown());
+    // a refresh (as the wizard's target page does) keeps the empty groups away
+    tree.RefreshTree();
+    EXPECT_TRUE(tree.IsNoAccountPanelShown());
     EXPECT_TRUE(tree.tvBlogList->isHidden());
     EXPECT_FALSE(tree.pnlNoAccount->isHidden());
     EXPECT_EQ(tree.lblNoAccount->text(), "Set up Web Jotara.");
