@@ -48,9 +48,7 @@ void TPvJTaskHubHost::BroadcastFormMessage(int msg, qintptr wParam, qintptr lPar
 
 bool TPvJTaskHubHost::IsWebAddress(const QString& url)
 {
-    const QUrl u(url.trimmed(), QUrl::StrictMode);
-    const QString scheme = u.scheme().toLower();
-    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
+    return pv::isWebAddress(url);
 }
 
 void TPvJTaskHubHost::OpenURL(const QString& url)

@@ -10,6 +10,8 @@ namespace pv {
 
 // Only http, https and mailto addresses from outside text are opened.
 bool isOpenableLink(const QUrl& url);
+// An http or https address with a host, read strictly (surrounding blanks aside).
+bool isWebAddress(const QString& address);
 // Opens an openable address on the main thread (from a worker the call returns at once); false
 // for an address that is not openable.
 bool openOutsideLink(const QString& address);

@@ -188,14 +188,11 @@ void TPvLkTaskList::RemoveItemByKey(const TPvLkTaskKeyRec& key)
 {
     TaskListGuard g(PvLkTaskListLock());
     const qsizetype at = indexOf([&](IPvLkTaskItem& i) { return i.MatchesKey(key); });
-    if (at < 0)
-        return;
-    m_outbox->DeletePost(key.ArticleId, key.BlogListId);
-    m_items.removeAt(at);
-    changed();
+    if (at >= 0)
+        removeAt(at); // a matching item has the key's article and blog list
 }
 
-void TPvLkTaskList::UpdateOutboxFromItem(std::int32_t taskId)
+void TPvLkTaskList::updateOutboxOfTask(std::int32_t taskId, bool inProgress)
 {
     TaskListGuard g(PvLkTaskListLock());
     const qsizetype at = indexOf([&](IPvLkTaskItem& i) { return i.HasTaskId(taskId); });
@@ -203,8 +200,14 @@ void TPvLkTaskList::UpdateOutboxFromItem(std::int32_t taskId)
         return;
     TPvLkTaskKeyRec key;
     m_items[at]->GetTaskKey(key);
-    m_outbox->UpdatePostStatus(key.ArticleId, key.BlogListId, m_items[at]->GetStatusFromKey());
+    const std::int16_t status = inProgress ? m_items[at]->GetInProgressStatusFromKey() : m_items[at]->GetStatusFromKey();
+    m_outbox->UpdatePostStatus(key.ArticleId, key.BlogListId, status);
     changed();
+}
+
+void TPvLkTaskList::UpdateOutboxFromItem(std::int32_t taskId)
+{
+    updateOutboxOfTask(taskId, false);
 }
 
 void TPvLkTaskList::UpdateItem(const TPvLkTaskKeyRec& key)
@@ -219,14 +222,7 @@ void TPvLkTaskList::UpdateItem(const TPvLkTaskKeyRec& key)
 
 void TPvLkTaskList::UpdateOutboxFromItem2(std::int32_t taskId)
 {
-    TaskListGuard g(PvLkTaskListLock());
-    const qsizetype at = indexOf([&](IPvLkTaskItem& i) { return i.HasTaskId(taskId); });
-    if (at < 0)
-        return;
-    TPvLkTaskKeyRec key;
-    m_items[at]->GetTaskKey(key);
-    m_outbox->UpdatePostStatus(key.ArticleId, key.BlogListId, m_items[at]->GetInProgressStatusFromKey());
-    changed();
+    updateOutboxOfTask(taskId, true);
 }
 
 void TPvLkTaskList::SetItemFlags(std::int32_t articleId, std::uint8_t flagA, std::uint8_t flagB)

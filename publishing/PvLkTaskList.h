@@ -184,6 +184,7 @@ private:
     void changed();
     qsizetype indexOf(const std::function<bool(IPvLkTaskItem&)>& match);
     void removeAt(qsizetype index);
+    void updateOutboxOfTask(std::int32_t taskId, bool inProgress);
 
     QList<pv::IntfPtr<IPvLkTaskItem>> m_items;
     std::unique_ptr<TdmBlogOutbox> m_outbox;

@@ -3,6 +3,7 @@
 
 #include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 #include "platform/Exception.h"
+#include "foundation/PvLinkOpener.h"
 #include "platform/Format.h"
 #include "task_hub/PvJBlogServiceLink.h"
 
@@ -39,13 +40,6 @@ QString pubOneLine(const QString& text)
     return out.trimmed();
 }
 
-bool pubIsWebAddress(const QString& address)
-{
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
 QString pubCutDescription(const QString& text)
 {
     return text.size() > 100 ? text.left(100) + QStringLiteral("...") : text;
@@ -59,7 +53,7 @@ QString pubSignatureHtml(const TPvJBlogSignatureRec& signature)
     if (caption.startsWith(QLatin1Char('[')) && caption.endsWith(QLatin1Char(']')))
         caption.clear();
     const QString address = signature.Text3.trimmed();
-    const bool link = pubIsWebAddress(address);
+    const bool link = pv::isWebAddress(address);
     if (caption.isEmpty() && !link)
         return QString();
     // The caption is the user's text and the address a setting: neither may add markup to the post.

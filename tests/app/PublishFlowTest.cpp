@@ -317,6 +317,24 @@ protected:
         EXPECT_TRUE(form->SaveArticle());
         return form;
     }
+    // One entry to one blog, never opening the browser.
+    static TPvLkNMPublishBlogToRec OneEntryRequest(std::int32_t id, const QString& title, std::int32_t blog, bool draft = false)
+    {
+        TPvLkNMPublishBlogToRec request;
+        TPvLkArticleToPostRec article;
+        article.ArticleId = id;
+        article.Title = title;
+        article.Draft = draft ? 1 : 0;
+        request.Articles << article;
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = blog;
+        request.Targets << target;
+        TPvJPublishBlogListInfoRec info;
+        info.BlogId = blog;
+        request.BlogListInfos << info;
+        request.BrowseAfterPublish = 1;
+        return request;
+    }
     static std::int32_t IdOf(TfrmPvJRichTextEditor* form)
     {
         pv::IntfPtr<IPvQjArticleTaskProperties> p;
@@ -430,19 +448,7 @@ TEST_F(PublishFlow, TheRequestsDraftFlagAndSignatureReachThePost)
         pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_DRAFT = ? where PQZJAR_ID = ?"),
                        {c.entryDraft ? QStringLiteral("Y") : QStringLiteral("N"), id});
 
-        TPvLkNMPublishBlogToRec request;
-        TPvLkArticleToPostRec article;
-        article.ArticleId = id;
-        article.Title = QStringLiteral("Request");
-        article.Draft = c.requestDraft ? 1 : 0;
-        request.Articles << article;
-        TPvJPublishTargetInfoRec target;
-        target.TargetId = kPfBlog;
-        request.Targets << target;
-        TPvJPublishBlogListInfoRec info;
-        info.BlogId = kPfBlog;
-        request.BlogListInfos << info;
-        request.BrowseAfterPublish = 1;
+        TPvLkNMPublishBlogToRec request = OneEntryRequest(id, QStringLiteral("Request"), kPfBlog, c.requestDraft);
         if (!c.caption.isEmpty()) {
             request.Signature.Id = 10;
             request.Signature.Text1 = c.caption;
@@ -492,18 +498,7 @@ TEST_F(PublishFlow, AFailedPublishKeepsTheServersTextAndMarksNothingPublished)
         TfrmPvJRichTextEditor* form = Write(QStringLiteral("Failing %1").arg(QString::fromLatin1(c.name)), false);
         ASSERT_TRUE(form);
         const std::int32_t id = IdOf(form);
-        TPvLkNMPublishBlogToRec request;
-        TPvLkArticleToPostRec article;
-        article.ArticleId = id;
-        article.Title = QStringLiteral("Failing");
-        request.Articles << article;
-        TPvJPublishTargetInfoRec target;
-        target.TargetId = c.blog;
-        request.Targets << target;
-        TPvJPublishBlogListInfoRec info;
-        info.BlogId = c.blog;
-        request.BlogListInfos << info;
-        request.BrowseAfterPublish = 1;
+        const TPvLkNMPublishBlogToRec request = OneEntryRequest(id, QStringLiteral("Failing"), c.blog);
         TPvJQeTaskTaskInfoArray unused;
         dmQeTaskManager->UIPublishPost(request, 0, unused);
         ASSERT_TRUE(WaitForJob(id, c.blog));
@@ -787,18 +782,7 @@ TEST_F(PublishFlow, DeleteWithSharedPostsTrashesThePostsAndDeletesTheEntries)
         ids << id;
         form->CloseFromApplication();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TPvLkNMPublishBlogToRec request;
-        TPvLkArticleToPostRec article;
-        article.ArticleId = id;
-        article.Title = QStringLiteral("To be deleted");
-        request.Articles << article;
-        TPvJPublishTargetInfoRec target;
-        target.TargetId = kPfBlog;
-        request.Targets << target;
-        TPvJPublishBlogListInfoRec info;
-        info.BlogId = kPfBlog;
-        request.BlogListInfos << info;
-        request.BrowseAfterPublish = 1;
+        const TPvLkNMPublishBlogToRec request = OneEntryRequest(id, QStringLiteral("To be deleted"), kPfBlog);
         TPvJQeTaskTaskInfoArray unused;
         dmQeTaskManager->UIPublishPost(request, 0, unused);
         ASSERT_TRUE(WaitForJob(id, kPfBlog));
