@@ -40,6 +40,7 @@
 #include "publishing/PvJBlogTaskController.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/frmPvJDlgArticleModeNotForPost.h"
+#include "publishing/frmPvJWizardUploadBlog.h"
 #include "publishing/dmBlogListCategory.h"
 #include "task_hub/dmQeTaskManager.h"
 
@@ -281,6 +282,17 @@ void connectSharing()
         TPvJPublishBlogListInfoArray infos;
         return PvJBlogTaskController->ShowPublishWizard(owner, articles, draftMode, primary, targets, infos);
     };
+    // The wizard's "Publish &Options..." and its picture-storage question open the Options dialog.
+    TfrmPvJWizardUploadBlog::OptionsDialog() = [](QWidget* parent, int pageId, int pageFlag) {
+        TfrmPvQjOptions dialog(parent);
+        dialog.ShowOptionsPage(pageId, pageFlag);
+    };
+    TfrmPvJWizardUploadBlog::OptionPageAvailable() = [](int pageId) {
+        for (const TPvJOptionPageDef& def : PvJOptionPages())
+            if (def.PageId == pageId && def.Create)
+                return true;
+        return false;
+    };
     library.DeleteArticlePosts = [](const TPvJArticleTitleInfoArray& articles) {
         if (!PvJBlogTaskController)
             throw std::runtime_error("Publishing is not ready yet.");
@@ -314,6 +326,8 @@ void disconnectSharing()
     TfrmPvJNoteEditor::Services() = {};
     TfrmPvJArticleBrowser::Services() = {};
     TframMyArticle::ShareServices() = {};
+    TfrmPvJWizardUploadBlog::OptionsDialog() = {};
+    TfrmPvJWizardUploadBlog::OptionPageAvailable() = {};
     CommunityAccountSetupRunner() = {};
 }
 

@@ -25,6 +25,8 @@
 #include "core/ui/PvWidgets.h"
 #include "publishing/PvJBlogTaskController.h"
 #include "publishing/framSelectBlogListTree.h"
+#include "publishing/frmPvJWizardUploadBlog.h"
+#include "core/frmPvQjOptions.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QAction>
@@ -573,6 +575,30 @@ TEST_F(PublishFlow, TheEditorsShareThroughTheWizardPublishesToTheBlog)
                                                                                 : slug,
                       slug);
     }
+}
+
+// The wizard's option commands reach the program's Options dialog: the picture storage page is
+// there, the publish options page is not.
+TEST_F(PublishFlow, TheWizardOpensTheProgramsOptionsDialog)
+{
+    ASSERT_TRUE(TfrmPvJWizardUploadBlog::OptionPageAvailable());
+    EXPECT_TRUE(TfrmPvJWizardUploadBlog::OptionPageAvailable()(8));
+    EXPECT_FALSE(TfrmPvJWizardUploadBlog::OptionPageAvailable()(6));
+    ASSERT_TRUE(TfrmPvJWizardUploadBlog::OptionsDialog());
+    QString shown;
+    {
+        PfModalAnswers modal;
+        modal.add([&](QWidget* w) {
+            auto* dialog = qobject_cast<TfrmPvQjOptions*>(w);
+            if (!dialog)
+                return false;
+            shown = dialog->lblOptionMain->text();
+            dialog->reject();
+            return true;
+        });
+        TfrmPvJWizardUploadBlog::OptionsDialog()(nullptr, 8, 1);
+    }
+    EXPECT_EQ(shown, QStringLiteral("Picture Upload"));
 }
 
 // Cancel on either page sends nothing; the entry keeps no post.
