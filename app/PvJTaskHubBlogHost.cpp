@@ -4,7 +4,7 @@
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleTag.h"
 #include "article_library/dmMyArticle.h"
-#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
 #include "publishing/dmBlogPostMaintenance.h"

@@ -1,7 +1,7 @@
 #include "article_library/PvLkBlogListDataController.h"
 
 #include "article_library/dmMyArticle.h"
-#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "core/PvJAppPathController.h"
 #include "core/db/dmQessikDB.h"
 #include "core/db/PvQjDataClasses.h"
@@ -1178,17 +1178,18 @@ void TPvLkBlogListDataController::UpdateBlogAccountBasicInfo(int accountId, cons
 
 void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompleteInfoRec& info)
 {
-    const bool community = info.AccountId == kCommunityAccountId;
+    const TPvQjBlogAccountInfoRec& acc = info.Account;
+    const bool community = acc.Id == kCommunityAccountId;
     TPvLkAccountBlogListTreeRec account;
-    account.Id = info.AccountId;
-    account.Name = info.Name;
-    account.Features = info.Features;
-    account.SimpleHTML = info.SimpleHTML;
-    account.AccountPicture = info.AccountPicture;
-    account.AlertPicture = info.AlertPicture;
-    account.HostId = info.HostId;
+    account.Id = acc.Id;
+    account.Name = acc.Name;
+    account.Features = acc.Features;
+    account.SimpleHTML = acc.SimpleHTML;
+    account.AccountPicture = acc.AccountPicture;
+    account.AlertPicture = acc.AlertPicture;
+    account.HostId = acc.HostId;
     account.BlogListType = std::uint8_t(community ? PvBlogListKind::CommunityAccount : PvBlogListKind::Account);
-    account.Permalink = info.Permalink;
+    account.Permalink = acc.Permalink;
     AddNode(account);
 
     // What the tree held of the account goes; the community journals hang under the group nodes.
@@ -1197,21 +1198,21 @@ void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompl
         for (const int group : {-6, -7, -8})
             removeChildren(group, 3);
     else
-        removeChildren(info.AccountId, 3);
+        removeChildren(acc.Id, 3);
 
-    for (const TPvLkCompleteBlogRec& b : info.Blogs) {
+    for (const TPvLkBlogListInfoRec& b : info.BlogLists) {
         TPvLkAccountBlogListTreeRec blog;
         blog.Id = b.Id;
-        blog.Pid = info.AccountId;
+        blog.Pid = acc.Id;
         blog.Name = b.Name;
-        blog.ServerBlogListId = b.ServerBlogListId;
-        blog.Features = info.Features;
-        blog.HostId = info.HostId;
+        blog.ServerBlogListId = b.ListId;
+        blog.Features = acc.Features;
+        blog.HostId = acc.HostId;
         blog.BlogListType = std::uint8_t(!community ? PvBlogListKind::Blog
                                              : b.Kind == 2 ? PvBlogListKind::PrivateJournal
                                              : b.Kind == 3 ? PvBlogListKind::SharedJournal
                                                            : PvBlogListKind::PublicJournal);
-        blog.Permalink = b.Permalink;
+        blog.Permalink = b.Url;
         for (int i = 0; i < 4; ++i)
             blog.Storage[i] = b.Storage[i];
         AddNode(blog);
@@ -1223,14 +1224,14 @@ void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompl
             TPvQjExecResultRec result;
             QList<std::int64_t> ids = store->GetProfileBlogLists(kCommunityProfileId, result);
             if (!result.Failed) {
-                for (const TPvLkCompleteBlogRec& b : info.Blogs)
+                for (const TPvLkBlogListInfoRec& b : info.BlogLists)
                     if (!b.Hidden && !ids.contains(b.Id))
                         ids.append(b.Id);
                 store->SaveProfile(kCommunityProfileId, QStringLiteral("WebJotaraVisibility"), 3, ids, result);
             }
         }
     }
-    const bool newMedia = (info.Features & 1) != 0;
+    const bool newMedia = (acc.Features & 1) != 0;
     const TPvLkAccountAddedHooks& hooks = AccountAddedHooks();
     const auto tell = [](const std::function<void()>& own, const std::function<void()>& hook) {
         if (own)
@@ -1240,17 +1241,17 @@ void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompl
     };
     if (newMedia)
         tell(OnReloadUploadTargets, hooks.ReloadUploadTargets);
-    if (info.HasCategories || info.HasLabels)
+    if (info.HasCategories() || info.HasLabels())
         tell(OnReloadCategories, hooks.ReloadCategories);
-    if (info.HasTags)
+    if (info.HasTags())
         tell(OnReloadTags, hooks.ReloadTags);
     if (newMedia)
         tell(OnRefreshWebAlbums, hooks.RefreshWebAlbums);
-    m_module.NotifyTreeChanged(info.AccountId);
+    m_module.NotifyTreeChanged(acc.Id);
     if (OnShowAccount)
-        OnShowAccount(info.AccountId);
+        OnShowAccount(acc.Id);
     else if (hooks.ShowAccount)
-        hooks.ShowAccount(info.AccountId);
+        hooks.ShowAccount(acc.Id);
 }
 
 TPvLkAccountAddedHooks& TPvLkBlogListDataController::AccountAddedHooks()

@@ -68,32 +68,6 @@ struct TPvLkSelectedBlogListInfoRec {
 };
 using TPvLkSelectedBlogListInfoArray = std::vector<TPvLkSelectedBlogListInfoRec>;
 
-// An account the account wizard or the community set-up has just saved, with its blogs (kind 1
-// public, 2 private, 3 shared for the community account). Secrets stay with the store.
-struct TPvLkCompleteBlogRec {
-    int Id = 0;
-    QString ServerBlogListId;
-    QString Name;
-    int Kind = 1;
-    QString Permalink;
-    TPvLkBlogListStorageRec Storage[4];
-    bool Hidden = false;
-};
-struct TPvLkBlogAccountCompleteInfoRec {
-    int AccountId = 0;
-    QString Name;
-    int HostId = 0;
-    std::uint8_t Features = 0; // 1 new media, 2 alerts, 4 pages, 8 comments
-    bool SimpleHTML = false;
-    QString Permalink;
-    QByteArray AccountPicture;
-    QByteArray AlertPicture;
-    std::vector<TPvLkCompleteBlogRec> Blogs;
-    bool HasCategories = false;
-    bool HasLabels = false;
-    bool HasTags = false;
-};
-
 // What must reload after an account was added. The program fills these once for every controller;
 // a controller's own On... member, when set, is called in place of its hook.
 struct TPvLkAccountAddedHooks {
@@ -117,8 +91,9 @@ public:
     void Reload();
     void AddNode(TPvLkAccountBlogListTreeRec rec);
     bool DeleteAccount(int accountId);
-    // Puts a freshly saved account and its blogs into the tree in place of what it held of it;
-    // for the community account the visible blogs join the community profile. The neighbours
+    // Puts a freshly saved account and its blogs (kind 1 public, 2 private, 3 shared for the
+    // community account) into the tree in place of what it held of it; for the community account
+    // the visible blogs join the community profile. The neighbours
     // below are told what to reload (each skipped when unset).
     void AddCompleteAccount(const TPvLkBlogAccountCompleteInfoRec& info);
     std::function<void()> OnReloadUploadTargets;

@@ -6,9 +6,45 @@
 
 #include <QUrl>
 
-bool TPvJSNSAccountManager::LoadAccount(bool version4300)
+// Least bodies until the manager is completed.
+TPvJSNSAccountManager::TPvJSNSAccountManager() = default;
+TPvJSNSAccountManager::~TPvJSNSAccountManager() = default;
+std::uint8_t TPvJSNSAccountManager::LoadEnabledOption(bool) { ApplyEnabled(1); return 1; }
+void TPvJSNSAccountManager::ApplyEnabled(std::uint8_t value) { OptionApplied = true; m_subject.Apply(value); }
+void TPvJSNSAccountManager::GetInviteURL(QString& url) const { url.clear(); }
+bool TPvJSNSAccountManager::RunAccountSetup(TPvLkBlogAccountCompleteInfoRec& info)
 {
-    (void)version4300; // both stored layouts are read the same way here
+    return AccountSetupRunner() && AccountSetupRunner()(info);
+}
+std::function<bool(TPvLkBlogAccountCompleteInfoRec&)>& TPvJSNSAccountManager::AccountSetupRunner()
+{
+    static std::function<bool(TPvLkBlogAccountCompleteInfoRec&)> runner;
+    return runner;
+}
+TPvJSNSAccountUpdateObserver* TPvJSNSAccountManager::CreateObserver()
+{
+    auto* o = new TPvJSNSAccountUpdateObserver;
+    m_subject.Attach(o);
+    return o;
+}
+void TPvJSNSAccountManager::FreeObserver(TPvJSNSAccountUpdateObserver* observer)
+{
+    m_subject.Detach(observer);
+    delete observer;
+}
+void TPvJSNSAccountUpdateSubject::Apply(std::uint8_t value)
+{
+    m_value = value;
+    Notify();
+}
+void TPvJSNSAccountUpdateSubject::UpdateObserver(TPvJObserver* observer)
+{
+    static_cast<TPvJSNSAccountUpdateObserver*>(observer)->Update(m_value);
+}
+
+bool TPvJSNSAccountManager::LoadAccount(bool withResult)
+{
+    (void)withResult; // both stored layouts are read the same way here
     TPvQjBlogAccountInfoRec account;
     QString error;
     if (!dmQessikDB || !dmQessikDB->isConnected()

@@ -1,7 +1,7 @@
 #pragma once
 // Blog accounts and their blog lists in the open database: for now only what the community account
 // needs (blog account 1 on the community host).
-#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "task_hub/PvJCommunityRecords.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 #include "core/frmLoadDatabase.h"
 
 #include "blog_accounts/PvJSNSAccountManager.h"
-#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJSystemUtils.h"
 #include "core/PvLkContextLabel.h"

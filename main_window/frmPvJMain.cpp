@@ -465,7 +465,7 @@ void TfrmPvJMain::InitializeAfterSignIn()
     CreateArticlePage();
     CreateNotePage();
     // Web Jotara follows the community account service.
-    ShowWebJotaraGroup(!PvAmbrel || !PvAmbrel->CommunityAccounts() || PvAmbrel->CommunityAccounts()->Enabled);
+    ShowWebJotaraGroup(!PvAmbrel || !PvAmbrel->CommunityAccounts() || PvAmbrel->CommunityAccounts()->Subject().Value() != 0);
     const QString ribbonFile = settingsFile(kMainRibbonFile);
     if (!ribbonFile.isEmpty() && QFile::exists(ribbonFile)) {
         try {

@@ -2,6 +2,7 @@
 // The database-task library's interfaces: what the program and the library share.
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/Interfaces.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h" // IWYU pragma: export
 
 #include <QByteArray>
 #include <QList>
@@ -279,11 +280,6 @@ struct IPvQjDBTaskMediaLibrary : IInterface {
 
 // One node of the account/blog-list tree as the blog-list store gives it (accounts, then their
 // blog lists). Sign-in secrets are never part of it: see TPvLkBlogAccountSecretsRec.
-struct TPvLkBlogListStorageRec {
-    std::int32_t Id = 0;
-    QString Name;
-    std::uint8_t Type = 0;
-};
 struct TPvLkAccountBlogListTreeRec {
     std::int32_t Id = 0;
     std::int32_t Pid = 0;

@@ -83,17 +83,23 @@ protected:
 TPvLkBlogAccountCompleteInfoRec account(std::uint8_t features, bool categories, bool labels, bool tags)
 {
     TPvLkBlogAccountCompleteInfoRec info;
-    info.AccountId = 601;
-    info.Name = QStringLiteral("Travel");
-    info.HostId = 7;
-    info.Features = features;
-    info.HasCategories = categories;
-    info.HasLabels = labels;
-    info.HasTags = tags;
-    TPvLkCompleteBlogRec blog;
+    info.Account.Id = 601;
+    info.Account.Name = QStringLiteral("Travel");
+    info.Account.HostId = 7;
+    info.Account.Features = features;
+    TPvLkBlogListInfoRec blog;
     blog.Id = 701;
     blog.Name = QStringLiteral("Roads");
-    info.Blogs = {blog};
+    info.BlogLists = {blog};
+    info.Categories = {TPvLkSaveBlogListCategoryRec{}};
+    info.Labels = {TPvLkBlogListBlogLabelRec{}};
+    info.Tags = {TPvLkBlogListTagRec{}};
+    if (categories)
+        info.Categories[0].Categories = {TPvLkSaveCategoryRec{0, QStringLiteral("Trips"), 0}};
+    if (labels)
+        info.Labels[0].Labels = {TPvLkBlogLabelRec{0, QStringLiteral("road")}};
+    if (tags)
+        info.Tags[0].Tags = {TPvLkBlogTagRec{QStringLiteral("maps")}};
     return info;
 }
 

@@ -6,7 +6,7 @@
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
 #include "article_library/framMyArticle.h"
-#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "common/ServiceLibraries.h"
 #include "core/db/DBCrypto.h"
 #include "core/db/PvQjDataClasses.h"
@@ -754,15 +754,15 @@ TEST_F(BlogListStore, ACompleteAccountReplacesWhatTheTreeHeldOfIt)
     m.OnTreeChanged = [&](int id) { changed = id; };
 
     TPvLkBlogAccountCompleteInfoRec travel;
-    travel.AccountId = 601;
-    travel.Name = QStringLiteral("Travel again");
-    travel.HostId = 7;
-    travel.Features = 1;
-    travel.HasTags = true;
-    TPvLkCompleteBlogRec coast;
+    travel.Account.Id = 601;
+    travel.Account.Name = QStringLiteral("Travel again");
+    travel.Account.HostId = 7;
+    travel.Account.Features = 1;
+    travel.Tags = {TPvLkBlogListTagRec{0, {TPvLkBlogTagRec{QStringLiteral("coast")}}}};
+    TPvLkBlogListInfoRec coast;
     coast.Id = 703;
     coast.Name = QStringLiteral("Coasts");
-    travel.Blogs = {coast};
+    travel.BlogLists = {coast};
     m.AddCompleteAccount(travel);
     QStringList rows = shown(m);
     EXPECT_TRUE(rows.contains(QStringLiteral("Travel again/14/-1")));
@@ -773,15 +773,15 @@ TEST_F(BlogListStore, ACompleteAccountReplacesWhatTheTreeHeldOfIt)
 
     // The community account: journals under their groups, visible ones join the profile.
     TPvLkBlogAccountCompleteInfoRec community;
-    community.AccountId = 1;
-    community.Name = QStringLiteral("Community");
+    community.Account.Id = 1;
+    community.Account.Name = QStringLiteral("Community");
     for (const auto& [id, kind, hidden] : {std::tuple{811, 1, false}, std::tuple{812, 2, true}, std::tuple{813, 3, false}}) {
-        TPvLkCompleteBlogRec j;
+        TPvLkBlogListInfoRec j;
         j.Id = id;
         j.Name = QStringLiteral("J%1").arg(id);
-        j.Kind = kind;
+        j.Kind = std::uint8_t(kind);
         j.Hidden = hidden;
-        community.Blogs.push_back(j);
+        community.BlogLists.push_back(j);
         blog(id, 1, j.Name, kind);
     }
     m.AddCompleteAccount(community);
@@ -815,11 +815,11 @@ TEST_F(BlogListStore, AccountInfoJoinsTreeStoreAndTheHostsCommentOptions)
     // rules do not know; neither has stored secrets beyond 602's token secret.
     for (const auto& [id, host, features] : {std::tuple{602, 2, 8 | 1}, std::tuple{604, 77, 8}}) {
         TPvLkBlogAccountCompleteInfoRec a;
-        a.AccountId = id;
-        a.Name = QStringLiteral("A%1").arg(id);
-        a.HostId = host;
-        a.Features = std::uint8_t(features);
-        a.Permalink = QStringLiteral("https://a%1.example/").arg(id);
+        a.Account.Id = id;
+        a.Account.Name = QStringLiteral("A%1").arg(id);
+        a.Account.HostId = host;
+        a.Account.Features = std::uint8_t(features);
+        a.Account.Permalink = QStringLiteral("https://a%1.example/").arg(id);
         m.AddCompleteAccount(a);
     }
     struct Case {

@@ -16,7 +16,7 @@
 #include "core/frmLoadDatabase.h"
 #include "core/ui/PvJLibDlg.h"
 #include "blog_accounts/PvJSNSAccountManager.h"
-#include "blog_accounts/PvQjBlogAccountInfoRec.h"
+#include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QCheckBox>
