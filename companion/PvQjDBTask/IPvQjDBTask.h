@@ -241,6 +241,9 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void GetPingbackBlogList(std::int64_t articleId, std::int64_t& blogListId, TPvQjExecResultRec& result) = 0;
     // Whether any of the entries holds a picture (false for an empty list).
     virtual void ArticlesContainMedia(const QList<std::int64_t>& articleIds, bool& contains, TPvQjExecResultRec& result) = 0;
+    // The blog-list tree node stored with the entry (PQZJAR_PING_BLOG_LIST); 0 when none is stored or
+    // no entry has the id.
+    virtual std::int32_t GetBlogListNode(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
@@ -410,6 +413,8 @@ struct IPvQjDBTaskBlogList : IInterface {
     // separator); false when the blog list has no stored template.
     virtual bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder,
                                        TPvQjExecResultRec& result) = 0;
+    // Every stored blog list by id: ids, names, addresses, account, the four upload targets and the kind.
+    virtual TPvLkBlogListInfoArray GetBlogLists(TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export

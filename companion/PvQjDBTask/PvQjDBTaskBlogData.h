@@ -20,5 +20,6 @@ bool deleteComment(QSqlDatabase& db, bool inBatch, std::int64_t commentId);
 bool setCommentStatus(QSqlDatabase& db, bool inBatch, std::int64_t commentId, std::uint8_t status);
 void saveStorageTarget(QSqlDatabase& db, std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target);
 bool getBlogTemplateFolder(QSqlDatabase& db, std::int64_t blogListId, const QString& templateRoot, QString& folder);
+TPvLkBlogListInfoArray getBlogLists(QSqlDatabase& db);
 
 } // namespace pv::dbtask::blogdata

@@ -186,6 +186,13 @@ public:
             return blogdata::getBlogTemplateFolder(db, blogListId, templateRoot, folder);
         });
     }
+    TPvLkBlogListInfoArray GetBlogLists(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getBlogLists(db);
+        });
+    }
 
 private:
     QList<std::int64_t> ids(const QString& sql, const QVariantList& params)
