@@ -58,17 +58,9 @@ TPvQjPostCountArray postCounts(QSqlQuery q)
     return out;
 }
 
-// A sealed secret, refused (nothing written) when the column cannot hold it.
 QString sealedFor(const QString& value, const QString& passkey, int width, const char* what)
 {
-    if (value.isEmpty())
-        return {};
-    const QString sealed = pv::DBCrypto::encrypt(value, passkey, pv::DBCrypto::kRandomKeyIterations);
-    if (sealed.isEmpty())
-        throw pv::fb::EDatabaseError(QStringLiteral("The %1 could not be sealed.").arg(QLatin1String(what)));
-    if (sealed.size() > width)
-        throw pv::fb::EDatabaseError(QStringLiteral("The %1 is too long to be stored.").arg(QLatin1String(what)));
-    return sealed;
+    return pv::dbtask::sealedSecret(value, passkey, width, what);
 }
 
 // Committed when the call owns the transaction; rolled back and raised on failure.
@@ -87,27 +79,6 @@ auto inTransaction(QSqlDatabase& db, bool inBatch, F&& work) -> decltype(work())
             db.rollback();
         throw;
     }
-}
-
-// A blog-list row read by the column list of getBlogLists.
-TPvLkBlogListInfoRec blogListOf(const QSqlQuery& q)
-{
-    TPvLkBlogListInfoRec r;
-    r.Id = q.value(0).toInt();
-    r.ListId = text(q.value(1));
-    r.Name = text(q.value(2));
-    r.Url = text(q.value(3));
-    r.AccountId = q.value(4).toInt();
-    for (int i = 0; i < 4; ++i) {
-        r.Storage[i].Id = q.value(5 + 2 * i).toInt();
-        r.Storage[i].Type = std::uint8_t(q.value(6 + 2 * i).toInt());
-    }
-    // Lists stored before kinds were kept are plain blogs.
-    r.Kind = q.value(13).isNull() || q.value(13).toInt() == 0 ? 1 : std::uint8_t(q.value(13).toInt());
-    r.ApiUrl = text(q.value(14));
-    r.PhotoUploadUrl = text(q.value(15));
-    r.DateTime = pv::dbtask::dateTimeOf(q.value(16));
-    return r;
 }
 
 } // namespace
@@ -315,19 +286,6 @@ bool getBlogTemplateFolder(QSqlDatabase& db, std::int64_t blogListId, const QStr
         return false;
     folder = QDir(templateRoot).filePath(QString::number(blogListId)) + QLatin1Char('/');
     return true;
-}
-
-TPvLkBlogListInfoArray getBlogLists(QSqlDatabase& db)
-{
-    TPvLkBlogListInfoArray out;
-    QSqlQuery q = run(db, QStringLiteral("select PQZJBL_ID, PQZJBL_LIST_ID, PQZJBL_NAME, PQZJBL_URL, PQZJBL_PQZJBA_ID, "
-                                         "PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE, PQZJBL_MUSIC_STORAGE_ID, "
-                                         "PQZJBL_MUSIC_STORAGE_TYPE, PQZJBL_VIDEO_STORAGE_ID, PQZJBL_VIDEO_STORAGE_TYPE, "
-                                         "PQZJBL_MISC_STORAGE_ID, PQZJBL_MISC_STORAGE_TYPE, PQZJBL_TYPE, PQZJBL_API_LINK, "
-                                         "PQZJBL_PHOTO_UPLOAD_URL, PQZJBL_EXPIRY_DATE from PV_QZJ_BLOG_LIST order by PQZJBL_ID"));
-    while (q.next())
-        out.append(blogListOf(q));
-    return out;
 }
 
 } // namespace pv::dbtask::blogdata
