@@ -169,6 +169,13 @@ TfrmPvJWizardBlogAccount::TfrmPvJWizardBlogAccount(QWidget* parent) : TfrmPvQjWi
     resize(560, 460);
     dmCreateBlogAccount = std::make_unique<TdmCreateBlogAccount>();
     PvJBuildBlogAccountPages(*this);
+    // White pages until a theme colours them.
+    for (int i = 0; i < cxpcWizardPage->count(); ++i) {
+        QWidget* page = cxpcWizardPage->widget(i);
+        QPalette p = page->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        page->setPalette(p);
+    }
 
     // The pickers: filled once; a double-click runs Next, a link opens in the browser.
     if (dmQeTaskManager) {
