@@ -328,10 +328,22 @@ bool TfrmPvJWizardBlogAccount::AskCommunityAccountFirst()
     }
     if (accounts && accounts->HasAccount())
         return true;
-    // Yes runs the community set-up; adding goes on once the account is there.
-    if (!AskSetUpCommunityAccount(isVisible() ? this : parentWidget()))
-        return false;
-    return accounts && accounts->HasAccount();
+    // Yes runs the community set-up (a wizard of its own); adding goes on once the account is there.
+    // Asked from a running wizard (page 0, no step running), that one steps aside meanwhile.
+    const bool wasRunning = g_running == this;
+    const bool hadEvents = m_subscribed;
+    if (wasRunning) {
+        unsubscribeHub();
+        g_running = nullptr;
+    }
+    const bool saved = AskSetUpCommunityAccount(isVisible() ? this : parentWidget());
+    if (wasRunning) {
+        g_running = this;
+        m_closing = false;
+        if (hadEvents)
+            subscribeHub();
+    }
+    return saved && accounts && accounts->HasAccount();
 }
 
 int TfrmPvJWizardBlogAccount::Execute(int mode, int accountId, const QString& text)
