@@ -10,6 +10,7 @@
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
+#include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvSkinController.h"
 #include "foundation/PvLinkOpener.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,6 +83,10 @@ public:
     {
         if (index.isValid() && (index.column() == 0 || index.column() == 3) && role == Qt::DisplayRole)
             return index.column() == 3 ? QStringLiteral("\u2716") : QString();
+        if (index.isValid() && index.column() == 0 && role == Qt::DecorationRole && dmMyArticle && dmImages) {
+            const int image = dmMyArticle->GetBlogListIconIndex(pv::DataTableModel::data(index, Qt::DisplayRole).toInt());
+            return image >= 0 ? QVariant(QPixmap::fromImage(dmImages->cximgl16x16.image(image))) : QVariant();
+        }
         if (index.isValid() && index.column() == 2 && role == Qt::ForegroundRole)
             return QColor(0, 0, 255);
         if (index.isValid() && index.column() == 3 && role == Qt::TextAlignmentRole)
