@@ -1029,14 +1029,17 @@ bool TfrmPvJWizardBlogAccount::isOtherTask(std::int32_t taskId) const
     return taskId != 0 && taskId != TaskId && taskId != ValidationTaskId;
 }
 
-void TfrmPvJWizardBlogAccount::runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler)
+void TfrmPvJWizardBlogAccount::runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler, bool afterAbort)
 {
     QPointer<TfrmPvJWizardBlogAccount> self(this);
-    auto run = [self, taskId, handler = std::move(handler)] {
+    auto run = [self, taskId, afterAbort, handler = std::move(handler)] {
         if (!self || self->m_closing)
             return;
         std::lock_guard<std::recursive_mutex> lock(self->m_eventLock);
         if (self->isOtherTask(taskId))
+            return;
+        // The user has left a cancelled step: a late answer of it must not carry on (or save).
+        if (self->TaskState == tsAborted && !afterAbort)
             return;
         handler();
     };
@@ -1112,10 +1115,13 @@ void TfrmPvJWizardBlogAccount::subscribeHub()
         runTaskEvent(0, false, [this, blogListId, kind] { DoImportSectionBegin(blogListId, kind); });
     };
     hub->OnGetTemplateComplete = [this](const TPvLkQeTaskGetTemplateResultRec& r) {
-        runTaskEvent(0, false, [this, r] {
-            if (TaskKind == tkTemplate)
-                DoGetTemplateComplete(r);
-        });
+        runTaskEvent(
+            0, false,
+            [this, r] {
+                if (TaskKind == tkTemplate)
+                    DoGetTemplateComplete(r);
+            },
+            true);
     };
     hub->OnBlogTaskProgress = [this](std::int32_t id, std::int32_t position) {
         runTaskEvent(id, true, [this, id, position] {
