@@ -64,15 +64,22 @@ bool TfrmPvJOAuthWebLogin::Execute(int HostId, int Mode, const QString& Address,
         m_mode = Mode;
     // Only a web page may be opened from an address a service handed over.
     const QString address = Address.trimmed();
-    if (!pv::isWebAddress(address))
-        return false;
-    lblAddress->setText(address);
-    m_waiting = true;
-    if (!pv::openOutsideLink(address)) {
-        m_waiting = false;
-        return false;
+    bool opened = false;
+    if (pv::isWebAddress(address)) {
+        lblAddress->setText(address);
+        m_waiting = true;
+        opened = pv::openOutsideLink(address);
     }
-    const int result = m_completed ? mrOk : ShowModal();
+    int result = mrCancel;
+    if (opened && !m_completed) {
+        result = ShowModal();
+    } else {
+        // Never shown, so never closed: free it as a closed form frees itself.
+        if (opened)
+            result = mrOk;
+        if (testAttribute(Qt::WA_DeleteOnClose))
+            deleteLater();
+    }
     m_waiting = false;
     if (result != mrOk || !m_succeeded)
         return false;

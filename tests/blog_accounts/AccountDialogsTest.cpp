@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -24,6 +25,13 @@ void answerModal(std::function<void(QWidget*)> answer)
         else
             answerModal(answer);
     });
+}
+
+// Forms free themselves once closed.
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 void pressKey(QWidget* w, int key)
@@ -68,32 +76,36 @@ TEST(DeletePostDialog, AnswersByButtonKeyAndChoice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TfrmPvJDlgDeleteBlogConfirmation dialog;
+        QPointer<TfrmPvJDlgDeleteBlogConfirmation> dialog = new TfrmPvJDlgDeleteBlogConfirmation();
         // A previous run's choice does not carry over: every question starts at "shared post and archive".
-        dialog.rbLocalOnly->setChecked(true);
+        dialog->rbLocalOnly->setChecked(true);
         answerModal([&](QWidget* w) {
             auto* d = qobject_cast<TfrmPvJDlgDeleteBlogConfirmation*>(w);
             ASSERT_NE(d, nullptr);
             EXPECT_TRUE(d->rbLocalWeb->isChecked());
             c.act(*d);
         });
-        EXPECT_EQ(dialog.Execute(QStringLiteral("Delete it?")), c.result);
-        EXPECT_EQ(dialog.IsArchiveOnly(), c.archiveOnly);
+        EXPECT_EQ(dialog->Execute(QStringLiteral("Delete it?")), c.result);
+        // Readable until the event loop runs again.
+        EXPECT_EQ(dialog->IsArchiveOnly(), c.archiveOnly);
+        flushDeletes();
+        EXPECT_TRUE(dialog.isNull());
     }
 }
 
 TEST(DeletePostDialog, AnAmpersandInTheMessageShowsAsItself)
 {
     const QString message = QStringLiteral("Delete \"Salt & Pepper\" && \"R&D\"?");
-    TfrmPvJDlgDeleteBlogConfirmation dialog;
+    auto* dialog = new TfrmPvJDlgDeleteBlogConfirmation();
     answerModal([&](QWidget* w) {
         auto* d = qobject_cast<TfrmPvJDlgDeleteBlogConfirmation*>(w);
         EXPECT_EQ(d->lblMessage->text(), message);
         d->btnNo->click();
     });
-    EXPECT_EQ(dialog.Execute(message), 7);
-    EXPECT_EQ(dialog.lblMessage->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(dialog.lblMessage->buddy() == nullptr); // no accelerator is made of the message
+    EXPECT_EQ(dialog->Execute(message), 7);
+    EXPECT_EQ(dialog->lblMessage->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog->lblMessage->buddy() == nullptr); // no accelerator is made of the message
+    flushDeletes();
 }
 
 // --- web sign-in -----------------------------------------------------------------------------------
@@ -142,8 +154,8 @@ TEST_F(WebLoginDialog, ThePagesAnswerDecides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         opened.clear();
-        TfrmPvJOAuthWebLogin dialog;
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Account Authorization"));
+        QPointer<TfrmPvJOAuthWebLogin> dialog = new TfrmPvJOAuthWebLogin();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Account Authorization"));
         answerModal([&](QWidget* w) {
             auto* d = qobject_cast<TfrmPvJOAuthWebLogin*>(w);
             ASSERT_NE(d, nullptr);
@@ -151,11 +163,13 @@ TEST_F(WebLoginDialog, ThePagesAnswerDecides)
             c.answer(*d);
         });
         QString verifier = QStringLiteral("stale");
-        EXPECT_EQ(dialog.Execute(6, 1, QStringLiteral(" https://auth.example/authorize?oauth_token=t1&x=%20 "), verifier), c.result);
+        EXPECT_EQ(dialog->Execute(6, 1, QStringLiteral(" https://auth.example/authorize?oauth_token=t1&x=%20 "), verifier), c.result);
         EXPECT_EQ(verifier, QString::fromLatin1(c.verifier));
         EXPECT_EQ(opened, QStringList{QStringLiteral("https://auth.example/authorize?oauth_token=t1&x=%20")});
-        EXPECT_EQ(dialog.HostId(), 6);
-        EXPECT_EQ(dialog.Mode(), 1);
+        EXPECT_EQ(dialog->HostId(), 6);
+        EXPECT_EQ(dialog->Mode(), 1);
+        flushDeletes();
+        EXPECT_TRUE(dialog.isNull());
     }
 }
 
@@ -165,42 +179,63 @@ TEST_F(WebLoginDialog, OnlyWebPagesAreOpened)
                              "auth.example/authorize", "", "https://", "http:///path"};
     for (const char* address : refused) {
         SCOPED_TRACE(address);
-        TfrmPvJOAuthWebLogin dialog;
+        QPointer<TfrmPvJOAuthWebLogin> dialog = new TfrmPvJOAuthWebLogin();
         QString verifier = QStringLiteral("stale");
-        EXPECT_FALSE(dialog.Execute(6, 0, QString::fromLatin1(address), verifier));
+        EXPECT_FALSE(dialog->Execute(6, 0, QString::fromLatin1(address), verifier));
         EXPECT_TRUE(verifier.isEmpty());
-        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog->isVisible());
+        flushDeletes();
+        EXPECT_TRUE(dialog.isNull()); // freed as if closed
     }
     EXPECT_TRUE(opened.isEmpty());
 
     // A browser that could not be started ends the sign-in at once.
     openerAnswer = false;
-    TfrmPvJOAuthWebLogin dialog;
+    QPointer<TfrmPvJOAuthWebLogin> dialog = new TfrmPvJOAuthWebLogin();
     QString verifier;
-    EXPECT_FALSE(dialog.Execute(6, 0, QStringLiteral("http://auth.example/"), verifier));
+    EXPECT_FALSE(dialog->Execute(6, 0, QStringLiteral("http://auth.example/"), verifier));
     EXPECT_EQ(opened.size(), 1);
+    flushDeletes();
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST_F(WebLoginDialog, AnAnswerBeforeTheWaitStartsIsKeptAndModesOutsideTheRangeChangeNothing)
 {
-    TfrmPvJOAuthWebLogin dialog;
-    browser = [&](const QString&) { dialog.Complete(true, QStringLiteral("quick")); };
-    QString verifier;
-    EXPECT_TRUE(dialog.Execute(3, 2, QStringLiteral("https://auth.example/"), verifier));
-    EXPECT_EQ(verifier, QStringLiteral("quick"));
-    EXPECT_EQ(dialog.Mode(), 2);
-    EXPECT_TRUE(dialog.Execute(3, 7, QStringLiteral("https://auth.example/"), verifier));
-    EXPECT_EQ(dialog.Mode(), 2);
-    // A second run starts clean: a failed answer leaves no verifier of the first.
-    browser = [&](const QString&) { dialog.Complete(false, QStringLiteral("x")); };
-    EXPECT_FALSE(dialog.Execute(3, 0, QStringLiteral("https://auth.example/"), verifier));
-    EXPECT_TRUE(verifier.isEmpty());
-    // No run waits: an answer out of turn is dropped.
-    dialog.Complete(true, QStringLiteral("stray"));
+    struct Case {
+        const char* name;
+        int mode;
+        bool success;
+        bool result;
+        const char* verifier;
+        int modeAfter;
+    };
+    const Case cases[] = {
+        {"granted at once", 2, true, true, "quick", 2},
+        {"mode out of range", 7, true, true, "quick", 0},
+        {"refused at once", 1, false, false, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TfrmPvJOAuthWebLogin> dialog = new TfrmPvJOAuthWebLogin();
+        browser = [&](const QString&) { dialog->Complete(c.success, QStringLiteral("quick")); };
+        QString verifier = QStringLiteral("stale");
+        EXPECT_EQ(dialog->Execute(3, c.mode, QStringLiteral("https://auth.example/"), verifier), c.result);
+        EXPECT_EQ(verifier, QString::fromLatin1(c.verifier));
+        EXPECT_EQ(dialog->Mode(), c.modeAfter);
+        EXPECT_FALSE(dialog->isVisible());
+        flushDeletes();
+        EXPECT_TRUE(dialog.isNull());
+    }
+
+    // No run waits: an answer out of turn is dropped, and the next run waits for its own.
     browser = {};
+    QPointer<TfrmPvJOAuthWebLogin> dialog = new TfrmPvJOAuthWebLogin();
+    dialog->Complete(true, QStringLiteral("stray"));
     answerModal([](QWidget* w) { qobject_cast<TfrmPvJOAuthWebLogin*>(w)->btnCancel->click(); });
-    EXPECT_FALSE(dialog.Execute(3, 0, QStringLiteral("https://auth.example/"), verifier));
+    QString verifier;
+    EXPECT_FALSE(dialog->Execute(3, 0, QStringLiteral("https://auth.example/"), verifier));
     EXPECT_TRUE(verifier.isEmpty());
+    flushDeletes();
 }
 
 } // namespace
