@@ -340,6 +340,18 @@ public:
     // Rebuilds the community account's record from the tree and the manager.
     void RebuildCommunityAccount();
     void DeleteFocusedAccount(); // message 3339
+    // The pages these modes show (each sets title, buttons and focus).
+    void ShowConfigurePage();                          // 10
+    void ShowRefreshPage();                            // 19
+    void ShowWebJotaraPage();                          // 24
+    void ShowCommunityUserPage();                      // 26
+    void ShowSignUpPage();                             // 27
+    void ShowConfigureWebJotaraPage(bool backEnabled); // 28
+    // Modes 6 (the community account) and 7 (a personal web jotara): the first page.
+    void EnterCommunityMode(std::uint8_t mode);
+    // Sign-in kinds 1 to 6 of a blog-list reply: ProcessBlogLists has set TaskState and shown a
+    // failure's message; this saves what came back or picks the page to return to.
+    void ProcessConfigureBlogLists();
 
 protected:
     void closeEvent(QCloseEvent* event) override; // refused while a step runs: terminates it

@@ -1,0 +1,831 @@
+// The account wizard's other entry modes (configure, refresh, remove) and the community account's
+// pages: sign-in, sign-up, a personal web jotara and the journals shares go to.
+#include "blog_accounts/ui/frmPvJWizardBlogAccount.h"
+
+#include "blog_accounts/PvJSNSAccountManager.h"
+#include "blog_accounts/dmBloggingDB.h"
+#include "core/PvAmbrel.h"
+#include "core/PvJSystemUtils.h"
+#include "core/db/dmQessikDB.h"
+#include "core/ui/PvJLibDlg.h"
+#include "foundation/PvLinkOpener.h"
+#include "platform/Exception.h"
+#include "platform/Format.h"
+#include "platform/data/DataCursor.h"
+#include "publishing/dmBlogListProfile.h"
+#include "publishing/framSelectBlogListTree.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+const QString kBrand = QStringLiteral("Velmoor");
+constexpr int kCommunityAccount = 1;
+constexpr int kMsgShowBlogListView = 2246;
+
+TPvJSNSAccountManager* communityManager()
+{
+    return PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+}
+
+TPvQjBackButtonPropertiesRec button(bool enabled, std::uint8_t kind, const QString& caption = QString())
+{
+    TPvQjBackButtonPropertiesRec b;
+    b.Visible = true;
+    b.Enabled = enabled;
+    b.CaptionKind = kind;
+    b.Caption = caption;
+    return b;
+}
+
+TPvQjPageInfoRec pageInfo(int page, const QString& title, const QString& description, bool back, std::uint8_t nextKind,
+                          const QString& nextCaption, bool cancel, std::uint8_t cancelKind, QWidget* focus)
+{
+    TPvQjPageInfoRec info;
+    info.PageIndex = page;
+    info.Title = title;
+    info.Description = description;
+    info.BackButton = button(back, 1);
+    info.NextButton = button(true, nextKind, nextCaption);
+    info.CancelButton = button(cancel, cancelKind);
+    info.FocusControl = focus;
+    return info;
+}
+
+// Moves a shared control (the tree, the proxy button) onto a page's panel.
+void moveInto(QWidget* widget, QWidget* panel)
+{
+    if (!widget || !panel || widget->parentWidget() == panel)
+        return;
+    widget->setParent(panel);
+    if (panel->layout())
+        panel->layout()->addWidget(widget);
+    widget->show();
+}
+
+// A field the service refused: its hint under it and the light red; an empty error clears both.
+void markField(QLineEdit* edit, QLabel* hint, const QString& error)
+{
+    if (hint) {
+        hint->setText(error);
+        hint->setVisible(!error.isEmpty());
+    }
+    if (!edit)
+        return;
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, error.isEmpty() ? QApplication::palette(edit).color(QPalette::Base)
+                                               : QColor::fromRgb(TfrmPvJWizardBlogAccount::kFieldErrorColor));
+    edit->setPalette(p);
+}
+
+void warnAt(QWidget* owner, QLineEdit* field, const QString& text)
+{
+    ShowWarningMessage(text, owner);
+    if (field)
+        field->setFocus();
+}
+
+QString digestOf(const QString& userName)
+{
+    QString digest;
+    TPvJSystemUtils().GetDigest(userName.toLower(), digest);
+    return digest.toLower();
+}
+
+// The homepage as page 7 takes it: trimmed, "http://" in front when there is no scheme.
+QString normalisedHomepage(const QString& text)
+{
+    const QString url = text.trimmed();
+    if (url.isEmpty() || url.contains(QStringLiteral("://")))
+        return url;
+    return QStringLiteral("http://") + url;
+}
+
+} // namespace
+
+// --- Main page and the account grid ---
+
+void TfrmPvJWizardBlogAccount::ShowMainPage()
+{
+    ResetState();
+    const bool hasAccounts = AccountController && !AccountController->IsEmpty();
+    for (QWidget* w : {static_cast<QWidget*>(rbConfigureAccount), static_cast<QWidget*>(lblConfigureAccountDesc),
+                       static_cast<QWidget*>(rbRemoveAccount), static_cast<QWidget*>(lblRemoveAccountDesc)})
+        if (w)
+            w->setEnabled(hasAccounts);
+    if (!hasAccounts && !rbAddAccount->isChecked())
+        rbAddAccount->setChecked(true);
+    EditMode = emNew;
+    TPvQjPageInfoRec info = pageInfo(pgMain, QStringLiteral("Blog Account Setup"), QStringLiteral("Add, configure or remove blog account"),
+                                     false, 1, QString(), true, 1, nullptr);
+    ShowPage(info);
+}
+
+void TfrmPvJWizardBlogAccount::ShowAccountsPage(bool removeMode)
+{
+    EditMode = removeMode ? emRemove : emConfigure;
+    if (grdAccounts && grdAccounts->model()) {
+        // The delete buttons are the grid's last column.
+        const int deleteColumn = grdAccounts->model()->columnCount() - 1;
+        if (deleteColumn > 0)
+            grdAccounts->setColumnHidden(deleteColumn, !removeMode);
+    }
+    if (AccountController)
+        AccountController->GoFirst();
+    const bool back = Mode != 2 && Mode != 3;
+    TPvQjPageInfoRec info;
+    if (removeMode) {
+        info = pageInfo(pgAccounts, QStringLiteral("Remove Blog Account"), QStringLiteral("Only local accounts will be removed"), back,
+                        1, QString(), true, 1, grdAccounts);
+        info.NextButton.Enabled = false;
+    } else {
+        info = pageInfo(pgAccounts, QStringLiteral("Existing Blog Accounts"), QStringLiteral("Choose an account for configuration"),
+                        back, 1, QString(), true, 2, grdAccounts);
+    }
+    ShowPage(info);
+}
+
+void TfrmPvJWizardBlogAccount::DeleteFocusedAccount()
+{
+    if (EditMode != emRemove || !AccountController)
+        return;
+    AccountController->DeleteFocusedAccount();
+    if (grdAccounts)
+        grdAccounts->viewport()->update();
+}
+
+// --- One existing account ---
+
+void TfrmPvJWizardBlogAccount::LoadAccount()
+{
+    if (!AccountController)
+        return;
+    TPvQjBlogAccountInfoRec info;
+    if (!AccountController->GetAccountInfo(AccountId, info))
+        return;
+    Loading = true;
+    HostId = info.HostId;
+    edtAccountName->setText(info.Name);
+    // The tree never holds the user name: the store opens it.
+    TPvLkBlogAccountSecretsRec secrets;
+    AccountController->GetAccountSecrets(AccountId, secrets);
+    info.UserName = secrets.UserName;
+    edtUserName->setText(info.UserName);
+    edtPassword->setText(info.Password);
+    Token = info.Token;
+    TokenSecret = info.TokenSecret;
+    info.BlogHomePage = normalisedHomepage(info.Permalink);
+    if (edtBlogUrl)
+        edtBlogUrl->setText(info.BlogHomePage);
+    UsesWebLogin = dmQeTaskManager && dmQeTaskManager->HostUsesWebLogin(HostId);
+    AccountInfo = info;
+    LoadAccountBlogLists();
+    Loading = false;
+}
+
+void TfrmPvJWizardBlogAccount::ShowConfigurePage()
+{
+    ShowPage(pageInfo(pgConfigure, QStringLiteral("Configure Blog Account"),
+                      QStringLiteral("View or change the settings of existing blog account"), true, 1, QString(), true, 2,
+                      rbConfigureProperties));
+}
+
+void TfrmPvJWizardBlogAccount::ShowRefreshPage()
+{
+    ShowPage(pageInfo(pgRefresh, QStringLiteral("Refresh Blog Account Information"),
+                      QStringLiteral("Retrieve the lastest blog account information"), Mode != 3, 1, QString(), true, 2,
+                      rbRefreshBasic));
+}
+
+void TfrmPvJWizardBlogAccount::VerifyCredentials()
+{
+    if (IsNew || EditMode != emConfigure)
+        return;
+    StartSignIn(2);
+}
+
+void TfrmPvJWizardBlogAccount::SaveConfiguration()
+{
+    if (!CheckAccountDetails())
+        return;
+    const QString name = edtAccountName->text().trimmed();
+    const QString userName = edtUserName->text().trimmed();
+    const QString password = edtPassword->text();
+    try {
+        if (rbConfigureProperties->isChecked()) {
+            AccountController->UpdateBlogAccountBasicInfo(AccountId, name, userName, password, Token, TokenSecret);
+            if (AccountId == kCommunityAccount)
+                if (TPvJSNSAccountManager* manager = communityManager()) {
+                    manager->SetAccountName(name);
+                    manager->SetPassword(password);
+                }
+        } else if (dmBloggingDB && dmBloggingDB->cdsBlogListCursor) {
+            pv::DataCursor& rows = *dmBloggingDB->cdsBlogListCursor;
+            for (rows.first(); !rows.eof(); rows.next())
+                dmBloggingDB->SaveBlogList(rows, int(rows.asInteger(QStringLiteral("PQZJBL_ID"))));
+        }
+    } catch (const pv::Exception& e) {
+        // A refused save keeps the page: the user can correct it or cancel.
+        ShowErrorMessage(e.message(), this);
+        return;
+    }
+    AccountSaved = true;
+    CloseWithOk();
+}
+
+// --- Blog lists of the other sign-in kinds ---
+
+void TfrmPvJWizardBlogAccount::RebuildCommunityAccount()
+{
+    TPvJSNSAccountManager* manager = communityManager();
+    TPvQjBlogAccountInfoRec info;
+    if (!AccountController || !AccountController->GetAccountInfo(kCommunityAccount, info)) {
+        if (manager)
+            info = manager->Account();
+    }
+    if (manager) {
+        const TPvQjBlogAccountInfoRec& held = manager->Account();
+        info.UserName = held.UserName;
+        info.UserKey = held.UserKey;
+        if (info.UserId.isEmpty())
+            info.UserId = held.UserId;
+        if (info.Password.isEmpty())
+            info.Password = held.Password;
+        if (info.BlogHomePage.isEmpty())
+            info.BlogHomePage = held.BlogHomePage;
+        if (info.Name.isEmpty())
+            info.Name = held.Name;
+    }
+    info.Present = true;
+    info.Id = kCommunityAccount;
+    info.HostId = kCommunityHostId;
+    info.UserNameHash = digestOf(info.UserName);
+    info.HostCapabilities = dmQeTaskManager ? dmQeTaskManager->GetHostCapabilities(kCommunityHostId) : 0;
+    info.Enabled = 1;
+    AccountInfo = info;
+    AccountId = kCommunityAccount;
+    HostId = kCommunityHostId;
+}
+
+void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
+{
+    const bool ok = TaskState == tsSucceeded;
+    if (TaskState == tsAborted)
+        return;
+    const auto verifying = [this] { SetStatus(pv::Format(QStringLiteral("Verifying %s account..."), kBrand), false); };
+    switch (SignInKind) {
+    case 1: // refresh of the account's blogs
+        if (!ok) {
+            ShowAccountDetails(false);
+            return;
+        }
+        verifying();
+        if (AccountId == kCommunityAccount)
+            RebuildCommunityAccount();
+        if (SaveAccount(AccountId == kCommunityAccount)) {
+            ShowBlogListPage(ekRefreshed);
+            LoadAccountBlogLists();
+        } else {
+            ShowRefreshPage();
+        }
+        return;
+    case 2: // "&Verify"
+        if (ok)
+            SetStatus(QStringLiteral("Account validation passed."), true);
+        ShowAccountDetails(true);
+        return;
+    case 3: // after sign-up
+        if (ok && SaveAccount(true))
+            ShowConfigureWebJotaraPage(false);
+        else
+            ShowSignUpPage();
+        return;
+    case 4: // sign-in or a new password
+        if (!ok || !SaveAccount(true)) {
+            if (IsNew)
+                ShowSignIn();
+            else
+                ShowChangePassword();
+            return;
+        }
+        if (IsNew) {
+            ShowConfigureWebJotaraPage(false);
+        } else {
+            ShowInfoMessage(QStringLiteral("Your password has been updated."), this);
+            CloseWithOk();
+        }
+        return;
+    case 5: // web jotara settings
+        if (ok) {
+            RebuildCommunityAccount();
+            if (SaveAccount(true)) {
+                ShowCommunityBlogs(false);
+                return;
+            }
+        }
+        ShowConfigureWebJotaraPage(WebJotaraBackEnabled);
+        return;
+    case 6: // after a new web jotara; a failure stays on the progress page, Cancel leads back
+        if (!ok)
+            return;
+        verifying();
+        RebuildCommunityAccount();
+        if (SaveAccount(true))
+            ShowCommunityBlogs(false);
+        else
+            ShowNewWebJotaraPage();
+        return;
+    default:
+        return;
+    }
+}
+
+// --- Community account ---
+
+void TfrmPvJWizardBlogAccount::EnterCommunityMode(std::uint8_t mode)
+{
+    setWindowTitle(mode == 7 ? QStringLiteral("Personal Web Jotara") : QStringLiteral("Velmoor Account"));
+    TPvJSNSAccountManager* manager = communityManager();
+    IsNew = !manager || !manager->HasAccount();
+    if (!IsNew) {
+        const TPvQjBlogAccountInfoRec& account = manager->Account();
+        AccountId = kCommunityAccount;
+        HostId = kCommunityHostId;
+        edtSNSUserName->setText(account.UserName);
+        edtSNSPassword->setText(account.Password);
+    }
+    edtSNSUserName->setReadOnly(!IsNew);
+    if (mode == 7)
+        ShowNewWebJotaraPage();
+    else if (IsNew)
+        ShowCommunityUserPage();
+    else
+        ShowWebJotaraPage();
+}
+
+void TfrmPvJWizardBlogAccount::ShowWebJotaraPage()
+{
+    ShowPage(pageInfo(pgWebJotara, QStringLiteral("Web Jotara"), QStringLiteral("Manage your web jotara options"), false, 1,
+                      QString(), true, 2, rbConfigureCommunityUser));
+}
+
+void TfrmPvJWizardBlogAccount::ShowCommunityUserPage()
+{
+    ShowPage(pageInfo(pgCommunityUser, QStringLiteral("Velmoor User Account"),
+                      QStringLiteral("Sign in with your existing account or sign up a new one"), false, 1, QString(), true, 2,
+                      rbCreateNewSNS));
+}
+
+void TfrmPvJWizardBlogAccount::ShowSignIn()
+{
+    moveInto(btnProxy, pnlSignInProxy);
+    QWidget* focus = edtSNSUserName->isReadOnly() ? static_cast<QWidget*>(edtSNSPassword) : edtSNSUserName;
+    ShowPage(pageInfo(pgSignIn, QStringLiteral("Existing User Account"), QStringLiteral("Sign in Velmoor with your existing user account"),
+                      true, 0, QStringLiteral("Sign &In"), true, 2, focus));
+}
+
+void TfrmPvJWizardBlogAccount::ShowChangePassword()
+{
+    moveInto(btnProxy, pnlSignInProxy);
+    QWidget* focus = edtSNSUserName->isReadOnly() ? static_cast<QWidget*>(edtSNSPassword) : edtSNSUserName;
+    ShowPage(pageInfo(pgSignIn, QStringLiteral("Existing User Account"), QStringLiteral("Sign in Velmoor with your existing user account"),
+                      true, 0, QStringLiteral("&Save"), true, 2, focus));
+}
+
+void TfrmPvJWizardBlogAccount::ShowSignUpPage()
+{
+    moveInto(btnProxy, pnlSignUpProxy);
+    ShowPage(pageInfo(pgSignUp, QStringLiteral("New User Account"), QStringLiteral("Sign up a new user account at Velmoor"), true, 0,
+                      QStringLiteral("Sign &Up"), true, 2, edtSignUpUserName));
+}
+
+void TfrmPvJWizardBlogAccount::ShowConfigureWebJotaraPage(bool backEnabled)
+{
+    WebJotaraBackEnabled = backEnabled;
+    ShowPage(pageInfo(pgConfigureWebJotara, QStringLiteral("Configure Web Jotara"), QStringLiteral("Set up your personal web jotaras"),
+                      backEnabled, 1, QString(), true, 2, rbSignUpWebJotara));
+}
+
+void TfrmPvJWizardBlogAccount::ShowNewWebJotaraPage()
+{
+    if (lblWebJotaraDomain && lblWebJotaraDomain->text().isEmpty() && dmQeTaskManager) {
+        // The community's journals live under the service's own host.
+        const QString host = QUrl(dmQeTaskManager->CommunityServiceAddress()).host();
+        if (!host.isEmpty())
+            lblWebJotaraDomain->setText(QStringLiteral(".") + host);
+    }
+    ShowPage(pageInfo(pgNewWebJotara, QStringLiteral("Sign Up Personal Web Jotara"),
+                      QStringLiteral("Create a new public or private web jotara"), Mode != 7, 0, QStringLiteral("Sign &Up"), true,
+                      2, edtWebJotaraName));
+}
+
+void TfrmPvJWizardBlogAccount::VerifyCommunityAccount(bool afterSignUp)
+{
+    ShowProgress(false);
+    SetStatus(pv::Format(QStringLiteral("Verifying %s account..."), kBrand), false);
+    TaskKind = afterSignUp ? tkVerifyAfterSignUp : tkVerifySignIn;
+    TaskState = tsRunning;
+    TaskId = dmQeTaskManager ? dmQeTaskManager->GetUserInfo(edtSNSUserName->text().trimmed(), edtSNSPassword->text()) : 0;
+}
+
+void TfrmPvJWizardBlogAccount::DoGetUserInfoComplete(const TPvJQeTaskGetUserInfoCompleteRec& reply)
+{
+    // Only the community mode asks; a reply after Cancel or for another step is not ours.
+    if (Mode != 6 || TaskState != tsRunning || (TaskKind != tkVerifyAfterSignUp && TaskKind != tkVerifySignIn))
+        return;
+    if (reply.Kind != 0) {
+        TaskState = reply.Kind == 2 ? tsAborted : tsFailed;
+        ShowInfoMessage(reply.ErrorBrief, this);
+        if (!reply.HomePage.isEmpty())
+            pv::openOutsideLink(reply.HomePage);
+        if (TaskKind == tkVerifyAfterSignUp)
+            ShowSignUpPage();
+        else if (IsNew)
+            ShowSignIn();
+        else
+            ShowChangePassword();
+        return;
+    }
+    TaskState = tsSucceeded;
+    TPvQjBlogAccountInfoRec info;
+    info.Present = true;
+    info.Id = kCommunityAccount;
+    info.Name = reply.Name;
+    info.UserName = edtSNSUserName->text().trimmed();
+    info.UserNameHash = digestOf(info.UserName);
+    info.UserId = reply.UserId;
+    info.UserKey = reply.UserKey;
+    info.Password = edtSNSPassword->text();
+    info.HostId = kCommunityHostId;
+    info.HostCapabilities = dmQeTaskManager ? dmQeTaskManager->GetHostCapabilities(kCommunityHostId) : 0;
+    info.Enabled = 1;
+    info.BlogHomePage = reply.HomePage;
+    AccountInfo = info;
+    AccountId = kCommunityAccount;
+    HostId = kCommunityHostId;
+    StartSignIn(TaskKind == tkVerifyAfterSignUp ? 3 : 4);
+}
+
+void TfrmPvJWizardBlogAccount::DoSignUpComplete(const TPvJSignupSNSAccountCompleteInfoRec& reply)
+{
+    if (TaskState != tsRunning || TaskKind != tkSignUp)
+        return;
+    markField(edtSignUpUserName, lblSignUpUserNameHint, QString());
+    markField(edtSignUpEmail, lblSignUpEmailHint, QString());
+    if (reply.Result == 0) {
+        TaskState = tsSucceeded;
+        edtSNSUserName->setText(edtSignUpUserName->text().trimmed());
+        edtSNSPassword->setText(edtSignUpPassword->text().trimmed());
+        VerifyCommunityAccount(true);
+        return;
+    }
+    TaskState = tsFailed;
+    ShowSignUpPage();
+    QStringList texts;
+    if (!reply.UserNameError.isEmpty()) {
+        markField(edtSignUpUserName, lblSignUpUserNameHint, reply.UserNameError);
+        edtSignUpUserName->setFocus();
+        texts << reply.UserNameError;
+    }
+    if (!reply.EmailError.isEmpty()) {
+        markField(edtSignUpEmail, lblSignUpEmailHint, reply.EmailError);
+        if (reply.UserNameError.isEmpty())
+            edtSignUpEmail->setFocus();
+        texts << reply.EmailError;
+    }
+    ShowErrorMessage(texts.isEmpty() ? reply.ErrorText : texts.join(QStringLiteral("\r\n\r\n")), this);
+}
+
+void TfrmPvJWizardBlogAccount::DoCreateBlogComplete(const TPvJCreateSNSAccountBlogCompleteInfoRec& reply)
+{
+    if (TaskState != tsRunning || TaskKind != tkCreateBlog)
+        return;
+    NewBlogKey.clear();
+    markField(edtWebJotaraTitle, lblWebJotaraTitleHint, QString());
+    markField(edtWebJotaraName, lblWebJotaraNameHint, QString());
+    if (reply.Kind == 0) {
+        NewBlogKey = reply.BlogKey;
+        TaskState = tsSucceeded;
+        StartSignIn(6);
+        return;
+    }
+    if (reply.Kind == 2) {
+        TaskState = tsAborted;
+        ShowNewWebJotaraPage();
+        ShowErrorMessage(reply.ErrorText, this);
+        return;
+    }
+    TaskState = tsFailed;
+    ShowNewWebJotaraPage();
+    QStringList texts;
+    if (!reply.TitleError.isEmpty()) {
+        markField(edtWebJotaraTitle, lblWebJotaraTitleHint, reply.TitleError);
+        edtWebJotaraTitle->setFocus();
+        texts << reply.TitleError;
+    }
+    if (!reply.NameError.isEmpty()) {
+        markField(edtWebJotaraName, lblWebJotaraNameHint, reply.NameError);
+        if (reply.TitleError.isEmpty())
+            edtWebJotaraName->setFocus();
+        texts << reply.NameError;
+    }
+    if (!texts.isEmpty() && !reply.ErrorText.isEmpty())
+        texts << reply.ErrorText;
+    ShowErrorMessage(texts.isEmpty() ? reply.ErrorText : texts.join(QStringLiteral("\r\n\r\n")), this);
+}
+
+void TfrmPvJWizardBlogAccount::ShowCommunityBlogs(bool backAllowed)
+{
+    if (framTree) {
+        moveInto(framTree, pnlCommunityTree);
+        framTree->RefreshData();
+        framTree->UncheckAll(0);
+        QList<std::int64_t> ids;
+        try {
+            if (dmQessikDB)
+                ids = TdmBlogListProfile::GetProfileBlogLists(*dmQessikDB, TdmBlogListProfile::kVisibilityProfileId);
+        } catch (const pv::Exception& e) {
+            // Without the stored choice a Finish would clear it: stay where the user was.
+            ShowErrorMessage(e.message(), this);
+            return;
+        }
+        TPvLkSelectedBlogListInfoArray visible;
+        for (std::int64_t id : ids) {
+            TPvLkSelectedBlogListInfoRec rec;
+            rec.Id = int(id);
+            visible.push_back(rec);
+        }
+        framTree->SetSelection(visible);
+        framTree->SetVisibleColumns(TframSelectBlogListTree::vcName | TframSelectBlogListTree::vcHomepage
+                                    | TframSelectBlogListTree::vcSelected);
+        framTree->SetShowIcons(true);
+        framTree->RefreshTree();
+    }
+    TPvQjPageInfoRec info = pageInfo(pgCommunityBlogs, QStringLiteral("Manage Existing Web Jotara"),
+                                     QStringLiteral("Select the web jotaras that you want to share your entry"), backAllowed, 2,
+                                     QString(), backAllowed, 2, framTree);
+    ShowPage(info);
+}
+
+// --- Next and Back ---
+
+bool TfrmPvJWizardBlogAccount::NextConfigurePage(int page)
+{
+    switch (page) {
+    case pgMain: {
+        IsNew = rbAddAccount->isChecked();
+        if (IsNew) {
+            TPvJSNSAccountManager* manager = communityManager();
+            const bool serviceConfigured = dmQeTaskManager && !dmQeTaskManager->CommunityServiceAddress().isEmpty();
+            if (serviceConfigured && (!manager || !manager->HasAccount())) {
+                if (AskYesNo(QStringLiteral("To share your feeling and thoughts with other members of web jotara community, you will need to "
+                                            "set up your web jotara account first. Do you want to set up now?"),
+                             this)
+                    == kMrYes) {
+                    Mode = 6;
+                    EnterCommunityMode(6);
+                }
+                return true;
+            }
+            TPvQjPageInfoRec info = pageInfo(pgNewAccount, QStringLiteral("New Blog Account"), QStringLiteral("Add or sign up a new blog account"),
+                                             true, 1, QString(), true, 2, rbAddCurrentBlog);
+            ShowPage(info);
+        } else {
+            ShowAccountsPage(rbRemoveAccount->isChecked());
+        }
+        return true;
+    }
+    case pgAccounts:
+        if (EditMode != emConfigure || !AccountController)
+            return true;
+        AccountId = AccountController->GetFocusedAccountId();
+        if (AccountId == 0)
+            return true;
+        EditMode = emConfigure;
+        LoadAccount();
+        ShowConfigurePage();
+        return true;
+    case pgConfigure:
+        if (rbConfigureProperties->isChecked()) {
+            ShowAccountDetails(false);
+            return true;
+        }
+        LoadAccountBlogLists();
+        if (rbAssignStorage->isChecked())
+            ShowStoragePage(0);
+        else
+            ShowRefreshPage();
+        return true;
+    case pgAccountDetails:
+        if (IsNew)
+            return false;
+        if (Mode == 3) {
+            EditMode = emConfigure;
+            StartSignIn(1);
+        } else if (UsesWebLogin) {
+            SignIn();
+        } else {
+            SaveConfiguration();
+        }
+        return true;
+    case pgRefresh:
+        if (rbRefreshTemplate->isChecked()) {
+            ShowBlogListPage(ekTemplateChoice);
+            if (framTree)
+                framTree->UncheckAll(1);
+        } else if (rbRefreshBackup->isChecked()) {
+            ShowBlogListPage(ekBackupChoice);
+            if (framTree)
+                framTree->CheckAll(0);
+        } else {
+            StartSignIn(1);
+        }
+        return true;
+    case pgWebJotara:
+        if (rbConfigureWebJotara->isChecked())
+            ShowConfigureWebJotaraPage(true);
+        else
+            ShowChangePassword();
+        return true;
+    case pgSignIn: {
+        if (edtSNSUserName->text().trimmed().isEmpty()) {
+            warnAt(this, edtSNSUserName, QStringLiteral("Please enter your username."));
+            return true;
+        }
+        if (edtSNSPassword->text().isEmpty()) {
+            warnAt(this, edtSNSPassword, QStringLiteral("Please enter your password."));
+            return true;
+        }
+        VerifyCommunityAccount(false);
+        return true;
+    }
+    case pgCommunityUser:
+        if (rbCreateNewSNS->isChecked()) {
+            ShowSignUpPage();
+        } else {
+            edtSNSUserName->setReadOnly(false);
+            ShowSignIn();
+        }
+        return true;
+    case pgSignUp: {
+        const QString user = edtSignUpUserName->text().trimmed();
+        const QString rawPassword = edtSignUpPassword->text();
+        const QString password = rawPassword.trimmed();
+        const QString confirm = edtSignUpConfirm->text().trimmed();
+        const QString email = edtSignUpEmail->text().trimmed();
+        const QString actualName = edtSignUpActualName->text().trimmed();
+        struct Check {
+            bool failed;
+            QLineEdit* field;
+            QString text;
+        };
+        const Check checks[] = {
+            {user.isEmpty(), edtSignUpUserName, QStringLiteral("Please enter your username.")},
+            {user.size() < 5, edtSignUpUserName, QStringLiteral("Username must have at least 5 characters.")},
+            {password.isEmpty(), edtSignUpPassword, QStringLiteral("Please enter your password.")},
+            {rawPassword.contains(QLatin1Char('\\')), edtSignUpPassword,
+             pv::Format(QStringLiteral("\"%s\" is not allowed for password."), QStringLiteral("\\"))},
+            {confirm.isEmpty(), edtSignUpConfirm, QStringLiteral("Please confirm your password.")},
+            {confirm != password, edtSignUpConfirm, QStringLiteral("Your password does not match.")},
+            {email.isEmpty(), edtSignUpEmail, QStringLiteral("Please enter your email.")},
+            {actualName.isEmpty(), edtSignUpActualName, QStringLiteral("Please enter your actual name.")},
+        };
+        for (const Check& c : checks)
+            if (c.failed) {
+                warnAt(this, c.field, c.text);
+                return true;
+            }
+        ShowProgress(false);
+        SetStatus(pv::Format(QStringLiteral("Registering %s account..."), kBrand), false);
+        TaskKind = tkSignUp;
+        TaskState = tsRunning;
+        TaskId = dmQeTaskManager ? dmQeTaskManager->SignUpCommunityAccount(user, password, email, actualName) : 0;
+        return true;
+    }
+    case pgConfigureWebJotara:
+        if (rbManageWebJotara->isChecked()) {
+            ShowCommunityBlogs(true);
+        } else if (rbRetrieveWebJotara->isChecked()) {
+            StartSignIn(5);
+        } else {
+            FromTreeSetup = false;
+            ShowNewWebJotaraPage();
+        }
+        return true;
+    case pgNewWebJotara: {
+        const QString name = edtWebJotaraName->text().trimmed();
+        const QString title = edtWebJotaraTitle->text().trimmed();
+        if (name.isEmpty()) {
+            warnAt(this, edtWebJotaraName, QStringLiteral("Please enter your web jotara name."));
+            return true;
+        }
+        if (name.size() < 5) {
+            warnAt(this, edtWebJotaraName, QStringLiteral("Web jotara name must have at least 5 characters."));
+            return true;
+        }
+        bool hasLetter = false;
+        for (const QChar c : name) {
+            const bool letter = c >= QLatin1Char('a') && c <= QLatin1Char('z');
+            if (!letter && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+                warnAt(this, edtWebJotaraName,
+                       c == QLatin1Char(' ') ? QStringLiteral("Empty space is not allowed for web jotara name.")
+                                             : pv::Format(QStringLiteral("\"%s\" is not allowed for web jotara name."), QString(c)));
+                return true;
+            }
+            hasLetter = hasLetter || letter;
+        }
+        if (!hasLetter) {
+            warnAt(this, edtWebJotaraName, QStringLiteral("Web jotara name must have at least 1 alphabetic character."));
+            return true;
+        }
+        if (title.isEmpty()) {
+            warnAt(this, edtWebJotaraTitle, QStringLiteral("Please enter your web jotara title."));
+            return true;
+        }
+        ShowProgress(false);
+        SetStatus(QStringLiteral("Creating web jotara..."), false);
+        TaskKind = tkCreateBlog;
+        TaskState = tsRunning;
+        TaskId = dmQeTaskManager ? dmQeTaskManager->CreateCommunityBlog(name, title, rbPublic->isChecked()) : 0;
+        return true;
+    }
+    case pgCommunityBlogs: {
+        TPvLkSelectedBlogListInfoArray checked;
+        if (framTree)
+            framTree->GetSelectedBlogLists(checked);
+        QList<std::int64_t> ids;
+        for (const TPvLkSelectedBlogListInfoRec& b : checked)
+            ids.append(b.Id);
+        try {
+            if (dmQessikDB)
+                TdmBlogListProfile::SaveCommunityVisibility(*dmQessikDB, ids);
+        } catch (const pv::Exception& e) {
+            ShowErrorMessage(e.message(), this);
+            return true;
+        }
+        if (dmQeTaskManager)
+            dmQeTaskManager->Host().PostMainWindowMessage(kMsgShowBlogListView, 1, 1);
+        CloseWithOk();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TfrmPvJWizardBlogAccount::BackConfigurePage(int page)
+{
+    switch (page) {
+    case pgAccounts:
+        ShowMainPage();
+        return true;
+    case pgConfigure:
+        rbConfigureProperties->setChecked(true);
+        for (QLineEdit* e : {edtBlogUrl, edtAccountName, edtUserName, edtPassword})
+            if (e)
+                e->clear();
+        ShowAccountsPage(false);
+        return true;
+    case pgRefresh:
+        ShowConfigurePage();
+        return true;
+    case pgAccountDetails:
+        if (IsNew || (Mode != 1 && Mode != 2))
+            return false;
+        ShowConfigurePage();
+        return true;
+    case pgWebJotara:
+        return true;
+    case pgSignIn:
+        if (IsNew)
+            ShowCommunityUserPage();
+        else
+            ShowWebJotaraPage();
+        return true;
+    case pgSignUp:
+        ShowCommunityUserPage();
+        return true;
+    case pgConfigureWebJotara:
+        ShowWebJotaraPage();
+        return true;
+    case pgNewWebJotara:
+        if (FromTreeSetup)
+            ShowStoragePage(0);
+        else
+            ShowConfigureWebJotaraPage(WebJotaraBackEnabled);
+        return true;
+    case pgCommunityBlogs:
+        ShowConfigureWebJotaraPage(WebJotaraBackEnabled);
+        return true;
+    default:
+        return false;
+    }
+}
