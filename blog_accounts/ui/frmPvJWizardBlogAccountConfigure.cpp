@@ -30,6 +30,9 @@ namespace {
 const QString kBrand = QStringLiteral("Velmoor");
 constexpr int kCommunityAccount = 1;
 constexpr int kMsgShowBlogListView = 2246;
+// The add path's window title, kept while the community pages show theirs.
+constexpr const char* kAddTitle = "pvAddPathTitle";
+constexpr const char* kConfigureOnDoubleClick = "pvConfigureOnDoubleClick";
 
 TPvJSNSAccountManager* communityManager()
 {
@@ -116,6 +119,7 @@ QString normalisedHomepage(const QString& text)
 void TfrmPvJWizardBlogAccount::ShowMainPage()
 {
     ResetState();
+    CommunityBeforeNewBlog = false;
     const bool hasAccounts = AccountController && !AccountController->IsEmpty();
     for (QWidget* w : {static_cast<QWidget*>(rbConfigureAccount), static_cast<QWidget*>(lblConfigureAccountDesc),
                        static_cast<QWidget*>(rbRemoveAccount), static_cast<QWidget*>(lblRemoveAccountDesc)})
@@ -137,6 +141,14 @@ void TfrmPvJWizardBlogAccount::ShowAccountsPage(bool removeMode)
         const int deleteColumn = grdAccounts->model()->columnCount() - 1;
         if (deleteColumn > 0)
             grdAccounts->setColumnHidden(deleteColumn, !removeMode);
+    }
+    if (grdAccounts && !grdAccounts->property(kConfigureOnDoubleClick).toBool()) {
+        // A double-click on a row configures that account (not in remove mode).
+        grdAccounts->setProperty(kConfigureOnDoubleClick, true);
+        connect(grdAccounts, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
+            if (EditMode == emConfigure && GetActivePageIndex() == pgAccounts)
+                NextConfigurePage(pgAccounts);
+        });
     }
     if (AccountController)
         AccountController->GoFirst();
@@ -303,10 +315,12 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
         ShowAccountDetails(true);
         return;
     case 3: // after sign-up
-        if (ok && SaveAccount(true))
-            ShowConfigureWebJotaraPage(false);
-        else
+        if (!ok || !SaveAccount(true))
             ShowSignUpPage();
+        else if (CommunityBeforeNewBlog)
+            ShowNewAccountPage();
+        else
+            ShowConfigureWebJotaraPage(false);
         return;
     case 4: // sign-in or a new password
         if (!ok || !SaveAccount(true)) {
@@ -316,7 +330,9 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
                 ShowChangePassword();
             return;
         }
-        if (IsNew) {
+        if (CommunityBeforeNewBlog) {
+            ShowNewAccountPage();
+        } else if (IsNew) {
             ShowConfigureWebJotaraPage(false);
         } else {
             ShowInfoMessage(QStringLiteral("Your password has been updated."), this);
@@ -348,10 +364,27 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
     }
 }
 
+void TfrmPvJWizardBlogAccount::ShowNewAccountPage()
+{
+    if (CommunityBeforeNewBlog) {
+        CommunityBeforeNewBlog = false;
+        Mode = 1;
+        setWindowTitle(property(kAddTitle).toString());
+    }
+    IsNew = true;
+    AccountId = 0;
+    HostId = 0;
+    EditMode = emNew;
+    ShowPage(pageInfo(pgNewAccount, QStringLiteral("New Blog Account"), QStringLiteral("Add or sign up a new blog account"), Mode != 0, 1,
+                      QString(), true, 2, rbAddCurrentBlog));
+}
+
 // --- Community account ---
 
 void TfrmPvJWizardBlogAccount::EnterCommunityMode(std::uint8_t mode)
 {
+    if (CommunityBeforeNewBlog)
+        setProperty(kAddTitle, windowTitle());
     setWindowTitle(mode == 7 ? QStringLiteral("Personal Web Jotara") : QStringLiteral("Velmoor Account"));
     TPvJSNSAccountManager* manager = communityManager();
     IsNew = !manager || !manager->HasAccount();
@@ -590,14 +623,14 @@ bool TfrmPvJWizardBlogAccount::NextConfigurePage(int page)
                                             "set up your web jotara account first. Do you want to set up now?"),
                              this)
                     == kMrYes) {
+                    // The community pages first; once the account is saved the add path goes on.
+                    CommunityBeforeNewBlog = true;
                     Mode = 6;
                     EnterCommunityMode(6);
                 }
                 return true;
             }
-            TPvQjPageInfoRec info = pageInfo(pgNewAccount, QStringLiteral("New Blog Account"), QStringLiteral("Add or sign up a new blog account"),
-                                             true, 1, QString(), true, 2, rbAddCurrentBlog);
-            ShowPage(info);
+            ShowNewAccountPage();
         } else {
             ShowAccountsPage(rbRemoveAccount->isChecked());
         }
