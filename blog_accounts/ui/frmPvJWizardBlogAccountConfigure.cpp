@@ -394,6 +394,7 @@ void TfrmPvJWizardBlogAccount::EnterCommunityMode(std::uint8_t mode)
         HostId = kCommunityHostId;
         edtSNSUserName->setText(account.UserName);
         edtSNSPassword->setText(account.Password);
+        RebuildCommunityAccount();
     }
     edtSNSUserName->setReadOnly(!IsNew);
     if (mode == 7)
@@ -547,6 +548,7 @@ void TfrmPvJWizardBlogAccount::DoCreateBlogComplete(const TPvJCreateSNSAccountBl
     if (reply.Kind == 0) {
         NewBlogKey = reply.BlogKey;
         TaskState = tsSucceeded;
+        RebuildCommunityAccount(); // the journals are read with the account's own values
         StartSignIn(6);
         return;
     }
@@ -747,6 +749,7 @@ bool TfrmPvJWizardBlogAccount::NextConfigurePage(int page)
         if (rbManageWebJotara->isChecked()) {
             ShowCommunityBlogs(true);
         } else if (rbRetrieveWebJotara->isChecked()) {
+            RebuildCommunityAccount();
             StartSignIn(5);
         } else {
             FromTreeSetup = false;
