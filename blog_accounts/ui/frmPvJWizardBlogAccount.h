@@ -352,8 +352,6 @@ public:
     void ShowCommunityUserPage();                      // 26
     void ShowSignUpPage();                             // 27
     void ShowConfigureWebJotaraPage(bool backEnabled); // 28
-    // Modes 6 (the community account) and 7 (a personal web jotara): the first page.
-    void EnterCommunityMode(std::uint8_t mode);
     // Sign-in kinds 1 to 6 of a blog-list reply: ProcessBlogLists has set TaskState and shown a
     // failure's message; this saves what came back or picks the page to return to.
     void ProcessConfigureBlogLists();

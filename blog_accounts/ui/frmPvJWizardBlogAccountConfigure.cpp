@@ -1,6 +1,7 @@
 // The account wizard's other entry modes (configure, refresh, remove) and the community account's
 // pages: sign-in, sign-up, a personal web jotara and the journals shares go to.
 #include "blog_accounts/ui/frmPvJWizardBlogAccount.h"
+#include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
 
 #include "blog_accounts/PvJSNSAccountManager.h"
 #include "blog_accounts/dmBloggingDB.h"
@@ -32,7 +33,6 @@ constexpr int kCommunityAccount = 1;
 constexpr int kMsgShowBlogListView = 2246;
 // The add path's window title, kept while the community pages show theirs.
 constexpr const char* kAddTitle = "pvAddPathTitle";
-constexpr const char* kConfigureOnDoubleClick = "pvConfigureOnDoubleClick";
 
 TPvJSNSAccountManager* communityManager()
 {
@@ -49,13 +49,11 @@ TPvQjBackButtonPropertiesRec button(bool enabled, std::uint8_t kind, const QStri
     return b;
 }
 
-TPvQjPageInfoRec pageInfo(int page, const QString& title, const QString& description, bool back, std::uint8_t nextKind,
-                          const QString& nextCaption, bool cancel, std::uint8_t cancelKind, QWidget* focus)
+// A page with the shared header texts and these buttons (all visible).
+TPvQjPageInfoRec pageInfo(int page, bool back, std::uint8_t nextKind, const QString& nextCaption, bool cancel, std::uint8_t cancelKind,
+                          QWidget* focus)
 {
-    TPvQjPageInfoRec info;
-    info.PageIndex = page;
-    info.Title = title;
-    info.Description = description;
+    TPvQjPageInfoRec info = PvJBlogAccountPageInfo(page);
     info.BackButton = button(back, 1);
     info.NextButton = button(true, nextKind, nextCaption);
     info.CancelButton = button(cancel, cancelKind);
@@ -112,6 +110,20 @@ QString normalisedHomepage(const QString& text)
     return QStringLiteral("http://") + url;
 }
 
+// The grid lists the accounts themselves: the built-in community groups are not accounts one
+// could configure or remove.
+void showAccountsOnly(TPvLkBlogListDataController* controller)
+{
+    if (!controller)
+        return;
+    pv::DataCursor& view = controller->ViewCursor();
+    const QString filter = QStringLiteral("BlogListType in (%1, %2)").arg(PvBlogListKind::CommunityAccount).arg(PvBlogListKind::Account);
+    if (view.filter() != filter || !view.filtered()) {
+        view.setFilter(filter);
+        view.setFiltered(true);
+    }
+}
+
 } // namespace
 
 // --- Main page and the account grid ---
@@ -120,6 +132,7 @@ void TfrmPvJWizardBlogAccount::ShowMainPage()
 {
     ResetState();
     CommunityBeforeNewBlog = false;
+    showAccountsOnly(AccountController);
     const bool hasAccounts = AccountController && !AccountController->IsEmpty();
     for (QWidget* w : {static_cast<QWidget*>(rbConfigureAccount), static_cast<QWidget*>(lblConfigureAccountDesc),
                        static_cast<QWidget*>(rbRemoveAccount), static_cast<QWidget*>(lblRemoveAccountDesc)})
@@ -128,39 +141,31 @@ void TfrmPvJWizardBlogAccount::ShowMainPage()
     if (!hasAccounts && !rbAddAccount->isChecked())
         rbAddAccount->setChecked(true);
     EditMode = emNew;
-    TPvQjPageInfoRec info = pageInfo(pgMain, QStringLiteral("Blog Account Setup"), QStringLiteral("Add, configure or remove blog account"),
-                                     false, 1, QString(), true, 1, nullptr);
+    TPvQjPageInfoRec info = pageInfo(pgMain, false, 1, QString(), true, 1, nullptr);
     ShowPage(info);
 }
 
 void TfrmPvJWizardBlogAccount::ShowAccountsPage(bool removeMode)
 {
     EditMode = removeMode ? emRemove : emConfigure;
+    showAccountsOnly(AccountController);
     if (grdAccounts && grdAccounts->model()) {
         // The delete buttons are the grid's last column.
         const int deleteColumn = grdAccounts->model()->columnCount() - 1;
         if (deleteColumn > 0)
             grdAccounts->setColumnHidden(deleteColumn, !removeMode);
     }
-    if (grdAccounts && !grdAccounts->property(kConfigureOnDoubleClick).toBool()) {
-        // A double-click on a row configures that account (not in remove mode).
-        grdAccounts->setProperty(kConfigureOnDoubleClick, true);
-        connect(grdAccounts, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
-            if (EditMode == emConfigure && GetActivePageIndex() == pgAccounts)
-                NextConfigurePage(pgAccounts);
-        });
-    }
     if (AccountController)
         AccountController->GoFirst();
     const bool back = Mode != 2 && Mode != 3;
     TPvQjPageInfoRec info;
     if (removeMode) {
-        info = pageInfo(pgAccounts, QStringLiteral("Remove Blog Account"), QStringLiteral("Only local accounts will be removed"), back,
-                        1, QString(), true, 1, grdAccounts);
+        info = pageInfo(pgAccounts, back, 1, QString(), true, 1, grdAccounts);
+        info.Title = QStringLiteral("Remove Blog Account");
+        info.Description = QStringLiteral("Only local accounts will be removed");
         info.NextButton.Enabled = false;
     } else {
-        info = pageInfo(pgAccounts, QStringLiteral("Existing Blog Accounts"), QStringLiteral("Choose an account for configuration"),
-                        back, 1, QString(), true, 2, grdAccounts);
+        info = pageInfo(pgAccounts, back, 1, QString(), true, 2, grdAccounts);
     }
     ShowPage(info);
 }
@@ -205,15 +210,13 @@ void TfrmPvJWizardBlogAccount::LoadAccount()
 
 void TfrmPvJWizardBlogAccount::ShowConfigurePage()
 {
-    ShowPage(pageInfo(pgConfigure, QStringLiteral("Configure Blog Account"),
-                      QStringLiteral("View or change the settings of existing blog account"), true, 1, QString(), true, 2,
+    ShowPage(pageInfo(pgConfigure, true, 1, QString(), true, 2,
                       rbConfigureProperties));
 }
 
 void TfrmPvJWizardBlogAccount::ShowRefreshPage()
 {
-    ShowPage(pageInfo(pgRefresh, QStringLiteral("Refresh Blog Account Information"),
-                      QStringLiteral("Retrieve the lastest blog account information"), Mode != 3, 1, QString(), true, 2,
+    ShowPage(pageInfo(pgRefresh, Mode != 3, 1, QString(), true, 2,
                       rbRefreshBasic));
 }
 
@@ -375,46 +378,25 @@ void TfrmPvJWizardBlogAccount::ShowNewAccountPage()
     AccountId = 0;
     HostId = 0;
     EditMode = emNew;
-    ShowPage(pageInfo(pgNewAccount, QStringLiteral("New Blog Account"), QStringLiteral("Add or sign up a new blog account"), Mode != 0, 1,
-                      QString(), true, 2, rbAddCurrentBlog));
+    // Without the community service there is no free blog to sign up for.
+    const bool configured = !PvJCommunityDomain().isEmpty();
+    rbSignUpOstrel->setEnabled(configured);
+    if (!configured)
+        rbAddCurrentBlog->setChecked(true);
+    ShowPage(pageInfo(pgNewAccount, Mode != 0, 1, QString(), true, 2, rbAddCurrentBlog));
 }
 
 // --- Community account ---
 
-void TfrmPvJWizardBlogAccount::EnterCommunityMode(std::uint8_t mode)
-{
-    if (CommunityBeforeNewBlog)
-        setProperty(kAddTitle, windowTitle());
-    setWindowTitle(mode == 7 ? QStringLiteral("Personal Web Jotara") : QStringLiteral("Velmoor Account"));
-    TPvJSNSAccountManager* manager = communityManager();
-    IsNew = !manager || !manager->HasAccount();
-    if (!IsNew) {
-        const TPvQjBlogAccountInfoRec& account = manager->Account();
-        AccountId = kCommunityAccount;
-        HostId = kCommunityHostId;
-        edtSNSUserName->setText(account.UserName);
-        edtSNSPassword->setText(account.Password);
-        RebuildCommunityAccount();
-    }
-    edtSNSUserName->setReadOnly(!IsNew);
-    if (mode == 7)
-        ShowNewWebJotaraPage();
-    else if (IsNew)
-        ShowCommunityUserPage();
-    else
-        ShowWebJotaraPage();
-}
-
 void TfrmPvJWizardBlogAccount::ShowWebJotaraPage()
 {
-    ShowPage(pageInfo(pgWebJotara, QStringLiteral("Web Jotara"), QStringLiteral("Manage your web jotara options"), false, 1,
+    ShowPage(pageInfo(pgWebJotara, false, 1,
                       QString(), true, 2, rbConfigureCommunityUser));
 }
 
 void TfrmPvJWizardBlogAccount::ShowCommunityUserPage()
 {
-    ShowPage(pageInfo(pgCommunityUser, QStringLiteral("Velmoor User Account"),
-                      QStringLiteral("Sign in with your existing account or sign up a new one"), false, 1, QString(), true, 2,
+    ShowPage(pageInfo(pgCommunityUser, false, 1, QString(), true, 2,
                       rbCreateNewSNS));
 }
 
@@ -422,43 +404,36 @@ void TfrmPvJWizardBlogAccount::ShowSignIn()
 {
     moveInto(btnProxy, pnlSignInProxy);
     QWidget* focus = edtSNSUserName->isReadOnly() ? static_cast<QWidget*>(edtSNSPassword) : edtSNSUserName;
-    ShowPage(pageInfo(pgSignIn, QStringLiteral("Existing User Account"), QStringLiteral("Sign in Velmoor with your existing user account"),
-                      true, 0, QStringLiteral("Sign &In"), true, 2, focus));
+    ShowPage(pageInfo(pgSignIn, true, 0, QStringLiteral("Sign &In"), true, 2, focus));
 }
 
 void TfrmPvJWizardBlogAccount::ShowChangePassword()
 {
     moveInto(btnProxy, pnlSignInProxy);
     QWidget* focus = edtSNSUserName->isReadOnly() ? static_cast<QWidget*>(edtSNSPassword) : edtSNSUserName;
-    ShowPage(pageInfo(pgSignIn, QStringLiteral("Existing User Account"), QStringLiteral("Sign in Velmoor with your existing user account"),
-                      true, 0, QStringLiteral("&Save"), true, 2, focus));
+    ShowPage(pageInfo(pgSignIn, true, 0, QStringLiteral("&Save"), true, 2, focus));
 }
 
 void TfrmPvJWizardBlogAccount::ShowSignUpPage()
 {
     moveInto(btnProxy, pnlSignUpProxy);
-    ShowPage(pageInfo(pgSignUp, QStringLiteral("New User Account"), QStringLiteral("Sign up a new user account at Velmoor"), true, 0,
+    ShowPage(pageInfo(pgSignUp, true, 0,
                       QStringLiteral("Sign &Up"), true, 2, edtSignUpUserName));
 }
 
 void TfrmPvJWizardBlogAccount::ShowConfigureWebJotaraPage(bool backEnabled)
 {
     WebJotaraBackEnabled = backEnabled;
-    ShowPage(pageInfo(pgConfigureWebJotara, QStringLiteral("Configure Web Jotara"), QStringLiteral("Set up your personal web jotaras"),
-                      backEnabled, 1, QString(), true, 2, rbSignUpWebJotara));
+    ShowPage(pageInfo(pgConfigureWebJotara, backEnabled, 1, QString(), true, 2, rbSignUpWebJotara));
 }
 
 void TfrmPvJWizardBlogAccount::ShowNewWebJotaraPage()
 {
-    if (lblWebJotaraDomain && lblWebJotaraDomain->text().isEmpty() && dmQeTaskManager) {
-        // The community's journals live under the service's own host.
-        const QString host = QUrl(dmQeTaskManager->CommunityServiceAddress()).host();
-        if (!host.isEmpty())
-            lblWebJotaraDomain->setText(QStringLiteral(".") + host);
-    }
-    ShowPage(pageInfo(pgNewWebJotara, QStringLiteral("Sign Up Personal Web Jotara"),
-                      QStringLiteral("Create a new public or private web jotara"), Mode != 7, 0, QStringLiteral("Sign &Up"), true,
-                      2, edtWebJotaraName));
+    // The service's address may have been set after the page was built.
+    const QString domain = PvJCommunityDomain();
+    if (lblWebJotaraDomain && !domain.isEmpty())
+        lblWebJotaraDomain->setText(QStringLiteral(".") + domain);
+    ShowPage(pageInfo(pgNewWebJotara, Mode != 7, 0, QStringLiteral("Sign &Up"), true, 2, edtWebJotaraName));
 }
 
 void TfrmPvJWizardBlogAccount::VerifyCommunityAccount(bool afterSignUp)
@@ -604,8 +579,7 @@ void TfrmPvJWizardBlogAccount::ShowCommunityBlogs(bool backAllowed)
         framTree->SetShowIcons(true);
         framTree->RefreshTree();
     }
-    TPvQjPageInfoRec info = pageInfo(pgCommunityBlogs, QStringLiteral("Manage Existing Web Jotara"),
-                                     QStringLiteral("Select the web jotaras that you want to share your entry"), backAllowed, 2,
+    TPvQjPageInfoRec info = pageInfo(pgCommunityBlogs, backAllowed, 2,
                                      QString(), backAllowed, 2, framTree);
     ShowPage(info);
 }
@@ -627,8 +601,11 @@ bool TfrmPvJWizardBlogAccount::NextConfigurePage(int page)
                     == kMrYes) {
                     // The community pages first; once the account is saved the add path goes on.
                     CommunityBeforeNewBlog = true;
+                    setProperty(kAddTitle, windowTitle());
+                    setWindowTitle(QStringLiteral("Velmoor Account"));
                     Mode = 6;
-                    EnterCommunityMode(6);
+                    edtSNSUserName->setReadOnly(false);
+                    ShowCommunityUserPage();
                 }
                 return true;
             }
@@ -836,6 +813,18 @@ bool TfrmPvJWizardBlogAccount::BackConfigurePage(int page)
     case pgAccountDetails:
         if (IsNew || (Mode != 1 && Mode != 2))
             return false;
+        ShowConfigurePage();
+        return true;
+    case pgBlogList:
+        if (IsNew)
+            return false;
+        ShowRefreshPage();
+        return true;
+    case pgStorage:
+        if (IsNew)
+            return false;
+        if (framTree)
+            framTree->CancelChanges();
         ShowConfigurePage();
         return true;
     case pgWebJotara:
