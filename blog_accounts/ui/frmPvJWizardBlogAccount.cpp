@@ -221,7 +221,6 @@ TfrmPvJWizardBlogAccount::TfrmPvJWizardBlogAccount(QWidget* parent) : TfrmPvQjWi
             framBSP->FocusGrid();
     });
 
-    subscribeHub();
     InitThemeClient();
 }
 
@@ -352,10 +351,13 @@ int TfrmPvJWizardBlogAccount::Execute(int mode, int accountId, const QString& te
         }
     }
     g_running = this;
+    m_closing = false;
+    subscribeHub();
     showModePage(mode, text);
     int result = ShowModal();
     if (Mode == 5 && result == mrOk && TemplateFailed)
         result = mrCancel;
+    unsubscribeHub();
     if (g_running == this)
         g_running = nullptr;
     return result;
@@ -1024,6 +1026,7 @@ void TfrmPvJWizardBlogAccount::subscribeHub()
     TdmQeTaskManager* hub = dmQeTaskManager;
     if (!hub)
         return;
+    m_subscribed = true;
     // A general failure while no step runs belongs to someone else's work.
     auto failed = [this](const pv::IntfPtr<IPvJQeTaskError>& error) {
         if (TaskState != tsRunning)
@@ -1117,8 +1120,9 @@ void TfrmPvJWizardBlogAccount::unsubscribeHub()
 {
     m_closing = true;
     TdmQeTaskManager* hub = dmQeTaskManager;
-    if (!hub)
+    if (!hub || !m_subscribed)
         return;
+    m_subscribed = false;
     hub->OnAutoDiscoveryStart = nullptr;
     hub->OnRSDComplete = nullptr;
     hub->OnBlogHomepageUnreachable = nullptr;
@@ -1164,17 +1168,18 @@ void TfrmPvJWizardBlogAccount::EmailUs()
     }
     // Only the addresses go out: never a user name, password or token.
     auto enc = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QUrl home(edtBlogUrl->text().trimmed());
+    home.setUserInfo(QString());
     QString body = QStringLiteral("My blog server has the following details:\n");
-    body += QStringLiteral("My Blog Homepage: %1\n\n").arg(edtBlogUrl->text().trimmed());
+    body += QStringLiteral("My Blog Homepage: %1\n\n").arg(home.toString());
     for (const TPvLkBlogApiRec& api : RSDReply.Apis) {
-        QUrl url(api.ApiUrl.trimmed());
-        url.setUserInfo(QString());
-        url.setQuery(QString());
-        url.setFragment(QString());
-        QString link = url.toString(QUrl::RemoveScheme | QUrl::RemoveUserInfo);
-        while (link.startsWith(QLatin1Char('/')))
-            link.remove(0, 1);
+        // Host and path only: a sign-in or key in the address stays out of the mail.
+        const QUrl url(api.ApiUrl.trimmed());
         const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        QString link = url.host();
+        if (url.port() > 0)
+            link += QLatin1Char(':') + QString::number(url.port());
+        link += url.path();
         body += QStringLiteral("API Name: %1\n").arg(api.ApiName);
         body += QStringLiteral("API Link: ") + (https ? QStringLiteral("https://") : QStringLiteral("http://")) + link + QStringLiteral("\n\n");
     }

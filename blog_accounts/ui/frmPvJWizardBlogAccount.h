@@ -375,4 +375,5 @@ private:
     void showModePage(int mode, const QString& text);
     std::recursive_mutex m_eventLock; // one task event at a time
     bool m_closing = false;
+    bool m_subscribed = false; // only the running wizard holds the hub's events
 };

@@ -72,6 +72,7 @@ protected:
 
         hub = std::make_unique<TdmQeTaskManager>();
         hub->SetHost(&host);
+        hub->SetDatabaseToken(db->DBAuthenticateToken, db->Passkey);
         dmQeTaskManager = hub.get();
 
         TfrmPvJWizardBlogAccount::StatusPauseMs() = 0;
