@@ -371,12 +371,11 @@ public:
     void ShowCommunityUserPage();                      // 26
     void ShowSignUpPage();                             // 27
     void ShowConfigureWebJotaraPage(bool backEnabled); // 28
-    // Sign-in kinds 1 to 6 of a blog-list reply: ProcessBlogLists has set TaskState and shown a
-    // failure's message; this saves what came back or picks the page to return to.
-    void ProcessConfigureBlogLists();
     // The community account is being set up on the way to adding a blog (page 31 follows).
     bool CommunityBeforeNewBlog = false;
     void ShowNewAccountPage(); // 31
+    // SaveAccount for the configure and community steps: a refused save shows the store's message.
+    bool SaveConfiguredAccount(bool community);
 
 protected:
     void closeEvent(QCloseEvent* event) override; // refused while a step runs: terminates it

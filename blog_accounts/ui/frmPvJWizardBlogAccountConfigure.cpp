@@ -290,6 +290,21 @@ void TfrmPvJWizardBlogAccount::RebuildCommunityAccount()
     HostId = kCommunityHostId;
 }
 
+// Saves the account from the reply; a refused save shows the store's message. The community
+// account's manager reloads it (the program's hook, else the manager itself).
+bool TfrmPvJWizardBlogAccount::SaveConfiguredAccount(bool community)
+{
+    if (!SaveAccount(community)) {
+        if (!SaveError.isEmpty())
+            ShowErrorMessage(SaveError, this);
+        return false;
+    }
+    if (community && !CommunityAccountSaved)
+        if (TPvJSNSAccountManager* manager = communityManager())
+            manager->LoadAccount(true);
+    return true;
+}
+
 void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
 {
     const bool ok = TaskState == tsSucceeded;
@@ -305,7 +320,7 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
         verifying();
         if (AccountId == kCommunityAccount)
             RebuildCommunityAccount();
-        if (SaveAccount(AccountId == kCommunityAccount)) {
+        if (SaveConfiguredAccount(AccountId == kCommunityAccount)) {
             ShowBlogListPage(ekRefreshed);
             LoadAccountBlogLists();
         } else {
@@ -318,7 +333,7 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
         ShowAccountDetails(true);
         return;
     case 3: // after sign-up
-        if (!ok || !SaveAccount(true))
+        if (!ok || !SaveConfiguredAccount(true))
             ShowSignUpPage();
         else if (CommunityBeforeNewBlog)
             ShowNewAccountPage();
@@ -326,7 +341,7 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
             ShowConfigureWebJotaraPage(false);
         return;
     case 4: // sign-in or a new password
-        if (!ok || !SaveAccount(true)) {
+        if (!ok || !SaveConfiguredAccount(true)) {
             if (IsNew)
                 ShowSignIn();
             else
@@ -345,7 +360,7 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
     case 5: // web jotara settings
         if (ok) {
             RebuildCommunityAccount();
-            if (SaveAccount(true)) {
+            if (SaveConfiguredAccount(true)) {
                 ShowCommunityBlogs(false);
                 return;
             }
@@ -357,7 +372,7 @@ void TfrmPvJWizardBlogAccount::ProcessConfigureBlogLists()
             return;
         verifying();
         RebuildCommunityAccount();
-        if (SaveAccount(true))
+        if (SaveConfiguredAccount(true))
             ShowCommunityBlogs(false);
         else
             ShowNewWebJotaraPage();

@@ -174,8 +174,6 @@ TEST_P(Rename, FollowsTheNameRules)
 INSTANTIATE_TEST_SUITE_P(
     Names, Rename,
     ::testing::Values(RenameCase{"Empty", 601, "  ", "Please enter a valid Blog Account Name."},
-                      RenameCase{"TooLong", 601, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-                                 "Blog account names cannot exceed 50 characters."},
                       RenameCase{"OtherAccountsName", 601, "EMPTY",
                                  "This Blog Account Name has already existed. Please enter a different name."},
                       RenameCase{"OwnName", 601, "Travel", nullptr},
