@@ -124,6 +124,22 @@ void showAccountsOnly(TPvLkBlogListDataController* controller)
     }
 }
 
+// The account's user name from the store: kept plain, older rows enciphered with the account id.
+QString storedUserName(int accountId)
+{
+    if (!dmQessikDB || !dmQessikDB->DBTask())
+        return {};
+    TPvQjExecResultRec result;
+    const QString stored = dmQessikDB->DBTask()->BlogAccount()->GetUserName(accountId, result);
+    if (result.Failed || stored.isEmpty())
+        return {};
+    QString plain;
+    TPvJSystemUtils().Decrypt(stored, QString::number(accountId), plain);
+    if (plain.isEmpty())
+        return stored; // not enciphered
+    return plain.remove(QStringLiteral("[==VMZQODR==]"));
+}
+
 } // namespace
 
 // --- Main page and the account grid ---
@@ -191,10 +207,7 @@ void TfrmPvJWizardBlogAccount::LoadAccount()
     Loading = true;
     HostId = info.HostId;
     edtAccountName->setText(info.Name);
-    // The tree never holds the user name: the store opens it.
-    TPvLkBlogAccountSecretsRec secrets;
-    AccountController->GetAccountSecrets(AccountId, secrets);
-    info.UserName = secrets.UserName;
+    info.UserName = storedUserName(AccountId);
     edtUserName->setText(info.UserName);
     edtPassword->setText(info.Password);
     Token = info.Token;

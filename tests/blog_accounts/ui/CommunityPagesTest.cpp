@@ -5,6 +5,7 @@
 
 #include "publishing/dmBlogListProfile.h"
 #include "publishing/framSelectBlogListTree.h"
+#include "core/db/DBCrypto.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -187,8 +188,126 @@ TEST_F(CommunityPages, RefusedSignUpMarksTheFields)
         EXPECT_NE(base(w->edtSignUpEmail), kRefused);
         EXPECT_EQ(w->edtSNSUserName->text(), QStringLiteral("newuser"));
         EXPECT_EQ(peerPaths(), (QStringList{"/signup", "/signup", "/userinfo"}));
+        EXPECT_FALSE(PvAmbrel->CommunityAccounts()->HasAccount());
+
+        // Signed up and verified: the account is saved with its journals, page 28 without Back.
+        asked.clear();
+        fillSignUp(w, QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("secret"), QStringLiteral("a@x.y"),
+                   QStringLiteral("Alice"));
+        next(w);
+        ASSERT_TRUE(settled(w));
+        EXPECT_TRUE(asked.empty()) << shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(page(w), W::pgConfigureWebJotara);
+        EXPECT_FALSE(w->acBack->isEnabled());
+        EXPECT_EQ(peerPaths(), (QStringList{"/signup", "/userinfo", "/bloglists"}));
     });
-    EXPECT_FALSE(PvAmbrel->CommunityAccounts()->HasAccount());
+    EXPECT_TRUE(PvAmbrel->CommunityAccounts()->HasAccount());
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 1")), QStringList{QStringLiteral("2")});
+}
+
+// Signing in saves the community account (password sealed) with its journals; page 28 follows.
+TEST_F(CommunityPages, SignInSavesTheAccountWithItsJournals)
+{
+    run(6, 0, QString(), [&](W* w) {
+        toSignIn(w);
+        w->edtSNSUserName->setText(QStringLiteral("alice"));
+        w->edtSNSPassword->setText(QStringLiteral("secret"));
+        next(w);
+        ASSERT_TRUE(settled(w));
+        EXPECT_TRUE(asked.empty()) << shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(page(w), W::pgConfigureWebJotara);
+        EXPECT_FALSE(w->acBack->isEnabled());
+        EXPECT_TRUE(w->AccountSaved);
+    });
+    const TPvQjBlogAccountInfoRec& held = PvAmbrel->CommunityAccounts()->Account();
+    EXPECT_EQ(held.UserName, QStringLiteral("alice"));
+    EXPECT_EQ(held.Password, QStringLiteral("secret"));
+    EXPECT_EQ(held.HostId, kCommunityHostId);
+    EXPECT_EQ(rows(QStringLiteral("select PQZJBA_NAME, PQZJBA_PQZJBH_ID from PV_QZJ_BLOG_ACCOUNT")), QStringList{QStringLiteral("Alice A.|89")});
+    const QString stored = rows(QStringLiteral("select PQZJBA_PASSWORD from PV_QZJ_BLOG_ACCOUNT where PQZJBA_ID = 1")).value(0);
+    EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 1")), QStringList{QStringLiteral("2")});
+}
+
+// A new password of the existing account is checked at the service and stored; the wizard closes
+// after saying so.
+TEST_F(CommunityPages, NewPasswordIsVerifiedAndStored)
+{
+    fill();
+    pvtest::execOn(file.path(), QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_PASSWORD = ? where PQZJBA_ID = 1"),
+                   {pv::DBCrypto::encrypt(QStringLiteral("old"), db->Passkey)});
+    loadCommunityAccount();
+    const int result = run(6, 0, QString(), [&](W* w) {
+        w->rbConfigureCommunityUser->setChecked(true);
+        next(w);
+        ASSERT_EQ(page(w), W::pgSignIn);
+        EXPECT_EQ(w->edtSNSPassword->text(), QStringLiteral("old"));
+        w->edtSNSPassword->setText(QStringLiteral("secret"));
+        next(w);
+        settled(w);
+    });
+    EXPECT_EQ(result, kMrOk);
+    EXPECT_EQ(shown(), QStringList{info(QStringLiteral("Your password has been updated."))});
+    EXPECT_EQ(PvAmbrel->CommunityAccounts()->Account().Password, QStringLiteral("secret"));
+    TPvLkBlogAccountSecretsRec secrets;
+    ASSERT_TRUE(module->MasterController().GetAccountSecrets(1, secrets));
+    EXPECT_EQ(secrets.Password, QStringLiteral("secret"));
+}
+
+// A new web jotara is made, the account's journals read again and saved; page 30 follows without
+// Back or Cancel. Retrieving the settings ends on the same page.
+TEST_F(CommunityPages, NewWebJotaraAndRetrievedSettingsEndOnTheSharedJournals)
+{
+    fill();
+    loadCommunityAccount();
+    run(7, 0, QString(), [&](W* w) {
+        w->edtWebJotaraName->setText(QStringLiteral("trips1"));
+        w->edtWebJotaraTitle->setText(QStringLiteral("Trips"));
+        next(w);
+        ASSERT_TRUE(settled(w));
+        EXPECT_TRUE(asked.empty()) << shown().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(w->NewBlogKey, QStringLiteral("blog-trips1"));
+        EXPECT_EQ(page(w), W::pgCommunityBlogs);
+        EXPECT_FALSE(w->acBack->isEnabled());
+        EXPECT_FALSE(w->acCancel->isEnabled());
+        EXPECT_EQ(peerPaths(), (QStringList{"/createblog", "/bloglists"}));
+        next(w);
+    });
+    EXPECT_EQ(rows(QStringLiteral("select PQZJBL_NAME from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 1 order by PQZJBL_NAME")),
+              (QStringList{"Alice's Notes", "Shared"}));
+    run(6, 0, QString(), [&](W* w) {
+        w->rbConfigureWebJotara->setChecked(true);
+        next(w);
+        w->rbRetrieveWebJotara->setChecked(true);
+        next(w);
+        ASSERT_TRUE(settled(w));
+        EXPECT_EQ(page(w), W::pgCommunityBlogs);
+        EXPECT_EQ(peerPaths(), (QStringList{"/bloglists"}));
+    });
+}
+
+// Adding a blog without the community account: Yes sets it up on the community pages, then the
+// new-account page follows.
+TEST_F(CommunityPages, AddingABlogSetsUpTheCommunityAccountFirst)
+{
+    run(1, 0, QString(), [&](W* w) {
+        const QString title = w->windowTitle();
+        ASSERT_EQ(page(w), W::pgMain);
+        answers = {kMrYes};
+        next(w);
+        ASSERT_EQ(shown().size(), 1);
+        EXPECT_TRUE(shown().first().contains(QStringLiteral("you will need to set up your web jotara account first")));
+        toSignIn(w);
+        w->edtSNSUserName->setText(QStringLiteral("alice"));
+        w->edtSNSPassword->setText(QStringLiteral("secret"));
+        next(w);
+        ASSERT_TRUE(settled(w));
+        EXPECT_EQ(page(w), W::pgNewAccount);
+        EXPECT_EQ(w->windowTitle(), title);
+        EXPECT_TRUE(w->IsNew);
+        EXPECT_EQ(w->AccountId, 0);
+    });
+    EXPECT_TRUE(PvAmbrel->CommunityAccounts()->HasAccount());
 }
 
 // Sign-in failures come back to the sign-in page with the service's text; an account without a
@@ -380,6 +499,7 @@ TEST_F(CommunityPages, CancelReturnsToTheStepsPage)
         EXPECT_EQ(page(w), W::pgSignIn);
         EXPECT_TRUE(asked.empty()) << shown().join(QLatin1Char('\n')).toStdString();
     });
+    EXPECT_FALSE(PvAmbrel->CommunityAccounts()->HasAccount());
 }
 
 } // namespace
