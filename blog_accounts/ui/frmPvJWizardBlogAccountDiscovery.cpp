@@ -416,8 +416,12 @@ bool TfrmPvJWizardBlogAccount::CheckEndPoint()
 
     TPvLkRMURLInfoRec info;
     dmQeTaskManager->VerifyEndPoint(url, sePort->value(), info);
-    if (!info.Valid)
+    if (!info.Valid) {
+        // a provider's address still naming the blog placeholder is told so on Next
+        if (url.contains(kYourBlogName) && rbCustomDomain->isChecked() && !rbAutomatedTest->isChecked())
+            return true;
         return refuse(kEnterValid.arg(kEndPointField));
+    }
     // an https endpoint keeps its scheme and goes to 443; a port the address names stays
     const int named = QUrl(url).port();
     sePort->setValue(named > 0 ? named : (info.Https ? 443 : 80));
