@@ -60,7 +60,10 @@ TframCustomPicker::TframCustomPicker(QWidget* parent, std::vector<pv::DataField>
     grid->setShowGrid(false);
     grid->setAlternatingRowColors(true);
     grid->verticalHeader()->hide();
+    grid->setWordWrap(false);
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (m_linkColumn > 0)
+        grid->horizontalHeader()->setSectionResizeMode(m_linkColumn, QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setItemDelegate(new LinkDelegate(m_linkColumn, centreLink, grid));
     grid->setMouseTracking(true);

@@ -169,6 +169,13 @@ TfrmPvJWizardBlogAccount::TfrmPvJWizardBlogAccount(QWidget* parent) : TfrmPvQjWi
     resize(560, 460);
     dmCreateBlogAccount = std::make_unique<TdmCreateBlogAccount>();
     PvJBuildBlogAccountPages(*this);
+    // White pages until a theme colours them.
+    for (int i = 0; i < cxpcWizardPage->count(); ++i) {
+        QWidget* page = cxpcWizardPage->widget(i);
+        QPalette p = page->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        page->setPalette(p);
+    }
 
     // The pickers: filled once; a double-click runs Next, a link opens in the browser.
     if (dmQeTaskManager) {
@@ -321,10 +328,22 @@ bool TfrmPvJWizardBlogAccount::AskCommunityAccountFirst()
     }
     if (accounts && accounts->HasAccount())
         return true;
-    // Yes runs the community set-up; adding goes on once the account is there.
-    if (!AskSetUpCommunityAccount(isVisible() ? this : parentWidget()))
-        return false;
-    return accounts && accounts->HasAccount();
+    // Yes runs the community set-up (a wizard of its own); adding goes on once the account is there.
+    // Asked from a running wizard (page 0, no step running), that one steps aside meanwhile.
+    const bool wasRunning = g_running == this;
+    const bool hadEvents = m_subscribed;
+    if (wasRunning) {
+        unsubscribeHub();
+        g_running = nullptr;
+    }
+    const bool saved = AskSetUpCommunityAccount(isVisible() ? this : parentWidget());
+    if (wasRunning) {
+        g_running = this;
+        m_closing = false;
+        if (hadEvents)
+            subscribeHub();
+    }
+    return saved && accounts && accounts->HasAccount();
 }
 
 int TfrmPvJWizardBlogAccount::Execute(int mode, int accountId, const QString& text)

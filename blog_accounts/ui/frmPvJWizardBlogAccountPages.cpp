@@ -181,26 +181,29 @@ public:
     QLabel* servicesLink(QVBoxLayout* l, const char* name)
     {
         auto* label = link(l, QStringLiteral("Click here to find out blog services and servers supported by Larkspan."), name);
-        label->installEventFilter(new ServicesLinkClick(label));
+        label->installEventFilter(new ClickOpens(label, {}));
         return label;
     }
 
-    // A click on the label opens the supported-services page.
-    class ServicesLinkClick : public QObject {
+    // A click on the label opens its address (empty: the supported-services page); web addresses only.
+    class ClickOpens : public QObject {
     public:
-        using QObject::QObject;
+        ClickOpens(QObject* parent, const QString& address) : QObject(parent), m_address(address) {}
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             if (event->type() == QEvent::MouseButtonRelease) {
-                const QString address = PvJSupportedServicesAddress();
-                if (!address.isEmpty())
+                const QString address = m_address.isEmpty() ? PvJSupportedServicesAddress() : m_address;
+                if (pv::isWebAddress(address))
                     pv::openOutsideLink(address);
                 return true;
             }
             return QObject::eventFilter(watched, event);
         }
+
+    private:
+        QString m_address;
     };
 
     TfrmPvJWizardBlogAccount& w;
@@ -351,6 +354,7 @@ void PvJBuildBlogAccountPages(TfrmPvJWizardBlogAccount& w)
             auto* e = b.link(l, QString::fromLatin1(example), "lblExample");
             e->setIndent(20);
             e->setTextFormat(Qt::PlainText);
+            e->installEventFilter(new Builder::ClickOpens(e, QString::fromLatin1(example)));
         }
         l->addSpacing(8);
         b.servicesLink(l, "lblSupportedServices");
@@ -413,8 +417,10 @@ void PvJBuildBlogAccountPages(TfrmPvJWizardBlogAccount& w)
     // 12 special requirements
     {
         auto* l = b.page("cxtsSpecialHint", TfrmPvJWizardBlogAccount::pgSpecialHint);
+        // The host's hint may carry links; a clicked one opens when it is a web address.
         w.lblSpecialHint = b.link(l, QString(), "lblSpecialHint");
-        w.lblSpecialHint->setTextFormat(Qt::PlainText);
+        w.lblSpecialHint->setTextFormat(Qt::AutoText);
+        w.lblSpecialHint->setOpenExternalLinks(false);
         w.lblSpecialHint->setCursor(Qt::ArrowCursor);
         l->addStretch(1);
     }

@@ -112,6 +112,38 @@ TEST_F(WizardEntry, OneWizardAtATime)
     EXPECT_FALSE(hub->OnGetUserInfoComplete);
 }
 
+// Asked from a running wizard, the community set-up runs a wizard of its own meanwhile.
+TEST_F(WizardEntry, CommunitySetUpFromARunningWizardRunsItsOwnWizard)
+{
+    int innerResult = -1;
+    bool innerWasFirst = false;
+    bool goesOn = false;
+    bool eventsBack = false;
+    run(0, 0, QString(), [&](TfrmPvJWizardBlogAccount* w) {
+        hub->SetCommunityServiceAddress(QStringLiteral("https://velmoor.example/"));
+        CommunityAccountSetupRunner() = [&](QWidget*) {
+            innerWasFirst = TfrmPvJWizardBlogAccount::Running() == nullptr;
+            auto* inner = new TfrmPvJWizardBlogAccount();
+            uitest::whenModal(
+                [inner](QWidget* m) {
+                    if (m == inner)
+                        inner->acCancel->trigger();
+                },
+                w);
+            innerResult = inner->Execute(6, 0, QString());
+            haveCommunityAccount();
+            return kMrOk;
+        };
+        answers.push_back(kMrYes);
+        goesOn = w->AskCommunityAccountFirst();
+        eventsBack = TfrmPvJWizardBlogAccount::Running() == w && bool(hub->OnRSDComplete);
+    });
+    EXPECT_TRUE(innerWasFirst);
+    EXPECT_EQ(innerResult, kMrCancel);
+    EXPECT_TRUE(goesOn);
+    EXPECT_TRUE(eventsBack);
+}
+
 TEST_F(WizardEntry, CancelOnAPageClosesWithItsCaptionsResult)
 {
     struct Case {

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 using namespace wizardtest;
 
@@ -184,6 +185,23 @@ TEST_F(WizardStructure, AddPathNextAndBackGoToTheirPages)
         }
         delete w;
     }
+}
+
+TEST_F(WizardStructure, DoubleClickOnAChoiceRunsNext)
+{
+    auto* w = new TfrmPvJWizardBlogAccount();
+    w->resize(600, 460);
+    w->show();
+    showPage(w, TfrmPvJWizardBlogAccount::pgManualSetup);
+    QCoreApplication::processEvents();
+    QTest::mouseDClick(w->rbSpecifyService, Qt::LeftButton);
+    EXPECT_TRUE(w->rbSpecifyService->isChecked());
+    EXPECT_EQ(w->GetActivePageIndex(), int(TfrmPvJWizardBlogAccount::pgSpecifyService));
+    // Not while Next is off.
+    w->acNext->setEnabled(false);
+    QTest::mouseDClick(w->rbCustomDomain, Qt::LeftButton);
+    EXPECT_EQ(w->GetActivePageIndex(), int(TfrmPvJWizardBlogAccount::pgSpecifyService));
+    delete w;
 }
 
 // The chosen blog server's endpoint keeps its scheme: an https server gets the password over https.
