@@ -58,17 +58,9 @@ TPvQjPostCountArray postCounts(QSqlQuery q)
     return out;
 }
 
-// A sealed secret, refused (nothing written) when the column cannot hold it.
 QString sealedFor(const QString& value, const QString& passkey, int width, const char* what)
 {
-    if (value.isEmpty())
-        return {};
-    const QString sealed = pv::DBCrypto::encrypt(value, passkey, pv::DBCrypto::kRandomKeyIterations);
-    if (sealed.isEmpty())
-        throw pv::fb::EDatabaseError(QStringLiteral("The %1 could not be sealed.").arg(QLatin1String(what)));
-    if (sealed.size() > width)
-        throw pv::fb::EDatabaseError(QStringLiteral("The %1 is too long to be stored.").arg(QLatin1String(what)));
-    return sealed;
+    return pv::dbtask::sealedSecret(value, passkey, width, what);
 }
 
 // Committed when the call owns the transaction; rolled back and raised on failure.
