@@ -1,6 +1,7 @@
 // The add path up to a usable publishing interface: the homepage and its lookup, the account details,
 // auto-discovery, the remote publishing interface page and the automated test.
 #include "blog_accounts/ui/frmPvJWizardBlogAccount.h"
+#include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
 
 #include "article_library/dmMyArticle.h"
 #include "core/db/dmQessikDB.h"
@@ -51,14 +52,6 @@ bool acceptWebAddress(QString& url)
         return false;
     return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
            || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
-// The community service's host name (empty when the service is not configured).
-QString communityDomain()
-{
-    if (!dmQeTaskManager)
-        return {};
-    return QUrl(dmQeTaskManager->CommunityServiceAddress().trimmed()).host().toLower();
 }
 
 } // namespace wizdiscovery
@@ -139,10 +132,12 @@ void TfrmPvJWizardBlogAccount::LookUpBlogHomepage()
 // and Cancel (2 "&Cancel", 3 "&Skip").
 void TfrmPvJWizardBlogAccount::showStep(int page, bool back, std::uint8_t nextKind, std::uint8_t cancelKind, QWidget* focus)
 {
-    ShowPageIndex(page);
-    SetNextCaption(nextKind, QString());
-    SetCancelCaption(cancelKind, QString());
-    EnableButtons(back, true, true);
+    TPvQjPageInfoRec info = PvJBlogAccountPageInfo(page);
+    info.BackButton.Enabled = back;
+    info.NextButton.CaptionKind = nextKind;
+    info.CancelButton.CaptionKind = cancelKind;
+    info.FocusControl = focus;
+    ShowPage(info);
     if (focus)
         focus->setFocus();
 }
@@ -168,15 +163,10 @@ void TfrmPvJWizardBlogAccount::ShowAccountDetails(bool focusCredentials)
         Loading = was;
     }
 
-    ShowPageIndex(pgAccountDetails);
-    SetCancelCaption(2, QString());
-    if (Mode == 3) {
-        SetNextCaption(1, QString());
-        EnableButtons(false, true, true);
-    } else {
-        SetNextCaption(IsNew || UsesWebLogin ? 1 : 2, QString());
-        EnableButtons(true, true, true);
-    }
+    if (Mode == 3)
+        showStep(pgAccountDetails, false, 1, 2, nullptr);
+    else
+        showStep(pgAccountDetails, true, IsNew || UsesWebLogin ? 1 : 2, 2, nullptr);
 
     QWidget* focus = edtAccountName;
     if (focusCredentials && !UsesWebLogin) {
@@ -426,12 +416,16 @@ bool TfrmPvJWizardBlogAccount::CheckEndPoint()
 
     TPvLkRMURLInfoRec info;
     dmQeTaskManager->VerifyEndPoint(url, sePort->value(), info);
-    if (!info.Valid)
+    if (!info.Valid) {
+        // a provider's address still naming the blog placeholder is told so on Next
+        if (url.contains(kYourBlogName) && rbCustomDomain->isChecked() && !rbAutomatedTest->isChecked())
+            return true;
         return refuse(kEnterValid.arg(kEndPointField));
+    }
     // an https endpoint keeps its scheme and goes to 443; a port the address names stays
     const int named = QUrl(url).port();
     sePort->setValue(named > 0 ? named : (info.Https ? 443 : 80));
-    const QString community = communityDomain();
+    const QString community = PvJCommunityDomain();
     if (!community.isEmpty() && info.Domain.compare(community, Qt::CaseInsensitive) == 0) {
         ShowInfoMessage(kNotAllowed.arg(kCommunityName), this);
         return false;
@@ -557,7 +551,7 @@ void TfrmPvJWizardBlogAccount::ValidateCommonServer()
     link.Port = info.Port;
     link.Https = info.Https;
     // not recorded as the running step: Cancel leaves it to end by itself
-    dmQeTaskManager->ValidateApiLink(link, ChosenEngine);
+    ValidationTaskId = dmQeTaskManager->ValidateApiLink(link, ChosenEngine);
 }
 
 void TfrmPvJWizardBlogAccount::DoAutomatedTestStart(const TPvLkRuleTaskValueRec&)

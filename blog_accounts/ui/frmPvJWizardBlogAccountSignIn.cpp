@@ -2,6 +2,7 @@
 // and the saving of the account, blog templates, the first back-up, the blog-list page and the
 // file-upload storage pages.
 #include "blog_accounts/ui/frmPvJWizardBlogAccount.h"
+#include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
 
 #include "article_library/dmArticle.h"
 #include "article_library/dmMyArticle.h"
@@ -13,6 +14,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "platform/Exception.h"
 #include "publishing/dmBlogTemplate.h"
+#include "core/ui/PvSkinController.h"
 #include "publishing/framSelectBlogListTree.h"
 
 #include <QBuffer>
@@ -543,7 +545,7 @@ void TfrmPvJWizardBlogAccount::ShowBlogListPage(std::uint8_t endKind)
     BlogListEndKind = endKind;
     if (framTree) {
         placeTree(framTree, pnlBlogListTree);
-        framTree->setProperty("Tag", int(endKind));
+        pv::setWidgetTag(framTree, int(endKind));
         if (endKind == ekTemplatesDone)
             framTree->SetViewKind(13);
         framTree->SetVisibleColumns(row.columns);
@@ -554,11 +556,13 @@ void TfrmPvJWizardBlogAccount::ShowBlogListPage(std::uint8_t endKind)
     btnAction->setVisible(row.action);
     pnlBlogListTree->setFixedHeight(row.action ? 220 : 250);
 
-    ShowPageIndex(pgBlogList);
-    SetPageTitle(QString::fromLatin1(row.title), QString::fromLatin1(row.description));
-    SetNextCaption(row.nextKind, QString());
-    SetCancelCaption(2, QString());
-    EnableButtons(row.backAndCancel, true, row.backAndCancel);
+    TPvQjPageInfoRec info = PvJBlogAccountPageInfo(pgBlogList);
+    info.Title = QString::fromLatin1(row.title);
+    info.Description = QString::fromLatin1(row.description);
+    info.BackButton.Enabled = row.backAndCancel;
+    info.NextButton.CaptionKind = row.nextKind;
+    info.CancelButton.Enabled = row.backAndCancel;
+    ShowPage(info);
     if (framTree) {
         framTree->FocusTree();
         framTree->GoFirst();
@@ -598,10 +602,7 @@ void TfrmPvJWizardBlogAccount::BlogListPageNext()
 
 void TfrmPvJWizardBlogAccount::ShowStorageIntroPage()
 {
-    ShowPageIndex(pgStorageIntro);
-    SetNextCaption(1, QString());
-    SetCancelCaption(3, QString());
-    EnableButtons(false, true, true);
+    showStep(pgStorageIntro, false, 1, 3, nullptr);
 }
 
 void TfrmPvJWizardBlogAccount::ShowStoragePage(int blogKey)
@@ -616,32 +617,20 @@ void TfrmPvJWizardBlogAccount::ShowStoragePage(int blogKey)
             framTree->LocateBlogList(blogKey);
         framTree->BeginChanges();
     }
-    ShowPageIndex(pgStorage);
-    if (IsNew) {
-        SetNextCaption(1, QString());
-        SetCancelCaption(3, QString());
-        EnableButtons(true, true, true);
-    } else {
-        SetNextCaption(2, QString());
-        SetCancelCaption(2, QString());
-        EnableButtons(Mode != 4, true, true);
-    }
+    if (IsNew)
+        showStep(pgStorage, true, 1, 3, nullptr);
+    else
+        showStep(pgStorage, Mode != 4, 2, 2, nullptr);
 }
 
 void TfrmPvJWizardBlogAccount::ShowPreviewPage()
 {
-    ShowPageIndex(pgPreview);
-    SetNextCaption(1, QString());
-    SetCancelCaption(3, QString());
-    EnableButtons(StorageBackEnabled, true, true);
+    showStep(pgPreview, StorageBackEnabled, 1, 3, nullptr);
 }
 
 void TfrmPvJWizardBlogAccount::ShowBackupPage()
 {
     std::uint8_t first = 0, second = 0;
     grpBackupOptions->setVisible(dmQeTaskManager->GetHostCommentOptions(HostId, first, second));
-    ShowPageIndex(pgBackup);
-    SetNextCaption(1, QString());
-    SetCancelCaption(3, QString());
-    EnableButtons(true, true, true);
+    showStep(pgBackup, true, 1, 3, nullptr);
 }
