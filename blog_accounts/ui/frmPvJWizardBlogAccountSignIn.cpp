@@ -7,10 +7,7 @@
 #include "article_library/dmArticle.h"
 #include "article_library/dmMyArticle.h"
 #include "core/PvJSystemUtils.h"
-#if __has_include("blog_accounts/frmPvJOAuthWebLogin.h")
 #include "blog_accounts/frmPvJOAuthWebLogin.h"
-#define PV_HAS_WEB_LOGIN_DIALOG 1
-#endif
 #include "core/ui/PvJLibDlg.h"
 #include "platform/Exception.h"
 #include "publishing/dmBlogTemplate.h"
@@ -143,7 +140,6 @@ void TfrmPvJWizardBlogAccount::DoWebAuthComplete(const TPvJQeTaskBlogAccountWebA
         showStep(pgBrowserLaunched, true, 1, 2, nullptr);
         return;
     }
-#ifdef PV_HAS_WEB_LOGIN_DIALOG
     TfrmPvJOAuthWebLogin dialog(this);
     QString verifier;
     if (dialog.Execute(HostId, 0, reply.AuthorizeUrl, verifier) && !verifier.trimmed().isEmpty()) {
@@ -151,7 +147,6 @@ void TfrmPvJWizardBlogAccount::DoWebAuthComplete(const TPvJQeTaskBlogAccountWebA
         RequestToken();
         return;
     }
-#endif
     ShowAuthorizationPage();
 }
 
