@@ -312,6 +312,7 @@ bool TfrmPvJWizardBlogAccount::SaveConfiguredAccount(bool community)
             ShowErrorMessage(SaveError, this);
         return false;
     }
+    AccountSaved = true;
     if (community && !CommunityAccountSaved)
         if (TPvJSNSAccountManager* manager = communityManager())
             manager->LoadAccount(true);

@@ -273,8 +273,9 @@ TEST_F(CommunityPages, NewWebJotaraAndRetrievedSettingsEndOnTheSharedJournals)
         EXPECT_EQ(peerPaths(), (QStringList{"/createblog", "/bloglists"}));
         next(w);
     });
+    // The service's journals join the stored ones.
     EXPECT_EQ(rows(QStringLiteral("select PQZJBL_NAME from PV_QZJ_BLOG_LIST where PQZJBL_PQZJBA_ID = 1 order by PQZJBL_NAME")),
-              (QStringList{"Alice's Notes", "Shared"}));
+              (QStringList{"Alice's Notes", "Closed", "Open", "Shared"}));
     run(6, 0, QString(), [&](W* w) {
         w->rbConfigureWebJotara->setChecked(true);
         next(w);
