@@ -5,6 +5,8 @@
 
 #include "common/SilentPeer.h"
 #include "peers/BlogPeer.h"
+#include "blog_accounts/ui/framCustomBlogServer.h"
+#include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
 #include "publishing/dmBlogTemplate.h"
 
 #include <QCheckBox>
@@ -218,6 +220,85 @@ TEST_F(AddAccountFlow, TemplateQueueSkipsAFailedBlogAndEndsOnAnAbortedOne)
         EXPECT_TRUE(w->TemplateFailed);
         EXPECT_EQ(w->TaskState, W::tsFailed);
         EXPECT_FALSE(QFileInfo(templateFolder.path() + QStringLiteral("/999002")).exists());
+    });
+}
+
+// The blog lists came for the interface the step found; saved when the store took the account.
+void expectSignedIn(W* w, int accountsStored)
+{
+    EXPECT_FALSE(w->BlogListReply.Failed) << w->BlogListReply.ErrorText.toStdString();
+    EXPECT_FALSE(w->BlogListReply.Blogs.empty());
+    if (w->AccountSaved)
+        EXPECT_EQ(accountsStored, 1);
+    else
+        EXPECT_EQ(accountsStored, 0);
+}
+
+TEST_F(AddAccountFlow, AutomatedTestFindsTheInterfaceAndSignsIn)
+{
+    int stored = -1;
+    run(0, 0, QString(), [&](W* w) {
+        toAccountDetails(w, homepages->baseUrl() + QStringLiteral("/none/"));
+        typeAccount(w, QStringLiteral("Peer blog"), peer->authorUser(), peer->authorPassword());
+        answers = {kMrNo};
+        w->acNext->trigger();
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return page(w) == W::pgManualSetup; }));
+        w->rbAutomatedTest->setChecked(true);
+        w->acNext->trigger();
+        ASSERT_EQ(page(w), int(W::pgEndPoint));
+        w->edtEndPoint->setText(peer->xmlrpc());
+        // the administrator: the author may not use every interface the test tries
+        w->edtUserName->setText(peer->user());
+        w->edtPassword->setText(peer->password());
+        w->acNext->trigger();
+        EXPECT_EQ(w->TaskKind, W::tkAutomatedTest);
+        EXPECT_TRUE(w->FromAutomatedTest);
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return w->TaskKind == W::tkSignIn; })) << askedTexts().join('\n').toStdString();
+        EXPECT_LT(w->HostId, 0) << "the endpoint was kept as a custom host";
+        ASSERT_TRUE(settled(w)) << askedTexts().join('\n').toStdString();
+        stored = accounts();
+        expectSignedIn(w, stored);
+    });
+}
+
+TEST_F(AddAccountFlow, CommonServerIsValidatedAndSignsIn)
+{
+    int stored = -1;
+    run(0, 0, QString(), [&](W* w) {
+        toAccountDetails(w, peer->home());
+        typeAccount(w, QStringLiteral("Peer blog"), peer->authorUser(), peer->authorPassword());
+        w->acBack->trigger();
+        ASSERT_EQ(page(w), int(W::pgHomepage));
+        // the manual way: Specify Blog Service, Common Blog Server
+        w->HostId = 0;
+        w->ShowPage(PvJBlogAccountPageInfo(W::pgSpecifyService));
+        w->rbCommonServer->setChecked(true);
+        w->rbSpecifyService->setChecked(true);
+        w->acNext->trigger();
+        ASSERT_EQ(page(w), int(W::pgBlogServer));
+        TPvLkSupportedBlogEngineRec wordpress;
+        w->framBlogServer->Fill({});
+        wordpress.Id = 1;
+        wordpress.ApiType = 1;
+        wordpress.ServerName = QStringLiteral("WordPress");
+        wordpress.EndPoint = QStringLiteral("http://..domainpath../xmlrpc.php");
+        wordpress.Port = 80;
+        w->framBlogServer->Fill({wordpress});
+        ASSERT_TRUE(w->framBlogServer->SetCurrentRow(0));
+        w->acNext->trigger();
+        ASSERT_EQ(page(w), int(W::pgEndPoint));
+        EXPECT_EQ(w->edtEndPoint->text(), QUrl(peer->xmlrpc()).adjusted(QUrl::RemoveQuery).toString());
+        w->rbAutomatedTest->setChecked(false);
+        w->edtAccountName->setText(QStringLiteral("Peer blog"));
+        w->edtUserName->setText(peer->user());
+        w->edtPassword->setText(peer->password());
+        w->acNext->trigger();
+        EXPECT_NE(w->ValidationTaskId, 0);
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return w->TaskKind == W::tkSignIn; })) << askedTexts().join('\n').toStdString();
+        EXPECT_LT(w->HostId, 0);
+        ASSERT_TRUE(settled(w)) << askedTexts().join('\n').toStdString();
+        stored = accounts();
+        expectSignedIn(w, stored);
     });
 }
 
