@@ -341,10 +341,10 @@ AccountRow accountRow(const TPvQjBlogAccountInfoRec& a, const QString& passkey)
     row.password = sealedSecret(a.Password, passkey, pv::kSealedSecretWidth, "password");
     // The community account signs in without tokens: its token column keeps the user key (it is
     // part of every invitation link, not a secret).
-    if (!a.Token.trimmed().isEmpty()) {
+    if (a.Id != kCommunityAccountId && !a.Token.trimmed().isEmpty()) {
         row.token = sealedSecret(a.Token, passkey, pv::kSealedAccessTokenWidth, "access token");
         row.tokenSecret = sealedSecret(a.TokenSecret, passkey, pv::kSealedSecretWidth, "token secret");
-    } else if (!a.UserKey.isEmpty()) {
+    } else if (a.Id == kCommunityAccountId && !a.UserKey.isEmpty()) {
         if (a.UserKey.size() > pv::kSealedAccessTokenWidth)
             refuse(QStringLiteral("The user key is too long to be stored."));
         row.token = a.UserKey;
@@ -561,13 +561,12 @@ bool getAccount(QSqlDatabase& db, std::int32_t accountId, const QString& passkey
     r.HostId = q.value(3).toInt();
     r.BlogHomePage = columnText(q.value(4));
     r.UserNameHash = columnText(q.value(5));
-    const QString token = columnText(q.value(6));
-    // A sealed token is a token; a plain one is the community account's user key.
-    if (token.startsWith(QLatin1String("PV1$"))) {
-        r.Token = openedSecret(token, passkey);
-        r.TokenSecret = openedSecret(columnText(q.value(7)), passkey);
-    } else {
+    // The community account's token column keeps its user key.
+    const QString token = openedSecret(columnText(q.value(6)), passkey);
+    if (accountId == kCommunityAccountId) {
         r.UserKey = token;
+    } else {
+        r.Token = token;
         r.TokenSecret = openedSecret(columnText(q.value(7)), passkey);
     }
     r.UserId = columnText(q.value(8));

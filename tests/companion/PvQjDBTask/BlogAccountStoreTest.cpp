@@ -284,6 +284,18 @@ TEST_F(BlogAccountStore, TheCommunityAccountKeepsItsIdItsHostAndItsUserKey)
     EXPECT_EQ(back.UserKey, QStringLiteral("key-42"));
     EXPECT_TRUE(back.Token.isEmpty());
     EXPECT_EQ(back.Password, kPassword);
+
+    // renamed through the basic-information path, which reads the secrets and writes them back:
+    // the user key is no token and survives
+    TPvLkBlogAccountSecretsRec secrets;
+    ASSERT_TRUE(task->BlogAccount()->GetAccountSecrets(1, kPasskey, secrets, r));
+    EXPECT_TRUE(secrets.Token.isEmpty());
+    secrets.Password = QStringLiteral("changed");
+    ASSERT_TRUE(task->BlogAccount()->UpdateAccountBasicInfo(1, QStringLiteral("Renamed"), secrets, kPasskey, r));
+    ASSERT_TRUE(task->BlogAccount()->GetAccount(1, kPasskey, back, r));
+    EXPECT_EQ(back.UserKey, QStringLiteral("key-42"));
+    EXPECT_EQ(back.Password, QStringLiteral("changed"));
+    EXPECT_EQ(back.Name, QStringLiteral("Renamed"));
 }
 
 TEST_F(BlogAccountStore, UserNamesAreFoundLetterCaseAsideAndOlderRowsReadAsTheyAre)
