@@ -526,23 +526,22 @@ void TfrmPvJWizardBlogAccount::StartAutomatedTest()
 {
     FromAutomatedTest = true;
     ShowProgress(false);
+    // the test signs in with what page 3 holds now
+    dmQeTaskManager->SetRuleCredentials(edtUserName->text(), edtPassword->text());
     const QString endPoint = edtEndPoint->text().trimmed();
-    QString address = endPoint;
-    if (endPoint.contains(QLatin1String("HTTP://"), Qt::CaseInsensitive))
-        address = endPoint.mid(7);
-    else if (endPoint.contains(QLatin1String("HTTPS"), Qt::CaseInsensitive))
-        address = endPoint.mid(8);
-    // the scheme is read without regard to case: "HTTPS://" is https too
+    // the endpoint goes with its scheme: without one the service would pick it, and an http
+    // address typed as such must not become another
     const bool https = endPoint.left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0;
     TaskKind = tkAutomatedTest;
     TaskState = tsRunning;
-    TaskId = dmQeTaskManager->StartBlogDiscovery(address, sePort->value(), https ? 1 : 0);
+    TaskId = dmQeTaskManager->StartBlogDiscovery(endPoint, sePort->value(), https ? 1 : 0);
 }
 
 void TfrmPvJWizardBlogAccount::ValidateCommonServer()
 {
     SetStatus(kRetrieving, false);
     ShowProgress(false);
+    dmQeTaskManager->SetRuleCredentials(edtUserName->text(), edtPassword->text());
     TPvLkRMURLInfoRec info;
     dmQeTaskManager->VerifyEndPoint(edtEndPoint->text().trimmed(), sePort->value(), info);
     TPvLkRMApiLinkInfoRec link;

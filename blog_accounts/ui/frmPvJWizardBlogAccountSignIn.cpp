@@ -301,8 +301,12 @@ bool TfrmPvJWizardBlogAccount::SaveAccount(bool community)
     }
 
     TPvJAddAccountBlogListInfoArray blogs;
-    for (const TPvLkCommunityBlogRec& b : BlogListReply.Blogs)
-        blogs.push_back({b, {}, QString(), -70000.0});
+    for (const TPvLkCommunityBlogRec& b : BlogListReply.Blogs) {
+        TPvJAddAccountBlogListInfoRec r;
+        r.Blog = b;
+        r.DateTime = -70000.0;
+        blogs.push_back(r);
+    }
     if (blogs.empty())
         return false;
 

@@ -1,6 +1,6 @@
 // Adding a blog account, the checks before any request: the homepage and the remote publishing
 // address as typed, the endpoint page's placeholders, the host part of a homepage, and how the
-// automated test is handed the endpoint (scheme, port, https).
+// automated test is handed the endpoint (its scheme kept, port, https).
 #include "WizardFixture.h"
 
 #include <QCheckBox>
@@ -180,7 +180,7 @@ TEST_F(AddAccountDiscovery, BlogHostPathOfTheHomepage)
     });
 }
 
-TEST_F(AddAccountDiscovery, AutomatedTestGetsTheEndpointWithoutSchemeAndTheHttpsFlagInAnyCase)
+TEST_F(AddAccountDiscovery, AutomatedTestGetsTheEndpointWithItsSchemeAndTheHttpsFlagInAnyCase)
 {
     struct Case {
         const char* typed;
@@ -188,10 +188,10 @@ TEST_F(AddAccountDiscovery, AutomatedTestGetsTheEndpointWithoutSchemeAndTheHttps
         int port;
         int https;
     } cases[] = {
-        {"http://127.0.0.1:9/xmlrpc.php", "127.0.0.1:9/xmlrpc.php", 9, 0},
-        {"HTTPS://127.0.0.1:9/xmlrpc.php", "127.0.0.1:9/xmlrpc.php", 9, 1},
-        {"Https://127.0.0.1/xmlrpc.php", "127.0.0.1/xmlrpc.php", 443, 1},
-        {"127.0.0.1:9/api", "127.0.0.1:9/api", 9, 0},
+        {"http://127.0.0.1:9/xmlrpc.php", "http://127.0.0.1:9/xmlrpc.php", 9, 0},
+        {"HTTPS://127.0.0.1:9/xmlrpc.php", "HTTPS://127.0.0.1:9/xmlrpc.php", 9, 1},
+        {"Https://127.0.0.1/xmlrpc.php", "Https://127.0.0.1/xmlrpc.php", 443, 1},
+        {"127.0.0.1:9/api", "http://127.0.0.1:9/api", 9, 0},
     };
     onAddPath([&](TfrmPvJWizardBlogAccount* w) {
         for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 
 #include "common/SilentPeer.h"
 #include "peers/BlogPeer.h"
+#include "blog_accounts/ui/framCustomBlogServer.h"
+#include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
 #include "publishing/dmBlogTemplate.h"
 
 #include <QCheckBox>
@@ -221,9 +223,89 @@ TEST_F(AddAccountFlow, TemplateQueueSkipsAFailedBlogAndEndsOnAnAbortedOne)
     });
 }
 
+// The blog lists came for the interface the step found; saved when the store took the account.
+void expectSignedIn(W* w, int accountsStored)
+{
+    EXPECT_FALSE(w->BlogListReply.Failed) << w->BlogListReply.ErrorText.toStdString();
+    EXPECT_FALSE(w->BlogListReply.Blogs.empty());
+    if (w->AccountSaved)
+        EXPECT_EQ(accountsStored, 1);
+    else
+        EXPECT_EQ(accountsStored, 0);
+}
+
+TEST_F(AddAccountFlow, AutomatedTestFindsTheInterfaceAndSignsIn)
+{
+    int stored = -1;
+    run(0, 0, QString(), [&](W* w) {
+        toAccountDetails(w, homepages->baseUrl() + QStringLiteral("/none/"));
+        typeAccount(w, QStringLiteral("Peer blog"), peer->authorUser(), peer->authorPassword());
+        answers = {kMrNo};
+        w->acNext->trigger();
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return page(w) == W::pgManualSetup; }));
+        w->rbAutomatedTest->setChecked(true);
+        w->acNext->trigger();
+        ASSERT_EQ(page(w), int(W::pgEndPoint));
+        w->edtEndPoint->setText(peer->xmlrpc());
+        // the administrator: the author may not use every interface the test tries
+        w->edtUserName->setText(peer->user());
+        w->edtPassword->setText(peer->password());
+        w->acNext->trigger();
+        EXPECT_EQ(w->TaskKind, W::tkAutomatedTest);
+        EXPECT_TRUE(w->FromAutomatedTest);
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return w->TaskKind == W::tkSignIn; })) << askedTexts().join('\n').toStdString();
+        EXPECT_LT(w->HostId, 0) << "the endpoint was kept as a custom host";
+        ASSERT_TRUE(settled(w)) << askedTexts().join('\n').toStdString();
+        stored = accounts();
+        expectSignedIn(w, stored);
+    });
+}
+
+TEST_F(AddAccountFlow, CommonServerIsValidatedAndSignsIn)
+{
+    int stored = -1;
+    run(0, 0, QString(), [&](W* w) {
+        toAccountDetails(w, peer->home());
+        typeAccount(w, QStringLiteral("Peer blog"), peer->authorUser(), peer->authorPassword());
+        w->acBack->trigger();
+        ASSERT_EQ(page(w), int(W::pgHomepage));
+        // the manual way: Specify Blog Service, Common Blog Server
+        w->HostId = 0;
+        w->ShowPage(PvJBlogAccountPageInfo(W::pgSpecifyService));
+        w->rbCommonServer->setChecked(true);
+        w->rbSpecifyService->setChecked(true);
+        w->acNext->trigger();
+        ASSERT_EQ(page(w), int(W::pgBlogServer));
+        TPvLkSupportedBlogEngineRec wordpress;
+        w->framBlogServer->Fill({});
+        wordpress.Id = 1;
+        wordpress.ApiType = 1;
+        wordpress.ServerName = QStringLiteral("WordPress");
+        wordpress.EndPoint = QStringLiteral("http://..domainpath../xmlrpc.php");
+        wordpress.Port = 80;
+        w->framBlogServer->Fill({wordpress});
+        ASSERT_TRUE(w->framBlogServer->SetCurrentRow(0));
+        w->acNext->trigger();
+        ASSERT_EQ(page(w), int(W::pgEndPoint));
+        EXPECT_EQ(w->edtEndPoint->text(), QUrl(peer->xmlrpc()).adjusted(QUrl::RemoveQuery).toString());
+        w->rbAutomatedTest->setChecked(false);
+        w->edtAccountName->setText(QStringLiteral("Peer blog"));
+        w->edtUserName->setText(peer->user());
+        w->edtPassword->setText(peer->password());
+        w->acNext->trigger();
+        EXPECT_NE(w->ValidationTaskId, 0);
+        ASSERT_TRUE(pvtest::pumpUntil([&] { return w->TaskKind == W::tkSignIn; })) << askedTexts().join('\n').toStdString();
+        EXPECT_LT(w->HostId, 0);
+        ASSERT_TRUE(settled(w)) << askedTexts().join('\n').toStdString();
+        stored = accounts();
+        expectSignedIn(w, stored);
+    });
+}
+
 TEST_F(AddAccountFlow, AddsTheAccountFromItsHomepageToSetupComplete)
 {
     int saved = 0;
+    std::vector<int> blogIds;
     run(0, 0, QString(), [&](W* w) {
         w->OnAccountSaved = [&] { ++saved; };
         toAccountDetails(w, peer->home());
@@ -236,14 +318,28 @@ TEST_F(AddAccountFlow, AddsTheAccountFromItsHomepageToSetupComplete)
         EXPECT_GT(w->AccountId, 0);
         EXPECT_EQ(hub->LastAddedBlogAccountId(), w->AccountId);
         ASSERT_FALSE(w->AccountBlogLists.empty());
-        // skip the storage, take the templates, back everything up
+        for (const TPvLkAccountBlogListInfoRec& b : w->AccountBlogLists)
+            blogIds.push_back(b.Id);
+        // skip the storage, take the templates
         if (page(w) == W::pgStorageIntro)
             w->acCancel->trigger();
         ASSERT_EQ(page(w), int(W::pgPreview));
         w->acNext->trigger();
         ASSERT_TRUE(pvtest::pumpUntil([&] { return page(w) == W::pgBackup; })) << askedTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(w->TemplateFailed);
+        // the back-up goes to the default collection, every blog of the account
         w->acNext->trigger();
-        ASSERT_TRUE(pvtest::pumpUntil([&] { return page(w) == W::pgBlogList; })) << askedTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(w->TaskKind, W::tkBackup);
+        const TPvLkNMImportBlogInputRec& request = hub->LastImportRequest();
+        EXPECT_EQ(request.CollectionId, -2);
+        EXPECT_EQ(int(request.BlogLists.size()), int(blogIds.size()));
+        EXPECT_EQ(request.PostChoice, 1);
+        EXPECT_EQ((std::vector<int>{request.Options[0], request.Options[1], request.Options[2], request.Options[3], request.Options[4],
+                                    request.SixthOption}),
+                  (std::vector<int>{0, 0, 1, 1, 0, 1}));
+        // skipped: the set-up is complete
+        w->acCancel->trigger();
+        ASSERT_EQ(page(w), int(W::pgBlogList));
         EXPECT_EQ(w->lblPageMainTitle->text(), "Setup Complete");
         EXPECT_EQ(w->lblPageDescription->text(), "Your blog account has been successfully set up");
         EXPECT_FALSE(w->acBack->isEnabled());
@@ -259,10 +355,32 @@ TEST_F(AddAccountFlow, AddsTheAccountFromItsHomepageToSetupComplete)
     EXPECT_FALSE(account[0].contains(peer->authorPassword()));
     EXPECT_FALSE(cols.value(2).isEmpty());
     EXPECT_GE(blogLists(), 1);
-    // the template was stored and the test draft is gone from the blog
+    // every blog's template was stored; the test draft went (no notice asked)
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_LIST where PQZJBL_BLOG_TEMPLATE is null")).value(0), "0");
     EXPECT_TRUE(askedTexts().filter(QStringLiteral("Test Draft")).isEmpty()) << askedTexts().join(QLatin1Char('\n')).toStdString();
-    // posts were backed up into the default collection
-    EXPECT_GE(rows(QStringLiteral("select count(*) from PV_QZJ_ARTICLE where PQZJAR_PQZJCO_ID = -2")).value(0).toInt(), 0);
+}
+
+TEST_F(AddAccountFlow, TheSameAccountCannotBeSetUpTwice)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        asked.clear();
+        run(0, 0, QString(), [&](W* w) {
+            toAccountDetails(w, peer->home());
+            typeAccount(w, QStringLiteral("Peer blog %1").arg(round), peer->authorUser(), peer->authorPassword());
+            w->acNext->trigger();
+            ASSERT_TRUE(settled(w));
+            if (round == 0) {
+                EXPECT_TRUE(w->AccountSaved);
+            } else {
+                EXPECT_FALSE(w->AccountSaved);
+                EXPECT_EQ(page(w), int(W::pgAccountDetails));
+                EXPECT_TRUE(askedTexts().contains(QStringLiteral("This blog account has already been set up.")))
+                    << askedTexts().join(QLatin1Char('\n')).toStdString();
+            }
+        });
+    }
+    EXPECT_EQ(accounts(), 1);
 }
 
 } // namespace
