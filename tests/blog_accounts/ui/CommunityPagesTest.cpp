@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QThread>
 
 using namespace wizardtest;
 
@@ -323,7 +324,7 @@ TEST_F(CommunityPages, SignInFailuresReturnToTheSignInPage)
     };
     const Case cases[] = {
         {"alice", "wrong", error(kUserInfoRefused), nullptr},
-        {"noblog", "x", info(QStringLiteral("You must have at least one blog in your account.")), "https://velmoor.example/create"},
+        {"noblog", "n0-pass", info(QStringLiteral("You must have at least one blog in your account.")), "https://velmoor.example/create"},
     };
     run(6, 0, QString(), [&](W* w) {
         toSignIn(w);
@@ -338,6 +339,8 @@ TEST_F(CommunityPages, SignInFailuresReturnToTheSignInPage)
             ASSERT_TRUE(settled(w));
             ASSERT_EQ(shown().size(), 1);
             EXPECT_TRUE(shown().first().startsWith(c.message)) << shown().first().toStdString();
+            EXPECT_FALSE(shown().first().contains(QString::fromUtf8(c.password))) << "no password in a message";
+            EXPECT_FALSE(w->lblStatus->text().contains(QString::fromUtf8(c.password)));
             EXPECT_EQ(opened, c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList());
             EXPECT_EQ(page(w), W::pgSignIn);
             EXPECT_EQ(w->acNext->text(), QStringLiteral("Sign &In"));
