@@ -478,32 +478,61 @@ TEST_F(CommunityPages, ExistingAccountKeepsItsUserName)
 }
 
 // Cancel while a community step runs returns to the page that started it; the late reply is
-// dropped.
+// dropped and nothing is saved.
 TEST_F(CommunityPages, CancelReturnsToTheStepsPage)
 {
-    run(6, 0, QString(), [&](W* w) {
-        toSignIn(w);
-        w->edtSNSUserName->setText(QStringLiteral("slow"));
-        w->edtSNSPassword->setText(QStringLiteral("x"));
-        next(w);
-        ASSERT_EQ(page(w), W::pgProgress);
-        // Watch the reply reach the wizard.
+    // The peer answers "slow" after a delay, as alice.
+    TPvQjBlogAccountInfoRec slow;
+    slow.Present = true;
+    slow.Id = 1;
+    slow.UserName = QStringLiteral("slow");
+    slow.Password = QStringLiteral("x");
+    slow.HostId = kCommunityHostId;
+    struct Case {
+        const char* name;
+        int mode;
+        int pageAfter;
+    };
+    // (a sign-up cannot use the four-letter name)
+    const Case cases[] = {{"sign-in", 6, W::pgSignIn}, {"new web jotara", 7, W::pgNewWebJotara}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        PvAmbrel->CommunityAccounts()->SetAccount(c.mode == 7 ? slow : TPvQjBlogAccountInfoRec());
         bool replied = false;
-        auto slot = hub->OnGetUserInfoComplete;
-        hub->OnGetUserInfoComplete = [&replied, slot](const TPvJQeTaskGetUserInfoCompleteRec& r) {
-            replied = true;
-            if (slot)
-                slot(r);
-        };
-        w->acCancel->trigger();
-        EXPECT_EQ(page(w), W::pgSignIn);
-        EXPECT_EQ(w->TaskState, W::tsAborted);
-        ASSERT_TRUE(pvtest::pumpUntil([&] { return replied; }));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(page(w), W::pgSignIn);
-        EXPECT_TRUE(asked.empty()) << shown().join(QLatin1Char('\n')).toStdString();
-    });
-    EXPECT_FALSE(PvAmbrel->CommunityAccounts()->HasAccount());
+        run(c.mode, 0, QString(), [&](W* w) {
+            if (c.pageAfter == W::pgSignIn) {
+                toSignIn(w);
+                w->edtSNSUserName->setText(QStringLiteral("slow"));
+                w->edtSNSPassword->setText(QStringLiteral("x"));
+            } else {
+                w->edtWebJotaraName->setText(QStringLiteral("later1"));
+                w->edtWebJotaraTitle->setText(QStringLiteral("Later"));
+            }
+            // Watch the reply reach the wizard.
+            auto watch = [&replied](auto& slot) {
+                auto previous = slot;
+                slot = [&replied, previous](const auto& r) {
+                    replied = true;
+                    if (previous)
+                        previous(r);
+                };
+            };
+            watch(hub->OnGetUserInfoComplete);
+            watch(hub->OnCreateBlogComplete);
+            next(w);
+            ASSERT_EQ(page(w), W::pgProgress);
+            w->acCancel->trigger();
+            EXPECT_EQ(page(w), c.pageAfter);
+            EXPECT_EQ(w->TaskState, W::tsAborted);
+            ASSERT_TRUE(pvtest::pumpUntil([&] { return replied; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page(w), c.pageAfter);
+            EXPECT_TRUE(asked.empty()) << shown().join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(w->AccountSaved);
+        });
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_ACCOUNT")), QStringList{QStringLiteral("0")});
 }
 
 } // namespace
