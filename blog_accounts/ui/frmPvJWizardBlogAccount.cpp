@@ -10,6 +10,7 @@
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
+#include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvSkinController.h"
 #include "foundation/PvLinkOpener.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,6 +83,10 @@ public:
     {
         if (index.isValid() && (index.column() == 0 || index.column() == 3) && role == Qt::DisplayRole)
             return index.column() == 3 ? QStringLiteral("\u2716") : QString();
+        if (index.isValid() && index.column() == 0 && role == Qt::DecorationRole && dmMyArticle && dmImages) {
+            const int image = dmMyArticle->GetBlogListIconIndex(pv::DataTableModel::data(index, Qt::DisplayRole).toInt());
+            return image >= 0 ? QVariant(QPixmap::fromImage(dmImages->cximgl16x16.image(image))) : QVariant();
+        }
         if (index.isValid() && index.column() == 2 && role == Qt::ForegroundRole)
             return QColor(0, 0, 255);
         if (index.isValid() && index.column() == 3 && role == Qt::TextAlignmentRole)
@@ -1023,14 +1029,17 @@ bool TfrmPvJWizardBlogAccount::isOtherTask(std::int32_t taskId) const
     return taskId != 0 && taskId != TaskId && taskId != ValidationTaskId;
 }
 
-void TfrmPvJWizardBlogAccount::runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler)
+void TfrmPvJWizardBlogAccount::runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler, bool afterAbort)
 {
     QPointer<TfrmPvJWizardBlogAccount> self(this);
-    auto run = [self, taskId, handler = std::move(handler)] {
+    auto run = [self, taskId, afterAbort, handler = std::move(handler)] {
         if (!self || self->m_closing)
             return;
         std::lock_guard<std::recursive_mutex> lock(self->m_eventLock);
         if (self->isOtherTask(taskId))
+            return;
+        // The user has left a cancelled step: a late answer of it must not carry on (or save).
+        if (self->TaskState == tsAborted && !afterAbort)
             return;
         handler();
     };
@@ -1106,10 +1115,13 @@ void TfrmPvJWizardBlogAccount::subscribeHub()
         runTaskEvent(0, false, [this, blogListId, kind] { DoImportSectionBegin(blogListId, kind); });
     };
     hub->OnGetTemplateComplete = [this](const TPvLkQeTaskGetTemplateResultRec& r) {
-        runTaskEvent(0, false, [this, r] {
-            if (TaskKind == tkTemplate)
-                DoGetTemplateComplete(r);
-        });
+        runTaskEvent(
+            0, false,
+            [this, r] {
+                if (TaskKind == tkTemplate)
+                    DoGetTemplateComplete(r);
+            },
+            true);
     };
     hub->OnBlogTaskProgress = [this](std::int32_t id, std::int32_t position) {
         runTaskEvent(id, true, [this, id, position] {

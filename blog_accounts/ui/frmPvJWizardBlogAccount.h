@@ -373,8 +373,9 @@ private:
     void subscribeHub();
     void unsubscribeHub();
     // Runs a hub event's handler on the main thread, one at a time; posted: after the current
-    // hub handler returned. taskId: the event's task id (0: it carries none).
-    void runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler);
+    // hub handler returned. taskId: the event's task id (0: it carries none). Events of a step the
+    // user cancelled are dropped unless afterAbort (the template queue ends on its abort).
+    void runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler, bool afterAbort = false);
     bool isOtherTask(std::int32_t taskId) const;
     void buildAccountGrid();
     void buildTree();

@@ -7,6 +7,7 @@
 #include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
 
 #include <QLabel>
+#include "platform/data/DataCursor.h"
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -108,6 +109,37 @@ TEST_F(WizardPickers, DoubleClickOnAPickerRunsNext)
     QTest::mouseDClick(w->framBSP->grid->viewport(), Qt::LeftButton, {}, r.center());
     // Next on the provider page took the provider's host.
     EXPECT_EQ(w->HostId, 104);
+    delete w;
+}
+
+// The account grid shows the accounts; a press on a homepage opens it when it is a web address.
+TEST_F(WizardPickers, AccountGridOpensWebHomepagesOnly)
+{
+    addAccount(601, QStringLiteral("Travel"), 1);
+    auto* w = new TfrmPvJWizardBlogAccount();
+    w->resize(600, 460);
+    w->show();
+    w->ShowPage(PvJBlogAccountPageInfo(TfrmPvJWizardBlogAccount::pgAccounts));
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = w->grdAccounts->model();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Permalink");
+    EXPECT_TRUE(w->grdAccounts->isColumnHidden(3));
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 1).data().toString() == QLatin1String("Travel"))
+            row = r;
+    ASSERT_GE(row, 0);
+    for (const QString& link : {QStringLiteral("javascript:alert(1)"), QStringLiteral("https://travel.example/")}) {
+        pv::DataCursor& cursor = w->AccountController->ViewCursor();
+        ASSERT_TRUE(cursor.setPosition(row));
+        cursor.edit();
+        cursor.setValue(QStringLiteral("Permalink"), link);
+        cursor.post();
+        clickCell(w->grdAccounts, row, 2);
+    }
+    EXPECT_EQ(opened, QStringList{"https://travel.example/"});
     delete w;
 }
 

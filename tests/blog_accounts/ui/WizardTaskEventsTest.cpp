@@ -149,6 +149,9 @@ TEST_F(WizardTaskEvents, HubEventsOfTheWizardsOwnStepAreTaken)
         {"offline", [](auto& h) { h.OnRuleInternetUnavailable(5, 0); }, TfrmPvJWizardBlogAccount::tsRunning, kOffline, false},
         {"blog offline", [](auto& h) { h.OnBlogInternetUnavailable(5, 12); }, TfrmPvJWizardBlogAccount::tsRunning, kOffline, false},
         {"blog offline, other task", [](auto& h) { h.OnBlogInternetUnavailable(77, 12); }, TfrmPvJWizardBlogAccount::tsRunning, {}, false},
+        {"rejected after Cancel", [](auto& h) { h.OnRuleUserInfoRejected(5, 0); }, TfrmPvJWizardBlogAccount::tsAborted, {}, false},
+        {"error after Cancel", [](auto& h) { h.OnBlogManagerError(TdmQeTaskManager::MakeTaskError(QStringLiteral("Late"), QStringLiteral("Late"))); },
+         TfrmPvJWizardBlogAccount::tsAborted, {}, false},
         {"error while idle", [](auto& h) { h.OnBlogManagerError(TdmQeTaskManager::MakeTaskError(QStringLiteral("Boom"), QStringLiteral("Boom"))); },
          TfrmPvJWizardBlogAccount::tsIdle, {}, false},
     };
