@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUrl>
+#include <optional>
 
 using namespace wizardtest;
 
@@ -300,6 +301,78 @@ TEST_F(AddAccountFlow, CommonServerIsValidatedAndSignsIn)
         stored = accounts();
         expectSignedIn(w, stored);
     });
+}
+
+TEST_F(AddAccountFlow, BlogListRepliesAreMatchedByTaskAndToldByTheServicesCode)
+{
+    // the hub's reply names its request and the service's code
+    std::optional<TPvJCommunityBlogListCompleteRec> reply;
+    hub->OnGetBlogListsComplete = [&](const TPvJCommunityBlogListCompleteRec& r) { reply = r; };
+    TPvLkGetBlogListsRec request;
+    request.HostId = PvBlogApi::WordPress;
+    request.ApiUrl = peer->xmlrpc();
+    request.UserName = peer->authorUser();
+    request.Password = QStringLiteral("wrong");
+    const std::int32_t id = hub->GetBlogLists(request);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->TaskId, id);
+    EXPECT_TRUE(reply->Failed);
+    EXPECT_NE(reply->ErrorCode, 0);
+    hub->OnGetBlogListsComplete = nullptr;
+
+    struct Case {
+        std::uint8_t code;
+        std::uint8_t signInKind;
+        std::uint8_t state;
+        const char* message; // nullptr: none
+    } cases[] = {
+        {53, 0, W::tsFailed, "Jotara is not able to establish a connection, please check your firewall settings."},
+        {95, 0, W::tsFailed, "The server has responded with an invalid reply."},
+        {111, 0, W::tsFailed, "Jotara is unable to connect to your blog server. Your server may be inaccessible, or you may have "
+                              "entered an invalid remote publishing URL."},
+        {136, 0, W::tsFailed, "Captcha authetication failed."},
+        {141, 0, W::tsFailed, "Captcha authetication aborted."},
+        {109, 2, W::tsFailed, "Account validation failed. Please verify your username and password."},
+        {109, 0, W::tsFailed, "Jotara is unable to download the blogs from your blog account. Please make sure that you have already "
+                              "set up at least one blog under your current blog account, or verify if your account information is "
+                              "entered correctly."},
+        {4, 0, W::tsAborted, nullptr},
+    };
+    run(0, 0, QString(), [&](W* w) {
+        w->IsNew = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.code));
+            asked.clear();
+            w->ShowProgress(false);
+            w->SignInKind = c.signInKind;
+            w->TaskKind = W::tkSignIn;
+            w->TaskState = W::tsRunning;
+            w->TaskId = 4711;
+            TPvJCommunityBlogListCompleteRec failed;
+            failed.TaskId = 4711;
+            failed.ErrorCode = c.code;
+            failed.ErrorText = QStringLiteral("from the service");
+            // another request's reply is not this step's
+            failed.TaskId = 4712;
+            w->DoGetBlogListsComplete(failed);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w->TaskState, W::tsRunning);
+            failed.TaskId = 4711;
+            w->DoGetBlogListsComplete(failed);
+            ASSERT_TRUE(pvtest::pumpUntil([&] { return w->TaskState != W::tsRunning; }));
+            EXPECT_EQ(w->TaskState, c.state);
+            if (c.message) {
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked[0].text, QString::fromUtf8(c.message));
+                EXPECT_EQ(asked[0].icon, TPvJMessageIcon::Error);
+                EXPECT_EQ(page(w), int(W::pgAccountDetails));
+            } else {
+                EXPECT_TRUE(asked.empty());
+            }
+        }
+    });
+    EXPECT_EQ(accounts(), 0);
 }
 
 TEST_F(AddAccountFlow, AddsTheAccountFromItsHomepageToSetupComplete)
