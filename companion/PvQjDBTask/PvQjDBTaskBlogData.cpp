@@ -169,10 +169,9 @@ bool getAccountSecrets(QSqlDatabase& db, std::int64_t accountId, const QString& 
     secrets.Password = opened(text(q.value(1)), passkey);
     // The community account signs in without tokens: its token column keeps its user key, which
     // must not come back as a token to be written over.
-    if (accountId != kCommunityAccountId) {
+    if (accountId != kCommunityAccountId)
         secrets.Token = opened(text(q.value(2)), passkey);
-        secrets.TokenSecret = opened(text(q.value(3)), passkey);
-    }
+    secrets.TokenSecret = opened(text(q.value(3)), passkey);
     return true;
 }
 
