@@ -1,6 +1,8 @@
 #pragma once
 // Blog templates.
 // Created by the start-up sequence without owner, loaded after sign-in.
+#include <cstdint>
+#include <vector>
 
 class TdmBlogTemplate {
 public:
@@ -9,8 +11,25 @@ public:
     TdmBlogTemplate& operator=(const TdmBlogTemplate&) = delete;
     void LoadTemplates() { ++LoadCount; }
 
+    // One row of the template tree: a blog row (kind 1) with its template rows below it.
+    struct Row {
+        int Id = 0;
+        int Pid = 0;
+        std::uint8_t Kind = 0;
+        bool TemplateExist = false;
+    };
+    void AddTemplateNode(int id, int pid, bool exists, std::uint8_t kind);
+    // Removes the blog row of that id and every row below it; nothing without such a row.
+    void RemoveBlog(int id);
+    // Marks the row of that id, when there is one.
+    void SetTemplateExists(int id, bool exists);
+    const std::vector<Row>& Rows() const { return m_rows; }
+
     // How often the data was loaded.
     int LoadCount = 0;
+
+private:
+    std::vector<Row> m_rows;
 };
 
 // Set while the object exists.
