@@ -47,24 +47,22 @@ public:
     // observer and returns it.
     std::uint8_t LoadEnabledOption(bool skipRead);
     void ApplyEnabled(std::uint8_t value);
-    // Reads the stored community account into Account; false when there is none or no database is
-    // open (the held account then stays as it was). The community host's notices are then planned
-    // for the account, or for everybody without one.
+    // Reads the stored community account into Account (withResult: the whole row with its secrets
+    // opened; without: the columns of the oldest layouts); false when there is none or no database
+    // is open (the held account then stays as it was). The community host's notices are then
+    // planned for the account, or for everybody without one.
     bool LoadAccount(bool withResult);
     // Plans the community host's notices for everybody (account -1, no credentials).
     void AddAnonymousPlanningTask();
 
-    // The community invitation address for the account's user key.
+    // The community invitation address for the account's user key; empty while the community
+    // service is not configured.
     void GetInviteURL(QString& url) const;
     // Runs the sign-in window's community pages with the record (the known account copied in
     // first); true when they ended with the account saved, the record then holding it.
     bool RunAccountSetup(TPvLkBlogAccountCompleteInfoRec& info);
     // Filled by the program: the sign-in window's community mode.
     static std::function<bool(TPvLkBlogAccountCompleteInfoRec& info)>& AccountSetupRunner();
-
-    // Until the sign-in's community pages save through the account writer.
-    bool SaveCommunityAccount(const TPvQjBlogAccountInfoRec& account, const std::vector<TPvLkCommunityBlogRec>& blogs,
-                              bool isNew, QString& error);
 
     TPvJSNSAccountUpdateObserver* CreateObserver();
     void FreeObserver(TPvJSNSAccountUpdateObserver* observer);

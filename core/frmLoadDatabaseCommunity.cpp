@@ -2,6 +2,7 @@
 #include "core/frmLoadDatabase.h"
 
 #include "blog_accounts/PvJSNSAccountManager.h"
+#include "blog_accounts/dmCreateBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
 #include "core/PvAmbrel.h"
 #include "core/PvJSystemUtils.h"
@@ -278,12 +279,23 @@ void TfrmLoadDatabase::handleBlogLists()
         return;
     }
     TPvJSNSAccountManager* manager = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+    TPvJAddAccountBlogListInfoArray blogs;
+    for (const TPvLkCommunityBlogRec& blog : lists->Blogs)
+        blogs.push_back({blog, {}, {}, -70000.0});
+    bool hasCategoriesOrLabels = false, hasTags = false, everyBlogGotStorage = false;
+    TPvLkBlogAccountCompleteInfoRec saved;
     QString error;
-    if (!manager || !manager->SaveCommunityAccount(*m_account, lists->Blogs, cxtedSNSUserName->isEnabled(), error)) {
+    if (!manager
+        || !TdmCreateBlogAccount().SaveAccount(cxtedSNSUserName->isEnabled(), *m_account, blogs, hasCategoriesOrLabels, hasTags,
+                                               everyBlogGotStorage, saved, error)) {
         fail(error.isEmpty() ? QStringLiteral("The Velmoor account could not be saved.") : error);
         return;
     }
-    manager->SetAccount(*m_account);
+    // The saved account replaces the held one and its notices everybody's.
+    *m_account = saved.Account;
+    manager->SetAccount(saved.Account);
+    if (!manager->LoadAccount(true))
+        manager->SetAccount(saved.Account);
     m_accountTaken = true;
     SetModalResult(1);
     done(1);

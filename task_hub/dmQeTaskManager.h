@@ -128,6 +128,8 @@ public:
     // blog service plans; they come back through OnCommunityAlert and ShowServiceNotice.
     void AddCommunityPlanningTask(std::int32_t accountId, std::int32_t hostId, const QString& text1, const QString& text2);
     void RemovePlanningTask(std::int32_t accountId);
+    // The planned tasks as they stand (given again to a manager bound later).
+    const QList<TPvLkPlanningTaskRec>& PlanningTasks() const { return m_planning; }
     void CancelBlogTask(std::int32_t taskId);
     // The community account's user name and password (the program fills it); false without one.
     std::function<bool(QString& userName, QString& password)> CommunityCredentials;

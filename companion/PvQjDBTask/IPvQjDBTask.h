@@ -70,6 +70,13 @@ struct IPvQjDBTaskOptions : IInterface {
     virtual bool HasTextOption(const QString& code, TPvQjExecResultRec& result) = 0;
     // Whether an integer or a text option of the code exists.
     virtual bool HasOption(const QString& code, TPvQjExecResultRec& result) = 0;
+    // An integer option read as one byte: defaultValue when it is not stored, not a byte, or the read fails.
+    virtual void GetByteOption(const QString& code, std::uint8_t& value, std::uint8_t defaultValue, TPvQjExecResultRec& result) = 0;
+    // The sign-in new blog accounts start with; the password sealed with passkey (one that does not
+    // open comes back empty). Empty texts clear them.
+    virtual void GetDefaultCredentials(QString& userName, QString& password, const QString& passkey, TPvQjExecResultRec& result) = 0;
+    virtual void SetDefaultCredentials(const QString& userName, const QString& password, const QString& passkey,
+                                       TPvQjExecResultRec& result) = 0;
 };
 
 // --- Article data of the library views ---
@@ -241,6 +248,9 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void GetPingbackBlogList(std::int64_t articleId, std::int64_t& blogListId, TPvQjExecResultRec& result) = 0;
     // Whether any of the entries holds a picture (false for an empty list).
     virtual void ArticlesContainMedia(const QList<std::int64_t>& articleIds, bool& contains, TPvQjExecResultRec& result) = 0;
+    // The blog-list tree node stored with the entry (PQZJAR_PING_BLOG_LIST); 0 when none is stored or
+    // no entry has the id.
+    virtual std::int32_t GetBlogListNode(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
 };
 
 // One stored link of an owner (a note, a calendar item) to a resource, with what the resource shows.
@@ -347,6 +357,25 @@ struct IPvQjDBTaskBlogAccount : IInterface {
     // the id; a value too long for its column fails the call and writes nothing.
     virtual bool UpdateAccountBasicInfo(std::int64_t accountId, const QString& name, const TPvLkBlogAccountSecretsRec& secrets,
                                         const QString& passkey, TPvQjExecResultRec& result) = 0;
+
+    // Saves the account with its blog lists in one transaction; a refusal writes nothing. The user
+    // name is kept plain with its digest, password, token and token secret sealed with passkey. A
+    // blog list is matched by the account and its server id (a known one keeps its id); categories
+    // by their server id (else name), labels and page templates by name; nothing stored is removed.
+    // On success the record holds the ids (account, blog lists and the arrays' BlogListId).
+    // isNew false for an account that is no longer stored fails (but for the community account).
+    virtual void SaveAccount(bool isNew, TPvLkBlogAccountCompleteInfoRec& info, const QString& passkey,
+                             TPvQjExecResultRec& result) = 0;
+    // Whether one of the accounts has this user name (letter case aside).
+    virtual bool IsAccountSetUp(const QList<std::int32_t>& accountIds, const QString& userName, TPvQjExecResultRec& result) = 0;
+    // The stored user name as it is (older rows hold it enciphered); empty when no account has the id.
+    virtual QString GetUserName(std::int32_t accountId, TPvQjExecResultRec& result) = 0;
+    // The whole account, its secrets opened with passkey; false (record untouched) when none has the id.
+    virtual bool GetAccount(std::int32_t accountId, const QString& passkey, TPvQjBlogAccountInfoRec& account,
+                            TPvQjExecResultRec& result) = 0;
+    // The account from the columns every stored layout has (id, name, user name, host; the password
+    // only when it was stored plain); false when none has the id or the read failed.
+    virtual bool FindAccount(std::int32_t accountId, TPvQjBlogAccountInfoRec& account) = 0;
 };
 
 struct IPvQjDBTaskBlogPost : IInterface {
@@ -410,6 +439,13 @@ struct IPvQjDBTaskBlogList : IInterface {
     // separator); false when the blog list has no stored template.
     virtual bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder,
                                        TPvQjExecResultRec& result) = 0;
+    // Every stored blog list by id: ids, names, addresses, account, the four upload targets and the kind.
+    virtual TPvLkBlogListInfoArray GetBlogLists(TPvQjExecResultRec& result) = 0;
+    // The account's blog list of that server id; false (record untouched) when none.
+    virtual bool FindBlogList(std::int32_t accountId, const QString& serverListId, TPvLkBlogListInfoRec& blogList,
+                              TPvQjExecResultRec& result) = 0;
+    // Keeps a downloaded template of the blog list (its text and digest); false when no blog list has the id.
+    virtual bool SaveTemplate(std::int64_t blogListId, const QString& templateText, TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export

@@ -63,10 +63,14 @@ struct TPvLkBlogListInfoRec {
 using TPvLkBlogListInfoArray = QList<TPvLkBlogListInfoRec>;
 
 // Categories, labels, tags and page templates of one blog list (BlogListId 0 until stored).
+// Id and ParentId are the stored rows' (filled by the save); the category is known to its blog by
+// CategoryId (the name when the blog gives none) and its parent by ParentCategoryId.
 struct TPvLkSaveCategoryRec {
     std::int32_t Id = 0;
     QString Name;
     std::int32_t ParentId = 0;
+    QString CategoryId;
+    QString ParentCategoryId;
 };
 struct TPvLkSaveBlogListCategoryRec {
     std::int32_t BlogListId = 0;

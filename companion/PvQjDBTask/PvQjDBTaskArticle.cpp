@@ -251,6 +251,12 @@ public:
         blogListId = 0;
         guarded(r, [&] { withDb([&](QSqlDatabase& db) { blogListId = postaction::getPingbackBlogList(db, articleId); }); });
     }
+    std::int32_t GetBlogListNode(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] {
+            return withDb([&](QSqlDatabase& db) { return postaction::getBlogListNode(db, articleId); });
+        });
+    }
     void ArticlesContainMedia(const QList<std::int64_t>& articleIds, bool& contains, TPvQjExecResultRec& r) override
     {
         contains = false;

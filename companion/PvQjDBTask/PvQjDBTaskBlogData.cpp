@@ -58,17 +58,9 @@ TPvQjPostCountArray postCounts(QSqlQuery q)
     return out;
 }
 
-// A sealed secret, refused (nothing written) when the column cannot hold it.
 QString sealedFor(const QString& value, const QString& passkey, int width, const char* what)
 {
-    if (value.isEmpty())
-        return {};
-    const QString sealed = pv::DBCrypto::encrypt(value, passkey, pv::DBCrypto::kRandomKeyIterations);
-    if (sealed.isEmpty())
-        throw pv::fb::EDatabaseError(QStringLiteral("The %1 could not be sealed.").arg(QLatin1String(what)));
-    if (sealed.size() > width)
-        throw pv::fb::EDatabaseError(QStringLiteral("The %1 is too long to be stored.").arg(QLatin1String(what)));
-    return sealed;
+    return pv::dbtask::sealedSecret(value, passkey, width, what);
 }
 
 // Committed when the call owns the transaction; rolled back and raised on failure.
@@ -175,8 +167,12 @@ bool getAccountSecrets(QSqlDatabase& db, std::int64_t accountId, const QString& 
         return false;
     secrets.UserName = opened(text(q.value(0)), passkey);
     secrets.Password = opened(text(q.value(1)), passkey);
-    secrets.Token = opened(text(q.value(2)), passkey);
-    secrets.TokenSecret = opened(text(q.value(3)), passkey);
+    // The community account signs in without tokens: its token column keeps its user key, which
+    // must not come back as a token to be written over.
+    if (accountId != kCommunityAccountId) {
+        secrets.Token = opened(text(q.value(2)), passkey);
+        secrets.TokenSecret = opened(text(q.value(3)), passkey);
+    }
     return true;
 }
 

@@ -99,6 +99,43 @@ public:
             return blogdata::updateAccountBasicInfo(db, m_s->batch, accountId, name, secrets, passkey);
         });
     }
+    void SaveAccount(bool isNew, TPvLkBlogAccountCompleteInfoRec& info, const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogdata::saveAccount(db, m_s->batch, isNew, info, passkey);
+        });
+    }
+    bool IsAccountSetUp(const QList<std::int32_t>& accountIds, const QString& userName, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::isAccountSetUp(db, accountIds, userName);
+        });
+    }
+    QString GetUserName(std::int32_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getUserName(db, accountId);
+        });
+    }
+    bool GetAccount(std::int32_t accountId, const QString& passkey, TPvQjBlogAccountInfoRec& account, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getAccount(db, accountId, passkey, account);
+        });
+    }
+    bool FindAccount(std::int32_t accountId, TPvQjBlogAccountInfoRec& account) override
+    {
+        TPvQjExecResultRec r;
+        const bool found = released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::findAccount(db, accountId, account);
+        });
+        return found && !r.Failed;
+    }
 
 private:
     std::shared_ptr<Session> m_s;
@@ -184,6 +221,27 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return blogdata::getBlogTemplateFolder(db, blogListId, templateRoot, folder);
+        });
+    }
+    TPvLkBlogListInfoArray GetBlogLists(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::getBlogLists(db);
+        });
+    }
+    bool FindBlogList(std::int32_t accountId, const QString& serverListId, TPvLkBlogListInfoRec& blogList, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::findBlogList(db, accountId, serverListId, blogList);
+        });
+    }
+    bool SaveTemplate(std::int64_t blogListId, const QString& templateText, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogdata::saveTemplate(db, m_s->batch, blogListId, templateText);
         });
     }
 

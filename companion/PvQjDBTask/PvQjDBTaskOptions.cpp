@@ -1,10 +1,16 @@
 // The options store: integer and text settings by code.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
+#include "core/db/SchemaScript.h"
 
 namespace pv::dbtask {
 
 namespace {
+
+// The default sign-in of new blog accounts.
+const QString kDefaultUserCode = QStringLiteral("DEFAULT_CRED_USER");
+const QString kDefaultPasswordCode = QStringLiteral("DEFAULT_CRED_PASS");
 
 void checkCode(const QString& code)
 {
@@ -75,7 +81,50 @@ public:
         });
     }
 
+    void GetByteOption(const QString& code, std::uint8_t& value, std::uint8_t def, TPvQjExecResultRec& r) override
+    {
+        value = def;
+        const int stored = GetInteger(code, def, r);
+        if (!r.Failed && stored >= 0 && stored <= 255)
+            value = std::uint8_t(stored);
+    }
+    void GetDefaultCredentials(QString& userName, QString& password, const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        userName.clear();
+        password.clear();
+        guarded(r, [&] {
+            userName = text(kDefaultUserCode);
+            password = openedSecret(text(kDefaultPasswordCode), passkey);
+        });
+    }
+    void SetDefaultCredentials(const QString& userName, const QString& password, const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            // sealed before anything is written
+            const QString sealed = sealedSecret(password, passkey, pv::kSealedSecretWidth, "password");
+            QSqlDatabase db = m_s->db();
+            Transaction t(db, m_s->batch);
+            setOrClear(kDefaultUserCode, userName);
+            setOrClear(kDefaultPasswordCode, sealed);
+            t.commit();
+        });
+    }
+
 private:
+    QString text(const QString& code)
+    {
+        Session::Rows q(m_s->exec(QStringLiteral("select PQZJOX_VALUE from PV_QZJ_OPTIONS_EX where PQZJOX_CODE = ?"), {code}));
+        return q.next() ? columnText(q.value(0)) : QString();
+    }
+    void setOrClear(const QString& code, const QString& value)
+    {
+        if (value.isEmpty())
+            m_s->exec(QStringLiteral("delete from PV_QZJ_OPTIONS_EX where PQZJOX_CODE = ?"), {code});
+        else
+            m_s->exec(QStringLiteral("update or insert into PV_QZJ_OPTIONS_EX (PQZJOX_CODE, PQZJOX_VALUE) values (?, ?) matching (PQZJOX_CODE)"),
+                      {code, value});
+    }
+
     std::shared_ptr<Session> m_s;
 };
 

@@ -88,6 +88,12 @@ std::int64_t getPingbackBlogList(QSqlDatabase& db, std::int64_t articleId)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+std::int32_t getBlogListNode(QSqlDatabase& db, std::int64_t articleId)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJAR_PING_BLOG_LIST from PV_QZJ_ARTICLE where PQZJAR_ID = ?"), {big(articleId)});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 bool articlesContainMedia(QSqlDatabase& db, const QList<std::int64_t>& articleIds)
 {
     // One short probe per entry: the list may be longer than a statement takes parameters.

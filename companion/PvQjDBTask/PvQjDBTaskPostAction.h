@@ -13,6 +13,7 @@ void setPostAction(QSqlDatabase& db, bool inBatch, std::int64_t postRowId, std::
                    std::int32_t signatureSize);
 void setPingbackBlogList(QSqlDatabase& db, bool inBatch, std::int64_t articleId, std::int64_t blogListId);
 std::int64_t getPingbackBlogList(QSqlDatabase& db, std::int64_t articleId);
+std::int32_t getBlogListNode(QSqlDatabase& db, std::int64_t articleId);
 bool articlesContainMedia(QSqlDatabase& db, const QList<std::int64_t>& articleIds);
 
 } // namespace pv::dbtask::postaction

@@ -89,6 +89,22 @@ inline QString openedSecret(const QString& stored, const QString& passkey)
     return stored.startsWith(QLatin1String("PV1$")) ? pv::DBCrypto::decrypt(stored, passkey) : stored;
 }
 
+// A secret sealed with the passkey for a column of width characters; empty stays empty. Raises
+// (nothing written yet) when it cannot be sealed or the column cannot hold it.
+inline QString sealedSecret(const QString& value, const QString& passkey, int width, const char* what)
+{
+    if (value.isEmpty())
+        return {};
+    if (passkey.isEmpty())
+        throw pv::fb::EDatabaseError(QStringLiteral("No database is open."));
+    const QString sealed = pv::DBCrypto::encrypt(value, passkey, pv::DBCrypto::kRandomKeyIterations);
+    if (sealed.isEmpty())
+        throw pv::fb::EDatabaseError(QStringLiteral("The %1 could not be sealed.").arg(QLatin1String(what)));
+    if (sealed.size() > width)
+        throw pv::fb::EDatabaseError(QStringLiteral("The %1 is too long to be stored.").arg(QLatin1String(what)));
+    return sealed;
+}
+
 // The XML-RPC address of a blog host, for blog lists that keep no address of their own.
 inline QString hostApiUrl(const QString& hostName, int port, QString endPoint)
 {

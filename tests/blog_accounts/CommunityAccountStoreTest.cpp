@@ -1,5 +1,7 @@
+// The community account saved through the account writer and read back by the community account
+// manager, as the sign-in's community pages do it.
 #include "blog_accounts/PvJSNSAccountManager.h"
-#include "blog_accounts/PvQjBlogAccountStore.h"
+#include "blog_accounts/dmCreateBlogAccount.h"
 #include "core/db/DbTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,20 @@ TPvLkCommunityBlogRec journal(const QString& listId, const QString& name, int ki
 
 class CommunityAccountStore : public ::testing::Test {
 protected:
+    // What the sign-in's community pages do with a signed-in account and its journals.
+    bool save(const TPvQjBlogAccountInfoRec& account, const std::vector<TPvLkCommunityBlogRec>& journals, bool isNew, QString& error)
+    {
+        TPvJAddAccountBlogListInfoArray blogs;
+        for (const TPvLkCommunityBlogRec& j : journals)
+            blogs.push_back({j, {}, {}, -70000.0});
+        bool a = false, b = false, c = false;
+        TPvLkBlogAccountCompleteInfoRec saved;
+        if (!TdmCreateBlogAccount().SaveAccount(isNew, account, blogs, a, b, c, saved, error))
+            return false;
+        manager.SetAccount(saved.Account);
+        return true;
+    }
+
     void SetUp() override
     {
         db = pvtest::newDataModule();
@@ -75,7 +91,7 @@ TEST_F(CommunityAccountStore, SavedResavedAndReadBack)
         journal(QStringLiteral("b2"), QStringLiteral("Group"), 2, {}),
         journal(QStringLiteral("b3"), QStringLiteral("Other"), 7, {QStringLiteral("Misc")}),
     };
-    ASSERT_TRUE(manager.SaveCommunityAccount(communityAccount(), first, true, error)) << error.toStdString();
+    ASSERT_TRUE(save(communityAccount(), first, true, error)) << error.toStdString();
     EXPECT_TRUE(manager.Account().Present);
     EXPECT_EQ(manager.Account().Id, 1);
 
@@ -108,7 +124,7 @@ TEST_F(CommunityAccountStore, SavedResavedAndReadBack)
     second[0].Categories << QStringLiteral("Books");
     second[0].Labels << QStringLiteral("red") << QStringLiteral("blue");
     second.push_back(journal(QStringLiteral("b4"), QStringLiteral("Fourth"), 1, {}));
-    ASSERT_TRUE(manager.SaveCommunityAccount(changed, second, false, error)) << error.toStdString();
+    ASSERT_TRUE(save(changed, second, false, error)) << error.toStdString();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_HOST where PQZJBH_ID = 89")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(rows(QStringLiteral("select PQZJBA_ID, PQZJBA_NAME from PV_QZJ_BLOG_ACCOUNT")),
               QStringList{QStringLiteral("1|Alice B.")});
@@ -170,7 +186,7 @@ TEST_F(CommunityAccountStore, RefusedSaveLeavesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString error;
-        EXPECT_FALSE(manager.SaveCommunityAccount(c.account, {journal(QStringLiteral("b1"), QStringLiteral("N"), 0, {})},
+        EXPECT_FALSE(save(c.account, {journal(QStringLiteral("b1"), QStringLiteral("N"), 0, {})},
                                                   true, error));
         EXPECT_EQ(error, QString::fromLatin1(c.error));
         EXPECT_FALSE(manager.Account().Present);
@@ -186,7 +202,7 @@ TEST_F(CommunityAccountStore, NameClashRollsBackTheWholeSave)
                                "values ('Alice A.', 5, 'x')"));
     db->Commit();
     QString error;
-    EXPECT_FALSE(manager.SaveCommunityAccount(communityAccount(), {journal(QStringLiteral("b1"), QStringLiteral("N"), 0, {})},
+    EXPECT_FALSE(save(communityAccount(), {journal(QStringLiteral("b1"), QStringLiteral("N"), 0, {})},
                                               true, error));
     EXPECT_EQ(error, QStringLiteral("Another blog account already has this name."));
     EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_BLOG_HOST where PQZJBH_ID = 89")), QStringList{QStringLiteral("0")});
