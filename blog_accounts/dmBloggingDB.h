@@ -99,12 +99,13 @@ public:
 
     static TPvLkBloggingDBHooks& Hooks();
 
-    // The in-memory data sets.
+    // The in-memory data sets. The engines behind BlogEngineName are not loaded here.
+    std::shared_ptr<pv::DataTable> cdsBlogEngine;
     std::shared_ptr<pv::DataTable> cdsBlogHost;
     std::unique_ptr<pv::DataCursor> cdsBlogHostCursor, cdsBlogHostClone, cdsBlogHostShow, cdsBlogHostFiltered;
     std::shared_ptr<pv::DataTable> cdsBlogList;
     std::unique_ptr<pv::DataCursor> cdsBlogListCursor;
-    std::shared_ptr<pv::DataTable> cdsOutboxPostClone;
+    std::shared_ptr<pv::DataTable> cdsOutboxPostClone; // filled by others; keyed by PQZJPP_ID
 
     int LoadCount = 0; // how often the data was loaded
 

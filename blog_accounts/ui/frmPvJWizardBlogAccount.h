@@ -264,6 +264,11 @@ public:
     void ShowTaskError(const TPvJTaskStatusInfoRec& status);
     // The milliseconds SetStatus pauses for (tests set 0).
     static int& StatusPauseMs();
+    // Adding an account needs the community account while the community service is configured:
+    // asks to set it up (Yes runs its set-up). False when adding cannot go on now.
+    bool AskCommunityAccountFirst();
+    // The common-server validation's task id: not the running step, but its test events count.
+    std::int32_t ValidationTaskId = 0;
 
     // ===== frmPvJWizardBlogAccountDiscovery.cpp =====
     bool CheckBlogHomepage();
@@ -348,5 +353,15 @@ protected:
 private:
     void subscribeHub();
     void unsubscribeHub();
+    // Runs a hub event's handler on the main thread, one at a time; posted: after the current
+    // hub handler returned. taskId: the event's task id (0: it carries none). Events of a step the
+    // user cancelled are dropped unless afterAbort (the template queue ends on its abort).
+    void runTaskEvent(std::int32_t taskId, bool posted, std::function<void()> handler, bool afterAbort = false);
+    bool isOtherTask(std::int32_t taskId) const;
+    void buildAccountGrid();
+    void buildTree();
+    void showModePage(int mode, const QString& text);
     std::recursive_mutex m_eventLock; // one task event at a time
+    bool m_closing = false;
+    bool m_subscribed = false; // only the running wizard holds the hub's events
 };

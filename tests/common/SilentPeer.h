@@ -46,6 +46,22 @@ public:
         return m_peer >= 0;
     }
 
+    // Whether the taken connection was closed by the client (what it sent is read and dropped);
+    // waits up to 30 s.
+    bool closedByClient()
+    {
+        char buffer[4096];
+        for (int waited = 0; m_peer >= 0 && waited < 300; ++waited) {
+            pollfd p{m_peer, POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1)
+                continue;
+            const ssize_t n = ::recv(m_peer, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return true;
+        }
+        return false;
+    }
+
     int port = 0;
 
 private:
