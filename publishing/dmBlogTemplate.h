@@ -1,6 +1,7 @@
 #pragma once
 // Blog templates.
 // Created by the start-up sequence without owner, loaded after sign-in.
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,11 @@ public:
     TdmBlogTemplate(const TdmBlogTemplate&) = delete;
     TdmBlogTemplate& operator=(const TdmBlogTemplate&) = delete;
     void LoadTemplates() { ++LoadCount; }
+
+    // Where downloaded templates are kept; the program's blog-template folder unless set.
+    QString TemplateRoot;
+    // The folder of one blog list's template (the root followed by its id), made when missing.
+    QString GetTemplateFolder(int id);
 
     // One row of the template tree: a blog row (kind 1) with its template rows below it.
     struct Row {

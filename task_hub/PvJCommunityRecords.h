@@ -29,6 +29,9 @@ struct TPvLkCommunityBlogRec {
 struct TPvJCommunityBlogListCompleteRec {
     bool Failed = true;
     QString ErrorText;
+    std::int32_t TaskId = 0;     // the request's task id (0: no service took it)
+    std::uint8_t ErrorCode = 0;  // the service's status code of a failure (4: aborted)
+    QString UserName;            // the user name the service signed in as, when it names one
     QString AvatarFile, PhotoFile; // downloaded picture files (may be empty)
     std::vector<TPvLkCommunityBlogRec> Blogs;
 };

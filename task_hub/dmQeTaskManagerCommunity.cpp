@@ -283,9 +283,11 @@ void TdmQeTaskManager::doGetBlogListsComplete(const TPvLkTaskGetBlogListComplete
     if (!slot)
         return;
     TPvJCommunityBlogListCompleteRec r;
+    r.TaskId = done.TaskAction.TaskID;
     const TPvLkExecutionStatusRec& status = statusOf(done.TaskAction);
     if (!status.Success) {
         r.ErrorText = status.ErrorMessage;
+        r.ErrorCode = status.ErrorCode;
     } else {
         r.Failed = false;
         for (const TPvLkServerBlogRec& b : done.Blogs)

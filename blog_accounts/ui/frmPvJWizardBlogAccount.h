@@ -139,6 +139,10 @@ public:
     TPvLkFindBlogApisRec LookUpReply;
     TPvLkSupportedBlogEngineRec ChosenEngine;
     TPvLkCustomBSPRec ChosenProvider;
+    // The publishing interface found for ApiHostId (lookup, auto-discovery or the automated test).
+    int ApiHostId = 0;
+    std::int32_t ApiType = 0;
+    QString ApiUrl;
 
     // --- Owned objects ---
     std::unique_ptr<TdmCreateBlogAccount> dmCreateBlogAccount;
@@ -296,14 +300,29 @@ public:
     void DoAutomatedTestResult(const TPvLkRuleTaskValueRec& value);
     void DoApiLinkInvalid();
     void DoCustomHostSaved(const TPvLkQeTaskCustomHostSaveResultRec& reply);
+    // A page of the add path with its buttons (caption kinds as the base wizard's).
+    void showStep(int page, bool back, std::uint8_t nextKind, std::uint8_t cancelKind, QWidget* focus);
+    void askCorrectHomepage(const QString& lead);
+    void resolveApi(int hostId, std::int32_t& apiType, QString& apiUrl);
 
     // ===== frmPvJWizardBlogAccountSignIn.cpp =====
+    void ShowAuthorizationPage(); // page 20
     void PrepareWebLogin();   // page 20 Next
     void RequestToken();      // page 21 Next
     void DoWebAuthComplete(const TPvJQeTaskBlogAccountWebAuthCompleteInfoRec& reply);
     void DoGetTokenComplete(const TPvJQeTaskBlogAccountGetTokenCompleteInfoRec& reply);
     void DoGetBlogListsComplete(const TPvJCommunityBlogListCompleteRec& reply); // posts ProcessBlogLists
     void ProcessBlogLists();
+    // The blog lists received for sign-in kinds 1 to 6 (the other entry modes and the community account).
+    void ProcessConfigureBlogLists();
+    // The store's message of the last refused save (empty when it saved).
+    QString SaveError;
+    // Whether the last saved account's every blog list got upload storage.
+    bool EveryBlogGotStorage = false;
+    // The end kind page 4 shows.
+    std::uint8_t BlogListEndKind = 0;
+    // After the community account was saved: its manager reloads it (the program fills it).
+    std::function<void()> CommunityAccountSaved;
     bool SaveAccount(bool community);
     void LoadAccountBlogLists();
     void DownloadNextTemplate();

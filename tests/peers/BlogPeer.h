@@ -36,6 +36,10 @@ public:
     QString xmlrpc() const { return m_env.value(QStringLiteral("BLOG_PEER_XMLRPC")); }
     QString user() const { return m_env.value(QStringLiteral("BLOG_PEER_USER")); }
     QString password() const { return m_env.value(QStringLiteral("BLOG_PEER_PASSWORD")); }
+    // The second user, of role author; the password holds characters that need escaping.
+    QString authorUser() const { return m_env.value(QStringLiteral("BLOG_PEER_AUTHOR_USER")); }
+    QString authorPassword() const { return m_env.value(QStringLiteral("BLOG_PEER_AUTHOR_PASSWORD")); }
+    QString home() const { return m_env.value(QStringLiteral("BLOG_PEER_URL")); }
 
 private:
     bool startOnce()
