@@ -27,6 +27,14 @@ void TdmBlogListProfile::SaveCommunityVisibility(TdmQessikDB& db, const QList<st
     check(r);
 }
 
+QList<std::int64_t> TdmBlogListProfile::GetProfileBlogLists(TdmQessikDB& db, std::int64_t profileId)
+{
+    TPvQjExecResultRec r;
+    QList<std::int64_t> ids = blogListStore(db)->GetProfileBlogLists(profileId, r);
+    check(r);
+    return ids;
+}
+
 void TdmBlogListProfile::UpgradeVersion6007(TdmQessikDB& db)
 {
     TPvQjExecResultRec r;

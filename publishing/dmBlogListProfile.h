@@ -19,6 +19,8 @@ public:
     // Saves the visibility profile with the given blog lists through the blog-list store of db's
     // database-task instance.
     static void SaveCommunityVisibility(TdmQessikDB& db, const QList<std::int64_t>& blogListIds);
+    // The blog lists of a profile, from the same store.
+    static QList<std::int64_t> GetProfileBlogLists(TdmQessikDB& db, std::int64_t profileId);
     // Schema version step 6007: the blog lists of kind 1 become the visible ones, when there are any.
     static void UpgradeVersion6007(TdmQessikDB& db);
     static void RegisterVersionSteps();

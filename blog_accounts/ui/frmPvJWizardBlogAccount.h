@@ -364,6 +364,18 @@ public:
     // Rebuilds the community account's record from the tree and the manager.
     void RebuildCommunityAccount();
     void DeleteFocusedAccount(); // message 3339
+    // The pages these modes show (each sets title, buttons and focus).
+    void ShowConfigurePage();                          // 10
+    void ShowRefreshPage();                            // 19
+    void ShowWebJotaraPage();                          // 24
+    void ShowCommunityUserPage();                      // 26
+    void ShowSignUpPage();                             // 27
+    void ShowConfigureWebJotaraPage(bool backEnabled); // 28
+    // The community account is being set up on the way to adding a blog (page 31 follows).
+    bool CommunityBeforeNewBlog = false;
+    void ShowNewAccountPage(); // 31
+    // SaveAccount for the configure and community steps: a refused save shows the store's message.
+    bool SaveConfiguredAccount(bool community);
 
 protected:
     void closeEvent(QCloseEvent* event) override; // refused while a step runs: terminates it

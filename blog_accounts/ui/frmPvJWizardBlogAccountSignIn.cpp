@@ -302,7 +302,7 @@ bool TfrmPvJWizardBlogAccount::SaveAccount(bool community)
 
     TPvJAddAccountBlogListInfoArray blogs;
     for (const TPvLkCommunityBlogRec& b : BlogListReply.Blogs)
-        blogs.push_back({b, QString(), -70000.0});
+        blogs.push_back({b, {}, QString(), -70000.0});
     if (blogs.empty())
         return false;
 
