@@ -186,21 +186,26 @@ protected:
 TEST_F(BlogAccountCommands, EachCommandOpensTheWizardInItsMode)
 {
     dmQeTaskManager->SetCommunityServiceAddress(QStringLiteral("http://127.0.0.1:9/"));
-    auto view = blogListView(kBaAccount);
-    auto blogView = blogListView(kBaBlog);
+    // The views are made as the user finds them, focused on the node the command is for.
+    const auto onNode = [this](int node, int tag) {
+        auto view = blogListView(node);
+        menuCommand(*view, tag);
+    };
     struct Case {
         const char* name;
         std::function<void()> command;
         int mode;
         int accountId;
+        bool asksForCommunityAccount = false;
     };
     const Case cases[] = {
         {"Blog Account", [] { dmMainFunction->acNewBlogAccount->trigger(); }, 1, 0},
         {"My Web Jotara Account", [] { dmMainFunction->acWebJotaraAccountSetup->trigger(); }, 6, 0},
-        {"New Account", [&] { view->ViewActions.at(0)->trigger(); }, 0, 0},
-        {"Account Settings", [&] { menuCommand(*view, 1); }, 2, kBaAccount},
-        {"Update Account on the account", [&] { menuCommand(*view, 3); }, 3, kBaAccount},
-        {"Update Account on its blog", [&] { menuCommand(*blogView, 3); }, 3, kBaAccount},
+        // Without a community account the question comes first; Yes sets that account up.
+        {"New Account", [&] { onNode(kBaAccount, 0); }, 6, 0, true},
+        {"Account Settings", [&] { onNode(kBaAccount, 1); }, 2, kBaAccount},
+        {"Update Account on the account", [&] { onNode(kBaAccount, 3); }, 3, kBaAccount},
+        {"Update Account on its blog", [&] { onNode(kBaBlog, 3); }, 3, kBaAccount},
         {"community set-up", [] { CommunityAccountSetupRunner()(frmPvJMain); }, 6, 0},
         {"set-up panel of a tree", [] {
              TframSelectBlogListTree tree(nullptr);
@@ -209,11 +214,13 @@ TEST_F(BlogAccountCommands, EachCommandOpensTheWizardInItsMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        messages.clear();
         const WizardSeen seen = baProbe(c.command);
         EXPECT_TRUE(seen.opened);
         EXPECT_EQ(seen.mode, c.mode);
         EXPECT_EQ(seen.accountId, c.accountId);
         EXPECT_EQ(TfrmPvJWizardBlogAccount::Running(), nullptr);
+        EXPECT_EQ(messages.filter(QStringLiteral("set up your web jotara account first")).size(), c.asksForCommunityAccount ? 1 : 0);
     }
 }
 
