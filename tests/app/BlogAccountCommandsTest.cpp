@@ -185,7 +185,12 @@ protected:
 
 TEST_F(BlogAccountCommands, EachCommandOpensTheWizardInItsMode)
 {
+    const QString address = dmQeTaskManager->CommunityServiceAddress();
     dmQeTaskManager->SetCommunityServiceAddress(QStringLiteral("http://127.0.0.1:9/"));
+    const struct Restore {
+        QString address;
+        ~Restore() { dmQeTaskManager->SetCommunityServiceAddress(address); }
+    } restore{address};
     // The views are made as the user finds them, focused on the node the command is for.
     const auto onNode = [this](int node, int tag) {
         auto view = blogListView(node);
@@ -226,8 +231,10 @@ TEST_F(BlogAccountCommands, EachCommandOpensTheWizardInItsMode)
 
 TEST_F(BlogAccountCommands, WithoutTheCommunityServiceItsSetUpSaysSoAndOpensNothing)
 {
+    const QString address = dmQeTaskManager->CommunityServiceAddress();
     dmQeTaskManager->SetCommunityServiceAddress(QString());
     const WizardSeen seen = baProbe([] { EXPECT_EQ(CommunityAccountSetupRunner()(frmPvJMain), 0); });
+    dmQeTaskManager->SetCommunityServiceAddress(address);
     EXPECT_FALSE(seen.opened);
     EXPECT_TRUE(messages.contains(QStringLiteral("The Velmoor account service is not configured."))) << messages.join(QLatin1Char('|')).toStdString();
 }
