@@ -1,5 +1,7 @@
 #include "app/PvJAppConnect.h"
 
+#include "app/PvJAppBlogAccounts.h"
+
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleTag.h"
@@ -313,11 +315,6 @@ void connectSharing()
     TPvJNoteEditorServices& noteEditor = TfrmPvJNoteEditor::Services();
     noteEditor.ContactUs = browser.ContactUs;
     noteEditor.Help = browser.Help;
-    CommunityAccountSetupRunner() = [](QWidget*) {
-        TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
-        TPvQjBlogAccountInfoRec account = accounts ? accounts->Account() : TPvQjBlogAccountInfoRec{};
-        return ShowCommunityAccountForm(account);
-    };
 }
 
 void disconnectSharing()
@@ -328,7 +325,6 @@ void disconnectSharing()
     TframMyArticle::ShareServices() = {};
     TfrmPvJWizardUploadBlog::OptionsDialog() = {};
     TfrmPvJWizardUploadBlog::OptionPageAvailable() = {};
-    CommunityAccountSetupRunner() = {};
 }
 
 } // namespace
@@ -342,6 +338,7 @@ void PvJConnectSubsystems()
     connectArticles();
     connectAccountHooks();
     connectSharing();
+    PvJConnectBlogAccounts();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -356,6 +353,7 @@ void PvJDisconnectSubsystems()
 {
     disconnectArticles();
     disconnectSharing();
+    PvJDisconnectBlogAccounts();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

@@ -11,6 +11,7 @@
 #include "article_library/framCalendar.h"
 #include "article_library/framMyArticle.h"
 #include "article_library/frmPvJDlgRename.h"
+#include "blog_accounts/dmBloggingDB.h"
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
@@ -573,10 +574,8 @@ TPvQjBlogListViewController::TPvQjBlogListViewController() : TPvQjCustomArticleV
         QAction* action = addAction(tag, names[tag], QString::fromLatin1(captions[tag]));
         QObject::connect(action, &QAction::triggered, [this, tag] { avcLocal::guarded([&] { runAction(tag); }); });
         pv::SetCommandIcon(action, QString::fromLatin1(icons[tag]));
-        // The account wizard comes with the blog accounts: its actions wait for it.
-        if (tag < 4)
-            PvSetWaitingReason(action, QString(), TPvJBlogListActions::kPublishingReason);
     }
+    updateAccountActions(0);
     // Delete in the tree deletes the focused account (while that command is on).
     QAction* deleteAccount = ViewActions.at(2);
     deleteAccount->setShortcut(QKeySequence(QKeySequence::Delete));
@@ -591,6 +590,7 @@ TPvQjBlogListViewController::TPvQjBlogListViewController() : TPvQjCustomArticleV
 QMenu* TPvQjBlogListViewController::ContextMenuFor(int NodeType)
 {
     m_menu->clear();
+    updateAccountActions(NodeType);
     const bool account = PvBlogListKind::IsAccount(NodeType);
     const bool blog = PvBlogListKind::IsBlogList(NodeType);
     if (account) {
@@ -698,10 +698,26 @@ void TPvQjBlogListViewController::nodeSelected(const TPvLkBlogListViewItemInfoRe
     case 24: showNode(7, 0, 6, 0, QString()); break;
     default: showNode(3, item.Id, type, 0, QString()); break;
     }
+    updateAccountActions(type);
+}
+
+void TPvQjBlogListViewController::updateAccountActions(int type)
+{
     const bool account = PvBlogListKind::IsAccount(type);
     const bool blog = PvBlogListKind::IsBlogList(type);
+    const bool wizard = bool(PvJBlogAccountWizardRunner());
+    ViewActions.at(0)->setEnabled(wizard);
+    ViewActions.at(1)->setEnabled(wizard && account);
+    ViewActions.at(2)->setEnabled(account);
+    ViewActions.at(3)->setEnabled(wizard && (account || blog));
     ViewActions.at(4)->setEnabled(blog);
     ViewActions.at(5)->setEnabled(account || blog);
+}
+
+TPvJBlogAccountWizardRunner& PvJBlogAccountWizardRunner()
+{
+    static TPvJBlogAccountWizardRunner runner;
+    return runner;
 }
 
 void TPvQjBlogListViewController::runAction(int tag)
@@ -712,6 +728,10 @@ void TPvQjBlogListViewController::runAction(int tag)
         return;
     const bool account = PvBlogListKind::IsAccount(item.BlogListType);
     const bool blog = PvBlogListKind::IsBlogList(item.BlogListType);
+    if (tag <= 3) {
+        runAccountAction(tag, item);
+        return;
+    }
     if (tag == 4 && blog) {
         const QString link = dmMyArticle->GetPermalink(item.Id);
         if (!link.isEmpty() && !pv::openOutsideLink(link))
@@ -719,6 +739,41 @@ void TPvQjBlogListViewController::runAction(int tag)
     } else if (tag == 5 && (account || blog)) {
         QApplication::clipboard()->setText(dmMyArticle->GetPermalink(item.Id));
     }
+}
+
+void TPvQjBlogListViewController::runAccountAction(int tag, const TPvLkBlogListViewItemInfoRec& item)
+{
+    const bool account = PvBlogListKind::IsAccount(item.BlogListType);
+    const bool blog = PvBlogListKind::IsBlogList(item.BlogListType);
+    // The community groups and their journals belong to the community account.
+    const bool community = (account && item.BlogListType != PvBlogListKind::Account)
+        || (item.BlogListType >= PvBlogListKind::PublicJournal && item.BlogListType <= PvBlogListKind::SharedJournal);
+    const int owner = community ? 1 : account ? item.Id : blog ? item.Pid : 0;
+    if (tag == 2) {
+        if (!account || !m_controller)
+            return;
+        // The controller refuses the community account and asks before it removes anything.
+        if (m_controller->LocateId(owner) ? m_controller->DeleteFocusedAccount() : m_controller->DeleteAccount(owner))
+            if (dmBloggingDB)
+                dmBloggingDB->ReloadAfterAccountRemoval(owner);
+        return;
+    }
+    const TPvJBlogAccountWizardRunner& run = PvJBlogAccountWizardRunner();
+    if (!run)
+        return;
+    int mode = 0;
+    int accountId = 0;
+    if (tag == 1) {
+        if (!account)
+            return;
+        mode = 2;
+        accountId = owner;
+    } else if (tag == 3) {
+        mode = 3;
+        accountId = owner;
+    }
+    bool saved = false;
+    run(BlogListTree->window(), mode, accountId, QString(), saved);
 }
 
 void TPvQjBlogListViewController::Refresh()

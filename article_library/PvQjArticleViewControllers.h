@@ -12,6 +12,7 @@ class QAction;
 class QDate;
 class QMenu;
 class QTreeView;
+class QWidget;
 class TframArticleStatus;
 class TframArticleTagView;
 class TframCalendar;
@@ -20,6 +21,13 @@ class TPvLkBlogListDataController;
 namespace pv {
 class DataTreeModel;
 }
+
+// Runs the blog account wizard (mode, account id, text) for the commands of the views and windows:
+// answers its modal result and tells whether it saved an account. The program fills it; while it is
+// empty the wizard's commands stay off.
+using TPvJBlogAccountWizardRunner =
+    std::function<int(QWidget* owner, int mode, int accountId, const QString& text, bool& accountSaved)>;
+TPvJBlogAccountWizardRunner& PvJBlogAccountWizardRunner();
 
 // The node of a blog-list tree as the views hand it on.
 struct TPvLkBlogListViewItemInfoRec {
@@ -143,6 +151,9 @@ public:
 private:
     void nodeSelected(const TPvLkBlogListViewItemInfoRec& Item);
     void runAction(int Tag);
+    // The account commands (tags 0 to 3): the wizard's modes 0, 2 and 3, and removal.
+    void runAccountAction(int Tag, const TPvLkBlogListViewItemInfoRec& Item);
+    void updateAccountActions(int NodeType);
     void contextMenuRequested(const QPoint& Point);
 
     QMenu* m_menu = nullptr;

@@ -2,6 +2,8 @@
 
 #include "article_library/dmArticleList.h"
 #include "article_library/framArticleList.h"
+#include "blog_accounts/PvJSNSAccountManager.h"
+#include "core/PvAmbrel.h"
 #include "core/PvQjWindowLayout.h"
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
@@ -308,10 +310,20 @@ TfrmPvJArticleBrowser::TfrmPvJArticleBrowser(QWidget* parent) : TfrmTask(parent)
     loadLayout();
     updateActions();
     InitThemeClient();
+    // A window opened after the value was applied starts with it, then follows it.
+    if (PvAmbrel && PvAmbrel->CommunityAccounts()) {
+        m_communityAccounts = PvAmbrel->CommunityAccounts();
+        dxbarBlog->setVisible(m_communityAccounts->Subject().Value() != 0);
+        m_communityObserver = m_communityAccounts->CreateObserver();
+        m_communityObserver->OnUpdate = [this](std::uint8_t value) { dxbarBlog->setVisible(value != 0); };
+    }
 }
 
 TfrmPvJArticleBrowser::~TfrmPvJArticleBrowser()
 {
+    if (m_communityObserver && PvAmbrel && PvAmbrel->CommunityAccounts() == m_communityAccounts)
+        m_communityAccounts->FreeObserver(m_communityObserver);
+    m_communityObserver = nullptr;
     saveLayout();
     if (m_task) {
         m_task->SetOnContextMenuRequest({});

@@ -20,6 +20,8 @@ class QStatusBar;
 class QTabBar;
 class QWidget;
 class TframArticleList;
+class TPvJSNSAccountManager;
+class TPvJSNSAccountUpdateObserver;
 class QSplitter;
 namespace pv {
 class CommandBar;
@@ -55,6 +57,8 @@ public:
     using PrintHandler = std::function<void(const TPvJArticleTitleInfoArray& Entries, QWidget* Owner)>;
     static void SetPrintHandler(PrintHandler Handler);
     static TPvJArticleBrowserServices& Services();
+    // The "Web Jotara" bar: shown while the community service is on.
+    QWidget* BlogBar() const { return dxbarBlog; }
     // The find-only dialog: it calls back with the text, whether the search is new, whole word and match
     // case. The program puts the editor's find dialog here; without one a plain input box asks.
     using FindHandler = std::function<void(const QString& Text, bool NewSearch, bool WholeWord, bool MatchCase)>;
@@ -136,6 +140,8 @@ private:
     QSplitter* m_splitter = nullptr;
     int m_navBarWidth = 220;
     QWidget* dxbarBlog = nullptr;
+    TPvJSNSAccountManager* m_communityAccounts = nullptr;
+    TPvJSNSAccountUpdateObserver* m_communityObserver = nullptr;
     QList<QWidget*> m_viewHosts;
     QStackedWidget* cxpcArticleEditor = nullptr;
     QWidget* pnHTMLBrowser = nullptr;

@@ -144,7 +144,8 @@ void TPvAmbrel::StartSession()
     default:
         break;
     }
-    m_communityAccounts->LoadEnabledOption(true);
+    // The stored option decides whether the windows show their blogging commands.
+    m_communityAccounts->LoadEnabledOption(false);
     if (dmQeTaskManager)
         dmQeTaskManager->StartServices();
     m_startTimer->start();

@@ -131,6 +131,13 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
     m_themeClient->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) { ApplyTheme(theme); };
     m_themeClient->ApplyCurrentTheme();
     resize(1000, 700);
+    // A window opened after the value was applied starts with it, then follows it.
+    if (PvAmbrel && PvAmbrel->CommunityAccounts()) {
+        m_communityAccounts = PvAmbrel->CommunityAccounts();
+        SetBloggingVisible(m_communityAccounts->Subject().Value() != 0);
+        m_communityObserver = m_communityAccounts->CreateObserver();
+        m_communityObserver->OnUpdate = [this](std::uint8_t value) { SetBloggingVisible(value != 0); };
+    }
 }
 
 TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
@@ -139,6 +146,9 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         StoreLayout();
     ReleaseSharedPickers();
     m_destroying = true;
+    if (m_communityObserver && PvAmbrel && PvAmbrel->CommunityAccounts() == m_communityAccounts)
+        m_communityAccounts->FreeObserver(m_communityObserver);
+    m_communityObserver = nullptr;
     // The template tree and box go with the child widgets: detach their handlers first.
     if (m_templatePopup)
         disconnect(m_templatePopup, nullptr, this, nullptr);
@@ -243,6 +253,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     m_statusModified->setVisible(false);
     BindPlugins(html);
     UpdateCommandState();
+    SetBloggingVisible(m_bloggingVisible);
     show();
 }
 

@@ -29,6 +29,8 @@ class TframBlogArchive;
 class TframMyComment;
 class TframVisitorComment;
 class TframSelectBlogListTree;
+class TPvJSNSAccountManager;
+class TPvJSNSAccountUpdateObserver;
 class TPvcxPopupEdit;
 class TfrmPvJDlgFindReplace;
 class IPvJEditorPluginHost;
@@ -103,6 +105,10 @@ public:
     bool InsertPictureFrom(std::uint8_t startPage);
     // Shares the entry after the lock check and the save question; false when nothing was handed over.
     bool ShareArticle(bool toOneBlog, std::int32_t blogListId);
+    // The blogging commands ("Web Jotara" groups, the archive pane, Share) follow the community
+    // service: shown for true.
+    void SetBloggingVisible(bool visible);
+    bool BloggingVisible() const { return m_bloggingVisible; }
     // Prints the entry after the save question: quickPrint with the stored print options, else
     // through the print set-up; false when nothing was queued.
     bool PrintArticle(bool quickPrint);
@@ -322,6 +328,10 @@ private:
     QTimeEdit* m_pubTime = nullptr;
     // "Web Jotara Archive"
     TframBlogArchive* m_archive = nullptr;
+    QList<QWidget*> m_blogGroups;
+    bool m_bloggingVisible = true;
+    TPvJSNSAccountManager* m_communityAccounts = nullptr;
+    TPvJSNSAccountUpdateObserver* m_communityObserver = nullptr;
     // "Comment"
     TframMyComment* m_myComment = nullptr;
     TframVisitorComment* m_visitorComment = nullptr;

@@ -370,7 +370,8 @@ void TfrmPvJRichTextEditor::BuildCommandBar()
 
     pv::CommandBarTab* home = m_bar->addTab(QStringLiteral("Home"));
     home->addGroup(QStringLiteral("Entry"))->addLargeButton(save);
-    home->addGroup(QStringLiteral("Web Jotara"))->addLargeButton(publish);
+    m_blogGroups.append(home->addGroup(QStringLiteral("Web Jotara")));
+    static_cast<pv::CommandBarGroup*>(m_blogGroups.last())->addLargeButton(publish);
     pv::CommandBarGroup* clip = home->addGroup(QStringLiteral("Clipboard"));
     clip->addLargeButton(paste);
     clip->addSmallButton(cut);

@@ -325,7 +325,8 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
     }
     // The "Blog" tab, which this window keeps hidden.
     pv::CommandBarTab* blog = m_bar->addTab(QStringLiteral("Blog"));
-    blog->addGroup(QStringLiteral("Web Jotara"))->addLargeButton(Action(QStringLiteral("acPublish")));
+    m_blogGroups.append(blog->addGroup(QStringLiteral("Web Jotara")));
+    static_cast<pv::CommandBarGroup*>(m_blogGroups.last())->addLargeButton(Action(QStringLiteral("acPublish")));
     pv::CommandBarGroup* tags = blog->addGroup(QStringLiteral("Read-More Tag"));
     for (QAction* a : {insertTag, removeTag, showTag})
         tags->addSmallButton(a);

@@ -2,6 +2,8 @@
 // What the parts of the editor window share: includes, small helpers and the command runner.
 #include "editor_window/frmPvJRichTextEditor.h"
 
+#include "blog_accounts/PvJSNSAccountManager.h"
+#include "core/PvAmbrel.h"
 #include "core/dmResourceManager.h"
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"

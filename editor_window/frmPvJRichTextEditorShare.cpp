@@ -9,6 +9,25 @@ TPvJEditorShareServices& TfrmPvJRichTextEditor::ShareServices()
     return services;
 }
 
+void TfrmPvJRichTextEditor::SetBloggingVisible(bool visible)
+{
+    m_bloggingVisible = visible;
+    for (QWidget* group : m_blogGroups)
+        group->setVisible(visible);
+    if (m_archive) {
+        // A tool box keeps its items: the archive's goes off, and away from it when it was open.
+        const int archive = m_infoPane->indexOf(m_archive);
+        if (!visible && m_infoPane->currentIndex() == archive)
+            for (int i = 0; i < m_infoPane->count(); ++i)
+                if (i != archive && m_infoPane->isItemEnabled(i)) {
+                    m_infoPane->setCurrentIndex(i);
+                    break;
+                }
+        m_infoPane->setItemEnabled(archive, visible);
+    }
+    Action(QStringLiteral("acPublish"))->setVisible(visible);
+}
+
 void TfrmPvJRichTextEditor::UpdateShareCommand()
 {
     QAction* publish = Action(QStringLiteral("acPublish"));

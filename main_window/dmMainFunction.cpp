@@ -1,6 +1,7 @@
 #include "main_window/dmMainFunction.h"
 
 #include "article_library/PvJBlogListActions.h"
+#include "article_library/PvQjArticleViewControllers.h"
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/ui/PvJLibDlg.h"
@@ -8,6 +9,7 @@
 #include "main_window/frmPvJWizardVersionCheck.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
+#include "platform/MessageWindow.h"
 
 #include "platform/widgets/CommandIcons.h"
 
@@ -97,8 +99,14 @@ TdmMainFunction::TdmMainFunction()
     connect(acCheckForUpdate, &QAction::triggered, this, [this] { CheckForUpdate(); });
     // The wizards of accounts and backups belong to windows not finished yet: their commands stay
     // off rather than pretend, and say why.
-    for (QAction* waiting : {acImportBlog, acNewBlogAccount, acOnlineStorageSetup, acWebJotaraAccountSetup, acBlogListProfileSetup})
+    for (QAction* waiting : {acImportBlog, acOnlineStorageSetup, acBlogListProfileSetup})
         PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
+    connect(acNewBlogAccount, &QAction::triggered, this, [this] { RunBlogAccountSetup(false); });
+    connect(acWebJotaraAccountSetup, &QAction::triggered, this, [this] { RunWebJotaraAccountSetup(); });
+    // Without the program's wizard (a part run on its own) the two commands have nothing to run.
+    if (!PvJBlogAccountWizardRunner())
+        for (QAction* waiting : {acNewBlogAccount, acWebJotaraAccountSetup})
+            PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
     for (QAction* waiting : {acNewMicroBlogAccount, acWriteMicroBlog})
         PvJDisableWaitingCommand(waiting, tr("Microblog accounts come with the microblog module."));
     for (QAction* waiting : {acImageUploadMethod, acImportPhoto})
@@ -123,6 +131,33 @@ TdmMainFunction::~TdmMainFunction() = default;
 void PvJDisableWaitingCommand(QAction* action, const QString& reason)
 {
     PvSetWaitingReason(action, action->toolTip(), reason);
+}
+
+int TdmMainFunction::runAccountWizard(int mode)
+{
+    const TPvJBlogAccountWizardRunner& run = PvJBlogAccountWizardRunner();
+    if (!run)
+        return 0;
+    bool saved = false;
+    const int result = run(activeForm(), mode, 0, QString(), saved);
+    if (saved)
+        TfrmPvJMain::HiddenWindow().post(kMsgPublishCompleted, 0, 0);
+    return result;
+}
+
+bool TdmMainFunction::RunBlogAccountSetup(bool newAccount)
+{
+    return runAccountWizard(newAccount ? 0 : 1) == 1;
+}
+
+bool TdmMainFunction::RunWebJotaraAccountSetup()
+{
+    return runAccountWizard(6) == 1;
+}
+
+bool TdmMainFunction::RunWebJotaraPageSetup()
+{
+    return runAccountWizard(7) == 1;
 }
 
 QAction* TdmMainFunction::add(const char* name, const QString& caption, const QString& hint)

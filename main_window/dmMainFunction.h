@@ -31,6 +31,13 @@ public:
     // version text's address is the setting [Services] VersionCheckAddress.
     void CheckForUpdate();
     TfrmPvJWizardVersionCheck* VersionWizard() const;
+    // The blog account wizard: a new account (mode 0) or the account set-up (mode 1); true when it
+    // ended with OK. After a run that saved an account the My Articles views refresh.
+    bool RunBlogAccountSetup(bool newAccount);
+    // The community account (mode 6) and the personal web jotara (mode 7); false at once while a
+    // blog account wizard is open (it is brought forward instead).
+    bool RunWebJotaraAccountSetup();
+    bool RunWebJotaraPageSetup();
 
     QAction* acImportBlog = nullptr;
     QAction* acProxySetup = nullptr;
@@ -54,6 +61,7 @@ public:
 
 private:
     QPointer<TfrmPvJWizardVersionCheck> m_versionWizard;
+    int runAccountWizard(int mode);
     QAction* add(const char* name, const QString& caption, const QString& hint);
 };
 

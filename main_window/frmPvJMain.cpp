@@ -209,11 +209,20 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     CreateArticleCommands();
     CreateModulePages();
     CreateHiddenWindow();
+    if (PvAmbrel && PvAmbrel->CommunityAccounts()) {
+        m_communityAccounts = PvAmbrel->CommunityAccounts();
+        m_communityObserver = m_communityAccounts->CreateObserver();
+        m_communityObserver->OnUpdate = [this](std::uint8_t value) { ShowWebJotaraGroup(value != 0); };
+    }
 }
 
 TfrmPvJMain::~TfrmPvJMain()
 {
     StoreArticleViewMode();
+    // The manager goes with the controller; an observer left after it is only memory.
+    if (m_communityObserver && PvAmbrel && PvAmbrel->CommunityAccounts() == m_communityAccounts)
+        m_communityAccounts->FreeObserver(m_communityObserver);
+    m_communityObserver = nullptr;
     FreeNotePage();
     FreeArticlePage();
     if (m_hiddenWindow)

@@ -15,6 +15,8 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class TPvJQeTaskStatusUpdateObserver;
+class TPvJSNSAccountManager;
+class TPvJSNSAccountUpdateObserver;
 struct TPvJQeTaskCountsRec;
 class QListWidget;
 class QPushButton;
@@ -309,6 +311,9 @@ private:
 
     std::unique_ptr<TPvQjMyArticles> m_ownArticles;
     TPvJQeTaskStatusUpdateObserver* m_taskObserver = nullptr;
+    // Shows or hides the blogging commands as the community service is switched on or off.
+    TPvJSNSAccountManager* m_communityAccounts = nullptr;
+    TPvJSNSAccountUpdateObserver* m_communityObserver = nullptr;
     bool m_closingByProgram = false;
     bool m_switchingTab = false;
     QString m_placementFile;

@@ -256,5 +256,6 @@ void TfrmPvJMain::ShowWebJotaraGroup(bool visible)
         dxnbMyArticleNav->setCurrentIndex(0);
     dxnbMyArticleNav->setItemEnabled(1, visible);
     dxbWebJotara->setVisible(visible);
-    framMyArticle->acPublishBlog->setVisible(visible);
+    if (framMyArticle)
+        framMyArticle->acPublishBlog->setVisible(visible);
 }

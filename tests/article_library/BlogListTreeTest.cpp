@@ -108,10 +108,9 @@ TEST_F(BlogListTree, RightClickMenuFollowsTheNodeKind)
     QMenu* menu = rightClick(tree, nodeOf(QStringLiteral("Travel")));
     ASSERT_TRUE(menu);
     EXPECT_EQ(itemsOf(menu), (QStringList{"New Account", "Account Settings", "Delete Account", "Update Account", "&Copy URL to clipboard"}));
-    for (int tag = 0; tag < 4; ++tag) {
-        EXPECT_FALSE(view.ViewActions.at(tag)->isEnabled()) << tag;
-        EXPECT_EQ(view.ViewActions.at(tag)->statusTip(), TPvJBlogListActions::kPublishingReason) << tag;
-    }
+    // Without the program's wizard only Delete Account (an account node) has something to run.
+    for (const auto& [tag, enabled] : {std::pair{0, false}, std::pair{1, false}, std::pair{2, true}, std::pair{3, false}})
+        EXPECT_EQ(view.ViewActions.at(tag)->isEnabled(), enabled) << tag;
     QGuiApplication::clipboard()->clear();
     menuItem(menu, QStringLiteral("&Copy URL to clipboard"))->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://travel.example.org/"));
