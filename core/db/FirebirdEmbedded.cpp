@@ -24,6 +24,7 @@
 #include <ibase.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 // The handles whose transactions start read-committed and without waiting. These two functions and
@@ -575,6 +576,30 @@ void readOneBlob(const QSqlDatabase& db, const QByteArray& select, std::int64_t 
     }
 }
 
+namespace {
+
+// The engine opens database files without close-on-exec: a process started while a database is open
+// (a browser, a helper, a peer) would keep the file and its lock after the program closed it, and a
+// later attachment would fail with an I/O error on the lock. Marks the open file's descriptors.
+void keepFromChildren(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        bool ok = false;
+        const int fd = entry.toInt(&ok);
+        if (!ok || fd <= 2 || QFileInfo(fds.filePath(entry)).symLinkTarget() != target)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+} // namespace
+
 bool openConnection(const QString& connectionName, const QString& path, Error* error, TransactionMode mode)
 {
     prepareEnvironment();
@@ -597,6 +622,7 @@ bool openConnection(const QString& connectionName, const QString& path, Error* e
                 }
                 pv_fb_set_handle_mode(handle, 1);
             }
+            keepFromChildren(path);
             return true;
         }
         if (error) {

@@ -64,6 +64,10 @@ WizardSeen baProbe(const std::function<void()>& command)
     auto poll = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weak = poll;
     *poll = [seen, weak] {
+        // A poll still queued after its command returned belongs to no command: it must not close
+        // the next test's wizard.
+        if (weak.expired())
+            return;
         if (TfrmPvJWizardBlogAccount* w = TfrmPvJWizardBlogAccount::Running(); w && w->isVisible()) {
             seen->opened = true;
             seen->mode = w->Mode;

@@ -190,6 +190,28 @@ TEST(QessikDB, FileOpenedByAnotherProcessIsRefused)
     EXPECT_EQ(readFile(file.path()).size(), before.size());
 }
 
+// A process started while the database is open (a browser, a helper) does not inherit the file: once
+// the program closes it, the file opens again while that process still runs.
+TEST(QessikDB, AProcessStartedMeanwhileDoesNotKeepTheFile)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+    TPvQjExecResultRec r;
+    db->DBTask()->Options()->SetInteger(QStringLiteral("BEFORE_CHILD"), 1, r); // the library's attachment too
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    QProcess child;
+    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    db->CloseDatabase();
+    const QString other = pv::fb::uniqueConnectionName(QStringLiteral("again"));
+    pv::fb::Error error;
+    EXPECT_TRUE(pv::fb::openConnection(other, file.path(), &error)) << error.message.toStdString();
+    pv::fb::closeConnection(other);
+    child.kill();
+    child.waitForFinished(10000);
+}
+
 // The session's transaction stays open from sign-in on; it still sees what other connections commit.
 TEST(QessikDB, SessionSeesRowsTheTaskLibraryCommits)
 {
