@@ -205,8 +205,10 @@ void TfrmPvJMain::BindArticleCommands()
     dxbWebJotara->addSmallButton(acDeletePost);
     dxbWebJotara->addDropDownButton(acCancelTask, cancelMenu, false);
     dxbWebJotara->addSmallButton(acCancelRunningTask);
-    if (dmMainFunction)
+    if (dmMainFunction) {
+        dxbWebJotara->addSmallButton(dmMainFunction->acNewBlogAccount);
         dxbWebJotara->addSmallButton(dmMainFunction->acWebJotaraAccountSetup);
+    }
     if (TPvQjArticleTagViewController* tags = TagView()) {
         pv::CommandBarGroup* tagGroup = dxribtMyBlog->addGroup(QStringLiteral("Tag"));
         tagGroup->addSmallButton(tags->acNewTag);

@@ -77,7 +77,7 @@ TEST_F(MainWindowRibbon, EveryCommandShowsItsPicture)
         EXPECT_FALSE(w.acSearchArticle->icon().pixmap(size).isNull()) << size;
 }
 
-// "Web Jotara" on My Jotara holds the post and job commands and the account; those whose lists come
+// "Web Jotara" on My Jotara holds the post and job commands and the accounts; those whose lists come
 // later are off with their reason; it follows the community account service.
 TEST_F(MainWindowRibbon, WebJotaraGroupHoldsPostJobAndAccountCommands)
 {
@@ -90,7 +90,8 @@ TEST_F(MainWindowRibbon, WebJotaraGroupHoldsPostJobAndAccountCommands)
     for (const QToolButton* button : w.dxbWebJotara->buttons())
         captions << button->defaultAction()->text();
     EXPECT_EQ(captions, (QStringList{w.framMyArticle->acPublishBlog->text(), QStringLiteral("Browse"), QStringLiteral("Delete"),
-                                     QStringLiteral("Cancel Task"), QStringLiteral("Cancel All Running Task"), QStringLiteral("Account")}));
+                                     QStringLiteral("Cancel Task"), QStringLiteral("Cancel All Running Task"), QStringLiteral("Blog Account"),
+                                     QStringLiteral("Account")}));
     for (QAction* waiting : {w.acBrowsePost, w.acDeletePost, w.acCancelTask, w.acCancelRunningTask, functions->acWebJotaraAccountSetup}) {
         EXPECT_FALSE(waiting->isEnabled()) << waiting->text().toStdString();
         EXPECT_FALSE(waiting->statusTip().isEmpty()) << waiting->text().toStdString();
