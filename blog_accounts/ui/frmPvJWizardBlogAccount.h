@@ -321,8 +321,6 @@ public:
     bool EveryBlogGotStorage = false;
     // The end kind page 4 shows.
     std::uint8_t BlogListEndKind = 0;
-    // After the community account was saved: its manager reloads it (the program fills it).
-    std::function<void()> CommunityAccountSaved;
     bool SaveAccount(bool community);
     void LoadAccountBlogLists();
     void DownloadNextTemplate();

@@ -303,8 +303,7 @@ void TfrmPvJWizardBlogAccount::RebuildCommunityAccount()
     HostId = kCommunityHostId;
 }
 
-// Saves the account from the reply; a refused save shows the store's message. The community
-// account's manager reloads it (the program's hook, else the manager itself).
+// Saves the account from the reply; a refused save shows the store's message.
 bool TfrmPvJWizardBlogAccount::SaveConfiguredAccount(bool community)
 {
     if (!SaveAccount(community)) {
@@ -313,9 +312,6 @@ bool TfrmPvJWizardBlogAccount::SaveConfiguredAccount(bool community)
         return false;
     }
     AccountSaved = true;
-    if (community && !CommunityAccountSaved)
-        if (TPvJSNSAccountManager* manager = communityManager())
-            manager->LoadAccount(true);
     return true;
 }
 
