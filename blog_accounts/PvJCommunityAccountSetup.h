@@ -4,6 +4,9 @@
 
 class QWidget;
 
+// The question itself: true on Yes.
+bool AskCommunityAccountQuestion(QWidget* owner);
+
 // Asks whether the community account is to be set up now; on Yes runs the set-up (the program fills
 // the runner with its community-account form; without one the user is told why). True when the
 // set-up ended with the account saved.

@@ -59,10 +59,6 @@ QString serviceSetting(const QString& key)
     return TPvQjFileDataUtilsAppOptions(file).ReadString(kServices, key, QString()).trimmed();
 }
 
-TPvJSNSAccountManager* communityAccounts()
-{
-    return PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
-}
 
 // The account grid: icon, "Name", "Permalink" (a link) and the delete buttons of the remove mode.
 class AccountGridModel : public pv::DataTableModel {
@@ -315,6 +311,11 @@ TfrmPvJWizardBlogAccount::~TfrmPvJWizardBlogAccount()
     AccountController = nullptr;
 }
 
+TPvJSNSAccountManager* TfrmPvJWizardBlogAccount::CommunityAccounts()
+{
+    return PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
+}
+
 TfrmPvJWizardBlogAccount* TfrmPvJWizardBlogAccount::Running()
 {
     return g_running;
@@ -322,7 +323,7 @@ TfrmPvJWizardBlogAccount* TfrmPvJWizardBlogAccount::Running()
 
 bool TfrmPvJWizardBlogAccount::AskCommunityAccountFirst()
 {
-    TPvJSNSAccountManager* accounts = communityAccounts();
+    TPvJSNSAccountManager* accounts = CommunityAccounts();
     const bool configured = dmQeTaskManager && !dmQeTaskManager->CommunityServiceAddress().trimmed().isEmpty();
     // Without the service there is nothing to sign up at: adding goes on, the free blog is not offered.
     rbSignUpOstrel->setEnabled(configured);
@@ -390,7 +391,7 @@ int TfrmPvJWizardBlogAccount::Execute(int mode, int accountId, const QString& te
 
 void TfrmPvJWizardBlogAccount::showModePage(int mode, const QString& text)
 {
-    TPvJSNSAccountManager* accounts = communityAccounts();
+    TPvJSNSAccountManager* accounts = CommunityAccounts();
     auto communityValues = [&] {
         if (!accounts || !accounts->HasAccount())
             return;
@@ -581,7 +582,7 @@ void TfrmPvJWizardBlogAccount::NextPage()
             ShowPage(info);
             edtBlogUrl->setCursorPosition(int(edtBlogUrl->text().size()));
         } else if (rbSignUpOstrel->isEnabled()) {
-            TPvJSNSAccountManager* accounts = communityAccounts();
+            TPvJSNSAccountManager* accounts = CommunityAccounts();
             AccountId = accounts && accounts->Account().Id ? accounts->Account().Id : 1;
             LoadAccount();
             ShowNewWebJotaraPage();

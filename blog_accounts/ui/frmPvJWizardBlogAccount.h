@@ -36,6 +36,7 @@ class QSpinBox;
 class QTableView;
 class QToolButton;
 class QWidget;
+class TPvJSNSAccountManager;
 class TframCustomBlogServer;
 class TframCustomBSP;
 class TframSelectBlogListTree;
@@ -262,6 +263,8 @@ public:
     void ReturnAfterFailure(bool focusCredentials);
     void EmailUs();
     void ResetState();
+    // The program's community account manager; null before the program made it.
+    static TPvJSNSAccountManager* CommunityAccounts();
     // Runs fn on the main thread after the current hub handler returned (message 3343).
     void PostTaskEvent(std::function<void()> fn);
     // Shows a completion's error (nothing for an aborted task).

@@ -5,7 +5,7 @@
 
 #include "blog_accounts/PvJSNSAccountManager.h"
 #include "blog_accounts/dmBloggingDB.h"
-#include "core/PvAmbrel.h"
+#include "blog_accounts/PvJCommunityAccountSetup.h"
 #include "core/PvJSystemUtils.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
@@ -34,10 +34,6 @@ constexpr int kMsgShowBlogListView = 2246;
 // The add path's window title, kept while the community pages show theirs.
 constexpr const char* kAddTitle = "pvAddPathTitle";
 
-TPvJSNSAccountManager* communityManager()
-{
-    return PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;
-}
 
 TPvQjBackButtonPropertiesRec button(bool enabled, std::uint8_t kind, const QString& caption = QString())
 {
@@ -251,7 +247,7 @@ void TfrmPvJWizardBlogAccount::SaveConfiguration()
         if (rbConfigureProperties->isChecked()) {
             AccountController->UpdateBlogAccountBasicInfo(AccountId, name, userName, password, Token, TokenSecret);
             if (AccountId == kCommunityAccount)
-                if (TPvJSNSAccountManager* manager = communityManager()) {
+                if (TPvJSNSAccountManager* manager = CommunityAccounts()) {
                     manager->SetAccountName(name);
                     manager->SetPassword(password);
                 }
@@ -273,7 +269,7 @@ void TfrmPvJWizardBlogAccount::SaveConfiguration()
 
 void TfrmPvJWizardBlogAccount::RebuildCommunityAccount()
 {
-    TPvJSNSAccountManager* manager = communityManager();
+    TPvJSNSAccountManager* manager = CommunityAccounts();
     TPvQjBlogAccountInfoRec info;
     if (!AccountController || !AccountController->GetAccountInfo(kCommunityAccount, info)) {
         if (manager)
@@ -617,13 +613,10 @@ bool TfrmPvJWizardBlogAccount::NextConfigurePage(int page)
     case pgMain: {
         IsNew = rbAddAccount->isChecked();
         if (IsNew) {
-            TPvJSNSAccountManager* manager = communityManager();
+            TPvJSNSAccountManager* manager = CommunityAccounts();
             const bool serviceConfigured = dmQeTaskManager && !dmQeTaskManager->CommunityServiceAddress().isEmpty();
             if (serviceConfigured && (!manager || !manager->HasAccount())) {
-                if (AskYesNo(QStringLiteral("To share your feeling and thoughts with other members of web jotara community, you will need to "
-                                            "set up your web jotara account first. Do you want to set up now?"),
-                             this)
-                    == kMrYes) {
+                if (AskCommunityAccountQuestion(this)) {
                     // The community pages first; once the account is saved the add path goes on.
                     CommunityBeforeNewBlog = true;
                     setProperty(kAddTitle, windowTitle());

@@ -7,7 +7,6 @@
 #include "article_library/dmArticle.h"
 #include "article_library/dmMyArticle.h"
 #include "blog_accounts/PvJSNSAccountManager.h"
-#include "core/PvAmbrel.h"
 #include "core/PvJSystemUtils.h"
 #include "blog_accounts/frmPvJOAuthWebLogin.h"
 #include "core/ui/PvJLibDlg.h"
@@ -323,8 +322,8 @@ bool TfrmPvJWizardBlogAccount::SaveAccount(bool community)
     EveryBlogGotStorage = everyBlogGotStorage;
     AccountInfo = complete.Account;
     // the community account's manager holds it from now on and plans its notices
-    if (community && PvAmbrel && PvAmbrel->CommunityAccounts())
-        PvAmbrel->CommunityAccounts()->LoadAccount(true);
+    if (TPvJSNSAccountManager* accounts = CommunityAccounts(); community && accounts)
+        accounts->LoadAccount(true);
     if (TPvLkBlogListDataController* controller = AccountController ? AccountController
                                                                      : (dmMyArticle ? &dmMyArticle->MasterController() : nullptr))
         controller->AddCompleteAccount(complete);

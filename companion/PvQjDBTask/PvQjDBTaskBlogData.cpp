@@ -15,7 +15,6 @@ namespace pv::dbtask::blogdata {
 namespace {
 
 constexpr int kCommunityAccountId = 1;
-constexpr char kSealedPrefix[] = "PV1$";
 
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {
@@ -40,14 +39,6 @@ std::uint8_t communityKind(int storedKind)
     case 3: return 13;
     default: return 11;
     }
-}
-
-// Values written before sealing was used are plain; a sealed value that does not open stays empty.
-QString opened(const QString& stored, const QString& passkey)
-{
-    if (stored.isEmpty() || !stored.startsWith(QLatin1String(kSealedPrefix)))
-        return stored;
-    return pv::DBCrypto::decrypt(stored, passkey);
 }
 
 TPvQjPostCountArray postCounts(QSqlQuery q)
@@ -165,13 +156,13 @@ bool getAccountSecrets(QSqlDatabase& db, std::int64_t accountId, const QString& 
                       {QVariant::fromValue<qlonglong>(accountId)});
     if (!q.next())
         return false;
-    secrets.UserName = opened(text(q.value(0)), passkey);
-    secrets.Password = opened(text(q.value(1)), passkey);
+    secrets.UserName = openedSecret(text(q.value(0)), passkey);
+    secrets.Password = openedSecret(text(q.value(1)), passkey);
     // The community account signs in without tokens: its token column keeps its user key, which
     // must not come back as a token to be written over.
     if (accountId != kCommunityAccountId)
-        secrets.Token = opened(text(q.value(2)), passkey);
-    secrets.TokenSecret = opened(text(q.value(3)), passkey);
+        secrets.Token = openedSecret(text(q.value(2)), passkey);
+    secrets.TokenSecret = openedSecret(text(q.value(3)), passkey);
     return true;
 }
 

@@ -808,13 +808,14 @@ TEST_F(PublishFlow, DeleteWithSharedPostsTrashesThePostsAndDeletesTheEntries)
         ids << id;
         form->CloseFromApplication();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // dated before the job runs: the job's own writes to the entry would refuse a change meanwhile
+        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ? where PQZJAR_ID = ?"), {day, id});
         const TPvLkNMPublishBlogToRec request = OneEntryRequest(id, QStringLiteral("To be deleted"), kPfBlog);
         TPvJQeTaskTaskInfoArray unused;
         dmQeTaskManager->UIPublishPost(request, 0, unused);
         ASSERT_TRUE(WaitForJob(id, kPfBlog));
         postIds << ServerPostId(id, kPfBlog);
         ASSERT_FALSE(postIds.last().isEmpty());
-        pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_ARTICLE set PQZJAR_ARTICLE_DATE = ? where PQZJAR_ID = ?"), {day, id});
     }
     dmArticle->LoadData();
     TframMyArticle frame;
