@@ -36,6 +36,8 @@ protected:
             messages << r.Text;
             return answer;
         });
+        // Without the seeded categories: only these two.
+        db->Execute(QStringLiteral("delete from PV_QZJ_ARTICLE_CATEGORY_VIEW"));
         for (const char* name : {"Walks", "Food"})
             db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_CATEGORY_VIEW (PQZJACV_NAME) values (?)"), {QString::fromUtf8(name)});
         db->Commit();
