@@ -131,6 +131,21 @@ void TPvLkCategoryDataController::GetSelectedCategories(TPvQjArticleCategoryInfo
         }
 }
 
+void TPvLkCategoryDataController::GetTickedCategories(TPvQjArticleCategoryInfoArray& Categories)
+{
+    if (m_dataSet->state() != DataCursor::State::Browse)
+        m_dataSet->post();
+    for (const pv::RowId id : m_table->rowIds()) {
+        const pv::DataRecord r = m_table->record(id);
+        if (!r.asBoolean(kSelection))
+            continue;
+        TPvQjArticleCategoryInfoRec rec;
+        rec.Id = static_cast<std::int32_t>(r.asInteger(kId));
+        rec.Name = r.asString(kName);
+        Categories.append(rec);
+    }
+}
+
 void TPvLkCategoryDataController::SelectCategory(int Id)
 {
     DataCursor all(*m_dataSet, true);

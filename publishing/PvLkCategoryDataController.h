@@ -76,6 +76,8 @@ public:
     void SetSelectedCategories(const TPvQjArticleCategoryInfoArray& Categories);
     // Appends (Id, Name) of every ticked row.
     void GetSelectedCategories(TPvQjArticleCategoryInfoArray& Categories);
+    // Every ticked row, whatever the view's filter shows.
+    void GetTickedCategories(TPvQjArticleCategoryInfoArray& Categories);
     void SelectCategory(int Id);
     // Only user categories take a tick.
     void ToggleSelection();

@@ -57,6 +57,16 @@ void TdmArticleCategory::LoadCategories()
             m->EndUpdate(true);
         }
     } finally{this};
+    // A private copy's ticks are its view's unsaved choice (an open editor's): they outlive the reload
+    // on the categories that are still there.
+    std::vector<std::pair<TPvLkCategoryDataController*, TPvQjArticleCategoryInfoArray>> ticks;
+    for (const auto& c : m_controllers)
+        if (!c->SharedCursor()) {
+            TPvQjArticleCategoryInfoArray ticked;
+            c->GetTickedCategories(ticked);
+            if (!ticked.isEmpty())
+                ticks.emplace_back(c.get(), std::move(ticked));
+        }
     cdsArticleCategoryTable->emptyTable();
     for (const auto& c : m_controllers)
         if (!c->SharedCursor())
@@ -72,6 +82,9 @@ void TdmArticleCategory::LoadCategories()
             for (const TPvLkArticleViewCategoryRec& c : categories)
                 AddCategoryNode(c.Id, PvCategoryKind::GroupId, false, PvCategoryKind::User, c.Name);
     }
+    for (const auto& [controller, ticked] : ticks)
+        for (const TPvQjArticleCategoryInfoRec& t : ticked)
+            controller->SelectCategory(t.Id);
 }
 
 TPvLkCategoryDataController* TdmArticleCategory::CreateDataController(bool SharedCursor)

@@ -366,4 +366,26 @@ TEST_F(ArticleCategories, ReloadsKeepEachViewOnItsRowOrMoveToTheFirst)
     EXPECT_GT(module->FindUserCategoryId(QStringLiteral("rain")), 0);
 }
 
+TEST_F(ArticleCategories, AReloadKeepsAnOpenViewsUnsavedTicksOnCategoriesStillThere)
+{
+    storeNames({"Walks", "Food", "Rain"});
+    module->LoadCategories();
+    TPvLkCategoryDataController* editor = module->CreateDataController(false);
+    TPvLkCategoryDataController* other = module->CreateDataController(false);
+    editor->SetShowAllTypes(false);
+    other->SetShowAllTypes(false);
+    TPvQjArticleCategoryInfoRec walks, food;
+    walks.Id = storedId("Walks");
+    food.Id = storedId("Food");
+    editor->SetSelectedCategories({walks, food});
+
+    // An import stored another category and dropped one: the module reloads.
+    db->Execute(QStringLiteral("delete from PV_QZJ_ARTICLE_CATEGORY_VIEW where PQZJACV_NAME = 'Food'"));
+    db->Commit();
+    storeNames({"Apples"});
+    module->LoadCategories();
+    EXPECT_EQ(shown(*editor), (QStringList{"Apples", "Rain", "Walks*"}));
+    EXPECT_EQ(shown(*other), (QStringList{"Apples", "Rain", "Walks"}));
+}
+
 } // namespace
