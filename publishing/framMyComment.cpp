@@ -1,5 +1,6 @@
 #include "publishing/framMyComment.h"
 
+#include "core/ui/PvJLibDlg.h"
 #include "publishing/dmArticlePingServer.h"
 #include "publishing/frmPvJWizardMyCommentSetup.h"
 
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -64,6 +66,7 @@ TframMyComment::TframMyComment(QWidget* parent) : QWidget(parent), m_entries(std
         if (item)
             m_entries->SetCurrent(cxgMyComment->indexOfTopLevelItem(item));
     });
+    cxgMyComment->viewport()->installEventFilter(this);
     connect(cxgMyComment, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         m_entries->SetCurrent(cxgMyComment->indexOfTopLevelItem(item));
         RunEditor(true);
@@ -100,7 +103,7 @@ void TframMyComment::RunEditor(bool editing)
         taken = EntryEditor(*m_entries, editing);
     } else {
         TfrmPvJWizardMyCommentSetup wizard(window());
-        taken = (editing ? wizard.ExecuteEdit(*m_entries) : wizard.ExecuteAdd(*m_entries)) == 1;
+        taken = (editing ? wizard.ExecuteEdit(*m_entries) : wizard.ExecuteAdd(*m_entries)) == kMrOk;
     }
     if (taken)
         Changed();
@@ -129,6 +132,16 @@ void TframMyComment::Refresh()
     acRemove->setEnabled(any);
     lmdpnfNoMyComment->setVisible(!any);
     lmdpnfNoMyComment->raise();
+}
+
+bool TframMyComment::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxgMyComment->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        !cxgMyComment->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        RunEditor(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TframMyComment::resizeEvent(QResizeEvent* event)

@@ -40,6 +40,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A double click on the grid's empty area adds an entry.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RunEditor(bool editing);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,12 @@ TEST_F(MyCommentFrame, ConfiguresTheCurrentEntryInItsKindAndRemovesIt)
     EXPECT_TRUE(frame.lmdpnfNoMyComment->isVisibleTo(&frame));
     EXPECT_FALSE(frame.acRemove->isEnabled());
     EXPECT_EQ(frame.btnAdd->text(), QStringLiteral("Add"));
+    // a double click on the grid's empty area adds
+    next = {false, QStringLiteral("http://d.example/tb")};
+    frame.resize(400, 300);
+    QTest::mouseDClick(frame.cxgMyComment->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
+    EXPECT_EQ(frame.GetPingServers().size(), 1);
+    EXPECT_EQ(changes, 4);
 }
 
 // The list itself: the duplicate rule per type, ids, the current row.
