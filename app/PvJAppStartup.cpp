@@ -76,6 +76,7 @@
 #include "publishing/dmBlogListProfile.h"
 #include "publishing/dmBlogPostMaintenance.h"
 #include "publishing/dmBlogPostSetup.h"
+#include "app/PvJAppPings.h"
 #include "publishing/dmBlogTemplate.h"
 #include "publishing/dmPingProvider.h"
 #include "publishing/dmTrackPingURL.h"
@@ -458,10 +459,7 @@ void RegisterVersionSteps()
         for (const TPvLkTagLinkProviderRec& p : providers)
             out.append({p.Id, p.Name, p.URL, QString()});
     });
-    TdmPingProvider::SetProviderSource([](TPvLkPingServiceProviderArray& out) {
-        if (PvAmbrel && PvAmbrel->ResourceManager())
-            PvAmbrel->ResourceManager()->GetPingServiceProviders(out);
-    });
+    PvJConnectPingSources();
     TdmOptions::SetPingProviderIdsSource([](TPvLkIntegerArray& ids) {
         if (dmPingProvider)
             dmPingProvider->GetShownProviderIds(ids);
@@ -546,7 +544,7 @@ void LoadSessionData()
     };
     const LoadStep steps[] = {
         {"TdmOptions.LoadOptions", [] { dmOptions->LoadOptions(); }},
-        {"TdmPingProvider.LoadProviders", [] { dmPingProvider->LoadProviders(); }},
+        {"TdmPingProvider.LoadShownProviders", [] { dmPingProvider->LoadShownProviders(); }},
         {"TdmFileType.LoadFileTypes", [] { dmFileType->LoadFileTypes(); }},
         {"TdmIcons.LoadIcons", [] { dmIcons->LoadIcons(); }},
         {"TdmArticle.LoadData", [] { dmArticle->LoadData(); }},
@@ -566,7 +564,7 @@ void LoadSessionData()
         {"TdmBlogPostSetup.LoadProfiles", [] { dmBlogPostSetup->LoadProfiles(); }},
         {"TdmFTPAccounts.LoadAccounts", [] { dmFTPAccounts->LoadAccounts(); }},
         {"TdmMediaLibrary.LoadData", [] { dmMediaLibrary->LoadData(); }},
-        {"TdmTrackPingURL.LoadURLs", [] { dmTrackPingURL->LoadURLs(); }},
+        {"TdmTrackPingURL.RefreshTrackbackURLs", [] { dmTrackPingURL->RefreshTrackbackURLs(); }},
         {"TdmMicroBlogAccount.LoadAccounts", [] { dmMicroBlogAccount->LoadAccounts(); }},
         {"TdmArticleCategory.LoadCategories", [] { dmArticleCategory->LoadCategories(); }},
         {"TdmBlogListCategory.LoadCategories", [] { dmBlogListCategory->LoadCategories(); }},

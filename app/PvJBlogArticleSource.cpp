@@ -31,9 +31,11 @@ QString readText(const QString& fileName)
     return QString::fromUtf8(file.readAll());
 }
 
+// The entry's choice as the post carries it: 255 (the blog's own setting) is left out as -1; 0, 1 and 2
+// (closed to new comments, the old ones still shown) go as they are.
 std::int8_t tristate(std::uint8_t value)
 {
-    return value == 255 ? -1 : static_cast<std::int8_t>(value != 0);
+    return value > 2 ? -1 : static_cast<std::int8_t>(value);
 }
 
 // The article utilities own the manager; it is looked up on the main thread, where they let it go.

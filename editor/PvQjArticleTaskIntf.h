@@ -23,8 +23,6 @@ struct TPvIGVImagesRec;
 using TPvIGVImagesArray = QList<TPvIGVImagesRec>;
 struct TPvLkTagProviderRec;
 
-using TPvLkArticlePingServerInfoArray = QStringList;
-
 struct TPvQjArticleCollectionInfoRec {
     std::int32_t Id = 0;
     QString Name;

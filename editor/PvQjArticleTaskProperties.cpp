@@ -331,6 +331,7 @@ void TPvQjArticleTaskProperties::Load(std::int32_t articleId)
         FInfo.Tags.append({t, 0});
     for (const QString& c : e.Categories)
         FInfo.Categories.append({0, c});
+    FInfo.PingServers = e.PingServers;
     for (const auto& p : pictures) {
         TPvQjArticlePictureRec rec;
         rec.Id = static_cast<std::int32_t>(p.Id);
@@ -374,6 +375,7 @@ TPvQjDBEntryRec TPvQjArticleTaskProperties::EntryRecord()
         e.Tags.append(t.Name);
     for (const auto& c : FInfo.Categories)
         e.Categories.append(c.Name);
+    e.PingServers = FInfo.PingServers;
     return e;
 }
 
@@ -474,6 +476,7 @@ bool TPvQjArticleTaskProperties::Save()
     FSaveTimeSet = false;
     FIsNew = false;
     FInfo.ArticleId = static_cast<std::int32_t>(entry.Id);
+    FInfo.PingServers = entry.PingServers; // with the ids the new rows got
     for (auto& p : FInfo.Pictures)
         for (const auto& stored : pictures)
             if (stored.Id == p.Id) {

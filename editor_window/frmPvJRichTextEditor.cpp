@@ -711,9 +711,9 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     ShowPublicationTime(pub.NotChosen == 0, pub.DateTime);
     m_excerpt->setPlainText(p->GetExcerpt());
     // Each choice reads the value its caption names.
-    m_visitorComment->SetVisitorComment(p->GetAllowComments());
-    m_visitorComment->SetTrackBackPing(p->GetAllowPings());
-    m_myComment->SetPingServers(p->GetPingServers());
+    m_visitorComment->SetAllowComments(p->GetAllowComments());
+    m_visitorComment->SetAllowPings(p->GetAllowPings());
+    m_myComment->BindArticle(p->GetArticleId(), p->GetPingServers());
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
@@ -749,8 +749,8 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
         ShowPublicationTime(on, pv::Now());
         MarkModified();
     });
-    m_visitorComment->OnChange = [this] { MarkModified(); };
-    m_myComment->OnChange = [this] { MarkModified(); };
+    m_visitorComment->OnSettingsChanged = [this] { MarkModified(); };
+    m_myComment->OnCommentsChanged = [this] { MarkModified(); };
 }
 
 void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
@@ -772,8 +772,9 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     if (m_pubCheck->isChecked())
         pub.DateTime = pv::ComposeDateTime(pv::fromQDate(m_pubDate->date()), pv::fromQTime(m_pubTime->time()));
     p.SetPublicationTime(pub);
-    p.SetAllowComments(m_visitorComment->GetVisitorComment());
-    p.SetAllowPings(m_visitorComment->GetTrackBackPing());
+    // the blog's own setting (-1) is kept as 255
+    p.SetAllowComments(static_cast<std::uint8_t>(m_visitorComment->GetAllowComments()));
+    p.SetAllowPings(static_cast<std::uint8_t>(m_visitorComment->GetAllowPings()));
     p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
     p.SetCategories(ChosenCategories());

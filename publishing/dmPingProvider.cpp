@@ -24,6 +24,12 @@ void TdmPingProvider::SetProviderSource(ProviderSource s)
 
 TdmPingProvider::TdmPingProvider()
 {
+    LoadProviders();
+}
+
+void TdmPingProvider::LoadProviders()
+{
+    m_rows.clear();
     ProviderSource src;
     {
         std::lock_guard lock(g_sourceLock);
@@ -35,7 +41,40 @@ TdmPingProvider::TdmPingProvider()
     src(providers);
     for (const TPvLkPingServiceProviderRec& p : providers)
         m_rows.append({p.Id, p.Name, p.URL, p.ShowByDefault, std::int16_t(p.ServiceType ? 1 : 0)});
+    // two services of one name are both kept
     std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0; });
+}
+
+void TdmPingProvider::LoadShownProviders()
+{
+    LoadShownProviders(dmQessikDB ? dmQessikDB->DBTask() : nullptr);
+}
+
+void TdmPingProvider::LoadShownProviders(IPvQjDBTask* dbTask)
+{
+    ++LoadCount;
+    if (!dbTask)
+        return;
+    TPvQjPingSettingsRec settings;
+    TPvLkIntegerArray ids;
+    TPvQjExecResultRec result;
+    dbTask->Options()->GetPingProviders(settings, ids, result);
+    if (result.Failed)
+        return; // the list keeps its default choice and pings stay as they were
+    PingSettings = settings;
+    ApplyShownIds(ids);
+}
+
+void TdmPingProvider::ApplyShownIds(const TPvLkIntegerArray& ids)
+{
+    for (Row& r : m_rows)
+        r.Show = ids.contains(r.Id);
+}
+
+void TdmPingProvider::SetAllShown(bool value)
+{
+    for (Row& r : m_rows)
+        r.Show = value;
 }
 
 void TdmPingProvider::GetShownProviderIds(TPvLkIntegerArray& ids) const

@@ -1,7 +1,9 @@
 #pragma once
-// Ping service providers.
-// Created by the start-up sequence without owner, loaded after sign-in.
+// Ping service providers: the services the resource list names, and the user's choice of those that
+// hear of each published post.
+// Created by the start-up sequence without owner; the choice is loaded after sign-in.
 #include "companion/PvLkSystemRes/PvLkSystemResIntf.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/db/PvQjDataClasses.h"
 #include "foundation/PvLkTypeSubSystem.h"
 
@@ -19,9 +21,17 @@ public:
     TdmPingProvider();
     TdmPingProvider(const TdmPingProvider&) = delete;
     TdmPingProvider& operator=(const TdmPingProvider&) = delete;
-    void LoadProviders() { ++LoadCount; }
+    // The service list again from the source (the choice starts as the list's default).
+    void LoadProviders();
+    // The ping settings and the chosen services from the options store of the open database; nothing
+    // changes without one, or when the store cannot answer.
+    void LoadShownProviders();
+    void LoadShownProviders(IPvQjDBTask* dbTask);
+    // Only the services of these ids are shown (ids no row has are ignored).
+    void ApplyShownIds(const TPvLkIntegerArray& ids);
+    void SetAllShown(bool value);
 
-    // How often the data was loaded.
+    // How often the choice was loaded from the store.
     int LoadCount = 0;
 
     // Appends the id of every shown provider, by name.
@@ -30,10 +40,7 @@ public:
     void GetShownProviders(TPvJPingProviderInfoArray& providers) const;
 
     // The ping settings of the options store: the job list makes ping jobs only while Enabled.
-    // Off until the options store keeps them.
-    struct {
-        bool Enabled = false;
-    } PingSettings;
+    TPvQjPingSettingsRec PingSettings;
 
     // The default choice (the providers shown by default) for a database whose choice is empty;
     // a seed of schema version 18, on the session transaction of db.

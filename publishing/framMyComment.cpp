@@ -1,116 +1,152 @@
 #include "publishing/framMyComment.h"
 
 #include "core/ui/PvJLibDlg.h"
+#include "publishing/dmArticlePingServer.h"
+#include "publishing/frmPvJWizardMyCommentSetup.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolButton>
-#include <QUrl>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
-TframMyComment::TframMyComment(QWidget* parent) : QWidget(parent)
+TframMyComment::TframMyComment(QWidget* parent) : QWidget(parent), m_entries(std::make_unique<TdmArticlePingServer>())
 {
     setObjectName(QStringLiteral("framMyComment"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    edServer = new QLineEdit(this);
-    edServer->setObjectName(QStringLiteral("edServer"));
-    edServer->setPlaceholderText(QStringLiteral("Trackback or ping server address"));
-    layout->addWidget(edServer);
     auto* bar = new QHBoxLayout;
-    acAdd = new QAction(QStringLiteral("Add"), this);
-    acEdit = new QAction(QStringLiteral("Edit"), this);
-    acDelete = new QAction(QStringLiteral("Delete"), this);
-    for (QAction* a : {acAdd, acEdit, acDelete}) {
-        a->setObjectName(QStringLiteral("ac") + a->text());
+    acAdd = new QAction(QStringLiteral("Add New Comment"), this);
+    acAdd->setObjectName(QStringLiteral("acAdd"));
+    acEditComment = new QAction(QStringLiteral("Configure Comment"), this);
+    acEditComment->setObjectName(QStringLiteral("acEditComment"));
+    acRemove = new QAction(QStringLiteral("Remove Comment"), this);
+    acRemove->setObjectName(QStringLiteral("acRemove"));
+    for (QAction* a : {acAdd, acEditComment, acRemove}) {
+        a->setToolTip(a->text());
         auto* button = new QToolButton(this);
         button->setDefaultAction(a);
         bar->addWidget(button);
     }
     bar->addStretch(1);
     layout->addLayout(bar);
-    lvServers = new QListWidget(this);
-    lvServers->setObjectName(QStringLiteral("lvServers"));
-    layout->addWidget(lvServers, 1);
+    cxgMyComment = new QTreeWidget(this);
+    cxgMyComment->setObjectName(QStringLiteral("cxgMyComment"));
+    cxgMyComment->setRootIsDecorated(false);
+    cxgMyComment->setHeaderLabels({QStringLiteral("Notification URL"), QStringLiteral("Post Permalink"), QStringLiteral("Notification Type")});
+    cxgMyComment->header()->setStretchLastSection(true);
+    layout->addWidget(cxgMyComment, 1);
 
-    connect(acAdd, &QAction::triggered, this, [this] {
-        const QString address = EnteredAddress();
-        if (address.isEmpty())
+    lmdpnfNoMyComment = new QWidget(this);
+    lmdpnfNoMyComment->setObjectName(QStringLiteral("lmdpnfNoMyComment"));
+    auto* panel = new QVBoxLayout(lmdpnfNoMyComment);
+    lblNoMyComment = new QLabel(QStringLiteral("No comment yet."), lmdpnfNoMyComment);
+    lblNoMyComment->setAlignment(Qt::AlignCenter);
+    btnAdd = new QPushButton(QStringLiteral("Add"), lmdpnfNoMyComment);
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    panel->addWidget(lblNoMyComment);
+    panel->addWidget(btnAdd, 0, Qt::AlignHCenter);
+    lmdpnfNoMyComment->adjustSize();
+
+    connect(acAdd, &QAction::triggered, this, [this] { RunEditor(false); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { RunEditor(false); });
+    connect(acEditComment, &QAction::triggered, this, [this] { RunEditor(true); });
+    connect(acRemove, &QAction::triggered, this, [this] {
+        if (!m_entries->HasEntries())
             return;
-        if (lvServers->findItems(address, Qt::MatchFixedString).isEmpty()) {
-            lvServers->addItem(address);
-            Changed();
-        }
-        edServer->clear();
-    });
-    connect(acEdit, &QAction::triggered, this, [this] {
-        QListWidgetItem* item = lvServers->currentItem();
-        if (!item)
-            return;
-        const QString address = EnteredAddress();
-        if (address.isEmpty() || address == item->text())
-            return;
-        item->setText(address);
-        edServer->clear();
+        m_entries->DeleteCurrentEntry();
         Changed();
     });
-    connect(acDelete, &QAction::triggered, this, [this] {
-        if (QListWidgetItem* item = lvServers->currentItem()) {
-            delete item;
-            Changed();
-        }
-    });
-    connect(lvServers, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    connect(cxgMyComment, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item)
-            edServer->setText(item->text());
-        UpdateActions();
+            m_entries->SetCurrent(cxgMyComment->indexOfTopLevelItem(item));
     });
-    connect(edServer, &QLineEdit::returnPressed, acAdd, &QAction::trigger);
-    UpdateActions();
+    cxgMyComment->viewport()->installEventFilter(this);
+    connect(cxgMyComment, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        m_entries->SetCurrent(cxgMyComment->indexOfTopLevelItem(item));
+        RunEditor(true);
+    });
+    Refresh();
 }
 
-void TframMyComment::SetPingServers(const QStringList& servers)
+TframMyComment::~TframMyComment() = default;
+
+void TframMyComment::BindArticle(std::int32_t articleId, const TPvLkArticlePingServerInfoArray& entries)
 {
-    lvServers->clear();
-    lvServers->addItems(servers);
-    UpdateActions();
+    m_entries->LoadEntries(articleId, entries);
+    Refresh();
 }
 
-QStringList TframMyComment::GetPingServers() const
+void TframMyComment::GetEntries(TPvLkArticlePingServerInfoArray& entries) const
 {
-    QStringList servers;
-    for (int i = 0; i < lvServers->count(); ++i)
-        servers << lvServers->item(i)->text();
-    return servers;
+    m_entries->GetEntries(entries);
 }
 
-QString TframMyComment::EnteredAddress()
+TPvLkArticlePingServerInfoArray TframMyComment::GetPingServers() const
 {
-    const QString text = edServer->text().trimmed();
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (text.isEmpty() || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
-        ShowInfoMessage(QStringLiteral("Please enter a web address (http or https) of a trackback or ping server."), this);
-        edServer->setFocus();
-        edServer->selectAll();
-        return QString();
+    TPvLkArticlePingServerInfoArray entries;
+    GetEntries(entries);
+    return entries;
+}
+
+void TframMyComment::RunEditor(bool editing)
+{
+    if (editing && !m_entries->HasEntries())
+        return;
+    bool taken = false;
+    if (EntryEditor) {
+        taken = EntryEditor(*m_entries, editing);
+    } else {
+        TfrmPvJWizardMyCommentSetup wizard(window());
+        taken = (editing ? wizard.ExecuteEdit(*m_entries) : wizard.ExecuteAdd(*m_entries)) == kMrOk;
     }
-    return text;
+    if (taken)
+        Changed();
 }
 
 void TframMyComment::Changed()
 {
-    UpdateActions();
-    if (OnChange)
-        OnChange();
+    Refresh();
+    if (OnCommentsChanged)
+        OnCommentsChanged();
 }
 
-void TframMyComment::UpdateActions()
+void TframMyComment::Refresh()
 {
-    const bool selected = lvServers->currentItem() != nullptr;
-    acEdit->setEnabled(selected);
-    acDelete->setEnabled(selected);
+    const int current = m_entries->Current();
+    cxgMyComment->clear();
+    for (const TdmArticlePingServer::Row& r : m_entries->Rows()) {
+        auto* item = new QTreeWidgetItem({r.PingURL, r.BlogPermalink, r.TypeDescription()});
+        item->setData(0, Qt::UserRole, r.Id);
+        cxgMyComment->addTopLevelItem(item);
+    }
+    if (current >= 0 && current < cxgMyComment->topLevelItemCount())
+        cxgMyComment->setCurrentItem(cxgMyComment->topLevelItem(current));
+    const bool any = m_entries->HasEntries();
+    acEditComment->setEnabled(any);
+    acRemove->setEnabled(any);
+    lmdpnfNoMyComment->setVisible(!any);
+    lmdpnfNoMyComment->raise();
+}
+
+bool TframMyComment::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxgMyComment->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        !cxgMyComment->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        RunEditor(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TframMyComment::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize panel = lmdpnfNoMyComment->size();
+    lmdpnfNoMyComment->move((width() - panel.width()) / 2, (height() - panel.height() + 20) / 2);
 }

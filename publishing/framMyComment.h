@@ -1,36 +1,52 @@
 #pragma once
-// The trackback and ping servers the entry's posts announce themselves to: a list with Add, Edit and
-// Delete. Only web addresses (http, https) are taken: the blog service sends to them.
-#include <QStringList>
+// "My Comment": the trackbacks and pingbacks the entry's posts send to other blogs, as a list with
+// Add, Configure and Remove; the entries live in the frame's own TdmArticlePingServer.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
-class QLineEdit;
-class QListWidget;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class TdmArticlePingServer;
 
 class TframMyComment : public QWidget {
 public:
     explicit TframMyComment(QWidget* parent = nullptr);
+    ~TframMyComment() override;
 
-    // The entry's servers (the window hands them over when it is bound, and reads them when saving).
-    void SetPingServers(const QStringList& servers);
-    QStringList GetPingServers() const;
+    // The entry's list (the window hands it over when it binds an entry, and reads it back when saving).
+    void BindArticle(std::int32_t articleId, const TPvLkArticlePingServerInfoArray& entries);
+    void GetEntries(TPvLkArticlePingServerInfoArray& entries) const;
+    TPvLkArticlePingServerInfoArray GetPingServers() const;
+    TdmArticlePingServer& Entries() { return *m_entries; }
 
-    // Raised when the user changed the list.
-    std::function<void()> OnChange;
+    // Raised after an entry was added, changed or removed.
+    std::function<void()> OnCommentsChanged;
+    // Adds (editing false) or changes the current entry; true when the list took it. The "My Comment"
+    // form unless set.
+    std::function<bool(TdmArticlePingServer& entries, bool editing)> EntryEditor;
 
-    QLineEdit* edServer = nullptr;
-    QListWidget* lvServers = nullptr;
-    // Add takes the box's address; Edit puts the box's address in place of the selected one; Delete
-    // removes the selected one.
+    QTreeWidget* cxgMyComment = nullptr;
+    QWidget* lmdpnfNoMyComment = nullptr;
+    QLabel* lblNoMyComment = nullptr;
+    QPushButton* btnAdd = nullptr;
     QAction* acAdd = nullptr;
-    QAction* acEdit = nullptr;
-    QAction* acDelete = nullptr;
+    QAction* acEditComment = nullptr;
+    QAction* acRemove = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // A double click on the grid's empty area adds an entry.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The trimmed address of the box, or empty after saying why it cannot be taken.
-    QString EnteredAddress();
+    void RunEditor(bool editing);
+    void Refresh();
     void Changed();
-    void UpdateActions();
+
+    std::unique_ptr<TdmArticlePingServer> m_entries;
 };

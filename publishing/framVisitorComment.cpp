@@ -1,22 +1,33 @@
 #include "publishing/framVisitorComment.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
 
-void SetChoice(QCheckBox* box, std::uint8_t value)
+QButtonGroup* AddGroup(QWidget* owner, QGroupBox*& box, const char* name, const QString& caption, std::initializer_list<const char*> items)
 {
-    box->setCheckState(value == 255 ? Qt::PartiallyChecked : value ? Qt::Checked : Qt::Unchecked);
+    box = new QGroupBox(caption, owner);
+    box->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    int index = 0;
+    for (const char* item : items) {
+        auto* button = new QRadioButton(QString::fromLatin1(item), box);
+        group->addButton(button, index++);
+        layout->addWidget(button);
+    }
+    group->button(0)->setChecked(true);
+    return group;
 }
 
-std::uint8_t ChoiceOf(const QCheckBox* box)
+void Select(QButtonGroup* group, int item)
 {
-    switch (box->checkState()) {
-    case Qt::PartiallyChecked: return 255;
-    case Qt::Checked: return 1;
-    default: return 0;
-    }
+    if (QAbstractButton* b = group->button(item))
+        b->setChecked(true);
 }
 
 } // namespace
@@ -26,40 +37,46 @@ TframVisitorComment::TframVisitorComment(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("framVisitorComment"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    for (auto [box, name, caption] : {std::tuple{&cbVisitorComment, "cbVisitorComment", "Visitor Comment"},
-                                      std::tuple{&cbTrackBackPing, "cbTrackBackPing", "TrackBack Ping"}}) {
-        *box = new QCheckBox(QString::fromLatin1(caption), this);
-        (*box)->setObjectName(QString::fromLatin1(name));
-        (*box)->setTristate(true);
-        layout->addWidget(*box);
-        connect(*box, &QCheckBox::stateChanged, this, [this] {
-            if (!m_setting && OnChange)
-                OnChange();
-        });
-    }
+    AllowCommentItems = AddGroup(this, cxrbgAllowComment, "cxrbgAllowComment", QStringLiteral("Visitor Comment"),
+                                 {"Default server setting", "Allow", "Don't allow (Show old comment)", "Don't allow (Hide old comment)"});
+    AllowPingItems = AddGroup(this, cxrbgAllowPing, "cxrbgAllowPing", QStringLiteral("TrackBack Ping"),
+                              {"Default server setting", "Allow", "Don't allow"});
+    layout->addWidget(cxrbgAllowComment);
+    layout->addWidget(cxrbgAllowPing);
     layout->addStretch(1);
+    for (QButtonGroup* group : {AllowCommentItems, AllowPingItems})
+        connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+            // one change unchecks one button and checks another: told once
+            if (checked && OnSettingsChanged)
+                OnSettingsChanged();
+        });
 }
 
-void TframVisitorComment::SetVisitorComment(std::uint8_t value)
+std::int8_t TframVisitorComment::GetAllowComments() const
 {
-    m_setting = true;
-    SetChoice(cbVisitorComment, value);
-    m_setting = false;
+    switch (AllowCommentItems->checkedId()) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 0;
+    default: return -1;
+    }
 }
 
-std::uint8_t TframVisitorComment::GetVisitorComment() const
+void TframVisitorComment::SetAllowComments(int value)
 {
-    return ChoiceOf(cbVisitorComment);
+    Select(AllowCommentItems, value == 0 ? 3 : value == 1 ? 1 : value == 2 ? 2 : 0);
 }
 
-void TframVisitorComment::SetTrackBackPing(std::uint8_t value)
+std::int8_t TframVisitorComment::GetAllowPings() const
 {
-    m_setting = true;
-    SetChoice(cbTrackBackPing, value);
-    m_setting = false;
+    switch (AllowPingItems->checkedId()) {
+    case 1: return 1;
+    case 2: return 0;
+    default: return -1;
+    }
 }
 
-std::uint8_t TframVisitorComment::GetTrackBackPing() const
+void TframVisitorComment::SetAllowPings(int value)
 {
-    return ChoiceOf(cbTrackBackPing);
+    Select(AllowPingItems, value == 0 ? 2 : value == 1 ? 1 : 0);
 }

@@ -1,28 +1,29 @@
 #pragma once
 // The entry's choices for its blog posts: whether visitors may comment and whether trackback pings are
-// accepted. Each is 0 no, 1 yes or 255 "not chosen" (the blog's own setting), shown as a partly
-// checked box.
+// accepted, each with the blog's own setting as a choice. Values: -1 the blog's setting (kept as 255 with
+// the entry), 1 allow, 2 no new comments but the old ones shown, 0 not allowed (old comments hidden).
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 
-class QCheckBox;
+class QButtonGroup;
+class QGroupBox;
 
 class TframVisitorComment : public QWidget {
 public:
     explicit TframVisitorComment(QWidget* parent = nullptr);
 
-    void SetVisitorComment(std::uint8_t value);
-    std::uint8_t GetVisitorComment() const;
-    void SetTrackBackPing(std::uint8_t value);
-    std::uint8_t GetTrackBackPing() const;
+    std::int8_t GetAllowComments() const;
+    void SetAllowComments(int value);
+    std::int8_t GetAllowPings() const;
+    void SetAllowPings(int value);
 
-    // Raised when the user changes a choice (not when the entry's values are set).
-    std::function<void()> OnChange;
+    // Raised by any change of either group.
+    std::function<void()> OnSettingsChanged;
 
-    QCheckBox* cbVisitorComment = nullptr;
-    QCheckBox* cbTrackBackPing = nullptr;
-
-private:
-    bool m_setting = false;
+    // The two radio groups; their buttons' ids are the item indexes.
+    QGroupBox* cxrbgAllowComment = nullptr;
+    QGroupBox* cxrbgAllowPing = nullptr;
+    QButtonGroup* AllowCommentItems = nullptr;
+    QButtonGroup* AllowPingItems = nullptr;
 };

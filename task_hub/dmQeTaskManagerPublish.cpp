@@ -194,6 +194,12 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
                 throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskType is 0"));
             const bool scheduled = job.Status == kPubScheduled;
             TaskMaintenance().AddTask(job);
+            // the blog service pings the services the job list chose for the job at their addresses
+            if (const auto* data = dynamic_cast<const TPvJQeTaskPublishBlogPostDataInfo*>(job.SpecializeData))
+                for (const TPvJPingProviderInfoRec& service : data->PingProviders)
+                    if (std::none_of(publish.PingServers.cbegin(), publish.PingServers.cend(),
+                                     [&](const TPvLkPingServerRec& known) { return known.Id == service.Id; }))
+                        publish.PingServers.append({service.Id, service.Name, service.Link});
             if (scheduled) {
                 ++(target.IsMicroBlog ? microBlogScheduled : blogScheduled);
             } else if (!target.IsMicroBlog) {

@@ -3,6 +3,8 @@
 #include "foundation/PvLkTypeSubSystem.h"
 #include "platform/Interfaces.h"
 #include "companion/PvQjDBTask/PvQjBlogAccountRecords.h" // IWYU pragma: export
+// ping services, trackbacks and blog templates
+#include "companion/PvQjDBTask/IPvQjDBTaskPings.h" // IWYU pragma: export
 
 #include <QByteArray>
 #include <QList>
@@ -77,6 +79,8 @@ struct IPvQjDBTaskOptions : IInterface {
     virtual void GetDefaultCredentials(QString& userName, QString& password, const QString& passkey, TPvQjExecResultRec& result) = 0;
     virtual void SetDefaultCredentials(const QString& userName, const QString& password, const QString& passkey,
                                        TPvQjExecResultRec& result) = 0;
+    // --- ping services: the ping settings and the ids of the services chosen to be pinged
+    virtual void GetPingProviders(TPvQjPingSettingsRec& settings, TPvLkIntegerArray& ids, TPvQjExecResultRec& result) = 0;
 };
 
 // --- Article data of the library views ---
@@ -149,6 +153,8 @@ struct TPvQjDBEntryRec {
     double SaveDateTime = 0.0;    // when it was last saved (read back from the row's stamps)
     QStringList Tags;
     QStringList Categories;
+    // the trackbacks and pingbacks the entry sends (PV_QZJ_ARTICLE_TBACK_PBACK); new ones have Id 0
+    TPvLkArticlePingServerInfoArray PingServers;
 };
 
 // One blog post of an entry as the blog-post store keeps it.
@@ -462,6 +468,8 @@ struct IPvQjDBTaskBlogList : IInterface {
                               TPvQjExecResultRec& result) = 0;
     // Keeps a downloaded template of the blog list (its text and digest); false when no blog list has the id.
     virtual bool SaveTemplate(std::int64_t blogListId, const QString& templateText, TPvQjExecResultRec& result) = 0;
+    // --- blog templates: every account (kind 1) followed by its blog lists (kind 2, path below templateRoot)
+    virtual void GetBlogListTemplates(const QString& templateRoot, TPvLkBlogListTemplateArray& templates, TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export

@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 
+#include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include "platform/DateTime.h"
@@ -111,6 +112,7 @@ void saveEntry(const SqlRun& run, TPvQjDBEntryRec& e)
         run(QStringLiteral("insert into PV_QZJ_ARTICLE_CATEGORY (PQZJAC_ID, PQZJAC_PQZJAR_ID, PQZJAC_PQZJACV_ID) values (0, ?, ?)"),
             {big(e.Id), big(id)});
     }
+    saveEntryPings(run, e);
 }
 
 bool loadEntry(const SqlRun& run, std::int64_t id, TPvQjDBEntryRec& e)
@@ -158,6 +160,7 @@ bool loadEntry(const SqlRun& run, std::int64_t id, TPvQjDBEntryRec& e)
             QStringLiteral("select v.PQZJACV_NAME from PV_QZJ_ARTICLE_CATEGORY c join PV_QZJ_ARTICLE_CATEGORY_VIEW v "
                            "on v.PQZJACV_ID = c.PQZJAC_PQZJACV_ID where c.PQZJAC_PQZJAR_ID = ? order by c.PQZJAC_ID"),
             {big(id)}, [&](QSqlQuery& q) { r.Categories.append(q.value(0).toString()); });
+    r.PingServers = loadEntryPings(run, id);
     e = r;
     return true;
 }

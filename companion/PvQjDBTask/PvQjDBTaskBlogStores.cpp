@@ -7,6 +7,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
 
 #include <QCryptographicHash>
 
@@ -235,6 +236,13 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return blogdata::findBlogList(db, accountId, serverListId, blogList);
+        });
+    }
+    void GetBlogListTemplates(const QString& templateRoot, TPvLkBlogListTemplateArray& templates, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            getBlogListTemplates(db, templateRoot, templates);
         });
     }
     bool SaveTemplate(std::int64_t blogListId, const QString& templateText, TPvQjExecResultRec& r) override

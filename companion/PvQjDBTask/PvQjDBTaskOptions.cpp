@@ -1,5 +1,6 @@
 // The options store: integer and text settings by code.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 #include "core/db/SchemaScript.h"
@@ -107,6 +108,13 @@ public:
             setOrClear(kDefaultUserCode, userName);
             setOrClear(kDefaultPasswordCode, sealed);
             t.commit();
+        });
+    }
+    void GetPingProviders(TPvQjPingSettingsRec& settings, TPvLkIntegerArray& ids, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] {
+            QSqlDatabase db = m_s->db();
+            getPingProviders(db, settings, ids);
         });
     }
 

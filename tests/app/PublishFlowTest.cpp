@@ -23,7 +23,10 @@
 #include "foundation/PvLinkOpener.h"
 #include "peers/BlogPeer.h"
 #include "core/ui/PvWidgets.h"
+#include "app/PvJAppPings.h"
 #include "publishing/PvJBlogTaskController.h"
+#include "publishing/dmPingProvider.h"
+#include "publishing/framVisitorComment.h"
 #include "publishing/framSelectBlogListTree.h"
 #include "publishing/frmPvJWizardUploadBlog.h"
 #include "core/frmPvQjOptions.h"
@@ -844,6 +847,118 @@ TEST_F(PublishFlow, DeleteWithSharedPostsTrashesThePostsAndDeletesTheEntries)
         EXPECT_TRUE(post.value(QStringLiteral("post_status")).toString() == QStringLiteral("trash") || post.contains(QStringLiteral("faultCode")))
             << QJsonDocument(post).toJson().toStdString();
     }
+}
+
+// ------------------------------------------------------------------ comment settings and pings
+
+// The entry's visitor-comment choices, set in its window, reach the post; the blog's own setting leaves
+// the post as the blog opens posts by default.
+TEST_F(PublishFlow, EachCommentSettingReachesThePost)
+{
+    const QString user = peer->user();
+    const QString password = peer->password();
+    // the blog's default: a post sent without either choice
+    const QJsonValue plainId = pfBlogCall(*peer, QStringLiteral("metaWeblog.newPost"),
+                                          {QStringLiteral("1"), user, password,
+                                           QJsonObject{{QStringLiteral("title"), QStringLiteral("Default statuses")},
+                                                       {QStringLiteral("description"), QStringLiteral("x")}},
+                                           true});
+    const QJsonObject plain =
+        pfBlogCall(*peer, QStringLiteral("wp.getPost"), {1, user, password, plainId.toString().toInt()}).toObject();
+    const QString defaultComments = plain.value(QStringLiteral("comment_status")).toString();
+    const QString defaultPings = plain.value(QStringLiteral("ping_status")).toString();
+    ASSERT_FALSE(defaultComments.isEmpty());
+    const struct {
+        int comments;
+        int pings;
+        QString commentStatus;
+        QString pingStatus;
+    } cases[] = {
+        {1, 1, QStringLiteral("open"), QStringLiteral("open")},
+        {0, 0, QStringLiteral("closed"), QStringLiteral("closed")},
+        {2, 1, QStringLiteral("closed"), QStringLiteral("open")}, // no new comments, the old ones shown
+        {1, 0, QStringLiteral("open"), QStringLiteral("closed")},
+        {-1, -1, defaultComments, defaultPings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(c.comments).arg(c.pings).toStdString());
+        TfrmPvJRichTextEditor* form = Write(QStringLiteral("Comments %1 pings %2").arg(c.comments).arg(c.pings), false);
+        ASSERT_TRUE(form);
+        TframVisitorComment* settings = nullptr; // no meta-object of its own: found by its type
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (!settings)
+                settings = dynamic_cast<TframVisitorComment*>(w);
+        ASSERT_NE(settings, nullptr);
+        settings->SetAllowComments(c.comments);
+        settings->SetAllowPings(c.pings);
+        ASSERT_TRUE(form->SaveArticle());
+        const std::int32_t id = IdOf(form);
+        form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TPvJQeTaskTaskInfoArray unused;
+        dmQeTaskManager->UIPublishPost(OneEntryRequest(id, QStringLiteral("Comments"), kPfBlog), 0, unused);
+        ASSERT_TRUE(WaitForJob(id, kPfBlog));
+        const QString postId = ServerPostId(id, kPfBlog);
+        ASSERT_FALSE(postId.isEmpty());
+        const QJsonObject post = pfBlogCall(*peer, QStringLiteral("wp.getPost"), {1, user, password, postId.toInt()}).toObject();
+        EXPECT_EQ(post.value(QStringLiteral("comment_status")).toString(), c.commentStatus);
+        EXPECT_EQ(post.value(QStringLiteral("ping_status")).toString(), c.pingStatus);
+    }
+}
+
+// The ping services the user chose (options store) among those the resource list names hear of a
+// published post; the one not chosen hears nothing.
+TEST_F(PublishFlow, APublishPingsTheChosenServices)
+{
+    pvtest::PythonPeer service(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/ping_service.py"));
+    ASSERT_TRUE(service.started()) << service.errorText().toStdString();
+    ASSERT_TRUE(dmPingProvider);
+    const QString chosen = service.baseUrl() + QStringLiteral("/ping");
+    TdmPingProvider::SetProviderSource([&](TPvLkPingServiceProviderArray& out) {
+        out.append({31, QStringLiteral("Loopback pings"), chosen, false, false});
+        out.append({32, QStringLiteral("Not chosen"), service.baseUrl() + QStringLiteral("/other"), true, false});
+    });
+    struct Restore {
+        ~Restore()
+        {
+            PvJConnectPingSources();
+            pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = 0 where PQZJO_CODE = 'USE_EXT_PING'"));
+            if (dmPingProvider) {
+                dmPingProvider->LoadProviders();
+                dmPingProvider->LoadShownProviders();
+            }
+        }
+    } restore;
+    dmPingProvider->LoadProviders();
+    pvtest::execOn(database->path(), QStringLiteral("delete from PV_QZJ_PING_PROVIDER_OPTION"));
+    pvtest::execOn(database->path(), QStringLiteral("insert into PV_QZJ_PING_PROVIDER_OPTION (PQZJPPO_PROVIDER_ID) values (31)"));
+    pvtest::execOn(database->path(),
+                   QStringLiteral("update or insert into PV_QZJ_OPTIONS (PQZJO_CODE, PQZJO_VALUE) values ('USE_EXT_PING', 1) matching (PQZJO_CODE)"));
+    dmPingProvider->LoadShownProviders();
+    ASSERT_TRUE(dmPingProvider->PingSettings.Enabled);
+
+    const QList<std::int32_t> ids = WriteClosed(QStringLiteral("Pinged"), 1, QDate::currentDate());
+    ASSERT_EQ(ids.size(), 1);
+    TPvLkNMPublishBlogToRec request = OneEntryRequest(ids[0], QStringLiteral("Pinged 0"), kPfBlog);
+    request.Targets[0].UseForPing = 1;
+    TPvJQeTaskTaskInfoArray unused;
+    dmQeTaskManager->UIPublishPost(request, 0, unused);
+    ASSERT_TRUE(WaitForJob(ids[0], kPfBlog));
+    QList<QJsonObject> calls;
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] {
+        for (const QByteArray& line : service.readAllStdout().split('\n'))
+            if (!line.trimmed().isEmpty())
+                calls.append(QJsonDocument::fromJson(line).object());
+        return !calls.isEmpty();
+    }));
+    ASSERT_FALSE(calls.isEmpty());
+    for (const QJsonObject& call : calls)
+        EXPECT_EQ(call.value(QStringLiteral("path")).toString(), QStringLiteral("/ping"));
+    const QJsonObject first = calls.first();
+    EXPECT_TRUE(first.value(QStringLiteral("method")).toString().startsWith(QStringLiteral("weblogUpdates.")));
+    const QJsonArray params = first.value(QStringLiteral("params")).toArray();
+    ASSERT_GE(params.size(), 2);
+    EXPECT_EQ(params[0].toString(), QStringLiteral("Peer blog %1").arg(kPfBlog));
 }
 
 } // namespace

@@ -2,6 +2,12 @@
 // save says why and keeps the window open and modified; closing asks to save changes.
 #include "EditorWindowFixture.h"
 #include "publishing/framArticleCategory.h"
+#include "publishing/dmArticlePingServer.h"
+#include "publishing/framMyComment.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QRadioButton>
 
 namespace {
 
@@ -148,8 +154,18 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
                 return b;
         return nullptr;
     };
+    // one item of a radio group of the comment pane, by the group's caption and the item's text
+    const auto item = [&](TfrmPvJRichTextEditor* f, const QString& group, const QString& text) -> QRadioButton* {
+        for (QGroupBox* g : f->findChildren<QGroupBox*>())
+            if (g->title() == group)
+                for (QRadioButton* b : g->findChildren<QRadioButton*>())
+                    if (b->text() == text)
+                        return b;
+        return nullptr;
+    };
     time = box("Time:");
-    ASSERT_TRUE(time && box("Set Publication Time") && box("Visitor Comment") && box("TrackBack Ping"));
+    ASSERT_TRUE(time && box("Set Publication Time") && item(form, "Visitor Comment", "Don't allow (Show old comment)") &&
+                item(form, "TrackBack Ping", "Don't allow"));
     time->setChecked(false);
     box("Set Publication Time")->setChecked(true);
     QList<QDateEdit*> dates = form->findChildren<QDateEdit*>();
@@ -162,8 +178,22 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
     dates[0]->setDate(QDate(2024, 2, 29));
     dates[1]->setDate(QDate(2025, 7, 1));
     times[1]->setTime(QTime(13, 45));
-    box("Visitor Comment")->setCheckState(Qt::Checked);
-    box("TrackBack Ping")->setCheckState(Qt::Unchecked);
+    item(form, "Visitor Comment", "Don't allow (Show old comment)")->click();
+    item(form, "TrackBack Ping", "Don't allow")->click();
+    // a trackback the post will send, added in the "My Comment" pane
+    // the frames carry no meta-object of their own: found by their type
+    const auto myCommentOf = [](QWidget* f) -> TframMyComment* {
+        for (QWidget* w : f->findChildren<QWidget*>())
+            if (auto* frame = dynamic_cast<TframMyComment*>(w))
+                return frame;
+        return nullptr;
+    };
+    auto* myComment = myCommentOf(form);
+    ASSERT_NE(myComment, nullptr);
+    myComment->EntryEditor = [](TdmArticlePingServer& entries, bool) {
+        return entries.AddOrUpdateEntry({0, QStringLiteral("http://other.example/trackback/3"), QString(), 1});
+    };
+    myComment->acAdd->trigger();
     form->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Short excerpt"));
     form->findChild<QSpinBox*>("seTemperature")->setValue(-7);
     form->findChild<QComboBox*>("cbTemperatureUnit")->setCurrentIndex(1);
@@ -184,8 +214,10 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     form->Task()->GetProperties(p);
     // Each choice is stored under the value its caption names.
-    EXPECT_EQ(p->GetAllowComments(), 1);
+    EXPECT_EQ(p->GetAllowComments(), 2);
     EXPECT_EQ(p->GetAllowPings(), 0);
+    ASSERT_EQ(p->GetPingServers().size(), 1);
+    EXPECT_GT(p->GetPingServers()[0].Id, 0); // the stored row's id
     const std::int32_t id = p->GetArticleId();
     p = {};
     EXPECT_TRUE(form->close());
@@ -208,8 +240,13 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
     EXPECT_TRUE(box("Set Publication Time")->isChecked());
     EXPECT_EQ(dates[1]->date(), QDate(2025, 7, 1));
     EXPECT_EQ(times[1]->time(), QTime(13, 45));
-    EXPECT_EQ(box("Visitor Comment")->checkState(), Qt::Checked);
-    EXPECT_EQ(box("TrackBack Ping")->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(item(form, "Visitor Comment", "Don't allow (Show old comment)")->isChecked());
+    EXPECT_TRUE(item(form, "TrackBack Ping", "Don't allow")->isChecked());
+    ASSERT_NE(myCommentOf(form), nullptr);
+    const TPvLkArticlePingServerInfoArray pings = myCommentOf(form)->GetPingServers();
+    ASSERT_EQ(pings.size(), 1);
+    EXPECT_EQ(pings[0].PingURL, QStringLiteral("http://other.example/trackback/3"));
+    EXPECT_EQ(pings[0].Type, 1);
     EXPECT_EQ(form->findChild<QPlainTextEdit*>()->toPlainText(), "Short excerpt");
     EXPECT_EQ(form->findChild<QSpinBox*>("seTemperature")->value(), -7);
     EXPECT_EQ(form->findChild<QComboBox*>("cbTemperatureUnit")->currentIndex(), 1);
