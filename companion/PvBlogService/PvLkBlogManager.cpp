@@ -422,6 +422,11 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     post.IsPage = task.IsPage != 0;
     post.AllowComments = content.AllowComments;
     post.AllowPings = content.AllowPings;
+    if (post.IsPage) {
+        post.PageParentId = state.PageParentServerId;
+        post.PageOrder = state.PageOrder;
+        post.PageTemplate = state.PageTemplate;
+    }
     if (target.SignatureUsed && !target.Signature.Text.isEmpty())
         (post.MoreHTML.isEmpty() ? post.IntroHTML : post.MoreHTML) += target.Signature.Text;
 
