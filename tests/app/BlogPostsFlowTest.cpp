@@ -204,7 +204,7 @@ protected:
     }
     QJsonObject Post(const QString& postId) const
     {
-        return bpBlogCall(*peer, QStringLiteral("wp.getPost"), {1, postId, peer->user(), peer->password()}).toObject();
+        return bpBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
     }
 
     static inline pvtest::BlogPeer* peer = nullptr;
