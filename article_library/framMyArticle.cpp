@@ -605,7 +605,8 @@ void TframMyArticle::SetTotalHint(int Kind, int Total, double Date)
     FilterPanel->SetHintText(text);
     FilterPanel->setProperty("Tag", Kind);
     FilterPanel->SetWarningStyle(false);
-    FilterPanel->setVisible(FilterPanel->HintVisible() || DataKind == PvMyArticleData::Status || DataKind == PvMyArticleData::Tag);
+    FilterPanel->setVisible(FilterPanel->HintVisible() || DataKind == PvMyArticleData::Status || DataKind == PvMyArticleData::Tag
+                            || DataKind == PvMyArticleData::Posts);
 }
 
 void TframMyArticle::UpdateNodeTotal()

@@ -109,7 +109,7 @@ public:
     IPvJBlogPostList* PostList() const { return m_posts.get(); }
     // Delete Jotara Post: the selected posts on their blogs (to the blog's trash), or only the local archive.
     void DeletePosts();
-    // The blog list a post or page node lists (a "Pages" node lists its blog's pages).
+    // The blog list whose posts or pages are listed.
     int PostListBlogId() const;
     void NewArticle();
     void PrintArticles(bool All);

@@ -2,7 +2,6 @@
 #include "article_library/framMyArticle.h"
 
 #include "article_library/PvJBlogListActions.h"
-#include "article_library/dmMyArticle.h"
 #include "article_library/framDataFilterPanel.h"
 #include "blog_accounts/dmBloggingDB.h"
 #include "blog_accounts/frmPvJDlgDeleteBlogConfirmation.h"
@@ -27,14 +26,8 @@ TPvJBlogPostListFactory& TframMyArticle::PostListFactory()
 
 int TframMyArticle::PostListBlogId() const
 {
-    if (DataKind != PvMyArticleData::Pages)
-        return NodeId;
-    // a "Pages" node sits under its blog
-    if (!dmMyArticle || !dmMyArticle->cdsCompleteBlogList())
-        return 0;
-    const pv::DataTable& tree = *dmMyArticle->cdsCompleteBlogList();
-    const auto row = tree.findRow(QStringLiteral("Id"), {pv::DataValue(NodeId)});
-    return row ? int(tree.record(*row).asInteger(QStringLiteral("Pid"))) : 0;
+    // the view hands a "Pages" node over with its blog's id
+    return NodeId;
 }
 
 void TframMyArticle::showPostList(int Kind)

@@ -104,17 +104,6 @@ protected:
             out << frame.cxgArticleList->model()->index(row, 0).data().toString();
         return out;
     }
-    int pagesNodeId()
-    {
-        const pv::DataTable& tree = *module->cdsCompleteBlogList();
-        for (const pv::RowId id : tree.rowIds()) {
-            const pv::DataRecord r = tree.record(id);
-            if (r.asInteger(QStringLiteral("Pid")) == 701 && r.asString(QStringLiteral("Name")) == QLatin1String("Pages"))
-                return int(r.asInteger(QStringLiteral("Id")));
-        }
-        return 0;
-    }
-
     TempDatabase file;
     std::unique_ptr<TdmQessikDB> db = newDataModule();
     std::unique_ptr<TdmMyArticle> module = std::make_unique<TdmMyArticle>();
@@ -169,10 +158,9 @@ TEST_F(MyArticlePostList, ABlogsPostsAreListedByPeriod)
 
 TEST_F(MyArticlePostList, APagesNodeListsItsBlogsPages)
 {
-    const int pages = pagesNodeId();
-    ASSERT_NE(pages, 0);
     TframMyArticle frame;
-    frame.ShowNode(false, 3, pages, 16, 0, QStringLiteral("Pages"));
+    // the blog-list view hands a "Pages" node over with its blog's id
+    frame.ShowNode(false, 3, 701, 16, 0, QStringLiteral("Pages"));
     EXPECT_EQ(frame.DataKind, PvMyArticleData::Pages);
     EXPECT_EQ(titles(frame), QStringList{"About"});
 }
