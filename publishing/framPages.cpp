@@ -65,7 +65,8 @@ TframPages::TframPages(QWidget* owner) : QWidget(owner), m_data(std::make_unique
     cxdbtlPages->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxdbtlPages->setAlternatingRowColors(true);
     cxdbtlPages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxdbtlPages->header()->setStretchLastSection(true);
+    // the title takes the room the other columns leave
+    cxdbtlPages->header()->setStretchLastSection(false);
     layout->addWidget(cxdbtlPages);
 }
 
@@ -81,6 +82,8 @@ void TframPages::bindModel()
     m_model.reset(proxy);
     cxdbtlPages->setModel(proxy);
     connect(cxdbtlPages->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { syncCursor(); });
+    cxdbtlPages->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cxdbtlPages->header()->setSectionResizeMode(colTitle, QHeaderView::Stretch);
     SetVisibleColumns(m_visible);
 }
 

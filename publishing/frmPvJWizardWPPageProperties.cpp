@@ -24,9 +24,12 @@ TfrmPvJWizardWPPageProperties::TfrmPvJWizardWPPageProperties(QWidget* parent)
     if (dmImages)
         imgNewPost->setPixmap(QPixmap::fromImage(dmImages->cximgl32x32.image(100)));
 
-    // Page 0: the blog lists that take pages.
-    pnBlogListBack = new QWidget();
+    // Page 0 (the wizard's first sheet): the blog lists that take pages.
+    auto* mainLayout = new QVBoxLayout(cxtsMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    pnBlogListBack = new QWidget(cxtsMain);
     pnBlogListBack->setObjectName(QStringLiteral("pnBlogListBack"));
+    mainLayout->addWidget(pnBlogListBack);
     auto* blogLayout = new QVBoxLayout(pnBlogListBack);
     framBlogListTree = new TframSelectBlogListTree(pnBlogListBack);
     TPvLkSelectBlogListTreeOptions options;
@@ -46,7 +49,6 @@ TfrmPvJWizardWPPageProperties::TfrmPvJWizardWPPageProperties(QWidget* parent)
             acNextExecute();
     };
     blogLayout->addWidget(framBlogListTree);
-    AddPage(pnBlogListBack);
 
     // Page 1: parent page, template and order.
     cxtsWPPageProperties = new QWidget();

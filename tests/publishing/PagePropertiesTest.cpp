@@ -225,6 +225,9 @@ TEST_F(PageProperties, TheWizardAsksForABlogThatTakesPages)
     result.PageOrder = 77;
     whenModal([this](QWidget* w) {
         auto* wizard = static_cast<TfrmPvJWizardWPPageProperties*>(w);
+        // the first page shows the blogs, the second the pages, template and order
+        EXPECT_TRUE(wizard->framBlogListTree->isVisible());
+        EXPECT_FALSE(wizard->framPages->isVisible());
         // the account is focused, not a blog: the page stays
         wizard->framBlogListTree->GoFirst();
         wizard->acNext->trigger();
@@ -233,6 +236,8 @@ TEST_F(PageProperties, TheWizardAsksForABlogThatTakesPages)
         ASSERT_TRUE(wizard->framBlogListTree->LocateBlogList(702));
         wizard->acNext->trigger();
         EXPECT_TRUE(wizard->IsActivePage(TfrmPvJWizardWPPageProperties::kDetailsPage));
+        EXPECT_TRUE(wizard->framPages->isVisible() && wizard->cxsedPageOrder->isVisible());
+        EXPECT_FALSE(wizard->framBlogListTree->isVisible());
         EXPECT_TRUE(wizard->acBack->isEnabled());
         wizard->cxsedPageOrder->setValue(5);
         wizard->acNext->trigger();
