@@ -77,6 +77,10 @@ TPvJBlogListActions::TPvJBlogListActions(QObject* parent, QAction* Share) : QObj
     connect(acOpenBlog, &QAction::triggered, this, &TPvJBlogListActions::OpenPosts);
     connect(acBrowseBlog, &QAction::triggered, this, &TPvJBlogListActions::BrowsePosts);
     connect(acCopyPostPermalink, &QAction::triggered, this, &TPvJBlogListActions::CopyPermalinks);
+    connect(acDeleteBlog, &QAction::triggered, this, [this] {
+        if (DeletePosts)
+            DeletePosts();
+    });
     UpdateState(0, false, true);
 }
 
@@ -95,6 +99,11 @@ void TPvJBlogListActions::UpdateState(int DataKind, bool RowSelected, [[maybe_un
     acOpenBlog->setEnabled(RowSelected && (postList || DataKind == kDataKindJobs));
     acBrowseBlog->setEnabled(RowSelected && postList);
     acCopyPostPermalink->setEnabled(RowSelected && postList);
+    if (DeletePosts) {
+        acDeleteBlog->setEnabled(RowSelected && postList);
+        acDeleteBlog->setToolTip(tr("Delete Jotara Post"));
+        acDeleteBlog->setStatusTip(QString());
+    }
     // Deleting a post goes through the publish controller, the job commands through the job list:
     // both stay off (set so at creation) until those can take them. Share waits until publishing is there.
     const bool jobs = DataKind == kDataKindJobs;

@@ -37,6 +37,8 @@ public:
     std::function<void(std::int32_t ArticleId)> OpenArticle;
     // Whether publishing takes Share (the frame's share services are filled); unset: it waits.
     std::function<bool()> ShareAvailable;
+    // Delete Jotara Post for the selected posts; unset: the command waits for publishing.
+    std::function<void()> DeletePosts;
 
     // Visibility by the node shown: post commands for blog-list nodes other than the job queue, the
     // cancel commands only for the job queue.

@@ -74,8 +74,18 @@ const QList<Column>& columnsOf(TframMyArticle::GridView view)
     static const QList<Column> status = {{"StatusName", "Status", Show::Text}};
     static const QList<Column> tags = {{"TagName", "Tag", Show::Text}};
     static const QList<Column> months = {{"MonthName", "Month", Show::Text}, {"ArticleCount", "Total Entry", Show::Text}};
+    static const QList<Column> posts = {
+        {"PQZJAR_ARTICLE_TITLE", "Title", Show::Text},          {"PostDateTime", "Last Shared", Show::DateTime},
+        {"PQZJAR_ARTICLE_DATE", "Article Date", Show::Date},    {"BlogName", "Web Jotara", Show::Text},
+        {"CollectionName", "Collection Name", Show::Text},      {"PQZJAR_DATE_MODIFIED", "Date Modified", Show::Date},
+        {"PQZJAR_TIME_MODIFIED", "Time Modified", Show::Time}};
+    static const QList<Column> pages = {
+        {"PQZJAR_ARTICLE_TITLE", "Title", Show::Text}, {"PQZJPP_ORDER", "Page Order", Show::Text},
+        {"PostDateTime", "Publication Time", Show::DateTime}, {"BlogName", "Web Jotara", Show::Text}};
     static const QList<Column> none;
     switch (view) {
+    case TframMyArticle::gvPostList: return posts;
+    case TframMyArticle::gvPageList: return pages;
     case TframMyArticle::gvDayList: return day;
     case TframMyArticle::gvEntryList: return entries;
     case TframMyArticle::gvSummary: return summary;
@@ -227,12 +237,15 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
     }
     createActions();
     createMenus();
+    wirePostCommands();
     UpdateActions();
 }
 
 TframMyArticle::~TframMyArticle()
 {
+    // the list's model reads the post list's cursor: it goes first
     detachViews();
+    m_posts.reset();
     if (m_tags && dmArticleTag)
         dmArticleTag->UnregisterController(m_tags);
     if (m_months && dmArticleMonthViewMode)
@@ -289,6 +302,11 @@ void TframMyArticle::bindView(GridView view)
     case gvMonthRoot:
         if (m_months)
             cursor = &m_months->View();
+        break;
+    case gvPostList:
+    case gvPageList:
+        if (m_posts && m_posts->Cursor().table().fieldCount() > 0)
+            cursor = &m_posts->Cursor();
         break;
     default:
         break;
@@ -465,10 +483,10 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
                 showJobs();
             } else if (PvBlogListKind::IsBlogList(Sub)) {
                 DataKind = Posts;
-                showMessagePage(QStringLiteral("The posts of this blog are listed once sharing is available."));
+                showPostList(0);
             } else if (Sub == 16) {
                 DataKind = Pages;
-                showMessagePage(QStringLiteral("The pages of this blog are listed once sharing is available."));
+                showPostList(1);
             } else if (Sub >= 17 && Sub <= 20) {
                 DataKind = Comments;
                 showMessagePage(QStringLiteral("The comments of this blog are listed once sharing is available."));
@@ -587,7 +605,8 @@ void TframMyArticle::SetTotalHint(int Kind, int Total, double Date)
     FilterPanel->SetHintText(text);
     FilterPanel->setProperty("Tag", Kind);
     FilterPanel->SetWarningStyle(false);
-    FilterPanel->setVisible(FilterPanel->HintVisible() || DataKind == PvMyArticleData::Status || DataKind == PvMyArticleData::Tag);
+    FilterPanel->setVisible(FilterPanel->HintVisible() || DataKind == PvMyArticleData::Status || DataKind == PvMyArticleData::Tag
+                            || DataKind == PvMyArticleData::Posts);
 }
 
 void TframMyArticle::UpdateNodeTotal()
@@ -647,17 +666,28 @@ std::int64_t TframMyArticle::GetSelectedId(int Index) const
     case gvEntryList: return table.value(id, table.fieldIndex(QStringLiteral("PQZJAR_ID"))).toInt();
     case gvStatusRoot: return table.value(id, table.fieldIndex(QStringLiteral("StatusType"))).toInt();
     case gvMonthRoot: return table.value(id, table.fieldIndex(QStringLiteral("Month"))).toInt();
+    case gvPostList:
+    case gvPageList: return table.value(id, table.fieldIndex(QStringLiteral("PQZJPP_ID"))).toInt();
     default: return table.value(id, table.fieldIndex(QStringLiteral("Id"))).toInt();
     }
 }
 
 std::int64_t TframMyArticle::GetSelectedArticleId(int Index) const
 {
+    if (m_view == gvPostList || m_view == gvPageList) {
+        const QList<int> rows = selectedRows();
+        if (Index < 0 || Index >= rows.size())
+            return 0;
+        const pv::DataTable& table = m_model->table()->cursor().table();
+        return table.value(m_model->rowId(rows.at(Index)), table.fieldIndex(QStringLiteral("PQZJPP_PQZJAR_ID"))).toInt();
+    }
     return m_view == gvDayList || m_view == gvEntryList ? GetSelectedId(Index) : 0;
 }
 
 TPvJArticleTitleInfoRec TframMyArticle::titleInfoAt(int row) const
 {
+    if (m_view == gvPostList || m_view == gvPageList)
+        return postTitleInfoAt(row);
     TPvJArticleTitleInfoRec info;
     const pv::DataTable& t = m_model->table()->cursor().table();
     const pv::RowId id = m_model->rowId(row);
@@ -676,10 +706,28 @@ TPvJArticleTitleInfoRec TframMyArticle::titleInfoAt(int row) const
     return info;
 }
 
+TPvJArticleTitleInfoRec TframMyArticle::postTitleInfoAt(int row) const
+{
+    TPvJArticleTitleInfoRec info;
+    const pv::DataTable& t = m_model->table()->cursor().table();
+    const pv::RowId id = m_model->rowId(row);
+    const auto value = [&](const char* field) { return t.value(id, t.fieldIndex(QString::fromLatin1(field))); };
+    info.ArticleId = std::int32_t(value("PQZJAR_ID").toInt());
+    info.Title = value("PQZJAR_ARTICLE_TITLE").toString();
+    info.SourceType = std::uint8_t(value("ArticleFormat").toInt());
+    info.PostId = std::int32_t(value("PQZJPP_ID").toInt());
+    info.Draft = value("DraftIconIndex").toInt() != 0;
+    info.Locked = value("LockIconIndex").toInt() != 0;
+    info.ArticleDateTime = value("ArticleDateTime").toFloat();
+    info.LastModified = value("PostDateTime").toFloat();
+    info.LastShared = value("PostDateTime").toFloat();
+    return info;
+}
+
 void TframMyArticle::GetSelectedTitleInfo(TPvJArticleTitleInfoArray& Titles) const
 {
     Titles.clear();
-    if (m_view != gvDayList && m_view != gvEntryList)
+    if (m_view != gvDayList && m_view != gvEntryList && m_view != gvPostList && m_view != gvPageList)
         return;
     for (int row : selectedRows())
         Titles << titleInfoAt(row);
@@ -688,7 +736,7 @@ void TframMyArticle::GetSelectedTitleInfo(TPvJArticleTitleInfoArray& Titles) con
 void TframMyArticle::GetAllTitleInfo(TPvJArticleTitleInfoArray& Titles) const
 {
     Titles.clear();
-    if (m_view != gvDayList && m_view != gvEntryList)
+    if (m_view != gvDayList && m_view != gvEntryList && m_view != gvPostList && m_view != gvPageList)
         return;
     for (int row = 0; row < m_model->rowCount(); ++row)
         Titles << titleInfoAt(row);
@@ -781,7 +829,7 @@ void TframMyArticle::hintClicked(bool& handled)
         handled = true;
     } else if (NodeKind == 7 || NodeKind == 9) {
         handled = false;
-    } else if (tag >= 1 && tag <= 3) {
+    } else if (tag >= 1 && tag <= 5) {
         // "display all": the same node without a date range.
         FilterPanel->SetFilterIndex(7);
         handled = true;
@@ -830,8 +878,17 @@ bool TframMyArticle::keyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool entries = m_view == gvDayList || m_view == gvEntryList;
     const bool hasRow = GetRecordCount() > 0 && GetSelectedCount() > 0;
-    if (key == Qt::Key_C && modifiers == Qt::ControlModifier)
+    const bool posts = m_view == gvPostList || m_view == gvPageList;
+    if (key == Qt::Key_C && modifiers == Qt::ControlModifier) {
+        if (posts && hasRow)
+            BlogListActions->CopyPermalinks();
         return true;
+    }
+    if (posts && key == Qt::Key_Delete && modifiers == Qt::NoModifier && hasRow) {
+        if (BlogListActions->acDeleteBlog->isEnabled())
+            BlogListActions->acDeleteBlog->trigger();
+        return true;
+    }
     if (!entries || modifiers != Qt::NoModifier)
         return false;
     switch (key) {

@@ -5,6 +5,7 @@
 #include "core/ui/PvJArticleTitleInfo.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/db/PvJPublishRequest.h"
+#include "article_library/PvJBlogPostListIntf.h"
 
 #include <QList>
 #include <QSet>
@@ -74,7 +75,7 @@ public:
     ~TframMyArticle() override;
 
     // The lists page 0 shows, one at a time.
-    enum GridView { gvNone, gvDayList, gvEntryList, gvSummary, gvStatusRoot, gvCategoryRoot, gvTagRoot, gvMonthRoot };
+    enum GridView { gvNone, gvDayList, gvEntryList, gvSummary, gvStatusRoot, gvCategoryRoot, gvTagRoot, gvMonthRoot, gvPostList, gvPageList };
 
     void ShowNode(bool ShowUnsaved, int NodeKind, int Id, int SubKind, double Date, const QString& Name);
     int GetRecordCount() const;
@@ -103,6 +104,13 @@ public:
     // Share of the selected entries; false when nothing was sent.
     bool PublishArticles();
     static TPvJMyArticleShareServices& ShareServices();
+    // The post and page lists of a blog (the program fills the factory; unset: the lists stay empty).
+    static TPvJBlogPostListFactory& PostListFactory();
+    IPvJBlogPostList* PostList() const { return m_posts.get(); }
+    // Delete Jotara Post: the selected posts on their blogs (to the blog's trash), or only the local archive.
+    void DeletePosts();
+    // The blog list whose posts or pages are listed.
+    int PostListBlogId() const;
     void NewArticle();
     void PrintArticles(bool All);
     void NavigateRecord(int Direction); // 0 first, 1 previous, 2 next, 3 last
@@ -230,4 +238,9 @@ private:
     bool m_dragArmed = false;
     bool m_filterRowOn = false;
     std::unique_ptr<TPvQjThemeClient> m_theme;
+    std::unique_ptr<IPvJBlogPostList> m_posts;
+    void showPostList(int Kind);
+    void wirePostCommands();
+    QList<std::int64_t> selectedPostIds() const;
+    TPvJArticleTitleInfoRec postTitleInfoAt(int Row) const;
 };

@@ -11,18 +11,19 @@
 #include <functional>
 #include <mutex>
 
-// A page of a blog: its id, its parent page and its slug.
+// The parent page of a page: its post-property id (0 for none), its id on the blog and its title.
 struct TPvJPageInfoRec {
-    QString PageId;
-    QString ParentId;
-    QString Slug;
+    std::int32_t Id = 0;
+    QString ServerId;
+    QString Title;
 };
 
+// A page template: its row id, its id on the blog, its description and its kind (0 the default).
 struct TPvJPageTemplateRec {
-    QString TemplateId;
-    QString Name;
-    QString FileName;
+    std::int32_t Id = 0;
+    QString ServerTemplateId;
     QString Description;
+    std::int16_t TemplateType = 0;
 };
 
 struct TPvQjBlogCategoryRec {

@@ -181,6 +181,10 @@ TPvQjPostPropertyInfoRec postRecord(const TPvQjDBBlogPostRec& p)
     r.PostDateTime = p.PostDateTime;
     r.PostStatus = static_cast<std::int16_t>(p.PostStatus);
     r.Flag2 = p.WantPublish;
+    r.IsPage = p.IsPage;
+    r.PageOrder = p.PageOrder;
+    r.PageInfo = {static_cast<std::int32_t>(p.ParentRowId), p.ParentServerId, p.ParentTitle};
+    r.PageTemplate = {static_cast<std::int32_t>(p.TemplateRowId), p.TemplateId, p.TemplateDescription, 0};
     return r;
 }
 } // namespace
@@ -461,6 +465,11 @@ bool TPvQjArticleTaskProperties::Save()
             rec.WantPublish = post.Flag2;
             rec.PostDateTime = post.PostDateTime;
             rec.PostStatus = post.PostStatus;
+            rec.IsPage = post.IsPage;
+            rec.ParentRowId = post.PageInfo.Id;
+            rec.ParentServerId = post.PageInfo.ServerId;
+            rec.PageOrder = post.PageOrder;
+            rec.TemplateId = post.PageTemplate.ServerTemplateId;
             postStore->SavePost(rec, r);
             check(r);
             postIds.append(static_cast<std::int32_t>(rec.Id));

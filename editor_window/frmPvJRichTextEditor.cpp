@@ -719,6 +719,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
         m_tags->addItem(tag.Name);
     ShowCategories(p->GetCategories());
     LoadAttachments(p->GetArticleId(), p->GetAttachmentInfo());
+    m_pageProperties->LoadFromArticle(p.get());
 
     // Change handlers, attached once after the first load.
     if (m_writtenDate->property("attached").toBool())
@@ -779,6 +780,7 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     p.SetTags(ChosenTags());
     p.SetCategories(ChosenCategories());
     p.SetAttachmentInfo(ChosenAttachments());
+    m_pageProperties->SaveToArticle(&p);
 }
 
 void TfrmPvJRichTextEditor::SetModified(bool value)

@@ -29,6 +29,7 @@ class TframBlogArchive;
 class TframMyComment;
 class TframVisitorComment;
 class TframSelectBlogListTree;
+class TframArticleWPPageProperties;
 class TPvJSNSAccountManager;
 class TPvJSNSAccountUpdateObserver;
 class TPvcxPopupEdit;
@@ -336,6 +337,7 @@ private:
     // "Comment"
     TframMyComment* m_myComment = nullptr;
     TframVisitorComment* m_visitorComment = nullptr;
+    TframArticleWPPageProperties* m_pageProperties = nullptr;
     // "WordPress"
     QLineEdit* m_postPassword = nullptr;
     QLineEdit* m_slug = nullptr;

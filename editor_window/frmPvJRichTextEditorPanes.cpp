@@ -158,14 +158,16 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     m_slug->setObjectName(QStringLiteral("edSlug"));
     wf->addRow(QStringLiteral("Custom post URL (Slug):"), m_slug);
     wpPages->addTab(wp, QStringLiteral("General"));
-    wpPages->addTab(new TframArticleWPPageProperties(wpPages), QStringLiteral("Page Properties"));
+    m_pageProperties = new TframArticleWPPageProperties(wpPages);
+    m_pageProperties->OnPagePropertiesChanged = [this] { MarkModified(); };
+    wpPages->addTab(m_pageProperties, QStringLiteral("Page Properties"));
     m_infoPane->addItem(wpPages, QStringLiteral("WordPress"));
 
     static const int tags[] = {7, 1, 5, 8, 4, 3, 6};
     for (int i = 0; i < m_infoPane->count(); ++i)
         m_infoPane->widget(i)->setProperty("groupTag", tags[i]);
-    // Hidden after binding; the controls still load and save.
-    for (int i : {2, 5, 6})
+    // Hidden after binding; the controls still load and save. The WordPress pane holds the page settings.
+    for (int i : {2, 5})
         m_infoPane->setItemEnabled(i, false);
 
     m_split->addWidget(m_infoPane);

@@ -408,7 +408,9 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         state.ArticleId = task.ArticleId;
         state.BlogListId = target.BlogListId;
     }
-    state.PostType = task.IsPage;
+    // the entry goes as a page where its job there is a page's (its post on that blog is a page)
+    const bool isPage = task.IsPage != 0 || target.TaskType == kJobNewPage || target.TaskType == kJobEditPage;
+    state.PostType = isPage ? 1 : 0;
 
     TPvLkBlogOutgoingPostRec post;
     post.Title = content.Title;
@@ -419,9 +421,14 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     post.Slug = content.Slug;
     post.PostDate = content.PostDate;
     post.Publish = !content.Draft;
-    post.IsPage = task.IsPage != 0;
+    post.IsPage = isPage;
     post.AllowComments = content.AllowComments;
     post.AllowPings = content.AllowPings;
+    if (post.IsPage) {
+        post.PageParentId = state.PageParentServerId;
+        post.PageOrder = state.PageOrder;
+        post.PageTemplate = state.PageTemplate;
+    }
     if (target.SignatureUsed && !target.Signature.Text.isEmpty())
         (post.MoreHTML.isEmpty() ? post.IntroHTML : post.MoreHTML) += target.Signature.Text;
 

@@ -18,6 +18,9 @@ constexpr std::int32_t kStatusPublishing = 110;
 constexpr std::int32_t kStatusPublished = 10;
 constexpr std::int32_t kStatusUpdated = 11;
 constexpr std::int32_t kStatusScheduled = 211;
+// The hub's job types of a page's publish jobs.
+constexpr std::int16_t kJobNewPage = 103;
+constexpr std::int16_t kJobEditPage = 104;
 // A server takes a post dated this far ahead as scheduled.
 constexpr qint64 kScheduleMarginSeconds = 60;
 

@@ -45,6 +45,10 @@ struct TPvLkBlogOutgoingPostRec {
     bool IsPage = false;
     std::int8_t AllowComments = -1;
     std::int8_t AllowPings = -1;
+    // A page's parent page (its server id; empty for none), order and template (empty: the blog's choice).
+    QString PageParentId;
+    std::int32_t PageOrder = 0;
+    QString PageTemplate;
 };
 
 // A post as the blog reports it (blog list, kind and collection are the caller's to fill).

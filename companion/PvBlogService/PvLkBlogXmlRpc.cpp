@@ -315,6 +315,17 @@ pv::IntfPtr<IPvRpcStruct> TPvLkBlogXmlRpc::postStruct(const TPvLkBlogOutgoingPos
         s->AddItemInteger(QStringLiteral("mt_allow_comments"), post.AllowComments);
     if (post.AllowPings >= 0)
         s->AddItemInteger(QStringLiteral("mt_allow_pings"), post.AllowPings);
+    if (post.IsPage) {
+        bool numeric = false;
+        const int parent = post.PageParentId.toInt(&numeric);
+        if (numeric)
+            s->AddItemInteger(QStringLiteral("wp_page_parent_id"), parent);
+        else if (post.PageParentId.isEmpty())
+            s->AddItemInteger(QStringLiteral("wp_page_parent_id"), 0);
+        s->AddItemInteger(QStringLiteral("wp_page_order"), post.PageOrder);
+        if (!post.PageTemplate.isEmpty())
+            s->AddItem(QStringLiteral("wp_page_template"), post.PageTemplate);
+    }
     if (pv::isDateTimeSet(post.PostDate) && m_endpoint.ZoneLessDates) {
         // the blog's own time without a zone, as servers that ignore zones read it
         s->NewItem(QStringLiteral("dateCreated"))->SetWallClockDateTime(blogWallClock(post.PostDate));

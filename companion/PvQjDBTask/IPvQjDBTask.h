@@ -166,7 +166,25 @@ struct TPvQjDBBlogPostRec {
     bool WantPublish = false;
     double PostDateTime = 0.0;
     std::int32_t PostStatus = 0;
+    // Page fields (PQZJPP_TYPE 1 a page, 0 or NULL a post): the parent page's row, its server id and
+    // title, the page order and the template (server id; its row and description when stored).
+    bool IsPage = false;
+    std::int64_t ParentRowId = 0;
+    QString ParentServerId;
+    QString ParentTitle;
+    std::int32_t PageOrder = 0;
+    QString TemplateId;
+    std::int64_t TemplateRowId = 0;
+    QString TemplateDescription;
 };
+
+// One page template of a blog list: its row id, its server id and description.
+struct TPvQjDBPageTemplateRec {
+    std::int64_t Id = 0;
+    QString ServerTemplateId;
+    QString Description;
+};
+using TPvQjDBPageTemplateArray = QList<TPvQjDBPageTemplateRec>;
 
 // The post row of an entry on a blog list as a publish job reads it (PostRowId 0: none stored).
 struct TPvLkPostTaskInfoRec {
@@ -432,6 +450,11 @@ struct IPvQjDBTaskBlogPost : IInterface {
     virtual bool SetCommentStatus(std::int64_t commentId, std::uint8_t status, TPvQjExecResultRec& result) = 0;
     // The stored comments of one blog list by state; zero counts when it has none.
     virtual void GetCommentStatistic(std::int64_t blogListId, TPvQjCommentStatisticRec& counts, TPvQjExecResultRec& result) = 0;
+
+    // --- Posts and pages of a blog list ---
+    // Published posts (kind 0 or NULL, a server id stored) of an account's blog lists, or of one blog list.
+    virtual std::int32_t CountAccountPosts(std::int64_t accountId, TPvQjExecResultRec& result) = 0;
+    virtual std::int32_t CountBlogListPosts(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTaskBlogList : IInterface {
@@ -470,6 +493,10 @@ struct IPvQjDBTaskBlogList : IInterface {
     virtual bool SaveTemplate(std::int64_t blogListId, const QString& templateText, TPvQjExecResultRec& result) = 0;
     // --- blog templates: every account (kind 1) followed by its blog lists (kind 2, path below templateRoot)
     virtual void GetBlogListTemplates(const QString& templateRoot, TPvLkBlogListTemplateArray& templates, TPvQjExecResultRec& result) = 0;
+
+    // --- Page templates ---
+    // The stored page templates of a blog list, by row id.
+    virtual TPvQjDBPageTemplateArray GetPageTemplates(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export
@@ -791,6 +818,10 @@ struct TPvLkBlogPostStateRec {
     std::int32_t PostStatus = -1;
     std::uint8_t PostType = 0; // 0 post, 1 page
     double PostDateTime = 0.0;  // local time; 0 when not set
+    // A page's settings: its parent page's server id (empty for none), its order and template.
+    QString PageParentServerId;
+    std::int32_t PageOrder = 0;
+    QString PageTemplate;
 };
 
 // A comment of a blog post as the blog service stores it. Status: 1 approved, 2 awaiting approval, 3 spam, 4 trash.

@@ -1,6 +1,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include "platform/DateTime.h"
@@ -248,6 +249,8 @@ QList<TPvQjDBBlogPostRec> loadPosts(const SqlRun& run, std::int64_t articleId)
     QList<TPvQjDBBlogPostRec> result;
     eachRow(run, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? order by PQZJPP_ID").arg(kPostColumns),
             {big(articleId)}, [&](QSqlQuery& q) { result.append(postOf(q)); });
+    for (TPvQjDBBlogPostRec& post : result)
+        postlist::fillPageFields(run, post);
     return result;
 }
 
@@ -259,6 +262,8 @@ bool loadPost(const SqlRun& run, std::int64_t id, TPvQjDBBlogPostRec& post)
                 found = true;
                 post = postOf(q);
             });
+    if (found)
+        postlist::fillPageFields(run, post);
     return found;
 }
 
@@ -290,6 +295,7 @@ void savePost(const SqlRun& run, TPvQjDBBlogPostRec& p)
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?) matching (PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID)"),
         {big(p.Id), big(p.ArticleId), big(p.BlogListId), p.PostId.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(p.PostId),
          yesNo(p.WantPublish), pv::toQDate(when), pv::toQTime(when), p.PostStatus, guid});
+    postlist::savePageFields(run, p);
 }
 
 } // namespace pv::dbtask

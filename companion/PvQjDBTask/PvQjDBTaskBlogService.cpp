@@ -1,4 +1,5 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
 
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "platform/DateTime.h"
@@ -82,6 +83,7 @@ bool getPostState(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogLis
     if (!q.next())
         return false;
     post = stateOf(q);
+    postlist::fillPageState(db, post);
     return true;
 }
 

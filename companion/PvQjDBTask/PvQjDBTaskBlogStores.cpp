@@ -5,6 +5,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
@@ -253,6 +254,15 @@ public:
         });
     }
 
+    // Page templates.
+    TPvQjDBPageTemplateArray GetPageTemplates(std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postlist::getPageTemplates(db, blogListId);
+        });
+    }
+
 private:
     QList<std::int64_t> ids(const QString& sql, const QVariantList& params)
     {
@@ -350,6 +360,22 @@ public:
         released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             counts = blogdata::getCommentStatistic(db, blogListId);
+        });
+    }
+
+    // Posts and pages of a blog list.
+    std::int32_t CountAccountPosts(std::int64_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postlist::countAccountPosts(db, accountId);
+        });
+    }
+    std::int32_t CountBlogListPosts(std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postlist::countBlogListPosts(db, blogListId);
         });
     }
 

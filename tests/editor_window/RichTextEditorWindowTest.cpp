@@ -1432,13 +1432,14 @@ TEST_F(RichTextEditorWindow, ArchivePaneSharesAndAsksBeforePublishingADraft)
     TfrmPvJRichTextEditor::ShareServices().PublishArticle = {};
     EXPECT_EQ(calls, QList<QList<std::int32_t>>{{}}) << messages.join('|').toStdString();
 
-    // Page settings cannot be stored yet: the page pane says so and offers nothing.
+    // An entry without page settings: the page pane offers Add, nothing to configure or cancel.
     auto* pages = static_cast<TframArticleWPPageProperties*>(form->findChild<QWidget*>("framArticleWPPageProperties"));
     ASSERT_NE(pages, nullptr);
-    EXPECT_FALSE(pages->lblUnavailable->text().isEmpty());
-    for (QAction* a : {pages->acAddPage, pages->acEditPage, pages->acRemovePage})
+    EXPECT_EQ(pages->lblNoPageProperties->text(), "No page properties yet.");
+    EXPECT_TRUE(pages->acAddPage->isEnabled());
+    EXPECT_TRUE(pages->cxbtnAddPageProperties->isEnabled());
+    for (QAction* a : {pages->acEditPage, pages->acRemovePage})
         EXPECT_FALSE(a->isEnabled());
-    EXPECT_FALSE(pages->cxbtnAddPageProperties->isEnabled());
     form->CloseFromApplication();
     uitest::flushDeletes();
 }

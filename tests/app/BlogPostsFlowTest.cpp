@@ -1,0 +1,326 @@
+// A blog's pages and posts as the user meets them: the program started in this process on a real
+// database, a real blog (WordPress on 127.0.0.1), offscreen windows. Pages set up in the editor's page
+// pane reach the blog with their parent, template and order; My Articles lists the blog's posts by
+// period and deletes a post on the blog (to its trash) or only locally. What reached the blog is
+// read back through python's own XML-RPC client.
+#include "../editor/ArticleTestSupport.h"
+#include "app/PvJAppStartup.h"
+#include "article_library/PvJBlogListActions.h"
+#include "article_library/dmArticle.h"
+#include "article_library/framDataFilterPanel.h"
+#include "article_library/framMyArticle.h"
+#include "blog_accounts/frmPvJDlgDeleteBlogConfirmation.h"
+#include "core/PvAmbrel.h"
+#include "core/binder/PvJDLLBinder.h"
+#include "core/db/DBCrypto.h"
+#include "core/db/DbTestSupport.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJRichTextEditor.h"
+#include "peers/BlogPeer.h"
+#include "platform/data/DataCursor.h"
+#include "publishing/dmArticleWPPage.h"
+#include "publishing/framArticleWPPageProperties.h"
+#include "task_hub/dmQeTaskManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include "common/ProgramPath.h"
+
+namespace {
+
+const QString kBpBinDir = pvtest::programPath(PV_BIN_DIR);
+constexpr std::int32_t kBpBlog = 8301;
+
+QJsonValue bpBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
+                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
+
+// Answers the next modal window once it is up.
+void bpWhenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else
+            bpWhenModal(answer);
+    });
+}
+
+class BlogPostsFlow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        edtest::UseOwnHomeFolders();
+        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
+        if (!peer->start())
+            return;
+        database = new pvtest::TempDatabase();
+        pvtest::addUnfiledCollection(database->path());
+        pv::setServiceLibraryFolder(kBpBinDir);
+        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
+        PreloadServiceLibraries();
+        OverrideUIResourceStrings();
+        CreateApplicationObjects(kBpBinDir + QStringLiteral("/PvJotara"));
+        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+            return;
+        PvAmbrel->DatabaseOpened = true;
+        // the account as the account wizard keeps it, on the known WordPress host (whose blogs delete
+        // posts); the blog takes pages
+        const std::int32_t host = 2;
+        const std::int32_t account = kBpBlog + 200;
+        pvtest::execOn(database->path(),
+                       QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
+                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, "
+                                      "'NONE') matching (PQZJBH_ID)"),
+                       {host, PvBlogApi::WordPress});
+        pvtest::execOn(database->path(),
+                       QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
+                                      "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, PQZJBA_SUPPORT_PAGE) values (?, 'Peer account', ?, ?, ?, '', 'Y')"),
+                       {account, peer->user(), pv::DBCrypto::encrypt(peer->password(), dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations),
+                        host});
+        pvtest::execOn(database->path(),
+                       QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
+                                      "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, 'Peer blog', '1', ?, ?, ?, 11, 11)"),
+                       {kBpBlog, account, peer->xmlrpc(), peer->home()});
+        LoadSessionData();
+        started = true;
+    }
+    static void TearDownTestSuite()
+    {
+        if (dmQessikDB)
+            FreeApplicationObjects();
+        delete database;
+        database = nullptr;
+        delete peer;
+        peer = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
+        ASSERT_TRUE(started) << "the program did not start";
+        previousMessages = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
+        });
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
+                form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pv::setMessageService(previousMessages);
+    }
+
+    // A new entry written and saved in its window (left open).
+    TfrmPvJRichTextEditor* Write(const QString& title)
+    {
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            before << w;
+        dmArticleManagerUtils->NewArticle();
+        TfrmPvJRichTextEditor* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
+                form = f;
+        EXPECT_TRUE(form);
+        if (!form)
+            return nullptr;
+        form->TitleEdit()->setText(title);
+        form->Task()->InsertText(title + QStringLiteral(" by the water"), false);
+        EXPECT_TRUE(form->SaveArticle());
+        return form;
+    }
+    static std::int32_t IdOf(TfrmPvJRichTextEditor* form)
+    {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        form->Task()->GetProperties(p);
+        return p->GetArticleId();
+    }
+    static TframArticleWPPageProperties* PagePane(TfrmPvJRichTextEditor* form)
+    {
+        return static_cast<TframArticleWPPageProperties*>(form->findChild<QWidget*>(QStringLiteral("framArticleWPPageProperties")));
+    }
+    QStringList Rows(const QString& sql) const { return pvtest::queryRowsOfFile(database->path(), sql); }
+    QString ServerPostId(std::int32_t articleId) const
+    {
+        return Rows(QStringLiteral("select PQZJPP_POST_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = %1 and PQZJPP_PQZJBL_ID = %2")
+                        .arg(articleId)
+                        .arg(kBpBlog))
+            .value(0)
+            .trimmed();
+    }
+    std::int32_t PostRow(std::int32_t articleId) const
+    {
+        return Rows(QStringLiteral("select PQZJPP_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = %1 and PQZJPP_PQZJBL_ID = %2")
+                        .arg(articleId)
+                        .arg(kBpBlog))
+            .value(0)
+            .toInt();
+    }
+    // Publishes one entry to the blog and waits (bounded) for its id on the blog.
+    QString Publish(std::int32_t id, const QString& title)
+    {
+        TPvLkNMPublishBlogToRec request;
+        TPvLkArticleToPostRec article;
+        article.ArticleId = id;
+        article.Title = title;
+        request.Articles << article;
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = kBpBlog;
+        request.Targets << target;
+        TPvJPublishBlogListInfoRec info;
+        info.BlogId = kBpBlog;
+        request.BlogListInfos << info;
+        request.BrowseAfterPublish = 1;
+        TPvJQeTaskTaskInfoArray unused;
+        dmQeTaskManager->UIPublishPost(request, 0, unused);
+        edtest::ProcessEventsUntil([&] { return !ServerPostId(id).isEmpty(); });
+        return ServerPostId(id);
+    }
+    QJsonObject Page(const QString& postId) const
+    {
+        return bpBlogCall(*peer, QStringLiteral("wp.getPage"), {1, postId, peer->user(), peer->password()}).toObject();
+    }
+    QJsonObject Post(const QString& postId) const
+    {
+        return bpBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
+    }
+
+    static inline pvtest::BlogPeer* peer = nullptr;
+    static inline pvtest::TempDatabase* database = nullptr;
+    static inline bool started = false;
+    QStringList messages;
+    pv::MessageService previousMessages;
+};
+
+TEST_F(BlogPostsFlow, APageReachesTheBlogWithItsParentTemplateAndOrder)
+{
+    // a template the blog's theme offers, else the blog's default
+    QString templateId = QStringLiteral("default");
+    const QJsonObject templates = bpBlogCall(*peer, QStringLiteral("wp.getPageTemplates"), {1, peer->user(), peer->password()}).toObject();
+    for (auto it = templates.begin(); it != templates.end(); ++it)
+        if (it.value().toString() != QStringLiteral("default")) {
+            templateId = it.value().toString();
+            break;
+        }
+
+    TfrmPvJRichTextEditor* parentForm = Write(QStringLiteral("Harbour guide"));
+    ASSERT_TRUE(parentForm);
+    const std::int32_t parentId = IdOf(parentForm);
+    PagePane(parentForm)->Data().SetPageProperties(kBpBlog, {}, 0, {});
+    PagePane(parentForm)->RefreshPanel();
+    ASSERT_TRUE(parentForm->SaveArticle());
+    const QString parentPostId = Publish(parentId, QStringLiteral("Harbour guide"));
+    ASSERT_FALSE(parentPostId.isEmpty());
+    EXPECT_EQ(Page(parentPostId).value(QStringLiteral("page_id")).toVariant().toString(), parentPostId);
+
+    TfrmPvJRichTextEditor* childForm = Write(QStringLiteral("Ferry times"));
+    ASSERT_TRUE(childForm);
+    const std::int32_t childId = IdOf(childForm);
+    PagePane(childForm)->Data().SetPageProperties(kBpBlog, {PostRow(parentId), parentPostId, QStringLiteral("Harbour guide")}, 7,
+                                                  {0, templateId, templateId, 1});
+    PagePane(childForm)->RefreshPanel();
+    ASSERT_TRUE(childForm->SaveArticle());
+    const QString childPostId = Publish(childId, QStringLiteral("Ferry times"));
+    ASSERT_FALSE(childPostId.isEmpty());
+    const QJsonObject page = Page(childPostId);
+    EXPECT_EQ(page.value(QStringLiteral("wp_page_parent_id")).toVariant().toString(), parentPostId) << QJsonDocument(page).toJson().toStdString();
+    EXPECT_EQ(page.value(QStringLiteral("wp_page_order")).toVariant().toInt(), 7);
+    EXPECT_EQ(page.value(QStringLiteral("wp_page_template")).toString(), templateId);
+    const QJsonObject post = Post(childPostId);
+    EXPECT_EQ(post.value(QStringLiteral("post_type")).toString(), "page");
+    EXPECT_EQ(post.value(QStringLiteral("post_parent")).toVariant().toString(), parentPostId);
+    EXPECT_EQ(post.value(QStringLiteral("menu_order")).toVariant().toInt(), 7);
+}
+
+TEST_F(BlogPostsFlow, MyArticlesListsTheBlogsPostsAndDeletesOnTheBlogOrLocally)
+{
+    QList<std::int32_t> ids;
+    QStringList postIds;
+    for (const QString& title : {QStringLiteral("Night ferry"), QStringLiteral("Morning market")}) {
+        TfrmPvJRichTextEditor* form = Write(title);
+        ASSERT_TRUE(form);
+        ids << IdOf(form);
+        form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        postIds << Publish(ids.last(), title);
+        ASSERT_FALSE(postIds.last().isEmpty());
+    }
+    TframMyArticle frame;
+    frame.ShowNode(false, 3, kBpBlog, 15, 0, QStringLiteral("Peer blog"));
+    ASSERT_EQ(frame.DataKind, PvMyArticleData::Posts);
+    // posted today: listed today and this year, not yesterday
+    const struct {
+        int period;
+        bool listed;
+    } periods[] = {{0, true}, {1, false}, {5, true}, {7, true}};
+    for (const auto& p : periods) {
+        frame.FilterPanel->SetFilterIndex(p.period);
+        frame.ShowNode(false, 3, kBpBlog, 15, 0, QStringLiteral("Peer blog"));
+        QStringList titles;
+        for (int row = 0; row < frame.GetRecordCount(); ++row)
+            titles << frame.cxgArticleList->model()->index(row, 0).data().toString();
+        EXPECT_EQ(titles.contains(QStringLiteral("Night ferry")), p.listed) << p.period << titles.join('|').toStdString();
+    }
+    auto selectTitle = [&](const QString& title) {
+        frame.cxgArticleList->clearSelection();
+        for (int row = 0; row < frame.GetRecordCount(); ++row)
+            if (frame.cxgArticleList->model()->index(row, 0).data().toString() == title)
+                frame.cxgArticleList->selectionModel()->select(frame.cxgArticleList->model()->index(row, 0),
+                                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        frame.UpdateActions();
+    };
+
+    // on the blog: to its trash
+    selectTitle(QStringLiteral("Night ferry"));
+    ASSERT_TRUE(frame.BlogListActions->acDeleteBlog->isEnabled());
+    bpWhenModal([](QWidget* w) {
+        auto* dialog = qobject_cast<TfrmPvJDlgDeleteBlogConfirmation*>(w);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->lblMessage->text(), "Do you want to delete \"Night ferry\"?");
+        dialog->rbLocalWeb->setChecked(true);
+        dialog->btnYes->click();
+    });
+    frame.BlogListActions->acDeleteBlog->trigger();
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Post(postIds[0]).value(QStringLiteral("post_status")).toString() == "trash"; }))
+        << QJsonDocument(Post(postIds[0])).toJson().toStdString();
+
+    // only locally: the blog keeps it, here it is no longer published and leaves the list
+    selectTitle(QStringLiteral("Morning market"));
+    bpWhenModal([](QWidget* w) {
+        auto* dialog = qobject_cast<TfrmPvJDlgDeleteBlogConfirmation*>(w);
+        ASSERT_TRUE(dialog);
+        dialog->rbLocalOnly->setChecked(true);
+        dialog->btnYes->click();
+    });
+    frame.BlogListActions->acDeleteBlog->trigger();
+    EXPECT_TRUE(ServerPostId(ids[1]).isEmpty());
+    EXPECT_EQ(Post(postIds[1]).value(QStringLiteral("post_status")).toString(), "publish");
+    QStringList titles;
+    for (int row = 0; row < frame.GetRecordCount(); ++row)
+        titles << frame.cxgArticleList->model()->index(row, 0).data().toString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Morning market"))) << titles.join('|').toStdString();
+}
+
+} // namespace
