@@ -4,6 +4,7 @@
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmMyArticle.h"
+#include "core/db/PvQjDataClasses.h"
 #include "core/ui/PvJLibDlg.h"
 #include "foundation/PvLinkOpener.h"
 #include "platform/DateTime.h"
