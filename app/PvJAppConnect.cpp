@@ -1,6 +1,7 @@
 #include "app/PvJAppConnect.h"
 
 #include "app/PvJAppBlogAccounts.h"
+#include "app/PvJAppBlogGroups.h"
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
@@ -339,6 +340,7 @@ void PvJConnectSubsystems()
     connectAccountHooks();
     connectSharing();
     PvJConnectBlogAccounts();
+    PvJConnectBlogGroups();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -354,6 +356,7 @@ void PvJDisconnectSubsystems()
     disconnectArticles();
     disconnectSharing();
     PvJDisconnectBlogAccounts();
+    PvJDisconnectBlogGroups();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};
