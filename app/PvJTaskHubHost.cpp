@@ -9,6 +9,7 @@
 #include "main_window/dmMainFunction.h"
 #include "main_window/frmPvJMain.h"
 #include "notes/PvQjMyNotes.h"
+#include "platform/MessageWindow.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QBuffer>

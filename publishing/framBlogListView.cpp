@@ -107,11 +107,9 @@ TframBlogListView::TframBlogListView(QWidget* parent) : QWidget(parent)
 TframBlogListView::~TframBlogListView()
 {
     writeState();
-    if (m_profiles) {
-        m_profiles->OnChange = nullptr;
-        if (dmBlogListProfile)
-            dmBlogListProfile->FreeProfileDataController(m_profiles);
-    }
+    // A module already gone has freed the controller with itself.
+    if (m_profiles && dmBlogListProfile)
+        dmBlogListProfile->FreeProfileDataController(m_profiles);
     framTree->OnFocusedChanged = nullptr;
 }
 
