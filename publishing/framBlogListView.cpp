@@ -80,6 +80,16 @@ TframBlogListView::TframBlogListView(QWidget* parent) : QWidget(parent)
 
     if (dmBlogListProfile)
         m_profiles = dmBlogListProfile->NewProfileDataController();
+    // A changed tree gets its view filter back from the tree; the visible set is put over it again.
+    if (TPvLkBlogListDataController* c = framTree->Controller()) {
+        std::function<void(int)> treeChanged = c->OnTreeChanged;
+        c->OnTreeChanged = [this, treeChanged](int id) {
+            if (treeChanged)
+                treeChanged(id);
+            if (m_active)
+                framTree->RefreshTree();
+        };
+    }
 
     framTree->OnNodeDblClick = [this](int, const QString& name, int) {
         if (!OnNodeDblClick)
@@ -111,6 +121,8 @@ TframBlogListView::~TframBlogListView()
     if (m_profiles && dmBlogListProfile)
         dmBlogListProfile->FreeProfileDataController(m_profiles);
     framTree->OnFocusedChanged = nullptr;
+    if (TPvLkBlogListDataController* c = framTree->Controller())
+        c->OnTreeChanged = nullptr;
 }
 
 QTreeView* TframBlogListView::PaneTree() const

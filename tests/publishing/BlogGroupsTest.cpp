@@ -3,10 +3,13 @@
 // refuses) and the blog-list pane refreshing when the visible blog lists change.
 #include "core/db/DbTestSupport.h"
 
+#include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmMyArticle.h"
 #include "core/ui/PvJLibDlg.h"
 #include "platform/data/DataCursor.h"
+#include "platform/DateTime.h"
 #include "publishing/dmBlogListProfile.h"
+#include "publishing/dmBlogPostSetup.h"
 #include "publishing/framBlogListView.h"
 #include "publishing/framSelectBlogListTree.h"
 #include "publishing/frmPvJWizardBlogProfile.h"
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace pvtest;
 
@@ -207,6 +211,69 @@ TEST_F(BlogGroups, EveryControllerHearsEachChangeAndARefusedWriteChangesNothing)
     TPvQjExecResultRec gone;
     EXPECT_FALSE(profiles->DeleteProfile(424242, &gone));
     EXPECT_TRUE(gone.Failed);
+}
+
+TEST_F(BlogGroups, ThePostSetupListHoldsAllBlogsAndTheStoredGroupsByName)
+{
+    addGroup(QStringLiteral("Work"), {701});
+    addGroup(QStringLiteral("Zürich"), {702});
+    addGroup(QStringLiteral("Holidays"), {703});
+    TdmBlogPostSetup setup;
+    setup.LoadData();
+    setup.LoadData(); // a second load replaces the rows
+    pv::DataCursor& c = setup.cdsBlogPostSetup();
+    QStringList names;
+    for (c.first(); !c.eof(); c.next()) {
+        names << QStringLiteral("%1 %2").arg(c.asString("PQZJBPP_NAME")).arg(c.asInteger("PQZJBPP_ID") == -1 ? "-1" : "id");
+        EXPECT_FALSE(c.asBoolean("Unsave"));
+        EXPECT_GT(c.asDateTime("PQZJBPP_DATE_CREATED"), 0.0);
+    }
+    EXPECT_EQ(names, (QStringList{"All Blogs -1", "Holidays id", "Work id", "Zürich id"}));
+    ASSERT_TRUE(c.locate("PQZJBPP_ID", pv::DataValue(-1)));
+    EXPECT_EQ(c.asDateTime("PQZJBPP_DATE_CREATED"), pv::Today());
+    struct Case {
+        const char* name;
+        bool held;
+    };
+    for (const Case& k : {Case{"Work", true}, Case{"All Blogs", true}, Case{"Zürich", true}, Case{"work", false}, Case{"Work ", false}})
+        EXPECT_EQ(setup.NameExists(QString::fromUtf8(k.name)), k.held) << k.name;
+}
+
+// A community account set up anew: its shown journals become visible and the active pane shows them.
+TEST_F(BlogGroups, JournalsOfANewCommunityAccountReachTheActivePane)
+{
+    TPvLkAccountAddedHooks& hooks = TPvLkBlogListDataController::AccountAddedHooks();
+    const TPvLkAccountAddedHooks saved = hooks;
+    hooks.SaveCommunityVisibility = [this](const QList<std::int64_t>& ids) { profiles->SaveCommunityVisibility(ids); };
+    struct Restore {
+        TPvLkAccountAddedHooks& hooks;
+        TPvLkAccountAddedHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore{hooks, saved};
+    TdmBlogListProfile::SaveCommunityVisibility(*db, {801});
+    TframBlogListView pane;
+    pane.Activate();
+    ASSERT_FALSE(pane.framTree->IndexOf(802).isValid());
+    const int before = pane.RefreshCount();
+
+    TPvLkBlogAccountCompleteInfoRec community;
+    community.Account.Id = 1;
+    community.Account.Name = QStringLiteral("Community");
+    for (const auto& [id, kind, hidden] : {std::tuple{801, 1, false}, std::tuple{802, 2, false}, std::tuple{804, 3, true}}) {
+        TPvLkBlogListInfoRec j;
+        j.Id = id;
+        j.Name = QStringLiteral("J%1").arg(id);
+        j.Kind = std::uint8_t(kind);
+        j.Hidden = hidden;
+        community.BlogLists.push_back(j);
+    }
+    blog(804, 1, QStringLiteral("J804"), 3);
+    articles->MasterController().AddCompleteAccount(community);
+
+    EXPECT_EQ(profiles->GetProfileBlogLists(TdmBlogListProfile::kVisibilityProfileId), (QList<std::int64_t>{801, 802}));
+    EXPECT_GT(pane.RefreshCount(), before);
+    EXPECT_TRUE(pane.framTree->IndexOf(802).isValid());
+    EXPECT_FALSE(pane.framTree->IndexOf(804).isValid());
 }
 
 class BlogGroupWizard : public BlogGroups {
