@@ -3,6 +3,7 @@
 #include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
 #include "app/PvJAppBlogPosts.h"
+#include "app/PvJAppBlogGroups.h"
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
@@ -343,6 +344,7 @@ void PvJConnectSubsystems()
     PvJConnectBlogAccounts();
     PvJConnectArticleCategories();
     PvJConnectBlogPosts();
+    PvJConnectBlogGroups();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -360,6 +362,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectBlogAccounts();
     PvJDisconnectArticleCategories();
     PvJDisconnectBlogPosts();
+    PvJDisconnectBlogGroups();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

@@ -1227,7 +1227,10 @@ void TPvLkBlogListDataController::AddCompleteAccount(const TPvLkBlogAccountCompl
                 for (const TPvLkBlogListInfoRec& b : info.BlogLists)
                     if (!b.Hidden && !ids.contains(b.Id))
                         ids.append(b.Id);
-                store->SaveProfile(kCommunityProfileId, QStringLiteral("WebJotaraVisibility"), 3, ids, result);
+                if (const auto& save = AccountAddedHooks().SaveCommunityVisibility)
+                    save(ids);
+                else
+                    store->SaveProfile(kCommunityProfileId, QStringLiteral("WebJotaraVisibility"), 3, ids, result);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,9 @@ struct TPvLkAccountAddedHooks {
     std::function<void()> ReloadTags;
     std::function<void()> RefreshWebAlbums;
     std::function<void(int accountId)> ShowAccount;
+    // Saves the community journals visible in the views (the blog groups' module, which tells the
+    // views); while empty the store is written directly.
+    std::function<void(const QList<std::int64_t>& blogListIds)> SaveCommunityVisibility;
 };
 
 class TPvLkBlogListDataController {

@@ -546,13 +546,36 @@ bool TPvQjArticleDateViewController::ArticleChanged(const TPvQjDBArticleRowRec& 
 
 // --- blog list ---------------------------------------------------------------------------------
 
+TPvJBlogListViewPaneFactory& PvJBlogListViewPaneFactory()
+{
+    static TPvJBlogListViewPaneFactory factory;
+    return factory;
+}
+
 TPvQjBlogListViewController::TPvQjBlogListViewController() : TPvQjCustomArticleViewController(4)
 {
-    BlogListTree = new QTreeView();
-    BlogListTree->setObjectName(QStringLiteral("framBlogListView"));
-    BlogListTree->header()->hide();
-    static_cast<TPvQjFrameControl*>(NavigationDisplay->Control.get())->Frame = BlogListTree;
-    if (dmMyArticle) {
+    if (const TPvJBlogListViewPaneFactory& make = PvJBlogListViewPaneFactory())
+        m_pane = make();
+    if (m_pane) {
+        BlogListTree = m_pane->PaneTree();
+        m_controller = m_pane->PaneController();
+        static_cast<TPvQjFrameControl*>(NavigationDisplay->Control.get())->Frame = m_pane->PaneWidget();
+        m_pane->OnFocusedChanged = [this](const TPvLkBlogListViewItemInfoRec& item) {
+            if (m_focusHandlerOn && Active)
+                avcLocal::guarded([&] { nodeSelected(item); });
+        };
+        m_pane->OnContextMenu = [this](int type, int x, int y) { contextMenuAt(type, QPoint(x, y)); };
+        m_pane->OnDeleteKey = [this](const TPvLkBlogListViewItemInfoRec& item) {
+            if (PvBlogListKind::IsAccount(item.BlogListType))
+                avcLocal::guarded([&] { runAccountAction(2, item); });
+        };
+    } else {
+        BlogListTree = new QTreeView();
+        BlogListTree->setObjectName(QStringLiteral("framBlogListView"));
+        BlogListTree->header()->hide();
+        static_cast<TPvQjFrameControl*>(NavigationDisplay->Control.get())->Frame = BlogListTree;
+    }
+    if (dmMyArticle && !m_pane) {
         m_controller = dmMyArticle->NewBlogListDataController();
         m_controller->SetViewType(PvBlogListView::Navigation);
         m_model = new pv::DataTreeModel(m_controller->ViewCursor(), {QStringLiteral("Name")}, QStringLiteral("Id"), QStringLiteral("Pid"), BlogListTree);
@@ -576,13 +599,15 @@ TPvQjBlogListViewController::TPvQjBlogListViewController() : TPvQjCustomArticleV
         pv::SetCommandIcon(action, QString::fromLatin1(icons[tag]));
     }
     updateAccountActions(0);
+    m_menu = new QMenu(BlogListTree);
+    m_menu->setObjectName(QStringLiteral("pmenuBlogList"));
+    if (m_pane)
+        return; // the pane reports the Delete key and right clicks itself
     // Delete in the tree deletes the focused account (while that command is on).
     QAction* deleteAccount = ViewActions.at(2);
     deleteAccount->setShortcut(QKeySequence(QKeySequence::Delete));
     deleteAccount->setShortcutContext(Qt::WidgetShortcut);
     BlogListTree->addAction(deleteAccount);
-    m_menu = new QMenu(BlogListTree);
-    m_menu->setObjectName(QStringLiteral("pmenuBlogList"));
     BlogListTree->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(BlogListTree, &QWidget::customContextMenuRequested, m_menu, [this](const QPoint& point) { contextMenuRequested(point); });
 }
@@ -617,11 +642,16 @@ void TPvQjBlogListViewController::contextMenuRequested(const QPoint& point)
         return;
     TPvLkBlogListViewItemInfoRec item;
     GetFocusedItem(item);
+    contextMenuAt(item.BlogListType, point);
+}
+
+void TPvQjBlogListViewController::contextMenuAt(int NodeType, const QPoint& point)
+{
     if (OnContextMenu) {
-        OnContextMenu(item.BlogListType, point.x(), point.y());
+        OnContextMenu(NodeType, point.x(), point.y());
         return;
     }
-    if (QMenu* menu = ContextMenuFor(item.BlogListType))
+    if (QMenu* menu = ContextMenuFor(NodeType))
         menu->popup(BlogListTree->viewport()->mapToGlobal(point));
 }
 
@@ -632,6 +662,13 @@ TPvQjBlogListViewController::~TPvQjBlogListViewController()
         GetFocusedItem(item);
         avcLocal::writeViews([&](pv::IniFile& ini) { ini.WriteInteger(QStringLiteral("BlogListView"), QStringLiteral("LastFocusedBlogList"), item.Id); });
     }
+    if (m_pane) {
+        m_pane->OnFocusedChanged = nullptr;
+        m_pane->OnContextMenu = nullptr;
+        m_pane->OnDeleteKey = nullptr;
+        delete m_pane->PaneWidget(); // the pane goes with its widget
+        return;
+    }
     BlogListTree->setModel(nullptr);
     delete BlogListTree;
     if (m_controller && dmMyArticle)
@@ -641,6 +678,10 @@ TPvQjBlogListViewController::~TPvQjBlogListViewController()
 void TPvQjBlogListViewController::GetFocusedItem(TPvLkBlogListViewItemInfoRec& Item) const
 {
     Item = {};
+    if (m_pane) {
+        m_pane->GetFocusedItem(Item);
+        return;
+    }
     if (!m_model)
         return;
     const QModelIndex index = BlogListTree->currentIndex();
@@ -657,8 +698,22 @@ void TPvQjBlogListViewController::GetFocusedItem(TPvLkBlogListViewItemInfoRec& I
         Item.Extra = int(value("Extra").toInt());
 }
 
+void TPvQjBlogListViewController::ResetProfile()
+{
+    if (m_pane)
+        m_pane->ResetProfile();
+}
+
 void TPvQjBlogListViewController::SelectBlogList(int Id)
 {
+    if (m_pane) {
+        m_focusHandlerOn = false;
+        m_pane->LocateBlogList(Id);
+        m_focusHandlerOn = true;
+        if (Active)
+            Refresh();
+        return;
+    }
     if (!m_model)
         return;
     m_focusHandlerOn = false;
@@ -789,14 +844,25 @@ void TPvQjBlogListViewController::ReloadData()
         return;
     m_focusHandlerOn = false;
     dmMyArticle->LoadBlogLists();
+    if (m_pane)
+        m_pane->RefreshTree();
     m_focusHandlerOn = true;
-    BlogListTree->expandAll();
+    ExpandAll();
 }
 
 void TPvQjBlogListViewController::InitView()
 {
     int focused = -10;
     avcLocal::readViews([&](const pv::IniFile& ini) { focused = ini.ReadInteger(QStringLiteral("BlogListView"), QStringLiteral("LastFocusedBlogList"), -10); });
+    if (m_pane) {
+        m_focusHandlerOn = false;
+        m_pane->Activate();
+        if (!m_pane->LocateBlogList(focused))
+            m_pane->LocateBlogList(-1);
+        m_focusHandlerOn = true;
+        Loaded = true;
+        return;
+    }
     BlogListTree->expandAll();
     m_focusHandlerOn = false;
     if (m_controller && !m_controller->LocateId(focused))
@@ -812,12 +878,18 @@ void TPvQjBlogListViewController::InitView()
 
 void TPvQjBlogListViewController::ExpandAll()
 {
-    BlogListTree->expandAll();
+    if (m_pane)
+        m_pane->FullExpand();
+    else
+        BlogListTree->expandAll();
 }
 
 void TPvQjBlogListViewController::CollapseAll()
 {
-    BlogListTree->collapseAll();
+    if (m_pane)
+        m_pane->FullCollapse();
+    else
+        BlogListTree->collapseAll();
 }
 
 bool TPvQjBlogListViewController::ArticleChanged(const TPvQjDBArticleRowRec&)

@@ -4,6 +4,7 @@
 #include "core/ui/PvQjViewController.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 class QAction;
 class QDate;
 class QMenu;
+class QPoint;
 class QTreeView;
 class QWidget;
 class TframArticleStatus;
@@ -124,6 +126,34 @@ private:
     void monthSelected(int Month, int Year);
 };
 
+// A blog-list pane the program may give the blog-list view in place of its plain tree: its widget
+// (owned by the view), its tree, focus and refresh, and the events the view maps onto its work.
+class IPvQjBlogListViewPane {
+public:
+    virtual ~IPvQjBlogListViewPane() = default;
+    virtual QWidget* PaneWidget() = 0;
+    virtual QTreeView* PaneTree() const = 0;
+    // The pane's own blog-list data controller (the pane keeps it).
+    virtual TPvLkBlogListDataController* PaneController() const = 0;
+    // Connects the pane to the blog groups and refreshes it.
+    virtual void Activate() = 0;
+    virtual void RefreshTree() = 0;
+    virtual void ResetProfile() = 0;
+    virtual void FullExpand() = 0;
+    virtual void FullCollapse() = 0;
+    virtual bool LocateBlogList(int Id) = 0;
+    virtual void GetFocusedItem(TPvLkBlogListViewItemInfoRec& Item) const = 0;
+
+    std::function<void(const TPvLkBlogListViewItemInfoRec& Item)> OnFocusedChanged;
+    std::function<void(int NodeType, int X, int Y)> OnContextMenu;
+    std::function<void(const TPvLkBlogListViewItemInfoRec& Item)> OnNodeDblClick;
+    std::function<void(const TPvLkBlogListViewItemInfoRec& Item)> OnDeleteKey;
+    std::function<void(const QList<int>& Ids)> OnVisibilityLoaded;
+};
+// Makes the pane of each new blog-list view; empty: the view keeps its plain tree.
+using TPvJBlogListViewPaneFactory = std::function<IPvQjBlogListViewPane*()>;
+TPvJBlogListViewPaneFactory& PvJBlogListViewPaneFactory();
+
 // The blog-list tree of the view: the accounts with their blogs and the built-in nodes.
 class TPvQjBlogListViewController : public TPvQjCustomArticleViewController {
 public:
@@ -135,7 +165,9 @@ public:
     void SelectTaskList() { SelectBlogList(-2); }
     void SelectRoot() { SelectBlogList(-1); }
     void GetFocusedItem(TPvLkBlogListViewItemInfoRec& Item) const;
-    void ResetProfile() {}
+    void ResetProfile();
+    // The pane from the program's factory; none while the plain tree is used.
+    IPvQjBlogListViewPane* Pane() const { return m_pane; }
     // Right-click in the tree (node type of the clicked node, position in the tree); without a
     // handler the view's own menu for that node type pops up.
     std::function<void(int NodeType, int X, int Y)> OnContextMenu;
@@ -155,9 +187,11 @@ private:
     void runAccountAction(int Tag, const TPvLkBlogListViewItemInfoRec& Item);
     void updateAccountActions(int NodeType);
     void contextMenuRequested(const QPoint& Point);
+    void contextMenuAt(int NodeType, const QPoint& Point);
 
     QMenu* m_menu = nullptr;
     TPvLkBlogListDataController* m_controller = nullptr;
     pv::DataTreeModel* m_model = nullptr;
     bool m_focusHandlerOn = true;
+    IPvQjBlogListViewPane* m_pane = nullptr;
 };

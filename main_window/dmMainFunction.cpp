@@ -2,6 +2,7 @@
 
 #include "article_library/PvJBlogListActions.h"
 #include "article_library/PvQjArticleViewControllers.h"
+#include "article_library/dmMyArticle.h"
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/ui/PvJLibDlg.h"
@@ -99,8 +100,11 @@ TdmMainFunction::TdmMainFunction()
     connect(acCheckForUpdate, &QAction::triggered, this, [this] { CheckForUpdate(); });
     // The wizards of accounts and backups belong to windows not finished yet: their commands stay
     // off rather than pretend, and say why.
-    for (QAction* waiting : {acImportBlog, acOnlineStorageSetup, acBlogListProfileSetup})
+    for (QAction* waiting : {acImportBlog, acOnlineStorageSetup})
         PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
+    connect(acBlogListProfileSetup, &QAction::triggered, this, [this] { RunBlogGroupSetup(); });
+    if (!BlogGroupWizardRunner())
+        PvJDisableWaitingCommand(acBlogListProfileSetup, tr("Blog groups come with publishing."));
     connect(acNewBlogAccount, &QAction::triggered, this, [this] { RunBlogAccountSetup(false); });
     connect(acWebJotaraAccountSetup, &QAction::triggered, this, [this] { RunWebJotaraAccountSetup(); });
     // Without the program's wizard (a part run on its own) the two commands have nothing to run.
@@ -148,6 +152,23 @@ int TdmMainFunction::runAccountWizard(int mode)
 bool TdmMainFunction::RunBlogAccountSetup(bool newAccount)
 {
     return runAccountWizard(newAccount ? 0 : 1) == 1;
+}
+
+std::function<int(QWidget*)>& TdmMainFunction::BlogGroupWizardRunner()
+{
+    static std::function<int(QWidget*)> runner;
+    return runner;
+}
+
+void TdmMainFunction::RunBlogGroupSetup()
+{
+    if (dmMyArticle && dmMyArticle->CommunityAccountExists()) {
+        if (const std::function<int(QWidget*)>& run = BlogGroupWizardRunner())
+            run(activeForm());
+        return;
+    }
+    if (AskYesNo(tr("You have not yet set up your blog account. Do you want to set up now?"), activeForm()) == kMrYes)
+        RunBlogAccountSetup(true);
 }
 
 bool TdmMainFunction::RunWebJotaraAccountSetup()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QWidget;
@@ -38,6 +39,10 @@ public:
     // blog account wizard is open (it is brought forward instead).
     bool RunWebJotaraAccountSetup();
     bool RunWebJotaraPageSetup();
+    // "Blog Group": the blog group wizard once a blog account exists; else the offer to set one up.
+    void RunBlogGroupSetup();
+    // Runs "Blog Group Setup" (the program fills it); while empty the command stays off.
+    static std::function<int(QWidget* owner)>& BlogGroupWizardRunner();
 
     QAction* acImportBlog = nullptr;
     QAction* acProxySetup = nullptr;

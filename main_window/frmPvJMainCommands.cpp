@@ -208,6 +208,7 @@ void TfrmPvJMain::BindArticleCommands()
     if (dmMainFunction) {
         dxbWebJotara->addSmallButton(dmMainFunction->acNewBlogAccount);
         dxbWebJotara->addSmallButton(dmMainFunction->acWebJotaraAccountSetup);
+        dxbWebJotara->addSmallButton(dmMainFunction->acBlogListProfileSetup);
     }
     if (TPvQjArticleTagViewController* tags = TagView()) {
         pv::CommandBarGroup* tagGroup = dxribtMyBlog->addGroup(QStringLiteral("Tag"));

@@ -457,6 +457,16 @@ struct IPvQjDBTaskBlogPost : IInterface {
     virtual std::int32_t CountBlogListPosts(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
 };
 
+// A blog-list profile ("blog group"): id, name, kind (0 built-in, 2 a user group, 3 the visible blog
+// lists) and its blog lists, filled only on request.
+struct TPvJBlogListProfileRec {
+    std::int64_t ProfileId = 0;
+    QString ProfileName;
+    std::int16_t ProfileType = 0;
+    QList<std::int64_t> Ids;
+};
+using TPvJBlogListProfileArray = QList<TPvJBlogListProfileRec>;
+
 struct IPvQjDBTaskBlogList : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogList, IInterface, "{DDD316B5-0A1A-4B14-8D2D-B159AB4E8EBE}")
     // Version 4901.
@@ -497,6 +507,12 @@ struct IPvQjDBTaskBlogList : IInterface {
     // --- Page templates ---
     // The stored page templates of a blog list, by row id.
     virtual TPvQjDBPageTemplateArray GetPageTemplates(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
+    // Blog groups (profiles): the saved record gets its new id when it had none (0); every stored
+    // profile by id with its kind (3 the visibility profile -10001, else 2; lists not filled);
+    // removing one fails when no profile has the id.
+    virtual void SaveProfile(TPvJBlogListProfileRec& profile, TPvQjExecResultRec& result) = 0;
+    virtual TPvJBlogListProfileArray GetProfiles(TPvQjExecResultRec& result) = 0;
+    virtual void DeleteProfile(std::int64_t profileId, TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export

@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogProfiles.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
@@ -164,40 +165,28 @@ public:
             return ids(QStringLiteral("select PQZJBL_ID from PV_QZJ_BLOG_LIST where PQZJBL_TYPE = ? order by PQZJBL_ID"), {kind});
         });
     }
-    void SaveProfile(std::int64_t profileId, const QString& name, int, const QList<std::int64_t>& blogListIds,
+    void SaveProfile(std::int64_t profileId, const QString& name, int kind, const QList<std::int64_t>& blogListIds,
                      TPvQjExecResultRec& r) override
     {
-        released(m_s, r, [&] {
-            QSqlDatabase db = m_s->db();
-            const bool own = !m_s->batch;
-            if (own && !db.transaction())
-                raise(db.lastError());
-            try {
-                m_s->exec(QStringLiteral("update or insert into PV_QZJ_BLOG_POST_PROFILE (PQZJBPP_ID, PQZJBPP_NAME) values (?, ?) "
-                                         "matching (PQZJBPP_ID)"),
-                          {big(profileId), name});
-                m_s->exec(QStringLiteral("delete from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = ?"), {big(profileId)});
-                for (const std::int64_t id : blogListIds)
-                    m_s->exec(QStringLiteral("update or insert into PV_QZJ_PROFILE_BLOG (PQZJPB_PQZJBPP_ID, PQZJPB_PQZJBL_ID) values (?, ?) "
-                                             "matching (PQZJPB_PQZJBPP_ID, PQZJPB_PQZJBL_ID)"),
-                              {big(profileId), big(id)});
-                m_s->scratch = QSqlQuery();
-                if (own && !db.commit())
-                    raise(db.lastError());
-            } catch (...) {
-                m_s->scratch = QSqlQuery();
-                if (own)
-                    db.rollback();
-                throw;
-            }
-        });
+        TPvJBlogListProfileRec profile{profileId, name, std::int16_t(kind), blogListIds};
+        SaveProfile(profile, r);
     }
     QList<std::int64_t> GetProfileBlogLists(std::int64_t profileId, TPvQjExecResultRec& r) override
     {
-        return released(m_s, r, [&] {
-            return ids(QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = ? order by PQZJPB_PQZJBL_ID"),
-                       {big(profileId)});
-        });
+        return released(m_s, r, [&] { return blogprofiles::getProfileBlogLists(*m_s, profileId); });
+    }
+    // Blog groups.
+    void SaveProfile(TPvJBlogListProfileRec& profile, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { blogprofiles::saveProfile(*m_s, profile); });
+    }
+    TPvJBlogListProfileArray GetProfiles(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return blogprofiles::getProfiles(*m_s); });
+    }
+    void DeleteProfile(std::int64_t profileId, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { blogprofiles::deleteProfile(*m_s, profileId); });
     }
     void FinishListIdUpgrade(TPvQjExecResultRec& r) override
     {

@@ -27,6 +27,7 @@
 #include "photos/dmImageUploadMethod.h"
 #include "publishing/PvJBlogTemplateDownload.h"
 #include "publishing/dmBlogListCategory.h"
+#include "publishing/dmBlogListProfile.h"
 #include "publishing/dmBlogTemplate.h"
 #include "publishing/framSelectBlogListTree.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -252,6 +253,8 @@ TEST_F(BlogAccountCommands, DeleteAccountRemovesTheAccountAfterTheQuestionAndKee
                    {kBaAccount + 100});
     pvtest::execOn(database->path(), QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, "
                                                     "PQZJBL_TYPE) values (8321, 'Open', 'x', 1, 1)"));
+    // Its journal is visible in the views, as the account's set-up leaves it.
+    TdmBlogListProfile::SaveCommunityVisibility(*dmQessikDB, {8321});
     const int loadsBefore = dmBlogListCategory ? dmBlogListCategory->LoadCount : 0;
     struct Case {
         const char* name;
