@@ -159,7 +159,7 @@ void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr 
             post->SetPostDateTime(done.PublicationTime);
             TPvQjBlogCategoryArray categories;
             for (const TPvLkCategoryRec& c : done.Categories)
-                categories.append({c.Id, c.Name});
+                categories.append({0, c.Id, QString(), c.Name, done.BlogListId});
             post->SetBlogCategories(categories);
         }
         if (m_archive) {

@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogListCategories.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
@@ -242,6 +243,22 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return blogdata::saveTemplate(db, m_s->batch, blogListId, templateText);
+        });
+    }
+
+    // ---- blog categories
+    void GetCategoryTree(TPvLkBlogListCategoryTreeListArray& rows, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            rows = blogcategories::getCategoryTree(db);
+        });
+    }
+    void SaveCategories(TPvLkSaveBlogListCategoryRec& categories, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogcategories::saveCategories(db, m_s->batch, categories);
         });
     }
 
