@@ -1,5 +1,8 @@
 #include "publishing/PvLkBlogListCategoryDataController.h"
 
+#include <QHash>
+#include <QPair>
+
 using pv::DataField;
 using pv::DataValue;
 using pv::FieldType;
@@ -31,6 +34,7 @@ TPvLkBlogListCategoryDataController::TPvLkBlogListCategoryDataController(pv::Dat
         m_dataSet = std::make_unique<pv::DataCursor>(source, true);
     } else {
         m_ownTable = pv::DataTable::create(ownCopyFields());
+        m_ownTable->setLogChanges(false);
         m_dataSet = std::make_unique<pv::DataCursor>(m_ownTable);
         // what the module's filtered cursor shows, in its order
         const pv::DataTable& t = source.table();
@@ -87,71 +91,66 @@ void TPvLkBlogListCategoryDataController::ToggleSelection()
     m_dataSet->post();
 }
 
-template <class F>
-void TPvLkBlogListCategoryDataController::overAllRows(F&& work)
+void TPvLkBlogListCategoryDataController::setSelection(pv::RowId row, bool selected)
 {
-    SaveCurrent();
-    DisableControls();
-    m_dataSet->setFiltered(false);
-    try {
-        work();
-    } catch (...) {
-        if (!m_dataSet->filter().isEmpty())
-            m_dataSet->setFiltered(true);
-        RestoreCurrent();
-        EnableControls();
-        throw;
-    }
-    if (!m_dataSet->filter().isEmpty())
-        m_dataSet->setFiltered(true);
-    RestoreCurrent();
-    EnableControls();
-}
-
-bool TPvLkBlogListCategoryDataController::locateRow(const QString& fields, const std::vector<DataValue>& values)
-{
-    return m_dataSet->locate(fields, values);
+    pv::DataTable& t = m_dataSet->table();
+    const int fSel = t.fieldIndex(QStringLiteral("Selection"));
+    const DataValue* values = t.rowValues(row);
+    if (!values || (!values[fSel].isNull() && values[fSel].toBool() == selected))
+        return;
+    std::vector<DataValue> changed(values, values + t.fieldCount());
+    changed[size_t(fSel)] = DataValue(selected);
+    // the row changes in place: every view keeps its filter, order and place
+    t.updateRow(row, std::move(changed));
 }
 
 void TPvLkBlogListCategoryDataController::SetCategorySelected(std::int32_t id, bool selected)
 {
-    overAllRows([&] {
-        // only a category carries a tick; a blog list may share its id with one
-        if (locateRow(QStringLiteral("Id;CategoryType"), {DataValue(id), DataValue(int(kCategory))})) {
-            m_dataSet->edit();
-            m_dataSet->setValue(QStringLiteral("Selection"), DataValue(selected));
-            m_dataSet->post();
-        }
-    });
+    // only a category carries a tick; a blog list may share its id with one
+    const auto row = m_dataSet->table().findRow(QStringLiteral("Id;CategoryType"), {DataValue(id), DataValue(int(kCategory))});
+    if (row)
+        setSelection(*row, selected);
 }
 
 void TPvLkBlogListCategoryDataController::SelectCategories(const TPvQjBlogCategoryArray& categories)
 {
     if (categories.isEmpty())
         return;
-    overAllRows([&] {
-        for (const TPvQjBlogCategoryRec& c : categories) {
-            bool found = false;
-            if (c.Id != 0)
-                found = locateRow(QStringLiteral("Id;CategoryType"), {DataValue(c.Id), DataValue(int(kCategory))});
-            else if (!c.ServerCategoryId.trimmed().isEmpty())
-                found = locateRow(QStringLiteral("ServerCategoryId;DBBlogListId;CategoryType"),
-                                  {DataValue(c.ServerCategoryId), DataValue(c.DBBlogListId), DataValue(int(kCategory))});
-            else
-                found = locateRow(QStringLiteral("DBBlogListId;CategoryName;CategoryType"),
-                                  {DataValue(c.DBBlogListId), DataValue(c.CategoryName), DataValue(int(kCategory))});
-            if (found) {
-                m_dataSet->edit();
-                m_dataSet->setValue(QStringLiteral("Selection"), DataValue(true));
-                m_dataSet->post();
-            }
-        }
-    });
+    // one pass over the categories, then each request by its key: exact and case-sensitive
+    const pv::DataTable& t = m_dataSet->table();
+    const int fId = t.fieldIndex(QStringLiteral("Id"));
+    const int fType = t.fieldIndex(QStringLiteral("CategoryType"));
+    const int fList = t.fieldIndex(QStringLiteral("DBBlogListId"));
+    const int fServer = t.fieldIndex(QStringLiteral("ServerCategoryId"));
+    const int fName = t.fieldIndex(QStringLiteral("CategoryName"));
+    QHash<std::int32_t, pv::RowId> byId;
+    QHash<QPair<QString, std::int32_t>, pv::RowId> byServerId;
+    QHash<QPair<std::int32_t, QString>, pv::RowId> byName;
+    for (const pv::RowId row : t.rowIds()) {
+        const DataValue* v = t.rowValues(row);
+        if (v[fType].toInt() != kCategory)
+            continue;
+        const std::int32_t list = std::int32_t(v[fList].toInt());
+        byId.insert(std::int32_t(v[fId].toInt()), row);
+        byServerId.insert({v[fServer].toString(), list}, row);
+        byName.insert({list, v[fName].toString()}, row);
+    }
+    for (const TPvQjBlogCategoryRec& c : categories) {
+        pv::RowId row = pv::kNoRow;
+        if (c.Id != 0)
+            row = byId.value(c.Id, pv::kNoRow);
+        else if (!c.ServerCategoryId.trimmed().isEmpty())
+            row = byServerId.value({c.ServerCategoryId, c.DBBlogListId}, pv::kNoRow);
+        else
+            row = byName.value({c.DBBlogListId, c.CategoryName}, pv::kNoRow);
+        if (row != pv::kNoRow)
+            setSelection(row, true);
+    }
 }
 
-void TPvLkBlogListCategoryDataController::GetSelectedCategories(std::int32_t blogListId, TPvQjBlogCategoryArray& categories)
+QHash<std::int32_t, TPvQjBlogCategoryArray> TPvLkBlogListCategoryDataController::SelectedByBlogList() const
 {
-    // read without moving: the rows of the whole table in the cursor's order
+    QHash<std::int32_t, TPvQjBlogCategoryArray> out;
     const pv::DataTable& t = m_dataSet->table();
     const int fId = t.fieldIndex(QStringLiteral("Id"));
     const int fType = t.fieldIndex(QStringLiteral("CategoryType"));
@@ -160,16 +159,22 @@ void TPvLkBlogListCategoryDataController::GetSelectedCategories(std::int32_t blo
     const int fServer = t.fieldIndex(QStringLiteral("ServerCategoryId"));
     const int fName = t.fieldIndex(QStringLiteral("CategoryName"));
     for (const pv::RowId row : t.rowIds()) {
-        const pv::DataRecord r = t.record(row);
-        if (r.value(fType).toInt() != kCategory || r.value(fList).toInt() != blogListId || !r.value(fSel).toBool())
+        const DataValue* v = t.rowValues(row);
+        if (v[fType].toInt() != kCategory || !v[fSel].toBool())
             continue;
         TPvQjBlogCategoryRec c;
-        c.Id = std::int32_t(r.value(fId).toInt());
-        c.ServerCategoryId = r.value(fServer).toString();
-        c.CategoryName = r.value(fName).toString();
-        c.DBBlogListId = blogListId;
-        categories.append(c);
+        c.Id = std::int32_t(v[fId].toInt());
+        c.ServerCategoryId = v[fServer].toString();
+        c.CategoryName = v[fName].toString();
+        c.DBBlogListId = std::int32_t(v[fList].toInt());
+        out[c.DBBlogListId].append(c);
     }
+    return out;
+}
+
+void TPvLkBlogListCategoryDataController::GetSelectedCategories(std::int32_t blogListId, TPvQjBlogCategoryArray& categories)
+{
+    categories += SelectedByBlogList().value(blogListId);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "editor/PvLkBlogPostList.h"
 #include "platform/data/DataCursor.h"
 
+#include <QHash>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,8 @@ public:
     // blog list and name; exact and case-sensitive.
     void SelectCategories(const TPvQjBlogCategoryArray& categories);
     void GetSelectedCategories(std::int32_t blogListId, TPvQjBlogCategoryArray& categories);
+    // The ticked categories of every blog list, in one pass.
+    QHash<std::int32_t, TPvQjBlogCategoryArray> SelectedByBlogList() const;
     bool GetCategoryInfo(std::int32_t id, TPvLkBlogListCategoryTreeListRec& rec);
     void GetCurrentInfo(TPvLkBlogListCategoryTreeListRec& rec) const;
     bool HasCategories(std::int32_t blogListId) const;
@@ -65,10 +68,7 @@ public:
     std::function<void(const TPvLkBlogListCategoryTreeListRec&)> OnCurrentRowChanged;
 
 private:
-    // Runs work over every row (filter off) and puts filter, position and controls back.
-    template <class F>
-    void overAllRows(F&& work);
-    bool locateRow(const QString& fields, const std::vector<pv::DataValue>& values);
+    void setSelection(pv::RowId row, bool selected);
 
     std::shared_ptr<pv::DataTable> m_ownTable;
     std::unique_ptr<pv::DataCursor> m_dataSet;

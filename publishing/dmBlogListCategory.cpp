@@ -62,6 +62,7 @@ void TdmBlogListCategory::RemoveReloadListener(ReloadListener* listener)
 TdmBlogListCategory::TdmBlogListCategory()
     : m_table(pv::DataTable::create(moduleFields()))
 {
+    m_table->setLogChanges(false);
     m_main = std::make_unique<pv::DataCursor>(m_table);
     m_process = std::make_unique<pv::DataCursor>(*m_main, true);
 }

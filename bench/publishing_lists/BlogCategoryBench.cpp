@@ -127,9 +127,10 @@ void BM_Retick(benchmark::State& state)
             QElapsedTimer t;
             t.start();
             // kept per blog before the reload, ticked again after it
+            const QHash<std::int32_t, TPvQjBlogCategoryArray> byBlog = view->SelectedByBlogList();
             TPvQjBlogCategoryArray kept;
-            for (int blog = 5000; blog < 5000 + kAccounts * kBlogsPerAccount; ++blog)
-                view->GetSelectedCategories(blog, kept);
+            for (const TPvQjBlogCategoryArray& ticks : byBlog)
+                kept += ticks;
             view->SelectCategories(kept);
             ms.push_back(t.nsecsElapsed() / 1e6);
             if (kept.size() != wanted.size())
