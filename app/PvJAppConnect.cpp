@@ -1,5 +1,6 @@
 #include "app/PvJAppConnect.h"
 
+#include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
 
 #include "article_library/PvLkBlogListDataController.h"
@@ -339,6 +340,7 @@ void PvJConnectSubsystems()
     connectAccountHooks();
     connectSharing();
     PvJConnectBlogAccounts();
+    PvJConnectArticleCategories();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -354,6 +356,7 @@ void PvJDisconnectSubsystems()
     disconnectArticles();
     disconnectSharing();
     PvJDisconnectBlogAccounts();
+    PvJDisconnectArticleCategories();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

@@ -5,6 +5,10 @@ set(PV_UNITY_SKIP
   tests/task_hub/BlogRequestMoreTest.cpp
   companion/PvQjDBTask/PvQjDBTask.cpp
   companion/PvQjDBTask/PvQjDBTaskArticleStore.cpp
+  companion/PvQjDBTask/PvQjDBTaskArticleCategories.cpp
+  publishing/PvLkCategoryDataController.cpp
+  publishing/frmPvJDlgAddCategory.cpp
+  app/PvJAppArticleCategories.cpp
   core/PvJBackupRestore.cpp
   editor/PvQjHTMLWriter.cpp
   editor/PvQjRVEditor.cpp

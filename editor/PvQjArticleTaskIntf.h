@@ -33,6 +33,10 @@ struct TPvQjArticleCollectionInfoRec {
 struct TPvQjArticleCategoryInfoRec {
     std::int32_t Id = 0;
     QString Name;
+    // As the category views report a row.
+    std::int32_t Pid = 0;
+    std::uint8_t CategoryType = 0;
+    bool Selected = false;
 };
 using TPvQjArticleCategoryInfoArray = QList<TPvQjArticleCategoryInfoRec>;
 

@@ -321,6 +321,7 @@ private:
     QLineEdit* m_tagEntry = nullptr;
     QListWidget* m_tags = nullptr;
     TframArticleCategory* m_categoryFrame = nullptr;
+    QLineEdit* m_categoryEntry = nullptr;
     // "Post Properties"
     QPlainTextEdit* m_excerpt = nullptr;
     QCheckBox* m_pubCheck = nullptr;

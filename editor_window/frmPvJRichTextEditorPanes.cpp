@@ -72,9 +72,40 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
         connect(entry, &QLineEdit::returnPressed, this, addName);
     };
     nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
+    // The entry's own categories: a box to add one over the user's categories with their ticks.
+    auto* categoryRow = new QHBoxLayout;
+    m_categoryEntry = new QLineEdit(tagPage);
+    m_categoryEntry->setObjectName(QStringLiteral("edCategoryEntry"));
+    m_categoryEntry->setMaxLength(50);
+    auto* addCategory = new QPushButton(QStringLiteral("Add Category"), tagPage);
+    addCategory->setObjectName(QStringLiteral("btnCategoryEntry"));
+    categoryRow->addWidget(m_categoryEntry, 1);
+    categoryRow->addWidget(addCategory);
+    tl->addLayout(categoryRow);
     m_categoryFrame = new TframArticleCategory(tagPage);
+    m_categoryFrame->SetShowSelection(true);
+    m_categoryFrame->SetShowTreeLines(false);
+    m_categoryFrame->SetShowBuiltInCategories(false);
+    m_categoryFrame->SetShowHeaders(false);
+    m_categoryFrame->SetShowDeleteButtons(true);
+    m_categoryFrame->BindDataSource();
     tl->addWidget(m_categoryFrame, 1);
-    m_categoryFrame->OnChange = [this] { MarkModified(); };
+    m_categoryFrame->OnSelectionChanged = [this](int, const QString&, bool) { MarkModified(); };
+    auto addCategoryName = [this] {
+        const QString name = m_categoryEntry->text().trimmed();
+        if (name.isEmpty()) {
+            ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(QStringLiteral("Category Name")), this);
+            m_categoryEntry->setFocus();
+            return;
+        }
+        if (m_categoryFrame->AddCategory(name) > 0) {
+            m_categoryEntry->clear();
+            MarkModified();
+        }
+        m_categoryEntry->setFocus();
+    };
+    connect(addCategory, &QPushButton::clicked, this, addCategoryName);
+    connect(m_categoryEntry, &QLineEdit::returnPressed, this, addCategoryName);
     m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
 
     // "Post Properties" (5)
@@ -162,10 +193,7 @@ void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list
 
 void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
 {
-    QList<TPvJArticleCategoryRec> shown;
-    for (const TPvQjArticleCategoryInfoRec& category : categories)
-        shown.append({category.Id, category.Name});
-    m_categoryFrame->SetCategories(shown);
+    m_categoryFrame->SetSelectedCategories(categories);
 }
 
 TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
@@ -179,7 +207,6 @@ TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
 TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
 {
     TPvQjArticleCategoryInfoArray categories;
-    for (const TPvJArticleCategoryRec& category : m_categoryFrame->GetCategories())
-        categories.append({category.Id, category.Name});
+    m_categoryFrame->GetSelectedCategories(categories);
     return categories;
 }

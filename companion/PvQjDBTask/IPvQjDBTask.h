@@ -182,6 +182,13 @@ struct TPvQjDBNewPostRec {
     std::int32_t SignatureSize = 0;
 };
 
+// One of the user's own article categories as the store keeps it.
+struct TPvLkArticleViewCategoryRec {
+    std::int32_t Id = 0;
+    QString Name;
+};
+using TPvLkArticleViewCategoryArray = QList<TPvLkArticleViewCategoryRec>;
+
 struct IPvQjDBTaskArticle : IInterface {
     PV_INTERFACE(IPvQjDBTaskArticle, IInterface, "{8A3C6E20-41B7-4F0D-A5C2-9E7B1D4F6A53}")
     // A new id from the article generator, for a row saved later.
@@ -207,6 +214,15 @@ struct IPvQjDBTaskArticle : IInterface {
     virtual void GetAllTags(QStringList& tags, TPvQjExecResultRec& result) = 0;
     // Adds a tag name to the known tags (blank names and known ones change nothing).
     virtual void AddTag(const QString& name, TPvQjExecResultRec& result) = 0;
+
+    // --- The user's own article categories ---
+    // Appends every stored category in the order they were added.
+    virtual void GetCategories(TPvLkArticleViewCategoryArray& categories, TPvQjExecResultRec& result) = 0;
+    // Stores the trimmed name (Id is ignored); the new id, or that of the name stored already
+    // (letter case aside). 0 with result.Failed when refused (blank or too long).
+    virtual std::int32_t AddCategory(const TPvLkArticleViewCategoryRec& category, TPvQjExecResultRec& result) = 0;
+    // Deletes the category and files its entries under no category; false when refused.
+    virtual bool DeleteCategory(std::int32_t id, TPvQjExecResultRec& result) = 0;
 
     // --- Article data of the library views (lists, tags, months, states) ---
     // Every known tag with its node kind (15), in name order.

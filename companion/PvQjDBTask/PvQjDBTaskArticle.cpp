@@ -1,6 +1,7 @@
 // The article store (articles, entries, pictures, tags, search) and the media library's links.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
+#include "companion/PvQjDBTask/PvQjDBTaskArticleCategories.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
@@ -193,6 +194,22 @@ public:
     TPvLkTagInfoArray GetTags(TPvQjExecResultRec& r) override
     {
         return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articledata::getTags(db); }); });
+    }
+    // The user's own article categories.
+    void GetCategories(TPvLkArticleViewCategoryArray& categories, TPvQjExecResultRec& r) override
+    {
+        guarded(r, [&] { withDb([&](QSqlDatabase& db) { categories.append(articlecategories::getCategories(db)); }); });
+    }
+    std::int32_t AddCategory(const TPvLkArticleViewCategoryRec& category, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] { return withDb([&](QSqlDatabase& db) { return articlecategories::addCategory(db, m_s->batch, category.Name); }); });
+    }
+    bool DeleteCategory(std::int32_t id, TPvQjExecResultRec& r) override
+    {
+        return guarded(r, [&] {
+            withDb([&](QSqlDatabase& db) { articlecategories::deleteCategory(db, m_s->batch, id); });
+            return true;
+        });
     }
     void DeleteTag(const QString& name, TPvQjExecResultRec& r) override
     {

@@ -26,6 +26,7 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
+#include "publishing/dmArticleCategory.h"
 #include "editor_window/PvJDBPrintArticleTask.h"
 #include "editor_window/PvJThreadPrint.h"
 #include "editor_window/PvJWebSearch.h"
@@ -102,6 +103,9 @@ protected:
         ASSERT_EQ(dbTask->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
         edtest::AddUnfiledCollection(file.path());
         TfrmPvJRichTextEditor::Register();
+        categories.ArticleStore = dbTask->Article();
+        dmArticleCategory = &categories;
+        categories.LoadCategories();
         utils = std::make_unique<TdmArticleManagerUtils>();
         dmArticleManagerUtils = utils.get();
         utils->SetAuthenticateToken(token);
@@ -120,6 +124,7 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dmArticleManagerUtils = nullptr;
         utils.reset();
+        dmArticleCategory = nullptr;
         pv::setMessageService(previous);
         TdmArticleManagerUtils::SetWindowOpener({});
     }
@@ -174,6 +179,7 @@ protected:
     pvtest::TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> dbTask = pvtest::newDBTask();
     TPvQjDBAuthenticateToken token;
+    TdmArticleCategory categories;
     std::unique_ptr<TdmArticleManagerUtils> utils;
     pv::MessageService previous;
     QStringList messages;

@@ -1,6 +1,7 @@
 // The least editor window over a real database: New Entry, type, save, close, Open Entry; a failed
 // save says why and keeps the window open and modified; closing asks to save changes.
 #include "EditorWindowFixture.h"
+#include "publishing/framArticleCategory.h"
 
 namespace {
 
@@ -215,9 +216,12 @@ TEST_F(RichTextEditorWindow, EveryFieldRoundTripsThroughSaveAndReopen)
     auto* tags = form->findChild<QListWidget*>("lvTags");
     ASSERT_EQ(tags->count(), 1);
     EXPECT_EQ(tags->item(0)->text(), "walks");
-    auto* categories = form->findChild<QListWidget*>("lvCategories");
-    ASSERT_EQ(categories->count(), 1);
-    EXPECT_EQ(categories->item(0)->text(), "Travel");
+    auto* categories = form->findChild<TframArticleCategory*>();
+    ASSERT_NE(categories, nullptr);
+    TPvQjArticleCategoryInfoArray ticked;
+    categories->GetSelectedCategories(ticked);
+    ASSERT_EQ(ticked.size(), 1);
+    EXPECT_EQ(ticked[0].Name, "Travel");
     EXPECT_TRUE(form->Action("acDraft")->isChecked());
     // An unchanged reopened entry closes without a question.
     messages.clear();
