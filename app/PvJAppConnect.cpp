@@ -2,6 +2,7 @@
 
 #include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
+#include "app/PvJAppBlogCategories.h"
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
@@ -341,6 +342,7 @@ void PvJConnectSubsystems()
     connectSharing();
     PvJConnectBlogAccounts();
     PvJConnectArticleCategories();
+    PvJConnectBlogCategories();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -357,6 +359,7 @@ void PvJDisconnectSubsystems()
     disconnectSharing();
     PvJDisconnectBlogAccounts();
     PvJDisconnectArticleCategories();
+    PvJDisconnectBlogCategories();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

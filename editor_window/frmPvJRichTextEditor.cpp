@@ -717,7 +717,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
-    ShowCategories(p->GetCategories());
+    m_categories->LoadFromArticle(m_task);
     LoadAttachments(p->GetArticleId(), p->GetAttachmentInfo());
 
     // Change handlers, attached once after the first load.
@@ -776,7 +776,7 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     p.SetAllowPings(m_visitorComment->GetTrackBackPing());
     p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
-    p.SetCategories(ChosenCategories());
+    m_categories->SaveToArticle();
     p.SetAttachmentInfo(ChosenAttachments());
 }
 
