@@ -122,7 +122,10 @@ TframArticleCategory::TframArticleCategory(QWidget* Owner, bool SharedCursor)
 
     if (dmArticleCategory) {
         m_controller = dmArticleCategory->CreateDataController(SharedCursor);
-        m_controller->OnChanged = [this] { FullExpand(); };
+        m_controller->OnChanged = [this] {
+            FullExpand();
+            syncFocus();
+        };
     }
     SetShowBuiltInCategories(true);
     SetShowSelection(true);
@@ -172,6 +175,8 @@ void TframArticleCategory::BindDataSource()
         if (OnFocusedCategoryChanged)
             OnFocusedCategoryChanged(m_controller->GetCurrentId(), m_controller->GetCurrentName());
     });
+    // A rebuilt tree shows the controller's row again.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { syncFocus(); });
     connect(m_tree, &QTreeView::clicked, this, [this, model](const QModelIndex& index) {
         if (!index.isValid())
             return;

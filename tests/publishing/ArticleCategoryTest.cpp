@@ -22,6 +22,9 @@ protected:
     {
         ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
         dmQessikDB = db.get();
+        // Without the seeded categories each test names its own.
+        db->Execute(QStringLiteral("delete from PV_QZJ_ARTICLE_CATEGORY_VIEW"));
+        db->Commit();
         previous = pv::setMessageService([this](TPvJMessageRequest& r) {
             messages << r.Text;
             return kMrYes;

@@ -36,6 +36,8 @@ protected:
             messages << r.Text;
             return answer;
         });
+        // Without the seeded categories: only these two.
+        db->Execute(QStringLiteral("delete from PV_QZJ_ARTICLE_CATEGORY_VIEW"));
         for (const char* name : {"Walks", "Food"})
             db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_CATEGORY_VIEW (PQZJACV_NAME) values (?)"), {QString::fromUtf8(name)});
         db->Commit();
@@ -200,6 +202,26 @@ TEST_F(CategoryFrame, AddingExpandsTicksAndFocusesAndReachesOtherFrames)
     EXPECT_EQ(other.GetFocusedCategoryType(), PvCategoryKind::Uncategorized);
     EXPECT_EQ(other.cxdbtlCategoryView()->currentIndex().data().toString(), "Uncategorized");
     EXPECT_TRUE(other.IsFocusedCategoryReadOnly());
+}
+
+TEST_F(CategoryFrame, AReloadKeepsTheHighlightedRowOnTheFocusedCategory)
+{
+    TframArticleCategory frame(nullptr, true);
+    frame.BindDataSource();
+    frame.show();
+    frame.FocusCategory(idOf("Walks"));
+    db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_CATEGORY_VIEW (PQZJACV_NAME) values ('Apples')"));
+    db->Commit();
+    module.LoadCategories();
+    EXPECT_EQ(treeRows(frame), (QStringList{"Jotara", "-Uncategorized", "-All Categories", "--Apples", "--Food", "--Walks"}));
+    EXPECT_EQ(frame.GetFocusedCategoryName(), "Walks");
+    EXPECT_EQ(frame.cxdbtlCategoryView()->currentIndex().data().toString(), "Walks");
+    // The focused one gone: both move to the first row.
+    db->Execute(QStringLiteral("delete from PV_QZJ_ARTICLE_CATEGORY_VIEW where PQZJACV_NAME = 'Walks'"));
+    db->Commit();
+    module.LoadCategories();
+    EXPECT_EQ(frame.GetFocusedCategoryName(), "Jotara");
+    EXPECT_EQ(frame.cxdbtlCategoryView()->currentIndex().data().toString(), "Jotara");
 }
 
 TEST_F(CategoryFrame, DeletingAsksFirstByButtonAndKey)

@@ -13,6 +13,8 @@ class ArticleCategoryStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Without the seeded categories each test names its own.
+        ASSERT_EQ(executeOnFile(file.path(), QStringLiteral("delete from PV_QZJ_ARTICLE_CATEGORY_VIEW")), QString());
         ASSERT_EQ(task->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
         pvtest::addUnfiledCollection(file.path());
         store = task->Article();
