@@ -17,6 +17,7 @@ class DataTreeModel;
 }
 
 class TframBlogCategories : public pv::Frame {
+    Q_OBJECT
 public:
     // Columns of the tree.
     enum Column { colName = 0, colPid, colSelected, colType, colId, colCount };
