@@ -4,6 +4,7 @@
 #include "app/PvJAppBlogAccounts.h"
 #include "app/PvJAppBlogPosts.h"
 #include "app/PvJAppBlogGroups.h"
+#include "app/PvJAppBlogCategories.h"
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmArticle.h"
@@ -345,6 +346,7 @@ void PvJConnectSubsystems()
     PvJConnectArticleCategories();
     PvJConnectBlogPosts();
     PvJConnectBlogGroups();
+    PvJConnectBlogCategories();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -363,6 +365,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectArticleCategories();
     PvJDisconnectBlogPosts();
     PvJDisconnectBlogGroups();
+    PvJDisconnectBlogCategories();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

@@ -9,6 +9,11 @@ set(PV_UNITY_SKIP
   publishing/PvLkCategoryDataController.cpp
   publishing/frmPvJDlgAddCategory.cpp
   app/PvJAppArticleCategories.cpp
+  companion/PvQjDBTask/PvQjDBTaskBlogListCategories.cpp
+  publishing/PvLkBlogListCategoryDataController.cpp
+  publishing/framBlogCategories.cpp
+  publishing/dmArticleBlogInfoUtils.cpp
+  app/PvJAppBlogCategories.cpp
   core/PvJBackupRestore.cpp
   editor/PvQjHTMLWriter.cpp
   editor/PvQjRVEditor.cpp

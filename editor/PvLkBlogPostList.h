@@ -26,9 +26,14 @@ struct TPvJPageTemplateRec {
     std::int16_t TemplateType = 0;
 };
 
+// One category of a post on one blog list: its stored row (0 while only the blog's id or the name is
+// known), its id on the blog, a text left to the store, its name and its blog list.
 struct TPvQjBlogCategoryRec {
-    QString Id;
-    QString Name;
+    std::int32_t Id = 0;
+    QString ServerCategoryId;
+    QString Text1;
+    QString CategoryName;
+    std::int32_t DBBlogListId = 0;
 };
 using TPvQjBlogCategoryArray = QList<TPvQjBlogCategoryRec>;
 using TPvLkBlogLabelArray = QStringList;

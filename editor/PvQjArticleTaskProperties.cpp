@@ -189,14 +189,36 @@ TPvQjPostPropertyInfoRec postRecord(const TPvQjDBBlogPostRec& p)
 }
 } // namespace
 
+// The categories a post goes out with (and came back with) on its blog list.
+TPvQjBlogCategoryArray TPvQjArticleTaskProperties::LoadPostCategories(std::int64_t postRowId, std::int32_t blogListId)
+{
+    TPvQjBlogCategoryArray out;
+    if (postRowId <= 0)
+        return out;
+    TPvQjExecResultRec r;
+    const QList<TPvLkBlogCategoryRec> stored = FDBTask->BlogService()->GetPostCategories(postRowId, r);
+    check(r);
+    for (const TPvLkBlogCategoryRec& c : stored) {
+        TPvQjBlogCategoryRec category;
+        category.ServerCategoryId = c.CategoryId;
+        category.CategoryName = c.Name;
+        category.DBBlogListId = blogListId;
+        out.append(category);
+    }
+    return out;
+}
+
 void TPvQjArticleTaskProperties::LoadPosts()
 {
     TPvQjExecResultRec r;
     const auto posts = FDBTask->BlogPost()->LoadPosts(FInfo.ArticleId, r);
     check(r);
     FBlogPosts->Clear();
-    for (const auto& p : posts)
-        FBlogPosts->AddPostProperty(postRecord(p));
+    for (const auto& p : posts) {
+        TPvQjPostPropertyInfoRec rec = postRecord(p);
+        rec.BlogCategories = LoadPostCategories(p.Id, rec.BlogListId);
+        FBlogPosts->AddPostProperty(rec);
+    }
 }
 
 std::int32_t TPvQjArticleTaskProperties::ReloadBlogPosts()
@@ -213,12 +235,14 @@ void TPvQjArticleTaskProperties::ReloadPostProperty(std::int32_t postPropertyId)
     check(r);
     if (!found)
         return;
+    TPvQjPostPropertyInfoRec rec = postRecord(post);
+    rec.BlogCategories = LoadPostCategories(post.Id, rec.BlogListId);
     pv::IntfPtr<IPvLkBlogPostInfo> existing;
     FBlogPosts->FindByPostPropertyId(postPropertyId, existing);
     if (existing)
-        existing->SetPostProperty(postRecord(post));
+        existing->SetPostProperty(rec);
     else
-        FBlogPosts->AddPostProperty(postRecord(post));
+        FBlogPosts->AddPostProperty(rec);
 }
 
 void TPvQjArticleTaskProperties::GetPropertiesRec(TPvQjArticleTaskPropertiesRec& rec)
@@ -471,6 +495,12 @@ bool TPvQjArticleTaskProperties::Save()
             rec.PageOrder = post.PageOrder;
             rec.TemplateId = post.PageTemplate.ServerTemplateId;
             postStore->SavePost(rec, r);
+            check(r);
+            // the post's categories on its blog, known there by id (or by name until a publish)
+            QList<TPvLkBlogCategoryRec> categories;
+            for (const TPvQjBlogCategoryRec& c : post.BlogCategories)
+                categories.append({c.ServerCategoryId, c.CategoryName});
+            FDBTask->BlogService()->SetPostCategories(rec.Id, rec.BlogListId, categories, r);
             check(r);
             postIds.append(static_cast<std::int32_t>(rec.Id));
         }

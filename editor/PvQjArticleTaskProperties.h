@@ -126,6 +126,7 @@ private:
 
     bool FSaveTimeSet = false;
     TPvQjArticleInfoRec FInfo;
+    TPvQjBlogCategoryArray LoadPostCategories(std::int64_t postRowId, std::int32_t blogListId);
     pv::IntfPtr<IPvQjDBTask> FDBTask;
     pv::IntfPtr<IPvLkBlogPostList> FBlogPosts;
     bool FIsNew = false;

@@ -717,7 +717,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);
-    ShowCategories(p->GetCategories());
+    m_categories->LoadFromArticle(m_task);
     LoadAttachments(p->GetArticleId(), p->GetAttachmentInfo());
     m_pageProperties->LoadFromArticle(p.get());
 
@@ -778,7 +778,7 @@ void TfrmPvJRichTextEditor::StoreArticleFields(IPvQjArticleTaskProperties& p)
     p.SetAllowPings(static_cast<std::uint8_t>(m_visitorComment->GetAllowPings()));
     p.SetPingServers(m_myComment->GetPingServers());
     p.SetTags(ChosenTags());
-    p.SetCategories(ChosenCategories());
+    m_categories->SaveToArticle();
     p.SetAttachmentInfo(ChosenAttachments());
     m_pageProperties->SaveToArticle(&p);
 }

@@ -25,6 +25,7 @@ class TColorPickerController;
 class TPvJTableSizeGrid;
 class TframRecentArticle;
 class TframArticleCategory;
+class TdmArticleBlogInfoUtils;
 class TframBlogArchive;
 class TframMyComment;
 class TframVisitorComment;
@@ -52,6 +53,7 @@ class QTextEdit;
 class QTextCursor;
 struct IPvQjArticleTaskPictureItem;
 class QTimeEdit;
+class QVBoxLayout;
 class QToolBox;
 class QToolButton;
 namespace pv {
@@ -239,7 +241,13 @@ private:
                             const QString& verb);
     // Adds the trimmed name of the box to the list (once); a blank name asks for one.
     void AddNameFromEntry(QLineEdit* entry, QListWidget* list, const QString& what);
-    void ShowCategories(const TPvQjArticleCategoryInfoArray& categories);
+    // The category pane: the entry's own categories and its posts' blog categories on two pages.
+    void BuildCategoryPane(QWidget* page, QVBoxLayout* layout);
+    // The box's name added on the page in view: an own category, or a category of the focused blog.
+    void AddCategoryFromEntry();
+    // The category chooser's focused node: the user's own categories (type 3) or one blog's (10 to 13,
+    // 15); false for a node that chooses nothing.
+    bool ApplyCategoryNode();
     // The template preview of the entry with the chosen template (the built-in page without blog data);
     // false when nothing was applied.
     bool ApplyTemplate();
@@ -247,7 +255,6 @@ private:
     void ShowTemplateNode();
     // A node chosen in the template drop-down: show it and apply it, or go back to the previous one.
     void ChooseTemplate();
-    TPvQjArticleCategoryInfoArray ChosenCategories() const;
     TPvLkTagInfoArray ChosenTags() const;
     // Plug-in functions: the window's own manager, the buttons by category, the calls.
     void BindPlugins(bool html);
@@ -322,7 +329,11 @@ private:
     QLineEdit* m_tagEntry = nullptr;
     QListWidget* m_tags = nullptr;
     TframArticleCategory* m_categoryFrame = nullptr;
+    TdmArticleBlogInfoUtils* m_categories = nullptr;
     QLineEdit* m_categoryEntry = nullptr;
+    QTabWidget* m_categoryPages = nullptr;
+    TframSelectBlogListTree* m_categoryTree = nullptr;
+    TPvcxPopupEdit* m_categoryPopup = nullptr;
     // "Post Properties"
     QPlainTextEdit* m_excerpt = nullptr;
     QCheckBox* m_pubCheck = nullptr;

@@ -151,17 +151,18 @@ void TfrmPvJRichTextEditor::PublishFormMessage(int msg, qintptr wParam, qintptr 
         // row would lose the post's id on the blog.
         if (done.Value > 0)
             p->ReloadPostProperty(done.Value);
-        // The post of that blog list takes the publication time and the categories it went out with.
+        // The post of that blog list takes the publication time and the categories it went out with,
+        // and the category pane ticks them.
         pv::IntfPtr<IPvLkBlogPostInfo> post;
         if (pv::IntfPtr<IPvLkBlogPostList> posts = p->GetBlogPostList())
             posts->FindByBlogList(done.BlogListId, post);
-        if (post) {
+        if (post)
             post->SetPostDateTime(done.PublicationTime);
-            TPvQjBlogCategoryArray categories;
-            for (const TPvLkCategoryRec& c : done.Categories)
-                categories.append({c.Id, c.Name});
-            post->SetBlogCategories(categories);
-        }
+        QList<TdmArticleBlogInfoUtils::TCategoryPair> categories;
+        for (const TPvLkCategoryRec& c : done.Categories)
+            categories.append({c.Id, c.Name});
+        if (post || !categories.isEmpty())
+            m_categories->SetBlogListCategories(done.BlogListId, categories);
         if (m_archive) {
             m_archive->Refresh();
             if (m_runningJobs == 0)

@@ -72,40 +72,7 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
         connect(entry, &QLineEdit::returnPressed, this, addName);
     };
     nameList(m_tagEntry, m_tags, "edTagEntry", "lvTags", QStringLiteral("Add"), QStringLiteral("Tag Name"));
-    // The entry's own categories: a box to add one over the user's categories with their ticks.
-    auto* categoryRow = new QHBoxLayout;
-    m_categoryEntry = new QLineEdit(tagPage);
-    m_categoryEntry->setObjectName(QStringLiteral("edCategoryEntry"));
-    m_categoryEntry->setMaxLength(50);
-    auto* addCategory = new QPushButton(QStringLiteral("Add Category"), tagPage);
-    addCategory->setObjectName(QStringLiteral("btnCategoryEntry"));
-    categoryRow->addWidget(m_categoryEntry, 1);
-    categoryRow->addWidget(addCategory);
-    tl->addLayout(categoryRow);
-    m_categoryFrame = new TframArticleCategory(tagPage);
-    m_categoryFrame->SetShowSelection(true);
-    m_categoryFrame->SetShowTreeLines(false);
-    m_categoryFrame->SetShowBuiltInCategories(false);
-    m_categoryFrame->SetShowHeaders(false);
-    m_categoryFrame->SetShowDeleteButtons(true);
-    m_categoryFrame->BindDataSource();
-    tl->addWidget(m_categoryFrame, 1);
-    m_categoryFrame->OnSelectionChanged = [this](int, const QString&, bool) { MarkModified(); };
-    auto addCategoryName = [this] {
-        const QString name = m_categoryEntry->text().trimmed();
-        if (name.isEmpty()) {
-            ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(QStringLiteral("Category Name")), this);
-            m_categoryEntry->setFocus();
-            return;
-        }
-        if (m_categoryFrame->AddCategory(name) > 0) {
-            m_categoryEntry->clear();
-            MarkModified();
-        }
-        m_categoryEntry->setFocus();
-    };
-    connect(addCategory, &QPushButton::clicked, this, addCategoryName);
-    connect(m_categoryEntry, &QLineEdit::returnPressed, this, addCategoryName);
+    BuildCategoryPane(tagPage, tl);
     m_infoPane->addItem(tagPage, QStringLiteral("Tag"));
 
     // "Post Properties" (5)
@@ -193,9 +160,100 @@ void TfrmPvJRichTextEditor::AddNameFromEntry(QLineEdit* entry, QListWidget* list
     entry->setFocus();
 }
 
-void TfrmPvJRichTextEditor::ShowCategories(const TPvQjArticleCategoryInfoArray& categories)
+void TfrmPvJRichTextEditor::BuildCategoryPane(QWidget* page, QVBoxLayout* layout)
 {
-    m_categoryFrame->SetSelectedCategories(categories);
+    // A box to add a category over two pages: the user's own categories with the entry's ticks, and
+    // every blog's categories with the ticks of the entry's post there.
+    auto* row = new QHBoxLayout;
+    m_categoryEntry = new QLineEdit(page);
+    m_categoryEntry->setObjectName(QStringLiteral("edCategoryEntry"));
+    m_categoryEntry->setMaxLength(50);
+    auto* add = new QPushButton(QStringLiteral("Add Category"), page);
+    add->setObjectName(QStringLiteral("btnCategoryEntry"));
+    row->addWidget(m_categoryEntry, 1);
+    row->addWidget(add);
+    layout->addLayout(row);
+    m_categoryPages = new QTabWidget(page);
+    m_categoryPages->setObjectName(QStringLiteral("pcCategories"));
+    m_categories = new TdmArticleBlogInfoUtils(m_categoryPages);
+    m_categoryFrame = m_categories->ArticleCategoryFrame();
+    m_categoryFrame->BeginUpdate();
+    m_categoryFrame->BindDataSource();
+    m_categoryFrame->EndUpdate();
+    m_categories->BlogCategoryFrame()->BindDataSource();
+    m_categoryPages->addTab(m_categoryFrame, QStringLiteral("All Categories"));
+    m_categoryPages->addTab(m_categories->BlogCategoryFrame(), QStringLiteral("Blog Categories"));
+    layout->addWidget(m_categoryPages, 1);
+    m_categories->OnCategoriesChanged = [this](std::int32_t, const QString&) { MarkModified(); };
+    // The chooser over the pages: the user's categories or one blog's. Without blog data both pages
+    // stay reachable by their tabs.
+    auto* tree = new TframSelectBlogListTree(page);
+    if (tree->HasData()) {
+        m_categoryTree = tree;
+        tree->SetViewKind(14);
+        tree->SetShowSelection(false);
+        tree->resize(250, 350);
+        tree->hide();
+        m_categoryPopup = new TPvcxPopupEdit(page);
+        m_categoryPopup->setObjectName(QStringLiteral("cbCategoryChooser"));
+        m_categoryPopup->Properties()->SetViewStyle(TPvcxPopupEditProperties::vsHideCursor);
+        m_categoryPopup->Properties()->SetPopupControl(tree);
+        tree->OnChoose = [this] {
+            if (ApplyCategoryNode())
+                m_categoryPopup->CloseUp();
+        };
+        layout->insertWidget(layout->indexOf(m_categoryPages), m_categoryPopup);
+        tree->LocateBlogList(-4);
+        ApplyCategoryNode();
+    } else {
+        delete tree;
+    }
+    connect(add, &QPushButton::clicked, this, [this] { AddCategoryFromEntry(); });
+    connect(m_categoryEntry, &QLineEdit::returnPressed, this, [this] { AddCategoryFromEntry(); });
+}
+
+bool TfrmPvJRichTextEditor::ApplyCategoryNode()
+{
+    TPvLkFocusedBlogList node;
+    m_categoryTree->GetFocusedBlogList(node);
+    const int type = node.ListType;
+    if (type == 3) {
+        m_categoryPages->setCurrentWidget(m_categoryFrame);
+    } else if ((type >= 10 && type <= 13) || type == 15) {
+        m_categories->BlogCategoryFrame()->SetViewMode(4, node.Id);
+        m_categoryPages->setCurrentWidget(m_categories->BlogCategoryFrame());
+    } else {
+        return false;
+    }
+    m_categoryPopup->setProperty("nodeId", node.Id);
+    m_categoryPopup->setText(node.Name);
+    return true;
+}
+
+void TfrmPvJRichTextEditor::AddCategoryFromEntry()
+{
+    const QString name = m_categoryEntry->text().trimmed();
+    if (name.isEmpty()) {
+        ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(QStringLiteral("Category Name")), this);
+        m_categoryEntry->setFocus();
+        return;
+    }
+    bool added = false;
+    if (m_categoryPages->currentWidget() == m_categoryFrame) {
+        added = m_categoryFrame->AddCategory(name) > 0;
+    } else {
+        TframBlogCategories* blogs = m_categories->BlogCategoryFrame();
+        if (!blogs->CanAddCategory(blogs->FixedBlogListId())) {
+            ShowInfoMessage(QStringLiteral("This blog account does no support adding new category."), this);
+            return;
+        }
+        added = blogs->AddCategoryNamed(name);
+    }
+    if (added) {
+        m_categoryEntry->clear();
+        MarkModified();
+    }
+    m_categoryEntry->setFocus();
 }
 
 TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
@@ -206,9 +264,3 @@ TPvLkTagInfoArray TfrmPvJRichTextEditor::ChosenTags() const
     return tags;
 }
 
-TPvQjArticleCategoryInfoArray TfrmPvJRichTextEditor::ChosenCategories() const
-{
-    TPvQjArticleCategoryInfoArray categories;
-    m_categoryFrame->GetSelectedCategories(categories);
-    return categories;
-}

@@ -466,6 +466,18 @@ struct TPvJBlogListProfileRec {
     QList<std::int64_t> Ids;
 };
 using TPvJBlogListProfileArray = QList<TPvJBlogListProfileRec>;
+// Blog categories: one row of the stored tree of accounts (kind 5), blog lists (kind 6, under their
+// account) and categories (kind 8, under their blog list).
+struct TPvLkBlogListCategoryTreeListRec {
+    std::int32_t Id = 0;
+    std::int32_t Pid = 0;
+    QString Name;
+    QString ServerCategoryId;
+    std::int16_t CategoryType = 0;
+    std::int32_t DBBlogListId = 0;
+    bool Selected = false;
+};
+using TPvLkBlogListCategoryTreeListArray = QList<TPvLkBlogListCategoryTreeListRec>;
 
 struct IPvQjDBTaskBlogList : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogList, IInterface, "{DDD316B5-0A1A-4B14-8D2D-B159AB4E8EBE}")
@@ -513,6 +525,13 @@ struct IPvQjDBTaskBlogList : IInterface {
     virtual void SaveProfile(TPvJBlogListProfileRec& profile, TPvQjExecResultRec& result) = 0;
     virtual TPvJBlogListProfileArray GetProfiles(TPvQjExecResultRec& result) = 0;
     virtual void DeleteProfile(std::int64_t profileId, TPvQjExecResultRec& result) = 0;
+
+    // ---- blog categories
+    // Every account, then every blog list, then every category, each by id.
+    virtual void GetCategoryTree(TPvLkBlogListCategoryTreeListArray& rows, TPvQjExecResultRec& result) = 0;
+    // Stores new categories of one blog list (a category without a server id is known by its name);
+    // each element gets its row's id. A category the blog list already has keeps its row.
+    virtual void SaveCategories(TPvLkSaveBlogListCategoryRec& categories, TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskMicroBlog.h" // IWYU pragma: export

@@ -215,6 +215,13 @@ void setPostCategories(QSqlDatabase& db, bool inBatch, std::int64_t postRowId, s
         if (id.isEmpty() || done.contains(id))
             continue;
         done.insert(id);
+        // a category added here is known by its name until the blog gives it an id: its row takes
+        // that id, so the blog list keeps one row for it
+        const QString local = name.left(kIdWidth);
+        if (!local.isEmpty() && local != id)
+            runBound(db, QStringLiteral("update PV_QZJ_BLOG_CATEGORY set PQZJBC_CATEGORY_ID = ? where PQZJBC_PQZJBL_ID = ? and PQZJBC_CATEGORY_ID = ? "
+                                        "and not exists (select 1 from PV_QZJ_BLOG_CATEGORY o where o.PQZJBC_PQZJBL_ID = ? and o.PQZJBC_CATEGORY_ID = ?)"),
+                     {id, big(blogListId), local, big(blogListId), id});
         runBound(db, QStringLiteral("update or insert into PV_QZJ_BLOG_CATEGORY (PQZJBC_PQZJBL_ID, PQZJBC_CATEGORY_ID, PQZJBC_NAME, "
                                     "PQZJBC_CATEGORY_NAME) values (?, ?, ?, ?) matching (PQZJBC_PQZJBL_ID, PQZJBC_CATEGORY_ID)"),
                  {big(blogListId), id, name.left(kIdWidth), (name.isEmpty() ? id : name).left(kNameWidth)});

@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskArticleStore.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogData.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogProfiles.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogListCategories.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
@@ -249,6 +250,22 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return postlist::getPageTemplates(db, blogListId);
+        });
+    }
+
+    // ---- blog categories
+    void GetCategoryTree(TPvLkBlogListCategoryTreeListArray& rows, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            rows = blogcategories::getCategoryTree(db);
+        });
+    }
+    void SaveCategories(TPvLkSaveBlogListCategoryRec& categories, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogcategories::saveCategories(db, m_s->batch, categories);
         });
     }
 

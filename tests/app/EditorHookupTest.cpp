@@ -210,7 +210,7 @@ TEST_F(EditorHookup, NotificationsReachOnlyTheWindowOfTheirEntry)
     ASSERT_TRUE(post);
     EXPECT_DOUBLE_EQ(post->GetPostDateTime(), 45000.5);
     ASSERT_EQ(post->GetBlogCategories().size(), 1);
-    EXPECT_EQ(post->GetBlogCategories()[0].Name, QStringLiteral("Travel"));
+    EXPECT_EQ(post->GetBlogCategories()[0].CategoryName, QStringLiteral("Travel"));
     // A window closed meanwhile is not told.
     b->CloseFromApplication();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
