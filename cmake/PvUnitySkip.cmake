@@ -3,6 +3,7 @@ set(PV_UNITY_SKIP
   microblog_service/api/
   tests/microblog_service/
   tests/task_hub/BlogRequestMoreTest.cpp
+  tests/app/PvJAppShellTest.cpp
   companion/PvQjDBTask/PvQjDBTask.cpp
   companion/PvQjDBTask/PvQjDBTaskArticleStore.cpp
   companion/PvQjDBTask/PvQjDBTaskArticleCategories.cpp
@@ -27,4 +28,6 @@ set(PV_UNITY_SKIP
   photo_service/clients/PvPhotoReplyXml.cpp
   publishing/frmPvJDlgCaptchaAuthentication.cpp
   publishing/frmPvJWizardUploadBlog.cpp
+  publishing/dmBlogPost.cpp
+  publishing/dmBlogPostSetup.cpp
 )

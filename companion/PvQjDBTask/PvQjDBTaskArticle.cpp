@@ -408,8 +408,6 @@ public:
     }
 
 private:
-    static QVariant big(std::int64_t v) { return QVariant::fromValue<qlonglong>(v); }
-
     std::shared_ptr<Session> m_s;
 };
 

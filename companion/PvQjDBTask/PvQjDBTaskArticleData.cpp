@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kTagNameLength = 200;
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {
     return pv::dbtask::runBound(db, sql, params);

@@ -16,8 +16,6 @@ namespace pv::dbtask {
 
 namespace {
 
-QVariant big(std::int64_t v) { return QVariant::fromValue<qlonglong>(v); }
-
 // Reads the rows of one statement and lets the cursor go.
 template <class F>
 void eachRow(const SqlRun& run, const QString& sql, const QVariantList& params, F&& row)

@@ -40,11 +40,6 @@ constexpr int kPageTemplateWidth = 100;
     throw pv::fb::EDatabaseError(text);
 }
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 QVariant nullableText(const QString& v)
 {
     return v.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);

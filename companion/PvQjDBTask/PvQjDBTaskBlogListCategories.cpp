@@ -21,11 +21,6 @@ constexpr std::int16_t kAccountKind = 5;
 constexpr std::int16_t kBlogListKind = 6;
 constexpr std::int16_t kCategoryKind = 8;
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 // Categories count the shared generator down (labels count it up), as the account's save numbers
 // them: the next value that no category has taken.
 std::int64_t freeCategoryId(QSqlDatabase& db)

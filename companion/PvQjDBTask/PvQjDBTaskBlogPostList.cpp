@@ -7,7 +7,6 @@ namespace pv::dbtask::postlist {
 
 namespace {
 
-QVariant big(std::int64_t v) { return QVariant::fromValue<qlonglong>(v); }
 QVariant nullText() { return QVariant(QMetaType(QMetaType::QString)); }
 QVariant nullBig() { return QVariant(QMetaType(QMetaType::LongLong)); }
 

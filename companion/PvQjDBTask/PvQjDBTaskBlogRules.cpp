@@ -10,11 +10,6 @@ namespace pv::dbtask {
 
 namespace blogrules {
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 // The port column is a smallint: ports above 32767 are kept in its negative half.
 int storedPort(std::int32_t port)
 {

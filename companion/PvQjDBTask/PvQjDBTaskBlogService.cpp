@@ -13,11 +13,6 @@ namespace pv::dbtask::blogservice {
 
 namespace {
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 QVariant textOrNull(const QString& value)
 {
     return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value);

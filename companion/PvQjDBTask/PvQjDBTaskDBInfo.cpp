@@ -9,11 +9,6 @@ namespace pv::dbtask {
 
 namespace dbinfo {
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 QVariant memo(const QString& text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);

@@ -14,11 +14,6 @@ namespace pv::dbtask {
 
 namespace {
 
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
-
 QString flag(bool on)
 {
     return on ? QStringLiteral("Y") : QStringLiteral("N");

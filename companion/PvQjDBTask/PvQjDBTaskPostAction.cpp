@@ -6,10 +6,6 @@
 namespace pv::dbtask::postaction {
 
 namespace {
-QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
-}
 QString yn(bool v)
 {
     return v ? QStringLiteral("Y") : QStringLiteral("N");

@@ -11,6 +11,12 @@
 
 namespace pv::dbtask {
 
+// 64-bit keys bind as BIGINT, not as a double.
+inline QVariant big(std::int64_t v)
+{
+    return QVariant::fromValue<qlonglong>(v);
+}
+
 // Prepares, binds by position and runs one statement; driver errors are raised.
 inline QSqlQuery runBound(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {

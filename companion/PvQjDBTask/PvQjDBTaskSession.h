@@ -2,6 +2,7 @@
 // The store's signed-in session (one connection per instance, opened on the using thread) and the
 // helpers every store uses to run a call and report its failure.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include "core/db/FirebirdEmbedded.h"
 #include "platform/Exception.h"
@@ -167,11 +168,6 @@ auto released(const std::shared_ptr<Session>& s, TPvQjExecResultRec& r, F&& f) -
         }
     } release{*s};
     return guarded(r, std::forward<F>(f));
-}
-
-inline QVariant big(std::int64_t v)
-{
-    return QVariant::fromValue<qlonglong>(v);
 }
 
 } // namespace pv::dbtask

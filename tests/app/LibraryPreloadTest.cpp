@@ -4,6 +4,7 @@
 #include "app/PvJAppStartup.h"
 #include "companion/PvLkHTMLEditor/IPvQjEditor.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "core/dmResourceManager.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

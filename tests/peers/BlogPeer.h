@@ -46,7 +46,7 @@ private:
     {
         m_env.clear();
         QProcess p;
-        p.start(QStringLiteral("flock"), {QDir::temp().filePath(QStringLiteral("pv-blog-peer-start.lock")), QStringLiteral("bash"), m_tool,
+        p.start(QStringLiteral("flock"), {QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("pv-blog-peer-start.lock")), QStringLiteral("bash"), m_tool,
                                           QStringLiteral("start"), m_folder.file(QStringLiteral("peer"))});
         if (!p.waitForFinished(600000) || p.exitCode() != 0)
             return false;
