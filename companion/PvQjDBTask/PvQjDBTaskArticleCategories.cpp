@@ -19,28 +19,6 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params =
     return pv::dbtask::runBound(db, sql, params);
 }
 
-template <class F>
-void inTransaction(QSqlDatabase& db, bool inBatch, F&& f)
-{
-    if (inBatch) {
-        f();
-        return;
-    }
-    if (!db.transaction())
-        pv::fb::throwDriverError(db.lastError());
-    try {
-        f();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        pv::fb::throwDriverError(e);
-    }
-}
-
 std::int32_t findId(QSqlDatabase& db, const QString& name)
 {
     QSqlQuery q = run(db,

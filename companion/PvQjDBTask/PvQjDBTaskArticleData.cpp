@@ -33,29 +33,6 @@ double timeFraction(const QVariant& v)
     return t.isValid() ? t.msecsSinceStartOfDay() / 86400000.0 : 0.0;
 }
 
-// Several statements as one unit: their own transaction unless the store's batch is open.
-template <class F>
-void inTransaction(QSqlDatabase& db, bool inBatch, F&& f)
-{
-    if (inBatch) {
-        f();
-        return;
-    }
-    if (!db.transaction())
-        pv::fb::throwDriverError(db.lastError());
-    try {
-        f();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        pv::fb::throwDriverError(e);
-    }
-}
-
 QString checkedTag(const QString& name)
 {
     const QString tag = name.trimmed();

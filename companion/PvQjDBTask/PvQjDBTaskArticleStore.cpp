@@ -16,19 +16,6 @@ namespace pv::dbtask {
 
 namespace {
 
-// Reads the rows of one statement and lets the cursor go.
-template <class F>
-void eachRow(const SqlRun& run, const QString& sql, const QVariantList& params, F&& row)
-{
-    QSqlQuery& q = run(sql, params);
-    struct Finish {
-        QSqlQuery& q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-    while (q.next())
-        row(q);
-}
-
 void checkWidth(const QString& what, const QString& text, int width)
 {
     if (text.size() > width)

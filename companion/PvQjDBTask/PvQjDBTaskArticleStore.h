@@ -12,6 +12,19 @@ namespace pv::dbtask {
 // hands back the executed query; failures raise.
 using SqlRun = std::function<QSqlQuery&(const QString& sql, const QVariantList& params)>;
 
+// Reads the rows of one statement and lets the cursor go.
+template <class F>
+void eachRow(const SqlRun& run, const QString& sql, const QVariantList& params, F&& row)
+{
+    QSqlQuery& q = run(sql, params);
+    struct Finish {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    while (q.next())
+        row(q);
+}
+
 void saveEntry(const SqlRun& run, TPvQjDBEntryRec& entry);
 bool loadEntry(const SqlRun& run, std::int64_t id, TPvQjDBEntryRec& entry);
 void replacePictures(const SqlRun& run, std::int64_t articleId, const QList<TPvQjDBArticlePictureRec>& pictures);

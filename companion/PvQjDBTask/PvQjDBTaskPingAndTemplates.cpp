@@ -10,24 +10,6 @@
 
 namespace pv::dbtask {
 
-namespace {
-
-QVariant pingBig(std::int64_t v) { return QVariant::fromValue<qlonglong>(v); }
-
-template <class F>
-void pingRows(const SqlRun& run, const QString& sql, const QVariantList& params, F&& row)
-{
-    QSqlQuery& q = run(sql, params);
-    struct Finish {
-        QSqlQuery& q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-    while (q.next())
-        row(q);
-}
-
-} // namespace
-
 void getPingProviders(QSqlDatabase& db, TPvQjPingSettingsRec& settings, TPvLkIntegerArray& ids)
 {
     const auto option = [&](const QString& code, int def) {
@@ -73,7 +55,7 @@ void getBlogListTemplates(QSqlDatabase& db, const QString& templateRoot, TPvLkBl
 void saveEntryPings(const SqlRun& run, TPvQjDBEntryRec& e)
 {
     QSet<std::int32_t> stored;
-    pingRows(run, QStringLiteral("select PQZJATP_ID from PV_QZJ_ARTICLE_TBACK_PBACK where PQZJATP_PQZJAR_ID = ?"), {pingBig(e.Id)},
+    eachRow(run, QStringLiteral("select PQZJATP_ID from PV_QZJ_ARTICLE_TBACK_PBACK where PQZJATP_PQZJAR_ID = ?"), {big(e.Id)},
             [&](QSqlQuery& q) { stored.insert(q.value(0).toInt()); });
     QSet<std::int32_t> kept;
     for (const TPvLkArticlePingServerInfoRec& p : e.PingServers)
@@ -93,15 +75,15 @@ void saveEntryPings(const SqlRun& run, TPvQjDBEntryRec& e)
         if (kept.contains(p.Id) && !written.contains(p.Id)) {
             run(QStringLiteral("update PV_QZJ_ARTICLE_TBACK_PBACK set PQZJATP_TYPE = ?, PQZJATP_URL = ?, PQZJATP_TARGET_LINK = ? "
                                "where PQZJATP_ID = ? and PQZJATP_PQZJAR_ID = ?"),
-                {int(p.Type), url, link.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(link), p.Id, pingBig(e.Id)});
+                {int(p.Type), url, link.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(link), p.Id, big(e.Id)});
         } else {
             std::int32_t id = 0;
-            pingRows(run, QStringLiteral("select PQZJATP_ID from PV_GET_PQZJATP_ID"), {}, [&](QSqlQuery& q) { id = q.value(0).toInt(); });
+            eachRow(run, QStringLiteral("select PQZJATP_ID from PV_GET_PQZJATP_ID"), {}, [&](QSqlQuery& q) { id = q.value(0).toInt(); });
             if (id == 0)
                 throw pv::Exception(QStringLiteral("No id for a trackback of the entry."));
             run(QStringLiteral("insert into PV_QZJ_ARTICLE_TBACK_PBACK (PQZJATP_ID, PQZJATP_PQZJAR_ID, PQZJATP_TYPE, PQZJATP_URL, "
                                "PQZJATP_TARGET_LINK) values (?, ?, ?, ?, ?)"),
-                {id, pingBig(e.Id), int(p.Type), url, link.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(link)});
+                {id, big(e.Id), int(p.Type), url, link.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(link)});
             p.Id = id;
         }
         written.insert(p.Id);
@@ -113,10 +95,10 @@ void saveEntryPings(const SqlRun& run, TPvQjDBEntryRec& e)
 TPvLkArticlePingServerInfoArray loadEntryPings(const SqlRun& run, std::int64_t articleId)
 {
     TPvLkArticlePingServerInfoArray out;
-    pingRows(run,
+    eachRow(run,
             QStringLiteral("select PQZJATP_ID, PQZJATP_TYPE, PQZJATP_URL, PQZJATP_TARGET_LINK from PV_QZJ_ARTICLE_TBACK_PBACK "
                            "where PQZJATP_PQZJAR_ID = ? order by PQZJATP_ID"),
-            {pingBig(articleId)}, [&](QSqlQuery& q) {
+            {big(articleId)}, [&](QSqlQuery& q) {
                 TPvLkArticlePingServerInfoRec r;
                 r.Id = q.value(0).toInt();
                 r.Type = static_cast<std::uint8_t>(std::clamp(q.value(1).toInt(), 0, 255));

@@ -18,6 +18,29 @@ inline QVariant big(std::int64_t v)
 }
 
 // Prepares, binds by position and runs one statement; driver errors are raised.
+// Runs f in a transaction of its own, unless the caller's batch already holds one.
+template <class F>
+void inTransaction(QSqlDatabase& db, bool inBatch, F&& f)
+{
+    if (inBatch) {
+        f();
+        return;
+    }
+    if (!db.transaction())
+        pv::fb::throwDriverError(db.lastError());
+    try {
+        f();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        pv::fb::throwDriverError(e);
+    }
+}
+
 inline QSqlQuery runBound(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {
     QSqlQuery q(db);

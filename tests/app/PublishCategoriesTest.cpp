@@ -34,7 +34,7 @@ namespace {
 const QString kBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kBlog = 8401;
 constexpr std::int32_t kAccount = 8601;
-constexpr std::int32_t kHost = 8501;
+constexpr std::int32_t kHost = 2; // the known WordPress host, whose blogs take new categories
 
 QJsonValue blogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
 {
@@ -67,8 +67,9 @@ protected:
         // the account as the account wizard keeps it, with the one category the blog had then
         const QString path = database->path();
         pvtest::execOn(path,
-                       QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE')"),
+                       QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
+                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE') "
+                                      "matching (PQZJBH_ID)"),
                        {kHost, PvBlogApi::WordPress});
         pvtest::execOn(path,
                        QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
