@@ -1,6 +1,7 @@
 // The program's commands that run the blog account wizard, removal of an account from My Articles,
 // the community option in the three windows and the hooks of the blog data, on the started program
 // with a real database (and the blog peer where a network step runs).
+#include "ProgramStart.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "article_library/PvQjArticleViewControllers.h"
@@ -97,14 +98,8 @@ protected:
         peerUp = peer->start();
         database = new pvtest::TempDatabase();
         pvtest::addUnfiledCollection(database->path());
-        pv::setServiceLibraryFolder(kBaBinDir);
-        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
-        PreloadServiceLibraries();
-        OverrideUIResourceStrings();
-        CreateApplicationObjects(kBaBinDir + QStringLiteral("/PvJotara"));
-        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+        if (!pvtest::StartProgramOn(database->path(), kBaBinDir))
             return;
-        PvAmbrel->DatabaseOpened = true;
         storeAccount(kBaAccount, kBaBlog, peerUp ? peer->xmlrpc() : QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
         LoadSessionData();
         started = true;

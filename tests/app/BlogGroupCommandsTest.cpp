@@ -1,6 +1,7 @@
 // Blog groups in the started program: the "Blog Group" command opens "Blog Group Setup" (or offers
 // an account first), My Articles' blog-list view is the blog-list pane that follows the visible blog
 // lists, and the rename dialog refuses a blog group name that is taken.
+#include "ProgramStart.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "article_library/PvQjArticleViewControllers.h"
@@ -79,14 +80,8 @@ protected:
                        QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE, PQZJBL_URL) "
                                       "values (?, 'Groups blog', '1', ?, 1, 'https://groups.example/')"),
                        {kBgBlog, kBgAccount});
-        pv::setServiceLibraryFolder(kBgBinDir);
-        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
-        PreloadServiceLibraries();
-        OverrideUIResourceStrings();
-        CreateApplicationObjects(kBgBinDir + QStringLiteral("/PvJotara"));
-        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+        if (!pvtest::StartProgramOn(database->path(), kBgBinDir))
             return;
-        PvAmbrel->DatabaseOpened = true;
         LoadSessionData();
         started = true;
     }

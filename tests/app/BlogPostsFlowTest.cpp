@@ -3,6 +3,7 @@
 // pane reach the blog with their parent, template and order; My Articles lists the blog's posts by
 // period and deletes a post on the blog (to its trash) or only locally. What reached the blog is
 // read back through python's own XML-RPC client.
+#include "ProgramStart.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "article_library/PvJBlogListActions.h"
@@ -76,14 +77,8 @@ protected:
             return;
         database = new pvtest::TempDatabase();
         pvtest::addUnfiledCollection(database->path());
-        pv::setServiceLibraryFolder(kBpBinDir);
-        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
-        PreloadServiceLibraries();
-        OverrideUIResourceStrings();
-        CreateApplicationObjects(kBpBinDir + QStringLiteral("/PvJotara"));
-        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+        if (!pvtest::StartProgramOn(database->path(), kBpBinDir))
             return;
-        PvAmbrel->DatabaseOpened = true;
         // the account as the account wizard keeps it, on the known WordPress host (whose blogs delete
         // posts); the blog takes pages
         const std::int32_t host = 2;

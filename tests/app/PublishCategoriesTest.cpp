@@ -2,6 +2,7 @@
 // real blog (WordPress on 127.0.0.1) with one stored category, offscreen editor windows. The entry
 // goes out with two own categories and two of the blog's (one added in the editor); what reached the
 // blog is read back through python's own client, and the editor ticks the blog's answer.
+#include "ProgramStart.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
@@ -56,14 +57,8 @@ protected:
             return;
         database = new pvtest::TempDatabase();
         pvtest::addUnfiledCollection(database->path());
-        pv::setServiceLibraryFolder(kBinDir);
-        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
-        PreloadServiceLibraries();
-        OverrideUIResourceStrings();
-        CreateApplicationObjects(kBinDir + QStringLiteral("/PvJotara"));
-        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+        if (!pvtest::StartProgramOn(database->path(), kBinDir))
             return;
-        PvAmbrel->DatabaseOpened = true;
         // the account as the account wizard keeps it, with the one category the blog had then
         const QString path = database->path();
         pvtest::execOn(path,

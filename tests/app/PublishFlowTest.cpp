@@ -2,6 +2,7 @@
 // real blog (WordPress on 127.0.0.1) with an account kept as the account wizard keeps it, offscreen
 // windows, boxes answered through the program's message service and the link opener replaced. What
 // reached the blog is read back with metaWeblog.getPost through python's own client.
+#include "ProgramStart.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
@@ -194,14 +195,8 @@ protected:
         // the template copy first: building the template uses a data module of its own
         database = new pvtest::TempDatabase();
         pvtest::addUnfiledCollection(database->path());
-        pv::setServiceLibraryFolder(kPfBinDir);
-        LoadServiceLibrary(QStringLiteral("PvLkImageRes"));
-        PreloadServiceLibraries();
-        OverrideUIResourceStrings();
-        CreateApplicationObjects(kPfBinDir + QStringLiteral("/PvJotara"));
-        if (dmQessikDB->SignIn(database->path(), kNoPasswordMarker, false) != 0)
+        if (!pvtest::StartProgramOn(database->path(), kPfBinDir))
             return;
-        PvAmbrel->DatabaseOpened = true;
         // one blog, the only one the wizard lists (and so checks)
         storeAccount(kPfBlog);
         LoadSessionData();
