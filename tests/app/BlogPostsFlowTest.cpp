@@ -18,7 +18,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "platform/data/DataCursor.h"
 #include "publishing/dmArticleWPPage.h"
 #include "publishing/framArticleWPPageProperties.h"
@@ -46,16 +46,6 @@ namespace {
 const QString kBpBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kBpBlog = 8301;
 
-QJsonValue bpBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
-
 // Answers the next modal window once it is up.
 void bpWhenModal(std::function<void(QWidget*)> answer)
 {
@@ -81,22 +71,12 @@ protected:
             return;
         // the account as the account wizard keeps it, on the known WordPress host (whose blogs delete
         // posts); the blog takes pages
-        const std::int32_t host = 2;
-        const std::int32_t account = kBpBlog + 200;
-        pvtest::execOn(database->path(),
-                       QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, "
-                                      "'NONE') matching (PQZJBH_ID)"),
-                       {host, PvBlogApi::WordPress});
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
-                                      "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, PQZJBA_SUPPORT_PAGE) values (?, 'Peer account', ?, ?, ?, '', 'Y')"),
-                       {account, peer->user(), pv::DBCrypto::encrypt(peer->password(), dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations),
-                        host});
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                      "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, 'Peer blog', '1', ?, ?, ?, 11, 11)"),
-                       {kBpBlog, account, peer->xmlrpc(), peer->home()});
+        pvtest::PeerAccountRec account;
+        account.Host = 2;
+        account.Account = kBpBlog + 200;
+        account.Blog = kBpBlog;
+        account.SupportsPages = true;
+        pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
         LoadSessionData();
         started = true;
     }
@@ -120,29 +100,17 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
-                form->CloseFromApplication();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::CloseEntryWindows();
         pv::setMessageService(previousMessages);
     }
 
     // A new entry written and saved in its window (left open).
     TfrmPvJRichTextEditor* Write(const QString& title)
     {
-        QSet<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            before << w;
-        dmArticleManagerUtils->NewArticle();
-        TfrmPvJRichTextEditor* form = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
-                form = f;
+        TfrmPvJRichTextEditor* form = pvtest::NewEntryWindow(title, title + QStringLiteral(" by the water"));
         EXPECT_TRUE(form);
         if (!form)
             return nullptr;
-        form->TitleEdit()->setText(title);
-        form->Task()->InsertText(title + QStringLiteral(" by the water"), false);
         EXPECT_TRUE(form->SaveArticle());
         return form;
     }
@@ -195,11 +163,11 @@ protected:
     }
     QJsonObject Page(const QString& postId) const
     {
-        return bpBlogCall(*peer, QStringLiteral("wp.getPage"), {1, postId, peer->user(), peer->password()}).toObject();
+        return pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPage"), {1, postId, peer->user(), peer->password()}).toObject();
     }
     QJsonObject Post(const QString& postId) const
     {
-        return bpBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
+        return pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
     }
 
     static inline pvtest::BlogPeer* peer = nullptr;
@@ -213,7 +181,7 @@ TEST_F(BlogPostsFlow, APageReachesTheBlogWithItsParentTemplateAndOrder)
 {
     // a template the blog's theme offers, else the blog's default
     QString templateId = QStringLiteral("default");
-    const QJsonObject templates = bpBlogCall(*peer, QStringLiteral("wp.getPageTemplates"), {1, peer->user(), peer->password()}).toObject();
+    const QJsonObject templates = pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPageTemplates"), {1, peer->user(), peer->password()}).toObject();
     for (auto it = templates.begin(); it != templates.end(); ++it)
         if (it.value().toString() != QStringLiteral("default")) {
             templateId = it.value().toString();

@@ -4,7 +4,12 @@
 #include "core/PvAmbrel.h"
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/dmQessikDB.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJRichTextEditor.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QSet>
 #include <QString>
 
 namespace pvtest {
@@ -21,6 +26,32 @@ inline bool StartProgramOn(const QString& databasePath, const QString& binDir)
         return false;
     PvAmbrel->DatabaseOpened = true;
     return true;
+}
+
+// A new entry's window, titled, with one paragraph (the title and text); not saved. Null when no new
+// window came up.
+inline TfrmPvJRichTextEditor* NewEntryWindow(const QString& title, const QString& text)
+{
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        before << w;
+    dmArticleManagerUtils->NewArticle();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w); form && form->isVisible() && !before.contains(w)) {
+            form->TitleEdit()->setText(title);
+            form->Task()->InsertText(text, false);
+            return form;
+        }
+    return nullptr;
+}
+
+// Closes every entry window as the program does at its end, without questions.
+inline void CloseEntryWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
+            form->CloseFromApplication();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace pvtest

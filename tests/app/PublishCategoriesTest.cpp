@@ -14,7 +14,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "publishing/PvLkBlogListCategoryDataController.h"
 #include "publishing/dmBlogListCategory.h"
 #include "publishing/framBlogCategories.h"
@@ -37,16 +37,6 @@ constexpr std::int32_t kBlog = 8401;
 constexpr std::int32_t kAccount = 8601;
 constexpr std::int32_t kHost = 2; // the known WordPress host, whose blogs take new categories
 
-QJsonValue blogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
-
 class PublishCategories : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -61,21 +51,12 @@ protected:
             return;
         // the account as the account wizard keeps it, with the one category the blog had then
         const QString path = database->path();
-        pvtest::execOn(path,
-                       QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE') "
-                                      "matching (PQZJBH_ID)"),
-                       {kHost, PvBlogApi::WordPress});
-        pvtest::execOn(path,
-                       QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
-                                      "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, 'Peer account', ?, ?, ?, '')"),
-                       {kAccount, peer->user(), pv::DBCrypto::encrypt(peer->password(), dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations),
-                        kHost});
-        pvtest::execOn(path,
-                       QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                      "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, 'Peer blog', '1', ?, ?, ?, 11, 11)"),
-                       {kBlog, kAccount, peer->xmlrpc(), QString(peer->xmlrpc()).remove(QStringLiteral("xmlrpc.php"))});
-        bridgesId = blogCall(*peer, QStringLiteral("wp.newCategory"),
+        pvtest::PeerAccountRec account;
+        account.Host = kHost;
+        account.Account = kAccount;
+        account.Blog = kBlog;
+        pvtest::StorePeerAccount(path, *peer, dmQessikDB->Passkey, account);
+        bridgesId = pvtest::BlogPeerCall(*peer, QStringLiteral("wp.newCategory"),
                              {1, peer->user(), peer->password(), QJsonObject{{QStringLiteral("name"), QStringLiteral("Bridges")}}})
                         .toVariant()
                         .toString();
@@ -112,25 +93,12 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
-                form->CloseFromApplication();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::CloseEntryWindows();
         pv::setMessageService(previous);
     }
     TfrmPvJRichTextEditor* NewWindow(const QString& title)
     {
-        QSet<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            before << w;
-        dmArticleManagerUtils->NewArticle();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w)) {
-                f->TitleEdit()->setText(title);
-                f->Task()->InsertText(title + QStringLiteral(" by the water"), false);
-                return f;
-            }
-        return nullptr;
+        return pvtest::NewEntryWindow(title, title + QStringLiteral(" by the water"));
     }
     static std::int32_t IdOf(TfrmPvJRichTextEditor* form)
     {
@@ -224,14 +192,14 @@ TEST_F(PublishCategories, OwnAndBlogCategoriesReachTheBlogAndComeBackTicked)
     QApplication::processEvents();
 
     // On the blog: the post carries both blog categories, and the new one exists there.
-    const QJsonObject post = blogCall(*peer, QStringLiteral("metaWeblog.getPost"), {ServerPostId(id), peer->user(), peer->password()}).toObject();
+    const QJsonObject post = pvtest::BlogPeerCall(*peer, QStringLiteral("metaWeblog.getPost"), {ServerPostId(id), peer->user(), peer->password()}).toObject();
     QStringList onBlog;
     for (const QJsonValue& v : post.value(QStringLiteral("categories")).toArray())
         onBlog << v.toString();
     onBlog.sort();
     EXPECT_EQ(onBlog, (QStringList{"Bridges", "Ferries Ü"}));
     QStringList listed;
-    for (const QJsonValue& v : blogCall(*peer, QStringLiteral("mt.getCategoryList"), {1, peer->user(), peer->password()}).toArray())
+    for (const QJsonValue& v : pvtest::BlogPeerCall(*peer, QStringLiteral("mt.getCategoryList"), {1, peer->user(), peer->password()}).toArray())
         listed << v.toObject().value(QStringLiteral("categoryName")).toString();
     EXPECT_TRUE(listed.contains(QStringLiteral("Ferries Ü"))) << listed.join(',').toStdString();
     // The new category keeps one row, now known by the blog's id.

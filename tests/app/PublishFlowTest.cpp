@@ -22,7 +22,7 @@
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "core/ui/PvWidgets.h"
 #include "app/PvJAppPings.h"
 #include "publishing/PvJBlogTaskController.h"
@@ -60,17 +60,6 @@ const QString kPfBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kPfBlog = 8101;       // the blog on the peer
 constexpr std::int32_t kPfWrongBlog = 8102;  // the same blog under an account with a wrong password
 constexpr std::int32_t kPfDeadBlog = 8103;   // a blog whose server is not running
-
-// One XML-RPC call to the blog through python's client: an independent hand on the blog.
-QJsonValue pfBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
 
 // Answers modal windows as they come up, each with the first answer that takes it; off with the object.
 class PfModalAnswers {
@@ -226,21 +215,16 @@ protected:
         for (const auto& l : lists) {
             if (l.blog != blog)
                 continue;
-            const std::int32_t host = l.blog + 100;
-            const std::int32_t account = l.blog + 200;
-            pvtest::execOn(database->path(),
-                           QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                          "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE')"),
-                           {host, QStringLiteral("Peer host %1").arg(l.blog), PvBlogApi::WordPress});
-            pvtest::execOn(database->path(),
-                           QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
-                                          "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
-                           {account, QStringLiteral("Peer account %1").arg(l.blog), peer->user(),
-                            pv::DBCrypto::encrypt(l.password, dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations), host});
-            pvtest::execOn(database->path(),
-                           QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                          "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11, 11)"),
-                           {l.blog, QStringLiteral("Peer blog %1").arg(l.blog), account, l.api, QString(l.api).remove(QStringLiteral("xmlrpc.php"))});
+            pvtest::PeerAccountRec account;
+            account.Host = l.blog + 100;
+            account.Account = l.blog + 200;
+            account.Blog = l.blog;
+            account.HostName = QStringLiteral("Peer host %1").arg(l.blog);
+            account.AccountName = QStringLiteral("Peer account %1").arg(l.blog);
+            account.BlogName = QStringLiteral("Peer blog %1").arg(l.blog);
+            account.Password = l.password;
+            account.Api = l.api;
+            pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
         }
     }
 
@@ -265,10 +249,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
-                form->CloseFromApplication();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::CloseEntryWindows();
         pv::setLinkOpener(previousOpener);
         pv::setMessageService(previousMessages);
     }
@@ -294,19 +275,10 @@ protected:
     }
     TfrmPvJRichTextEditor* Write(const QString& title, bool picture)
     {
-        QSet<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            before << w;
-        dmArticleManagerUtils->NewArticle();
-        TfrmPvJRichTextEditor* form = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
-                form = f;
+        TfrmPvJRichTextEditor* form = pvtest::NewEntryWindow(title, title + QStringLiteral(" by the water"));
         EXPECT_TRUE(form);
         if (!form)
             return nullptr;
-        form->TitleEdit()->setText(title);
-        form->Task()->InsertText(title + QStringLiteral(" by the water"), false);
         if (picture) {
             TPvQjInsertPictureSelectionRec selection;
             selection.Kind = 4;
@@ -390,7 +362,7 @@ protected:
     }
     QJsonObject Post(const QString& postId) const
     {
-        return pfBlogCall(*peer, QStringLiteral("metaWeblog.getPost"), {postId, peer->user(), peer->password()}).toObject();
+        return pvtest::BlogPeerCall(*peer, QStringLiteral("metaWeblog.getPost"), {postId, peer->user(), peer->password()}).toObject();
     }
     static QAction* ShareOf(TfrmPvJRichTextEditor* form) { return form->Action(QStringLiteral("acPublish")); }
     static QString PublishStatus(TfrmPvJRichTextEditor* form)
@@ -853,13 +825,13 @@ TEST_F(PublishFlow, EachCommentSettingReachesThePost)
     const QString user = peer->user();
     const QString password = peer->password();
     // the blog's default: a post sent without either choice
-    const QJsonValue plainId = pfBlogCall(*peer, QStringLiteral("metaWeblog.newPost"),
+    const QJsonValue plainId = pvtest::BlogPeerCall(*peer, QStringLiteral("metaWeblog.newPost"),
                                           {QStringLiteral("1"), user, password,
                                            QJsonObject{{QStringLiteral("title"), QStringLiteral("Default statuses")},
                                                        {QStringLiteral("description"), QStringLiteral("x")}},
                                            true});
     const QJsonObject plain =
-        pfBlogCall(*peer, QStringLiteral("wp.getPost"), {1, user, password, plainId.toString().toInt()}).toObject();
+        pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPost"), {1, user, password, plainId.toString().toInt()}).toObject();
     const QString defaultComments = plain.value(QStringLiteral("comment_status")).toString();
     const QString defaultPings = plain.value(QStringLiteral("ping_status")).toString();
     ASSERT_FALSE(defaultComments.isEmpty());
@@ -895,7 +867,7 @@ TEST_F(PublishFlow, EachCommentSettingReachesThePost)
         ASSERT_TRUE(WaitForJob(id, kPfBlog));
         const QString postId = ServerPostId(id, kPfBlog);
         ASSERT_FALSE(postId.isEmpty());
-        const QJsonObject post = pfBlogCall(*peer, QStringLiteral("wp.getPost"), {1, user, password, postId.toInt()}).toObject();
+        const QJsonObject post = pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPost"), {1, user, password, postId.toInt()}).toObject();
         EXPECT_EQ(post.value(QStringLiteral("comment_status")).toString(), c.commentStatus);
         EXPECT_EQ(post.value(QStringLiteral("ping_status")).toString(), c.pingStatus);
     }
