@@ -1,27 +1,19 @@
 #include "editor_window/PvJEditorWindowRules.h"
 
 #include "editor/PvQjArticleTaskIntf.h"
-#include "publishing/framBlogArchive.h"
+#include "publishing/dmBlogArchive.h"
+
+#include <QSet>
 
 namespace pvew {
 
 int PublishedBlogCount(const QList<TPvQjPostPropertyInfoRec>& posts)
 {
-    return TframBlogArchive::PublishedCountOf(ArchivePostsOf(posts));
-}
-
-QList<TPvJBlogArchivePostRec> ArchivePostsOf(const QList<TPvQjPostPropertyInfoRec>& posts)
-{
-    QList<TPvJBlogArchivePostRec> rows;
-    for (const TPvQjPostPropertyInfoRec& post : posts) {
-        TPvJBlogArchivePostRec row;
-        row.BlogListId = post.BlogListId;
-        row.PostStatus = post.PostStatus;
-        row.IsPage = post.IsPage;
-        row.Published = post.Flag2;
-        rows.append(row);
-    }
-    return rows;
+    QSet<std::int32_t> blogLists;
+    for (const TPvQjPostPropertyInfoRec& post : posts)
+        if (TdmBlogArchive::LoadedStateOf(post.PostStatus, false) >= 0)
+            blogLists.insert(post.BlogListId);
+    return int(blogLists.size());
 }
 
 QString PublishedStateText(int blogCount)

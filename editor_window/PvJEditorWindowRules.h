@@ -7,7 +7,6 @@
 
 struct TPvQjEditorEditModeRec;
 struct TPvQjPostPropertyInfoRec;
-struct TPvJBlogArchivePostRec;
 
 namespace pvew {
 
@@ -47,8 +46,6 @@ inline const QString kFontSizeRangeMessage = QStringLiteral("The number must be 
 // The blog lists the entry's post archive lists (posts whose status it shows), and the text the
 // window shows for their count at binding.
 int PublishedBlogCount(const QList<TPvQjPostPropertyInfoRec>& posts);
-// The entry's posts as the archive takes them.
-QList<TPvJBlogArchivePostRec> ArchivePostsOf(const QList<TPvQjPostPropertyInfoRec>& posts);
 QString PublishedStateText(int blogCount);
 
 // The default insert-picture action a stored or broadcast value means: its low byte, 3 read as 5 (from

@@ -225,18 +225,8 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
 
     LoadArticleFields();
     // How many blogs the entry is published to, as its post archive lists them.
-    m_archive->PostSource = [this] {
-        TPvQjPostPropertiesArray posts;
-        pv::IntfPtr<IPvQjArticleTaskProperties> props;
-        if (m_task)
-            m_task->GetProperties(props);
-        if (props)
-            if (const pv::IntfPtr<IPvLkBlogPostList> list = props->GetBlogPostList())
-                list->GetPostProperties(posts);
-        return pvew::ArchivePostsOf(posts);
-    };
-    m_archive->Refresh();
-    m_publishStatus->setText(pvew::PublishedStateText(m_archive->GetPublishedCount()));
+    m_archive->SetArticleTask(m_task);
+    m_publishStatus->setText(pvew::PublishedStateText(m_archive->GetPublishedBlogCount()));
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();

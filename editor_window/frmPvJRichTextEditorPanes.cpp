@@ -102,6 +102,15 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
         else if (AskYesNo(QStringLiteral("Are you sure you want to publish this draft entry?"), this) == kMrYes)
             ShareArticle(true, blogListId);
     };
+    // The archive's menu by the row's state, with the frame's own actions.
+    m_archive->OnArchivePopup = [this](int kind) {
+        auto* menu = new QMenu(m_archive);
+        menu->setObjectName(QStringLiteral("pmArchive"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addActions(m_archive->ActionsOfMenu(kind));
+        menu->popup(QCursor::pos());
+    };
+    m_archive->OnRunningTaskCountChanged = [this](int count) { PublishJobsChanged(count); };
     m_infoPane->addItem(m_archive, QStringLiteral("Web Jotara Archive"));
 
     // "Comment" (3): the "My Comment" and "Visitor Comment" pages.

@@ -62,6 +62,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCursor>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>

@@ -1,53 +1,80 @@
 #pragma once
-// The entry's post archive: one node per blog list the entry is published or being published to, with
-// the state of its post or page below it. Browse and Copy work on the row's address; deleting a post,
-// retrying and cancelling a blog job need the blog job service and stay disabled until it exists.
-#include <QList>
+// The entry's post archive: every blog the entry is published or being published to, under its
+// account, with the state of the latest work on it. Follows the entry's blog jobs through a status
+// observer of the job list; its reports may come from any thread and are handled on the main thread.
+#include "core/db/PvQjDataClasses.h"
+#include "platform/Interfaces.h"
+
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-
-// One of the entry's posts as the archive lists it.
-struct TPvJBlogArchivePostRec {
-    std::int32_t BlogListId = 0;
-    std::int16_t PostStatus = -1; // the stored post-status code
-    bool IsPage = false;
-    bool Published = true;        // false: saved on the blog as a draft
-    QString BlogListName;         // filled from the blog-list store when empty
-    QString BlogListLink;         // same
-    QString Link;                 // the post's own address, when known
-};
+class QTreeView;
+class QIdentityProxyModel;
+class TdmBlogArchive;
+struct TPvLkBlogArchiveRec;
+class TPvJQeTaskStatusUpdateObserver;
+class TPvJQeTaskTaskInfo;
+struct IPvQjArticleTaskUI;
+struct IPvQjArticleTaskProperties;
+struct TPvJQeTaskTaskInfoRec;
 
 class TframBlogArchive : public QWidget {
 public:
     explicit TframBlogArchive(QWidget* parent = nullptr);
+    ~TframBlogArchive() override;
 
-    // The archive state a stored post-status code shows (no blog job service yet, so no job is
-    // running); -1 when the post is not listed.
-    static int ArchiveStateOf(std::int16_t postStatus);
-    // The number of blog lists the posts give the archive.
-    static int PublishedCountOf(const QList<TPvJBlogArchivePostRec>& posts);
+    // Binds the window's entry: loads the tree and starts following the entry's blog jobs.
+    void SetArticleTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task);
+    // The same with the entry's properties alone (what the archive reads of the task).
+    void SetArticleProperties(const pv::IntfPtr<IPvQjArticleTaskProperties>& properties);
+    // Empties and loads the tree again from the entry's posts.
+    void Reload();
+    void Refresh() { Reload(); }
+    // The number of blog lists in the tree.
+    int GetPublishedBlogCount() const;
+    int GetPublishedCount() const { return GetPublishedBlogCount(); }
 
-    // Where Refresh reads the entry's posts from (the window's bound entry).
-    std::function<QList<TPvJBlogArchivePostRec>()> PostSource;
-    // Shows these posts.
-    void SetPosts(const QList<TPvJBlogArchivePostRec>& posts);
-    // Reads the posts again from the source, when one is set.
-    void Refresh();
-    int GetPublishedCount() const;
+    // One post-status code of the entry's post on a blog list: shown in the tree, then kept in the
+    // entry's post (once the event loop turns).
+    void UpdatePostStatus(std::int32_t blogListId, const QString& permalink, double scheduleTime, const TPvJErrorInfoRec& error,
+                          bool draft, std::int16_t code);
+    void SetPostStatus(std::int32_t blogListId, const QString& permalink, bool draft, std::int16_t code);
+    void SetPingInProgress(std::int32_t blogListId);
 
-    // Kind 0: the empty archive's "Share" (blog list 0); kind 1: publish a draft to that blog list again.
+    // The post-status code a job report gives, -1 for none; pingAction: 0 none, 1 rebuild, 2 remove,
+    // 3 state 21, 4 state 20.
+    static std::int16_t PostStatusOfJob(std::uint16_t taskType, std::uint8_t status, int* pingAction = nullptr);
+    // The copy of a job the feed hands over (with the job's ping services).
+    static std::shared_ptr<TPvJQeTaskTaskInfo> CopyJob(const TPvJQeTaskTaskInfoRec& rec);
+    // A job report as the job feed hands it over on the main thread.
+    void JobReported(const TPvJQeTaskTaskInfo& job);
+
+    // Kind 0: the empty archive's "Share" (blog list 0); kind 1: publish the entry to that blog list again.
     std::function<void(int kind, std::int32_t blogListId)> OnPublishRequest;
+    // Right click on a row: 0 normal, 1 job in progress, 2 new post failed, 3 update or delete failed.
+    std::function<void(int kind)> OnArchivePopup;
+    // The entry's jobs in progress, pinging or being cancelled.
+    std::function<void(int count)> OnRunningTaskCountChanged;
 
-    QTreeWidget* tvArchive = nullptr;
+    // Whether a job of the entry on the blog list runs (default: the publish controller asks the hub).
+    std::function<bool(std::int32_t articleId, std::int32_t blogListId)> FindRunningPostTask;
+
+    TdmBlogArchive& Data() const { return *m_data; }
+    TPvJQeTaskStatusUpdateObserver* Observer() const { return m_observer; }
+    // Focuses the row of that id; false when absent.
+    bool FocusRow(std::int32_t id);
+    // The actions as the popup menu of a row kind offers them.
+    QList<QAction*> ActionsOfMenu(int kind) const;
+
+    QTreeView* tvArchive = nullptr;
     QWidget* lmdpnfNoBlogPost = nullptr;
+    QLabel* lblNoBlogPost = nullptr;
     QPushButton* btnPublish = nullptr;
     QAction* acBrowseArchiveLink = nullptr;
     QAction* acCopyArhieveLink = nullptr;
@@ -56,10 +83,25 @@ public:
     QAction* acRetryFailedTask = nullptr;
 
 private:
-    // The row's address, else its blog list's.
-    QString LinkOf(const QTreeWidgetItem* item) const;
-    void BrowseItem(QTreeWidgetItem* item);
+    void BrowseCurrent();
+    void OpenLink(const QString& link);
+    void ShowError(const TPvLkBlogArchiveRec& entry);
+    void DeleteCurrent();
+    void CancelCurrent();
+    void RetryCurrent();
+    void StorePostStatus(std::int32_t blogListId, std::int16_t code);
+    void StoreInStore(std::int32_t blogListId, std::int32_t status);
+    void ShowEmptyPanel(int rowCount);
+    void SyncCursor();
     void UpdateActions();
+    void FreeObserver();
+    std::int32_t ArticleId() const;
+    QString ArticleTitle() const;
+    void PostJob(const TPvJQeTaskTaskInfoRec& rec);
 
-    QList<TPvJBlogArchivePostRec> m_posts;
+    std::unique_ptr<TdmBlogArchive> m_data;
+    QIdentityProxyModel* m_look = nullptr;
+    pv::IntfPtr<IPvQjArticleTaskUI> m_task;
+    pv::IntfPtr<IPvQjArticleTaskProperties> m_props;
+    TPvJQeTaskStatusUpdateObserver* m_observer = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTaskPings.h" // IWYU pragma: export
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -455,6 +456,13 @@ struct IPvQjDBTaskBlogPost : IInterface {
     // Published posts (kind 0 or NULL, a server id stored) of an account's blog lists, or of one blog list.
     virtual std::int32_t CountAccountPosts(std::int64_t accountId, TPvQjExecResultRec& result) = 0;
     virtual std::int32_t CountBlogListPosts(std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
+
+    // --- Post archive of an entry ---
+    // The stored addresses of the entry's posts by blog list (posts without one left out).
+    virtual QHash<std::int64_t, QString> GetPostPermalinks(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
+    // The status of the entry's post on the blog list; false when none is stored.
+    virtual bool SetBlogListPostStatus(std::int64_t articleId, std::int64_t blogListId, std::int32_t status,
+                                       TPvQjExecResultRec& result) = 0;
 };
 
 // A blog-list profile ("blog group"): id, name, kind (0 built-in, 2 a user group, 3 the visible blog

@@ -8,6 +8,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
+#include "companion/PvQjDBTask/PvQjDBTaskBlogArchive.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
@@ -382,6 +383,22 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return postlist::countBlogListPosts(db, blogListId);
+        });
+    }
+
+    // Post archive of an entry.
+    QHash<std::int64_t, QString> GetPostPermalinks(std::int64_t articleId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogarchive::getPostPermalinks(db, articleId);
+        });
+    }
+    bool SetBlogListPostStatus(std::int64_t articleId, std::int64_t blogListId, std::int32_t status, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogarchive::setBlogListPostStatus(db, m_s->batch, articleId, blogListId, status);
         });
     }
 

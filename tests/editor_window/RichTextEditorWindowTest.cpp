@@ -1,6 +1,7 @@
 // The least editor window over a real database: New Entry, type, save, close, Open Entry; a failed
 // save says why and keeps the window open and modified; closing asks to save changes.
 #include "EditorWindowFixture.h"
+#include "publishing/dmBlogArchive.h"
 #include "publishing/framArticleCategory.h"
 #include "publishing/dmArticlePingServer.h"
 #include "publishing/framMyComment.h"
@@ -1344,8 +1345,34 @@ TEST_F(RichTextEditorWindow, DefaultPictureActionAndSearchServiceTravelBetweenWi
     PvQjFileStorage = nullptr;
 }
 
+// The blog-list tree the archive pane reads: account 601 with blog lists 11, 12, 13 and 21.
+struct ArchiveBlogs {
+    ArchiveBlogs(const QString& path, TdmArticleManagerUtils& utils) : db(path, utils), previousDb(dmQessikDB)
+    {
+        dmQessikDB = db.data.get();
+        db.data->Execute(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) "
+                                        "values (601, 'Travel', 'me', 7, '')"));
+        for (const int list : {11, 12, 13, 21})
+            db.data->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE, PQZJBL_URL) "
+                                            "values (?, ?, 'x', 601, 1, 'https://blog.example/')"),
+                             {list, QStringLiteral("Blog %1").arg(list)});
+        db.data->Commit();
+        dmMyArticle = &blogs;
+        blogs.Load();
+    }
+    ~ArchiveBlogs()
+    {
+        dmMyArticle = nullptr;
+        dmQessikDB = previousDb;
+    }
+    OptionsOfDatabase db;
+    TdmQessikDB* previousDb;
+    TdmMyArticle blogs;
+};
+
 TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
 {
+    ArchiveBlogs blogs(file.path(), *utils);
     utils->GetDefaultEditor();
     pv::IntfPtr<IPvQjArticleManager> manager;
     utils->GetArticleManager(manager);
@@ -1373,7 +1400,7 @@ TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
         // The count is the archive pane's, which lists those blogs.
         auto* archive = static_cast<TframBlogArchive*>(form->findChild<QWidget*>("framBlogArchive"));
         ASSERT_NE(archive, nullptr);
-        EXPECT_EQ(pvew::PublishedStateText(archive->tvArchive->topLevelItemCount()), QString::fromLatin1(c.text));
+        EXPECT_EQ(pvew::PublishedStateText(archive->GetPublishedBlogCount()), QString::fromLatin1(c.text));
         EXPECT_FALSE(form->IsModified());
         form->CloseFromApplication();
         uitest::flushDeletes();
@@ -1382,6 +1409,7 @@ TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
 
 TEST_F(RichTextEditorWindow, ArchivePaneSharesAndAsksBeforePublishingADraft)
 {
+    ArchiveBlogs blogs(file.path(), *utils);
     const QString unavailable = "Sharing is not available yet: no blog publishing service is installed.";
     QList<QList<std::int32_t>> calls;
     utils->GetDefaultEditor();
@@ -1401,12 +1429,13 @@ TEST_F(RichTextEditorWindow, ArchivePaneSharesAndAsksBeforePublishingADraft)
     form->BindTask(task, 0);
     auto* archive = static_cast<TframBlogArchive*>(form->findChild<QWidget*>("framBlogArchive"));
     ASSERT_NE(archive, nullptr);
-    QTreeWidgetItem* post = archive->tvArchive->topLevelItem(0)->child(0);
-    EXPECT_EQ(post->text(0), QStringLiteral("[Double click to publish this draft]"));
+    ASSERT_TRUE(archive->FocusRow(archive->Data().FindChild(21, PvArchiveNode::Post)));
+    const QModelIndex post = archive->tvArchive->currentIndex();
+    EXPECT_EQ(post.data().toString(), QStringLiteral("[Double click to publish this draft]"));
 
     // Without a publishing service the draft's question is asked and the share flow says why.
     answer = kMrYes;
-    emit archive->tvArchive->itemDoubleClicked(post, 0);
+    emit archive->tvArchive->doubleClicked(post);
     EXPECT_EQ(messages, (QStringList{"Are you sure you want to publish this draft entry?", unavailable}));
 
     // With one, No publishes nothing; the empty archive's Share hands the entry over to its blogs.
@@ -1418,7 +1447,7 @@ TEST_F(RichTextEditorWindow, ArchivePaneSharesAndAsksBeforePublishingADraft)
     };
     messages.clear();
     answer = kMrNo;
-    emit archive->tvArchive->itemDoubleClicked(post, 0);
+    emit archive->tvArchive->doubleClicked(post);
     EXPECT_EQ(messages, QStringList{"Are you sure you want to publish this draft entry?"});
     EXPECT_TRUE(calls.isEmpty());
     // Refresh reads the entry's posts again: without them the archive offers Share.

@@ -1,0 +1,401 @@
+// The editor's post archive as the user meets it: the program started in this process on a real
+// database, a real blog (WordPress on 127.0.0.1), offscreen windows. The pane follows a publish job
+// on the blog ("Publishing...", then the post's address), deletes on the blog or only locally,
+// cancels and resumes a failed job, shows a failed publish's error and publishes again from it,
+// publishes a draft on double-click, and keeps the two blogs of one account under one node. What
+// reached the blog is read back through python's own XML-RPC client.
+#include "ProgramStart.h"
+#include "../editor/ArticleTestSupport.h"
+#include "app/PvJAppStartup.h"
+#include "blog_accounts/frmPvJDlgDeleteBlogConfirmation.h"
+#include "core/PvAmbrel.h"
+#include "core/db/DBCrypto.h"
+#include "core/db/DbTestSupport.h"
+#include "core/ui/PvJLibDlg.h"
+#include "editor/dmArticleManagerUtils.h"
+#include "editor_window/frmPvJRichTextEditor.h"
+#include "foundation/PvLinkOpener.h"
+#include "peers/BlogPeer.h"
+#include "publishing/dmBlogArchive.h"
+#include "publishing/framBlogArchive.h"
+#include "task_hub/dmQeTaskManager.h"
+#include "task_hub/frmPvJWizardAlertDetails.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include "common/ProgramPath.h"
+
+namespace {
+
+const QString kBaBinDir = pvtest::programPath(PV_BIN_DIR);
+constexpr std::int32_t kBaBlog = 8401;      // the blog on the peer
+constexpr std::int32_t kBaSecondBlog = 8402; // the same blog again, under the same account
+constexpr std::int32_t kBaWrongBlog = 8403;  // an account whose password the blog refuses
+constexpr std::int32_t kBaAccount = 8601;
+constexpr std::int32_t kBaWrongAccount = 8602;
+
+QJsonValue baBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
+                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
+    p.waitForFinished(60000);
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
+    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
+}
+
+// Answers the next modal window once it is up.
+void baWhenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else
+            baWhenModal(answer);
+    });
+}
+
+class BlogArchiveFlow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        edtest::UseOwnHomeFolders();
+        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
+        if (!peer->start())
+            return;
+        database = new pvtest::TempDatabase();
+        pvtest::addUnfiledCollection(database->path());
+        if (!pvtest::StartProgramOn(database->path(), kBaBinDir))
+            return;
+        // the known WordPress host, whose blogs delete posts
+        const std::int32_t host = 2;
+        pvtest::execOn(database->path(),
+                       QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
+                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, "
+                                      "'NONE') matching (PQZJBH_ID)"),
+                       {host, PvBlogApi::WordPress});
+        for (const auto& [account, name, password] :
+             {std::tuple{kBaAccount, "Peer account", peer->password()}, std::tuple{kBaWrongAccount, "Locked account", QStringLiteral("wrong")}})
+            pvtest::execOn(database->path(),
+                           QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
+                                          "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
+                           {account, QString::fromLatin1(name), peer->user(), Sealed(password), host});
+        for (const auto& [blog, name, account] : {std::tuple{kBaBlog, "Peer blog", kBaAccount}, std::tuple{kBaSecondBlog, "Peer blog again", kBaAccount},
+                                                  std::tuple{kBaWrongBlog, "Locked blog", kBaWrongAccount}})
+            pvtest::execOn(database->path(),
+                           QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
+                                          "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11, 11)"),
+                           {blog, QString::fromLatin1(name), account, peer->xmlrpc(), peer->home()});
+        LoadSessionData();
+        started = true;
+    }
+    static void TearDownTestSuite()
+    {
+        if (dmQessikDB)
+            FreeApplicationObjects();
+        delete database;
+        database = nullptr;
+        delete peer;
+        peer = nullptr;
+    }
+    static QVariant Sealed(const QString& password)
+    {
+        return pv::DBCrypto::encrypt(password, dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer && !peer->xmlrpc().isEmpty()) << "the blog peer did not start";
+        ASSERT_TRUE(started) << "the program did not start";
+        previousMessages = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            if (r.Text.contains(QStringLiteral("default picture upload storage")))
+                return kMrNo;
+            return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
+        });
+        previousOpener = pv::setLinkOpener([this](const QString& address) {
+            opened << address;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
+                form->CloseFromApplication();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pv::setLinkOpener(previousOpener);
+        pv::setMessageService(previousMessages);
+    }
+
+    TfrmPvJRichTextEditor* Write(const QString& title)
+    {
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            before << w;
+        dmArticleManagerUtils->NewArticle();
+        TfrmPvJRichTextEditor* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
+                form = f;
+        EXPECT_TRUE(form);
+        if (!form)
+            return nullptr;
+        form->TitleEdit()->setText(title);
+        form->Task()->InsertText(title + QStringLiteral(" by the water"), false);
+        EXPECT_TRUE(form->SaveArticle());
+        return form;
+    }
+    static std::int32_t IdOf(TfrmPvJRichTextEditor* form)
+    {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        form->Task()->GetProperties(p);
+        return p->GetArticleId();
+    }
+    static TframBlogArchive* ArchiveOf(TfrmPvJRichTextEditor* form)
+    {
+        return static_cast<TframBlogArchive*>(form->findChild<QWidget*>(QStringLiteral("framBlogArchive")));
+    }
+    static QStringList Shown(const TframBlogArchive& archive, const QModelIndex& parent = {}, const QString& indent = {})
+    {
+        const QAbstractItemModel& m = *archive.tvArchive->model();
+        QStringList out;
+        for (int i = 0; i < m.rowCount(parent); ++i) {
+            const QModelIndex index = m.index(i, 0, parent);
+            out << indent + index.data().toString();
+            out += Shown(archive, index, indent + QLatin1Char(' '));
+        }
+        return out;
+    }
+    // The title of the blog's post row ("" while none).
+    static QString PostTitle(const TframBlogArchive& archive, std::int32_t blog)
+    {
+        TPvLkBlogArchiveRec post;
+        const std::int32_t id = archive.Data().FindChild(blog, PvArchiveNode::Post);
+        if (id == 0 || !archive.Data().GetEntry(id, post))
+            return {};
+        return TdmBlogArchive::NodeTitleOf(post.Id, post.State, post.IsDraft, post.ValueName, post.ValueLink, post.ErrorInfo.BriefMessage,
+                                           post.ScheduleTime);
+    }
+    static bool FocusPost(TframBlogArchive& archive, std::int32_t blog)
+    {
+        return archive.FocusRow(archive.Data().FindChild(blog, PvArchiveNode::Post));
+    }
+    QStringList Rows(const QString& sql) const { return pvtest::queryRowsOfFile(database->path(), sql); }
+    QString Stored(std::int32_t articleId, std::int32_t blog, const char* column) const
+    {
+        return Rows(QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = %2 and PQZJPP_PQZJBL_ID = %3")
+                        .arg(QString::fromLatin1(column))
+                        .arg(articleId)
+                        .arg(blog))
+            .value(0)
+            .trimmed();
+    }
+    static void Publish(std::int32_t id, const QString& title, std::int32_t blog, bool draft = false)
+    {
+        TPvLkNMPublishBlogToRec request;
+        TPvLkArticleToPostRec article;
+        article.ArticleId = id;
+        article.Title = title;
+        article.Draft = draft ? 1 : 0;
+        request.Articles << article;
+        TPvJPublishTargetInfoRec target;
+        target.TargetId = blog;
+        request.Targets << target;
+        TPvJPublishBlogListInfoRec info;
+        info.BlogId = blog;
+        request.BlogListInfos << info;
+        request.BrowseAfterPublish = 1;
+        TPvJQeTaskTaskInfoArray unused;
+        dmQeTaskManager->UIPublishPost(request, 0, unused);
+    }
+    QJsonObject Post(const QString& postId) const
+    {
+        return baBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
+    }
+
+    static inline pvtest::BlogPeer* peer = nullptr;
+    static inline pvtest::TempDatabase* database = nullptr;
+    static inline bool started = false;
+    QStringList messages;
+    QStringList opened;
+    pv::MessageService previousMessages;
+    pv::LinkOpener previousOpener;
+};
+
+// The pane follows the job: "Publishing..." while it runs, then the post's address from the blog;
+// Browse opens it. Deleting on the blog sends the post to the blog's trash and the blog leaves the pane.
+TEST_F(BlogArchiveFlow, APublishMovesThroughItsStatesAndDeleteOnTheBlogTrashesThePost)
+{
+    TfrmPvJRichTextEditor* form = Write(QStringLiteral("Harbour walk"));
+    ASSERT_TRUE(form);
+    const std::int32_t id = IdOf(form);
+    TframBlogArchive* archive = ArchiveOf(form);
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->lmdpnfNoBlogPost->isHidden());
+    QStringList titles;
+    const auto seen = [&] {
+        const QString t = PostTitle(*archive, kBaBlog);
+        if (!t.isEmpty() && (titles.isEmpty() || titles.last() != t))
+            titles << t;
+    };
+    QObject::connect(archive->tvArchive->model(), &QAbstractItemModel::dataChanged, archive, seen);
+    QObject::connect(archive->tvArchive->model(), &QAbstractItemModel::rowsInserted, archive, seen);
+    Publish(id, QStringLiteral("Harbour walk"), kBaBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return !Stored(id, kBaBlog, "PQZJPP_POST_ID").isEmpty() && PostTitle(*archive, kBaBlog).startsWith("http"); }))
+        << titles.join('|').toStdString();
+    const QString link = Stored(id, kBaBlog, "PQZJPP_PERMALINK");
+    ASSERT_FALSE(link.isEmpty());
+    EXPECT_TRUE(titles.contains(QStringLiteral("Publishing..."))) << titles.join('|').toStdString();
+    EXPECT_EQ(titles.last(), link);
+    EXPECT_EQ(Shown(*archive), (QStringList{"Peer account", " Peer blog", "  " + link}));
+    EXPECT_TRUE(archive->lmdpnfNoBlogPost->isHidden());
+    ASSERT_TRUE(FocusPost(*archive, kBaBlog));
+    archive->acBrowseArchiveLink->trigger();
+    EXPECT_EQ(opened.value(opened.size() - 1), link);
+
+    const QString postId = Stored(id, kBaBlog, "PQZJPP_POST_ID");
+    baWhenModal([](QWidget* modal) {
+        auto* confirm = dynamic_cast<TfrmPvJDlgDeleteBlogConfirmation*>(modal);
+        ASSERT_TRUE(confirm);
+        confirm->rbLocalWeb->setChecked(true);
+        confirm->btnYes->click();
+    });
+    ASSERT_TRUE(FocusPost(*archive, kBaBlog));
+    archive->acDeleteBlog->trigger();
+    EXPECT_EQ(PostTitle(*archive, kBaBlog), QStringLiteral("Deleting..."));
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Shown(*archive).isEmpty(); })) << Shown(*archive).join('|').toStdString();
+    EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), QStringLiteral("trash"));
+}
+
+// Archive only: the stored post goes, the post stays on the blog; two blogs of one account share its node.
+TEST_F(BlogArchiveFlow, TwoBlogsShareTheAccountAndTheArchiveOnlyDeleteLeavesTheBlogAlone)
+{
+    TfrmPvJRichTextEditor* form = Write(QStringLiteral("Lighthouse"));
+    ASSERT_TRUE(form);
+    const std::int32_t id = IdOf(form);
+    TframBlogArchive* archive = ArchiveOf(form);
+    Publish(id, QStringLiteral("Lighthouse"), kBaBlog);
+    Publish(id, QStringLiteral("Lighthouse"), kBaSecondBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] {
+        return PostTitle(*archive, kBaBlog).startsWith("http") && PostTitle(*archive, kBaSecondBlog).startsWith("http");
+    })) << Shown(*archive).join('|').toStdString();
+    EXPECT_EQ(Shown(*archive).filter(QStringLiteral("Peer account")).size(), 1);
+    EXPECT_EQ(archive->GetPublishedBlogCount(), 2);
+    const QString postId = Stored(id, kBaBlog, "PQZJPP_POST_ID");
+    baWhenModal([](QWidget* modal) {
+        auto* confirm = dynamic_cast<TfrmPvJDlgDeleteBlogConfirmation*>(modal);
+        ASSERT_TRUE(confirm);
+        confirm->rbLocalOnly->setChecked(true);
+        confirm->btnYes->click();
+    });
+    ASSERT_TRUE(archive->FocusRow(kBaBlog));
+    archive->acDeleteBlog->trigger();
+    EXPECT_EQ(archive->GetPublishedBlogCount(), 1);
+    EXPECT_EQ(Shown(*archive).value(1), QStringLiteral(" Peer blog again"));
+    EXPECT_TRUE(Stored(id, kBaBlog, "PQZJPP_ID").isEmpty());
+    EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), QStringLiteral("publish"));
+    // Saved again, the entry does not bring the removed post back.
+    form->SetModified(true);
+    ASSERT_TRUE(form->SaveArticle());
+    EXPECT_TRUE(Stored(id, kBaBlog, "PQZJPP_ID").isEmpty());
+}
+
+// A failed publish: its error in the error window, "&Retry" publishes again (after the draft question
+// of the window); Resume starts the failed job again, Cancel ends it and the blog leaves the pane.
+TEST_F(BlogArchiveFlow, AFailedPublishShowsItsErrorRetriesResumesAndCancels)
+{
+    TfrmPvJRichTextEditor* form = Write(QStringLiteral("Storm"));
+    ASSERT_TRUE(form);
+    const std::int32_t id = IdOf(form);
+    TframBlogArchive* archive = ArchiveOf(form);
+    Publish(id, QStringLiteral("Storm"), kBaWrongBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog).startsWith(QStringLiteral("Unable to publish post: ")); }))
+        << Shown(*archive).join('|').toStdString();
+    EXPECT_GT(PostTitle(*archive, kBaWrongBlog).size(), QStringLiteral("Unable to publish post: ").size());
+
+    // The error window, and "&Retry": the window asks, then shares to that blog again (and fails again).
+    QString details;
+    baWhenModal([&](QWidget* modal) {
+        auto* alert = dynamic_cast<TfrmPvJWizardAlertDetails*>(modal);
+        ASSERT_TRUE(alert);
+        details = alert->mmoDetails->toPlainText();
+        alert->btnRetry->click();
+    });
+    ASSERT_TRUE(FocusPost(*archive, kBaWrongBlog));
+    emit archive->tvArchive->doubleClicked(archive->tvArchive->currentIndex());
+    EXPECT_TRUE(details.contains(QStringLiteral("Storm"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Locked blog"))) << details.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Are you sure you want to publish this draft entry?"))) << messages.join('|').toStdString();
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog) == QStringLiteral("Publishing..."); }));
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog).startsWith(QStringLiteral("Unable to publish post: ")); }));
+
+    // The password put right, Resume publishes.
+    pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_PASSWORD = ? where PQZJBA_ID = ?"),
+                   {Sealed(peer->password()), kBaWrongAccount});
+    ASSERT_TRUE(FocusPost(*archive, kBaWrongBlog));
+    archive->acRetryFailedTask->trigger();
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog).startsWith(QStringLiteral("http")); }))
+        << Shown(*archive).join('|').toStdString();
+    pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_PASSWORD = ? where PQZJBA_ID = ?"),
+                   {Sealed(QStringLiteral("wrong")), kBaWrongAccount});
+
+    // A failed new post cancelled: the job ends, the blog leaves the pane and the stored post is unpublished.
+    TfrmPvJRichTextEditor* second = Write(QStringLiteral("Gale"));
+    ASSERT_TRUE(second);
+    const std::int32_t secondId = IdOf(second);
+    TframBlogArchive* secondArchive = ArchiveOf(second);
+    Publish(secondId, QStringLiteral("Gale"), kBaWrongBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*secondArchive, kBaWrongBlog).startsWith(QStringLiteral("Unable")); }));
+    ASSERT_TRUE(FocusPost(*secondArchive, kBaWrongBlog));
+    secondArchive->acCancelTask->trigger();
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Shown(*secondArchive).isEmpty(); })) << Shown(*secondArchive).join('|').toStdString();
+    EXPECT_EQ(Stored(secondId, kBaWrongBlog, "PQZJPP_POST_STATUS"), QStringLiteral("-1"));
+    EXPECT_FALSE(secondArchive->lmdpnfNoBlogPost->isHidden());
+}
+
+// A post saved on the blog as a draft shows the hint; a double-click publishes it after the question.
+TEST_F(BlogArchiveFlow, ADraftsDoubleClickPublishesIt)
+{
+    TfrmPvJRichTextEditor* form = Write(QStringLiteral("Tide tables"));
+    ASSERT_TRUE(form);
+    const std::int32_t id = IdOf(form);
+    TframBlogArchive* archive = ArchiveOf(form);
+    Publish(id, QStringLiteral("Tide tables"), kBaBlog, true);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaBlog) == QStringLiteral("[Double click to publish this draft]"); }))
+        << Shown(*archive).join('|').toStdString();
+    const QString postId = Stored(id, kBaBlog, "PQZJPP_POST_ID");
+    EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), QStringLiteral("draft"));
+    ASSERT_TRUE(FocusPost(*archive, kBaBlog));
+    emit archive->tvArchive->doubleClicked(archive->tvArchive->currentIndex());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Are you sure you want to publish this draft entry?")));
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Post(postId).value(QStringLiteral("post_status")).toString() == QStringLiteral("publish"); }));
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaBlog).startsWith(QStringLiteral("http")); }))
+        << Shown(*archive).join('|').toStdString();
+}
+
+// Reports posted to a window that closed are dropped with it.
+TEST_F(BlogArchiveFlow, ReportsForAClosedWindowAreDropped)
+{
+    TfrmPvJRichTextEditor* form = Write(QStringLiteral("Short visit"));
+    ASSERT_TRUE(form);
+    const std::int32_t id = IdOf(form);
+    QPointer<TframBlogArchive> archive = ArchiveOf(form);
+    Publish(id, QStringLiteral("Short visit"), kBaBlog);
+    form->CloseFromApplication();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(archive.isNull());
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return !Stored(id, kBaBlog, "PQZJPP_PERMALINK").isEmpty(); }));
+}
+
+} // namespace
