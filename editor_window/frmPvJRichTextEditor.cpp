@@ -588,6 +588,7 @@ void TfrmPvJRichTextEditor::UpdateCommandState()
     Action(QStringLiteral("acUndo"))->setEnabled(active && m_task->CanUndo());
     Action(QStringLiteral("acRedo"))->setEnabled(active && m_task->CanRedo());
     UpdateShareCommand();
+    UpdateSyncCommentCommand();
 }
 
 QString TfrmPvJRichTextEditor::StatusText(const QString& item) const

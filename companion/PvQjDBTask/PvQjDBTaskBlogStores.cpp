@@ -8,6 +8,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogService.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPostComments.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
@@ -382,6 +383,22 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return postlist::countBlogListPosts(db, blogListId);
+        });
+    }
+
+    // Visitor comments of a blog list.
+    TPvQjPostCommentArray LoadComments(std::int64_t blogListId, std::uint8_t status, int period, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postcomments::loadComments(db, blogListId, status, period);
+        });
+    }
+    std::int32_t CountComments(std::int64_t blogListId, std::uint8_t status, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postcomments::countComments(db, blogListId, status);
         });
     }
 
