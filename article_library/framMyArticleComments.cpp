@@ -79,7 +79,9 @@ void TframMyArticle::showComments(int Sub)
         const int host = dmMyArticle ? dmMyArticle->GetAccountHostIdOfBlogList(NodeId) : 0;
         if (dmQeTaskManager && host != 0)
             dmQeTaskManager->GetHostCommentOptions(host, first, second);
-        const TPvJCommentStatusSet set = TPvJCommentStatusSet(first & kCommentStatusBits);
+        // every blog that keeps comments has approved and pending ones; the host's options add spam
+        const TPvJCommentStatusSet set =
+            TPvJCommentStatusSet((first & kCommentStatusBits) | PvJCommentStatusBit(1) | PvJCommentStatusBit(2));
         FilterPanel->SetCommentStatusSet(set);
         status = (set & PvJCommentStatusBit(2)) ? 2 : 1;
     } else {

@@ -819,6 +819,8 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         if (!m_task->Save())
             throw pv::Exception(QStringLiteral("The entry was not saved."));
         SetModified(false);
+        // a saved entry can have its comments synced
+        UpdateSyncCommentCommand();
         TPvQjArticleInfoRec info;
         p->GetArticleInfo(info);
         if (ArticleSavedHandler())

@@ -4,6 +4,7 @@
 // Articles, and Approve, Mark as Spam and Remove change it on the blog ("Processing..." meanwhile).
 // What the blog holds is read back through python's own XML-RPC client.
 #include "ProgramStart.h"
+#include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "article_library/framDataFilterPanel.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 #include "common/ProgramPath.h"
 
