@@ -3,6 +3,7 @@
 #include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
 #include "app/PvJAppBlogPosts.h"
+#include "app/PvJAppPostComments.h"
 #include "app/PvJAppBlogGroups.h"
 #include "app/PvJAppBlogCategories.h"
 
@@ -345,6 +346,7 @@ void PvJConnectSubsystems()
     PvJConnectBlogAccounts();
     PvJConnectArticleCategories();
     PvJConnectBlogPosts();
+    PvJConnectPostComments();
     PvJConnectBlogGroups();
     PvJConnectBlogCategories();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
@@ -364,6 +366,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectBlogAccounts();
     PvJDisconnectArticleCategories();
     PvJDisconnectBlogPosts();
+    PvJDisconnectPostComments();
     PvJDisconnectBlogGroups();
     PvJDisconnectBlogCategories();
     TPvLkBlogListDataController::AccountAddedHooks() = {};

@@ -217,6 +217,11 @@ TframMyArticle::TframMyArticle(QWidget* Owner) : pv::Frame(Owner)
     FilterPanel->SetFilterIndex(options ? options->GetMyArticleDataFilter() : 5);
     FilterPanel->OnFilterChange = [this](int index) { filterChanged(index); };
     FilterPanel->OnHintClick = [this](bool& handled) { hintClicked(handled); };
+    FilterPanel->OnStatusChange = [this](int status) { FilterComments(status); };
+    FilterPanel->OnStatusDropDown = [this](QPoint point, TPvJCommentStatusSet set) {
+        if (OnCommentStatusMenu)
+            OnCommentStatusMenu(point, int(set));
+    };
     FilterPanel->SetFilterVisible(false);
     m_theme = std::make_unique<TPvQjThemeClient>();
     m_theme->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) { FilterPanel->ApplyThemeColors(theme); };
@@ -246,6 +251,10 @@ TframMyArticle::~TframMyArticle()
     // the list's model reads the post list's cursor: it goes first
     detachViews();
     m_posts.reset();
+    if (m_comments) {
+        m_comments->OnCommentCountChanged = nullptr;
+        m_comments->OnCommentPopup = nullptr;
+    }
     if (m_tags && dmArticleTag)
         dmArticleTag->UnregisterController(m_tags);
     if (m_months && dmArticleMonthViewMode)
@@ -396,6 +405,8 @@ void TframMyArticle::applyColumnVisibility()
 void TframMyArticle::setFilterRow(bool on, const QString& optionName, const QString& label)
 {
     m_filterRowOn = on;
+    // the comment list shows its status buttons again after this
+    FilterPanel->HideStatusButtons();
     FilterPanel->SetFilterVisible(on);
     FilterPanel->setVisible(on || !FilterPanel->HintText().isEmpty());
     if (!on)
@@ -489,7 +500,7 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
                 showPostList(1);
             } else if (Sub >= 17 && Sub <= 20) {
                 DataKind = Comments;
-                showMessagePage(QStringLiteral("The comments of this blog are listed once sharing is available."));
+                showComments(Sub);
             }
             break;
         case 5: {
@@ -606,7 +617,7 @@ void TframMyArticle::SetTotalHint(int Kind, int Total, double Date)
     FilterPanel->setProperty("Tag", Kind);
     FilterPanel->SetWarningStyle(false);
     FilterPanel->setVisible(FilterPanel->HintVisible() || DataKind == PvMyArticleData::Status || DataKind == PvMyArticleData::Tag
-                            || DataKind == PvMyArticleData::Posts);
+                            || DataKind == PvMyArticleData::Posts || DataKind == PvMyArticleData::Comments);
 }
 
 void TframMyArticle::UpdateNodeTotal()
@@ -633,6 +644,8 @@ void TframMyArticle::UpdateNodeTotal()
 
 int TframMyArticle::GetRecordCount() const
 {
+    if (DataKind == PvMyArticleData::Comments && m_comments && cxpcArticles->currentWidget() == m_commentPage)
+        return m_comments->GetCommentCount();
     if (DataKind == PvMyArticleData::Jobs && TaskManager && cxpcArticles->currentWidget() == TaskManager)
         return TaskManager->RecordCount();
     return m_model ? m_model->rowCount() : 0;
@@ -651,6 +664,8 @@ QList<int> TframMyArticle::selectedRows() const
 
 int TframMyArticle::GetSelectedCount() const
 {
+    if (DataKind == PvMyArticleData::Comments && m_comments && cxpcArticles->currentWidget() == m_commentPage)
+        return m_comments->GetSelectedCount();
     return int(selectedRows().size());
 }
 

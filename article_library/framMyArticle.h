@@ -6,8 +6,10 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/db/PvJPublishRequest.h"
 #include "article_library/PvJBlogPostListIntf.h"
+#include "article_library/PvJPostCommentListIntf.h"
 
 #include <QList>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -193,6 +195,26 @@ public:
     QAction* acDeleteTask = nullptr;
     QAction* acResumeAllTask = nullptr;
 
+    // --- Visitor comments of a blog (page 2): the list comes from publishing through the factory
+    // the program fills (unset: the node says the comments come with sharing).
+    static TPvJPostCommentListFactory& PostCommentListFactory();
+    IPvJPostCommentList* CommentList() const { return m_comments; }
+    QWidget* CommentPage() const { return m_commentPage; }
+    // Reloads the comments of the shown blog in a state (1 approved, 2 pending, 3 spam).
+    void FilterComments(int Status);
+    void ApproveComments();
+    void DeleteComments();
+    void MarkCommentsAsSpam();
+    void OpenCommentPosterSites();
+    void OpenCommentLinks();
+    void SelectAllComments();
+    void ResetCommentStatusDropDown();
+    // The filter row asks for its status menu: the point and the allowed states (bit n, state n).
+    std::function<void(QPoint ScreenPoint, int Flags)> OnCommentStatusMenu;
+    // A card's menu: the shown state, the items to offer (2 "Mark as Approved", 8 "Mark as Spam",
+    // 512 "Browse Author Website") and whether the author item is enabled.
+    std::function<void(int Status, int Flags, bool Enabled)> OnCommentTask;
+
     // The right-click menu of the list shown (entries or posts); none for the other lists.
     QMenu* GridMenu() const;
     QMenu* pmenuArticleRecord = nullptr;
@@ -240,6 +262,10 @@ private:
     std::unique_ptr<TPvQjThemeClient> m_theme;
     std::unique_ptr<IPvJBlogPostList> m_posts;
     void showPostList(int Kind);
+    void showComments(int Sub);
+    bool ensureCommentList();
+    IPvJPostCommentList* m_comments = nullptr;
+    QWidget* m_commentPage = nullptr;
     void wirePostCommands();
     QList<std::int64_t> selectedPostIds() const;
     TPvJArticleTitleInfoRec postTitleInfoAt(int Row) const;

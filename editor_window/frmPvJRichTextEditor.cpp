@@ -578,6 +578,7 @@ void TfrmPvJRichTextEditor::UpdateCommandState()
     Action(QStringLiteral("acUndo"))->setEnabled(active && m_task->CanUndo());
     Action(QStringLiteral("acRedo"))->setEnabled(active && m_task->CanRedo());
     UpdateShareCommand();
+    UpdateSyncCommentCommand();
 }
 
 QString TfrmPvJRichTextEditor::StatusText(const QString& item) const
@@ -808,6 +809,8 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         if (!m_task->Save())
             throw pv::Exception(QStringLiteral("The entry was not saved."));
         SetModified(false);
+        // a saved entry can have its comments synced
+        UpdateSyncCommentCommand();
         TPvQjArticleInfoRec info;
         p->GetArticleInfo(info);
         if (ArticleSavedHandler())

@@ -108,6 +108,9 @@ public:
     bool InsertPictureFrom(std::uint8_t startPage);
     // Shares the entry after the lock check and the save question; false when nothing was handed over.
     bool ShareArticle(bool toOneBlog, std::int32_t blogListId);
+    // Sync Comment: asks the hub for the comments of the entry's posts (a saved entry only).
+    void SyncComments();
+    void UpdateSyncCommentCommand();
     // The blogging commands ("Web Jotara" groups, the archive pane, Share) follow the community
     // service: shown for true.
     void SetBloggingVisible(bool visible);

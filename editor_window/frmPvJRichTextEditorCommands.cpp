@@ -324,6 +324,8 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
         a->setToolTip(kNoCommentServices);
         a->setStatusTip(kNoCommentServices);
     }
+    // Sync Comment: the hub fetches the comments of the entry's posts; the end comes back as 2329.
+    connect(syncComment, &QAction::triggered, this, [this] { SyncComments(); });
     // The "Blog" tab, which this window keeps hidden.
     pv::CommandBarTab* blog = m_bar->addTab(QStringLiteral("Blog"));
     m_blogGroups.append(blog->addGroup(QStringLiteral("Web Jotara")));

@@ -1,5 +1,6 @@
 // Sharing, printing, web search and the template preview of the editor window.
 #include "editor_window/frmPvJRichTextEditorParts.h"
+#include "task_hub/dmQeTaskManager.h"
 
 // ---- sharing and printing ----
 
@@ -35,6 +36,38 @@ void TfrmPvJRichTextEditor::UpdateShareCommand()
     publish->setEnabled(available && m_task);
     publish->setToolTip(available ? QStringLiteral("Share")
                                   : QStringLiteral("Sharing is not available yet: no blog publishing service is installed."));
+}
+
+void TfrmPvJRichTextEditor::UpdateSyncCommentCommand()
+{
+    QAction* sync = Action(QStringLiteral("acSyncComment"));
+    if (!sync || !dmQeTaskManager)
+        return;
+    bool saved = false;
+    if (m_task) {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        m_task->GetProperties(p);
+        saved = p && !p->IsNew();
+    }
+    sync->setEnabled(saved);
+    sync->setToolTip(QStringLiteral("Sync Comment"));
+    sync->setStatusTip(QString());
+}
+
+void TfrmPvJRichTextEditor::SyncComments()
+{
+    if (!m_task || !dmQeTaskManager)
+        return;
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    m_task->GetProperties(p);
+    if (!p || p->IsNew())
+        return;
+    QString reason;
+    if (!dmQeTaskManager->SyncComments(p->GetArticleId(), reason)) {
+        ShowPublishProgress(reason, false);
+        return;
+    }
+    ShowPublishProgress(QStringLiteral("Comment synchronization in progress..."), true);
 }
 
 bool TfrmPvJRichTextEditor::SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option,

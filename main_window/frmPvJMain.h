@@ -179,6 +179,20 @@ public:
     pv::CommandBar* dxribMain = nullptr;
     pv::CommandBarTab* dxribtScheduler = nullptr;
     pv::CommandBarTab* dxribtMyBlog = nullptr;
+    // Comment items of the comment page.
+    QAction* dxbbApprovedComment = nullptr;
+    QAction* dxbbPendingComment = nullptr;
+    QAction* dxbbSpamComment = nullptr;
+    QAction* dxbbBrowsePostComment = nullptr;
+    QAction* dxbbApprovePostComment = nullptr;
+    QAction* dxbbSpamPostComment = nullptr;
+    QAction* dxbbDeletePostComment = nullptr;
+    QAction* dxbbBrowseAuthorWeb = nullptr;
+    QMenu* dxpmenuPostCommentCategory = nullptr;
+    QMenu* dxribpmenuApprovedComment = nullptr;
+    QMenu* dxribpmenuPendingComments = nullptr;
+    QMenu* dxribpmenuSpammedComments = nullptr;
+    pv::CommandBarGroup* dxrbgComment = nullptr;
     pv::CommandBarTab* dxribtMyNote = nullptr;
     pv::CommandBarTab* dxribtMyPhoto = nullptr;
     pv::CommandBarTab* dxribtShowHideModules = nullptr;
@@ -283,6 +297,9 @@ private:
     QSplitter* CreateNavigationPage(QWidget* sheet, QToolBox*& navigation, QWidget*& container, const QStringList& groups);
     qintptr HiddenWndProc(const pv::Message& message);
     void CreateArticlePage();
+    // The comment items of My Articles' comment page and their menus (frmPvJMainComments.cpp).
+    void CreateCommentCommands();
+    void UpdateCommentCommands();
     void CreateArticleCommands();
     void BindArticleCommands();
     void FreeArticlePage();

@@ -126,6 +126,7 @@ void TfrmPvJMain::CreateArticlePage()
     connect(dxnbMyArticleNav, &QToolBox::currentChanged, this, [this](int group) { ArticleGroupChanged(group); });
 
     BindArticleCommands();
+    CreateCommentCommands();
 
     try {
         module->ReloadViews();

@@ -7,6 +7,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleManager.h"
 #include "editor/PvQjArticleTaskIntf.h"
+#include "platform/Exception.h"
 #include "platform/widgets/CommandIcons.h"
 
 #include <QAction>

@@ -82,14 +82,6 @@ std::vector<DataField> computedFields()
     return f;
 }
 
-// The day the database counts from: the injected one as a literal made of integers only.
-QString dayExpression(const QDate& today)
-{
-    if (!today.isValid())
-        return QStringLiteral("current_date");
-    return QString::asprintf("cast('%04d-%02d-%02d' as date)", today.year(), today.month(), today.day());
-}
-
 struct ControlsOff {
     std::vector<pv::DataCursor*> cursors;
     explicit ControlsOff(std::initializer_list<pv::DataCursor*> c) : cursors(c)
@@ -142,18 +134,7 @@ QDate TdmBlogPost::today() const
 
 QString TdmBlogPost::PeriodClause(int period, const QDate& today)
 {
-    const QString day = dayExpression(today);
-    switch (period) {
-    case 0: return QStringLiteral(" and datediff(day, PQZJPP_POST_DATE, %1) = 0").arg(day);
-    case 1: return QStringLiteral(" and datediff(day, PQZJPP_POST_DATE, %1) = 1").arg(day);
-    case 2:
-        return QStringLiteral(" and ((datediff(day, PQZJPP_POST_DATE, %1) >= 0) and datediff(day, PQZJPP_POST_DATE, %1) < 7)").arg(day);
-    case 3: return QStringLiteral(" and datediff(month, PQZJPP_POST_DATE, %1) = 0").arg(day);
-    case 4: return QStringLiteral(" and datediff(month, PQZJPP_POST_DATE, %1) = 1").arg(day);
-    case 5: return QStringLiteral(" and datediff(year, PQZJPP_POST_DATE, %1) = 0").arg(day);
-    case 6: return QStringLiteral(" and datediff(year, PQZJPP_POST_DATE, %1) = 1").arg(day);
-    default: return {};
-    }
+    return PvPeriodClause(QStringLiteral("PQZJPP_POST_DATE"), period, today);
 }
 
 QString TdmBlogPost::statement(int blogListId, int kind, int period, bool publishedOnly) const

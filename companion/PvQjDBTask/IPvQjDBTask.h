@@ -419,6 +419,36 @@ struct IPvQjDBTaskBlogAccount : IInterface {
     virtual bool FindAccount(std::int32_t accountId, TPvQjBlogAccountInfoRec& account) = 0;
 };
 
+// One stored visitor comment as the comment cards list it (the commented entry's title joined).
+struct TPvQjPostCommentRec {
+    std::int64_t Id = 0;
+    std::int64_t Pid = 0;
+    QString CommentId;
+    QString CommentIdHash;
+    QString CommentPid;
+    QString CommentPidHash;
+    QString ArticleTitle;
+    QString Content;
+    // Plain text; the content with its markup removed when none was stored.
+    QString TextContent;
+    QString Permalink;
+    std::uint8_t Status = 0;
+    double PublishDate = -70000.0;
+    double UpdateDate = -70000.0;
+    std::int64_t PostPropertyId = 0;
+    QString ServerPostId;
+    std::int64_t BlogListId = 0;
+    QString AuthorName;
+    QString AuthorUrl;
+    QString AuthorEmail;
+    QString AuthorIp;
+    QString UserId;
+    std::int16_t TaskStatus = 0;
+    double Modified = -70000.0;
+    double Created = -70000.0;
+};
+using TPvQjPostCommentArray = QList<TPvQjPostCommentRec>;
+
 struct IPvQjDBTaskBlogPost : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogPost, IInterface, "{960E29E2-5D19-421B-912E-AB325AA0716E}")
     // Version 4300.
@@ -463,6 +493,11 @@ struct IPvQjDBTaskBlogPost : IInterface {
     // The status of the entry's post on the blog list; false when none is stored.
     virtual bool SetBlogListPostStatus(std::int64_t articleId, std::int64_t blogListId, std::int32_t status,
                                        TPvQjExecResultRec& result) = 0;
+    // --- Visitor comments of a blog list ---
+    // The comments of the blog list in one moderation state and list period (0 today ... 7 all, as
+    // the lists' filter row), newest first.
+    virtual TPvQjPostCommentArray LoadComments(std::int64_t blogListId, std::uint8_t status, int period, TPvQjExecResultRec& result) = 0;
+    virtual std::int32_t CountComments(std::int64_t blogListId, std::uint8_t status, TPvQjExecResultRec& result) = 0;
 };
 
 // A blog-list profile ("blog group"): id, name, kind (0 built-in, 2 a user group, 3 the visible blog

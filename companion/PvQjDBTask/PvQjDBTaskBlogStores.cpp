@@ -9,6 +9,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostProperty.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogArchive.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPostComments.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
@@ -399,6 +400,21 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return blogarchive::setBlogListPostStatus(db, m_s->batch, articleId, blogListId, status);
+        });
+    }
+    // Visitor comments of a blog list.
+    TPvQjPostCommentArray LoadComments(std::int64_t blogListId, std::uint8_t status, int period, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postcomments::loadComments(db, blogListId, status, period);
+        });
+    }
+    std::int32_t CountComments(std::int64_t blogListId, std::uint8_t status, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return postcomments::countComments(db, blogListId, status);
         });
     }
 

@@ -604,3 +604,19 @@ int OpenSQLQuery(pv::SqlQuery& query, const QString& sqlText, const QVariantMap&
         query.setParam(it.key(), it.value());
     return OpenSQLQuery(query, sqlText);
 }
+
+QString PvPeriodClause(const QString& column, int period, const QDate& today)
+{
+    const QString day = today.isValid() ? QString::asprintf("cast('%04d-%02d-%02d' as date)", today.year(), today.month(), today.day())
+                                        : QStringLiteral("current_date");
+    switch (period) {
+    case 0: return QStringLiteral(" and datediff(day, %1, %2) = 0").arg(column, day);
+    case 1: return QStringLiteral(" and datediff(day, %1, %2) = 1").arg(column, day);
+    case 2: return QStringLiteral(" and ((datediff(day, %1, %2) >= 0) and datediff(day, %1, %2) < 7)").arg(column, day);
+    case 3: return QStringLiteral(" and datediff(month, %1, %2) = 0").arg(column, day);
+    case 4: return QStringLiteral(" and datediff(month, %1, %2) = 1").arg(column, day);
+    case 5: return QStringLiteral(" and datediff(year, %1, %2) = 0").arg(column, day);
+    case 6: return QStringLiteral(" and datediff(year, %1, %2) = 1").arg(column, day);
+    default: return {};
+    }
+}

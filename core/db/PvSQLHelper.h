@@ -2,6 +2,7 @@
 // Queries whose rows are held in memory, and the routine with which the data modules open them.
 #include "platform/data/DataField.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -79,3 +80,9 @@ private:
 int OpenSQLQuery(pv::SqlQuery& query, const QString& sqlText);
 // The same with the statement's parameter values (names without the colon).
 int OpenSQLQuery(pv::SqlQuery& query, const QString& sqlText, const QVariantMap& params);
+
+// The condition (" and ...") of a list period on a date or timestamp column: 0 today, 1 yesterday,
+// 2 the last seven days, 3 this month, 4 the previous month, 5 this year, 6 the previous year,
+// anything else none. The column is the caller's fixed name; an invalid today stands for the
+// database's current date, a valid one goes in as a literal made of integers only.
+QString PvPeriodClause(const QString& column, int period, const QDate& today = {});

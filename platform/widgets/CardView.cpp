@@ -1,0 +1,325 @@
+#include "platform/widgets/CardView.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace pv {
+
+namespace {
+constexpr int kCardLineGap = 3;
+constexpr int kCardButtonHeight = 20;
+constexpr int kCardButtonGap = 4;
+constexpr int kCardSpacing = 6;
+} // namespace
+
+struct CardView::Layout {
+    struct Line {
+        int row = -1;
+        QRect caption;
+        QRect value;
+        QString text;
+    };
+    QList<Line> lines;
+    QList<QPair<CardButton, QRect>> buttons;
+    QString buttonText;
+    QRect buttonTextRect;
+    int height = 0;
+};
+
+class CardDelegate : public QStyledItemDelegate {
+public:
+    explicit CardDelegate(CardView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int width = m_view->cardWidthFor(m_view->viewport()->width());
+        return {width, m_view->layoutCard(index, QRect(0, 0, width, 0)).height};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const CardView::Layout layout = m_view->layoutCard(index, option.rect);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& pal = option.palette;
+        painter->save();
+        const QRect card = option.rect.adjusted(0, 0, -1, -1);
+        painter->setPen(selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
+        painter->setBrush(pal.color(QPalette::Base));
+        painter->drawRoundedRect(card, 3, 3);
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(card.adjusted(1, 1, -1, -1), 3, 3);
+        }
+        const QList<CardRow>& rows = m_view->m_rows;
+        QFont plain = option.font;
+        QFont bold = plain;
+        bold.setBold(true);
+        for (const CardView::Layout::Line& line : layout.lines) {
+            const CardRow& row = rows.at(line.row);
+            if (!row.caption.isEmpty()) {
+                painter->setFont(plain);
+                painter->setPen(pal.color(QPalette::PlaceholderText));
+                painter->drawText(line.caption, Qt::AlignLeft | Qt::AlignTop, row.caption);
+            }
+            if (selected && row.selectionStyle) {
+                painter->fillRect(line.value.adjusted(-2, -1, 2, 1), pal.color(QPalette::Highlight));
+                painter->setPen(pal.color(QPalette::HighlightedText));
+            } else {
+                painter->setPen(row.kind == CardRow::Category ? pal.color(QPalette::Link) : pal.color(QPalette::Text));
+            }
+            painter->setFont(row.kind == CardRow::Category ? bold : plain);
+            if (row.kind == CardRow::Memo)
+                painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text);
+            else
+                painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop,
+                                  QFontMetrics(painter->font()).elidedText(line.text, Qt::ElideRight, line.value.width()));
+        }
+        painter->setFont(plain);
+        if (!layout.buttonText.isEmpty()) {
+            painter->setPen(pal.color(QPalette::Text));
+            painter->drawText(layout.buttonTextRect, Qt::AlignLeft | Qt::AlignVCenter, layout.buttonText);
+        }
+        for (const auto& [button, rect] : layout.buttons) {
+            painter->setPen(pal.color(QPalette::Mid));
+            painter->setBrush(pal.color(QPalette::Button));
+            painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
+            painter->setPen(pal.color(QPalette::ButtonText));
+            painter->drawText(rect, Qt::AlignCenter, button.text);
+        }
+        painter->restore();
+    }
+
+private:
+    CardView* m_view;
+};
+
+CardView::CardView(QWidget* parent) : QListView(parent)
+{
+    m_delegate = new CardDelegate(this);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSpacing(kCardSpacing);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Sizes are worked out a batch at a time, so that a long list shows before all are known.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setCardLayout(0);
+}
+
+CardView::~CardView() = default;
+
+void CardView::setRows(const QList<CardRow>& rows)
+{
+    m_rows = rows;
+    scheduleDelayedItemsLayout();
+}
+
+void CardView::setCardWidth(int width)
+{
+    m_cardWidth = qMax(60, width);
+    scheduleDelayedItemsLayout();
+}
+
+void CardView::setCaptionWidth(int width)
+{
+    m_captionWidth = qMax(0, width);
+    scheduleDelayedItemsLayout();
+}
+
+void CardView::setCardIndent(int indent)
+{
+    m_indent = qMax(0, indent);
+    scheduleDelayedItemsLayout();
+}
+
+void CardView::setCardLayout(int kind)
+{
+    m_layout = kind < 0 || kind > 2 ? 0 : kind;
+    setViewMode(QListView::ListMode);
+    setResizeMode(QListView::Adjust);
+    setFlow(m_layout == 0 ? QListView::LeftToRight : QListView::TopToBottom);
+    setWrapping(m_layout == 0);
+    setHorizontalScrollBarPolicy(m_layout == 2 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    scheduleDelayedItemsLayout();
+}
+
+int CardView::cardWidthFor(int viewportWidth) const
+{
+    if (m_layout == 2)
+        return qMax(60, viewportWidth - 2 * kCardSpacing - 1);
+    return m_cardWidth;
+}
+
+QString CardView::textOf(const QModelIndex& index, const CardRow& row) const
+{
+    if (!model() || row.column < 0)
+        return {};
+    const QVariant v = model()->index(index.row(), row.column).data(Qt::DisplayRole);
+    if (v.typeId() == QMetaType::QDateTime)
+        return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    return v.toString();
+}
+
+int CardView::valueHeight(const CardRow& row, const QString& text, int width) const
+{
+    QFont f = font();
+    if (row.kind == CardRow::Category)
+        f.setBold(true);
+    const QFontMetrics fm(f);
+    if (row.kind != CardRow::Memo)
+        return fm.height();
+    if (text.isEmpty())
+        return fm.height();
+    int h = fm.boundingRect(QRect(0, 0, width, 100000), Qt::AlignLeft | Qt::TextWordWrap, text).height();
+    if (row.maxLines > 0)
+        h = qMin(h, row.maxLines * fm.lineSpacing());
+    return qMax(h, fm.height());
+}
+
+CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rect) const
+{
+    Layout out;
+    const int left = rect.left() + m_indent;
+    const int inner = rect.width() - 2 * m_indent;
+    int y = rect.top() + m_indent;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const CardRow& row = m_rows.at(i);
+        if (row.kind == CardRow::Buttons) {
+            const CardButtonLine line = ButtonsOf ? ButtonsOf(index.row()) : CardButtonLine();
+            if (line.text.isEmpty() && line.buttons.isEmpty())
+                continue;
+            const QFontMetrics fm(font());
+            int x = left;
+            if (!line.text.isEmpty()) {
+                const int w = fm.horizontalAdvance(line.text) + 8;
+                out.buttonText = line.text;
+                out.buttonTextRect = QRect(x, y, w, kCardButtonHeight);
+                x += w;
+            }
+            for (const CardButton& b : line.buttons) {
+                const int w = fm.horizontalAdvance(b.text) + 14;
+                out.buttons.append({b, QRect(x, y, w, kCardButtonHeight)});
+                x += w + kCardButtonGap;
+            }
+            y += kCardButtonHeight + kCardLineGap;
+            continue;
+        }
+        Layout::Line line;
+        line.row = i;
+        line.text = textOf(index, row);
+        const int captionW = row.caption.isEmpty() ? 0 : m_captionWidth;
+        const int valueW = qMax(20, inner - captionW);
+        const int h = valueHeight(row, line.text, valueW);
+        if (captionW > 0)
+            line.caption = QRect(left, y, captionW, fontMetrics().height());
+        line.value = QRect(left + captionW, y, valueW, h);
+        out.lines.append(line);
+        y += h + kCardLineGap;
+    }
+    out.height = y - rect.top() + m_indent - kCardLineGap;
+    return out;
+}
+
+QRect CardView::cardRect(int row) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return {};
+    return visualRect(model()->index(row, modelColumn()));
+}
+
+QRect CardView::buttonRect(int row, int buttonId) const
+{
+    const QRect card = cardRect(row);
+    if (card.isEmpty())
+        return {};
+    const Layout layout = layoutCard(model()->index(row, modelColumn()), card);
+    for (const auto& [button, rect] : layout.buttons)
+        if (button.id == buttonId)
+            return rect;
+    return {};
+}
+
+int CardView::buttonAt(const QPoint& point, int* row) const
+{
+    const QModelIndex index = indexAt(point);
+    if (row)
+        *row = index.isValid() ? index.row() : -1;
+    if (!index.isValid())
+        return -1;
+    const Layout layout = layoutCard(index, visualRect(index));
+    for (const auto& [button, rect] : layout.buttons)
+        if (rect.contains(point))
+            return button.id;
+    return -1;
+}
+
+void CardView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressButton = event->button() == Qt::LeftButton ? buttonAt(event->position().toPoint(), &m_pressRow) : -1;
+    if (m_pressButton >= 0) {
+        // a button acts on its own card: it becomes the current one
+        setCurrentIndex(model()->index(m_pressRow, modelColumn()));
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void CardView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && m_pressButton >= 0) {
+        int row = -1;
+        const int button = buttonAt(point, &row);
+        const int pressed = m_pressButton;
+        m_pressButton = -1;
+        if (button == pressed && row == m_pressRow)
+            emit buttonClicked(row, button);
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex index = indexAt(point);
+        emit cardContextMenu(index.isValid() ? index.row() : -1, event->globalPosition().toPoint());
+    }
+}
+
+bool CardView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            const Layout layout = layoutCard(index, visualRect(index));
+            for (const auto& [button, rect] : layout.buttons)
+                if (rect.contains(help->pos()) && !button.hint.isEmpty()) {
+                    QToolTip::showText(help->globalPos(), button.hint, viewport(), rect);
+                    return true;
+                }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void CardView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (m_layout == 2)
+        scheduleDelayedItemsLayout();
+}
+
+} // namespace pv
