@@ -134,6 +134,7 @@ protected:
             form->Task()->SetOnEditHyperlink([link](std::uint8_t& action, TPvQjHyperlinkInfoRec& info) {
                 info.LinkKind = 0;
                 info.Target = link;
+                info.Properties = {{QStringLiteral("href"), link}};
                 action = 0;
             });
             form->Task()->EditHyperlink(0);
@@ -147,7 +148,13 @@ protected:
         form->Task()->GetProperties(p);
         return p->GetArticleId();
     }
-    static TframMyComment* PaneOf(TfrmPvJRichTextEditor* form) { return form->findChild<TframMyComment*>(); }
+    static TframMyComment* PaneOf(TfrmPvJRichTextEditor* form)
+    {
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (auto* pane = dynamic_cast<TframMyComment*>(w))
+                return pane;
+        return nullptr;
+    }
     QString Row(const QString& sql, const QVariantList& params) const
     {
         QString bound = sql;
@@ -233,6 +240,11 @@ TEST_F(MyCommentFlow, DiscoveryOnAPostOfTheBlogOffersItsPingbackAndThePublishedE
     EXPECT_FALSE(pane->lmdpnfNoMyComment->isVisibleTo(pane));
     EXPECT_TRUE(form->SaveArticle());
     EXPECT_FALSE(bool(dmQeTaskManager->OnPingAutoDiscoveryComplete)) << "the closed wizard left the hub's event set";
+    // saved with the entry
+    EXPECT_EQ(Row(QStringLiteral("select PQZJATP_TYPE || '|' || PQZJATP_URL || '|' || PQZJATP_TARGET_LINK from PV_QZJ_ARTICLE_TBACK_PBACK "
+                                 "where PQZJATP_PQZJAR_ID = ?"),
+                  {id}),
+              QStringLiteral("0|") + peer->xmlrpc() + QLatin1Char('|') + target);
 
     // published with its pingback: the target post shows it
     TPvLkNMPublishBlogToRec request;
@@ -253,6 +265,10 @@ TEST_F(MyCommentFlow, DiscoveryOnAPostOfTheBlogOffersItsPingbackAndThePublishedE
         return !Row(QStringLiteral("select PQZJPP_POST_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"), {id, kMcBlog})
                     .isEmpty();
     }));
+    const QString postId =
+        Row(QStringLiteral("select PQZJPP_POST_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"), {id, kMcBlog});
+    const QJsonObject post = mcBlogCall(*peer, QStringLiteral("metaWeblog.getPost"), {postId, peer->user(), peer->password()}).toObject();
+    EXPECT_TRUE(post.value(QStringLiteral("description")).toString().contains(target)) << post.value(QStringLiteral("description")).toString().toStdString();
     // the blog's own cron may ping as well: the kinds count, not the rows
     QStringList kinds;
     EXPECT_TRUE(edtest::ProcessEventsUntil(
@@ -266,7 +282,7 @@ TEST_F(MyCommentFlow, DiscoveryOnAPostOfTheBlogOffersItsPingbackAndThePublishedE
             kinds.removeDuplicates();
             return !kinds.isEmpty();
         },
-        90000));
+        60000));
     EXPECT_EQ(kinds, QStringList{QStringLiteral("pingback")});
 }
 
