@@ -704,7 +704,7 @@ void TfrmPvJRichTextEditor::LoadArticleFields()
     // Each choice reads the value its caption names.
     m_visitorComment->SetAllowComments(p->GetAllowComments());
     m_visitorComment->SetAllowPings(p->GetAllowPings());
-    m_myComment->BindArticle(p->GetArticleId(), p->GetPingServers());
+    m_myComment->BindArticle(p.get());
     m_tags->clear();
     for (const TPvLkTagInfoRec& tag : p->GetTags())
         m_tags->addItem(tag.Name);

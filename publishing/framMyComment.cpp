@@ -1,6 +1,7 @@
 #include "publishing/framMyComment.h"
 
 #include "core/ui/PvJLibDlg.h"
+#include "editor/PvQjArticleTaskIntf.h"
 #include "publishing/dmArticlePingServer.h"
 #include "publishing/frmPvJWizardMyCommentSetup.h"
 
@@ -76,6 +77,14 @@ TframMyComment::TframMyComment(QWidget* parent) : QWidget(parent), m_entries(std
 
 TframMyComment::~TframMyComment() = default;
 
+void TframMyComment::BindArticle(IPvQjArticleTaskProperties* task)
+{
+    if (task)
+        BindArticle(task->GetArticleId(), task->GetPingServers());
+    else
+        BindArticle(0, {});
+}
+
 void TframMyComment::BindArticle(std::int32_t articleId, const TPvLkArticlePingServerInfoArray& entries)
 {
     m_entries->LoadEntries(articleId, entries);
@@ -102,8 +111,9 @@ void TframMyComment::RunEditor(bool editing)
     if (EntryEditor) {
         taken = EntryEditor(*m_entries, editing);
     } else {
-        TfrmPvJWizardMyCommentSetup wizard(window());
-        taken = (editing ? wizard.ExecuteEdit(*m_entries) : wizard.ExecuteAdd(*m_entries)) == kMrOk;
+        // the wizard frees itself after its modal run
+        auto* wizard = new TfrmPvJWizardMyCommentSetup(window());
+        taken = (editing ? wizard->ExecuteEdit(*m_entries) : wizard->ExecuteAdd(*m_entries)) == mrOk;
     }
     if (taken)
         Changed();

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class TdmArticlePingServer;
+struct IPvQjArticleTaskProperties;
 
 class TframMyComment : public QWidget {
 public:
@@ -19,6 +20,7 @@ public:
     ~TframMyComment() override;
 
     // The entry's list (the window hands it over when it binds an entry, and reads it back when saving).
+    void BindArticle(IPvQjArticleTaskProperties* task);
     void BindArticle(std::int32_t articleId, const TPvLkArticlePingServerInfoArray& entries);
     void GetEntries(TPvLkArticlePingServerInfoArray& entries) const;
     TPvLkArticlePingServerInfoArray GetPingServers() const;
@@ -27,7 +29,7 @@ public:
     // Raised after an entry was added, changed or removed.
     std::function<void()> OnCommentsChanged;
     // Adds (editing false) or changes the current entry; true when the list took it. The "My Comment"
-    // form unless set.
+    // wizard unless set.
     std::function<bool(TdmArticlePingServer& entries, bool editing)> EntryEditor;
 
     QTreeWidget* cxgMyComment = nullptr;

@@ -71,6 +71,8 @@ struct TPvLkAutoDiscoverPingURLCompleteRec {
     std::uint8_t Kind = 2; // 0 found, 1 failed, 2 nothing found
     QString PingUrl;
     QString TrackbackUrl;
+    // The request's id as GetPingAutoDiscovery returned it: a form tells its own result apart.
+    std::int32_t TaskId = 0;
 };
 
 struct TPvLkQeTaskRSDCompleteRec {

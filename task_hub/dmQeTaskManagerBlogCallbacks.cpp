@@ -35,6 +35,7 @@ void TdmQeTaskManagerBlogPart::subscribeBlogManager(IPvLkBlogManager& m)
             if (!OnPingAutoDiscoveryComplete)
                 return;
             TPvLkAutoDiscoverPingURLCompleteRec r;
+            r.TaskId = done.TaskAction.TaskID;
             if (!done.TaskAction.ExecutionStatus.Success) {
                 r.Kind = 1;
             } else if (!done.PingUrl.isEmpty() || !done.TrackbackUrl.isEmpty()) {

@@ -88,7 +88,8 @@ TEST(VisitorCommentFrame, HidingOldCommentsReadsAsTheSameNoAsThePingGroup)
     EXPECT_EQ(changes, 3);
 }
 
-// The "My Comment" form driven without showing it: its fields filled, Finish pressed.
+// The "My Comment" wizard driven without showing it: the method chosen, its fields filled, Finish
+// pressed.
 struct Typed {
     bool pingback = false;
     QString ping;
@@ -107,17 +108,22 @@ protected:
         frame.EntryEditor = [this](TdmArticlePingServer& entries, bool editing) {
             TfrmPvJWizardMyCommentSetup wizard;
             editing ? wizard.PrepareEdit(entries) : wizard.PrepareAdd(entries);
-            seenKind = wizard.rbPingback->isChecked() ? 0 : 1;
-            kindLocked = !wizard.rbTrackBack->isEnabled();
-            (next.pingback ? wizard.rbPingback : wizard.rbTrackBack)->setChecked(true);
+            const int page = wizard.GetActivePageIndex();
+            seenKind = page == TfrmPvJWizardMyCommentSetup::pgPingback ? 0 : page == TfrmPvJWizardMyCommentSetup::pgTrackBack ? 1 : -1;
+            kindLocked = !wizard.acBack->isEnabled();
+            if (!editing) {
+                (next.pingback ? wizard.rbPingback : wizard.rbTrackBack)->setChecked(true);
+                wizard.acNext->trigger();
+            }
             if (next.pingback) {
                 wizard.edPingbackURL->setText(next.ping);
                 wizard.edTargetURL->setText(next.target);
             } else {
                 wizard.edTrackBackURL->setText(next.ping);
             }
-            // refused input keeps the form open: the user gives up with Cancel
-            return wizard.Finish();
+            // refused input keeps the wizard open: the user gives up with Cancel
+            wizard.acNext->trigger();
+            return wizard.ModalResult() == mrOk;
         };
     }
     void TearDown() override { pv::setMessageService(previous); }
