@@ -4,6 +4,7 @@
 #include "app/PvJAppBlogAccounts.h"
 #include "app/PvJAppBlogPosts.h"
 #include "app/PvJAppBlogGroups.h"
+#include "app/PvJAppPostBackup.h"
 #include "app/PvJAppBlogCategories.h"
 
 #include "article_library/PvLkBlogListDataController.h"
@@ -346,6 +347,7 @@ void PvJConnectSubsystems()
     PvJConnectArticleCategories();
     PvJConnectBlogPosts();
     PvJConnectBlogGroups();
+    PvJConnectPostBackup();
     PvJConnectBlogCategories();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
@@ -365,6 +367,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectArticleCategories();
     PvJDisconnectBlogPosts();
     PvJDisconnectBlogGroups();
+    PvJDisconnectPostBackup();
     PvJDisconnectBlogCategories();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
