@@ -99,9 +99,9 @@ protected:
         for (const auto& l : lists) {
             pvtest::execOn(database->path(),
                            QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                          "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, "
+                                          "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, "
                                           "'NONE') matching (PQZJBH_ID)"),
-                           {l.host, l.api});
+                           {l.host, QString::fromLatin1(l.name) + QStringLiteral(" host"), l.api});
             pvtest::execOn(database->path(),
                            QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
                                           "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, PQZJBA_SUPPORT_PAGE) values (?, ?, ?, ?, ?, '', 'Y')"),
@@ -254,8 +254,8 @@ TEST_F(PostBackupFlow, BackupBringsTheBlogInThenSkipsWhatIsThereAndSaysWhy)
                                              QStringLiteral("2|Peer blog|%1|%1|0|0").arg(comments)}));
     EXPECT_TRUE(first.failed.isEmpty()) << first.failed.join('\n').toStdString();
     // what the statistics say is in the database
-    EXPECT_EQ(Stored(QStringLiteral("select count(*) from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJBL_ID = %1 and PQZJPP_POST_TYPE = 0").arg(kPbBlog)), posts);
-    EXPECT_EQ(Stored(QStringLiteral("select count(*) from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJBL_ID = %1 and PQZJPP_POST_TYPE = 1").arg(kPbBlog)), pages);
+    EXPECT_EQ(Stored(QStringLiteral("select count(*) from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJBL_ID = %1 and PQZJPP_TYPE = 0").arg(kPbBlog)), posts);
+    EXPECT_EQ(Stored(QStringLiteral("select count(*) from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJBL_ID = %1 and PQZJPP_TYPE = 1").arg(kPbBlog)), pages);
     EXPECT_EQ(Stored(QStringLiteral("select count(*) from PV_QZJ_POST_COMMENT where PQZJPCM_PQZJBL_ID = %1").arg(kPbBlog)), comments);
     EXPECT_EQ(Stored(QStringLiteral("select count(*) from PV_QZJ_ARTICLE a join PV_QZJ_POST_PROPERTY p on p.PQZJPP_PQZJAR_ID = a.PQZJAR_ID "
                                     "where p.PQZJPP_PQZJBL_ID = %1 and a.PQZJAR_ARTICLE_TITLE = 'Night train'")
@@ -284,7 +284,7 @@ TEST_F(PostBackupFlow, AnInterfaceWithoutPagesSaysNotSupported)
     ASSERT_TRUE(run.reachedResult);
     EXPECT_EQ(run.statistics, QStringList{"1|Peer weblog|Not Supported|-|-|-"});
     // the blog's failure was shown, the backup went on to its end
-    EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("cannot list pages"))) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("This service is not supported by server."))) << messages.join('\n').toStdString();
 }
 
 TEST_F(PostBackupFlow, CancelMidwayReachesTheResultWithWhatWasDone)
