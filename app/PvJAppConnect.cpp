@@ -5,6 +5,7 @@
 #include "app/PvJAppBlogPosts.h"
 #include "app/PvJAppPostComments.h"
 #include "app/PvJAppBlogGroups.h"
+#include "app/PvJAppPostBackup.h"
 #include "app/PvJAppBlogCategories.h"
 
 #include "article_library/PvLkBlogListDataController.h"
@@ -348,6 +349,7 @@ void PvJConnectSubsystems()
     PvJConnectBlogPosts();
     PvJConnectPostComments();
     PvJConnectBlogGroups();
+    PvJConnectPostBackup();
     PvJConnectBlogCategories();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
@@ -368,6 +370,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectBlogPosts();
     PvJDisconnectPostComments();
     PvJDisconnectBlogGroups();
+    PvJDisconnectPostBackup();
     PvJDisconnectBlogCategories();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};

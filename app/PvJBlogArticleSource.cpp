@@ -4,6 +4,7 @@
 #include "core/ObjStringUtils.h"
 #include "core/db/dmQessikDB.h"
 #include "editor/PvQjArticleManager.h"
+#include "editor/dmArticleManagerUtils.h"
 #include "platform/MessageWindow.h"
 #include "task_hub/PvJBlogServiceLink.h"
 
@@ -41,6 +42,9 @@ std::int8_t tristate(std::uint8_t value)
 // The article utilities own the manager; it is looked up on the main thread, where they let it go.
 TPvQjArticleManager* openManager(QString& reason)
 {
+    // the manager is made on first use: a backup may come before any entry was opened
+    if (!TPvQjArticleManager::GetInstance(0) && dmArticleManagerUtils)
+        dmArticleManagerUtils->Manager();
     TPvQjArticleManager* manager = TPvQjArticleManager::GetInstance(0);
     if (!manager)
         reason = QStringLiteral("The entries are not open.");

@@ -97,9 +97,10 @@ public:
     QByteArray MoodWeatherPicture(std::uint8_t kind, std::int32_t id);
     // The editor window's icons 0 to 2 as picture bytes (empty for another index or without pictures).
     QByteArray WindowIcon(int index);
+    // The article manager, made (with the default font and the token) on first use.
+    IPvQjArticleManager& Manager();
 
 private:
-    IPvQjArticleManager& Manager();
     void OpenWindow(const pv::IntfPtr<IPvQjArticleTaskUI>& task, int value);
 
     pv::IntfPtr<IPvQjArticleManager> FArticleManager;

@@ -100,8 +100,10 @@ TdmMainFunction::TdmMainFunction()
     connect(acCheckForUpdate, &QAction::triggered, this, [this] { CheckForUpdate(); });
     // The wizards of accounts and backups belong to windows not finished yet: their commands stay
     // off rather than pretend, and say why.
-    for (QAction* waiting : {acImportBlog, acOnlineStorageSetup})
-        PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
+    PvJDisableWaitingCommand(acOnlineStorageSetup, tr("Blog accounts come with publishing."));
+    connect(acImportBlog, &QAction::triggered, this, [this] { RunPostBackup(); });
+    if (!PostBackupWizardRunner())
+        PvJDisableWaitingCommand(acImportBlog, tr("Blog accounts come with publishing."));
     connect(acBlogListProfileSetup, &QAction::triggered, this, [this] { RunBlogGroupSetup(); });
     if (!BlogGroupWizardRunner())
         PvJDisableWaitingCommand(acBlogListProfileSetup, tr("Blog groups come with publishing."));
@@ -164,6 +166,23 @@ void TdmMainFunction::RunBlogGroupSetup()
 {
     if (dmMyArticle && dmMyArticle->CommunityAccountExists()) {
         if (const std::function<int(QWidget*)>& run = BlogGroupWizardRunner())
+            run(activeForm());
+        return;
+    }
+    if (AskYesNo(tr("You have not yet set up your blog account. Do you want to set up now?"), activeForm()) == kMrYes)
+        RunBlogAccountSetup(true);
+}
+
+std::function<int(QWidget*)>& TdmMainFunction::PostBackupWizardRunner()
+{
+    static std::function<int(QWidget*)> runner;
+    return runner;
+}
+
+void TdmMainFunction::RunPostBackup()
+{
+    if (dmMyArticle && dmMyArticle->CommunityAccountExists()) {
+        if (const std::function<int(QWidget*)>& run = PostBackupWizardRunner())
             run(activeForm());
         return;
     }

@@ -43,6 +43,10 @@ public:
     void RunBlogGroupSetup();
     // Runs "Blog Group Setup" (the program fills it); while empty the command stays off.
     static std::function<int(QWidget* owner)>& BlogGroupWizardRunner();
+    // "Backup": "Post Backup" once a blog account exists; else the offer to set one up.
+    void RunPostBackup();
+    // Runs "Post Backup" (the program fills it); while empty the command stays off.
+    static std::function<int(QWidget* owner)>& PostBackupWizardRunner();
 
     QAction* acImportBlog = nullptr;
     QAction* acProxySetup = nullptr;

@@ -74,8 +74,11 @@ void TPvLkBlogManager::runImport(Job& job, const TPvLkImportPostRec& request)
                     try {
                         importSection(job, caller, *db, passkey, request, blogListId, kind, result);
                     } catch (const EPvBlogCallError& e) {
-                        if (job.Cancelled || e.code() == PvBlogError::Aborted)
+                        if (job.Cancelled || e.code() == PvBlogError::Aborted) {
+                            // what the section saved before the cancel is reported with the end
+                            done.Results.append(result);
                             throw;
+                        }
                         // one blog's failure does not stop the others
                         failed(job, result.TaskAction.ExecutionStatus, e, false);
                         if (outcome.Success)
@@ -125,23 +128,54 @@ void TPvLkBlogManager::importSection(Job& job, TPvRpcCaller& caller, IPvQjDBTask
         const QList<TPvLkBlogCommentRec> comments = api->GetComments(QString(), count);
         result.Total = static_cast<std::int32_t>(comments.size());
         raise(m_onImportBlogBegin, result.Total);
-        int at = 0;
-        for (const TPvLkBlogCommentRec& c : comments) {
-            if (job.Cancelled)
-                throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+        // The comments are written in groups, one transaction each; what a group wrote before a
+        // cancel or a failure is kept, as the counts say.
+        constexpr int kGroup = 100;
+        pv::IntfPtr<IPvQjDBTaskArticle> group = db.Article();
+        int inGroup = 0;
+        auto commitGroup = [&] {
+            if (inGroup == 0)
+                return;
+            inGroup = 0;
             TPvQjExecResultRec r;
-            TPvLkBlogPostStateRec post;
-            const bool hasPost = store->FindPostByServerId(blogListId, c.PostId, post, r);
-            if (!hasPost) {
-                ++result.Skipped;
-                result.FailedItems.append({c.CommentId, c.Author, c.Created, 8, QString()});
-            } else if (!storeComment(db, blogListId, post.Id, c)) {
-                ++result.Skipped;
-                result.FailedItems.append({c.CommentId, c.Author, c.Created, 9, QString()});
-            } else {
-                ++result.Saved;
+            group->CommitBatch(r);
+            if (r.Failed) {
+                group->RollbackBatch();
+                throw EPvBlogCallError(130, r.Message);
             }
-            step(++at, result.Total);
+        };
+        int at = 0;
+        try {
+            for (const TPvLkBlogCommentRec& c : comments) {
+                if (job.Cancelled)
+                    throw EPvBlogCallError(PvBlogError::Aborted, QStringLiteral("Task aborted."));
+                if (inGroup == 0) {
+                    TPvQjExecResultRec r;
+                    group->BeginBatch(r);
+                    if (r.Failed)
+                        throw EPvBlogCallError(130, r.Message);
+                }
+                ++inGroup;
+                TPvQjExecResultRec r;
+                TPvLkBlogPostStateRec post;
+                const bool hasPost = store->FindPostByServerId(blogListId, c.PostId, post, r);
+                if (!hasPost) {
+                    ++result.Skipped;
+                    result.FailedItems.append({c.CommentId, c.Author, c.Created, 8, QString()});
+                } else if (!storeComment(db, blogListId, post.Id, c)) {
+                    ++result.Skipped;
+                    result.FailedItems.append({c.CommentId, c.Author, c.Created, 9, QString()});
+                } else {
+                    ++result.Saved;
+                }
+                if (inGroup == kGroup)
+                    commitGroup();
+                step(++at, result.Total);
+            }
+            commitGroup();
+        } catch (...) {
+            commitGroup();
+            throw;
         }
         return;
     }
