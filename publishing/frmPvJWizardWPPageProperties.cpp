@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTreeView>
 
 TfrmPvJWizardWPPageProperties::TfrmPvJWizardWPPageProperties(QWidget* parent)
     : TfrmPvQjWizard(parent), m_templates(std::make_unique<TdmBlogListPageTemplate>())
