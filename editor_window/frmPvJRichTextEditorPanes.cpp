@@ -142,9 +142,9 @@ void TfrmPvJRichTextEditor::BuildInformationPane()
     static const int tags[] = {7, 1, 5, 8, 4, 3, 6};
     for (int i = 0; i < m_infoPane->count(); ++i)
         m_infoPane->widget(i)->setProperty("groupTag", tags[i]);
-    // Hidden after binding; the controls still load and save. The WordPress pane holds the page settings.
-    for (int i : {2, 5})
-        m_infoPane->setItemEnabled(i, false);
+    // Hidden after binding; the controls still load and save. The WordPress pane holds the page settings,
+    // the Comment pane the entry's trackbacks and pingbacks.
+    m_infoPane->setItemEnabled(2, false);
 
     m_split->addWidget(m_infoPane);
 }

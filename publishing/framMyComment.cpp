@@ -2,6 +2,7 @@
 
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvQjArticleTaskIntf.h"
+#include "platform/widgets/CommandIcons.h"
 #include "publishing/dmArticlePingServer.h"
 #include "publishing/frmPvJWizardMyCommentSetup.h"
 
@@ -28,10 +29,16 @@ TframMyComment::TframMyComment(QWidget* parent) : QWidget(parent), m_entries(std
     acEditComment->setObjectName(QStringLiteral("acEditComment"));
     acRemove = new QAction(QStringLiteral("Remove Comment"), this);
     acRemove->setObjectName(QStringLiteral("acRemove"));
+    pv::SetCommandIcon(acAdd, QStringLiteral("list-add"));
+    pv::SetCommandIcon(acEditComment, QStringLiteral("document-properties"));
+    pv::SetCommandIcon(acRemove, QStringLiteral("list-remove"));
     for (QAction* a : {acAdd, acEditComment, acRemove}) {
         a->setToolTip(a->text());
         auto* button = new QToolButton(this);
         button->setDefaultAction(a);
+        // pictures only where the theme has them: the narrow side pane keeps its width
+        button->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
         bar->addWidget(button);
     }
     bar->addStretch(1);

@@ -278,8 +278,10 @@ TEST_F(BlogRequestMore, PingDiscoveryFindsThePingAddressOfAPost)
         SCOPED_TRACE(c.name);
         std::optional<TPvLkAutoDiscoverPingURLCompleteRec> done;
         hub->OnPingAutoDiscoveryComplete = [&](const TPvLkAutoDiscoverPingURLCompleteRec& r) { done = r; };
-        EXPECT_GT(hub->GetPingAutoDiscovery(c.url), 0);
+        const std::int32_t id = hub->GetPingAutoDiscovery(c.url);
+        EXPECT_GT(id, 0);
         ASSERT_TRUE(pvtest::pumpUntil([&] { return done.has_value(); }));
+        EXPECT_EQ(done->TaskId, id) << "the result names its request";
         EXPECT_EQ(done->Kind, c.kind);
         EXPECT_EQ(done->PingUrl, c.ping);
     }
