@@ -1,12 +1,14 @@
 #include "publishing/dmImportPostWizard.h"
 
 #include "core/db/PvSQLHelper.h"
+#include "core/dmImages.h"
 #include "core/db/dmQessikDB.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
 #include "platform/data/DataTableModel.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QStyle>
 #include <QApplication>
 
@@ -38,6 +40,10 @@ public:
             return role == Qt::EditRole ? QVariant() : pv::DataTableModel::data(index, role);
         const int kind = pv::DataTableModel::data(index, Qt::EditRole).toInt();
         if (role == Qt::DecorationRole) {
+            // the kinds' pictures of the shared 16-pixel list, else the style's
+            const int index = kind == TdmImportPostWizard::kComments ? 97 : kind == TdmImportPostWizard::kPages ? 143 : 31;
+            if (dmImages && dmImages->cximgl16x16.isValidIndex(index))
+                return QIcon(QPixmap::fromImage(dmImages->cximgl16x16.image(index)));
             const QStyle::StandardPixmap picture = kind == TdmImportPostWizard::kComments ? QStyle::SP_MessageBoxInformation
                                                    : kind == TdmImportPostWizard::kPages   ? QStyle::SP_FileDialogDetailedView
                                                                                            : QStyle::SP_FileIcon;

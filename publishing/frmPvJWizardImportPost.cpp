@@ -746,6 +746,7 @@ void TfrmPvJWizardImportPost::DoImportComplete(const TPvLkImportPostCompleteRec&
                                     item.ErrorMessage);
     }
     aniProgress->stop();
+    grdFailed->resizeRowsToContents();
     showResultPage();
 }
 

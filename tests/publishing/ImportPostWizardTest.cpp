@@ -4,6 +4,7 @@
 #include "core/db/DbTestSupport.h"
 #include "common/ServiceLibraries.h"
 
+#include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
 #include "core/db/PvJPublishRequest.h"
 #include "core/ui/PvJLibDlg.h"
@@ -72,11 +73,14 @@ protected:
         dmQeTaskManager = hub.get();
         hub->DesktopAlert().SetPresenter([](const TPvQjAlertInfoRec&) {});
         hub->SetDatabaseToken(db->DBAuthenticateToken, QStringLiteral("passkey"));
+        TPvJQeTaskError::SetErrorBoxHandler([this](const QString& text) { errors << text; });
     }
     void TearDown() override
     {
         delete wizard.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TPvJQeTaskError::SetErrorBoxHandler({});
+        PvJBlogAccountWizardRunner() = {};
         hub.reset();
         dmQeTaskManager = nullptr;
         dmMyArticle = nullptr;
@@ -131,6 +135,7 @@ protected:
     QPointer<TfrmPvJWizardImportPost> wizard;
     pv::MessageService previous;
     QStringList messages;
+    QStringList errors; // job errors the error objects showed
     int answer = kMrOk;
 };
 
@@ -227,6 +232,30 @@ TEST_F(ImportPostWizard, TheRequestCarriesTheChoicesAndCommentsOnlyMakeCommentRo
     EXPECT_FALSE(wizard->acCancel->isEnabled());
     for (const QString& row : Rows(wizard->Module()->ResultModel()))
         EXPECT_TRUE(row.startsWith(QLatin1String("2|"))) << row.toStdString();
+    // the server that is not there was shown once per blog, the backup went on
+    EXPECT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+    for (const QString& e : errors)
+        EXPECT_TRUE(e.contains(QStringLiteral("unable to connect"))) << e.toStdString();
+}
+
+TEST_F(ImportPostWizard, ANewBlogAccountFromTheActionsKeepsTheWizardListening)
+{
+    Open();
+    QList<int> modes;
+    PvJBlogAccountWizardRunner() = [&](QWidget*, int mode, int, const QString&, bool& saved) {
+        modes << mode;
+        // the account wizard takes the import events while it runs and clears them when it closes
+        hub->OnImportComplete = [](const TPvLkImportPostCompleteRec&) {};
+        hub->OnImportComplete = nullptr;
+        hub->OnImportSectionBegin = nullptr;
+        saved = false;
+        return 2;
+    };
+    wizard->acNewBlogAccount->trigger();
+    EXPECT_EQ(modes, QList<int>{1});
+    EXPECT_TRUE(bool(hub->OnImportComplete));
+    EXPECT_TRUE(bool(hub->OnImportSectionBegin));
+    EXPECT_EQ(wizard->GetActivePageIndex(), TfrmPvJWizardImportPost::pgBlogs);
 }
 
 TEST_F(ImportPostWizard, SkippingEverythingAsksWhetherToAbort)
