@@ -29,11 +29,11 @@ void TfrmPvJMain::CreateCommentCommands()
     TframMyArticle* f = framMyArticle;
     if (!f || dxbbApprovedComment)
         return;
-    dxbbApprovedComment = commentAction(this, "dxbbApprovedComment", QStringLiteral("Approved"), "mail-mark-read");
+    dxbbApprovedComment = commentAction(this, "dxbbApprovedComment", QStringLiteral("Approved"), "object-select");
     dxbbPendingComment = commentAction(this, "dxbbPendingComment", QStringLiteral("Pending"), "mail-mark-unread");
     dxbbSpamComment = commentAction(this, "dxbbSpamComment", QStringLiteral("Spam"), "mail-mark-junk");
-    dxbbBrowsePostComment = commentAction(this, "dxbbBrowsePostComment", QStringLiteral("Browse"), "internet-web-browser");
-    dxbbApprovePostComment = commentAction(this, "dxbbApprovePostComment", QStringLiteral("Mark as Approved"), "dialog-ok");
+    dxbbBrowsePostComment = commentAction(this, "dxbbBrowsePostComment", QStringLiteral("Browse"), "web-browser");
+    dxbbApprovePostComment = commentAction(this, "dxbbApprovePostComment", QStringLiteral("Mark as Approved"), "emblem-ok");
     dxbbSpamPostComment = commentAction(this, "dxbbSpamPostComment", QStringLiteral("Mark as Spam"), "mail-mark-junk");
     dxbbDeletePostComment = commentAction(this, "dxbbDeletePostComment", QStringLiteral("Remove"), "edit-delete");
     dxbbBrowseAuthorWeb = commentAction(this, "dxbbBrowseAuthorWeb", QStringLiteral("Browse Author Website"), "go-home");
@@ -83,11 +83,15 @@ void TfrmPvJMain::CreateCommentCommands()
     dxrbgComment->setObjectName(QStringLiteral("dxrbgComment"));
     auto* statusMenu = new QMenu(this);
     statusMenu->addActions({dxbbApprovedComment, dxbbPendingComment, dxbbSpamComment});
-    auto* filter = commentAction(this, "dxbbCommentStatus", QStringLiteral("Status"), "view-filter");
+    auto* filter = commentAction(this, "dxbbCommentStatus", QStringLiteral("Status"), "mail-mark-read");
     connect(filter, &QAction::triggered, this, [this] { framMyArticle->FilterComments(framMyArticle->FilterPanel->CommentStatus()); });
     dxrbgComment->addDropDownButton(filter, statusMenu);
     for (QAction* a : {dxbbBrowsePostComment, dxbbApprovePostComment, dxbbSpamPostComment, dxbbDeletePostComment, dxbbBrowseAuthorWeb})
         dxrbgComment->addSmallButton(a);
+    // the application set-up group stays last on the tab
+    for (pv::CommandBarGroup* group : dxribtMyBlog->groups())
+        if (group->caption() == QLatin1String("Jotara"))
+            dxribtMyBlog->moveGroupToEnd(group);
     auto previous = f->OnActionsUpdated;
     f->OnActionsUpdated = [this, previous] {
         if (previous)

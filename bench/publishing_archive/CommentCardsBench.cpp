@@ -59,6 +59,7 @@ struct CommentSession {
         if (db->SignIn(file.path(), kNoPasswordMarker, false) != 0)
             qFatal("sign-in failed");
         dmQessikDB = db.get();
+        dmBlogPostMaintenance = &notices;
         db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (-2, 'Unfiled', 1)"));
         db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) "
                                    "values (611, 'Travel', 'me', 7, '')"));
@@ -87,7 +88,11 @@ struct CommentSession {
         if (ids.size() != kComments)
             qFatal("the comments were not stored");
     }
-    ~CommentSession() { dmQessikDB = nullptr; }
+    ~CommentSession()
+    {
+        dmBlogPostMaintenance = nullptr;
+        dmQessikDB = nullptr;
+    }
 };
 
 std::unique_ptr<CommentSession> g_comments;
@@ -155,3 +160,14 @@ BENCHMARK(TenThousandCommentsToShownCards)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(TaskStatusNoticeUpdatesItsCard)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Weak, so that the folder's other benchmark files may bring the main function instead.
+__attribute__((weak)) int main(int argc, char** argv)
+{
+    EnsureCommentApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_comments.reset();
+    return 0;
+}

@@ -5,12 +5,16 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pv::dbtask::postcomments {
 
 namespace {
 
 QString decodeCommentEntities(const QString& text)
 {
+    if (!text.contains(QLatin1Char('&')))
+        return text;
     static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"));
     QString out;
     out.reserve(text.size());
@@ -51,32 +55,61 @@ QString decodeCommentEntities(const QString& text)
 
 QString commentPlainText(const QString& html)
 {
-    static const QRegularExpression breaks(QStringLiteral("<\\s*(br|/p|/div|/li)\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression blankLines(QStringLiteral("\\n{3,}"));
-    QString text = html;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(breaks, QStringLiteral("\n"));
-    text.remove(tags);
+    // one pass: a list of thousands of comments is turned into text on every load
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')))
+        return QString(html).replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed();
+    QString text;
+    text.reserve(html.size());
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i + 1);
+            if (end < 0)
+                break; // a tag cut off at the end
+            QStringView tag = QStringView(html).mid(i + 1, end - i - 1).trimmed();
+            qsizetype len = 0;
+            while (len < tag.size() && (tag.at(len).isLetterOrNumber() || (len == 0 && tag.at(0) == QLatin1Char('/'))))
+                ++len;
+            const QString name = tag.left(len).toString().toLower();
+            if (name == QLatin1String("br") || name == QLatin1String("/p") || name == QLatin1String("/div") || name == QLatin1String("/li"))
+                text += QLatin1Char('\n');
+            i = end;
+        } else if (c == QLatin1Char('\r')) {
+            continue;
+        } else {
+            text += c;
+        }
+    }
     text = decodeCommentEntities(text);
-    text.replace(blankLines, QStringLiteral("\n\n"));
-    return text.trimmed();
+    // at most one blank line between paragraphs
+    QString out;
+    out.reserve(text.size());
+    int breaks = 0;
+    for (const QChar c : std::as_const(text)) {
+        breaks = c == QLatin1Char('\n') ? breaks + 1 : 0;
+        if (breaks <= 2)
+            out += c;
+    }
+    return out.trimmed();
 }
 
 TPvQjPostCommentArray loadComments(QSqlDatabase& db, std::int64_t blogListId, std::uint8_t status, int period)
 {
     // The period condition is built from integers only; the ids and the state are bound.
     const QString sql = QStringLiteral(
-                            "select c.PQZJPCM_ID, c.PQZJPCM_PID, c.PQZJPCM_COMMENT_ID, c.PQZJPCM_COMMENT_ID_HASH, c.PQZJPCM_COMMENT_PID, "
-                            "c.PQZJPCM_COMMENT_PID_HASH, a.PQZJAR_ARTICLE_TITLE, c.PQZJPCM_CONTENT, c.PQZJPCM_TEXT_CONTENT, c.PQZJPCM_PERMALINK, "
-                            "c.PQZJPCM_STATUS, c.PQZJPCM_PUBLISH_DATE, c.PQZJPCM_UPDATE_DATE, c.PQZJPCM_PQZJPP_ID, c.PQZJPCM_SERVER_POST_ID, "
+                            "select c.PQZJPCM_ID, c.PQZJPCM_PID, c.PQZJPCM_COMMENT_ID, c.PQZJPCM_COMMENT_ID_HASH, "
+                            "c.PQZJPCM_COMMENT_PID, c.PQZJPCM_COMMENT_PID_HASH, a.PQZJAR_ARTICLE_TITLE, "
+                            "c.PQZJPCM_CONTENT, "
+                            "c.PQZJPCM_TEXT_CONTENT, c.PQZJPCM_PERMALINK, "
+                            "c.PQZJPCM_STATUS, c.PQZJPCM_PUBLISH_DATE, c.PQZJPCM_UPDATE_DATE, c.PQZJPCM_PQZJPP_ID, "
+                            "c.PQZJPCM_SERVER_POST_ID, "
                             "c.PQZJPCM_PQZJBL_ID, c.PQZJPCM_AUTHOR_NAME, c.PQZJPCM_AUTHOR_URL, c.PQZJPCM_AUTHOR_EMAIL, c.PQZJPCM_AUTHOR_IP, "
                             "c.PQZJPCM_USER_ID, c.PQZJPCM_TASK_STATUS, c.PQZJPCM_DATETIME_MODIFIED, c.PQZJPCM_DATETIME_CREATED "
                             "from PV_QZJ_POST_COMMENT c left join PV_QZJ_POST_PROPERTY p on p.PQZJPP_ID = c.PQZJPCM_PQZJPP_ID "
                             "left join PV_QZJ_ARTICLE a on a.PQZJAR_ID = p.PQZJPP_PQZJAR_ID "
                             "where c.PQZJPCM_PQZJBL_ID = ? and c.PQZJPCM_STATUS = ?")
-                      + PvPeriodClause(QStringLiteral("c.PQZJPCM_PUBLISH_DATE"), period)
-                      + QStringLiteral(" order by c.PQZJPCM_PUBLISH_DATE desc, c.PQZJPCM_ID desc");
+                      + PvPeriodClause(QStringLiteral("c.PQZJPCM_PUBLISH_DATE"), period);
     QSqlQuery q = runBound(db, sql, {big(blogListId), int(status)});
     TPvQjPostCommentArray out;
     while (q.next()) {
@@ -109,6 +142,10 @@ TPvQjPostCommentArray loadComments(QSqlDatabase& db, std::int64_t blogListId, st
         c.Created = dateTimeOf(q.value(23));
         out.append(c);
     }
+    // sorted here: the engine would sort the whole wide rows
+    std::sort(out.begin(), out.end(), [](const TPvQjPostCommentRec& a, const TPvQjPostCommentRec& b) {
+        return a.PublishDate != b.PublishDate ? a.PublishDate > b.PublishDate : a.Id > b.Id;
+    });
     return out;
 }
 

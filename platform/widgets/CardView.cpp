@@ -44,11 +44,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const CardView::Layout layout = m_view->layoutCard(index, option.rect);
+        // a list stretches its items across the view: the card keeps its own width
+        const QRect area = m_view->cardArea(option.rect);
+        const CardView::Layout layout = m_view->layoutCard(index, area);
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& pal = option.palette;
         painter->save();
-        const QRect card = option.rect.adjusted(0, 0, -1, -1);
+        const QRect card = area.adjusted(0, 0, -1, -1);
         painter->setPen(selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
         painter->setBrush(pal.color(QPalette::Base));
         painter->drawRoundedRect(card, 3, 3);
@@ -230,11 +232,18 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
     return out;
 }
 
+QRect CardView::cardArea(const QRect& itemRect) const
+{
+    QRect r = itemRect;
+    r.setWidth(qMin(itemRect.width(), cardWidthFor(viewport()->width())));
+    return r;
+}
+
 QRect CardView::cardRect(int row) const
 {
     if (!model() || row < 0 || row >= model()->rowCount())
         return {};
-    return visualRect(model()->index(row, modelColumn()));
+    return cardArea(visualRect(model()->index(row, modelColumn())));
 }
 
 QRect CardView::buttonRect(int row, int buttonId) const
@@ -256,7 +265,7 @@ int CardView::buttonAt(const QPoint& point, int* row) const
         *row = index.isValid() ? index.row() : -1;
     if (!index.isValid())
         return -1;
-    const Layout layout = layoutCard(index, visualRect(index));
+    const Layout layout = layoutCard(index, cardArea(visualRect(index)));
     for (const auto& [button, rect] : layout.buttons)
         if (rect.contains(point))
             return button.id;
@@ -301,7 +310,7 @@ bool CardView::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
         if (index.isValid()) {
-            const Layout layout = layoutCard(index, visualRect(index));
+            const Layout layout = layoutCard(index, cardArea(visualRect(index)));
             for (const auto& [button, rect] : layout.buttons)
                 if (rect.contains(help->pos()) && !button.hint.isEmpty()) {
                     QToolTip::showText(help->globalPos(), button.hint, viewport(), rect);

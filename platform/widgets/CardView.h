@@ -60,6 +60,8 @@ public:
 
     // Layout sizes (also used by the delegate).
     int cardWidthFor(int viewportWidth) const;
+    // The part of an item's rectangle the card takes.
+    QRect cardArea(const QRect& itemRect) const;
 
 signals:
     void buttonClicked(int row, int buttonId);

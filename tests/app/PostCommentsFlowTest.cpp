@@ -291,4 +291,47 @@ TEST_F(PostCommentsFlow, ACommentSyncedFromTheBlogIsApprovedMarkedAsSpamAndRemov
     EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return TaskStatusOf(list, cancelled) != 62; })) << TaskStatusOf(list, cancelled);
 }
 
+TEST_F(PostCommentsFlow, ABlogThatDoesNotAnswerFailsTheJobAndTheTaskButtonRemovesIt)
+{
+    // a second blog of the account whose address answers nobody, with one pending comment stored
+    const std::int32_t deadBlog = kPcBlog + 1;
+    pvtest::execOn(database->path(),
+                   QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, PQZJBL_URL) "
+                                  "values (?, 'Gone blog', '1', ?, 'http://127.0.0.1:9/xmlrpc.php', 'http://127.0.0.1:9/')"),
+                   {deadBlog, kPcBlog + 200});
+    pvtest::execOn(database->path(),
+                   QStringLiteral("insert into PV_QZJ_POST_COMMENT (PQZJPCM_COMMENT_ID, PQZJPCM_COMMENT_ID_HASH, PQZJPCM_COMMENT_PID_HASH, "
+                                  "PQZJPCM_CONTENT, PQZJPCM_STATUS, PQZJPCM_PUBLISH_DATE, PQZJPCM_PQZJBL_ID, PQZJPCM_AUTHOR_NAME, PQZJPCM_TASK_STATUS) "
+                                  "values ('77', 'h77', '', 'Anyone there?', 2, current_timestamp, ?, 'Reader', 0)"),
+                   {deadBlog});
+    const std::int32_t comment =
+        Rows(QStringLiteral("select PQZJPCM_ID from PV_QZJ_POST_COMMENT where PQZJPCM_PQZJBL_ID = %1").arg(deadBlog)).value(0).toInt();
+    ASSERT_GT(comment, 0);
+
+    TframMyArticle frame;
+    frame.ShowNode(false, 3, deadBlog, 18, 0, QStringLiteral("Pending"));
+    auto* list = dynamic_cast<TframPostComment*>(frame.CommentList());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetCommentCount(), 1);
+    list->CardButtonClicked(0, TframPostComment::btnApprove);
+    EXPECT_EQ(TaskStatusOf(list, comment), 62);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return TaskStatusOf(list, comment) == 61; })) << TaskStatusOf(list, comment);
+    EXPECT_EQ(list->ButtonLineOf(0).text, QStringLiteral("Task failed!"));
+    // the comment stays pending here
+    EXPECT_EQ(Rows(QStringLiteral("select PQZJPCM_STATUS from PV_QZJ_POST_COMMENT where PQZJPCM_ID = %1").arg(comment)), QStringList{"2"});
+
+    // the task button takes the failed job off the job list; the card offers its buttons again
+    list->CardButtonClicked(0, TframPostComment::btnTaskRemove);
+    EXPECT_EQ(TaskStatusOf(list, comment), 0);
+    TPvJQeTaskTaskInfoRec rec;
+    bool listed = true;
+    try {
+        listed = dmQeTaskManager->TaskMaintenance().GetTaskByReference(PvBlogJob::ApproveComment, comment, rec);
+    } catch (const pv::Exception&) {
+        listed = false;
+    }
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(list->ButtonLineOf(0).buttons.value(1).id, int(TframPostComment::btnApprove));
+}
+
 } // namespace

@@ -400,4 +400,42 @@ TEST_F(PostComments, AClickOnACardsButtonActsOnThatCard)
     EXPECT_EQ(frame.Data().Cursor().position(), row);
 }
 
+TEST_F(PostComments, CardLayoutsAndTheCountFollowTheData)
+{
+    TframPostComment frame;
+    frame.resize(1000, 600);
+    frame.Data().SetStore(qdb->DBTask()->BlogPost());
+    QList<int> counts;
+    frame.OnCommentCountChanged = [&](int n) { counts << n; };
+    frame.LoadComments(kBlog, 2, 7);
+    frame.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.last(), 3);
+
+    struct Case {
+        int kind;
+        bool fullWidth;
+        bool sideBySide;
+    } cases[] = {{0, false, true}, {1, false, false}, {2, true, false}};
+    for (const Case& c : cases) {
+        frame.SetCardLayout(c.kind);
+        frame.cvPostComment->doItemsLayout();
+        QApplication::processEvents();
+        const QRect first = frame.cvPostComment->cardRect(0);
+        const QRect second = frame.cvPostComment->cardRect(1);
+        const int viewport = frame.cvPostComment->viewport()->width();
+        if (c.fullWidth)
+            EXPECT_GT(first.width(), viewport - 20) << c.kind;
+        else
+            EXPECT_EQ(first.width(), 350) << c.kind;
+        EXPECT_EQ(second.top() == first.top(), c.sideBySide) << c.kind;
+    }
+
+    // a notice that takes a comment out reports the new count
+    maintenance.CommentDeleted(ids.value(QStringLiteral("c-week")));
+    EXPECT_EQ(counts.last(), 2);
+    EXPECT_EQ(frame.GetCommentCount(), 2);
+}
+
 } // namespace
