@@ -818,6 +818,7 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         if (!m_task->Save())
             throw pv::Exception(QStringLiteral("The entry was not saved."));
         SetModified(false);
+        UpdateCommentBrowserCommand();
         TPvQjArticleInfoRec info;
         p->GetArticleInfo(info);
         if (ArticleSavedHandler())

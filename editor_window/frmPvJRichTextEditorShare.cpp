@@ -35,6 +35,7 @@ void TfrmPvJRichTextEditor::UpdateShareCommand()
     publish->setEnabled(available && m_task);
     publish->setToolTip(available ? QStringLiteral("Share")
                                   : QStringLiteral("Sharing is not available yet: no blog publishing service is installed."));
+    UpdateCommentBrowserCommand();
 }
 
 bool TfrmPvJRichTextEditor::SaveBeforeHandOver(IPvQjArticleTaskProperties& p, const QString& option,
