@@ -29,13 +29,20 @@ TdmResourceManager::TdmResourceManager()
 
 TdmResourceManager::~TdmResourceManager() = default;
 
-bool TdmResourceManager::GetBlogCommentTemplate(TPvLkGetBlogCommentTemplateResultRec& result)
+bool TdmResourceManager::GetBlogCommentTemplate(int kind, TPvLkGetBlogCommentTemplateResultRec& result)
 {
+    if (!m_service || !m_systemRes)
+        return false;
     QString temp;
     m_service->GetAppTempDir(temp);
+    // Without the per-user temporary folder the page would land in the working folder.
+    if (temp.isEmpty())
+        return false;
     const QString folder = join(temp, QStringLiteral("BlogCommentTemplate"));
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder))
+        return false;
     TPvLkGetBlogCommentTemplateRec request;
+    request.Number = std::uint16_t(kind);
     request.Folder = folder;
     TPvLkGetBlogCommentTemplateResultRec answer;
     if (!m_systemRes->GetBlogCommentTemplate(request, answer))

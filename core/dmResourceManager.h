@@ -30,7 +30,10 @@ public:
     TdmResourceManager& operator=(const TdmResourceManager&) = delete;
 
     bool IsThemeActive() const { return m_themeActive; }
-    bool GetBlogCommentTemplate(TPvLkGetBlogCommentTemplateResultRec& result);
+    bool GetBlogCommentTemplate(TPvLkGetBlogCommentTemplateResultRec& result) { return GetBlogCommentTemplate(0, result); }
+    // The page template of that kind (0 the comment browser's) written into the folder
+    // "BlogCommentTemplate" of the per-user temporary folder; false when there is none.
+    bool GetBlogCommentTemplate(int kind, TPvLkGetBlogCommentTemplateResultRec& result);
     static void SetDefaultFontMarker(TPvQjDefaultFontRec& font);
     // A refusal of the library shows its message; the list stays empty.
     void GetPingServiceProviders(TPvLkPingServiceProviderArray& providers);

@@ -811,6 +811,7 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         SetModified(false);
         // a saved entry can have its comments synced
         UpdateSyncCommentCommand();
+        UpdateCommentBrowserCommand();
         TPvQjArticleInfoRec info;
         p->GetArticleInfo(info);
         if (ArticleSavedHandler())

@@ -236,6 +236,7 @@ private:
     void SetWindowIconForTask(bool isNew, bool html);
     void BuildSearchBox();
     void UpdateShareCommand();
+    void UpdateCommentBrowserCommand();
     // The blog notifications to every form: comment synchronisation ended, publish completed.
     void PublishFormMessage(int msg, qintptr wParam, qintptr lParam);
     // A new or modified entry is saved before sharing or printing, after a question unless the option

@@ -2,6 +2,7 @@
 // the word count, the publish broadcasts and the title that follows the entry date.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 #include "platform/widgets/CommandIcons.h"
+#include "publishing/frmBlogCommentBrowser.h"
 
 
 bool TfrmPvJRichTextEditor::ImportFrom(const QString& fileName)
@@ -326,6 +327,15 @@ void TfrmPvJRichTextEditor::BuildEditorCommands()
     }
     // Sync Comment: the hub fetches the comments of the entry's posts; the end comes back as 2329.
     connect(syncComment, &QAction::triggered, this, [this] { SyncComments(); });
+    // Browse Comment: the comment browser, modeless; on only for a saved entry.
+    browseComment->setToolTip(QStringLiteral("Browse Comment"));
+    browseComment->setStatusTip(QStringLiteral("Browse Comment"));
+    connect(browseComment, &QAction::triggered, this, [this] {
+        if (!m_task)
+            return;
+        auto* browser = new TfrmBlogCommentBrowser(this);
+        browser->show();
+    });
     // The "Blog" tab, which this window keeps hidden.
     pv::CommandBarTab* blog = m_bar->addTab(QStringLiteral("Blog"));
     m_blogGroups.append(blog->addGroup(QStringLiteral("Web Jotara")));
@@ -434,4 +444,16 @@ void TfrmPvJRichTextEditor::FontSizeChosen(const QString& text)
             m_task->SetFontSize(size);
         m_task->RefreshView();
     });
+}
+
+void TfrmPvJRichTextEditor::UpdateCommentBrowserCommand()
+{
+    bool saved = false;
+    if (m_task) {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        m_task->GetProperties(p);
+        saved = p && !p->IsNew();
+    }
+    if (QAction* browse = Action(QStringLiteral("acCommentBrowser")))
+        browse->setEnabled(saved);
 }

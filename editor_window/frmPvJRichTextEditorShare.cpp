@@ -36,6 +36,7 @@ void TfrmPvJRichTextEditor::UpdateShareCommand()
     publish->setEnabled(available && m_task);
     publish->setToolTip(available ? QStringLiteral("Share")
                                   : QStringLiteral("Sharing is not available yet: no blog publishing service is installed."));
+    UpdateCommentBrowserCommand();
 }
 
 void TfrmPvJRichTextEditor::UpdateSyncCommentCommand()

@@ -1,102 +1,113 @@
 #include "publishing/frmPvJWizardLinkArchive.h"
+#include "publishing/framBlogArchiveBrowser.h"
 
-#include "core/db/dmQessikDB.h"
-#include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
+#include "platform/Colors.h"
 
 #include <QAction>
-#include <QHeaderView>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QTreeWidget>
+#include <QListWidget>
+#include <QPointer>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
-TfrmPvJWizardLinkArchive::TfrmPvJWizardLinkArchive(QWidget* parent) : TfrmPvQjDialog(parent)
+TfrmPvJWizardLinkArchive::TfrmPvJWizardLinkArchive(QWidget* parent) : TfrmPvQjWizard(parent)
 {
     setObjectName(QStringLiteral("frmPvJWizardLinkArchive"));
     setWindowTitle(QStringLiteral("Link Library"));
-    resize(560, 360);
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(new QLabel(QStringLiteral("Choose a published entry to link to:"), this));
-    lvLinks = new QTreeWidget(this);
-    lvLinks->setObjectName(QStringLiteral("lvLinks"));
-    lvLinks->setColumnCount(2);
-    lvLinks->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("Address")});
-    lvLinks->setRootIsDecorated(false);
-    lvLinks->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    root->addWidget(lvLinks, 1);
-    pv::ActionButton* ok = nullptr;
-    pv::ActionButton* cancel = nullptr;
-    AddOkCancelRow(root, ok, cancel);
-    // OK closes only with a chosen link.
-    disconnect(acOk, nullptr, this, nullptr);
-    connect(acOk, &QAction::triggered, this, [this] {
-        if (Accept())
-            SetModalResult(mrOk);
-    });
+    resize(640, 440);
+
+    auto* main = new QHBoxLayout(cxtsMain);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(6, 6, 0, 6);
+    auto* group = new QLabel(QStringLiteral("Link"), cxtsMain);
+    SetBoldFont(group);
+    side->addWidget(group);
+    dxnbLinkType = new QListWidget(cxtsMain);
+    dxnbLinkType->setObjectName(QStringLiteral("dxnbLinkType"));
+    dxnbLinkType->setFixedWidth(150);
+    dxnbLinkType->setIconSize(QSize(32, 32));
+    auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Web Jotara Archive"), dxnbLinkType);
+    item->setData(Qt::UserRole, 0);
+    side->addWidget(dxnbLinkType, 1);
+    main->addLayout(side);
+
+    cxpcLinkContent = new QTabWidget(cxtsMain);
+    cxpcLinkContent->setObjectName(QStringLiteral("cxpcLinkContent"));
+    cxpcLinkContent->tabBar()->hide();
+    cxpcLinkContent->setDocumentMode(true);
+    framBlogArchiveBrowser = new TframBlogArchiveBrowser(cxpcLinkContent);
+    framBlogArchiveBrowser->SetMargins(35, 5, 12, 6);
+    cxpcLinkContent->addTab(framBlogArchiveBrowser, QStringLiteral("Web Jotara Archive"));
+    main->addWidget(cxpcLinkContent, 1);
+
+    // One page, no steps: Next is the OK of this dialog.
+    btnBack->hide();
+    acNext->setText(QStringLiteral("OK"));
+    acCancel->setText(QStringLiteral("Cancel"));
+    btnNext->show();
+    btnClose->show();
+    connect(acNext, &QAction::triggered, acOk, &QAction::trigger);
     connect(acCancel, &QAction::triggered, this, [this] { SetModalResult(mrCancel); });
-    connect(lvLinks, &QTreeWidget::itemDoubleClicked, acOk, &QAction::trigger);
+    connect(dxnbLinkType, &QListWidget::currentRowChanged, this, [this](int row) { ShowLinkPage(row); });
+    QPointer<TfrmPvJWizardLinkArchive> self(this);
+    framBlogArchiveBrowser->OnPostChosen = [self](const QString&) {
+        if (self)
+            self->SetModalResult(mrOk);
+    };
+    dxnbLinkType->setCurrentRow(0);
+    ShowLinkPage(0);
     InitThemeClient();
 }
 
-namespace frmPvJWizardLinkArchiveLocal {
-// Text blobs come back as bytes.
-QString columnString(const QVariant& v)
+void TfrmPvJWizardLinkArchive::ShowLinkPage(int index)
 {
-    return (v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString()).trimmed();
-}
-} // namespace frmPvJWizardLinkArchiveLocal
-
-QList<TPvJLinkArchiveRec> TfrmPvJWizardLinkArchive::LoadLinks()
-{
-    QList<TPvJLinkArchiveRec> links;
-    if (!dmQessikDB || !dmQessikDB->isConnected())
-        return links;
-    const QList<QVariantList> rows = dmQessikDB->Select(
-        QStringLiteral("select A.PQZJAR_ARTICLE_TITLE, P.PQZJPP_PERMALINK from PV_QZJ_POST_PROPERTY P "
-                       "join PV_QZJ_ARTICLE A on A.PQZJAR_ID = P.PQZJPP_PQZJAR_ID where P.PQZJPP_PERMALINK is not null "
-                       "order by P.PQZJPP_POST_DATE desc nulls last, P.PQZJPP_POST_TIME desc nulls last, P.PQZJPP_ID desc"));
-    for (const QVariantList& row : rows) {
-        const QString address = frmPvJWizardLinkArchiveLocal::columnString(row.value(1));
-        if (!address.isEmpty())
-            links.append({frmPvJWizardLinkArchiveLocal::columnString(row.value(0)), address});
-    }
-    return links;
+    if (index != 0)
+        return;
+    cxpcLinkContent->setCurrentIndex(0);
+    SetPageTitle(QStringLiteral("Web Jotara Archive"), QStringLiteral("Hyperlink to shared jotara posts"));
+    imgNewPost->setPixmap(dxnbLinkType->item(0)->icon().pixmap(32, 32));
 }
 
-void TfrmPvJWizardLinkArchive::Prepare(const QList<TPvJLinkArchiveRec>& links)
+QString TfrmPvJWizardLinkArchive::GetLink() const
 {
-    lvLinks->clear();
-    for (const TPvJLinkArchiveRec& link : links)
-        new QTreeWidgetItem(lvLinks, {link.Title, link.Address});
-    if (lvLinks->topLevelItemCount() > 0)
-        lvLinks->setCurrentItem(lvLinks->topLevelItem(0));
-    acOk->setEnabled(lvLinks->topLevelItemCount() > 0);
+    return cxpcLinkContent->currentIndex() == 0 ? framBlogArchiveBrowser->GetPermalink() : QString();
 }
 
-int TfrmPvJWizardLinkArchive::Execute()
+QString TfrmPvJWizardLinkArchive::GetLinkTitle() const
 {
-    Prepare(LoadLinks());
-    return ShowModal();
+    return cxpcLinkContent->currentIndex() == 0 ? framBlogArchiveBrowser->GetTitle() : QString();
 }
 
-bool TfrmPvJWizardLinkArchive::Accept()
+void TfrmPvJWizardLinkArchive::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
 {
-    const QTreeWidgetItem* item = lvLinks->currentItem();
-    if (!item) {
-        ShowInfoMessage(QStringLiteral("Please choose a link."), this);
-        return false;
-    }
-    ChosenTitle = item->text(0);
-    ChosenAddress = item->text(1);
-    return true;
+    TfrmPvQjWizard::ApplyTheme(ThemeInfo);
+    if (!framBlogArchiveBrowser)
+        return;
+    const QString border = pv::colorToHtml(ThemeInfo.ThemeBorder);
+    dxnbLinkType->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                               "stop:0 %1, stop:1 %2); border: 1px solid %3; color: %4; }")
+                                    .arg(pv::colorToHtml(ThemeInfo.ThemeGradientStart), pv::colorToHtml(ThemeInfo.ThemeGradientEnd),
+                                         border, pv::colorToHtml(ThemeInfo.FontColor)));
+    framBlogArchiveBrowser->SetPanelBorderColor(QColor(border));
+    framBlogArchiveBrowser->SetSkinName(ThemeInfo.SkinName);
 }
 
 bool TfrmPvJWizardLinkArchive::Run(QWidget* owner, QString& address, QString& title)
 {
     auto* wizard = new TfrmPvJWizardLinkArchive(owner);
-    if (wizard->Execute() != mrOk)
+    if (wizard->ShowModal() != mrOk)
         return false;
-    address = wizard->ChosenAddress;
-    title = wizard->ChosenTitle;
+    // OK without a post row gives nothing: the hyperlink dialog keeps its address.
+    const QString link = wizard->GetLink();
+    if (link.isEmpty())
+        return false;
+    address = link;
+    title = wizard->GetLinkTitle();
     return true;
 }

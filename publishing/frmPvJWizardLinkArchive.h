@@ -1,36 +1,29 @@
 #pragma once
-// The link library: the stored posts that have a web address, by title and address; choosing one
-// gives the hyperlink dialog its address and title.
-#include "core/ui/frmPvQjDialog.h"
+// The link library: a side bar of link kinds (one, "Web Jotara Archive") beside pages with hidden
+// tabs; page 0 holds the archive browser. Choosing a post gives the hyperlink dialog its address and
+// title.
+#include "core/ui/frmPvQjWizard.h"
 
-#include <QList>
-#include <QString>
+class QListWidget;
+class QTabWidget;
+class TframBlogArchiveBrowser;
 
-class QTreeWidget;
-
-struct TPvJLinkArchiveRec {
-    QString Title;
-    QString Address;
-};
-
-class TfrmPvJWizardLinkArchive : public TfrmPvQjDialog {
+class TfrmPvJWizardLinkArchive : public TfrmPvQjWizard {
     Q_OBJECT
 public:
     explicit TfrmPvJWizardLinkArchive(QWidget* parent = nullptr);
 
-    // The posts of the open database with a web address, newest first (empty without a database).
-    static QList<TPvJLinkArchiveRec> LoadLinks();
-    // Lists the links without showing the dialog.
-    void Prepare(const QList<TPvJLinkArchiveRec>& links);
-    // Lists the stored links and runs the dialog; on OK ChosenAddress and ChosenTitle hold the choice.
-    int Execute();
-    // Takes the current row; false (with a message) when none is chosen.
-    bool Accept();
-    // Runs a new link library owned by owner; true with the chosen address and title on OK.
+    // The browser's address and title while page 0 is active, else empty.
+    QString GetLink() const;
+    QString GetLinkTitle() const;
+    void ShowLinkPage(int index);
+    // Runs a new link library owned by owner; true with the chosen address and title on OK with a
+    // post chosen.
     static bool Run(QWidget* owner, QString& address, QString& title);
 
-    QString ChosenAddress;
-    QString ChosenTitle;
+    void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
 
-    QTreeWidget* lvLinks = nullptr;
+    QListWidget* dxnbLinkType = nullptr;
+    QTabWidget* cxpcLinkContent = nullptr;
+    TframBlogArchiveBrowser* framBlogArchiveBrowser = nullptr;
 };

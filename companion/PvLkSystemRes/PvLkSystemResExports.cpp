@@ -78,6 +78,70 @@ const struct {
 
 namespace {
 
+// The comment browser's page: the comments go where $PV_LK_BC_BODY stands; the script walks them.
+const char* const kCommentPage = R"PVHTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<style>
+body { font-family: sans-serif; font-size: 10pt; margin: 8px; background: #ffffff; color: #202020; }
+.pvcomment { border: 1px solid #d4dbe6; border-radius: 3px; margin: 0 0 10px 0; padding: 6px 8px; }
+.pvcomment.pvselected { border-color: #3b78c4; background: #f2f7fd; }
+.pvhead { color: #4a5a70; margin-bottom: 4px; }
+.pvtitle { font-weight: bold; }
+.pvindex { float: right; color: #8a96a8; }
+.pvcontent { margin: 4px 0; }
+.pvlink { font-size: 9pt; }
+</style>
+<script>
+var pvSelected = "";
+function pvComments() { return document.getElementsByClassName("pvcomment"); }
+function pvCurrentIndex() {
+  var items = pvComments();
+  for (var i = 0; i < items.length; i++)
+    if (items[i].id === pvSelected) return i;
+  return 0;
+}
+function showThisElement(el) {
+  if (!el) return;
+  var items = pvComments();
+  for (var i = 0; i < items.length; i++) items[i].classList.remove("pvselected");
+  el.classList.add("pvselected");
+  pvSelected = el.id;
+  el.scrollIntoView();
+}
+function showNext() {
+  var items = pvComments();
+  var i = pvCurrentIndex();
+  if (i + 1 < items.length) showThisElement(items[i + 1]);
+}
+function showPrevious() {
+  var items = pvComments();
+  var i = pvCurrentIndex();
+  if (i > 0) showThisElement(items[i - 1]);
+}
+function getSelectedComment() {
+  return pvSelected === "" ? "PV_LK_NO_SELECTED_COMMENT" : pvSelected;
+}
+document.addEventListener("DOMContentLoaded", function () {
+  var links = document.getElementsByClassName("pvlink");
+  for (var i = 0; i < links.length; i++)
+    if (!links[i].getAttribute("href")) links[i].style.display = "none";
+});
+</script>
+</head>
+<body>
+$PV_LK_BC_BODY
+</body></html>
+)PVHTML";
+
+// One comment of the page.
+const char* const kCommentItem = R"PVHTML(<div class="pvcomment" id="$PV_LK_BC_ID">
+<div class="pvhead"><span class="pvindex">#$PV_LK_BC_INDEX</span><span class="pvtitle">$PV_LK_BC_TITLE</span><br>
+<span class="pvauthor">$PV_LK_BC_AUTHOR</span> &middot; <span class="pvdate">$PV_LK_BC_DATE</span></div>
+<div class="pvcontent">$PV_LK_BC_CONTENT</div>
+<a class="pvlink" href="$PV_LK_BC_PERMALINK">Permalink</a>
+</div>
+)PVHTML";
+
 class TPvLkSystemRes final : public pv::InterfacedObject<IPvLkSystemRes> {
 public:
     bool GetPingServiceProviders(TPvLkPingServiceProviderArray& providers, QString& message) override
@@ -110,12 +174,12 @@ public:
     bool GetBlogCommentTemplate(const TPvLkGetBlogCommentTemplateRec& request,
                                 TPvLkGetBlogCommentTemplateResultRec& result) override
     {
-        if (request.Folder.isEmpty() || !QDir().mkpath(request.Folder))
+        // Kind 0, the comment browser's page, is the only one.
+        if (request.Number != 0 || request.Folder.isEmpty() || !QDir().mkpath(request.Folder))
             return false;
         const QString page = QDir(request.Folder).filePath(QStringLiteral("CommentPage.html"));
         const QString item = QDir(request.Folder).filePath(QStringLiteral("CommentItem.html"));
-        if (!writeText(page, "<html><head><meta charset=\"utf-8\"></head><body>%COMMENTS%</body></html>\n") ||
-            !writeText(item, "<div class=\"comment\"><b>%AUTHOR%</b> %DATE%<p>%CONTENT%</p></div>\n"))
+        if (!writeText(page, kCommentPage) || !writeText(item, kCommentItem))
             return false;
         result.Value1 = page;
         result.Value2 = item;

@@ -448,6 +448,43 @@ struct TPvQjPostCommentRec {
     double Created = -70000.0;
 };
 using TPvQjPostCommentArray = QList<TPvQjPostCommentRec>;
+// --- Comment browser and link library: records ---
+// A post with comments as the comment browser lists it (Id is the post row, PQZJPP_ID).
+struct TPvLkSimpleCommentPostListRec {
+    std::int64_t Id = 0;
+    QString ServerPostId;
+    std::int64_t BlogListId = 0;
+    double PublishDate = 0.0; // date-time double; 0 when the post keeps none
+    QString Title;
+    std::int32_t CommentCount = 0;
+};
+using TPvLkSimpleCommentPostListArray = QList<TPvLkSimpleCommentPostListRec>;
+// One stored comment as the comment browser shows it. The editor's post records already use the
+// name of an incoming comment for another record, hence this one.
+struct TPvLkBrowserCommentRec {
+    std::int64_t Id = 0;
+    QString ServerId;
+    QString ServerIdHash;
+    QString Title; // the commented entry's title (comments keep none of their own)
+    QString Author;
+    double Date = 0.0; // date-time double; 0 when the blog gave none
+    QString Content;
+    QString Link;
+    std::int64_t PostId = 0;
+    bool IsRead = true;
+};
+using TPvLkBrowserCommentArray = QList<TPvLkBrowserCommentRec>;
+// One published post or page of the link library (ids PQZJPP_ID and PQZJAR_ID; date and time as
+// date-time doubles, the time without a date).
+struct TPvLkArchivePostRec {
+    std::int64_t PostId = 0;
+    std::int64_t ArticleId = 0;
+    QString Title;
+    double PostDate = 0.0;
+    double PostTime = 0.0;
+    QString Permalink;
+};
+using TPvLkArchivePostArray = QList<TPvLkArchivePostRec>;
 
 struct IPvQjDBTaskBlogPost : IInterface {
     PV_INTERFACE(IPvQjDBTaskBlogPost, IInterface, "{960E29E2-5D19-421B-912E-AB325AA0716E}")
@@ -498,6 +535,22 @@ struct IPvQjDBTaskBlogPost : IInterface {
     // the lists' filter row), newest first.
     virtual TPvQjPostCommentArray LoadComments(std::int64_t blogListId, std::uint8_t status, int period, TPvQjExecResultRec& result) = 0;
     virtual std::int32_t CountComments(std::int64_t blogListId, std::uint8_t status, TPvQjExecResultRec& result) = 0;
+    // --- Comment browser and link library ---
+    // Posts with comments of an account's blog lists, or of one blog list, newest first; filter 0
+    // all, 1 "Last Updated": the posts with a comment stored or changed on the day of the node's
+    // latest comment change.
+    virtual void LoadAccountCommentPosts(std::int64_t accountId, int filter, TPvLkSimpleCommentPostListArray& posts,
+                                         TPvQjExecResultRec& result) = 0;
+    virtual void LoadBlogListCommentPosts(std::int64_t blogListId, int filter, TPvLkSimpleCommentPostListArray& posts,
+                                          TPvQjExecResultRec& result) = 0;
+    // The comments of a post row, oldest first.
+    virtual void LoadPostComments(std::int64_t postId, TPvLkBrowserCommentArray& comments, TPvQjExecResultRec& result) = 0;
+    // How many posts of the blog list LoadBlogListCommentPosts lists with that filter.
+    virtual void CountCommentPosts(int filter, std::int64_t blogListId, std::int32_t& count, TPvQjExecResultRec& result) = 0;
+    // Published posts (pages with pages set) that have an address, of an account's blog lists or of
+    // one blog list.
+    virtual void LoadPosts(bool byAccount, std::int64_t id, bool pages, TPvLkArchivePostArray& posts,
+                           TPvQjExecResultRec& result) = 0;
 };
 
 // A blog-list profile ("blog group"): id, name, kind (0 built-in, 2 a user group, 3 the visible blog

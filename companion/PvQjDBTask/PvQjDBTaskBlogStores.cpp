@@ -10,6 +10,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskBlogPostList.h"
 #include "companion/PvQjDBTask/PvQjDBTaskBlogArchive.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostComments.h"
+#include "companion/PvQjDBTask/PvQjDBTaskCommentBrowser.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
@@ -415,6 +416,42 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return postcomments::countComments(db, blogListId, status);
+        });
+    }
+    // Comment browser and link library.
+    void LoadAccountCommentPosts(std::int64_t accountId, int filter, TPvLkSimpleCommentPostListArray& posts, TPvQjExecResultRec& r) override
+    {
+        posts = released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return commentbrowser::loadCommentPosts(db, 0, accountId, filter);
+        });
+    }
+    void LoadBlogListCommentPosts(std::int64_t blogListId, int filter, TPvLkSimpleCommentPostListArray& posts, TPvQjExecResultRec& r) override
+    {
+        posts = released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return commentbrowser::loadCommentPosts(db, 1, blogListId, filter);
+        });
+    }
+    void LoadPostComments(std::int64_t postId, TPvLkBrowserCommentArray& comments, TPvQjExecResultRec& r) override
+    {
+        comments = released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return commentbrowser::loadPostComments(db, postId);
+        });
+    }
+    void CountCommentPosts(int filter, std::int64_t blogListId, std::int32_t& count, TPvQjExecResultRec& r) override
+    {
+        count = released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return commentbrowser::countCommentPosts(db, filter, blogListId);
+        });
+    }
+    void LoadPosts(bool byAccount, std::int64_t id, bool pages, TPvLkArchivePostArray& posts, TPvQjExecResultRec& r) override
+    {
+        posts = released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return commentbrowser::loadArchivePosts(db, byAccount, id, pages);
         });
     }
 

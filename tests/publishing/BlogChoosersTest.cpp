@@ -1,5 +1,4 @@
-// The editor's blog choosers over a real database: the template tree with its template pages, and the
-// link library of the stored posts' addresses.
+// The editor's blog choosers over a real database: the template tree with its template pages.
 #include "core/db/DbTestSupport.h"
 
 #include "article_library/dmMyArticle.h"
@@ -7,7 +6,6 @@
 #include "core/ui/frmPvQj.h"
 #include "publishing/PvJBlogTemplateDownload.h"
 #include "publishing/framSelectBlogListTree.h"
-#include "publishing/frmPvJWizardLinkArchive.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -198,55 +196,6 @@ TEST_F(BlogChoosers, TemplateDownloadWithoutTheAccountWizardSaysWhy)
     EXPECT_EQ(PvJDownloadBlogTemplate(nullptr, 601, 702), mrOk);
     EXPECT_EQ(asked, (QList<int>{601, 702}));
     PvJSetBlogTemplateDownloader({});
-}
-
-TEST_F(BlogChoosers, LinkLibraryListsPostsWithAnAddressNewestFirst)
-{
-    entry(501, QStringLiteral("Harbour walk"));
-    entry(502, QStringLiteral("Mountain pass"));
-    entry(503, QStringLiteral("Draft only"));
-    post(501, 701, QStringLiteral("https://roads.example/harbour"), QDate(2024, 5, 1));
-    post(502, 701, QStringLiteral("  https://roads.example/pass  "), QDate(2024, 6, 1));
-    post(501, 702, QVariant(QMetaType::fromType<QString>()), QDate(2024, 7, 1)); // no address yet
-    post(503, 702, QStringLiteral("   "), QDate(2024, 8, 1));
-    const QList<TPvJLinkArchiveRec> links = TfrmPvJWizardLinkArchive::LoadLinks();
-    QStringList listed;
-    for (const TPvJLinkArchiveRec& l : links)
-        listed << l.Title + "=" + l.Address;
-    EXPECT_EQ(listed, (QStringList{"Mountain pass=https://roads.example/pass", "Harbour walk=https://roads.example/harbour"}));
-
-    auto* wizard = new TfrmPvJWizardLinkArchive();
-    wizard->Prepare(links);
-    ASSERT_EQ(wizard->lvLinks->topLevelItemCount(), 2);
-    wizard->lvLinks->setCurrentItem(wizard->lvLinks->topLevelItem(1));
-    ASSERT_TRUE(wizard->Accept());
-    EXPECT_EQ(wizard->ChosenAddress, "https://roads.example/harbour");
-    EXPECT_EQ(wizard->ChosenTitle, "Harbour walk");
-    // Nothing to choose: OK is off, and Accept says so.
-    wizard->Prepare({});
-    EXPECT_FALSE(wizard->acOk->isEnabled());
-    EXPECT_FALSE(wizard->Accept());
-    EXPECT_EQ(messages.value(messages.size() - 1), "Please choose a link.");
-    delete wizard;
-}
-
-TEST_F(BlogChoosers, LinkLibraryRunGivesTheChoiceOnOkAndNothingOnCancel)
-{
-    entry(501, QStringLiteral("Harbour walk"));
-    post(501, 701, QStringLiteral("https://roads.example/harbour"), QDate(2024, 5, 1));
-    for (const bool ok : {true, false}) {
-        SCOPED_TRACE(ok);
-        QTimer::singleShot(0, [ok] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* wizard = qobject_cast<TfrmPvJWizardLinkArchive*>(w); wizard && wizard->isVisible())
-                    (ok ? wizard->acOk : wizard->acCancel)->trigger();
-        });
-        QString address = QStringLiteral("unchanged"), title = QStringLiteral("unchanged");
-        EXPECT_EQ(TfrmPvJWizardLinkArchive::Run(nullptr, address, title), ok);
-        EXPECT_EQ(address, ok ? "https://roads.example/harbour" : "unchanged");
-        EXPECT_EQ(title, ok ? "Harbour walk" : "unchanged");
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 } // namespace
