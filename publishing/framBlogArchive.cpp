@@ -132,9 +132,8 @@ TframBlogArchive::TframBlogArchive(QWidget* parent) : QWidget(parent), m_data(st
     connect(acCancelTask, &QAction::triggered, this, [this] { CancelCurrent(); });
     connect(acRetryFailedTask, &QAction::triggered, this, [this] { RetryCurrent(); });
 
-    // Queued: the current row also moves while a row is being removed.
-    connect(
-        tvArchive->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); }, Qt::QueuedConnection);
+    // Not at once: the current row also moves while a row is being removed.
+    connect(tvArchive->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ScheduleRefresh(); });
     connect(tvArchive, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
@@ -156,10 +155,10 @@ TframBlogArchive::TframBlogArchive(QWidget* parent) : QWidget(parent), m_data(st
         if (kind >= 0 && OnArchivePopup)
             OnArchivePopup(kind);
     });
-    // Rows change under the current one as jobs report; read once the change is over.
+    // Rows change under the current one as jobs report; read once the changes are over.
     for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
-        connect(m_look, signal, this, [this] { UpdateActions(); }, Qt::QueuedConnection);
-    connect(m_look, &QAbstractItemModel::dataChanged, this, [this] { UpdateActions(); }, Qt::QueuedConnection);
+        connect(m_look, signal, this, [this] { ScheduleRefresh(); });
+    connect(m_look, &QAbstractItemModel::dataChanged, this, [this] { ScheduleRefresh(); });
 
     m_data->OnPublishRequest = [this](std::int32_t blogListId) {
         if (OnPublishRequest)
@@ -349,6 +348,22 @@ QList<QAction*> TframBlogArchive::ActionsOfMenu(int kind) const
     }
 }
 
+void TframBlogArchive::ScheduleRefresh()
+{
+    // Many reports in a row: the tree is expanded and the actions read once after them.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            tvArchive->expandAll();
+            UpdateActions();
+        },
+        Qt::QueuedConnection);
+}
+
 void TframBlogArchive::UpdateActions()
 {
     // The view's current row may have gone with a report.
@@ -438,7 +453,12 @@ void TframBlogArchive::DeleteCurrent()
         // The entry's own list too: saving the entry would otherwise store the post again.
         if (m_props)
             if (const pv::IntfPtr<IPvLkBlogPostList> list = m_props->GetBlogPostList())
-                list->DeleteByBlogList(blogListId);
+                for (pv::IntfPtr<IPvLkBlogPostInfo> post;; post = {}) {
+                    list->FindByBlogList(blogListId, post);
+                    if (!post)
+                        break;
+                    list->DeleteByBlogList(blogListId);
+                }
         m_data->RemoveBlogList(blogListId);
         return;
     }
@@ -503,7 +523,7 @@ void TframBlogArchive::UpdatePostStatus(std::int32_t blogListId, const QString& 
         },
         Qt::QueuedConnection);
     tvArchive->viewport()->update();
-    UpdateActions();
+    ScheduleRefresh();
 }
 
 void TframBlogArchive::StorePostStatus(std::int32_t blogListId, std::int16_t code)
@@ -526,6 +546,16 @@ void TframBlogArchive::StorePostStatus(std::int32_t blogListId, std::int16_t cod
             const int index = list->Add(m_data->ArticleId(), blogListId);
             step = 5;
             list->GetItem(index, post);
+            // The hub stored the job's post row: the entry's post is that row, so that reading the row
+            // again later updates this post instead of adding a second one for the blog list.
+            if (dmQessikDB && dmQessikDB->DBTask()) {
+                TPvQjExecResultRec result;
+                TPvLkPostTaskInfoRec stored;
+                if (dmQessikDB->DBTask()->BlogPost()->GetPostTaskInfo(m_data->ArticleId(), blogListId, result, stored) && !result.Failed) {
+                    post->SetPostPropertyId(std::int32_t(stored.PostRowId));
+                    post->SetIsPage(stored.IsPage);
+                }
+            }
         }
         step = 6;
         post->SetPostStatus(code);
@@ -604,7 +634,7 @@ void TframBlogArchive::JobReported(const TPvJQeTaskTaskInfo& job)
             // A new post that never went out: the blog leaves the archive.
             StoreInStore(blogListId, -1);
             m_data->RemoveBlogList(blogListId);
-            UpdateActions();
+            ScheduleRefresh();
             return;
         }
         StoreInStore(blogListId, 11);
@@ -621,6 +651,5 @@ void TframBlogArchive::JobReported(const TPvJQeTaskTaskInfo& job)
     case 4: m_data->SetPingState(blogListId, 20); break;
     default: break;
     }
-    tvArchive->expandAll();
-    UpdateActions();
+    ScheduleRefresh();
 }

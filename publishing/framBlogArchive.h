@@ -94,6 +94,7 @@ private:
     void ShowEmptyPanel(int rowCount);
     void SyncCursor();
     void UpdateActions();
+    void ScheduleRefresh();
     void FreeObserver();
     std::int32_t ArticleId() const;
     QString ArticleTitle() const;
@@ -104,4 +105,5 @@ private:
     pv::IntfPtr<IPvQjArticleTaskUI> m_task;
     pv::IntfPtr<IPvQjArticleTaskProperties> m_props;
     TPvJQeTaskStatusUpdateObserver* m_observer = nullptr;
+    bool m_refreshPending = false;
 };

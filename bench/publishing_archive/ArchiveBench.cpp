@@ -35,19 +35,6 @@ double ArchiveMedian(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The program's widgets need an application; the suite's main may not make one.
-void EnsureArchiveApplication()
-{
-    if (QApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_publishing_archive";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    pvtest::prepareFirebird();
-}
-
 // 20 accounts of 10 blog lists each and one entry.
 struct ArchiveSession {
     pvtest::TempDatabase file;
@@ -84,7 +71,6 @@ struct ArchiveSession {
 
 void ArchiveAppliesJobReports(benchmark::State& state)
 {
-    EnsureArchiveApplication();
     ArchiveSession session;
     pv::IntfPtr<IPvQjArticleTaskProperties> entry(new TPvQjArticleTaskProperties(pv::IntfPtr<IPvQjDBTask>(session.db->DBTask())));
     entry->Load(1);
@@ -132,3 +118,15 @@ void ArchiveAppliesJobReports(benchmark::State& state)
 BENCHMARK(ArchiveAppliesJobReports)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The one main of this benchmark program; the other benchmark files of the folder bring none.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    pvtest::prepareFirebird();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 // publishes a draft on double-click, and keeps the two blogs of one account under one node. What
 // reached the blog is read back through python's own XML-RPC client.
 #include "ProgramStart.h"
+#include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "blog_accounts/frmPvJDlgDeleteBlogConfirmation.h"
@@ -12,6 +13,7 @@
 #include "core/db/DBCrypto.h"
 #include "core/db/DbTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/frmPvQjWizard.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
@@ -38,14 +40,14 @@
 
 namespace {
 
-const QString kBaBinDir = pvtest::programPath(PV_BIN_DIR);
-constexpr std::int32_t kBaBlog = 8401;      // the blog on the peer
-constexpr std::int32_t kBaSecondBlog = 8402; // the same blog again, under the same account
-constexpr std::int32_t kBaWrongBlog = 8403;  // an account whose password the blog refuses
-constexpr std::int32_t kBaAccount = 8601;
-constexpr std::int32_t kBaWrongAccount = 8602;
+const QString kArfBinDir = pvtest::programPath(PV_BIN_DIR);
+constexpr std::int32_t kArfBlog = 8401;      // the blog on the peer
+constexpr std::int32_t kArfSecondBlog = 8402; // the same blog again, under the same account
+constexpr std::int32_t kArfWrongBlog = 8403;  // an account whose password the blog refuses
+constexpr std::int32_t kArfAccount = 8601;
+constexpr std::int32_t kArfWrongAccount = 8602;
 
-QJsonValue baBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
+QJsonValue arfBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
 {
     QProcess p;
     p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
@@ -56,13 +58,31 @@ QJsonValue baBlogCall(const pvtest::BlogPeer& peer, const QString& method, const
 }
 
 // Answers the next modal window once it is up.
-void baWhenModal(std::function<void(QWidget*)> answer)
+void arfWhenModal(std::function<void(QWidget*)> answer)
 {
     QTimer::singleShot(0, [answer] {
         if (QWidget* modal = QApplication::activeModalWidget())
             answer(modal);
         else
-            baWhenModal(answer);
+            arfWhenModal(answer);
+    });
+}
+
+// Shares through the "Publish Post" wizard when it comes: Next on the target page, then "&Share".
+void arfShareInWizard(bool& reached)
+{
+    arfWhenModal([&reached](QWidget* modal) {
+        auto* wizard = qobject_cast<TfrmPvQjWizard*>(modal);
+        if (!wizard) {
+            arfShareInWizard(reached);
+            return;
+        }
+        reached = true;
+        wizard->btnNext->click();
+        if (wizard->isVisible())
+            wizard->btnNext->click();
+        if (wizard->isVisible())
+            wizard->btnClose->click();
     });
 }
 
@@ -76,7 +96,7 @@ protected:
             return;
         database = new pvtest::TempDatabase();
         pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kBaBinDir))
+        if (!pvtest::StartProgramOn(database->path(), kArfBinDir))
             return;
         // the known WordPress host, whose blogs delete posts
         const std::int32_t host = 2;
@@ -86,13 +106,13 @@ protected:
                                       "'NONE') matching (PQZJBH_ID)"),
                        {host, PvBlogApi::WordPress});
         for (const auto& [account, name, password] :
-             {std::tuple{kBaAccount, "Peer account", peer->password()}, std::tuple{kBaWrongAccount, "Locked account", QStringLiteral("wrong")}})
+             {std::tuple{kArfAccount, "Peer account", peer->password()}, std::tuple{kArfWrongAccount, "Locked account", QStringLiteral("wrong")}})
             pvtest::execOn(database->path(),
                            QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
                                           "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, ?, ?, ?, ?, '')"),
                            {account, QString::fromLatin1(name), peer->user(), Sealed(password), host});
-        for (const auto& [blog, name, account] : {std::tuple{kBaBlog, "Peer blog", kBaAccount}, std::tuple{kBaSecondBlog, "Peer blog again", kBaAccount},
-                                                  std::tuple{kBaWrongBlog, "Locked blog", kBaWrongAccount}})
+        for (const auto& [blog, name, account] : {std::tuple{kArfBlog, "Peer blog", kArfAccount}, std::tuple{kArfSecondBlog, "Peer blog again", kArfAccount},
+                                                  std::tuple{kArfWrongBlog, "Locked blog", kArfWrongAccount}})
             pvtest::execOn(database->path(),
                            QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
                                           "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11, 11)"),
@@ -221,7 +241,7 @@ protected:
     }
     QJsonObject Post(const QString& postId) const
     {
-        return baBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
+        return arfBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
     }
 
     static inline pvtest::BlogPeer* peer = nullptr;
@@ -245,35 +265,36 @@ TEST_F(BlogArchiveFlow, APublishMovesThroughItsStatesAndDeleteOnTheBlogTrashesTh
     EXPECT_FALSE(archive->lmdpnfNoBlogPost->isHidden());
     QStringList titles;
     const auto seen = [&] {
-        const QString t = PostTitle(*archive, kBaBlog);
+        const QString t = PostTitle(*archive, kArfBlog);
         if (!t.isEmpty() && (titles.isEmpty() || titles.last() != t))
             titles << t;
     };
-    QObject::connect(archive->tvArchive->model(), &QAbstractItemModel::dataChanged, archive, seen);
-    QObject::connect(archive->tvArchive->model(), &QAbstractItemModel::rowsInserted, archive, seen);
-    Publish(id, QStringLiteral("Harbour walk"), kBaBlog);
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return !Stored(id, kBaBlog, "PQZJPP_POST_ID").isEmpty() && PostTitle(*archive, kBaBlog).startsWith("http"); }))
+    // Read once each change is over, as the pane itself does.
+    QObject::connect(archive->tvArchive->model(), &QAbstractItemModel::dataChanged, archive, seen, Qt::QueuedConnection);
+    QObject::connect(archive->tvArchive->model(), &QAbstractItemModel::rowsInserted, archive, seen, Qt::QueuedConnection);
+    Publish(id, QStringLiteral("Harbour walk"), kArfBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return !Stored(id, kArfBlog, "PQZJPP_POST_ID").isEmpty() && PostTitle(*archive, kArfBlog).startsWith("http"); }))
         << titles.join('|').toStdString();
-    const QString link = Stored(id, kBaBlog, "PQZJPP_PERMALINK");
+    const QString link = Stored(id, kArfBlog, "PQZJPP_PERMALINK");
     ASSERT_FALSE(link.isEmpty());
     EXPECT_TRUE(titles.contains(QStringLiteral("Publishing..."))) << titles.join('|').toStdString();
-    EXPECT_EQ(titles.last(), link);
+    EXPECT_EQ(PostTitle(*archive, kArfBlog), link);
     EXPECT_EQ(Shown(*archive), (QStringList{"Peer account", " Peer blog", "  " + link}));
     EXPECT_TRUE(archive->lmdpnfNoBlogPost->isHidden());
-    ASSERT_TRUE(FocusPost(*archive, kBaBlog));
+    ASSERT_TRUE(FocusPost(*archive, kArfBlog));
     archive->acBrowseArchiveLink->trigger();
     EXPECT_EQ(opened.value(opened.size() - 1), link);
 
-    const QString postId = Stored(id, kBaBlog, "PQZJPP_POST_ID");
-    baWhenModal([](QWidget* modal) {
+    const QString postId = Stored(id, kArfBlog, "PQZJPP_POST_ID");
+    arfWhenModal([](QWidget* modal) {
         auto* confirm = dynamic_cast<TfrmPvJDlgDeleteBlogConfirmation*>(modal);
         ASSERT_TRUE(confirm);
         confirm->rbLocalWeb->setChecked(true);
         confirm->btnYes->click();
     });
-    ASSERT_TRUE(FocusPost(*archive, kBaBlog));
+    ASSERT_TRUE(FocusPost(*archive, kArfBlog));
     archive->acDeleteBlog->trigger();
-    EXPECT_EQ(PostTitle(*archive, kBaBlog), QStringLiteral("Deleting..."));
+    EXPECT_EQ(PostTitle(*archive, kArfBlog), QStringLiteral("Deleting..."));
     EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Shown(*archive).isEmpty(); })) << Shown(*archive).join('|').toStdString();
     EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), QStringLiteral("trash"));
 }
@@ -285,30 +306,32 @@ TEST_F(BlogArchiveFlow, TwoBlogsShareTheAccountAndTheArchiveOnlyDeleteLeavesTheB
     ASSERT_TRUE(form);
     const std::int32_t id = IdOf(form);
     TframBlogArchive* archive = ArchiveOf(form);
-    Publish(id, QStringLiteral("Lighthouse"), kBaBlog);
-    Publish(id, QStringLiteral("Lighthouse"), kBaSecondBlog);
+    // One after the other: the blog takes one new post of an entry at a time.
+    Publish(id, QStringLiteral("Lighthouse"), kArfBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfBlog).startsWith("http"); }));
+    Publish(id, QStringLiteral("Lighthouse"), kArfSecondBlog);
     ASSERT_TRUE(edtest::ProcessEventsUntil([&] {
-        return PostTitle(*archive, kBaBlog).startsWith("http") && PostTitle(*archive, kBaSecondBlog).startsWith("http");
+        return PostTitle(*archive, kArfBlog).startsWith("http") && PostTitle(*archive, kArfSecondBlog).startsWith("http");
     })) << Shown(*archive).join('|').toStdString();
     EXPECT_EQ(Shown(*archive).filter(QStringLiteral("Peer account")).size(), 1);
     EXPECT_EQ(archive->GetPublishedBlogCount(), 2);
-    const QString postId = Stored(id, kBaBlog, "PQZJPP_POST_ID");
-    baWhenModal([](QWidget* modal) {
+    const QString postId = Stored(id, kArfBlog, "PQZJPP_POST_ID");
+    arfWhenModal([](QWidget* modal) {
         auto* confirm = dynamic_cast<TfrmPvJDlgDeleteBlogConfirmation*>(modal);
         ASSERT_TRUE(confirm);
         confirm->rbLocalOnly->setChecked(true);
         confirm->btnYes->click();
     });
-    ASSERT_TRUE(archive->FocusRow(kBaBlog));
+    ASSERT_TRUE(archive->FocusRow(kArfBlog));
     archive->acDeleteBlog->trigger();
     EXPECT_EQ(archive->GetPublishedBlogCount(), 1);
     EXPECT_EQ(Shown(*archive).value(1), QStringLiteral(" Peer blog again"));
-    EXPECT_TRUE(Stored(id, kBaBlog, "PQZJPP_ID").isEmpty());
+    EXPECT_TRUE(Stored(id, kArfBlog, "PQZJPP_ID").isEmpty());
     EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), QStringLiteral("publish"));
     // Saved again, the entry does not bring the removed post back.
     form->SetModified(true);
     ASSERT_TRUE(form->SaveArticle());
-    EXPECT_TRUE(Stored(id, kBaBlog, "PQZJPP_ID").isEmpty());
+    EXPECT_TRUE(Stored(id, kArfBlog, "PQZJPP_ID").isEmpty());
 }
 
 // A failed publish: its error in the error window, "&Retry" publishes again (after the draft question
@@ -319,48 +342,51 @@ TEST_F(BlogArchiveFlow, AFailedPublishShowsItsErrorRetriesResumesAndCancels)
     ASSERT_TRUE(form);
     const std::int32_t id = IdOf(form);
     TframBlogArchive* archive = ArchiveOf(form);
-    Publish(id, QStringLiteral("Storm"), kBaWrongBlog);
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog).startsWith(QStringLiteral("Unable to publish post: ")); }))
+    Publish(id, QStringLiteral("Storm"), kArfWrongBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfWrongBlog).startsWith(QStringLiteral("Unable to publish post: ")); }))
         << Shown(*archive).join('|').toStdString();
-    EXPECT_GT(PostTitle(*archive, kBaWrongBlog).size(), QStringLiteral("Unable to publish post: ").size());
+    EXPECT_GT(PostTitle(*archive, kArfWrongBlog).size(), QStringLiteral("Unable to publish post: ").size());
 
     // The error window, and "&Retry": the window asks, then shares to that blog again (and fails again).
     QString details;
-    baWhenModal([&](QWidget* modal) {
+    bool wizard = false;
+    arfWhenModal([&](QWidget* modal) {
         auto* alert = dynamic_cast<TfrmPvJWizardAlertDetails*>(modal);
         ASSERT_TRUE(alert);
         details = alert->mmoDetails->toPlainText();
+        arfShareInWizard(wizard);
         alert->btnRetry->click();
     });
-    ASSERT_TRUE(FocusPost(*archive, kBaWrongBlog));
+    ASSERT_TRUE(FocusPost(*archive, kArfWrongBlog));
     emit archive->tvArchive->doubleClicked(archive->tvArchive->currentIndex());
     EXPECT_TRUE(details.contains(QStringLiteral("Storm"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("Locked blog"))) << details.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("Are you sure you want to publish this draft entry?"))) << messages.join('|').toStdString();
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog) == QStringLiteral("Publishing..."); }));
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog).startsWith(QStringLiteral("Unable to publish post: ")); }));
+    EXPECT_TRUE(wizard);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfWrongBlog) == QStringLiteral("Publishing..."); }));
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfWrongBlog).startsWith(QStringLiteral("Unable to publish post: ")); }));
 
     // The password put right, Resume publishes.
     pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_PASSWORD = ? where PQZJBA_ID = ?"),
-                   {Sealed(peer->password()), kBaWrongAccount});
-    ASSERT_TRUE(FocusPost(*archive, kBaWrongBlog));
+                   {Sealed(peer->password()), kArfWrongAccount});
+    ASSERT_TRUE(FocusPost(*archive, kArfWrongBlog));
     archive->acRetryFailedTask->trigger();
-    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaWrongBlog).startsWith(QStringLiteral("http")); }))
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfWrongBlog).startsWith(QStringLiteral("http")); }))
         << Shown(*archive).join('|').toStdString();
     pvtest::execOn(database->path(), QStringLiteral("update PV_QZJ_BLOG_ACCOUNT set PQZJBA_PASSWORD = ? where PQZJBA_ID = ?"),
-                   {Sealed(QStringLiteral("wrong")), kBaWrongAccount});
+                   {Sealed(QStringLiteral("wrong")), kArfWrongAccount});
 
     // A failed new post cancelled: the job ends, the blog leaves the pane and the stored post is unpublished.
     TfrmPvJRichTextEditor* second = Write(QStringLiteral("Gale"));
     ASSERT_TRUE(second);
     const std::int32_t secondId = IdOf(second);
     TframBlogArchive* secondArchive = ArchiveOf(second);
-    Publish(secondId, QStringLiteral("Gale"), kBaWrongBlog);
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*secondArchive, kBaWrongBlog).startsWith(QStringLiteral("Unable")); }));
-    ASSERT_TRUE(FocusPost(*secondArchive, kBaWrongBlog));
+    Publish(secondId, QStringLiteral("Gale"), kArfWrongBlog);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*secondArchive, kArfWrongBlog).startsWith(QStringLiteral("Unable")); }));
+    ASSERT_TRUE(FocusPost(*secondArchive, kArfWrongBlog));
     secondArchive->acCancelTask->trigger();
     EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Shown(*secondArchive).isEmpty(); })) << Shown(*secondArchive).join('|').toStdString();
-    EXPECT_EQ(Stored(secondId, kBaWrongBlog, "PQZJPP_POST_STATUS"), QStringLiteral("-1"));
+    EXPECT_EQ(Stored(secondId, kArfWrongBlog, "PQZJPP_POST_STATUS"), QStringLiteral("-1"));
     EXPECT_FALSE(secondArchive->lmdpnfNoBlogPost->isHidden());
 }
 
@@ -371,16 +397,19 @@ TEST_F(BlogArchiveFlow, ADraftsDoubleClickPublishesIt)
     ASSERT_TRUE(form);
     const std::int32_t id = IdOf(form);
     TframBlogArchive* archive = ArchiveOf(form);
-    Publish(id, QStringLiteral("Tide tables"), kBaBlog, true);
-    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaBlog) == QStringLiteral("[Double click to publish this draft]"); }))
+    Publish(id, QStringLiteral("Tide tables"), kArfBlog, true);
+    ASSERT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfBlog) == QStringLiteral("[Double click to publish this draft]"); }))
         << Shown(*archive).join('|').toStdString();
-    const QString postId = Stored(id, kBaBlog, "PQZJPP_POST_ID");
+    const QString postId = Stored(id, kArfBlog, "PQZJPP_POST_ID");
     EXPECT_EQ(Post(postId).value(QStringLiteral("post_status")).toString(), QStringLiteral("draft"));
-    ASSERT_TRUE(FocusPost(*archive, kBaBlog));
+    ASSERT_TRUE(FocusPost(*archive, kArfBlog));
+    bool wizard = false;
+    arfShareInWizard(wizard);
     emit archive->tvArchive->doubleClicked(archive->tvArchive->currentIndex());
     EXPECT_TRUE(messages.contains(QStringLiteral("Are you sure you want to publish this draft entry?")));
+    EXPECT_TRUE(wizard);
     EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return Post(postId).value(QStringLiteral("post_status")).toString() == QStringLiteral("publish"); }));
-    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kBaBlog).startsWith(QStringLiteral("http")); }))
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return PostTitle(*archive, kArfBlog).startsWith(QStringLiteral("http")); }))
         << Shown(*archive).join('|').toStdString();
 }
 
@@ -391,11 +420,11 @@ TEST_F(BlogArchiveFlow, ReportsForAClosedWindowAreDropped)
     ASSERT_TRUE(form);
     const std::int32_t id = IdOf(form);
     QPointer<TframBlogArchive> archive = ArchiveOf(form);
-    Publish(id, QStringLiteral("Short visit"), kBaBlog);
+    Publish(id, QStringLiteral("Short visit"), kArfBlog);
     form->CloseFromApplication();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(archive.isNull());
-    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return !Stored(id, kBaBlog, "PQZJPP_PERMALINK").isEmpty(); }));
+    EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return !Stored(id, kArfBlog, "PQZJPP_PERMALINK").isEmpty(); }));
 }
 
 } // namespace
