@@ -177,7 +177,10 @@ TfrmBlogCommentBrowser::TfrmBlogCommentBrowser(QWidget* parent, IPvQjDBTask* tas
             pbProgress->setVisible(percent < 100);
         });
         m_browser->SetOnStatusText([this](const QString& text) { stStatus->setText(text); });
-        m_browser->SetOnDocumentComplete([this] { ++m_loads; });
+        m_browser->SetOnDocumentComplete([this] {
+            ++m_loads;
+            pbProgress->hide();
+        });
         m_browser->Embed(pnlBrowser);
     }
 

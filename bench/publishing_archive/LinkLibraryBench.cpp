@@ -3,12 +3,14 @@
 // - link_library_ms: a blog with 10,000 published posts loaded into the archive browser's grid,
 //   newest first; goal 300;
 // - comment_browser_show_ms: the comment browser moving to a post with 500 comments until the view
-//   shows its page (the page written without the view when the HTML library is missing); goal 500.
+//   shows its page (the page written without the view when the HTML library is missing); goal 500;
+// - comment_page_ms: the part before the view: the comments read, listed and the page written.
 #include "core/db/DbTestSupport.h"
 
 #include "article_library/dmMyArticle.h"
 #include "common/ProgramPath.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "publishing/dmBlogCommentBrowser.h"
 #include "publishing/framBlogArchiveBrowser.h"
 #include "publishing/frmBlogCommentBrowser.h"
 
@@ -50,8 +52,8 @@ struct Session {
         db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE) "
                                    "values (701, 'Roads', 'x', 601, 1)"));
         db->Execute(QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_TYPE) "
-                                   "values (702, 'Rivers', 'x', 601, 1)"));
-        // 10,000 posts on Roads, one post with 500 comments on Rivers.
+                                   "values (702, 'Valleys', 'x', 601, 1)"));
+        // 10,000 posts on Roads (the first blog), one post with 500 comments on Valleys.
         db->Execute(QStringLiteral(
                         "execute block as declare i integer = 0; begin "
                         "while (i < %1) do begin "
@@ -139,16 +141,22 @@ void CommentBrowserFiveHundredComments(benchmark::State& state)
 {
     Session& s = session();
     std::vector<double> ms;
+    std::vector<double> empty;
     int total = 0;
     for (auto _ : state) {
         auto form = std::make_unique<TfrmBlogCommentBrowser>(nullptr, s.db->DBTask());
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();
         for (int i = 0; i < runs(); ++i) {
-            // From the blog of 10,000 posts to the post with the comments.
-            form->FocusNode(701);
-            const int before = form->LoadsFinished();
+            // From the blog of 10,000 posts (no comments: an empty page) to the post with the comments.
+            int before = form->LoadsFinished();
             QElapsedTimer t;
+            t.start();
+            form->FocusNode(701);
+            if (form->Browser())
+                QTest::qWaitFor([&] { return form->LoadsFinished() > before; }, 60000);
+            empty.push_back(double(t.nsecsElapsed()) / 1e6);
+            before = form->LoadsFinished();
             t.start();
             form->FocusNode(702);
             if (form->Browser())
@@ -157,6 +165,20 @@ void CommentBrowserFiveHundredComments(benchmark::State& state)
             total = form->gridComments->topLevelItemCount();
         }
     }
+    std::vector<double> page;
+    TdmBlogCommentBrowser module(s.db->DBTask());
+    for (int i = 0; i < runs(); ++i) {
+        QElapsedTimer t;
+        t.start();
+        module.LoadComments(300000);
+        QTreeWidget grid;
+        for (const TPvLkBrowserCommentRec& c : module.CommentList())
+            new QTreeWidgetItem(&grid, {QString(), c.Title, QString(), c.Author});
+        module.WritePage();
+        page.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("comment_page_ms: %.2f; an empty page shown: %.2f\n", median(page), median(empty));
+    state.counters["comment_page_ms"] = median(page);
     std::printf("comment_browser_show_ms: %.2f for %d comments (goal 500)\n", median(ms), total);
     state.counters["comment_browser_show_ms"] = median(ms);
     state.counters["comments"] = total;

@@ -7,10 +7,11 @@ namespace pv::dbtask::commentbrowser {
 
 namespace {
 
-// The scope's condition on a post row p joined to its blog list l; fixed texts only.
+// The scope's condition on a comment c joined to its blog list l; fixed texts only. Driven from the
+// comments (keyed by blog list), so a blog with many posts and few comments stays cheap.
 QString scopeCondition(int scope)
 {
-    return scope == 0 ? QStringLiteral("l.PQZJBL_PQZJBA_ID = ?") : QStringLiteral("p.PQZJPP_PQZJBL_ID = ?");
+    return scope == 0 ? QStringLiteral("l.PQZJBL_PQZJBA_ID = ?") : QStringLiteral("c.PQZJPCM_PQZJBL_ID = ?");
 }
 
 // "Last Updated": the day of the scope's latest comment change (stored or changed); null when the
@@ -19,8 +20,8 @@ QVariant lastUpdateDay(QSqlDatabase& db, int scope, std::int64_t id)
 {
     QSqlQuery q = runBound(db,
                            QStringLiteral("select max(coalesce(c.PQZJPCM_DATETIME_MODIFIED, c.PQZJPCM_DATETIME_CREATED)) "
-                                          "from PV_QZJ_POST_COMMENT c join PV_QZJ_POST_PROPERTY p on p.PQZJPP_ID = c.PQZJPCM_PQZJPP_ID "
-                                          "join PV_QZJ_BLOG_LIST l on l.PQZJBL_ID = p.PQZJPP_PQZJBL_ID where ")
+                                          "from PV_QZJ_POST_COMMENT c join PV_QZJ_BLOG_LIST l on l.PQZJBL_ID = c.PQZJPCM_PQZJBL_ID "
+                                          "where c.PQZJPCM_PQZJPP_ID is not null and ")
                                + scopeCondition(scope),
                            {big(id)});
     if (!q.next() || q.value(0).isNull())
@@ -28,11 +29,26 @@ QVariant lastUpdateDay(QSqlDatabase& db, int scope, std::int64_t id)
     return q.value(0).toDateTime().date();
 }
 
-// The condition a post's comments meet for the filter (the day bound as the next parameter).
-QString commentFilter(int filter)
+// Per commented post of the scope: its comment count and whether one changed on the day (bound
+// first; null for every post).
+const QString kCommentedPosts = QStringLiteral(
+    "(select c.PQZJPCM_PQZJPP_ID PID, count(*) CNT, "
+    "max(iif(cast(? as date) is null or cast(coalesce(c.PQZJPCM_DATETIME_MODIFIED, c.PQZJPCM_DATETIME_CREATED) as date) "
+    "= cast(? as date), 1, 0)) HIT "
+    "from PV_QZJ_POST_COMMENT c join PV_QZJ_BLOG_LIST l on l.PQZJBL_ID = c.PQZJPCM_PQZJBL_ID "
+    "where c.PQZJPCM_PQZJPP_ID is not null and %1 group by c.PQZJPCM_PQZJPP_ID) n");
+
+// The day parameters of kCommentedPosts for the filter; false when "Last Updated" finds no day.
+bool dayParams(QSqlDatabase& db, int scope, std::int64_t id, int filter, QVariantList& params)
 {
-    return filter == 1 ? QStringLiteral(" and cast(coalesce(c.PQZJPCM_DATETIME_MODIFIED, c.PQZJPCM_DATETIME_CREATED) as date) = ?")
-                       : QString();
+    QVariant day(QMetaType(QMetaType::QDate));
+    if (filter == 1) {
+        day = lastUpdateDay(db, scope, id);
+        if (day.isNull())
+            return false;
+    }
+    params << day << day << big(id);
+    return true;
 }
 
 double composeDate(const QVariant& date, const QVariant& time)
@@ -48,22 +64,15 @@ double composeDate(const QVariant& date, const QVariant& time)
 TPvLkSimpleCommentPostListArray loadCommentPosts(QSqlDatabase& db, int scope, std::int64_t id, int filter)
 {
     TPvLkSimpleCommentPostListArray out;
-    QVariantList params{big(id)};
-    if (filter == 1) {
-        const QVariant day = lastUpdateDay(db, scope, id);
-        if (day.isNull())
-            return out;
-        params.append(day);
-    }
+    QVariantList params;
+    if (!dayParams(db, scope, id, filter, params))
+        return out;
     const QString sql =
         QStringLiteral("select p.PQZJPP_ID, p.PQZJPP_POST_ID, p.PQZJPP_PQZJBL_ID, p.PQZJPP_POST_DATE, p.PQZJPP_POST_TIME, "
-                       "a.PQZJAR_ARTICLE_TITLE, (select count(*) from PV_QZJ_POST_COMMENT n where n.PQZJPCM_PQZJPP_ID = p.PQZJPP_ID) "
-                       "from PV_QZJ_POST_PROPERTY p join PV_QZJ_BLOG_LIST l on l.PQZJBL_ID = p.PQZJPP_PQZJBL_ID "
-                       "join PV_QZJ_ARTICLE a on a.PQZJAR_ID = p.PQZJPP_PQZJAR_ID where ")
-        + scopeCondition(scope)
-        + QStringLiteral(" and exists(select 1 from PV_QZJ_POST_COMMENT c where c.PQZJPCM_PQZJPP_ID = p.PQZJPP_ID")
-        + commentFilter(filter)
-        + QStringLiteral(") order by p.PQZJPP_POST_DATE desc, p.PQZJPP_POST_TIME desc, p.PQZJPP_ID desc");
+                       "a.PQZJAR_ARTICLE_TITLE, n.CNT from ")
+        + kCommentedPosts.arg(scopeCondition(scope))
+        + QStringLiteral(" join PV_QZJ_POST_PROPERTY p on p.PQZJPP_ID = n.PID join PV_QZJ_ARTICLE a on a.PQZJAR_ID = p.PQZJPP_PQZJAR_ID "
+                         "where n.HIT = 1 order by p.PQZJPP_POST_DATE desc, p.PQZJPP_POST_TIME desc, p.PQZJPP_ID desc");
     QSqlQuery q = runBound(db, sql, params);
     while (q.next()) {
         TPvLkSimpleCommentPostListRec r;
@@ -112,17 +121,12 @@ TPvLkBrowserCommentArray loadPostComments(QSqlDatabase& db, std::int64_t postId)
 
 std::int32_t countCommentPosts(QSqlDatabase& db, int filter, std::int64_t blogListId)
 {
-    QVariantList params{big(blogListId)};
-    if (filter == 1) {
-        const QVariant day = lastUpdateDay(db, 1, blogListId);
-        if (day.isNull())
-            return 0;
-        params.append(day);
-    }
+    QVariantList params;
+    if (!dayParams(db, 1, blogListId, filter, params))
+        return 0;
     QSqlQuery q = runBound(db,
-                           QStringLiteral("select count(*) from PV_QZJ_POST_PROPERTY p where p.PQZJPP_PQZJBL_ID = ? and exists(select 1 "
-                                          "from PV_QZJ_POST_COMMENT c where c.PQZJPCM_PQZJPP_ID = p.PQZJPP_ID")
-                               + commentFilter(filter) + QStringLiteral(")"),
+                           QStringLiteral("select count(*) from ") + kCommentedPosts.arg(scopeCondition(1))
+                               + QStringLiteral(" join PV_QZJ_POST_PROPERTY p on p.PQZJPP_ID = n.PID where n.HIT = 1"),
                            params);
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -134,7 +138,7 @@ TPvLkArchivePostArray loadArchivePosts(QSqlDatabase& db, bool byAccount, std::in
         QStringLiteral("select p.PQZJPP_ID, p.PQZJPP_PQZJAR_ID, a.PQZJAR_ARTICLE_TITLE, p.PQZJPP_POST_DATE, p.PQZJPP_POST_TIME, "
                        "p.PQZJPP_PERMALINK from PV_QZJ_POST_PROPERTY p join PV_QZJ_BLOG_LIST l on l.PQZJBL_ID = p.PQZJPP_PQZJBL_ID "
                        "join PV_QZJ_ARTICLE a on a.PQZJAR_ID = p.PQZJPP_PQZJAR_ID where ")
-        + scopeCondition(byAccount ? 0 : 1)
+        + (byAccount ? QStringLiteral("l.PQZJBL_PQZJBA_ID = ?") : QStringLiteral("p.PQZJPP_PQZJBL_ID = ?"))
         + (pages ? QStringLiteral(" and p.PQZJPP_TYPE = 1") : QStringLiteral(" and coalesce(p.PQZJPP_TYPE, 0) <> 1"))
         + QStringLiteral(" and p.PQZJPP_POST_ID <> '' and p.PQZJPP_PERMALINK is not null");
     QSqlQuery q = runBound(db, sql, {big(id)});
