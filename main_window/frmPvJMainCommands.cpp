@@ -209,6 +209,7 @@ void TfrmPvJMain::BindArticleCommands()
         dxbWebJotara->addSmallButton(dmMainFunction->acNewBlogAccount);
         dxbWebJotara->addSmallButton(dmMainFunction->acWebJotaraAccountSetup);
         dxbWebJotara->addSmallButton(dmMainFunction->acBlogListProfileSetup);
+        dxbWebJotara->addSmallButton(dmMainFunction->acImportBlog);
     }
     if (TPvQjArticleTagViewController* tags = TagView()) {
         pv::CommandBarGroup* tagGroup = dxribtMyBlog->addGroup(QStringLiteral("Tag"));

@@ -17,7 +17,7 @@
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "publishing/dmBlogArchive.h"
 #include "publishing/framBlogArchive.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -47,31 +47,10 @@ constexpr std::int32_t kArfWrongBlog = 8403;  // an account whose password the b
 constexpr std::int32_t kArfAccount = 8601;
 constexpr std::int32_t kArfWrongAccount = 8602;
 
-QJsonValue arfBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
-
-// Answers the next modal window once it is up.
-void arfWhenModal(std::function<void(QWidget*)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            answer(modal);
-        else
-            arfWhenModal(answer);
-    });
-}
-
 // Shares through the "Publish Post" wizard when it comes: Next on the target page, then "&Share".
 void arfShareInWizard(bool& reached)
 {
-    arfWhenModal([&reached](QWidget* modal) {
+    pvtest::WhenModal([&reached](QWidget* modal) {
         auto* wizard = qobject_cast<TfrmPvQjWizard*>(modal);
         if (!wizard) {
             arfShareInWizard(reached);
@@ -150,29 +129,17 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
-                form->CloseFromApplication();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::CloseEntryWindows();
         pv::setLinkOpener(previousOpener);
         pv::setMessageService(previousMessages);
     }
 
     TfrmPvJRichTextEditor* Write(const QString& title)
     {
-        QSet<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            before << w;
-        dmArticleManagerUtils->NewArticle();
-        TfrmPvJRichTextEditor* form = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
-                form = f;
+        TfrmPvJRichTextEditor* form = pvtest::NewEntryWindow(title, title + QStringLiteral(" by the water"));
         EXPECT_TRUE(form);
         if (!form)
             return nullptr;
-        form->TitleEdit()->setText(title);
-        form->Task()->InsertText(title + QStringLiteral(" by the water"), false);
         EXPECT_TRUE(form->SaveArticle());
         return form;
     }
@@ -241,7 +208,7 @@ protected:
     }
     QJsonObject Post(const QString& postId) const
     {
-        return arfBlogCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
+        return pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
     }
 
     static inline pvtest::BlogPeer* peer = nullptr;
@@ -286,7 +253,7 @@ TEST_F(BlogArchiveFlow, APublishMovesThroughItsStatesAndDeleteOnTheBlogTrashesTh
     EXPECT_EQ(opened.value(opened.size() - 1), link);
 
     const QString postId = Stored(id, kArfBlog, "PQZJPP_POST_ID");
-    arfWhenModal([](QWidget* modal) {
+    pvtest::WhenModal([](QWidget* modal) {
         auto* confirm = dynamic_cast<TfrmPvJDlgDeleteBlogConfirmation*>(modal);
         ASSERT_TRUE(confirm);
         confirm->rbLocalWeb->setChecked(true);
@@ -316,7 +283,7 @@ TEST_F(BlogArchiveFlow, TwoBlogsShareTheAccountAndTheArchiveOnlyDeleteLeavesTheB
     EXPECT_EQ(Shown(*archive).filter(QStringLiteral("Peer account")).size(), 1);
     EXPECT_EQ(archive->GetPublishedBlogCount(), 2);
     const QString postId = Stored(id, kArfBlog, "PQZJPP_POST_ID");
-    arfWhenModal([](QWidget* modal) {
+    pvtest::WhenModal([](QWidget* modal) {
         auto* confirm = dynamic_cast<TfrmPvJDlgDeleteBlogConfirmation*>(modal);
         ASSERT_TRUE(confirm);
         confirm->rbLocalOnly->setChecked(true);
@@ -350,7 +317,7 @@ TEST_F(BlogArchiveFlow, AFailedPublishShowsItsErrorRetriesResumesAndCancels)
     // The error window, and "&Retry": the window asks, then shares to that blog again (and fails again).
     QString details;
     bool wizard = false;
-    arfWhenModal([&](QWidget* modal) {
+    pvtest::WhenModal([&](QWidget* modal) {
         auto* alert = dynamic_cast<TfrmPvJWizardAlertDetails*>(modal);
         ASSERT_TRUE(alert);
         details = alert->mmoDetails->toPlainText();

@@ -46,17 +46,6 @@ namespace {
 const QString kBpBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kBpBlog = 8301;
 
-// Answers the next modal window once it is up.
-void bpWhenModal(std::function<void(QWidget*)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            answer(modal);
-        else
-            bpWhenModal(answer);
-    });
-}
-
 class BlogPostsFlow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -258,7 +247,7 @@ TEST_F(BlogPostsFlow, MyArticlesListsTheBlogsPostsAndDeletesOnTheBlogOrLocally)
     // on the blog: to its trash
     selectTitle(QStringLiteral("Night ferry"));
     ASSERT_TRUE(frame.BlogListActions->acDeleteBlog->isEnabled());
-    bpWhenModal([](QWidget* w) {
+    pvtest::WhenModal([](QWidget* w) {
         auto* dialog = qobject_cast<TfrmPvJDlgDeleteBlogConfirmation*>(w);
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->lblMessage->text(), "Do you want to delete \"Night ferry\"?");
@@ -271,7 +260,7 @@ TEST_F(BlogPostsFlow, MyArticlesListsTheBlogsPostsAndDeletesOnTheBlogOrLocally)
 
     // only locally: the blog keeps it, here it is no longer published and leaves the list
     selectTitle(QStringLiteral("Morning market"));
-    bpWhenModal([](QWidget* w) {
+    pvtest::WhenModal([](QWidget* w) {
         auto* dialog = qobject_cast<TfrmPvJDlgDeleteBlogConfirmation*>(w);
         ASSERT_TRUE(dialog);
         dialog->rbLocalOnly->setChecked(true);

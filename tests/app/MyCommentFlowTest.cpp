@@ -15,7 +15,7 @@
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "publishing/framMyComment.h"
 #include "publishing/frmPvJWizardMyCommentSetup.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -43,16 +43,6 @@ using W = TfrmPvJWizardMyCommentSetup;
 const QString kMcBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kMcBlog = 8301;
 
-QJsonValue mcBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
-
 class MyCommentFlow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -65,20 +55,11 @@ protected:
         pvtest::addUnfiledCollection(database->path());
         if (!pvtest::StartProgramOn(database->path(), kMcBinDir))
             return;
-        const std::int32_t host = kMcBlog + 100;
-        const std::int32_t account = kMcBlog + 200;
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE')"),
-                       {host, PvBlogApi::WordPress});
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
-                                      "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH) values (?, 'Peer account', ?, ?, ?, '')"),
-                       {account, peer->user(), pv::DBCrypto::encrypt(peer->password(), dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations), host});
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                      "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, 'Peer blog', '1', ?, ?, ?, 11, 11)"),
-                       {kMcBlog, account, peer->xmlrpc(), peer->home()});
+        pvtest::PeerAccountRec account;
+        account.Host = kMcBlog + 100;
+        account.Account = kMcBlog + 200;
+        account.Blog = kMcBlog;
+        pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
         LoadSessionData();
         started = true;
     }
@@ -104,10 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
-                form->CloseFromApplication();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::CloseEntryWindows();
         pv::setLinkOpener(previousOpener);
         pv::setMessageService(previousMessages);
     }
@@ -115,19 +93,10 @@ protected:
     // A new entry written in its window, the text linking to link when given; saved.
     TfrmPvJRichTextEditor* Write(const QString& title, const QString& link = {})
     {
-        QSet<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            before << w;
-        dmArticleManagerUtils->NewArticle();
-        TfrmPvJRichTextEditor* form = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
-                form = f;
+        TfrmPvJRichTextEditor* form = pvtest::NewEntryWindow(title, title + QStringLiteral(" answers that post"));
         EXPECT_TRUE(form);
         if (!form)
             return nullptr;
-        form->TitleEdit()->setText(title);
-        form->Task()->InsertText(title + QStringLiteral(" answers that post"), false);
         if (!link.isEmpty()) {
             // the blog takes a pingback only from a post that links to its target
             form->Task()->SelectAll();
@@ -193,7 +162,7 @@ protected:
     }
     QString SeededPostLink() const
     {
-        return mcBlogCall(*peer, QStringLiteral("metaWeblog.getPost"), {QStringLiteral("1"), peer->user(), peer->password()})
+        return pvtest::BlogPeerCall(*peer, QStringLiteral("metaWeblog.getPost"), {QStringLiteral("1"), peer->user(), peer->password()})
             .toObject()
             .value(QStringLiteral("link"))
             .toString();
@@ -267,14 +236,14 @@ TEST_F(MyCommentFlow, DiscoveryOnAPostOfTheBlogOffersItsPingbackAndThePublishedE
     }));
     const QString postId =
         Row(QStringLiteral("select PQZJPP_POST_ID from PV_QZJ_POST_PROPERTY where PQZJPP_PQZJAR_ID = ? and PQZJPP_PQZJBL_ID = ?"), {id, kMcBlog});
-    const QJsonObject post = mcBlogCall(*peer, QStringLiteral("metaWeblog.getPost"), {postId, peer->user(), peer->password()}).toObject();
+    const QJsonObject post = pvtest::BlogPeerCall(*peer, QStringLiteral("metaWeblog.getPost"), {postId, peer->user(), peer->password()}).toObject();
     EXPECT_TRUE(post.value(QStringLiteral("description")).toString().contains(target)) << post.value(QStringLiteral("description")).toString().toStdString();
     // the blog's own cron may ping as well: the kinds count, not the rows
     QStringList kinds;
     EXPECT_TRUE(edtest::ProcessEventsUntil(
         [&] {
             kinds.clear();
-            for (const QJsonValue& v : mcBlogCall(*peer, QStringLiteral("wp.getComments"),
+            for (const QJsonValue& v : pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getComments"),
                                                   {1, peer->user(), peer->password(), QJsonObject{{QStringLiteral("post_id"), QStringLiteral("1")}}})
                                            .toArray())
                 if (const QString kind = v.toObject().value(QStringLiteral("type")).toString(); !kind.isEmpty() && kind != QLatin1String("comment"))

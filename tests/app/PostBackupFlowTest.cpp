@@ -14,7 +14,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
 #include "main_window/dmMainFunction.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "publishing/dmImportPostWizard.h"
 #include "publishing/framSelectBlogListTree.h"
 #include "publishing/frmPvJWizardImportPost.h"
@@ -42,16 +42,6 @@ constexpr std::int32_t kPbBlog = 8501;      // the blog through its WordPress in
 constexpr std::int32_t kPbMwBlog = 8502;    // the same blog through the MetaWeblog interface: no pages
 constexpr std::int32_t kPbAccount = 8601;
 constexpr std::int32_t kPbMwAccount = 8602;
-
-QJsonValue pbBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(120000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
 
 // What one wizard run saw on its result page.
 struct PbRun {
@@ -97,20 +87,16 @@ protected:
             const char* name;
         } lists[] = {{2, PvBlogApi::WordPress, kPbAccount, kPbBlog, "Peer blog"}, {3, PvBlogApi::MetaWeblog, kPbMwAccount, kPbMwBlog, "Peer weblog"}};
         for (const auto& l : lists) {
-            pvtest::execOn(database->path(),
-                           QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                          "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, "
-                                          "'NONE') matching (PQZJBH_ID)"),
-                           {l.host, QString::fromLatin1(l.name) + QStringLiteral(" host"), l.api});
-            pvtest::execOn(database->path(),
-                           QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
-                                          "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, PQZJBA_SUPPORT_PAGE) values (?, ?, ?, ?, ?, '', 'Y')"),
-                           {l.account, QString::fromLatin1(l.name) + QStringLiteral(" account"), peer->user(),
-                            pv::DBCrypto::encrypt(peer->password(), dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations), l.host});
-            pvtest::execOn(database->path(),
-                           QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                          "PQZJBL_URL) values (?, ?, '1', ?, ?, ?)"),
-                           {l.blog, QString::fromLatin1(l.name), l.account, peer->xmlrpc(), peer->home()});
+            pvtest::PeerAccountRec account;
+            account.Host = l.host;
+            account.HostApi = l.api;
+            account.Account = l.account;
+            account.Blog = l.blog;
+            account.HostName = QString::fromLatin1(l.name) + QStringLiteral(" host");
+            account.AccountName = QString::fromLatin1(l.name) + QStringLiteral(" account");
+            account.BlogName = QString::fromLatin1(l.name);
+            account.SupportsPages = true;
+            pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
         }
         LoadSessionData();
         // the blog: three posts with comments, two pages
@@ -119,18 +105,18 @@ protected:
             QJsonObject post;
             post.insert(QStringLiteral("title"), QString::fromLatin1(title));
             post.insert(QStringLiteral("description"), QStringLiteral("<p>%1 by the water</p>").arg(QString::fromLatin1(title)));
-            posts << pbBlogCall(*peer, QStringLiteral("metaWeblog.newPost"), {1, peer->user(), peer->password(), post, true}).toString();
+            posts << pvtest::BlogPeerCall(*peer, QStringLiteral("metaWeblog.newPost"), {1, peer->user(), peer->password(), post, true}).toString();
         }
         for (const char* title : {"About us", "Contact"}) {
             QJsonObject page;
             page.insert(QStringLiteral("title"), QString::fromLatin1(title));
             page.insert(QStringLiteral("description"), QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(title)));
-            pbBlogCall(*peer, QStringLiteral("wp.newPage"), {1, peer->user(), peer->password(), page, true});
+            pvtest::BlogPeerCall(*peer, QStringLiteral("wp.newPage"), {1, peer->user(), peer->password(), page, true});
         }
         for (const auto& [post, text] : {std::pair{0, "Lovely harbour"}, std::pair{0, "Which harbour?"}, std::pair{2, "Sleeper or seat?"}}) {
             QJsonObject comment;
             comment.insert(QStringLiteral("content"), QString::fromLatin1(text));
-            pbBlogCall(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), posts.value(post).toInt(), comment});
+            pvtest::BlogPeerCall(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), posts.value(post).toInt(), comment});
         }
         started = true;
     }
@@ -217,7 +203,7 @@ protected:
     }
     static int Count(const QString& method, const QJsonArray& args)
     {
-        const QJsonValue v = pbBlogCall(*peer, method, args);
+        const QJsonValue v = pvtest::BlogPeerCall(*peer, method, args);
         return v.isArray() ? int(v.toArray().size()) : -1;
     }
     static int PeerPosts() { return Count(QStringLiteral("metaWeblog.getRecentPosts"), {1, peer->user(), peer->password(), 1000}); }
@@ -300,7 +286,7 @@ TEST_F(PostBackupFlow, CancelMidwayReachesTheResultWithWhatWasDone)
         call.insert(QStringLiteral("params"), QJsonArray{1, peer->user(), peer->password(), post, true});
         calls.append(call);
     }
-    pbBlogCall(*peer, QStringLiteral("system.multicall"), {calls});
+    pvtest::BlogPeerCall(*peer, QStringLiteral("system.multicall"), {calls});
     const int posts = PeerPosts();
     ASSERT_GE(posts, 40);
     const PbRun run = Backup(

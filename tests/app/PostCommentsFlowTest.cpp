@@ -15,7 +15,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/frmPvJRichTextEditor.h"
-#include "peers/BlogPeer.h"
+#include "peers/BlogPeerAccount.h"
 #include "platform/data/DataCursor.h"
 #include "publishing/framPostComment.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -39,16 +39,6 @@ namespace {
 const QString kPcBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kPcBlog = 8501;
 
-QJsonValue pcBlogCall(const pvtest::BlogPeer& peer, const QString& method, const QJsonArray& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PV_PYTHON), {pvtest::programPath(PV_TEST_SOURCE_DIR "/../companion/PvBlogService/blog_peer_query.py"),
-                                        peer.xmlrpc(), method, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
-    p.waitForFinished(60000);
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + p.readAllStandardOutput() + "]");
-    return doc.array().isEmpty() ? QJsonValue() : doc.array().at(0);
-}
-
 class PostCommentsFlow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -62,22 +52,12 @@ protected:
         if (!pvtest::StartProgramOn(database->path(), kPcBinDir))
             return;
         // the account on the known WordPress host, whose comments can be moderated
-        const std::int32_t host = 2;
-        const std::int32_t account = kPcBlog + 200;
-        pvtest::execOn(database->path(),
-                       QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
-                                      "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, 'Peer host', '127.0.0.1', '/xmlrpc.php', 1, ?, "
-                                      "'NONE') matching (PQZJBH_ID)"),
-                       {host, PvBlogApi::WordPress});
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
-                                      "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, PQZJBA_SUPPORT_PAGE) values (?, 'Peer account', ?, ?, ?, '', 'Y')"),
-                       {account, peer->user(), pv::DBCrypto::encrypt(peer->password(), dmQessikDB->Passkey, pv::DBCrypto::kRandomKeyIterations),
-                        host});
-        pvtest::execOn(database->path(),
-                       QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
-                                      "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, 'Peer blog', '1', ?, ?, ?, 11, 11)"),
-                       {kPcBlog, account, peer->xmlrpc(), peer->home()});
+        pvtest::PeerAccountRec account;
+        account.Host = 2;
+        account.Account = kPcBlog + 200;
+        account.Blog = kPcBlog;
+        account.SupportsPages = true;
+        pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
         LoadSessionData();
         started = true;
     }
@@ -101,28 +81,16 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TfrmPvJRichTextEditor*>(w))
-                form->CloseFromApplication();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pvtest::CloseEntryWindows();
         pv::setMessageService(previousMessages);
     }
 
     TfrmPvJRichTextEditor* Write(const QString& title)
     {
-        QSet<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            before << w;
-        dmArticleManagerUtils->NewArticle();
-        TfrmPvJRichTextEditor* form = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<TfrmPvJRichTextEditor*>(w); f && f->isVisible() && !before.contains(w))
-                form = f;
+        TfrmPvJRichTextEditor* form = pvtest::NewEntryWindow(title, title + QStringLiteral(" at dusk"));
         EXPECT_TRUE(form);
         if (!form)
             return nullptr;
-        form->TitleEdit()->setText(title);
-        form->Task()->InsertText(title + QStringLiteral(" at dusk"), false);
         return form;
     }
     static std::int32_t IdOf(TfrmPvJRichTextEditor* form)
@@ -161,13 +129,13 @@ protected:
     // A visitor's comment: the peer's author user, whose comments wait for approval.
     QString Comment(const QString& postId, const QString& text)
     {
-        const QJsonValue id = pcBlogCall(*peer, QStringLiteral("wp.newComment"),
+        const QJsonValue id = pvtest::BlogPeerCall(*peer, QStringLiteral("wp.newComment"),
                                          {1, peer->authorUser(), peer->authorPassword(), postId.toInt(), QJsonObject{{"content", text}}});
         return id.toVariant().toString();
     }
     QString StatusOnBlog(const QString& commentId) const
     {
-        const QJsonObject c = pcBlogCall(*peer, QStringLiteral("wp.getComment"), {1, peer->user(), peer->password(), commentId.toInt()}).toObject();
+        const QJsonObject c = pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getComment"), {1, peer->user(), peer->password(), commentId.toInt()}).toObject();
         return c.contains(QStringLiteral("faultCode")) ? QStringLiteral("gone") : c.value(QStringLiteral("status")).toString();
     }
     std::int32_t StoredId(const QString& serverId) const

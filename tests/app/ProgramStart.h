@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QString>
+#include <QTimer>
+#include <functional>
 
 namespace pvtest {
 
@@ -43,6 +45,17 @@ inline TfrmPvJRichTextEditor* NewEntryWindow(const QString& title, const QString
             return form;
         }
     return nullptr;
+}
+
+// Answers the next modal window once it is up.
+inline void WhenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            answer(modal);
+        else
+            WhenModal(answer);
+    });
 }
 
 // Closes every entry window as the program does at its end, without questions.

@@ -91,7 +91,7 @@ TEST_F(MainWindowRibbon, WebJotaraGroupHoldsPostJobAndAccountCommands)
         captions << button->defaultAction()->text();
     EXPECT_EQ(captions, (QStringList{w.framMyArticle->acPublishBlog->text(), QStringLiteral("Browse"), QStringLiteral("Delete"),
                                      QStringLiteral("Cancel Task"), QStringLiteral("Cancel All Running Task"), QStringLiteral("Blog Account"),
-                                     QStringLiteral("Account"), QStringLiteral("Blog Group")}));
+                                     QStringLiteral("Account"), QStringLiteral("Blog Group"), QStringLiteral("Backup")}));
     for (QAction* waiting : {w.acBrowsePost, w.acDeletePost, w.acCancelTask, w.acCancelRunningTask, functions->acWebJotaraAccountSetup}) {
         EXPECT_FALSE(waiting->isEnabled()) << waiting->text().toStdString();
         EXPECT_FALSE(waiting->statusTip().isEmpty()) << waiting->text().toStdString();

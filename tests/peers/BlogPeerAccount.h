@@ -42,6 +42,7 @@ struct PeerAccountRec {
     QString Password;         // empty: the peer's own
     QString Api;              // empty: the peer's XML-RPC address
     bool SupportsPages = false;
+    int HostApi = PvBlogApi::WordPress;
 };
 
 // Stores the account; its password sealed with the database passkey.
@@ -53,7 +54,7 @@ inline void StorePeerAccount(const QString& databasePath, const BlogPeer& peer, 
            QStringLiteral("update or insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
                           "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (?, ?, '127.0.0.1', '/xmlrpc.php', 1, ?, 'NONE') "
                           "matching (PQZJBH_ID)"),
-           {a.Host, a.HostName, PvBlogApi::WordPress});
+           {a.Host, a.HostName, a.HostApi});
     execOn(databasePath,
            QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PASSWORD, "
                           "PQZJBA_PQZJBH_ID, PQZJBA_USERHASH, PQZJBA_SUPPORT_PAGE) values (?, ?, ?, ?, ?, '', ?)"),
