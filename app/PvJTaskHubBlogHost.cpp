@@ -4,7 +4,9 @@
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleTag.h"
 #include "article_library/dmMyArticle.h"
+#include "article_library/framMyArticle.h"
 #include "companion/PvQjDBTask/PvQjBlogAccountRecords.h"
+#include "main_window/frmPvJMain.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
 #include "publishing/dmBlogPostMaintenance.h"
@@ -108,6 +110,12 @@ public:
         counts.Pending = std::int32_t(comments.Pending.size());
         counts.Spam = std::int32_t(comments.Spam.size());
         dmBlogPostMaintenance->NotifyCommentCountsAdded(counts);
+    }
+    // A comment page on screen shows what a sync brought.
+    void RefreshCommentView(std::int32_t blogListId) override
+    {
+        if (frmPvJMain && frmPvJMain->framMyArticle)
+            frmPvJMain->framMyArticle->RefreshComments(blogListId);
     }
     void NotifyPostPropertyChanged(const TPvQjDBBlogPostRec& post) override
     {

@@ -202,6 +202,8 @@ public:
     QWidget* CommentPage() const { return m_commentPage; }
     // Reloads the comments of the shown blog in a state (1 approved, 2 pending, 3 spam).
     void FilterComments(int Status);
+    // Comments of that blog came in: the page reloads its state when it shows them.
+    void RefreshComments(int BlogListId);
     void ApproveComments();
     void DeleteComments();
     void MarkCommentsAsSpam();

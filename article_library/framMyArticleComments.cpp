@@ -103,6 +103,12 @@ void TframMyArticle::FilterComments(int Status)
     UpdateActions();
 }
 
+void TframMyArticle::RefreshComments(int BlogListId)
+{
+    if (DataKind == PvMyArticleData::Comments && m_comments && NodeId == BlogListId)
+        FilterComments(FilterPanel->CommentStatus());
+}
+
 void TframMyArticle::ApproveComments()
 {
     if (m_comments && DataKind == PvMyArticleData::Comments)

@@ -131,6 +131,27 @@ TEST_F(MyArticleComments, RibbonOperationsReachTheListOnlyWhileCommentsAreShown)
     EXPECT_TRUE(list->calls.isEmpty()) << list->calls.join('|').toStdString();
 }
 
+// Comments that came in for the shown blog reload its page in the state it shows; other blogs and
+// other pages are left alone.
+TEST_F(MyArticleComments, CommentsThatCameInReloadOnlyTheShownBlogsPage)
+{
+    TframMyArticle frame;
+    frame.ShowNode(false, 3, 8301, 20, 0, QStringLiteral("Spam"));
+    ASSERT_TRUE(list);
+    const QString load = QStringLiteral("load 8301 3 %1").arg(frame.FilterPanel->GetFilterIndex());
+    struct Case {
+        int blogList;
+        bool onCommentPage;
+        bool reloads;
+    } cases[] = {{8301, true, true}, {8302, true, false}, {8301, false, false}};
+    for (const Case& c : cases) {
+        frame.ShowNode(false, 3, c.onCommentPage ? 8301 : 0, c.onCommentPage ? 20 : 1, 0, QString());
+        list->calls.clear();
+        frame.RefreshComments(c.blogList);
+        EXPECT_EQ(list->calls.contains(load), c.reloads) << c.blogList << ' ' << c.onCommentPage << ' ' << list->calls.join('|').toStdString();
+    }
+}
+
 TEST_F(MyArticleComments, TheCardMenuRequestNamesTheItemsOfTheState)
 {
     TframMyArticle frame;
