@@ -4,7 +4,7 @@
 // cancels and resumes a failed job, shows a failed publish's error and publishes again from it,
 // publishes a draft on double-click, and keeps the two blogs of one account under one node. What
 // reached the blog is read back through python's own XML-RPC client.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
@@ -40,7 +40,6 @@
 
 namespace {
 
-const QString kArfBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kArfBlog = 8401;      // the blog on the peer
 constexpr std::int32_t kArfSecondBlog = 8402; // the same blog again, under the same account
 constexpr std::int32_t kArfWrongBlog = 8403;  // an account whose password the blog refuses
@@ -65,17 +64,11 @@ void arfShareInWizard(bool& reached)
     });
 }
 
-class BlogArchiveFlow : public ::testing::Test {
+class BlogArchiveFlow : public pvtest::PeerProgramSuite<BlogArchiveFlow> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kArfBinDir))
+        if (!StartPeerAndProgram())
             return;
         // the known WordPress host, whose blogs delete posts
         const std::int32_t host = 2;
@@ -96,17 +89,7 @@ protected:
                            QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID, PQZJBL_API_LINK, "
                                           "PQZJBL_URL, PQZJBL_PHOTO_STORAGE_ID, PQZJBL_PHOTO_STORAGE_TYPE) values (?, ?, '1', ?, ?, ?, 11, 11)"),
                            {blog, QString::fromLatin1(name), account, peer->xmlrpc(), peer->home()});
-        LoadSessionData();
-        started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
+        SessionReady();
     }
     static QVariant Sealed(const QString& password)
     {
@@ -211,9 +194,6 @@ protected:
         return pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
     }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     QStringList messages;
     QStringList opened;
     pv::MessageService previousMessages;

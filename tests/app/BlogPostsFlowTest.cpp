@@ -3,7 +3,7 @@
 // pane reach the blog with their parent, template and order; My Articles lists the blog's posts by
 // period and deletes a post on the blog (to its trash) or only locally. What reached the blog is
 // read back through python's own XML-RPC client.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "article_library/PvJBlogListActions.h"
@@ -43,20 +43,13 @@
 
 namespace {
 
-const QString kBpBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kBpBlog = 8301;
 
-class BlogPostsFlow : public ::testing::Test {
+class BlogPostsFlow : public pvtest::PeerProgramSuite<BlogPostsFlow> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kBpBinDir))
+        if (!StartPeerAndProgram())
             return;
         // the account as the account wizard keeps it, on the known WordPress host (whose blogs delete
         // posts); the blog takes pages
@@ -66,17 +59,7 @@ protected:
         account.Blog = kBpBlog;
         account.SupportsPages = true;
         pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
-        LoadSessionData();
-        started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
+        SessionReady();
     }
     void SetUp() override
     {
@@ -159,9 +142,6 @@ protected:
         return pvtest::BlogPeerCall(*peer, QStringLiteral("wp.getPost"), {1, peer->user(), peer->password(), postId}).toObject();
     }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     QStringList messages;
     pv::MessageService previousMessages;
 };

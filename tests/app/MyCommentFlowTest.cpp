@@ -4,7 +4,7 @@
 // blog that cannot be reached and a page that names no ping address bring the user back to the
 // permalink. The entry published with its Pingback registers a pingback on the target post, read
 // back with wp.getComments through python's own client.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "core/PvAmbrel.h"
@@ -40,37 +40,20 @@ namespace {
 
 using W = TfrmPvJWizardMyCommentSetup;
 
-const QString kMcBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kMcBlog = 8301;
 
-class MyCommentFlow : public ::testing::Test {
+class MyCommentFlow : public pvtest::PeerProgramSuite<MyCommentFlow> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kMcBinDir))
+        if (!StartPeerAndProgram())
             return;
         pvtest::PeerAccountRec account;
         account.Host = kMcBlog + 100;
         account.Account = kMcBlog + 200;
         account.Blog = kMcBlog;
         pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
-        LoadSessionData();
-        started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
+        SessionReady();
     }
 
     void SetUp() override
@@ -168,9 +151,6 @@ protected:
             .toString();
     }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     QStringList messages;
     pv::MessageService previousMessages;
     pv::LinkOpener previousOpener;

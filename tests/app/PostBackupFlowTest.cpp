@@ -4,7 +4,7 @@
 // bring the blog's posts, pages and comments in (statistics as the blog holds them), skip them the
 // second time with their texts, stop midway when cancelled, and say "Not Supported" where an
 // interface lists no pages. What the blog holds is read through python's own XML-RPC client.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
 #include "core/PvAmbrel.h"
@@ -37,7 +37,6 @@
 
 namespace {
 
-const QString kPbBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kPbBlog = 8501;      // the blog through its WordPress interface
 constexpr std::int32_t kPbMwBlog = 8502;    // the same blog through the MetaWeblog interface: no pages
 constexpr std::int32_t kPbAccount = 8601;
@@ -68,17 +67,11 @@ QStringList pbRows(const QAbstractItemModel* model, bool statistics)
     return out;
 }
 
-class PostBackupFlow : public ::testing::Test {
+class PostBackupFlow : public pvtest::PeerProgramSuite<PostBackupFlow> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kPbBinDir))
+        if (!StartPeerAndProgram())
             return;
         // the blog under two accounts, as the account wizard keeps them: one through WordPress's own
         // interface, one through MetaWeblog (which lists no pages)
@@ -119,15 +112,6 @@ protected:
             pvtest::BlogPeerCall(*peer, QStringLiteral("wp.newComment"), {1, peer->user(), peer->password(), posts.value(post).toInt(), comment});
         }
         started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
     }
     void SetUp() override
     {
@@ -216,9 +200,6 @@ protected:
     }
     static int Stored(const QString& sql) { return pvtest::queryRowsOfFile(database->path(), sql).value(0).trimmed().toInt(); }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     pv::MessageService previousMessages;
     QStringList messages;
 };

@@ -3,7 +3,7 @@
 // with the editor's "Sync Comment" as pending, shows as a card under the blog's comments in My
 // Articles, and Approve, Mark as Spam and Remove change it on the blog ("Processing..." meanwhile).
 // What the blog holds is read back through python's own XML-RPC client.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
@@ -36,20 +36,13 @@
 
 namespace {
 
-const QString kPcBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kPcBlog = 8501;
 
-class PostCommentsFlow : public ::testing::Test {
+class PostCommentsFlow : public pvtest::PeerProgramSuite<PostCommentsFlow> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kPcBinDir))
+        if (!StartPeerAndProgram())
             return;
         // the account on the known WordPress host, whose comments can be moderated
         pvtest::PeerAccountRec account;
@@ -58,17 +51,7 @@ protected:
         account.Blog = kPcBlog;
         account.SupportsPages = true;
         pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
-        LoadSessionData();
-        started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
+        SessionReady();
     }
     void SetUp() override
     {
@@ -159,9 +142,6 @@ protected:
         return row < 0 ? -1 : int(list->Data().Cursor().valueAt(row, list->Data().Cursor().fieldIndex(QStringLiteral("PQZJPCM_TASK_STATUS"))).toInt());
     }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     QStringList messages;
     pv::MessageService previousMessages;
 };

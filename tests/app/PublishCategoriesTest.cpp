@@ -2,7 +2,7 @@
 // real blog (WordPress on 127.0.0.1) with one stored category, offscreen editor windows. The entry
 // goes out with two own categories and two of the blog's (one added in the editor); what reached the
 // blog is read back through python's own client, and the editor ticks the blog's answer.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
@@ -32,22 +32,15 @@
 
 namespace {
 
-const QString kBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kBlog = 8401;
 constexpr std::int32_t kAccount = 8601;
 constexpr std::int32_t kHost = 2; // the known WordPress host, whose blogs take new categories
 
-class PublishCategories : public ::testing::Test {
+class PublishCategories : public pvtest::PeerProgramSuite<PublishCategories> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kBinDir))
+        if (!StartPeerAndProgram())
             return;
         // the account as the account wizard keeps it, with the one category the blog had then
         const QString path = database->path();
@@ -68,17 +61,7 @@ protected:
                        QStringLiteral("insert into PV_QZJ_BLOG_CATEGORY (PQZJBC_ID, PQZJBC_PQZJBL_ID, PQZJBC_CATEGORY_ID, PQZJBC_NAME, "
                                       "PQZJBC_CATEGORY_NAME) values (-2, ?, '1', 'Uncategorized', 'Uncategorized')"),
                        {kBlog});
-        LoadSessionData();
-        started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
+        SessionReady();
     }
     void SetUp() override
     {
@@ -135,9 +118,6 @@ protected:
             .trimmed();
     }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     static inline QString bridgesId;
     QStringList messages;
     pv::MessageService previous;

@@ -2,7 +2,7 @@
 // real blog (WordPress on 127.0.0.1) with an account kept as the account wizard keeps it, offscreen
 // windows, boxes answered through the program's message service and the link opener replaced. What
 // reached the blog is read back with metaWeblog.getPost through python's own client.
-#include "ProgramStart.h"
+#include "PeerProgramSuite.h"
 #include "../editor/ArticlePictureFixture.h"
 #include "../editor/ArticleTestSupport.h"
 #include "app/PvJAppStartup.h"
@@ -56,7 +56,6 @@
 
 namespace {
 
-const QString kPfBinDir = pvtest::programPath(PV_BIN_DIR);
 constexpr std::int32_t kPfBlog = 8101;       // the blog on the peer
 constexpr std::int32_t kPfWrongBlog = 8102;  // the same blog under an account with a wrong password
 constexpr std::int32_t kPfDeadBlog = 8103;   // a blog whose server is not running
@@ -172,33 +171,15 @@ PfModalAnswers::Answer pfDriveWizard(PfWizardScript& script)
     };
 }
 
-class PublishFlow : public ::testing::Test {
+class PublishFlow : public pvtest::PeerProgramSuite<PublishFlow> {
 protected:
     static void SetUpTestSuite()
     {
-        edtest::UseOwnHomeFolders();
-        peer = new pvtest::BlogPeer(pvtest::programPath(PV_TEST_SOURCE_DIR "/../peers/blog-peer"));
-        if (!peer->start())
-            return;
-        // the program as it starts: its libraries, its objects, sign-in on a fresh database, the session
-        // the template copy first: building the template uses a data module of its own
-        database = new pvtest::TempDatabase();
-        pvtest::addUnfiledCollection(database->path());
-        if (!pvtest::StartProgramOn(database->path(), kPfBinDir))
+        if (!StartPeerAndProgram())
             return;
         // one blog, the only one the wizard lists (and so checks)
         storeAccount(kPfBlog);
-        LoadSessionData();
-        started = true;
-    }
-    static void TearDownTestSuite()
-    {
-        if (dmQessikDB)
-            FreeApplicationObjects();
-        delete database;
-        database = nullptr;
-        delete peer;
-        peer = nullptr;
+        SessionReady();
     }
 
     // An account as the account wizard keeps it: host, account with the sealed password, blog list
@@ -370,9 +351,6 @@ protected:
         return form->findChild<QLabel*>(QStringLiteral("lblPublishStatus"))->text();
     }
 
-    static inline pvtest::BlogPeer* peer = nullptr;
-    static inline pvtest::TempDatabase* database = nullptr;
-    static inline bool started = false;
     pvtest::TempFolder pictures;
     int pictureCount = 0;
     QStringList messages;
