@@ -62,16 +62,6 @@ QLabel* hint(const QString& text, QWidget* parent)
     return label;
 }
 
-TPvQjBackButtonPropertiesRec button(bool enabled, std::uint8_t kind = 0, const QString& caption = {})
-{
-    TPvQjBackButtonPropertiesRec rec;
-    rec.Visible = true;
-    rec.Enabled = enabled;
-    rec.CaptionKind = kind;
-    rec.Caption = caption;
-    return rec;
-}
-
 } // namespace
 
 TfrmPvJWizardBlogProfile::TfrmPvJWizardBlogProfile(QWidget* parent, TdmBlogListProfile* module)
@@ -101,7 +91,7 @@ TfrmPvJWizardBlogProfile::TfrmPvJWizardBlogProfile(QWidget* parent, TdmBlogListP
     chooseLayout->addStretch(1);
     for (QRadioButton* rb : {rbAddGroup, rbConfigureGroup, rbRemoveGroup}) {
         SetBoldFont(rb);
-        rb->installEventFilter(this); // a double click acts as Next
+        NextOnDoubleClick(rb);
     }
     rbAddGroup->setChecked(true);
 
@@ -205,9 +195,9 @@ void TfrmPvJWizardBlogProfile::showChoosePage()
     info.PageIndex = pgChoose;
     info.Title = tr("Blog Group Setup");
     info.Description = tr("Add, configure or remove blog group");
-    info.BackButton = button(false, 1);
-    info.NextButton = button(true, 0, tr("&Next"));
-    info.CancelButton = button(true, 1, tr("&Close"));
+    info.BackButton = PvQjWizardButton(false, 1);
+    info.NextButton = PvQjWizardButton(true, 0, tr("&Next"));
+    info.CancelButton = PvQjWizardButton(true, 1, tr("&Close"));
     info.CancelButton.CaptionKind = 0;
     info.FocusControl = rbAddGroup;
     ShowPage(info);
@@ -219,9 +209,9 @@ void TfrmPvJWizardBlogProfile::showNamePage()
     info.PageIndex = pgName;
     info.Title = tr("Blog Group Name");
     info.Description = tr("Name this blog group");
-    info.BackButton = button(!m_startedWithName, 0, tr("&Back"));
-    info.NextButton = button(true, 0, tr("&Next"));
-    info.CancelButton = button(true, 0, tr("&Cancel"));
+    info.BackButton = PvQjWizardButton(!m_startedWithName, 0, tr("&Back"));
+    info.NextButton = PvQjWizardButton(true, 0, tr("&Next"));
+    info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     info.FocusControl = edtGroupName;
     ShowPage(info);
 }
@@ -232,9 +222,9 @@ void TfrmPvJWizardBlogProfile::showBlogsPage()
     info.PageIndex = pgBlogs;
     info.Title = tr("Select Blog");
     info.Description = tr("Select blog for this group");
-    info.BackButton = button(true, 0, tr("&Back"));
-    info.NextButton = button(true, 0, tr("&Finish"));
-    info.CancelButton = button(true, 0, tr("&Cancel"));
+    info.BackButton = PvQjWizardButton(true, 0, tr("&Back"));
+    info.NextButton = PvQjWizardButton(true, 0, tr("&Finish"));
+    info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     info.FocusControl = framTargetTree;
     ShowPage(info);
 }
@@ -247,15 +237,15 @@ void TfrmPvJWizardBlogProfile::showGroupsPage(bool remove)
     if (remove) {
         info.Title = tr("Remove Blog Group");
         info.Description = tr("Choose a blog group to be removed");
-        info.BackButton = button(true, 0, tr("&Back"));
-        info.NextButton = button(false, 0, tr("&Next"));
-        info.CancelButton = button(true, 0, tr("&Close"));
+        info.BackButton = PvQjWizardButton(true, 0, tr("&Back"));
+        info.NextButton = PvQjWizardButton(false, 0, tr("&Next"));
+        info.CancelButton = PvQjWizardButton(true, 0, tr("&Close"));
     } else {
         info.Title = tr("Existing Blog Groups");
         info.Description = tr("Choose a blog group for configuration");
-        info.BackButton = button(true, 0, tr("&Back"));
-        info.NextButton = button(true, 0, tr("&Next"));
-        info.CancelButton = button(true, 0, tr("&Cancel"));
+        info.BackButton = PvQjWizardButton(true, 0, tr("&Back"));
+        info.NextButton = PvQjWizardButton(true, 0, tr("&Next"));
+        info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     }
     grdGroups->setColumnHidden(colDelete, !remove);
     if (m_model && m_model->rowCount() > 0) {
@@ -399,15 +389,3 @@ void TfrmPvJWizardBlogProfile::gridDoubleClicked(const QModelIndex& index)
         acNextExecute();
 }
 
-bool TfrmPvJWizardBlogProfile::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto* rb = qobject_cast<QRadioButton*>(watched);
-        if (rb && rb->isEnabled()) {
-            rb->setChecked(true);
-            acNextExecute();
-            return true;
-        }
-    }
-    return TfrmPvQjWizard::eventFilter(watched, event);
-}

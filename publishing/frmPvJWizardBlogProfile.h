@@ -53,7 +53,6 @@ public:
     static constexpr int colDelete = 1;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void acNextExecute();

@@ -38,16 +38,6 @@ constexpr int kIpFirstNumber = 10;
 constexpr int kIpMainTextTop = 219;
 constexpr int kIpMainTextTopCancelling = 137;
 
-TPvQjBackButtonPropertiesRec ipButton(bool enabled, std::uint8_t kind = 0, const QString& caption = {})
-{
-    TPvQjBackButtonPropertiesRec rec;
-    rec.Visible = true;
-    rec.Enabled = enabled;
-    rec.CaptionKind = kind;
-    rec.Caption = caption;
-    return rec;
-}
-
 QRadioButton* ipRadio(const QString& text, const char* name, QWidget* parent)
 {
     auto* rb = new QRadioButton(text, parent);
@@ -318,9 +308,9 @@ void TfrmPvJWizardImportPost::showBlogPage()
     info.Title = tr("Select Web Jotara");
     info.Description = rbBackupAndRepublish->isChecked() ? tr("Determine the blogs that you would like to backup and republish")
                                                          : tr("Select the blogs that you would like to backup");
-    info.BackButton = ipButton(false, 0, tr("&Back"));
-    info.NextButton = ipButton(true, 0, tr("&Next"));
-    info.CancelButton = ipButton(true, 0, tr("&Cancel"));
+    info.BackButton = PvQjWizardButton(false, 0, tr("&Back"));
+    info.NextButton = PvQjWizardButton(true, 0, tr("&Next"));
+    info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     info.FocusControl = framBlogTree;
     ShowPage(info);
 }
@@ -331,9 +321,9 @@ void TfrmPvJWizardImportPost::showOptionsPage()
     info.PageIndex = pgOptions;
     info.Title = tr("Backup Options");
     info.Description = tr("If you have no other preferences, you may accept the default settings");
-    info.BackButton = ipButton(true, 0, tr("&Back"));
-    info.NextButton = ipButton(true, 0, tr("Back&up"));
-    info.CancelButton = ipButton(true, 0, tr("&Cancel"));
+    info.BackButton = PvQjWizardButton(true, 0, tr("&Back"));
+    info.NextButton = PvQjWizardButton(true, 0, tr("Back&up"));
+    info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     ShowPage(info);
 }
 
@@ -343,9 +333,9 @@ void TfrmPvJWizardImportPost::showResultPage()
     info.PageIndex = pgResult;
     info.Title = tr("Import Result");
     info.Description = tr("Below shows the result of all downloaded blogs");
-    info.BackButton = ipButton(false, 0, tr("&Back"));
-    info.NextButton = ipButton(true, 0, tr("&Finish"));
-    info.CancelButton = ipButton(false, 0, tr("&Cancel"));
+    info.BackButton = PvQjWizardButton(false, 0, tr("&Back"));
+    info.NextButton = PvQjWizardButton(true, 0, tr("&Finish"));
+    info.CancelButton = PvQjWizardButton(false, 0, tr("&Cancel"));
     info.FocusControl = grdStatistics;
     ShowPage(info);
     pcResult->setCurrentIndex(0);
@@ -370,8 +360,8 @@ void TfrmPvJWizardImportPost::acBackExecute()
         info.PageIndex = pgMode;
         info.Title = tr("Backup Mode");
         info.Description = tr("Download your posts and optionally republish them to other accounts");
-        info.NextButton = ipButton(true, 0, tr("&Next"));
-        info.CancelButton = ipButton(true, 0, tr("&Cancel"));
+        info.NextButton = PvQjWizardButton(true, 0, tr("&Next"));
+        info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
         ShowPage(info);
         break;
     }
@@ -563,9 +553,9 @@ void TfrmPvJWizardImportPost::startBackup()
     info.PageIndex = pgProgress;
     info.Title = tr("Processing...");
     info.Description = tr("Please wait...");
-    info.BackButton = ipButton(false, 0, tr("&Back"));
-    info.NextButton = ipButton(false, 0, tr("&Next"));
-    info.CancelButton = ipButton(true, 0, tr("&Cancel"));
+    info.BackButton = PvQjWizardButton(false, 0, tr("&Back"));
+    info.NextButton = PvQjWizardButton(false, 0, tr("&Next"));
+    info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     ShowPage(info);
     aniProgress->start();
     BlogCount = int(request.BlogLists.size());

@@ -164,7 +164,7 @@ TfrmPvJWizardMyCommentSetup::TfrmPvJWizardMyCommentSetup(QWidget* parent) : Tfrm
 
     for (QRadioButton* rb : {rbTrackBack, rbPingback, rbAutoDiscovery, rbFoundTrackBack, rbFoundPingback}) {
         SetBoldFont(rb);
-        rb->installEventFilter(this);
+        NextOnDoubleClick(rb);
     }
 
     cdsPingURL = new QStandardItemModel(0, 2, this);
@@ -473,15 +473,3 @@ bool TfrmPvJWizardMyCommentSetup::store(TPvLkArticlePingServerInfoRec entry, QLi
     return true;
 }
 
-bool TfrmPvJWizardMyCommentSetup::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto* rb = qobject_cast<QRadioButton*>(watched);
-        if (rb && rb->isEnabled()) {
-            rb->setChecked(true);
-            acNextExecute();
-            return true;
-        }
-    }
-    return TfrmPvQjWizard::eventFilter(watched, event);
-}

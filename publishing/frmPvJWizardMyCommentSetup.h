@@ -67,7 +67,6 @@ public:
 
 protected:
     // A double click on a method or result button acts as Next.
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:

@@ -35,24 +35,14 @@ constexpr int kMsgShowBlogListView = 2246;
 constexpr const char* kAddTitle = "pvAddPathTitle";
 
 
-TPvQjBackButtonPropertiesRec button(bool enabled, std::uint8_t kind, const QString& caption = QString())
-{
-    TPvQjBackButtonPropertiesRec b;
-    b.Visible = true;
-    b.Enabled = enabled;
-    b.CaptionKind = kind;
-    b.Caption = caption;
-    return b;
-}
-
 // A page with the shared header texts and these buttons (all visible).
 TPvQjPageInfoRec pageInfo(int page, bool back, std::uint8_t nextKind, const QString& nextCaption, bool cancel, std::uint8_t cancelKind,
                           QWidget* focus)
 {
     TPvQjPageInfoRec info = PvJBlogAccountPageInfo(page);
-    info.BackButton = button(back, 1);
-    info.NextButton = button(true, nextKind, nextCaption);
-    info.CancelButton = button(cancel, cancelKind);
+    info.BackButton = PvQjWizardButton(back, 1);
+    info.NextButton = PvQjWizardButton(true, nextKind, nextCaption);
+    info.CancelButton = PvQjWizardButton(cancel, cancelKind);
     info.FocusControl = focus;
     return info;
 }

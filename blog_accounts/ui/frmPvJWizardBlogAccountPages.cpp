@@ -62,32 +62,9 @@ const PageText kPageTexts[] = {
     {31, "New Blog Account", "Add or sign up a new blog account"},
 };
 
-// Double-clicking a choice runs Next, as pressing Next would.
-class NextOnDoubleClick : public QObject {
-public:
-    explicit NextOnDoubleClick(TfrmPvJWizardBlogAccount& wizard) : QObject(&wizard), m_wizard(wizard) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            if (auto* rb = qobject_cast<QRadioButton*>(watched); rb && rb->isEnabled()) {
-                rb->setChecked(true);
-                if (m_wizard.acNext->isEnabled() && m_wizard.acNext->isVisible())
-                    m_wizard.acNext->trigger();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TfrmPvJWizardBlogAccount& m_wizard;
-};
-
 class Builder {
 public:
-    explicit Builder(TfrmPvJWizardBlogAccount& w) : w(w), dbl(new NextOnDoubleClick(w)) {}
+    explicit Builder(TfrmPvJWizardBlogAccount& w) : w(w) {}
 
     // A new page at the next index, white, with a vertical layout.
     QVBoxLayout* page(const char* name, int expected)
@@ -135,7 +112,7 @@ public:
         auto* rb = new QRadioButton(caption, pageWidget(l));
         rb->setObjectName(QString::fromLatin1(name));
         w.SetBoldFont(rb);
-        rb->installEventFilter(dbl);
+        w.NextOnDoubleClick(rb);
         l->addWidget(rb);
         if (!description.isEmpty()) {
             auto* d = new QLabel(description, pageWidget(l));
@@ -207,7 +184,6 @@ public:
     };
 
     TfrmPvJWizardBlogAccount& w;
-    NextOnDoubleClick* dbl;
 };
 
 } // namespace

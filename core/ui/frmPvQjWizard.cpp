@@ -6,9 +6,44 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+
+namespace {
+
+class TPvQjNextOnDoubleClick : public QObject {
+public:
+    explicit TPvQjNextOnDoubleClick(QAction* next) : QObject(next), m_next(next) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (auto* rb = qobject_cast<QRadioButton*>(watched); rb && rb->isEnabled()) {
+                rb->setChecked(true);
+                if (m_next->isEnabled() && m_next->isVisible())
+                    m_next->trigger();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction* m_next;
+};
+
+} // namespace
+
+void TfrmPvQjWizard::NextOnDoubleClick(QRadioButton* Choice)
+{
+    if (!m_nextOnDoubleClick)
+        m_nextOnDoubleClick = new TPvQjNextOnDoubleClick(acNext);
+    Choice->installEventFilter(m_nextOnDoubleClick);
+}
 
 TfrmPvQjWizard::TfrmPvQjWizard(QWidget* parent)
     : TfrmPvQjDialog(parent)

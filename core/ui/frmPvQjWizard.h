@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QLabel;
+class QRadioButton;
 class QTabWidget;
 class QFrame;
 namespace pv {
@@ -21,6 +22,16 @@ struct TPvQjBackButtonPropertiesRec {
     bool Visible = false;
 };
 using TPvQjNextButtonPropertiesRec = TPvQjBackButtonPropertiesRec;
+// A shown button as a page wants it.
+inline TPvQjBackButtonPropertiesRec PvQjWizardButton(bool Enabled, std::uint8_t CaptionKind = 0, const QString& Caption = {})
+{
+    TPvQjBackButtonPropertiesRec rec;
+    rec.Visible = true;
+    rec.Enabled = Enabled;
+    rec.CaptionKind = CaptionKind;
+    rec.Caption = Caption;
+    return rec;
+}
 using TPvQjCancelButtonPropertiesRec = TPvQjBackButtonPropertiesRec;
 
 // A record not filled in is all zero: page 0, no texts, every button hidden and disabled, no focus.
@@ -60,6 +71,9 @@ public:
     void GoNext();
     void GoBack();
 
+    // Double-clicking the choice picks it and runs Next, as pressing Next would.
+    void NextOnDoubleClick(QRadioButton* Choice);
+
     // Adds a page to the page control; returns its index.
     int AddPage(QWidget* page);
     QWidget* Page(int index) const;
@@ -84,6 +98,7 @@ protected:
     virtual void DoBackPage(int PageIndex, TPvQjPageInfoRec& PageInfo);
 
 private:
+    QObject* m_nextOnDoubleClick = nullptr;
     void applyButton(QAction* action, const TPvQjBackButtonPropertiesRec& rec, int column);
     void setCaption(QAction* action, std::uint8_t kind, const QString& caption, int column);
 };
