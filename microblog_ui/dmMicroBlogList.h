@@ -1,16 +1,181 @@
 #pragma once
-// The microblog list tree.
-// Created by the start-up sequence without owner, loaded after sign-in.
+// The two flat trees every microblog view shares: the list tree (per account its "Latest",
+// "Archive" and "Connections" lists under a root and "Time Machine") and the focused-friend tree.
+// Views never own the data: each gets a controller with its own cursor, filter and selection,
+// registered here so that batch changes lock every view. Created by the start-up sequence without
+// owner, loaded after sign-in. Main thread only.
+#include "companion/PvQjDBTask/IPvQjDBTask.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pv {
+class DataTable;
+class DataCursor;
+} // namespace pv
+
+// Node kinds of the list tree.
+namespace PvMicroBlogListType {
+inline constexpr int Root = 0;
+inline constexpr int TimeMachine = 1;
+inline constexpr int Account = 3;
+inline constexpr int Latest = 4;
+inline constexpr int Archive = 5;
+inline constexpr int Connections = 15;
+} // namespace PvMicroBlogListType
+
+struct TPvLkNoteMicroBlogListInfoRec {
+    std::int32_t Id = 0;
+    std::int32_t Pid = 0;
+    QString MicroBlogListName;
+    std::uint8_t MicroBlogListType = 0;
+    QString Permalink;
+    std::int32_t DBUserId = 0;
+    std::int32_t AccountId = 0;
+    std::int32_t HostId = 0;
+    double ScheduleTime = -70000.0;
+};
+using TPvLkNoteMicroBlogListInfoArray = QList<TPvLkNoteMicroBlogListInfoRec>;
+
+struct TPvLkMicroBlogFocusFriendFilterInfoRec {
+    std::int32_t Id = -1;
+    std::int32_t Reserved = 0;
+    std::uint8_t FriendType = 0;
+    QString FriendName;
+    QString Permalink;
+    std::int32_t AccountId = 0;
+    int ImageIndex = -1;
+};
+
+// One publishing target with its time (-70000.0: now).
+struct TPvJAccountWithScheduleInfoRec {
+    std::int32_t AccountId = 0;
+    double ScheduleTime = -70000.0;
+};
+using TPvJAccountWithScheduleInfoArray = QList<TPvJAccountWithScheduleInfoRec>;
+
+class TdmMicroBlogList;
+
+class TPvLkNoteMicroBlogListDataController {
+public:
+    // Shared: cursors over the module's tree; else an own empty table.
+    TPvLkNoteMicroBlogListDataController(TdmMicroBlogList& source, bool shared);
+    ~TPvLkNoteMicroBlogListDataController();
+
+    pv::DataCursor& View() const { return *m_view; }
+    pv::DataCursor& Lookup() const { return *m_lookup; }
+
+    void BeginUpdate();
+    void EndUpdate();
+    void GoFirst();
+    bool LocateId(std::int32_t id);
+    bool LocateAccountList(std::int32_t accountId, int kind);
+    std::int32_t GetFocusedId() const;
+    int GetFocusedType() const;
+    std::int32_t GetFocusedAccountId() const;
+    void GetSelectedListInfo(TPvLkNoteMicroBlogListInfoRec& info) const;
+    void GetSelectedLists(TPvLkNoteMicroBlogListInfoArray& infos);
+    bool HasAccounts() const;
+    bool HasSchedule() const;
+    bool IsSelected() const;
+    double GetScheduleTime() const;
+
+    void ClearFilter();
+    void ShowNothing();
+    void ShowChildrenOf(std::int32_t pid);
+    void ShowAccountsOnly();
+    void ShowSelectedAccounts();
+    void ShowAccount(std::int32_t id);
+    // Bit n (0-15) hides node kind n.
+    void HideKinds(std::uint16_t kinds);
+    void ShowStandard();
+
+    void ToggleSelection();
+    void SelectAll();
+    void UnselectAll();
+    void ClearSchedule();
+    void SetSchedule(double time);
+    void ApplySchedule(int mode, int intervalMinutes, double time);
+    void SetTargets(const TPvJAccountWithScheduleInfoArray& targets);
+    void ResetTargets();
+
+    void UpdateNewMessageCounts(std::int32_t accountId, int unread);
+    void SetUserAtAccount(const QString& user);
+    // Deletes the current row; the cursor stays near it.
+    void DeleteCurrent();
+
+private:
+    TdmMicroBlogList& m_source;
+    std::shared_ptr<pv::DataTable> m_table;
+    std::unique_ptr<pv::DataCursor> m_view;
+    std::unique_ptr<pv::DataCursor> m_lookup;
+    QString m_filter;
+    std::uint16_t m_hidden = 0;
+};
+
+class TPvLkMicroBlogFocusedFriendDataController {
+public:
+    explicit TPvLkMicroBlogFocusedFriendDataController(TdmMicroBlogList& source);
+    ~TPvLkMicroBlogFocusedFriendDataController();
+
+    pv::DataCursor& View() const { return *m_view; }
+
+    void ShowAccount(std::int32_t accountId);
+    bool SelectFriend(std::int32_t id);
+    bool SelectFriendFilter(std::int32_t id, TPvLkMicroBlogFocusFriendFilterInfoRec& filter);
+    void GetFocusedFilter(TPvLkMicroBlogFocusFriendFilterInfoRec& filter) const;
+    void RemoveFocused();
+
+private:
+    TdmMicroBlogList& m_source;
+    std::unique_ptr<pv::DataCursor> m_view;
+    std::int32_t m_accountId = 0;
+};
 
 class TdmMicroBlogList {
 public:
-    TdmMicroBlogList() = default;
+    TdmMicroBlogList();
+    ~TdmMicroBlogList();
     TdmMicroBlogList(const TdmMicroBlogList&) = delete;
     TdmMicroBlogList& operator=(const TdmMicroBlogList&) = delete;
-    void LoadLists() { ++LoadCount; }
 
-    // How often the data was loaded.
-    int LoadCount = 0;
+    void LoadLists();
+    void AddAccountListNodes(const TPvLkMicroBlogAccountRec& account);
+    void UpdateAccountNodes(const TPvLkMicroBlogAccountRec& account, bool relocate);
+    // The account's node, its lists and its focused-tree nodes go.
+    void RemoveAccountNodes(std::int32_t accountId);
+    void LoadFocusedFriends(const TPvLkMicroBlogFocusFriendInfoArray& infos, bool withPictures);
+    int RegisterFriendIcon(const QString& userId, std::int32_t accountId, const QByteArray& picture);
+    bool FindCachedFriendIcon(const QString& userId, std::int32_t accountId, int& index) const;
+    // Each call carries its own picture to the posted message.
+    void SetFriendIconAsync(const QString& userId, std::int32_t accountId, const QByteArray& picture);
+    std::int32_t GetMessageFilterId(std::int32_t accountId) const;
+    void SetMessageFilterId(std::int32_t accountId, std::int32_t id);
+
+    TPvLkNoteMicroBlogListDataController* CreateListController(bool shared);
+    void ReleaseListController(TPvLkNoteMicroBlogListDataController* controller);
+    TPvLkMicroBlogFocusedFriendDataController* CreateFocusedFriendController();
+    void ReleaseFocusedFriendController(TPvLkMicroBlogFocusedFriendDataController* controller);
+    void BeginUpdateAll();
+    void EndUpdateAll();
+
+    // The store (the session's main database-task instance unless set, as tests do).
+    pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> Store;
+
+    std::shared_ptr<pv::DataTable> cdsMicroBlogListTable;
+    std::unique_ptr<pv::DataCursor> cdsMicroBlogList;
+    std::unique_ptr<pv::DataCursor> cdsMicroBlogListProcess;
+    std::shared_ptr<pv::DataTable> cdsFocusedFriendTable;
+    std::unique_ptr<pv::DataCursor> cdsFocusedFriend;
+
+private:
+    std::vector<std::unique_ptr<TPvLkNoteMicroBlogListDataController>> m_listControllers;
+    std::vector<std::unique_ptr<TPvLkMicroBlogFocusedFriendDataController>> m_friendControllers;
+    std::int32_t m_nextListId = 1000000;
 };
 
 // Set while the object exists.

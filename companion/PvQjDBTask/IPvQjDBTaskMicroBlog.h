@@ -49,3 +49,24 @@ struct TPvLkMicroBlogAccountRec {
     QByteArray Picture;
     QByteArray Picture16;
 };
+
+// One user the account follows closely (or the account's own node), as the store returns it.
+// ImageIndex -1: to be resolved by the list tree. ListKinds: bits of the list kinds holding messages.
+struct TPvLkMicroBlogFocusFriendInfoRec {
+    QString UserId;
+    QString FriendName;
+    QString Permalink;
+    std::int32_t AccountId = 0;
+    bool OwnNode = false;
+    QByteArray Picture;
+    int ImageIndex = -1;
+    std::uint8_t ListKinds = 0;
+};
+using TPvLkMicroBlogFocusFriendInfoArray = QList<TPvLkMicroBlogFocusFriendInfoRec>;
+
+// The focused users the store fills.
+class TPvLkMicroBlogFocusFriendDataController {
+public:
+    void AddFriend(const TPvLkMicroBlogFocusFriendInfoRec& info) { Items.append(info); }
+    TPvLkMicroBlogFocusFriendInfoArray Items;
+};
