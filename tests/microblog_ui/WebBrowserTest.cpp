@@ -8,7 +8,9 @@
 #include "platform/DateTime.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -269,7 +271,11 @@ TEST_F(WebBrowserPage, AStatusShowsItsRetweetAvatarSourceAndTheSendersAddress)
 {
     makeHub();
     TPvLkMicroBlogPostRec post = plainPost();
-    post.Sender.Picture = QByteArray("\x89PNG avatar", 11);
+    QImage picture(50, 50, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QBuffer png(&post.Sender.Picture);
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
     post.PostDateTime = pv::EncodeDate(2024, 3, 5) + pv::EncodeTime(14, 30, 0, 0);
     post.Source = {QStringLiteral("Web"), QStringLiteral("http://src.example/web")};
     post.Retweet.PostId = QStringLiteral("r900");
@@ -301,6 +307,9 @@ TEST_F(WebBrowserPage, AStatusShowsItsRetweetAvatarSourceAndTheSendersAddress)
     EXPECT_EQ(avatar, QUrl::fromLocalFile(browser->BrowserFolder() + QStringLiteral("/5.png")).toString(QUrl::FullyEncoded));
     EXPECT_TRUE(avatar.contains(QStringLiteral("/Tweet%20Browser/5.png")));
     EXPECT_EQ(read(QStringLiteral("document.getElementById('7.UserInfo').querySelector('img').alt")), QStringLiteral("Ann Lee"));
+    // The page reaches the picture beside it (and the style sheet's two pictures).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return read(QStringLiteral("document.getElementById('7.UserInfo').querySelector('img').naturalWidth")) == u"50"; }, 10000));
     EXPECT_EQ(pvtest::readFile(browser->BrowserFolder() + QStringLiteral("/5.png")), post.Sender.Picture);
 
     // The retweet block inside the content section, its own sender, content and "via" without address.
