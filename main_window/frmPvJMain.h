@@ -385,8 +385,6 @@ public:
     void PopupMoreMenu(bool purgeAllowed, int messageKind, const QPoint& screenPoint, bool enabled);
     void PopupConnectionsMenu(int listKind, const QPoint& screenPoint);
     void ShowMicroblogMessages(const QList<TPvLkMicroBlogPostRec>& posts);
-    // The browser-mode button's drop-down: the menu pops up unless it is up already.
-    void TweetBrowserModeDropDown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -449,7 +447,6 @@ private:
     QString m_placementFile;
     int m_statusViewMode = 1;
     int m_cardPanelWidth = 280;
-    bool m_browserModeMenuMayPop = true;
     bool m_applyingFilter = false;
 };
 

@@ -214,9 +214,8 @@ void TfrmPvJMain::CreateMicroblogPage()
         modes->addAction(item);
         connect(item, &QAction::triggered, this, [this, mode = mode] { SetStatusViewMode(1, mode, true); });
     }
+    // The button's own arrow pops the menu up below it (and not again while it is up).
     cxbtnTweetBrowserMode->setMenu(dxpmenuTweetBrowserMode);
-    connect(dxpmenuTweetBrowserMode, &QMenu::aboutToShow, this, [this] { m_browserModeMenuMayPop = false; });
-    connect(dxpmenuTweetBrowserMode, &QMenu::aboutToHide, this, [this] { m_browserModeMenuMayPop = true; });
 
     connect(cxbtnExcerptView, &QToolButton::clicked, this,
             [this] { SetStatusViewMode(0, cxbtnExcerptView->property(kTag).toInt(), true); });
@@ -645,14 +644,6 @@ void TfrmPvJMain::PlaceFocusPanel(QWidget* control, int messageKind)
         cxsplListBrowser->setSizes({m_cardPanelWidth, qMax(total - m_cardPanelWidth, 1)});
         SetBrowserMode(messageKind);
     }
-}
-
-void TfrmPvJMain::TweetBrowserModeDropDown()
-{
-    if (!m_browserModeMenuMayPop || !dxpmenuTweetBrowserMode)
-        return;
-    m_browserModeMenuMayPop = false;
-    dxpmenuTweetBrowserMode->popup(cxbtnTweetBrowserMode->mapToGlobal(cxbtnTweetBrowserMode->rect().bottomLeft()));
 }
 
 void TfrmPvJMain::PopupBrowserModeMenu(const QPoint& screenPoint)

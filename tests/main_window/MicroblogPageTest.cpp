@@ -125,6 +125,7 @@ TEST_F(MicroblogPage, ModeButtonsStepThroughTheFiveBrowserModes)
     for (QAction* item : w.dxpmenuTweetBrowserMode->actions())
         captions << item->text();
     EXPECT_EQ(captions, (QStringList{"Timeline", "Updates", "Conversation", "Private Message", "My Message"}));
+    EXPECT_EQ(w.cxbtnTweetBrowserMode->menu(), w.dxpmenuTweetBrowserMode);
 
     showLatest(w);
     QTest::mouseClick(w.cxbtnNextViewMode, Qt::LeftButton);
