@@ -671,6 +671,22 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
                               TPvQjExecResultRec& result) = 0;
     virtual void GetListLatestIds(std::int32_t accountId, int listKind, QString& newestId, double& newestDate,
                                   TPvQjExecResultRec& result) = 0;
+
+    // ---- friends
+    // One page of the account's users of a friend type (2 the people it follows, 3 its followers),
+    // in the order they were linked; each with its 50x50 picture.
+    virtual void GetFriends(std::int32_t accountId, int friendType, int offset, int pageSize, TPvLkMicroBlogFriendArray& friends,
+                            TPvQjExecResultRec& result) = 0;
+    virtual void GetFriendCounts(std::int32_t accountId, std::int32_t& following, std::int32_t& followers, TPvQjExecResultRec& result) = 0;
+    // Users whose user name or display name holds the text (any letter case; "%" and "_" are plain
+    // characters; "*" alone lists all). Mode 3: every stored user of the account's service; 0: the
+    // users the account follows or is followed by.
+    virtual void FindFriends(std::int32_t accountId, const QString& text, int mode, TPvLkMicroBlogFriendArray& friends,
+                             TPvQjExecResultRec& result) = 0;
+    // Maintenance of stored messages. Command 1 purges: the account's posts of list kind arg2 go, and
+    // the notes they leave without a post unless written in the program, in one transaction.
+    virtual void RunStatusMaintenance(int command, std::int32_t accountId, std::uint8_t arg1, std::uint8_t arg2,
+                                      TPvQjExecResultRec& result) = 0;
 };
 
 // A photo's key and file extension come from the database; they become part of a file name only

@@ -2,6 +2,7 @@
 // publishes and the newest statuses each list holds. Values are always bound as parameters.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFriends.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include <QDateTime>
@@ -458,6 +459,25 @@ public:
                 newestDate = newestId.isEmpty() ? pv::kDateTimeNotSet : dateTimeOf(q.value(1));
             }
         });
+    }
+
+    // ---- friends
+    void GetFriends(std::int32_t accountId, int friendType, int offset, int pageSize, TPvLkMicroBlogFriendArray& friends,
+                    TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::getFriends(*m_s, accountId, friendType, offset, pageSize, friends); });
+    }
+    void GetFriendCounts(std::int32_t accountId, std::int32_t& following, std::int32_t& followers, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::getFriendCounts(*m_s, accountId, following, followers); });
+    }
+    void FindFriends(std::int32_t accountId, const QString& text, int mode, TPvLkMicroBlogFriendArray& friends, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::findFriends(*m_s, accountId, text, mode, friends); });
+    }
+    void RunStatusMaintenance(int command, std::int32_t accountId, std::uint8_t arg1, std::uint8_t arg2, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::runStatusMaintenance(*m_s, command, accountId, arg1, arg2); });
     }
 
 private:

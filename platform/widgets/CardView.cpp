@@ -76,7 +76,20 @@ public:
             } else {
                 painter->setPen(row.kind == CardRow::Category ? pal.color(QPalette::Link) : pal.color(QPalette::Text));
             }
-            painter->setFont(row.kind == CardRow::Category ? bold : plain);
+            if (row.kind == CardRow::Picture) {
+                const QPixmap picture = m_view->pictureOf(index, row);
+                if (!picture.isNull())
+                    painter->drawPixmap(line.value, picture);
+                continue;
+            }
+            QFont font = row.kind == CardRow::Category ? bold : plain;
+            const bool link = row.kind == CardRow::Link && !line.text.isEmpty() && line.text != row.inertText;
+            if (link) {
+                font.setUnderline(true);
+                if (!(selected && row.selectionStyle))
+                    painter->setPen(pal.color(QPalette::Link));
+            }
+            painter->setFont(font);
             if (row.kind == CardRow::Memo)
                 painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text);
             else
@@ -178,6 +191,8 @@ int CardView::valueHeight(const CardRow& row, const QString& text, int width) co
     if (row.kind == CardRow::Category)
         f.setBold(true);
     const QFontMetrics fm(f);
+    if (row.kind == CardRow::Picture)
+        return row.pictureSize;
     if (row.kind != CardRow::Memo)
         return fm.height();
     if (text.isEmpty())
@@ -220,7 +235,7 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
         line.row = i;
         line.text = textOf(index, row);
         const int captionW = row.caption.isEmpty() ? 0 : m_captionWidth;
-        const int valueW = qMax(20, inner - captionW);
+        const int valueW = row.kind == CardRow::Picture ? row.pictureSize : qMax(20, inner - captionW);
         const int h = valueHeight(row, line.text, valueW);
         if (captionW > 0)
             line.caption = QRect(left, y, captionW, fontMetrics().height());
@@ -270,6 +285,63 @@ int CardView::buttonAt(const QPoint& point, int* row) const
         if (rect.contains(point))
             return button.id;
     return -1;
+}
+
+QPixmap CardView::pictureOf(const QModelIndex& index, const CardRow& row) const
+{
+    if (!model() || row.column < 0)
+        return {};
+    const QModelIndex cell = model()->index(index.row(), row.column);
+    const QVariant decoration = cell.data(Qt::DecorationRole);
+    if (decoration.canConvert<QPixmap>() && !decoration.value<QPixmap>().isNull())
+        return decoration.value<QPixmap>().scaled(row.pictureSize, row.pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QByteArray bytes = cell.data(Qt::EditRole).toByteArray();
+    if (bytes.isEmpty())
+        return {};
+    const auto known = m_pictures.constFind(bytes);
+    if (known != m_pictures.constEnd())
+        return known.value();
+    QPixmap picture;
+    picture.loadFromData(bytes);
+    if (!picture.isNull() && (picture.width() != row.pictureSize || picture.height() != row.pictureSize))
+        picture = picture.scaled(row.pictureSize, row.pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (m_pictures.size() > 2000)
+        m_pictures.clear();
+    m_pictures.insert(bytes, picture);
+    return picture;
+}
+
+int CardView::lineAt(const QPoint& point, int* row) const
+{
+    const QModelIndex index = indexAt(point);
+    if (row)
+        *row = index.isValid() ? index.row() : -1;
+    if (!index.isValid())
+        return -1;
+    const Layout layout = layoutCard(index, cardArea(visualRect(index)));
+    for (const Layout::Line& line : layout.lines)
+        if (line.value.contains(point))
+            return line.row;
+    return -1;
+}
+
+QRect CardView::lineRect(int row, int line) const
+{
+    const QRect card = cardRect(row);
+    if (card.isEmpty())
+        return {};
+    const Layout layout = layoutCard(model()->index(row, modelColumn()), card);
+    for (const Layout::Line& l : layout.lines)
+        if (l.row == line)
+            return l.value;
+    return {};
+}
+
+QString CardView::lineText(int row, int line) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount() || line < 0 || line >= m_rows.size())
+        return {};
+    return textOf(model()->index(row, modelColumn()), m_rows.at(line));
 }
 
 void CardView::mousePressEvent(QMouseEvent* event)

@@ -2,7 +2,9 @@
 // A list of cards over any item model: one card per model row, one card line per chosen column,
 // drawn by a delegate (no widget per card, so long lists show at once). Multi-select; each card may
 // carry a row of small buttons, hit-tested in the delegate's layout.
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QListView>
 #include <QString>
 #include <functional>
@@ -11,12 +13,14 @@ namespace pv {
 
 // One line of a card.
 struct CardRow {
-    enum Kind { Text, Memo, Category, DateTime, Buttons };
+    enum Kind { Text, Memo, Category, DateTime, Buttons, Picture, Link };
     QString caption;             // empty: the value takes the whole width
     int column = -1;             // model column of the value (unused for Buttons)
     Kind kind = Text;
     bool selectionStyle = false; // drawn in the selection colours on selected cards
     int maxLines = 0;            // Memo: at most this many lines (0: all)
+    int pictureSize = 50;        // Picture: the square the picture is drawn in
+    QString inertText;           // Link: a value equal to it is drawn as plain text
 };
 
 struct CardButton {
@@ -57,6 +61,11 @@ public:
     QRect buttonRect(int row, int buttonId) const;
     // The button under a viewport point (-1 for none); row receives the card's row (-1 for none).
     int buttonAt(const QPoint& point, int* row = nullptr) const;
+    // The card line (index into rows()) whose value is under a viewport point, -1 for none; and a
+    // line's value rectangle and text on one card.
+    int lineAt(const QPoint& point, int* row = nullptr) const;
+    QRect lineRect(int row, int line) const;
+    QString lineText(int row, int line) const;
 
     // Layout sizes (also used by the delegate).
     int cardWidthFor(int viewportWidth) const;
@@ -80,6 +89,9 @@ private:
     Layout layoutCard(const QModelIndex& index, const QRect& rect) const;
     int valueHeight(const CardRow& row, const QString& text, int width) const;
     QString textOf(const QModelIndex& index, const CardRow& row) const;
+    // Picture lines: decoded once per distinct picture.
+    QPixmap pictureOf(const QModelIndex& index, const CardRow& row) const;
+    mutable QHash<QByteArray, QPixmap> m_pictures;
 
     QList<CardRow> m_rows;
     int m_cardWidth = 350;
