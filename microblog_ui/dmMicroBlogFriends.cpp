@@ -38,6 +38,14 @@ struct ControlsOff {
     ~ControlsOff() { c.enableControls(); }
 };
 
+// The name the schedule table shows.
+DataField displayUsername()
+{
+    DataField f(QStringLiteral("DisplayUsername"), FieldType::WideString, 210);
+    f.displayLabel = QStringLiteral("Name");
+    return f;
+}
+
 } // namespace pv::mbfriendsdata
 
 using namespace pv::mbfriendsdata;
@@ -57,7 +65,7 @@ TdmMicroBlogFriends::TdmMicroBlogFriends()
         DataField(QStringLiteral("AboutMe"), FieldType::WideMemo),
         DataField(QStringLiteral("Picture"), FieldType::Blob),
         DataField(QStringLiteral("PictureURL"), FieldType::WideMemo),
-        DataField(QStringLiteral("DisplayUsername"), FieldType::WideString, 210),
+        displayUsername(),
         DataField(QStringLiteral("ProtectUpdate"), FieldType::Boolean),
         DataField(QStringLiteral("DateTimeCreated"), FieldType::DateTime),
     });

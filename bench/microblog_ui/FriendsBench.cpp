@@ -119,6 +119,12 @@ void run(const QTemporaryDir& dir)
             friends.LoadFriends(kAccount, PvMicroBlogFriendList::Followers, 20, false, total, loaded);
         });
         std::printf("%6d followers  (total %d, %d held)\n", kFollowers, total, loaded);
+        pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> store = db.DBTask()->MicroBlogAccount();
+        figure("the store's page of 20 at 5,000", [&](int i) {
+            TPvLkMicroBlogFriendArray page;
+            TPvQjExecResultRec r;
+            store->GetFriends(kAccount, PvMicroBlogFriendList::Followers, 5000 + 20 * i, 20, page, r);
+        });
 
         TframMicroblogFriendCard card(nullptr, false);
         card.SetListType(PvFriendCardListType::Follower);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -210,6 +211,31 @@ TEST_F(FriendCard, StylesSelectionAndOwnDataSearch)
     EXPECT_TRUE(card.HasSelection());
     card.ClearSelection();
     EXPECT_FALSE(card.HasSelection());
+
+    // a double-click names the card, its line and the user
+    QList<TPvJFriendCardCellInfo> cells;
+    card.OnCellDoubleClick = [&](TframMicroblogFriendCard*, const TPvJFriendCardCellInfo& cell) { cells << cell; };
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, card.Grid()->lineRect(1, 3).center());
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0].Row, 1);
+    EXPECT_EQ(cells[0].Line, PvFriendCardLine::DisplayName);
+    EXPECT_EQ(cells[0].FriendId, 101);
+
+    // the schedule table shows the users' names under "Name"
+    card.SetScheduleView(true);
+    QTableView* table = card.ScheduleView();
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_FALSE(card.Grid()->isVisible());
+    int shown = -1;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (!table->isColumnHidden(c)) {
+            EXPECT_EQ(shown, -1);
+            shown = c;
+        }
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(table->model()->headerData(shown, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    EXPECT_EQ(table->model()->index(2, shown).data().toString(), QStringLiteral("User 2 (user2)"));
+    card.SetScheduleView(false);
 
     // a card with data of its own
     TframMicroblogFriendCard own(nullptr, true);
