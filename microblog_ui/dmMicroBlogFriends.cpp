@@ -9,6 +9,7 @@
 #include "platform/widgets/HourglassCursor.h"
 
 #include <QBuffer>
+#include <QImage>
 
 using pv::DataCursor;
 using pv::DataField;
@@ -103,11 +104,16 @@ pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TdmMicroBlogFriends::store()
 
 QByteArray TdmMicroBlogFriends::defaultPicture()
 {
-    // the shared 50x50 user picture, made once per module
+    // the shared 50x50 user picture, made once per module; as PNG, since a bitmap stream would
+    // lose its transparency and show a black square
     if (!m_defaultPictureMade && dmImages) {
-        QBuffer buffer(&m_defaultPicture);
-        buffer.open(QIODevice::WriteOnly);
-        dmImages->SaveBitmap50ToStream(0, &buffer);
+        QImage image;
+        dmImages->GetPng50(0, &image);
+        if (!image.isNull()) {
+            QBuffer buffer(&m_defaultPicture);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
         m_defaultPictureMade = !m_defaultPicture.isEmpty();
     }
     return m_defaultPicture;
