@@ -7,6 +7,8 @@
 #include "platform/data/DataCursor.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -186,6 +188,28 @@ TEST_F(FriendCard, TheWheelMovesCardByCardAndIsConsumed)
     card.GoTo(1);
     EXPECT_EQ(card.Grid()->currentIndex().row(), 10);
     card.SetDataSource(friends.dsFriends());
+}
+
+TEST_F(FriendCard, TheUsersPictureIsDrawnInItsLine)
+{
+    QImage red(50, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    TPvLkMicroBlogFriendRec u;
+    u.ServerUserId = QStringLiteral("s1");
+    u.HostId = 2;
+    u.Username = QStringLiteral("user1");
+    u.Picture = png;
+    friends.AddOrUpdateFriendRow(u);
+    QApplication::processEvents();
+    const QRect picture = card.Grid()->lineRect(1, 0);
+    ASSERT_EQ(picture.size(), QSize(50, 50));
+    const QImage shown = viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(picture.center()), QColor(Qt::red));
+    EXPECT_NE(shown.pixelColor(card.Grid()->lineRect(0, 0).center()), QColor(Qt::red));
 }
 
 TEST_F(FriendCard, StylesSelectionAndOwnDataSearch)
