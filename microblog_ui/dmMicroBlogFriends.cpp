@@ -9,6 +9,7 @@
 #include "platform/widgets/HourglassCursor.h"
 
 #include <QBuffer>
+#include <QImage>
 
 using pv::DataCursor;
 using pv::DataField;
@@ -38,6 +39,14 @@ struct ControlsOff {
     ~ControlsOff() { c.enableControls(); }
 };
 
+// The name the schedule table shows.
+DataField displayUsername()
+{
+    DataField f(QStringLiteral("DisplayUsername"), FieldType::WideString, 210);
+    f.displayLabel = QStringLiteral("Name");
+    return f;
+}
+
 } // namespace pv::mbfriendsdata
 
 using namespace pv::mbfriendsdata;
@@ -57,7 +66,7 @@ TdmMicroBlogFriends::TdmMicroBlogFriends()
         DataField(QStringLiteral("AboutMe"), FieldType::WideMemo),
         DataField(QStringLiteral("Picture"), FieldType::Blob),
         DataField(QStringLiteral("PictureURL"), FieldType::WideMemo),
-        DataField(QStringLiteral("DisplayUsername"), FieldType::WideString, 210),
+        displayUsername(),
         DataField(QStringLiteral("ProtectUpdate"), FieldType::Boolean),
         DataField(QStringLiteral("DateTimeCreated"), FieldType::DateTime),
     });
@@ -95,11 +104,16 @@ pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TdmMicroBlogFriends::store()
 
 QByteArray TdmMicroBlogFriends::defaultPicture()
 {
-    // the shared 50x50 user picture, made once per module
+    // the shared 50x50 user picture, made once per module; as PNG, since a bitmap stream would
+    // lose its transparency and show a black square
     if (!m_defaultPictureMade && dmImages) {
-        QBuffer buffer(&m_defaultPicture);
-        buffer.open(QIODevice::WriteOnly);
-        dmImages->SaveBitmap50ToStream(0, &buffer);
+        QImage image;
+        dmImages->GetPng50(0, &image);
+        if (!image.isNull()) {
+            QBuffer buffer(&m_defaultPicture);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
         m_defaultPictureMade = !m_defaultPicture.isEmpty();
     }
     return m_defaultPicture;

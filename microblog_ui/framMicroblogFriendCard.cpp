@@ -8,7 +8,9 @@
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -118,6 +120,14 @@ TframMicroblogFriendCard::TframMicroblogFriendCard(QWidget* owner, bool ownData)
     };
     m_grid->LineBitOf = [this](int line) { return line >= 0 && line < m_lineBits.size() ? m_lineBits.at(line) : 0; };
     layout->addWidget(m_grid);
+    m_schedule = new QTableView(this);
+    m_schedule->setObjectName(QStringLiteral("tvSchedule"));
+    m_schedule->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_schedule->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_schedule->verticalHeader()->hide();
+    m_schedule->horizontalHeader()->setStretchLastSection(true);
+    m_schedule->hide();
+    layout->addWidget(m_schedule);
     connect(m_grid, &pv::CardView::buttonClicked, this, [this](int row, int id) { buttonClicked(row, id); });
     connect(m_grid, &pv::CardView::cardContextMenu, this, [this](int, const QPoint&) {
         if (OnContextMenu)
@@ -138,6 +148,7 @@ TframMicroblogFriendCard::~TframMicroblogFriendCard()
 {
     // the model goes before the cursor it follows
     m_grid->setModel(nullptr);
+    m_schedule->setModel(nullptr);
     m_model.reset();
 }
 
@@ -163,8 +174,11 @@ void TframMicroblogFriendCard::SetListType(int listType)
 void TframMicroblogFriendCard::SetDataSource(pv::DataCursor* dataSource)
 {
     QItemSelectionModel* old = m_grid->selectionModel();
+    QItemSelectionModel* oldSchedule = m_schedule->selectionModel();
     m_grid->setModel(nullptr);
+    m_schedule->setModel(nullptr);
     delete old;
+    delete oldSchedule;
     m_model.reset();
     m_cursor = dataSource;
     if (m_cursor) {
@@ -176,6 +190,10 @@ void TframMicroblogFriendCard::SetDataSource(pv::DataCursor* dataSource)
                 m_cursor->gotoRow(m_model->rowId(current.row()));
         });
         connect(m_model.get(), &QAbstractItemModel::modelReset, this, [this] { followCursor(); });
+        m_schedule->setModel(m_model.get());
+        const int name = fieldColumn(QStringLiteral("DisplayUsername"));
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_schedule->setColumnHidden(c, c != name);
     }
     applyRows();
 }
@@ -234,6 +252,12 @@ void TframMicroblogFriendCard::applyRows()
         m_lineBits.append(l.bit);
     }
     m_grid->setRows(rows);
+}
+
+void TframMicroblogFriendCard::SetScheduleView(bool on)
+{
+    m_grid->setVisible(!on);
+    m_schedule->setVisible(on);
 }
 
 void TframMicroblogFriendCard::SetEmptyText(const QString& text)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QTableView;
 class TdmMicroBlogFriends;
 
 namespace pv {
@@ -117,6 +118,10 @@ public:
     // The own data's search; then the first card is selected when none is. False without own data.
     bool FindFriends(std::int32_t accountId, const QString& text, bool all);
 
+    // The table of scheduled posts: the users' "Name" in place of the cards.
+    void SetScheduleView(bool on);
+    QTableView* ScheduleView() const { return m_schedule; }
+
     TdmMicroBlogFriends* Friends() const { return m_friends.get(); }
     TPvJFriendCardGrid* Grid() const { return m_grid; }
     // The buttons a card of this frame shows.
@@ -146,6 +151,7 @@ private:
     pv::DataCursor* m_cursor = nullptr;
     std::unique_ptr<pv::DataTableModel> m_model;
     TPvJFriendCardGrid* m_grid = nullptr;
+    QTableView* m_schedule = nullptr;
     int m_listType = PvFriendCardListType::Following;
     int m_rowMask = PvFriendCardLine::All;
     QList<int> m_lineBits; // bit of each shown line

@@ -144,7 +144,9 @@ TEST_F(FriendsData, AUserSeenTwiceIsOneRowWithTheLaterDataAndTextsShowAsTheCards
     friends.AddOrUpdateFriendRow(bare);
     dmImages = nullptr;
     ASSERT_TRUE(c.locate(QStringLiteral("ServerUserId"), pv::DataValue(QStringLiteral("u8"))));
-    EXPECT_EQ(QImage::fromData(c.asBytes(QStringLiteral("Picture"))).size(), QSize(50, 50));
+    const QImage shown = QImage::fromData(c.asBytes(QStringLiteral("Picture")));
+    EXPECT_EQ(shown.size(), QSize(50, 50));
+    EXPECT_EQ(shown.pixelColor(0, 0).alpha(), images2.cximgl50x50.image(0).pixelColor(0, 0).alpha()); // transparency kept
 
     // a user a page brought, told again, stays one row
     friends.ClearFriends();

@@ -4,11 +4,14 @@
 // nothing. And what a purge deletes: that list kind's posts of the account, the notes they leave
 // without a post, never a note written in the program, all or nothing.
 #include "core/db/DbTestSupport.h"
+#include "core/db/FirebirdEmbedded.h"
 #include "microblog_ui/PvJMicroblogStatusManagementThread.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,27 @@ TEST_F(StatusPurge, FailuresReachTheOwnerAndChangeNothing)
     EXPECT_FALSE(results[2].Failed) << results[2].Message.toStdString();
     EXPECT_EQ(notes(), (QStringList{"102", "104", "105", "106"}));
     EXPECT_EQ(posts(), (QStringList{"104|42", "105|42"}));
+}
+
+TEST_F(StatusPurge, APurgeThatCannotFinishLeavesEverything)
+{
+    // another connection holds the own note's post (deleted by the purge's last step)
+    const QString holder = QStringLiteral("purge-holder");
+    pv::fb::Error error;
+    ASSERT_TRUE(pv::fb::openConnection(holder, file.path(), &error, pv::fb::TransactionMode::ReadCommittedNoWait)) << error.message.toStdString();
+    {
+        QSqlDatabase other = QSqlDatabase::database(holder, false);
+        ASSERT_TRUE(other.transaction());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("update PV_QZJ_MICRO_BLOG_POST set PQZJMBP_FAVOURITE = 'Y' where PQZJMBP_PQZJN_ID = 102")));
+        TPvQjExecResultRec result;
+        db->MicroBlogAccount()->RunStatusMaintenance(PvMicroblogStatusCommand::PurgeArchive, kAccount, 0, 1, result);
+        EXPECT_TRUE(result.Failed);
+        other.rollback();
+    }
+    pv::fb::closeConnection(holder);
+    EXPECT_EQ(notes(), (QStringList{"101", "102", "103", "104", "105", "106"}));
+    EXPECT_EQ(posts().size(), 6);
 }
 
 TEST(StatusManagementThread, AnInvalidSessionTokenIsRefused)
