@@ -46,6 +46,8 @@ QString checkedTagName(const QString& name)
     return trimmed;
 }
 
+} // namespace
+
 // Post types of each list kind; kind 5 (and any kind not listed) takes them all.
 QList<int> postTypesOf(int listKind)
 {
@@ -62,6 +64,8 @@ QList<int> postTypesOf(int listKind)
         return {};
     }
 }
+
+namespace {
 
 QString postTypeCondition(int listKind)
 {

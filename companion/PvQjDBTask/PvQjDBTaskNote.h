@@ -19,4 +19,7 @@ struct NoteStoreAccess {
 
 pv::IntfPtr<IPvQjDBTaskNote> makeNoteStore(NoteStoreAccess access);
 
+// Post types of a list kind (1 updates, 2 conversation, 3 private messages, 4 own); empty: every type.
+QList<int> postTypesOf(int listKind);
+
 } // namespace pv::dbtask
