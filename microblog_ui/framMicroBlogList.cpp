@@ -94,8 +94,7 @@ TframMicroBlogList::TframMicroBlogList(QWidget* owner, bool shared) : pv::Frame(
     m_theme = std::make_unique<TPvQjThemeClient>();
     m_theme->OnApplyTheme = [this](const TPvQjThemeInfoRec& theme) {
         m_tree->setProperty("skinName", theme.SkinName);
-        const QColor bevel = pv::toQColor(theme.ThemeBorder);
-        m_notice->setStyleSheet(QStringLiteral("QFrame#lmdpnlNotice { border: %1px solid %2; }").arg(m_showBorder ? 1 : 0).arg(bevel.name()));
+        applyNoticeStyle();
     };
     BindData();
     SetShowBorder(false);
@@ -161,8 +160,14 @@ void TframMicroBlogList::SetShowBorder(bool value)
 {
     m_showBorder = value;
     m_tree->setFrameShape(value ? QFrame::StyledPanel : QFrame::NoFrame);
-    m_notice->setFrameShape(value ? QFrame::Box : QFrame::NoFrame);
-    m_notice->setLineWidth(value ? 1 : 0);
+    applyNoticeStyle();
+}
+
+void TframMicroBlogList::applyNoticeStyle()
+{
+    // the notice's bevel: the theme's line colour, as wide as the border asks
+    const QColor bevel = pv::toQColor(m_theme ? m_theme->ThemeInfo().ThemeBorder : 0);
+    m_notice->setStyleSheet(QStringLiteral("QFrame#lmdpnlNotice { border: %1px solid %2; }").arg(m_showBorder ? 1 : 0).arg(bevel.name()));
 }
 
 void TframMicroBlogList::syncFocus()

@@ -67,6 +67,7 @@ protected:
 
 private:
     void dataChanged();
+    void applyNoticeStyle();
     // The tree's current node follows the controller's cursor.
     void syncFocus();
 

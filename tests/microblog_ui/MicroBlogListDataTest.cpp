@@ -271,6 +271,26 @@ TEST_F(MicroBlogListData, EdgeCases)
              EXPECT_EQ(c->GetFocusedId(), 0);
              m.ReleaseListController(c);
          }},
+        {"UpdateAccountNodes with Relocate moves every list view to the account's node",
+         [](TdmMicroBlogList& m) {
+             auto* a = m.CreateListController(true);
+             auto* b = m.CreateListController(true);
+             m.UpdateAccountNodes(account(7, QStringLiteral("Ann")), false);
+             EXPECT_NE(a->GetFocusedId(), 7);
+             m.UpdateAccountNodes(account(8, QStringLiteral("Bob")), true);
+             EXPECT_EQ(a->GetFocusedId(), 8);
+             EXPECT_EQ(b->GetFocusedId(), 8);
+             auto* friends = m.CreateFocusedFriendController();
+             EXPECT_TRUE(friends->SelectFriend(8));
+             EXPECT_EQ(friends->View().asInteger(QStringLiteral("FriendType")), 1);
+             EXPECT_EQ(friends->View().asString(QStringLiteral("FriendName")), QStringLiteral("Bob Shown"));
+             EXPECT_EQ(friends->View().asInteger(QStringLiteral("ImageIndex")), 76);
+             TPvLkMicroBlogAccountRec renamed = account(8, QStringLiteral("Bob"));
+             renamed.DisplayName = QStringLiteral("Robert");
+             m.UpdateAccountNodes(renamed, false);
+             EXPECT_EQ(m.cdsFocusedFriendTable->rowCount(), 3) << "the account's node is updated, not doubled";
+             EXPECT_EQ(friends->View().asString(QStringLiteral("FriendName")), QStringLiteral("Robert"));
+         }},
         {"user-list nodes of kinds 10-12 go, other nodes stay",
          [](TdmMicroBlogList& m) {
              m.AddAccountListNodes(account(7, QStringLiteral("Ann")));

@@ -82,6 +82,12 @@ TEST_F(MicroBlogListFrames, NoticeWhileNoAccountThenTheExpandedTree)
     EXPECT_TRUE(latest.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(model->indexOfId(1000002).data(Qt::FontRole).value<QFont>().bold());
 
+    frame.SetShowBorder(true);
+    EXPECT_EQ(frame.Tree()->frameShape(), QFrame::StyledPanel);
+    EXPECT_TRUE(frame.SetupButton()->parentWidget()->styleSheet().contains(QStringLiteral("border: 1px")));
+    frame.SetShowBorder(false);
+    EXPECT_EQ(frame.Tree()->frameShape(), QFrame::NoFrame);
+
     list.RemoveAccountNodes(7);
     EXPECT_TRUE(frame.Notice()->isVisible());
     EXPECT_FALSE(frame.Tree()->isVisible());
