@@ -65,9 +65,6 @@ pv::DataRecord node(TdmMicroBlogList& m, std::int32_t id)
     return m.cdsMicroBlogListTable->record(row.value_or(pv::kNoRow));
 }
 
-} // namespace mblistdata
-
-using namespace mblistdata;
 
 // A fresh module without a database: LoadLists leaves the root and "Time Machine".
 class MicroBlogListData : public ::testing::Test {
@@ -406,3 +403,5 @@ TEST_F(MicroBlogListData, FocusedFriendControllerSelectsAndReportsFilters)
     EXPECT_TRUE(c->RemoveFocused());
     EXPECT_EQ(column(c->View(), QStringLiteral("FriendName")), (QStringList{"All", "Ann Shown"}));
 }
+
+} // namespace mblistdata

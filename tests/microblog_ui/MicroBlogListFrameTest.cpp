@@ -42,9 +42,6 @@ protected:
     TdmMicroBlogList list;
 };
 
-} // namespace mblistframe
-
-using namespace mblistframe;
 
 TEST_F(MicroBlogListFrames, NoticeWhileNoAccountThenTheExpandedTree)
 {
@@ -183,3 +180,5 @@ TEST_F(MicroBlogListFrames, FriendListRemoveButtonSelectionAndClicks)
     EXPECT_EQ(reported.size(), 1);
     EXPECT_FALSE(list.cdsFocusedFriendTable->findRow(QStringLiteral("Id;AccountId"), {pv::DataValue(101), pv::DataValue(7)}).has_value());
 }
+
+} // namespace mblistframe

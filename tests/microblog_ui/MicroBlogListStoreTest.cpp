@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace pvtest;
-
 namespace mbliststore {
+
+using namespace pvtest;
 
 constexpr std::int32_t kMine = 41;
 constexpr std::int32_t kOther = 42;
@@ -69,9 +69,6 @@ protected:
     pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> store;
 };
 
-} // namespace mbliststore
-
-using namespace mbliststore;
 
 TEST_F(MicroBlogListStore, ListAccountsCarryNoSecrets)
 {
@@ -208,3 +205,5 @@ TEST_F(MicroBlogListStore, LoadListsBuildsBothTreesAndRemoveFocusedReachesTheSto
     EXPECT_EQ(list.cdsMicroBlogListTable->rowCount(), 10);
     EXPECT_EQ(list.cdsFocusedFriendTable->rowCount(), 3);
 }
+
+} // namespace mbliststore
