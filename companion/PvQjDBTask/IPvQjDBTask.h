@@ -687,6 +687,21 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
     // the notes they leave without a post unless written in the program, in one transaction.
     virtual void RunStatusMaintenance(int command, std::int32_t accountId, std::uint8_t arg1, std::uint8_t arg2,
                                       TPvQjExecResultRec& result) = 0;
+    // ---- focus (list kinds: 1 updates, 2 conversation, 3 private messages; 14 the three of them)
+    // Every account without its secrets, by id: the list tree's account nodes.
+    virtual QList<TPvLkMicroBlogAccountRec> GetListAccounts(TPvQjExecResultRec& result) = 0;
+    // Each account's own node (by id), then the users each account focuses (by name), with their
+    // 16x16 pictures and list-kind bits (2 updates, 4 conversation, 8 private messages).
+    virtual void GetFocusFriends(TPvLkMicroBlogFocusFriendDataController& controller, TPvQjExecResultRec& result) = 0;
+    // Focuses the stored user for the list kind, or stops (kind 0 or 14: every kind); the count of the
+    // account's stored messages of the user in that kind (0 for kind 0). 0 for a user not stored.
+    virtual int SetFocusState(std::int32_t accountId, const QString& serverUserId, bool focused, int listKind,
+                              TPvQjExecResultRec& result) = 0;
+    // The same count, the focus left as it is.
+    virtual int CountUserMessages(std::int32_t accountId, const QString& serverUserId, int listKind, TPvQjExecResultRec& result) = 0;
+    // Stores the user of user.AccountId and focuses it for the list kinds of the flag's bits (0: every
+    // kind); user.Id becomes the user's key. The focus row's id.
+    virtual std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& result) = 0;
 };
 
 // A photo's key and file extension come from the database; they become part of a file name only

@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFriends.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFocus.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include <QDateTime>
@@ -49,6 +50,8 @@ QVariant dateOrNow(double value)
     return pv::isDateTimeSet(value) ? QVariant(pv::toQDateTime(value)) : QVariant(QDateTime::currentDateTime());
 }
 
+} // namespace
+
 std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId)
 {
     QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBA_HOST_ID from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"), {accountId});
@@ -56,6 +59,8 @@ std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId)
         throw StoreError(QStringLiteral("Microblog account %1 not found.").arg(accountId));
     return q.value(0).toInt();
 }
+
+namespace {
 
 const QString kUserColumns = QStringLiteral(
     "f.PQZJMBF_ID, f.PQZJMBF_USER_ID, f.PQZJMBF_USER_NAME, f.PQZJMBF_DISPLAY_NAME, f.PQZJMBF_HOMEPAGE, f.PQZJMBF_EXTRA_URL, "
@@ -82,6 +87,8 @@ TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId)
     u.AccountId = accountId;
     return u;
 }
+
+} // namespace
 
 // The stored user of the host by its service id; 0 when none.
 std::int32_t findUser(QSqlDatabase& db, std::int32_t hostId, const QString& serverUserId)
@@ -119,6 +126,8 @@ std::int32_t storeUser(QSqlDatabase& db, std::int32_t hostId, const TPvLkMicroBl
                  {u.Picture, blob(u.Picture16), id});
     return id;
 }
+
+namespace {
 
 // Sets the kind's flag of the account's link to the user (made when missing).
 void linkUser(QSqlDatabase& db, std::int32_t accountId, std::int32_t userId, std::uint8_t friendKind)
@@ -478,6 +487,27 @@ public:
     void RunStatusMaintenance(int command, std::int32_t accountId, std::uint8_t arg1, std::uint8_t arg2, TPvQjExecResultRec& r) override
     {
         released(m_s, r, [&] { mbfriends::runStatusMaintenance(*m_s, command, accountId, arg1, arg2); });
+    }
+    // ---- focus
+    QList<TPvLkMicroBlogAccountRec> GetListAccounts(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogListAccounts(db); });
+    }
+    void GetFocusFriends(TPvLkMicroBlogFocusFriendDataController& c, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { QSqlDatabase db = m_s->db(); microBlogFocusFriends(db, c); });
+    }
+    int SetFocusState(std::int32_t accountId, const QString& serverUserId, bool focused, int listKind, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogSetFocusState(db, m_s->batch, accountId, serverUserId, focused, listKind); });
+    }
+    int CountUserMessages(std::int32_t accountId, const QString& serverUserId, int listKind, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogCountUserMessages(db, accountId, serverUserId, listKind); });
+    }
+    std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogAddFocusedFriend(db, m_s->batch, user, flag); });
     }
 
 private:

@@ -15,3 +15,14 @@ void microBlogAccountWork(Session& s, int version);
 std::int32_t microBlogSourceId(QSqlDatabase& db, const TPvLkMicroBlogSourceRec& source, std::int32_t hostId);
 
 } // namespace pv::dbtask
+
+namespace pv::dbtask::mbaccount {
+
+// The account's service code; raises for an unknown account.
+std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId);
+// The stored user of the host by its service id; 0 when none.
+std::int32_t findUser(QSqlDatabase& db, std::int32_t hostId, const QString& serverUserId);
+// Inserts or rewrites the user's row (pictures only when given); its key.
+std::int32_t storeUser(QSqlDatabase& db, std::int32_t hostId, const TPvLkMicroBlogFriendRec& u, bool* isNew);
+
+} // namespace pv::dbtask::mbaccount
