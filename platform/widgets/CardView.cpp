@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace pv {
@@ -29,6 +30,7 @@ struct CardView::Layout {
     QList<QPair<CardButton, QRect>> buttons;
     QString buttonText;
     QRect buttonTextRect;
+    QRect picture;
     int height = 0;
 };
 
@@ -77,11 +79,22 @@ public:
                 painter->setPen(row.kind == CardRow::Category ? pal.color(QPalette::Link) : pal.color(QPalette::Text));
             }
             painter->setFont(row.kind == CardRow::Category ? bold : plain);
-            if (row.kind == CardRow::Memo)
+            if (row.link && !(selected && row.selectionStyle))
+                painter->setPen(pal.color(QPalette::Link));
+            if (row.kind == CardRow::Memo && row.fixedLines && row.maxLines > 0)
+                drawElidedLines(painter, line.value, line.text, row.maxLines);
+            else if (row.kind == CardRow::Memo)
                 painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text);
             else
-                painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop,
+                painter->drawText(line.value, row.align | Qt::AlignTop,
                                   QFontMetrics(painter->font()).elidedText(line.text, Qt::ElideRight, line.value.width()));
+        }
+        if (!layout.picture.isEmpty() && m_view->PictureOf) {
+            const QPixmap picture = m_view->PictureOf(index.row());
+            if (!picture.isNull()) {
+                const QSize size = picture.deviceIndependentSize().toSize().scaled(layout.picture.size(), Qt::KeepAspectRatio);
+                painter->drawPixmap(QRect(layout.picture.topLeft(), size), picture);
+            }
         }
         painter->setFont(plain);
         if (!layout.buttonText.isEmpty()) {
@@ -99,6 +112,36 @@ public:
     }
 
 private:
+    // Word-wrapped lines up to the limit; the last one ends with an ellipsis when text is left.
+    static void drawElidedLines(QPainter* painter, const QRect& rect, const QString& text, int maxLines)
+    {
+        const QFontMetrics fm(painter->font());
+        QString flat = text;
+        flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(flat, painter->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int y = rect.top();
+        for (int n = 0; n < maxLines; ++n) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(rect.width());
+            const bool more = line.textStart() + line.textLength() < flat.size();
+            if (n == maxLines - 1 && more) {
+                const QString rest = flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+                painter->drawText(QPoint(rect.left(), y + fm.ascent()), fm.elidedText(rest, Qt::ElideRight, rect.width()));
+            } else {
+                painter->drawText(QPoint(rect.left(), y + fm.ascent()),
+                                  flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed());
+            }
+            y += fm.lineSpacing();
+        }
+        layout.endLayout();
+    }
+
     CardView* m_view;
 };
 
@@ -144,6 +187,21 @@ void CardView::setCardIndent(int indent)
     scheduleDelayedItemsLayout();
 }
 
+void CardView::setPictureWidth(int width)
+{
+    m_pictureWidth = qMax(0, width);
+    scheduleDelayedItemsLayout();
+}
+
+void CardView::setUniformCards(bool on)
+{
+    m_uniform = on;
+    setUniformItemSizes(on);
+    // One size for all: the whole list lays out in one pass at once.
+    setLayoutMode(on ? QListView::SinglePass : QListView::Batched);
+    scheduleDelayedItemsLayout();
+}
+
 void CardView::setCardLayout(int kind)
 {
     m_layout = kind < 0 || kind > 2 ? 0 : kind;
@@ -180,6 +238,8 @@ int CardView::valueHeight(const CardRow& row, const QString& text, int width) co
     const QFontMetrics fm(f);
     if (row.kind != CardRow::Memo)
         return fm.height();
+    if (row.fixedLines && row.maxLines > 0)
+        return row.maxLines * fm.lineSpacing();
     if (text.isEmpty())
         return fm.height();
     int h = fm.boundingRect(QRect(0, 0, width, 100000), Qt::AlignLeft | Qt::TextWordWrap, text).height();
@@ -191,15 +251,23 @@ int CardView::valueHeight(const CardRow& row, const QString& text, int width) co
 CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rect) const
 {
     Layout out;
-    const int left = rect.left() + m_indent;
-    const int inner = rect.width() - 2 * m_indent;
+    int left = rect.left() + m_indent;
+    int inner = rect.width() - 2 * m_indent;
     int y = rect.top() + m_indent;
+    if (m_pictureWidth > 0) {
+        out.picture = QRect(left, y, m_pictureWidth, m_pictureWidth);
+        left += m_pictureWidth + m_indent;
+        inner -= m_pictureWidth + m_indent;
+    }
     for (int i = 0; i < m_rows.size(); ++i) {
         const CardRow& row = m_rows.at(i);
         if (row.kind == CardRow::Buttons) {
             const CardButtonLine line = ButtonsOf ? ButtonsOf(index.row()) : CardButtonLine();
-            if (line.text.isEmpty() && line.buttons.isEmpty())
+            if (line.text.isEmpty() && line.buttons.isEmpty()) {
+                if (m_uniform)
+                    y += kCardButtonHeight + kCardLineGap;
                 continue;
+            }
             const QFontMetrics fm(font());
             int x = left;
             if (!line.text.isEmpty()) {
@@ -229,6 +297,8 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
         y += h + kCardLineGap;
     }
     out.height = y - rect.top() + m_indent - kCardLineGap;
+    if (m_pictureWidth > 0)
+        out.height = qMax(out.height, m_pictureWidth + 2 * m_indent);
     return out;
 }
 
@@ -269,6 +339,33 @@ int CardView::buttonAt(const QPoint& point, int* row) const
     for (const auto& [button, rect] : layout.buttons)
         if (rect.contains(point))
             return button.id;
+    return -1;
+}
+
+int CardView::lineAt(const QPoint& point, int* row) const
+{
+    const QModelIndex index = indexAt(point);
+    if (row)
+        *row = index.isValid() ? index.row() : -1;
+    if (!index.isValid())
+        return -1;
+    const Layout layout = layoutCard(index, cardArea(visualRect(index)));
+    for (const Layout::Line& line : layout.lines) {
+        // A one-line value is hit on its text only.
+        QRect hit = line.value;
+        const CardRow& r = m_rows.at(line.row);
+        if (r.kind != CardRow::Memo) {
+            QFont f = font();
+            f.setBold(r.kind == CardRow::Category);
+            const int w = qMin(QFontMetrics(f).horizontalAdvance(line.text), hit.width());
+            if (r.align & Qt::AlignRight)
+                hit.setLeft(hit.right() - w);
+            else
+                hit.setWidth(w);
+        }
+        if (hit.contains(point))
+            return line.row;
+    }
     return -1;
 }
 

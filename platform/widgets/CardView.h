@@ -3,6 +3,7 @@
 // drawn by a delegate (no widget per card, so long lists show at once). Multi-select; each card may
 // carry a row of small buttons, hit-tested in the delegate's layout.
 #include <QList>
+#include <QPixmap>
 #include <QListView>
 #include <QString>
 #include <functional>
@@ -17,6 +18,9 @@ struct CardRow {
     Kind kind = Text;
     bool selectionStyle = false; // drawn in the selection colours on selected cards
     int maxLines = 0;            // Memo: at most this many lines (0: all)
+    Qt::Alignment align = Qt::AlignLeft;
+    bool link = false;           // drawn in the link colour; lineAt finds it
+    bool fixedLines = false;     // Memo: always maxLines high, the last shown line elided
 };
 
 struct CardButton {
@@ -50,6 +54,14 @@ public:
 
     // The button line of a card (by model row); unset: no buttons.
     std::function<CardButtonLine(int row)> ButtonsOf;
+    // A picture at the card's left, fitted into a square of the picture width (0: none).
+    std::function<QPixmap(int row)> PictureOf;
+    void setPictureWidth(int width);
+    int pictureWidth() const { return m_pictureWidth; }
+    // Every card as high as the first (the button line keeps its room when a card has none): long
+    // lists lay out at once. Meant for rows of fixed height (no unbounded Memo).
+    void setUniformCards(bool on);
+    bool uniformCards() const { return m_uniform; }
 
     // The card's rectangle and the rectangle of one of its shown buttons, in viewport coordinates
     // (empty when the card or the button is not shown).
@@ -57,6 +69,8 @@ public:
     QRect buttonRect(int row, int buttonId) const;
     // The button under a viewport point (-1 for none); row receives the card's row (-1 for none).
     int buttonAt(const QPoint& point, int* row = nullptr) const;
+    // The card line (index into rows()) under a viewport point, -1 for none; row as for buttonAt.
+    int lineAt(const QPoint& point, int* row = nullptr) const;
 
     // Layout sizes (also used by the delegate).
     int cardWidthFor(int viewportWidth) const;
@@ -86,6 +100,8 @@ private:
     int m_captionWidth = 80;
     int m_indent = 7;
     int m_layout = 0;
+    int m_pictureWidth = 0;
+    bool m_uniform = false;
     int m_pressButton = -1;
     int m_pressRow = -1;
     class CardDelegate* m_delegate = nullptr;
