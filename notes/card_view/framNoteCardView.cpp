@@ -58,8 +58,8 @@ QLabel* plainLabel(QWidget* parent, const QString& name)
     return l;
 }
 
-// Sender pictures fitted to the card, decoded once per sender for every view. A sender whose
-// picture bytes change is decoded again.
+// Sender pictures fitted to the card, decoded once per sender for every view. A sender's rows may
+// carry an older picture: a few pictures are kept per sender, so that none is decoded again.
 class SenderPictures {
 public:
     static SenderPictures& instance()
@@ -74,16 +74,22 @@ public:
             return {};
         if (!keyed)
             return decode(bytes);
-        auto it = m_cache.find(senderId);
-        if (it != m_cache.end() && it->second.bytes == bytes)
-            return it->second.picture;
-        if (m_cache.size() > 4000)
+        std::vector<Entry>& entries = m_cache[senderId];
+        for (const Entry& e : entries)
+            if (e.bytes == bytes)
+                return e.picture;
+        if (m_count > 4000) {
             m_cache.clear();
-        Entry& e = m_cache[senderId];
-        e.bytes = bytes;
-        e.picture = decode(bytes);
+            m_count = 0;
+            return get(senderId, keyed, bytes);
+        }
+        if (entries.size() >= 4)
+            entries.erase(entries.begin());
+        else
+            ++m_count;
+        entries.push_back({bytes, decode(bytes)});
         ++m_decodes;
-        return e.picture;
+        return entries.back().picture;
     }
     int decodes() const { return m_decodes; }
 
@@ -100,7 +106,8 @@ private:
         QByteArray bytes;
         QPixmap picture;
     };
-    std::unordered_map<qint64, Entry> m_cache;
+    std::unordered_map<qint64, std::vector<Entry>> m_cache;
+    int m_count = 0;
     int m_decodes = 0;
 };
 
