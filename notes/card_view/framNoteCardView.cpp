@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::uint8_t kRetweetOwnMessages = 64;
-constexpr int kPictureWidth = 80;
+constexpr int kPictureWidth = 50; // the pictures' own size: no blur
 // Card lines of the painted card (indexes into the grid's rows).
 enum Line { LineButtons, LineSender, LineContent, LinePosted, LineVia };
 
@@ -152,6 +152,7 @@ public:
         setCardIndent(4);
         setPictureWidth(kPictureWidth);
         setUniformCards(true);
+        setSelectionFill(true);
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "platform/widgets/CardView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QLocale>
@@ -54,7 +55,14 @@ public:
         painter->save();
         const QRect card = area.adjusted(0, 0, -1, -1);
         painter->setPen(selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
-        painter->setBrush(pal.color(QPalette::Base));
+        QColor fill = pal.color(QPalette::Base);
+        if (selected && m_view->m_selectionFill) {
+            const QColor h = pal.color(QPalette::Highlight);
+            const qreal a = 0.22;
+            fill = QColor::fromRgbF(fill.redF() * (1 - a) + h.redF() * a, fill.greenF() * (1 - a) + h.greenF() * a,
+                                    fill.blueF() * (1 - a) + h.blueF() * a);
+        }
+        painter->setBrush(fill);
         painter->drawRoundedRect(card, 3, 3);
         if (option.state & QStyle::State_HasFocus) {
             painter->setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
@@ -106,7 +114,7 @@ public:
             painter->setBrush(pal.color(QPalette::Button));
             painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
             painter->setPen(pal.color(QPalette::ButtonText));
-            painter->drawText(rect, Qt::AlignCenter, button.text);
+            painter->drawText(rect, Qt::AlignCenter, QFontMetrics(painter->font()).elidedText(button.text, Qt::ElideRight, rect.width() - 6));
         }
         painter->restore();
     }
@@ -202,6 +210,12 @@ void CardView::setUniformCards(bool on)
     scheduleDelayedItemsLayout();
 }
 
+void CardView::setSelectionFill(bool on)
+{
+    m_selectionFill = on;
+    viewport()->update();
+}
+
 void CardView::setCardLayout(int kind)
 {
     m_layout = kind < 0 || kind > 2 ? 0 : kind;
@@ -276,10 +290,32 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
                 out.buttonTextRect = QRect(x, y, w, kCardButtonHeight);
                 x += w;
             }
+            // Buttons that do not fit share the room left; their captions are elided when drawn
+            // (the hint keeps the whole).
+            QList<int> widths;
+            int needed = 0;
             for (const CardButton& b : line.buttons) {
-                const int w = fm.horizontalAdvance(b.text) + 14;
-                out.buttons.append({b, QRect(x, y, w, kCardButtonHeight)});
-                x += w + kCardButtonGap;
+                widths << fm.horizontalAdvance(b.text) + 14;
+                needed += widths.last() + kCardButtonGap;
+            }
+            int room = left + inner - x;
+            if (needed > room && !widths.isEmpty()) {
+                // The narrow ones keep their width; the rest share what is left evenly.
+                QList<int> order;
+                for (int i = 0; i < widths.size(); ++i)
+                    order << i;
+                std::sort(order.begin(), order.end(), [&widths](int a, int b) { return widths.at(a) < widths.at(b); });
+                int rest = int(order.size());
+                for (int i : order) {
+                    const int share = qMax(24, room / rest - kCardButtonGap);
+                    widths[i] = qMin(widths.at(i), share);
+                    room -= widths.at(i) + kCardButtonGap;
+                    --rest;
+                }
+            }
+            for (int i = 0; i < line.buttons.size(); ++i) {
+                out.buttons.append({line.buttons.at(i), QRect(x, y, widths.at(i), kCardButtonHeight)});
+                x += widths.at(i) + kCardButtonGap;
             }
             y += kCardButtonHeight + kCardLineGap;
             continue;

@@ -62,6 +62,8 @@ public:
     // lists lay out at once. Meant for rows of fixed height (no unbounded Memo).
     void setUniformCards(bool on);
     bool uniformCards() const { return m_uniform; }
+    // Selected cards take a light fill of the selection colour (not only its border).
+    void setSelectionFill(bool on);
 
     // The card's rectangle and the rectangle of one of its shown buttons, in viewport coordinates
     // (empty when the card or the button is not shown).
@@ -102,6 +104,7 @@ private:
     int m_layout = 0;
     int m_pictureWidth = 0;
     bool m_uniform = false;
+    bool m_selectionFill = false;
     int m_pressButton = -1;
     int m_pressRow = -1;
     class CardDelegate* m_delegate = nullptr;
