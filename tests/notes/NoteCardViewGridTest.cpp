@@ -157,10 +157,16 @@ TEST_F(NoteCardViewGrid, CardsShareOneHeightPerStyle)
     add(2, 5, 2, {}, QStringLiteral("no buttons"), {}, QStringLiteral("web"), {},
         QStringLiteral("a long message ").repeated(30) + QStringLiteral("\nwith a second paragraph"));
     add(3, 2, 3, {}, QStringLiteral("own"), {}, QString(), {});
+    // A status without picture, time or source.
+    table->appendRow({DataValue(4), DataValue(40), DataValue(6), DataValue(false), DataValue(4), DataValue(), DataValue(QStringLiteral("bare")),
+                      DataValue(QStringLiteral("no time")), DataValue(), DataValue(), DataValue(), DataValue()});
     cursor->first();
     TframNoteCardView view;
     view.SetDataSource(cursor.get());
     show(view);
+    EXPECT_FALSE(view.grab().isNull());
+    EXPECT_TRUE(pointOf(view, 3, 3).isNull()); // no time drawn
+    EXPECT_TRUE(pointOf(view, 3, kViaLine).isNull());
     struct Case {
         int style;
         int lines; // content lines
@@ -173,7 +179,7 @@ TEST_F(NoteCardViewGrid, CardsShareOneHeightPerStyle)
         ASSERT_EQ(rows.size(), c.via ? 5 : 4) << c.style;
         EXPECT_EQ(rows.at(2).maxLines, c.lines);
         const int height = view.Grid()->cardRect(0).height();
-        for (int row = 1; row < 3; ++row)
+        for (int row = 1; row < 4; ++row)
             EXPECT_EQ(view.Grid()->cardRect(row).height(), height) << "style " << c.style << " row " << row;
         EXPECT_EQ(pointOf(view, 0, kViaLine).isNull(), !c.via);
     }
