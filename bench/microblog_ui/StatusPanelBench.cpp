@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -94,27 +95,48 @@ void fill(pv::DataTable& table, int rows, int kind, const std::vector<QByteArray
     }
 }
 
+// This thread's processor time: a figure that a busy machine does not inflate.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall time of one step, with its processor time beside it.
+class StepTimer {
+public:
+    StepTimer() : m_cpu(threadCpuMs()) { m_wall.start(); }
+    double wall() const { return double(m_wall.nsecsElapsed()) / 1e6; }
+    double cpu() const { return threadCpuMs() - m_cpu; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
+
 struct Figures {
     std::vector<double> runs;
-    void add(double ms) { runs.push_back(ms); }
-    double percentile(double p) const
+    std::vector<double> cpu;
+    void add(const StepTimer& t)
     {
-        std::vector<double> v = runs;
+        runs.push_back(t.wall());
+        cpu.push_back(t.cpu());
+    }
+    static double percentile(std::vector<double> v, double p)
+    {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
     }
+    double percentile(double p) const { return percentile(runs, p); }
     double median() const { return percentile(0.5); }
 };
 
 void print(const char* what, const Figures& f, double goal)
 {
-    std::printf("%-48s median %7.2f ms  p95 %7.2f ms  (goal %5.1f ms, %zu runs)\n", what, f.median(), f.percentile(0.95), goal, f.runs.size());
+    std::printf("%-48s median %7.2f ms  p95 %7.2f ms  cpu median %7.2f ms  p95 %7.2f ms  (goal %5.1f ms, %zu runs)\n", what, f.median(),
+                f.percentile(0.95), Figures::percentile(f.cpu, 0.5), Figures::percentile(f.cpu, 0.95), goal, f.runs.size());
     std::fflush(stdout);
-}
-
-double since(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // The notes' Latest data sets, filled once.
@@ -168,8 +190,7 @@ void FourPanesBoundAndPainted(benchmark::State& state)
         Figures f;
         for (int run = 0; run < kRuns; ++run) {
             auto panel = shownPanel(notes, false);
-            QElapsedTimer t;
-            t.start();
+            StepTimer t;
             for (int kind = 1; kind <= 5; ++kind) {
                 panel->SetDataSource(kind, &notes.GetMessageDataSet(false, kind));
                 const int rows = notes.GetMessageDataSet(false, kind).recordCount();
@@ -177,7 +198,7 @@ void FourPanesBoundAndPainted(benchmark::State& state)
             }
             panel->SetLayout(false, 1, 2);
             paintNow(*panel);
-            f.add(since(t));
+            f.add(t);
         }
         print("four panes bound and painted (5,000 + 3 x 400)", f, 50);
         state.counters["median_ms"] = f.median();
@@ -196,11 +217,10 @@ void WheelStep(benchmark::State& state)
             const QPointF at(viewport->width() / 2.0, 40);
             QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, step < 150 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-            QElapsedTimer t;
-            t.start();
+            StepTimer t;
             QApplication::sendEvent(viewport, &e);
             paintNow(*panel);
-            f.add(since(t));
+            f.add(t);
         }
         print("a wheel step (200 steps)", f, 16);
         state.counters["median_ms"] = f.median();
@@ -220,11 +240,10 @@ void EndKey(benchmark::State& state)
             panel->GoToMessage(0);
             paintNow(*panel);
             QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-            QElapsedTimer t;
-            t.start();
+            StepTimer t;
             QApplication::sendEvent(grid, &end);
             paintNow(*panel);
-            f.add(since(t));
+            f.add(t);
         }
         print("End", f, 30);
         state.counters["median_ms"] = f.median();
@@ -239,8 +258,7 @@ void FocusedFriendFilterAndBack(benchmark::State& state)
         auto panel = shownPanel(notes, true);
         Figures f;
         for (int run = 0; run < kRuns; ++run) {
-            QElapsedTimer t;
-            t.start();
+            StepTimer t;
             for (int kind = 1; kind <= 4; ++kind) {
                 pv::DataCursor& c = notes.GetMessageDataSet(false, kind);
                 c.setFilter(QStringLiteral("PQZJMBP_SENDER_ID = %1").arg(17 + run));
@@ -253,7 +271,7 @@ void FocusedFriendFilterAndBack(benchmark::State& state)
                 c.setFilter(QString());
             }
             paintNow(*panel);
-            f.add(since(t));
+            f.add(t);
         }
         print("a focused-friend filter and back, repainted", f, 20);
         std::printf("%-48s %d of %d senders\n", "pictures decoded", TframNoteCardView::PictureDecodeCount(), kSenders);

@@ -124,6 +124,13 @@ private:
     static void drawElidedLines(QPainter* painter, const QRect& rect, const QString& text, int maxLines)
     {
         const QFontMetrics fm(painter->font());
+        if (maxLines == 1) {
+            // One line needs no layout.
+            QString line = text;
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            painter->drawText(QPoint(rect.left(), rect.top() + fm.ascent()), fm.elidedText(line, Qt::ElideRight, rect.width()));
+            return;
+        }
         QString flat = text;
         flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
         QTextLayout layout(flat, painter->font());
