@@ -67,6 +67,12 @@ public:
         static SenderPictures pictures;
         return pictures;
     }
+    // Pixmaps are dropped with the application, not after it.
+    SenderPictures()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [this] { m_cache.clear(); });
+    }
 
     QPixmap get(qint64 senderId, bool keyed, const QByteArray& bytes)
     {
