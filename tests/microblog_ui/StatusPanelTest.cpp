@@ -441,6 +441,34 @@ TEST_F(StatusPanel, SelectionsComeFromVisiblePanesOnly)
     EXPECT_EQ(notes, TPvQjIntArray{5001});
 }
 
+TEST_F(StatusPanel, ThemeColoursTheBackgroundLinesAndBars)
+{
+    TPvQjThemeInfoRec theme;
+    theme.LightBackground = pv::RGBColor(250, 240, 230);
+    theme.ThemeBorder = pv::RGBColor(90, 80, 70);
+    theme.ThemeGradientStart = pv::RGBColor(200, 210, 220);
+    theme.ThemeGradientEnd = pv::RGBColor(100, 110, 120);
+    panel->ApplyTheme(theme);
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(250, 240, 230));
+    EXPECT_EQ(panel->ProgressPanel()->palette().color(QPalette::Window), QColor(250, 240, 230));
+    for (int k = 1; k <= 5; ++k) {
+        QWidget* pane = panel->Pane(k);
+        auto* header = pane->findChild<TPvJGradientPanel*>(QStringLiteral("pnlHeader%1").arg(k));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->StartColor(), QColor(200, 210, 220));
+        EXPECT_EQ(header->EndColor(), QColor(100, 110, 120));
+        EXPECT_EQ(static_cast<TPvJGradientPanel*>(panel->Footer(k))->EndColor(), QColor(100, 110, 120));
+        // The one-pixel lines above the content and the footer.
+        int lines = 0;
+        for (auto* line : pane->findChildren<TPvJGradientPanel*>(Qt::FindDirectChildrenOnly))
+            if (line->maximumHeight() == 1) {
+                EXPECT_EQ(line->StartColor(), QColor(90, 80, 70));
+                ++lines;
+            }
+        EXPECT_EQ(lines, 2);
+    }
+}
+
 TEST_F(StatusPanel, ActiveKindAnswersFollowItsRules)
 {
     showFourPanes(0, 1);
