@@ -223,12 +223,10 @@ void TfrmMicroblogStatusPanel::buildPane(int Kind)
     });
 
     TframNoteCardView* v = p->View;
+    // The double-clicked card is the focused one (others may stay selected beside it).
     v->OnOpenMessage = [this, Kind](TframNoteCardView* view, int) {
-        if (!OnMessageOpen)
-            return;
-        TPvQjIntArray ids;
-        view->GetSelectedPostIds(ids);
-        OnMessageOpen(this, Kind, ids.isEmpty() ? 0 : ids.first());
+        if (OnMessageOpen)
+            OnMessageOpen(this, Kind, view->GetFocusedPostId());
     };
     v->OnGridKeyDown = [this, Kind](TframNoteCardView*, int key, Qt::KeyboardModifiers shift) {
         if (OnMessageKeyDown)

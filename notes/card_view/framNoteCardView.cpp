@@ -787,6 +787,11 @@ int TframNoteCardView::GetFocusedNoteId() const
     return m_cursor && !m_cursor->isEmpty() && m_fields ? valueAt(m_cursor->position(), m_fields->NoteId) : 0;
 }
 
+int TframNoteCardView::GetFocusedPostId() const
+{
+    return m_cursor && !m_cursor->isEmpty() ? postIdAt(m_cursor->position()) : 0;
+}
+
 bool TframNoteCardView::IsFocusedOwnMessage() const
 {
     return m_cursor && !m_cursor->isEmpty() && m_fields && m_fields->Own >= 0 &&

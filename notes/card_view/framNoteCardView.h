@@ -58,6 +58,7 @@ public:
     bool HasMoreMessages() const;
     int GetFocusedRecordNo() const;
     int GetFocusedNoteId() const;
+    int GetFocusedPostId() const;
     bool IsFocusedOwnMessage() const;
     // Append in selection order (the array is not emptied).
     void GetSelectedNoteIds(TPvQjIntArray& ids) const;

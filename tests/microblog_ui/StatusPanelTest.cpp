@@ -380,6 +380,13 @@ TEST_F(StatusPanel, ClicksKeysAndWheelReachTheOwner)
     EXPECT_EQ(raised, (QStringList{QStringLiteral("down"), QStringLiteral("menu 2 0"), QStringLiteral("open 2 205"), QStringLiteral("down"),
                                    QStringLiteral("menu 2 1")}));
 
+    // A double click on the later of two selected cards opens that card.
+    raised.clear();
+    QTest::mouseClick(grid(2)->viewport(), Qt::LeftButton, Qt::ControlModifier, cardPoint(2, 2));
+    ASSERT_EQ(panel->GetActiveFirstSelectedPostId(), 205);
+    QTest::mouseDClick(grid(2)->viewport(), Qt::LeftButton, {}, cardPoint(2, 2));
+    EXPECT_EQ(raised.last(), QStringLiteral("open 2 203"));
+
     // A painted card button carries its card's post id.
     raised.clear();
     panel->GoToTop();
