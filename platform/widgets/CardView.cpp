@@ -114,7 +114,10 @@ public:
             painter->setBrush(pal.color(QPalette::Button));
             painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
             painter->setPen(pal.color(QPalette::ButtonText));
-            painter->drawText(rect, Qt::AlignCenter, QFontMetrics(painter->font()).elidedText(button.text, Qt::ElideRight, rect.width() - 6));
+            const QStaticText& caption = m_view->buttonCaption(button.text, rect.width() - 6);
+            const QSizeF size = caption.size();
+            painter->drawStaticText(QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
+                                    caption);
         }
         painter->restore();
     }
@@ -217,6 +220,38 @@ void CardView::setUniformCards(bool on)
     scheduleDelayedItemsLayout();
 }
 
+int CardView::buttonTextWidth(const QString& text) const
+{
+    auto it = m_buttonWidths.constFind(text);
+    if (it == m_buttonWidths.constEnd())
+        it = m_buttonWidths.insert(text, fontMetrics().horizontalAdvance(text));
+    return *it;
+}
+
+const QStaticText& CardView::buttonCaption(const QString& text, int width) const
+{
+    const QString key = QString::number(width) + QLatin1Char(':') + text;
+    auto it = m_buttonCaptions.find(key);
+    if (it == m_buttonCaptions.end()) {
+        if (m_buttonCaptions.size() > 256)
+            m_buttonCaptions.clear();
+        QStaticText caption(fontMetrics().elidedText(text, Qt::ElideRight, width));
+        caption.setTextFormat(Qt::PlainText);
+        caption.prepare(QTransform(), font());
+        it = m_buttonCaptions.insert(key, caption);
+    }
+    return *it;
+}
+
+void CardView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_buttonWidths.clear();
+        m_buttonCaptions.clear();
+    }
+    QListView::changeEvent(event);
+}
+
 void CardView::setSelectionFill(bool on)
 {
     m_selectionFill = on;
@@ -302,7 +337,7 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
             QList<int> widths;
             int needed = 0;
             for (const CardButton& b : line.buttons) {
-                widths << fm.horizontalAdvance(b.text) + 14;
+                widths << buttonTextWidth(b.text) + 14;
                 needed += widths.last() + kCardButtonGap;
             }
             int room = left + inner - x;

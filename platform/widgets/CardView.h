@@ -2,9 +2,11 @@
 // A list of cards over any item model: one card per model row, one card line per chosen column,
 // drawn by a delegate (no widget per card, so long lists show at once). Multi-select; each card may
 // carry a row of small buttons, hit-tested in the delegate's layout.
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QListView>
+#include <QStaticText>
 #include <QString>
 #include <functional>
 
@@ -85,6 +87,7 @@ signals:
     void cardContextMenu(int row, const QPoint& globalPos);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -96,6 +99,9 @@ private:
     Layout layoutCard(const QModelIndex& index, const QRect& rect) const;
     int valueHeight(const CardRow& row, const QString& text, int width) const;
     QString textOf(const QModelIndex& index, const CardRow& row) const;
+    // Button captions repeat on every card: their widths and shaped texts are kept.
+    int buttonTextWidth(const QString& text) const;
+    const QStaticText& buttonCaption(const QString& text, int width) const;
 
     QList<CardRow> m_rows;
     int m_cardWidth = 350;
@@ -105,6 +111,8 @@ private:
     int m_pictureWidth = 0;
     bool m_uniform = false;
     bool m_selectionFill = false;
+    mutable QHash<QString, int> m_buttonWidths;
+    mutable QHash<QString, QStaticText> m_buttonCaptions;
     int m_pressButton = -1;
     int m_pressRow = -1;
     class CardDelegate* m_delegate = nullptr;
