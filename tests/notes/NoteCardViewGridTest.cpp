@@ -183,6 +183,15 @@ TEST_F(NoteCardViewGrid, CardsShareOneHeightPerStyle)
             EXPECT_EQ(view.Grid()->cardRect(row).height(), height) << "style " << c.style << " row " << row;
         EXPECT_EQ(pointOf(view, 0, kViaLine).isNull(), !c.via);
     }
+
+    // New card lines give every card the new height at once.
+    const int before = view.Grid()->cardRect(2).height();
+    QList<pv::CardRow> rows = view.Grid()->rows();
+    rows << pv::CardRow() << pv::CardRow();
+    view.Grid()->setRows(rows);
+    QApplication::processEvents();
+    EXPECT_GT(view.Grid()->cardRect(2).height(), before);
+    EXPECT_EQ(view.Grid()->cardRect(2).height(), view.Grid()->cardRect(0).height());
 }
 
 TEST_F(NoteCardViewGrid, KeysMoveThroughALongListAndTheEndAsksForMore)
