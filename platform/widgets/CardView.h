@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QListView>
+#include <QStaticText>
 #include <QString>
 #include <functional>
 
@@ -21,6 +22,9 @@ struct CardRow {
     int maxLines = 0;            // Memo: at most this many lines (0: all)
     int pictureSize = 50;        // Picture: the square the picture is drawn in
     QString inertText;           // Link: a value equal to it is drawn as plain text
+    Qt::Alignment align = Qt::AlignLeft;
+    bool link = false;           // drawn in the link colour; lineAt finds it
+    bool fixedLines = false;     // Memo: always maxLines high, the last shown line elided
 };
 
 struct CardButton {
@@ -54,6 +58,16 @@ public:
 
     // The button line of a card (by model row); unset: no buttons.
     std::function<CardButtonLine(int row)> ButtonsOf;
+    // A picture at the card's left, fitted into a square of the picture width (0: none).
+    std::function<QPixmap(int row)> PictureOf;
+    void setPictureWidth(int width);
+    int pictureWidth() const { return m_pictureWidth; }
+    // Every card as high as the first (the button line keeps its room when a card has none): long
+    // lists lay out at once. Meant for rows of fixed height (no unbounded Memo).
+    void setUniformCards(bool on);
+    bool uniformCards() const { return m_uniform; }
+    // Selected cards take a light fill of the selection colour (not only its border).
+    void setSelectionFill(bool on);
 
     // The card's rectangle and the rectangle of one of its shown buttons, in viewport coordinates
     // (empty when the card or the button is not shown).
@@ -78,6 +92,7 @@ signals:
     void cardContextMenu(int row, const QPoint& globalPos);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -92,12 +107,20 @@ private:
     // Picture lines: decoded once per distinct picture.
     QPixmap pictureOf(const QModelIndex& index, const CardRow& row) const;
     mutable QHash<QByteArray, QPixmap> m_pictures;
+    // Button captions repeat on every card: their widths and shaped texts are kept.
+    int buttonTextWidth(const QString& text) const;
+    const QStaticText& buttonCaption(const QString& text, int width) const;
 
     QList<CardRow> m_rows;
     int m_cardWidth = 350;
     int m_captionWidth = 80;
     int m_indent = 7;
     int m_layout = 0;
+    int m_pictureWidth = 0;
+    bool m_uniform = false;
+    bool m_selectionFill = false;
+    mutable QHash<QString, int> m_buttonWidths;
+    mutable QHash<QString, QStaticText> m_buttonCaptions;
     int m_pressButton = -1;
     int m_pressRow = -1;
     class CardDelegate* m_delegate = nullptr;
