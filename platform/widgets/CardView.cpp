@@ -456,6 +456,22 @@ QPixmap CardView::pictureOf(const QModelIndex& index, const CardRow& row) const
     return picture;
 }
 
+// A one-line value is hit on its text only; a wrapped one on its whole box.
+QRect CardView::hitRect(const CardRow& r, const QRect& value, const QString& text) const
+{
+    if (r.kind == CardRow::Memo)
+        return value;
+    QFont f = font();
+    f.setBold(r.kind == CardRow::Category);
+    QRect hit = value;
+    const int w = qMin(QFontMetrics(f).horizontalAdvance(text), hit.width());
+    if (r.align & Qt::AlignRight)
+        hit.setLeft(hit.right() - w + 1);
+    else
+        hit.setWidth(w);
+    return hit;
+}
+
 int CardView::lineAt(const QPoint& point, int* row) const
 {
     const QModelIndex index = indexAt(point);
@@ -464,22 +480,9 @@ int CardView::lineAt(const QPoint& point, int* row) const
     if (!index.isValid())
         return -1;
     const Layout layout = layoutCard(index, cardArea(visualRect(index)));
-    for (const Layout::Line& line : layout.lines) {
-        // A one-line value is hit on its text only.
-        QRect hit = line.value;
-        const CardRow& r = m_rows.at(line.row);
-        if (r.kind != CardRow::Memo) {
-            QFont f = font();
-            f.setBold(r.kind == CardRow::Category);
-            const int w = qMin(QFontMetrics(f).horizontalAdvance(line.text), hit.width());
-            if (r.align & Qt::AlignRight)
-                hit.setLeft(hit.right() - w);
-            else
-                hit.setWidth(w);
-        }
-        if (hit.contains(point))
+    for (const Layout::Line& line : layout.lines)
+        if (hitRect(m_rows.at(line.row), line.value, line.text).contains(point))
             return line.row;
-    }
     return -1;
 }
 
@@ -491,7 +494,7 @@ QRect CardView::lineRect(int row, int line) const
     const Layout layout = layoutCard(model()->index(row, modelColumn()), card);
     for (const Layout::Line& l : layout.lines)
         if (l.row == line)
-            return l.value;
+            return m_rows.at(l.row).kind == CardRow::Picture ? l.value : hitRect(m_rows.at(l.row), l.value, l.text);
     return {};
 }
 

@@ -104,6 +104,7 @@ private:
     Layout layoutCard(const QModelIndex& index, const QRect& rect) const;
     int valueHeight(const CardRow& row, const QString& text, int width) const;
     QString textOf(const QModelIndex& index, const CardRow& row) const;
+    QRect hitRect(const CardRow& row, const QRect& value, const QString& text) const;
     // Picture lines: decoded once per distinct picture.
     QPixmap pictureOf(const QModelIndex& index, const CardRow& row) const;
     mutable QHash<QByteArray, QPixmap> m_pictures;
