@@ -2,6 +2,7 @@
 // publishes and the newest statuses each list holds. Values are always bound as parameters.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccounts.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include <QDateTime>
@@ -458,6 +459,41 @@ public:
                 newestDate = newestId.isEmpty() ? pv::kDateTimeNotSet : dateTimeOf(q.value(1));
             }
         });
+    }
+
+    // ---- accounts
+    TPvLkMicroBlogAccountArray GetAccounts(const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return getMicroBlogAccounts(*m_s, passkey); });
+    }
+    bool UpdateAccount(TPvLkMicroBlogAccountRec& account, const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return updateMicroBlogAccount(*m_s, account, passkey); });
+    }
+    bool DeleteAccount(std::int32_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return deleteMicroBlogAccount(*m_s, accountId); });
+    }
+    bool DeletePostArchive(std::int32_t accountId, const QList<std::int32_t>& posts, int flag, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return deleteMicroBlogPostArchive(*m_s, accountId, posts, flag); });
+    }
+    std::int32_t MarkPostDeletedOnline(std::int32_t accountId, const QList<std::int32_t>& posts, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return markMicroBlogPostDeletedOnline(*m_s, accountId, posts); });
+    }
+    bool SaveUserPicture(std::int32_t accountId, const QString& serverUserId, const QByteArray& picture, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return saveMicroBlogUserPicture(*m_s, accountId, serverUserId, picture); });
+    }
+
+    // ---- focus
+    // Until the focus store lands: no count, nothing stored.
+    int SetFocusState(std::int32_t accountId, const QString& serverUserId, bool focused, int listKind, TPvQjExecResultRec& r) override
+    {
+        Q_UNUSED(accountId) Q_UNUSED(serverUserId) Q_UNUSED(focused) Q_UNUSED(listKind)
+        r = {};
+        return 0;
     }
 
 private:
