@@ -606,6 +606,71 @@ TEST_F(MicroBlogAccountData, FollowerCountsAreStoredUnderTheLockAndAnnounced)
     EXPECT_EQ((events), (QList<QPair<std::int32_t, std::int32_t>>{{id, 9}}));
 }
 
+TEST_F(MicroBlogAccountData, PostArchivesAndUserPicturesPassThroughToTheStore)
+{
+    module->LoadData();
+    TPvLkMicroBlogAccountRec account = newAccount(QStringLiteral("Archive"), QStringLiteral("amy"));
+    account.AccountId = stored(account);
+    const TPvLkMicroBlogAccountRec other = [&] {
+        TPvLkMicroBlogAccountRec o = newAccount(QStringLiteral("Other"), QStringLiteral("otto"));
+        o.AccountId = stored(o);
+        return o;
+    }();
+    // a downloaded message as a note of each account
+    const auto message = [&](std::int32_t accountId, const QString& statusId) {
+        TPvQjNoteInfoRec note;
+        note.Content = QStringLiteral("note ") + statusId;
+        TPvLkMicroBlogPostRec post;
+        post.ServerPostId = statusId;
+        post.AccountId = accountId;
+        post.HostId = kJiwai;
+        post.PostType = 2;
+        post.Sender.UserId = QStringLiteral("id-amy");
+        post.Sender.Username = QStringLiteral("amy");
+        note.Posts.append(post);
+        std::uint8_t outcome = 0;
+        bool newUser = false;
+        TPvQjExecResultRec r;
+        EXPECT_TRUE(db->Note()->SaveMessageAsNote(note, false, outcome, newUser, r)) << r.Message.toStdString();
+        const QStringList ids = rows(QStringLiteral("select PQZJMBP_ID from PV_QZJ_MICRO_BLOG_POST where PQZJMBP_POST_ID = '%1'").arg(statusId));
+        EXPECT_EQ(ids.size(), 1);
+        return std::pair{note.Id, ids.value(0).toInt()};
+    };
+    const auto [note1, post1] = message(account.AccountId, QStringLiteral("71"));
+    const auto [note2, post2] = message(account.AccountId, QStringLiteral("72"));
+    const auto [note3, post3] = message(other.AccountId, QStringLiteral("73"));
+    const auto status = [&](std::int32_t post) {
+        return rows(QStringLiteral("select PQZJMBP_POST_STATUS from PV_QZJ_MICRO_BLOG_POST where PQZJMBP_ID = %1").arg(post));
+    };
+
+    // deleted online: the note to refresh; a post of another account is not touched
+    EXPECT_EQ(module->MarkPostDeletedOnline(account.AccountId, {post1, post3}), note1);
+    EXPECT_EQ(status(post1), QStringList{QStringLiteral("4")});
+    EXPECT_NE(status(post3), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(module->MarkPostDeletedOnline(account.AccountId, {post3}), 0);
+
+    // the archive of a post goes, its note stays
+    EXPECT_TRUE(module->DeletePostArchive(account.AccountId, {post2, post3}, 0));
+    EXPECT_TRUE(status(post2).isEmpty());
+    EXPECT_EQ(status(post3).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_NOTE where PQZJN_ID in (%1, %2)").arg(note2).arg(note3)),
+              QStringList{QStringLiteral("2")});
+
+    // a picture of the account's own user, of a stored user, and of no one stored
+    const QByteArray picture = pngOf(0xFF102030);
+    EXPECT_TRUE(module->SaveUserPicture(account.AccountId, QStringLiteral("id-amy"), picture));
+    EXPECT_EQ(module->LoadUserPicture(account.AccountId, QStringLiteral("id-amy")), picture);
+    TPvLkMicroBlogFriendRec bob;
+    bob.ServerUserId = QStringLiteral("u-bob");
+    bob.Username = QStringLiteral("bob");
+    ASSERT_GT(module->AddFriend(account.AccountId, PvMicroBlogFriendKind::Following, bob), 0);
+    EXPECT_TRUE(module->SaveUserPicture(account.AccountId, QStringLiteral("u-bob"), picture));
+    EXPECT_EQ(module->LoadUserPicture(other.AccountId, QStringLiteral("u-bob")), picture); // one user per service
+    EXPECT_FALSE(module->SaveUserPicture(account.AccountId, QStringLiteral("u-nobody"), picture));
+    EXPECT_TRUE(module->DeleteFriend(account.AccountId, QStringLiteral("u-bob")));
+    EXPECT_FALSE(module->DeleteFriend(account.AccountId, QStringLiteral("u-bob")));
+}
+
 TEST_F(MicroBlogAccountData, ADeleteRequestReachesTheServiceForOwnStatusesOnly)
 {
     module->LoadData();
