@@ -20,7 +20,9 @@
 #include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace pvtest;
 
@@ -669,6 +671,90 @@ TEST_F(MicroBlogAccountData, PostArchivesAndUserPicturesPassThroughToTheStore)
     EXPECT_FALSE(module->SaveUserPicture(account.AccountId, QStringLiteral("u-nobody"), picture));
     EXPECT_TRUE(module->DeleteFriend(account.AccountId, QStringLiteral("u-bob")));
     EXPECT_FALSE(module->DeleteFriend(account.AccountId, QStringLiteral("u-bob")));
+}
+
+TEST_F(MicroBlogAccountData, FocusedFriendCountsAskTheStoreAndFetchMissingPictures)
+{
+    module->LoadData();
+    TPvLkMicroBlogAccountRec account = newAccount(QStringLiteral("Focus"), QStringLiteral("fay"));
+    account.AccountId = stored(account);
+    const QByteArray picture = pngOf(0xFF405060);
+    TPvLkMicroBlogFriendRec bob;
+    bob.ServerUserId = QStringLiteral("u-bob");
+    bob.Username = QStringLiteral("bob");
+    bob.Picture = picture;
+    ASSERT_GT(module->AddFriend(account.AccountId, PvMicroBlogFriendKind::Following, bob), 0);
+    TPvQjNoteInfoRec note;
+    note.Content = QStringLiteral("from bob");
+    TPvLkMicroBlogPostRec post;
+    post.ServerPostId = QStringLiteral("81");
+    post.AccountId = account.AccountId;
+    post.HostId = kJiwai;
+    post.PostType = 1;
+    post.Sender.UserId = QStringLiteral("u-bob");
+    post.Sender.Username = QStringLiteral("bob");
+    note.Posts.append(post);
+    std::uint8_t outcome = 0;
+    bool newUser = false;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(db->Note()->SaveMessageAsNote(note, false, outcome, newUser, r)) << r.Message.toStdString();
+
+    for (const bool byListKind : {true, false}) {
+        SCOPED_TRACE(byListKind);
+        TPvLkMicroBlogFocusFriendDataController controller;
+        TPvLkMicroBlogFocusFriendInfoRec withPicture;
+        withPicture.UserId = QStringLiteral("u-bob");
+        withPicture.AccountId = account.AccountId;
+        withPicture.Picture = QByteArray("kept");
+        withPicture.ImageIndex = 5;
+        TPvLkMicroBlogFocusFriendInfoRec withoutPicture = withPicture;
+        withoutPicture.Picture.clear();
+        controller.AddFriend(withPicture);
+        controller.AddFriend(withoutPicture);
+        module->RefreshFocusFriendCounts(controller, byListKind);
+        // what the store counts for the user decides whether the picture is fetched
+        const int count = byListKind ? db->MicroBlogAccount()->SetFocusState(account.AccountId, QStringLiteral("u-bob"), true, 3, r)
+                                     : db->MicroBlogAccount()->SetFocusState(account.AccountId, QStringLiteral("u-bob"), true, 14, r);
+        for (const TPvLkMicroBlogFocusFriendInfoRec& item : controller.Items) {
+            EXPECT_EQ(item.ImageIndex, -1);
+            EXPECT_EQ(item.ListKinds, 14);
+        }
+        EXPECT_EQ(controller.Items[0].Picture, QByteArray("kept"));
+        EXPECT_EQ(controller.Items[1].Picture, count > 0 ? picture : QByteArray());
+    }
+}
+
+// The hub asks for logins from the microblog manager's threads while the main thread changes rows:
+// every answer is one whole account as stored at some moment.
+TEST_F(MicroBlogAccountData, WorkerThreadsReadWholeAccountsWhileRowsChange)
+{
+    module->LoadData();
+    TPvLkMicroBlogAccountRec account = newAccount(QStringLiteral("Busy"), QStringLiteral("v0"));
+    account.AccountId = stored(account);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            QString userId, password, display, user;
+            if (module->GetAccountLogin(account.AccountId, userId, password, display, user)) {
+                // the account of version n has the user "vn" and the password "pw-vn-secret"
+                if (password != QStringLiteral("pw-%1-secret").arg(user) || display != QStringLiteral("Display ") + user)
+                    ++torn;
+                ++reads;
+            }
+        }
+    });
+    for (int i = 1; i <= 300; ++i) {
+        TPvLkMicroBlogAccountRec next = newAccount(QStringLiteral("Busy"), QStringLiteral("v%1").arg(i));
+        next.AccountId = account.AccountId;
+        module->AddOrUpdateAccountRow(next);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return reads > 0; }));
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(module->GetAccountName(account.AccountId), QStringLiteral("Busy"));
 }
 
 TEST_F(MicroBlogAccountData, ADeleteRequestReachesTheServiceForOwnStatusesOnly)
