@@ -496,10 +496,9 @@ TEST_F(MicroBlogAccountData, RefusalsChangeNothingAndGiveTheStoresReason)
     EXPECT_FALSE(LogCapture::all().contains(QLatin1String("pw-hank-secret")));
 }
 
-TEST_F(MicroBlogAccountData, ADeletedAccountLeavesItsRowsNodesAndScheduledBackups)
+TEST_F(MicroBlogAccountData, ADeletedAccountLeavesItsRowsSecretsAndScheduledBackups)
 {
     module->LoadData();
-    list->LoadLists();
     TPvLkMicroBlogAccountRec gone = newAccount(QStringLiteral("Gone"), QStringLiteral("gus"));
     TPvLkMicroBlogAccountRec kept = newAccount(QStringLiteral("Kept"), QStringLiteral("kim"));
     gone.AccountId = stored(gone);
@@ -530,18 +529,33 @@ TEST_F(MicroBlogAccountData, ADeletedAccountLeavesItsRowsNodesAndScheduledBackup
     hub->RemoveMicroBlogAutoUpdate(kept.AccountId); // the manager outlives the test
     EXPECT_EQ(scheduled, QSet<std::int32_t>{kept.AccountId});
 
-    // the list tree keeps no node of the account
+}
+
+TEST_F(MicroBlogAccountData, ADeletedAccountsNodesLeaveTheListTree)
+{
+    module->LoadData();
+    list->LoadLists();
     if (!list->cdsMicroBlogListTable)
         GTEST_SKIP() << "the list tree is not built in this tree";
-    const pv::DataTable& tree = *list->cdsMicroBlogListTable;
-    int ofGone = 0, ofKept = 0;
-    for (pv::RowId row : tree.rowIds()) {
-        const std::int64_t account = tree.record(row).asInteger(QStringLiteral("AccountId"));
-        ofGone += account == gone.AccountId;
-        ofKept += account == kept.AccountId;
-    }
-    EXPECT_EQ(ofGone, 0);
-    EXPECT_GT(ofKept, 0);
+    TPvLkMicroBlogAccountRec gone = newAccount(QStringLiteral("Gone"), QStringLiteral("gus"));
+    TPvLkMicroBlogAccountRec kept = newAccount(QStringLiteral("Kept"), QStringLiteral("kim"));
+    gone.AccountId = stored(gone);
+    kept.AccountId = stored(kept);
+    const auto nodesOf = [&](std::int32_t accountId) {
+        const pv::DataTable& tree = *list->cdsMicroBlogListTable;
+        int n = 0;
+        for (pv::RowId row : tree.rowIds())
+            n += tree.record(row).asInteger(QStringLiteral("AccountId")) == accountId;
+        return n;
+    };
+    EXPECT_GT(nodesOf(gone.AccountId), 0);
+    // a refused delete keeps them
+    QString error;
+    EXPECT_FALSE(module->DeleteAccount(gone.AccountId + kept.AccountId + 100, &error));
+    EXPECT_GT(nodesOf(gone.AccountId), 0);
+    ASSERT_TRUE(module->DeleteAccount(gone.AccountId, &error)) << error.toStdString();
+    EXPECT_EQ(nodesOf(gone.AccountId), 0);
+    EXPECT_GT(nodesOf(kept.AccountId), 0);
 }
 
 TEST_F(MicroBlogAccountData, AnUpdateMovesTheListTreeToTheAccount)
