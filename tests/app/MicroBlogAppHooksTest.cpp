@@ -2,6 +2,7 @@
 // Message" is on only while an account exists, the notes' message rows learn each account's service
 // and rules, and deleting a message online goes through the account data.
 #include "app/PvJAppMicroBlog.h"
+#include "app/PvJTaskHubMicroBlogHost.h"
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
 #include "main_window/dmMainFunction.h"
@@ -108,6 +109,44 @@ TEST_F(MicroBlogAppHooks, MessageRowsLearnTheAccountsServiceAndRules)
         EXPECT_EQ(service.SenderInOriginalRetweet, c.senderInOriginal);
         EXPECT_EQ(service.CommentOnRetweet, c.comment);
     }
+}
+
+// The hub's account questions are answered by the account data module, its secrets included.
+TEST_F(MicroBlogAppHooks, TheHubsAccountSlotsAskTheAccountData)
+{
+    TPvLkMicroBlogAccountRec account;
+    account.AccountName = QStringLiteral("Mine");
+    account.Username = QStringLiteral("me");
+    account.Password = QStringLiteral("secret pw");
+    account.HostId = 2;
+    QString error;
+    ASSERT_TRUE(accounts->UpdateAccount(account, &error)) << error.toStdString();
+    TPvJTaskHubMicroBlogHost host({});
+    EXPECT_TRUE(host.HasAccountData());
+
+    TPvLkMicroBlogAccountRec read;
+    ASSERT_TRUE(host.GetAccount(account.AccountId, true, read));
+    EXPECT_EQ(read.AccountName, QStringLiteral("Mine"));
+    EXPECT_EQ(read.Password, QStringLiteral("secret pw"));
+    TPvLkMicroBlogAccountRec untouched;
+    untouched.AccountName = QStringLiteral("untouched");
+    EXPECT_FALSE(host.GetAccount(account.AccountId + 1, true, untouched));
+    EXPECT_EQ(untouched.AccountName, QStringLiteral("untouched"));
+
+    QList<std::int32_t> counts;
+    accounts->OnFollowerCountChanged = [&](std::int32_t, std::int32_t count) { counts << count; };
+    EXPECT_TRUE(host.FollowerCountChanged(account.AccountId, 7));
+    EXPECT_TRUE(host.SetFollowerCount(account.AccountId, 7));
+    EXPECT_FALSE(host.FollowerCountChanged(account.AccountId, 7));
+    EXPECT_EQ(accounts->GetAccountFollowerCount(account.AccountId), 7);
+    EXPECT_EQ(counts, QList<std::int32_t>{7});
+
+    host.SetLatestStatusIds(account.AccountId, 1, QStringLiteral("991"), 45000.5);
+    QString newest;
+    double date = 0;
+    TPvQjExecResultRec r;
+    db->MicroBlogAccount()->GetListLatestIds(account.AccountId, 1, newest, date, r);
+    EXPECT_EQ(newest, QStringLiteral("991"));
 }
 
 } // namespace

@@ -528,7 +528,6 @@ TEST_F(MicroBlogAccountData, ADeletedAccountLeavesItsRowsSecretsAndScheduledBack
     manager.SetOnAutoUpdateNeed(hubHandler);
     hub->RemoveMicroBlogAutoUpdate(kept.AccountId); // the manager outlives the test
     EXPECT_EQ(scheduled, QSet<std::int32_t>{kept.AccountId});
-
 }
 
 TEST_F(MicroBlogAccountData, ADeletedAccountsNodesLeaveTheListTree)
