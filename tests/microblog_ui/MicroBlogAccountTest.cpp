@@ -2,6 +2,7 @@
 // binds (the real library, talking to the loopback microblog peer), accounts in the microblog-account
 // store of a template database copy, their secrets sealed there and kept out of the bound rows.
 #include "common/ServiceLibraries.h"
+#include "core/binder/PvJBinders.h"
 #include "core/db/DbTestSupport.h"
 #include "core/dmImages.h"
 #include "microblog_service/api/MicroBlogPeer.h"
@@ -259,6 +260,15 @@ TEST_F(MicroBlogAccountData, ProvidersComeFromTheBoundManagerOnceWithIconsAndRul
     EXPECT_EQ(module->GetCurrentProviderId(), offered.first().ServiceCode);
     EXPECT_FALSE(module->LocateProvider(9999));
     EXPECT_EQ(module->GetCurrentProviderId(), offered.first().ServiceCode);
+}
+
+// The binder gives the loaded library's one manager: the hub's.
+TEST_F(MicroBlogAccountData, TheManagerBinderGivesTheLoadedLibrarysManager)
+{
+    pv::IntfPtr<IPvLkMicroBlogManager> bound;
+    GetMicroBlogManager(bound);
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound.get(), hub->MicroBlogManager().get());
 }
 
 TEST_F(MicroBlogAccountData, ProviderIconsAndDefaultRetweetContentFromTheirRecords)
