@@ -38,8 +38,10 @@ QString statusPermalink(std::int32_t hostId, const QString& userId, const QStrin
     return dmQeTaskManager->GetMicroBlogStatusPermalink(hostId, request);
 }
 
+} // namespace
+
 // A post goes online only when the account wrote it: its sender is the account's own user.
-bool requestDeleteStatus(const TPvLkMicroBlogPostRec& post, bool archiveOnly, bool keepNote, QString& error)
+bool PvJRequestDeleteMicroBlogStatus(const TPvLkMicroBlogPostRec& post, bool archiveOnly, bool keepNote, QString& error)
 {
     if (!dmMicroBlogAccount || !dmQeTaskManager) {
         error = QStringLiteral("Published messages cannot be deleted: no microblog account can be reached.");
@@ -55,8 +57,6 @@ bool requestDeleteStatus(const TPvLkMicroBlogPostRec& post, bool archiveOnly, bo
     dmMicroBlogAccount->RequestDeleteStatus(post.ServerPostId, post.PostType, keepNote, archiveOnly, own, post.AccountId);
     return true;
 }
-
-} // namespace
 
 void PvJUpdateWriteMicroBlogCommand()
 {
@@ -79,6 +79,6 @@ void PvJConnectAppMicroBlog()
         dmNotes->MessageServices.StatusPermalink = statusPermalink;
     }
     if (PvQjMyNotes)
-        PvQjMyNotes->OnRequestDeleteStatus = requestDeleteStatus;
+        PvQjMyNotes->OnRequestDeleteStatus = PvJRequestDeleteMicroBlogStatus;
     PvJUpdateWriteMicroBlogCommand();
 }

@@ -8,6 +8,7 @@
 #include "main_window/dmMainFunction.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
 #include "notes/dmNotes.h"
+#include "companion/PvQjDBTask/IPvQjDBTaskNote.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -147,6 +148,24 @@ TEST_F(MicroBlogAppHooks, TheHubsAccountSlotsAskTheAccountData)
     TPvQjExecResultRec r;
     db->MicroBlogAccount()->GetListLatestIds(account.AccountId, 1, newest, date, r);
     EXPECT_EQ(newest, QStringLiteral("991"));
+}
+
+// A message of an account that is gone, or without the account data or the hub, is refused with its
+// reason: nothing is asked of the service.
+TEST_F(MicroBlogAppHooks, DeleteRequestsWithoutTheirAccountAreRefused)
+{
+    TPvLkMicroBlogPostRec post;
+    post.ServerPostId = QStringLiteral("53");
+    post.AccountId = 77;
+    QString error;
+    EXPECT_FALSE(PvJRequestDeleteMicroBlogStatus(post, false, false, error)); // no hub in this test
+    EXPECT_EQ(error, QStringLiteral("Published messages cannot be deleted: no microblog account can be reached."));
+    TdmMicroBlogAccount* data = dmMicroBlogAccount;
+    dmMicroBlogAccount = nullptr;
+    error.clear();
+    EXPECT_FALSE(PvJRequestDeleteMicroBlogStatus(post, true, true, error));
+    EXPECT_FALSE(error.isEmpty());
+    dmMicroBlogAccount = data;
 }
 
 } // namespace
