@@ -702,6 +702,23 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
     // Stores the user of user.AccountId and focuses it for the list kinds of the flag's bits (0: every
     // kind); user.Id becomes the user's key. The focus row's id.
     virtual std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& result) = 0;
+    // ---- accounts
+    // Every account by id, its secrets opened with the passkey.
+    virtual TPvLkMicroBlogAccountArray GetAccounts(const QString& passkey, TPvQjExecResultRec& result) = 0;
+    // Stores the account, its secrets sealed with the passkey: a new row when AccountId is 0 (the new
+    // id goes into the record), else that row. False with the reason when refused: a name another
+    // account holds in any letter case, a value too long for its column, an id no longer stored.
+    virtual bool UpdateAccount(TPvLkMicroBlogAccountRec& account, const QString& passkey, TPvQjExecResultRec& result) = 0;
+    // The account with its users' links, focused users and posts; false (refused) for an unknown id.
+    virtual bool DeleteAccount(std::int32_t accountId, TPvQjExecResultRec& result) = 0;
+    // The account's post rows of these ids go; their notes stay.
+    virtual bool DeletePostArchive(std::int32_t accountId, const QList<std::int32_t>& posts, int flag, TPvQjExecResultRec& result) = 0;
+    // The account's post rows of these ids were deleted at the service; the note holding the first one.
+    virtual std::int32_t MarkPostDeletedOnline(std::int32_t accountId, const QList<std::int32_t>& posts, TPvQjExecResultRec& result) = 0;
+    // The picture of the account's own user, or of the stored user of the account's service.
+    virtual bool SaveUserPicture(std::int32_t accountId, const QString& serverUserId, const QByteArray& picture,
+                                 TPvQjExecResultRec& result) = 0;
+
 };
 
 // A photo's key and file extension come from the database; they become part of a file name only

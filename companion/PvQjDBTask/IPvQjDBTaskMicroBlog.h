@@ -49,6 +49,7 @@ struct TPvLkMicroBlogAccountRec {
     QByteArray Picture;
     QByteArray Picture16;
 };
+using TPvLkMicroBlogAccountArray = QList<TPvLkMicroBlogAccountRec>;
 
 // One user the account follows closely (or the account's own node), as the store returns it.
 // ImageIndex -1: to be resolved by the list tree. ListKinds: bits of the list kinds holding messages.

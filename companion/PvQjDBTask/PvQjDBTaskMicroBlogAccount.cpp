@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFriends.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFocus.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccounts.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include <QDateTime>
@@ -508,6 +509,30 @@ public:
     std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& r) override
     {
         return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogAddFocusedFriend(db, m_s->batch, user, flag); });
+    // ---- accounts
+    TPvLkMicroBlogAccountArray GetAccounts(const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return getMicroBlogAccounts(*m_s, passkey); });
+    }
+    bool UpdateAccount(TPvLkMicroBlogAccountRec& account, const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return updateMicroBlogAccount(*m_s, account, passkey); });
+    }
+    bool DeleteAccount(std::int32_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return deleteMicroBlogAccount(*m_s, accountId); });
+    }
+    bool DeletePostArchive(std::int32_t accountId, const QList<std::int32_t>& posts, int flag, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return deleteMicroBlogPostArchive(*m_s, accountId, posts, flag); });
+    }
+    std::int32_t MarkPostDeletedOnline(std::int32_t accountId, const QList<std::int32_t>& posts, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return markMicroBlogPostDeletedOnline(*m_s, accountId, posts); });
+    }
+    bool SaveUserPicture(std::int32_t accountId, const QString& serverUserId, const QByteArray& picture, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return saveMicroBlogUserPicture(*m_s, accountId, serverUserId, picture); });
     }
 
 private:
