@@ -509,6 +509,7 @@ public:
     std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& r) override
     {
         return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogAddFocusedFriend(db, m_s->batch, user, flag); });
+    }
     // ---- accounts
     TPvLkMicroBlogAccountArray GetAccounts(const QString& passkey, TPvQjExecResultRec& r) override
     {
