@@ -53,20 +53,13 @@ QVariant dateOrNow(double value)
 
 } // namespace
 
-std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId)
+QString userColumns()
 {
-    QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBA_HOST_ID from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"), {accountId});
-    if (!q.next())
-        throw StoreError(QStringLiteral("Microblog account %1 not found.").arg(accountId));
-    return q.value(0).toInt();
-}
-
-namespace {
-
-const QString kUserColumns = QStringLiteral(
+    return QStringLiteral(
     "f.PQZJMBF_ID, f.PQZJMBF_USER_ID, f.PQZJMBF_USER_NAME, f.PQZJMBF_DISPLAY_NAME, f.PQZJMBF_HOMEPAGE, f.PQZJMBF_EXTRA_URL, "
     "f.PQZJMBF_LOCATION, f.PQZJMBF_ABOUT_ME, f.PQZJMBF_HOST_ID, f.PQZJMBF_PICTURE, f.PQZJMBF_PICTURE_16, f.PQZJMBF_PICTURE_URL, "
     "f.PQZJMBF_PROTECT_UPDATE, f.PQZJMBF_DATE_TIME_CREATED");
+}
 
 TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId)
 {
@@ -88,6 +81,17 @@ TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId)
     u.AccountId = accountId;
     return u;
 }
+
+std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBA_HOST_ID from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"), {accountId});
+    if (!q.next())
+        throw StoreError(QStringLiteral("Microblog account %1 not found.").arg(accountId));
+    return q.value(0).toInt();
+}
+
+namespace {
+
 
 } // namespace
 
@@ -190,29 +194,11 @@ public:
     {
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
-            QSqlQuery q = runBound(db,
-                                   QStringLiteral("select PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, PQZJMBA_DISPLAY_NAME, "
-                                                  "PQZJMBA_PASSWORD, PQZJMBA_TOKEN, PQZJMBA_TOKEN_SECRET, PQZJMBA_APP_KEY, PQZJMBA_APP_SECRET_KEY, "
-                                                  "PQZJMBA_HOMEPAGE, PQZJMBA_FOLLOWER_COUNT, PQZJMBA_HOST_ID, PQZJMBA_PICTURE, PQZJMBA_PICTURE_16 "
-                                                  "from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"),
+            QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?").arg(storedMicroBlogAccountColumns()),
                                    {accountId});
             if (!q.next())
                 return false;
-            a.AccountId = q.value(0).toInt();
-            a.AccountUserId = columnText(q.value(1));
-            a.AccountName = columnText(q.value(2));
-            a.Username = columnText(q.value(3));
-            a.DisplayName = columnText(q.value(4));
-            a.Password = openedSecret(columnText(q.value(5)), passkey);
-            a.Token = openedSecret(columnText(q.value(6)), passkey);
-            a.TokenSecret = openedSecret(columnText(q.value(7)), passkey);
-            a.AppKey = columnText(q.value(8));
-            a.PrivateKey = openedSecret(columnText(q.value(9)), passkey);
-            a.Homepage = columnText(q.value(10));
-            a.FollowerCount = q.value(11).toInt();
-            a.HostId = q.value(12).toInt();
-            a.Picture = q.value(13).toByteArray();
-            a.Picture16 = q.value(14).toByteArray();
+            a = storedMicroBlogAccountOf(q, passkey);
             return true;
         });
     }
@@ -309,7 +295,7 @@ public:
             QSqlQuery q = runBound(db,
                                    QStringLiteral("select %1 from PV_QZJ_MICRO_BLOG_FRIEND f where f.PQZJMBF_HOST_ID = ? and %2 = ? "
                                                   "order by f.PQZJMBF_ID")
-                                       .arg(kUserColumns, QLatin1String(columns[keyKind])),
+                                       .arg(userColumns(), QLatin1String(columns[keyKind])),
                                    {hostId, key.trimmed()});
             if (!q.next())
                 return false;

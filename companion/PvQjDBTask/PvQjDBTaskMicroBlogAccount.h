@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cstdint>
 
 namespace pv::dbtask {
@@ -18,6 +19,9 @@ std::int32_t microBlogSourceId(QSqlDatabase& db, const TPvLkMicroBlogSourceRec& 
 
 namespace pv::dbtask::mbaccount {
 
+// The user columns userOf reads (14 of them, table alias f).
+QString userColumns();
+TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId);
 // The account's service code; raises for an unknown account.
 std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId);
 // The stored user of the host by its service id; 0 when none.

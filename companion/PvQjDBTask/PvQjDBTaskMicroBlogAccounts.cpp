@@ -40,31 +40,7 @@ QString accountUserDigest(const QString& userName)
     return QString::fromLatin1(QCryptographicHash::hash(userName.toLower().toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-const QString kStoredAccountColumns = QStringLiteral(
-    "PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, PQZJMBA_DISPLAY_NAME, PQZJMBA_PASSWORD, PQZJMBA_TOKEN, "
-    "PQZJMBA_TOKEN_SECRET, PQZJMBA_APP_KEY, PQZJMBA_APP_SECRET_KEY, PQZJMBA_HOMEPAGE, PQZJMBA_FOLLOWER_COUNT, PQZJMBA_HOST_ID, "
-    "PQZJMBA_PICTURE, PQZJMBA_PICTURE_16");
 
-TPvLkMicroBlogAccountRec storedAccountOf(const QSqlQuery& q, const QString& passkey)
-{
-    TPvLkMicroBlogAccountRec a;
-    a.AccountId = q.value(0).toInt();
-    a.AccountUserId = columnText(q.value(1));
-    a.AccountName = columnText(q.value(2));
-    a.Username = columnText(q.value(3));
-    a.DisplayName = columnText(q.value(4));
-    a.Password = openedSecret(columnText(q.value(5)), passkey);
-    a.Token = openedSecret(columnText(q.value(6)), passkey);
-    a.TokenSecret = openedSecret(columnText(q.value(7)), passkey);
-    a.AppKey = columnText(q.value(8));
-    a.PrivateKey = openedSecret(columnText(q.value(9)), passkey);
-    a.Homepage = columnText(q.value(10));
-    a.FollowerCount = q.value(11).toInt();
-    a.HostId = q.value(12).toInt();
-    a.Picture = q.value(13).toByteArray();
-    a.Picture16 = q.value(14).toByteArray();
-    return a;
-}
 
 bool accountExists(QSqlDatabase& db, std::int32_t accountId)
 {
@@ -98,10 +74,10 @@ using namespace mbaccounts;
 TPvLkMicroBlogAccountArray getMicroBlogAccounts(Session& s, const QString& passkey)
 {
     QSqlDatabase db = s.db();
-    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_MICRO_BLOG_ACCOUNT order by PQZJMBA_ID").arg(kStoredAccountColumns));
+    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_MICRO_BLOG_ACCOUNT order by PQZJMBA_ID").arg(storedMicroBlogAccountColumns()));
     TPvLkMicroBlogAccountArray accounts;
     while (q.next())
-        accounts.append(storedAccountOf(q, passkey));
+        accounts.append(storedMicroBlogAccountOf(q, passkey));
     return accounts;
 }
 
@@ -222,6 +198,35 @@ bool saveMicroBlogUserPicture(Session& s, std::int32_t accountId, const QString&
     }
     t.commit();
     return stored;
+}
+
+QString storedMicroBlogAccountColumns()
+{
+    return QStringLiteral(
+    "PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, PQZJMBA_DISPLAY_NAME, PQZJMBA_PASSWORD, PQZJMBA_TOKEN, "
+    "PQZJMBA_TOKEN_SECRET, PQZJMBA_APP_KEY, PQZJMBA_APP_SECRET_KEY, PQZJMBA_HOMEPAGE, PQZJMBA_FOLLOWER_COUNT, PQZJMBA_HOST_ID, "
+    "PQZJMBA_PICTURE, PQZJMBA_PICTURE_16");
+}
+
+TPvLkMicroBlogAccountRec storedMicroBlogAccountOf(const QSqlQuery& q, const QString& passkey)
+{
+    TPvLkMicroBlogAccountRec a;
+    a.AccountId = q.value(0).toInt();
+    a.AccountUserId = columnText(q.value(1));
+    a.AccountName = columnText(q.value(2));
+    a.Username = columnText(q.value(3));
+    a.DisplayName = columnText(q.value(4));
+    a.Password = openedSecret(columnText(q.value(5)), passkey);
+    a.Token = openedSecret(columnText(q.value(6)), passkey);
+    a.TokenSecret = openedSecret(columnText(q.value(7)), passkey);
+    a.AppKey = columnText(q.value(8));
+    a.PrivateKey = openedSecret(columnText(q.value(9)), passkey);
+    a.Homepage = columnText(q.value(10));
+    a.FollowerCount = q.value(11).toInt();
+    a.HostId = q.value(12).toInt();
+    a.Picture = q.value(13).toByteArray();
+    a.Picture16 = q.value(14).toByteArray();
+    return a;
 }
 
 } // namespace pv::dbtask

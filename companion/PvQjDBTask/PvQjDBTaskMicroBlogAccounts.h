@@ -4,12 +4,17 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 
+#include <QSqlQuery>
 #include <cstdint>
 
 namespace pv::dbtask {
 
 // Status of a post row whose message was deleted at its service (the row stays as an archive).
 inline constexpr int kMicroBlogPostDeletedOnline = 4;
+
+// The account columns storedMicroBlogAccountOf reads; the secrets opened with the passkey.
+QString storedMicroBlogAccountColumns();
+TPvLkMicroBlogAccountRec storedMicroBlogAccountOf(const QSqlQuery& q, const QString& passkey);
 
 TPvLkMicroBlogAccountArray getMicroBlogAccounts(Session& s, const QString& passkey);
 // Inserts (AccountId 0: the new id goes into the record) or rewrites the account. Refuses a name that

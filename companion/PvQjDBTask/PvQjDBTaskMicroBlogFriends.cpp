@@ -1,5 +1,6 @@
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFriends.h"
 
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskNote.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
@@ -10,32 +11,18 @@ namespace pv::dbtask::mbfriends {
 
 namespace {
 
-const QString kFriendSelect = QStringLiteral(
-    "select f.PQZJMBF_ID, f.PQZJMBF_USER_ID, f.PQZJMBF_USER_NAME, f.PQZJMBF_DISPLAY_NAME, f.PQZJMBF_HOMEPAGE, f.PQZJMBF_EXTRA_URL, "
-    "f.PQZJMBF_LOCATION, f.PQZJMBF_ABOUT_ME, f.PQZJMBF_HOST_ID, f.PQZJMBF_PICTURE, f.PQZJMBF_PICTURE_URL, f.PQZJMBF_PROTECT_UPDATE, "
-    "f.PQZJMBF_DATE_TIME_CREATED, ");
+QString friendSelect()
+{
+    return QStringLiteral("select ") + mbaccount::userColumns() + QStringLiteral(", ");
+}
 
 // The friend kinds as the link row holds them (selected as the last two columns).
 TPvLkMicroBlogFriendRec friendOf(const QSqlQuery& q, std::int32_t accountId)
 {
-    TPvLkMicroBlogFriendRec u;
-    u.Id = q.value(0).toInt();
-    u.ServerUserId = columnText(q.value(1));
-    u.Username = columnText(q.value(2));
-    u.DisplayName = columnText(q.value(3));
-    u.Homepage = columnText(q.value(4));
-    u.ExtraURL = columnText(q.value(5));
-    u.Location = columnText(q.value(6));
-    u.AboutMe = columnText(q.value(7));
-    u.HostId = q.value(8).toInt();
-    u.Picture = q.value(9).toByteArray();
-    u.PictureURL = columnText(q.value(10));
-    u.ProtectUpdate = columnText(q.value(11)) == QLatin1String("Y") ? 1 : 0;
-    u.DateTimeCreated = dateTimeOf(q.value(12));
-    u.AccountId = accountId;
-    if (columnText(q.value(13)) == QLatin1String("Y"))
-        u.FriendType |= PvMicroBlogFriendKind::Following;
+    TPvLkMicroBlogFriendRec u = mbaccount::userOf(q, accountId);
     if (columnText(q.value(14)) == QLatin1String("Y"))
+        u.FriendType |= PvMicroBlogFriendKind::Following;
+    if (columnText(q.value(15)) == QLatin1String("Y"))
         u.FriendType |= PvMicroBlogFriendKind::Follower;
     return u;
 }
@@ -107,7 +94,7 @@ void getFriends(Session& s, std::int32_t accountId, int friendType, int offset, 
     QSqlDatabase db = s.db();
     // Column names are the fixed texts above; the link id keeps pages in one stable order.
     QSqlQuery q = runBound(db,
-                           kFriendSelect
+                           friendSelect()
                                + QStringLiteral("a.PQZJMBAF_FOLLOWING, a.PQZJMBAF_FOLLOWER from PV_QZJ_MICRO_BLOG_ACC_FRIEND a "
                                                 "join PV_QZJ_MICRO_BLOG_FRIEND f on f.PQZJMBF_ID = a.PQZJMBAF_PQZJMBF_ID "
                                                 "where a.PQZJMBAF_PQZJMBA_ID = ? and a.%1 = 'Y' order by a.PQZJMBAF_ID rows ? to ?")
@@ -142,7 +129,7 @@ void findFriends(Session& s, std::int32_t accountId, const QString& text, int mo
     QSqlDatabase db = s.db();
     const std::int32_t hostId = hostOfAccount(db, accountId);
     QVariantList params{accountId};
-    QString sql = kFriendSelect
+    QString sql = friendSelect()
                   + QStringLiteral("a.PQZJMBAF_FOLLOWING, a.PQZJMBAF_FOLLOWER from PV_QZJ_MICRO_BLOG_FRIEND f "
                                    "left join PV_QZJ_MICRO_BLOG_ACC_FRIEND a on a.PQZJMBAF_PQZJMBF_ID = f.PQZJMBF_ID and a.PQZJMBAF_PQZJMBA_ID = ? ");
     if (mode == 3) {
