@@ -5,6 +5,7 @@
 #include "app/PvJContextDownload.h"
 #include "app/PvJTaskHubBlogHost.h"
 #include "app/PvJTaskHubHost.h"
+#include "app/PvJAppMicroBlog.h"
 #include "app/PvJTaskHubMicroBlogHost.h"
 #include "app/PvJTaskHubPhotoHost.h"
 #include "app/PvJTaskHubSession.h"
@@ -565,7 +566,11 @@ void LoadSessionData()
         {"TdmFTPAccounts.LoadAccounts", [] { dmFTPAccounts->LoadAccounts(); }},
         {"TdmMediaLibrary.LoadData", [] { dmMediaLibrary->LoadData(); }},
         {"TdmTrackPingURL.RefreshTrackbackURLs", [] { dmTrackPingURL->RefreshTrackbackURLs(); }},
-        {"TdmMicroBlogAccount.LoadAccounts", [] { dmMicroBlogAccount->LoadAccounts(); }},
+        {"TdmMicroBlogAccount.LoadAccounts",
+         [] {
+             dmMicroBlogAccount->LoadAccounts();
+             PvJConnectAppMicroBlog();
+         }},
         {"TdmArticleCategory.LoadCategories", [] { dmArticleCategory->LoadCategories(); }},
         {"TdmBlogListCategory.LoadCategories", [] { dmBlogListCategory->LoadCategories(); }},
         {"TdmArticleTag.LoadTagTree", [] { dmArticleTag->LoadTagTree(); }},

@@ -70,7 +70,14 @@ bool TPvJTaskHubMicroBlogHost::HasAccountData()
 
 bool TPvJTaskHubMicroBlogHost::GetAccount(std::int32_t accountId, bool withServerInfo, TPvLkMicroBlogAccountRec& account)
 {
-    Q_UNUSED(withServerInfo)
+    if (dmMicroBlogAccount) {
+        TPvLkMicroBlogAccountRec found;
+        dmMicroBlogAccount->GetAccount(accountId, withServerInfo, found);
+        if (accountId == 0 || found.AccountId != accountId)
+            return false;
+        account = found;
+        return true;
+    }
     QString passkey;
     const auto s = store(&passkey);
     TPvQjExecResultRec r;
@@ -79,6 +86,8 @@ bool TPvJTaskHubMicroBlogHost::GetAccount(std::int32_t accountId, bool withServe
 
 std::int32_t TPvJTaskHubMicroBlogHost::FindNoteOfPost(std::int32_t accountId, const QString& serverPostId)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->FindNoteOfPost(accountId, serverPostId);
     const auto s = store();
     TPvQjExecResultRec r;
     return s ? s->FindNoteOfPost(accountId, serverPostId, r) : 0;
@@ -86,6 +95,8 @@ std::int32_t TPvJTaskHubMicroBlogHost::FindNoteOfPost(std::int32_t accountId, co
 
 bool TPvJTaskHubMicroBlogHost::FollowerCountChanged(std::int32_t accountId, std::int32_t count)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->FollowerCountDiffers(accountId, count);
     const auto s = store();
     TPvQjExecResultRec r;
     return s && s->GetFollowerCount(accountId, r) != count && !r.Failed;
@@ -93,6 +104,8 @@ bool TPvJTaskHubMicroBlogHost::FollowerCountChanged(std::int32_t accountId, std:
 
 bool TPvJTaskHubMicroBlogHost::SetFollowerCount(std::int32_t accountId, std::int32_t count)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->UpdateFollowerCount(accountId, count);
     const auto s = store();
     TPvQjExecResultRec r;
     return s && s->SetFollowerCount(accountId, count, r) && !r.Failed;
@@ -100,6 +113,8 @@ bool TPvJTaskHubMicroBlogHost::SetFollowerCount(std::int32_t accountId, std::int
 
 QByteArray TPvJTaskHubMicroBlogHost::LoadUserPicture(std::int32_t accountId, const QString& serverUserId)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->LoadUserPicture(accountId, serverUserId);
     const auto s = store();
     TPvQjExecResultRec r;
     return s ? s->LoadUserPicture(accountId, serverUserId, r) : QByteArray();
@@ -107,6 +122,8 @@ QByteArray TPvJTaskHubMicroBlogHost::LoadUserPicture(std::int32_t accountId, con
 
 bool TPvJTaskHubMicroBlogHost::DeleteFriend(std::int32_t accountId, const QString& serverUserId)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->DeleteFriend(accountId, serverUserId);
     const auto s = store();
     TPvQjExecResultRec r;
     return s && s->DeleteFriend(accountId, serverUserId, r) && !r.Failed;
@@ -114,6 +131,8 @@ bool TPvJTaskHubMicroBlogHost::DeleteFriend(std::int32_t accountId, const QStrin
 
 bool TPvJTaskHubMicroBlogHost::SaveFriend(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendRec& user)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->AddFriend(accountId, friendKind, user) > 0;
     const auto s = store();
     TPvQjExecResultRec r;
     return s && s->SaveFriend(accountId, friendKind, user, r) > 0 && !r.Failed;
@@ -122,6 +141,10 @@ bool TPvJTaskHubMicroBlogHost::SaveFriend(std::int32_t accountId, std::uint8_t f
 void TPvJTaskHubMicroBlogHost::MergeFriendList(std::int32_t accountId, std::uint8_t friendKind, TPvLkMicroBlogFriendArray& users,
                                                TPvLkMicroBlogFriendArray& needDetails)
 {
+    if (dmMicroBlogAccount) {
+        dmMicroBlogAccount->SaveFriends(accountId, friendKind, users, needDetails);
+        return;
+    }
     const auto s = store();
     TPvQjExecResultRec r;
     if (s)
@@ -130,6 +153,8 @@ void TPvJTaskHubMicroBlogHost::MergeFriendList(std::int32_t accountId, std::uint
 
 bool TPvJTaskHubMicroBlogHost::SaveUserDetail(const TPvLkMicroBlogFriendRec& user, std::int32_t accountId)
 {
+    if (dmMicroBlogAccount)
+        return dmMicroBlogAccount->SaveUserDetail(accountId, user);
     const auto s = store();
     TPvQjExecResultRec r;
     return s && s->SaveUserDetail(accountId, user, r) && !r.Failed;
@@ -137,6 +162,10 @@ bool TPvJTaskHubMicroBlogHost::SaveUserDetail(const TPvLkMicroBlogFriendRec& use
 
 void TPvJTaskHubMicroBlogHost::SetLatestStatusIds(std::int32_t accountId, int listKind, const QString& newestId, double newestDate)
 {
+    if (dmMicroBlogAccount) {
+        dmMicroBlogAccount->SetListLatestIds(accountId, listKind, newestId, newestDate);
+        return;
+    }
     const auto s = store();
     TPvQjExecResultRec r;
     if (s)

@@ -1,6 +1,6 @@
 #pragma once
 // Fills the task hub's microblog host with the program's data modules: the notes module, the note tag
-// tree and the microblog accounts (kept in the microblog-account store of the session).
+// tree and the microblog account data (straight from the session's store while that module is absent).
 #include "task_hub/dmQeTaskManagerMicroBlog.h"
 
 #include <functional>

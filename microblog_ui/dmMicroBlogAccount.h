@@ -104,9 +104,13 @@ public:
 
     // Fired after a follower count was stored.
     std::function<void(std::int32_t accountId, std::int32_t count)> OnFollowerCountChanged;
+    // Fired after accounts were loaded, or one was stored or deleted (main thread).
+    std::function<void()> OnAccountsChanged;
 
-    // The store (the session's main database-task instance unless set, as tests do).
+    // The store (the session's main database-task instance unless set, as tests do) and, with it,
+    // the passkey its secrets are sealed with.
     pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> Store;
+    QString StorePasskey;
 
     std::shared_ptr<pv::DataTable> cdsMicroBlogServiceProviderTable;
     std::unique_ptr<pv::DataCursor> cdsMicroBlogServiceProvider;

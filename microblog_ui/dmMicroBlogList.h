@@ -7,6 +7,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace pv {
 class DataTable;
 class DataCursor;
+class MessageWindow;
 } // namespace pv
 
 // Node kinds of the list tree.
@@ -26,7 +28,20 @@ inline constexpr int Account = 3;
 inline constexpr int Latest = 4;
 inline constexpr int Archive = 5;
 inline constexpr int Connections = 15;
+// User lists of an account.
+inline constexpr int FirstUserList = 10;
+inline constexpr int LastUserList = 12;
 } // namespace PvMicroBlogListType
+
+// Node kinds of the focused-friend tree.
+namespace PvMicroBlogFriendNodeType {
+inline constexpr int Root = 0;
+inline constexpr int Account = 1;
+inline constexpr int Focused = 2;
+} // namespace PvMicroBlogFriendNodeType
+
+// The message the module posts to itself to set a friend's icon.
+inline constexpr int PvMicroBlogSetFriendIconMessage = 3469;
 
 struct TPvLkNoteMicroBlogListInfoRec {
     std::int32_t Id = 0;
@@ -107,9 +122,17 @@ public:
     void SetUserAtAccount(const QString& user);
     // Deletes the current row; the cursor stays near it.
     void DeleteCurrent();
+    bool Shared() const { return m_shared; }
 
 private:
+    void applyFilter();
+    bool hasField(const QString& name) const;
+    // The cursor back on the row of that id, else on the first row.
+    void restore(std::int32_t id);
+    void setTimeOf(std::uint32_t row, double time, bool account);
+
     TdmMicroBlogList& m_source;
+    bool m_shared = false;
     std::shared_ptr<pv::DataTable> m_table;
     std::unique_ptr<pv::DataCursor> m_view;
     std::unique_ptr<pv::DataCursor> m_lookup;
@@ -128,7 +151,9 @@ public:
     bool SelectFriend(std::int32_t id);
     bool SelectFriendFilter(std::int32_t id, TPvLkMicroBlogFocusFriendFilterInfoRec& filter);
     void GetFocusedFilter(TPvLkMicroBlogFocusFriendFilterInfoRec& filter) const;
-    void RemoveFocused();
+    // Only focused users (FriendType 2); false, row kept, when the store refuses.
+    bool RemoveFocused();
+    std::int32_t AccountId() const { return m_accountId; }
 
 private:
     TdmMicroBlogList& m_source;
@@ -155,6 +180,9 @@ public:
     void SetFriendIconAsync(const QString& userId, std::int32_t accountId, const QByteArray& picture);
     std::int32_t GetMessageFilterId(std::int32_t accountId) const;
     void SetMessageFilterId(std::int32_t accountId, std::int32_t id);
+    // The account's user-list nodes (kinds 10-12); every account's for 0.
+    void RemoveUserListNodes(std::int32_t accountId);
+    bool HasAccounts() const;
 
     TPvLkNoteMicroBlogListDataController* CreateListController(bool shared);
     void ReleaseListController(TPvLkNoteMicroBlogListDataController* controller);
@@ -162,6 +190,10 @@ public:
     void ReleaseFocusedFriendController(TPvLkMicroBlogFocusedFriendDataController* controller);
     void BeginUpdateAll();
     void EndUpdateAll();
+
+    // The store when a database is open; null otherwise.
+    pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> store() const;
+    const std::vector<std::unique_ptr<TPvLkNoteMicroBlogListDataController>>& ListControllers() const { return m_listControllers; }
 
     // The store (the session's main database-task instance unless set, as tests do).
     pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> Store;
@@ -173,9 +205,24 @@ public:
     std::unique_ptr<pv::DataCursor> cdsFocusedFriend;
 
 private:
+    struct PendingIcon {
+        QString UserId;
+        std::int32_t AccountId = 0;
+        QByteArray Picture;
+    };
+    void addListNode(std::int32_t id, std::int32_t pid, const QString& name, int kind, const QString& permalink, std::int32_t dbUserId,
+                     std::int32_t accountId, std::int32_t hostId, int imageIndex);
+    void addFriendRoot();
+    void setFriendIcon(const PendingIcon& icon);
+    static QString iconKey(const QString& userId, std::int32_t accountId);
+
     std::vector<std::unique_ptr<TPvLkNoteMicroBlogListDataController>> m_listControllers;
     std::vector<std::unique_ptr<TPvLkMicroBlogFocusedFriendDataController>> m_friendControllers;
     std::int32_t m_nextListId = 1000000;
+    int m_updateCount = 0;
+    // The icon cache: "user id|account id" -> index in the 16x16 list.
+    QHash<QString, int> m_friendIcons;
+    std::unique_ptr<pv::MessageWindow> m_window;
 };
 
 // Set while the object exists.

@@ -3,7 +3,7 @@
 #include "task_hub/PvJQeTaskHubReport.h"
 #include "task_hub/dmQeTaskManagerMicroBlog.h"
 
-#include "core/binder/PvJDLLBinder.h"
+#include "core/binder/PvJBinders.h"
 #include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 #include "platform/Exception.h"
 #include "task_hub/PvJQeTaskHubMessages.h"
@@ -68,8 +68,7 @@ IPvJQeTaskMicroBlogHost& TdmQeTaskManagerMicroBlogPart::MicroBlogHost()
 
 void TdmQeTaskManagerMicroBlogPart::BindMicroBlogServices()
 {
-    m_microblogManager =
-        pv::bindExport<IPvLkMicroBlogManager>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogManager"));
+    GetMicroBlogManager(m_microblogManager);
     if (!m_microblogManager)
         return;
     // the manager keeps its own copy

@@ -671,6 +671,54 @@ struct IPvQjDBTaskMicroBlogAccount : IInterface {
                               TPvQjExecResultRec& result) = 0;
     virtual void GetListLatestIds(std::int32_t accountId, int listKind, QString& newestId, double& newestDate,
                                   TPvQjExecResultRec& result) = 0;
+
+    // ---- friends
+    // One page of the account's users of a friend type (2 the people it follows, 3 its followers),
+    // in the order they were linked; each with its 50x50 picture.
+    virtual void GetFriends(std::int32_t accountId, int friendType, int offset, int pageSize, TPvLkMicroBlogFriendArray& friends,
+                            TPvQjExecResultRec& result) = 0;
+    virtual void GetFriendCounts(std::int32_t accountId, std::int32_t& following, std::int32_t& followers, TPvQjExecResultRec& result) = 0;
+    // Users whose user name or display name holds the text (any letter case; "%" and "_" are plain
+    // characters; "*" alone lists all). Mode 3: every stored user of the account's service; 0: the
+    // users the account follows or is followed by.
+    virtual void FindFriends(std::int32_t accountId, const QString& text, int mode, TPvLkMicroBlogFriendArray& friends,
+                             TPvQjExecResultRec& result) = 0;
+    // Maintenance of stored messages. Command 1 purges: the account's posts of list kind arg2 go, and
+    // the notes they leave without a post unless written in the program, in one transaction.
+    virtual void RunStatusMaintenance(int command, std::int32_t accountId, std::uint8_t arg1, std::uint8_t arg2,
+                                      TPvQjExecResultRec& result) = 0;
+    // ---- focus (list kinds: 1 updates, 2 conversation, 3 private messages; 14 the three of them)
+    // Every account without its secrets, by id: the list tree's account nodes.
+    virtual QList<TPvLkMicroBlogAccountRec> GetListAccounts(TPvQjExecResultRec& result) = 0;
+    // Each account's own node (by id), then the users each account focuses (by name), with their
+    // 16x16 pictures and list-kind bits (2 updates, 4 conversation, 8 private messages).
+    virtual void GetFocusFriends(TPvLkMicroBlogFocusFriendDataController& controller, TPvQjExecResultRec& result) = 0;
+    // Focuses the stored user for the list kind, or stops (kind 0 or 14: every kind); the count of the
+    // account's stored messages of the user in that kind (0 for kind 0). 0 for a user not stored.
+    virtual int SetFocusState(std::int32_t accountId, const QString& serverUserId, bool focused, int listKind,
+                              TPvQjExecResultRec& result) = 0;
+    // The same count, the focus left as it is.
+    virtual int CountUserMessages(std::int32_t accountId, const QString& serverUserId, int listKind, TPvQjExecResultRec& result) = 0;
+    // Stores the user of user.AccountId and focuses it for the list kinds of the flag's bits (0: every
+    // kind); user.Id becomes the user's key. The focus row's id.
+    virtual std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& result) = 0;
+    // ---- accounts
+    // Every account by id, its secrets opened with the passkey.
+    virtual TPvLkMicroBlogAccountArray GetAccounts(const QString& passkey, TPvQjExecResultRec& result) = 0;
+    // Stores the account, its secrets sealed with the passkey: a new row when AccountId is 0 (the new
+    // id goes into the record), else that row. False with the reason when refused: a name another
+    // account holds in any letter case, a value too long for its column, an id no longer stored.
+    virtual bool UpdateAccount(TPvLkMicroBlogAccountRec& account, const QString& passkey, TPvQjExecResultRec& result) = 0;
+    // The account with its users' links, focused users and posts; false (refused) for an unknown id.
+    virtual bool DeleteAccount(std::int32_t accountId, TPvQjExecResultRec& result) = 0;
+    // The account's post rows of these ids go; their notes stay.
+    virtual bool DeletePostArchive(std::int32_t accountId, const QList<std::int32_t>& posts, int flag, TPvQjExecResultRec& result) = 0;
+    // The account's post rows of these ids were deleted at the service; the note holding the first one.
+    virtual std::int32_t MarkPostDeletedOnline(std::int32_t accountId, const QList<std::int32_t>& posts, TPvQjExecResultRec& result) = 0;
+    // The picture of the account's own user, or of the stored user of the account's service.
+    virtual bool SaveUserPicture(std::int32_t accountId, const QString& serverUserId, const QByteArray& picture,
+                                 TPvQjExecResultRec& result) = 0;
+
 };
 
 // A photo's key and file extension come from the database; they become part of a file name only

@@ -49,11 +49,13 @@ struct TPvLkMicroBlogAccountRec {
     QByteArray Picture;
     QByteArray Picture16;
 };
+using TPvLkMicroBlogAccountArray = QList<TPvLkMicroBlogAccountRec>;
 
 // One user the account follows closely (or the account's own node), as the store returns it.
 // ImageIndex -1: to be resolved by the list tree. ListKinds: bits of the list kinds holding messages.
 struct TPvLkMicroBlogFocusFriendInfoRec {
-    QString UserId;
+    std::int32_t Id = 0; // the stored user's key (the account's id on own nodes); 0 when not stored
+    QString UserId;      // the user's id at the service
     QString FriendName;
     QString Permalink;
     std::int32_t AccountId = 0;

@@ -2,6 +2,9 @@
 // publishes and the newest statuses each list holds. Values are always bound as parameters.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFriends.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogFocus.h"
+#include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccounts.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
 
 #include <QDateTime>
@@ -48,18 +51,15 @@ QVariant dateOrNow(double value)
     return pv::isDateTimeSet(value) ? QVariant(pv::toQDateTime(value)) : QVariant(QDateTime::currentDateTime());
 }
 
-std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId)
-{
-    QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBA_HOST_ID from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"), {accountId});
-    if (!q.next())
-        throw StoreError(QStringLiteral("Microblog account %1 not found.").arg(accountId));
-    return q.value(0).toInt();
-}
+} // namespace
 
-const QString kUserColumns = QStringLiteral(
+QString userColumns()
+{
+    return QStringLiteral(
     "f.PQZJMBF_ID, f.PQZJMBF_USER_ID, f.PQZJMBF_USER_NAME, f.PQZJMBF_DISPLAY_NAME, f.PQZJMBF_HOMEPAGE, f.PQZJMBF_EXTRA_URL, "
     "f.PQZJMBF_LOCATION, f.PQZJMBF_ABOUT_ME, f.PQZJMBF_HOST_ID, f.PQZJMBF_PICTURE, f.PQZJMBF_PICTURE_16, f.PQZJMBF_PICTURE_URL, "
     "f.PQZJMBF_PROTECT_UPDATE, f.PQZJMBF_DATE_TIME_CREATED");
+}
 
 TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId)
 {
@@ -81,6 +81,19 @@ TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId)
     u.AccountId = accountId;
     return u;
 }
+
+std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJMBA_HOST_ID from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"), {accountId});
+    if (!q.next())
+        throw StoreError(QStringLiteral("Microblog account %1 not found.").arg(accountId));
+    return q.value(0).toInt();
+}
+
+namespace {
+
+
+} // namespace
 
 // The stored user of the host by its service id; 0 when none.
 std::int32_t findUser(QSqlDatabase& db, std::int32_t hostId, const QString& serverUserId)
@@ -118,6 +131,8 @@ std::int32_t storeUser(QSqlDatabase& db, std::int32_t hostId, const TPvLkMicroBl
                  {u.Picture, blob(u.Picture16), id});
     return id;
 }
+
+namespace {
 
 // Sets the kind's flag of the account's link to the user (made when missing).
 void linkUser(QSqlDatabase& db, std::int32_t accountId, std::int32_t userId, std::uint8_t friendKind)
@@ -179,29 +194,11 @@ public:
     {
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
-            QSqlQuery q = runBound(db,
-                                   QStringLiteral("select PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, PQZJMBA_DISPLAY_NAME, "
-                                                  "PQZJMBA_PASSWORD, PQZJMBA_TOKEN, PQZJMBA_TOKEN_SECRET, PQZJMBA_APP_KEY, PQZJMBA_APP_SECRET_KEY, "
-                                                  "PQZJMBA_HOMEPAGE, PQZJMBA_FOLLOWER_COUNT, PQZJMBA_HOST_ID, PQZJMBA_PICTURE, PQZJMBA_PICTURE_16 "
-                                                  "from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?"),
+            QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_MICRO_BLOG_ACCOUNT where PQZJMBA_ID = ?").arg(storedMicroBlogAccountColumns()),
                                    {accountId});
             if (!q.next())
                 return false;
-            a.AccountId = q.value(0).toInt();
-            a.AccountUserId = columnText(q.value(1));
-            a.AccountName = columnText(q.value(2));
-            a.Username = columnText(q.value(3));
-            a.DisplayName = columnText(q.value(4));
-            a.Password = openedSecret(columnText(q.value(5)), passkey);
-            a.Token = openedSecret(columnText(q.value(6)), passkey);
-            a.TokenSecret = openedSecret(columnText(q.value(7)), passkey);
-            a.AppKey = columnText(q.value(8));
-            a.PrivateKey = openedSecret(columnText(q.value(9)), passkey);
-            a.Homepage = columnText(q.value(10));
-            a.FollowerCount = q.value(11).toInt();
-            a.HostId = q.value(12).toInt();
-            a.Picture = q.value(13).toByteArray();
-            a.Picture16 = q.value(14).toByteArray();
+            a = storedMicroBlogAccountOf(q, passkey);
             return true;
         });
     }
@@ -298,7 +295,7 @@ public:
             QSqlQuery q = runBound(db,
                                    QStringLiteral("select %1 from PV_QZJ_MICRO_BLOG_FRIEND f where f.PQZJMBF_HOST_ID = ? and %2 = ? "
                                                   "order by f.PQZJMBF_ID")
-                                       .arg(kUserColumns, QLatin1String(columns[keyKind])),
+                                       .arg(userColumns(), QLatin1String(columns[keyKind])),
                                    {hostId, key.trimmed()});
             if (!q.next())
                 return false;
@@ -458,6 +455,71 @@ public:
                 newestDate = newestId.isEmpty() ? pv::kDateTimeNotSet : dateTimeOf(q.value(1));
             }
         });
+    }
+
+    // ---- friends
+    void GetFriends(std::int32_t accountId, int friendType, int offset, int pageSize, TPvLkMicroBlogFriendArray& friends,
+                    TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::getFriends(*m_s, accountId, friendType, offset, pageSize, friends); });
+    }
+    void GetFriendCounts(std::int32_t accountId, std::int32_t& following, std::int32_t& followers, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::getFriendCounts(*m_s, accountId, following, followers); });
+    }
+    void FindFriends(std::int32_t accountId, const QString& text, int mode, TPvLkMicroBlogFriendArray& friends, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::findFriends(*m_s, accountId, text, mode, friends); });
+    }
+    void RunStatusMaintenance(int command, std::int32_t accountId, std::uint8_t arg1, std::uint8_t arg2, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { mbfriends::runStatusMaintenance(*m_s, command, accountId, arg1, arg2); });
+    }
+    // ---- focus
+    QList<TPvLkMicroBlogAccountRec> GetListAccounts(TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogListAccounts(db); });
+    }
+    void GetFocusFriends(TPvLkMicroBlogFocusFriendDataController& c, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] { QSqlDatabase db = m_s->db(); microBlogFocusFriends(db, c); });
+    }
+    int SetFocusState(std::int32_t accountId, const QString& serverUserId, bool focused, int listKind, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogSetFocusState(db, m_s->batch, accountId, serverUserId, focused, listKind); });
+    }
+    int CountUserMessages(std::int32_t accountId, const QString& serverUserId, int listKind, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogCountUserMessages(db, accountId, serverUserId, listKind); });
+    }
+    std::int32_t AddFocusedFriend(TPvLkMicroBlogFriendRec& user, int flag, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { QSqlDatabase db = m_s->db(); return microBlogAddFocusedFriend(db, m_s->batch, user, flag); });
+    }
+    // ---- accounts
+    TPvLkMicroBlogAccountArray GetAccounts(const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return getMicroBlogAccounts(*m_s, passkey); });
+    }
+    bool UpdateAccount(TPvLkMicroBlogAccountRec& account, const QString& passkey, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return updateMicroBlogAccount(*m_s, account, passkey); });
+    }
+    bool DeleteAccount(std::int32_t accountId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return deleteMicroBlogAccount(*m_s, accountId); });
+    }
+    bool DeletePostArchive(std::int32_t accountId, const QList<std::int32_t>& posts, int flag, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return deleteMicroBlogPostArchive(*m_s, accountId, posts, flag); });
+    }
+    std::int32_t MarkPostDeletedOnline(std::int32_t accountId, const QList<std::int32_t>& posts, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return markMicroBlogPostDeletedOnline(*m_s, accountId, posts); });
+    }
+    bool SaveUserPicture(std::int32_t accountId, const QString& serverUserId, const QByteArray& picture, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] { return saveMicroBlogUserPicture(*m_s, accountId, serverUserId, picture); });
     }
 
 private:

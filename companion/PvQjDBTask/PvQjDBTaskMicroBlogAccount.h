@@ -4,6 +4,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cstdint>
 
 namespace pv::dbtask {
@@ -15,3 +16,17 @@ void microBlogAccountWork(Session& s, int version);
 std::int32_t microBlogSourceId(QSqlDatabase& db, const TPvLkMicroBlogSourceRec& source, std::int32_t hostId);
 
 } // namespace pv::dbtask
+
+namespace pv::dbtask::mbaccount {
+
+// The user columns userOf reads (14 of them, table alias f).
+QString userColumns();
+TPvLkMicroBlogFriendRec userOf(const QSqlQuery& q, std::int32_t accountId);
+// The account's service code; raises for an unknown account.
+std::int32_t hostOf(QSqlDatabase& db, std::int32_t accountId);
+// The stored user of the host by its service id; 0 when none.
+std::int32_t findUser(QSqlDatabase& db, std::int32_t hostId, const QString& serverUserId);
+// Inserts or rewrites the user's row (pictures only when given); its key.
+std::int32_t storeUser(QSqlDatabase& db, std::int32_t hostId, const TPvLkMicroBlogFriendRec& u, bool* isNew);
+
+} // namespace pv::dbtask::mbaccount

@@ -46,8 +46,10 @@ QString checkedTagName(const QString& name)
     return trimmed;
 }
 
+} // namespace
+
 // Post types of each list kind; kind 5 (and any kind not listed) takes them all.
-QList<int> postTypesOf(int listKind)
+QList<int> microBlogPostTypesOf(int listKind)
 {
     switch (listKind) {
     case 1:
@@ -61,6 +63,13 @@ QList<int> postTypesOf(int listKind)
     default:
         return {};
     }
+}
+
+namespace {
+
+QList<int> postTypesOf(int listKind)
+{
+    return microBlogPostTypesOf(listKind);
 }
 
 QString postTypeCondition(int listKind)

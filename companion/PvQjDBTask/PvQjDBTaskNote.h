@@ -19,4 +19,8 @@ struct NoteStoreAccess {
 
 pv::IntfPtr<IPvQjDBTaskNote> makeNoteStore(NoteStoreAccess access);
 
+// The post types a message list kind holds (1 updates, 2 conversation, 3 private, 4 own); empty for
+// every type (kind 5, the timeline).
+QList<int> microBlogPostTypesOf(int listKind);
+
 } // namespace pv::dbtask

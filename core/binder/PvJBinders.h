@@ -6,6 +6,7 @@
 #include "companion/PvLkSystemRes/PvLkSystemResIntf.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "microblog_service/runtime/PvMicroBlogServiceIntf.h"
 #include "platform/Exception.h"
 #include "system_service/PvSystemServiceIntf.h"
 
@@ -50,4 +51,10 @@ inline void BindSystemManager(pv::IntfPtr<IPvSystemManager>& result)
 inline void BindZipClass(pv::IntfPtr<IPvZipClass>& result)
 {
     result = pv::bindExport<IPvZipClass>(QStringLiteral("PvSystemService"), QStringLiteral("GetZipClass"));
+}
+
+// The microblog manager of the loaded microblog service library; the task hub binds it when created.
+inline void GetMicroBlogManager(pv::IntfPtr<IPvLkMicroBlogManager>& result)
+{
+    result = pv::bindExport<IPvLkMicroBlogManager>(QStringLiteral("PvMicroBlogService"), QStringLiteral("GetMicroBlogManager"));
 }

@@ -11,6 +11,7 @@ namespace pv {
 static_assert(kSealedSecretWidth == 480 && kSealedAccessTokenWidth == 880);
 static_assert(DBCrypto::sealedLength(3 * kLongestSecret, DBCrypto::kKeyIterations) <= kSealedSecretWidth);
 static_assert(DBCrypto::sealedLength(3 * kLongestAccessToken, DBCrypto::kKeyIterations) <= kSealedAccessTokenWidth);
+static_assert(DBCrypto::sealedLength(3 * kLongestAccessToken, DBCrypto::kKeyIterations) <= kSealedMicroBlogSecretWidth);
 
 namespace {
 

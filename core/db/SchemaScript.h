@@ -12,7 +12,7 @@ struct TPvQjSchemaRow {
 namespace pv {
 
 // The program's database version; above the script's highest version.
-inline constexpr int kDatabaseVersion = 9109;
+inline constexpr int kDatabaseVersion = 9110;
 
 // Widths of the columns that hold secrets sealed with the database passkey (DBCrypto::encrypt):
 // passwords, token secrets and the tokens of the photo and microblog services are up to 100
@@ -21,6 +21,8 @@ inline constexpr int kLongestSecret = 100;
 inline constexpr int kLongestAccessToken = 200;
 inline constexpr int kSealedSecretWidth = 480;
 inline constexpr int kSealedAccessTokenWidth = 880;
+// The microblog account's password, token and token secret (step 9110).
+inline constexpr int kSealedMicroBlogSecretWidth = 1024;
 
 // Every row, in SQLLine order; Version never decreases along it.
 const QList<TPvQjSchemaRow>& schemaScript();

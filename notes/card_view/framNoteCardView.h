@@ -3,6 +3,8 @@
 // the message text, the posting time and the posting application. It shows a message data set
 // of the notes data, reports user actions through events with the post id (record key) of the
 // focused card, and opens links itself (http, https and mailto only). Texts are shown plain.
+// Cards are painted (no widget per card), so thousands of messages show at once; pictures are
+// decoded once per sender.
 #include "core/db/PvQjDataClasses.h"
 
 #include <QFrame>
@@ -14,11 +16,10 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace pv {
+class CardView;
 class DataCursor;
 class DataTableModel;
 } // namespace pv
@@ -57,6 +58,7 @@ public:
     bool HasMoreMessages() const;
     int GetFocusedRecordNo() const;
     int GetFocusedNoteId() const;
+    int GetFocusedPostId() const;
     bool IsFocusedOwnMessage() const;
     // Append in selection order (the array is not emptied).
     void GetSelectedNoteIds(TPvQjIntArray& ids) const;
@@ -66,11 +68,20 @@ public:
     void SetCounts(int total, int loaded);
     void ResetCounts();
     bool CountsSet() const { return m_countsSet; }
+    int TotalCount() const { return m_total; }
+    int LoadedCount() const { return m_loaded; }
+    // 1-based place of the card when exactly one is selected, else 0.
+    int SelectedPosition() const { return m_selected.size() == 1 ? m_selected.front() + 1 : 0; }
 
-    // What the cards show, for the owner and for tests.
-    int CardCount() const { return int(m_cards.size()); }
+    // What the cards show, for the owner and for tests. Card gives a widget form of one card, made
+    // on demand and never shown: its buttons, texts and frame act as the painted card does.
+    int CardCount() const;
     QWidget* Card(int index) const;
+    // The painted grid (focus, keys, wheel and mouse go to it).
+    pv::CardView* Grid() const;
     static TPvJCardButtonSet ButtonSetOf(int postType, bool ownMessage, std::uint8_t retweetFlags);
+    // Sender pictures decoded so far by all views (each sender's once).
+    static int PictureDecodeCount();
     QString EmptyText() const;
 
     std::function<void(TframNoteCardView*, int noteId)> OnOpenMessage;
@@ -92,28 +103,38 @@ protected:
 
 private:
     struct CardWidgets;
+    struct Fields;
+    class PaintedGrid;
+    friend class PaintedGrid;
 
     void rebuild();
-    void buildCard(int position);
+    void setGridRows();
+    CardWidgets* buildCard(int position) const;
+    QString textAt(int position, int field) const;
+    void gridPressed(int position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void gridDoubleClicked(int position);
+    void gridLinkClicked(int position, int line);
+    bool isActiveLink(int position, int line) const;
+    void pageMove(int direction);
     void showSelection();
     void selectOnly(int position);
     void toggle(int position);
     void reportSelection();
     int postIdAt(int position) const;
-    int valueAt(int position, const QString& field) const;
+    int valueAt(int position, int field) const;
     int cardOf(QObject* object) const;
     int isFrame(QObject* object) const; // the card whose frame it is, else -1
     void buttonClicked(int position, int index);
     void linkClicked(QLabel* label);
     void applyStyle(CardWidgets& card) const;
+    void dropCardWidgets() const;
 
     pv::DataCursor* m_cursor = nullptr;
     std::unique_ptr<pv::DataTableModel> m_model;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_layout = nullptr;
-    QLabel* m_empty = nullptr;
-    std::vector<std::unique_ptr<CardWidgets>> m_cards;
+    std::unique_ptr<Fields> m_fields;
+    PaintedGrid* m_grid = nullptr;
+    QString m_emptyText;
+    mutable std::vector<std::pair<int, std::unique_ptr<CardWidgets>>> m_cards; // made on demand
     std::vector<int> m_selected; // positions in selection order
     int m_position = 0;          // 1-based place of the single selected card, 0 none
     int m_lock = 0;

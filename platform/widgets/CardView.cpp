@@ -1,12 +1,14 @@
 #include "platform/widgets/CardView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDateTime>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace pv {
@@ -29,6 +31,7 @@ struct CardView::Layout {
     QList<QPair<CardButton, QRect>> buttons;
     QString buttonText;
     QRect buttonTextRect;
+    QRect picture;
     int height = 0;
 };
 
@@ -52,7 +55,14 @@ public:
         painter->save();
         const QRect card = area.adjusted(0, 0, -1, -1);
         painter->setPen(selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
-        painter->setBrush(pal.color(QPalette::Base));
+        QColor fill = pal.color(QPalette::Base);
+        if (selected && m_view->m_selectionFill) {
+            const QColor h = pal.color(QPalette::Highlight);
+            const qreal a = 0.22;
+            fill = QColor::fromRgbF(fill.redF() * (1 - a) + h.redF() * a, fill.greenF() * (1 - a) + h.greenF() * a,
+                                    fill.blueF() * (1 - a) + h.blueF() * a);
+        }
+        painter->setBrush(fill);
         painter->drawRoundedRect(card, 3, 3);
         if (option.state & QStyle::State_HasFocus) {
             painter->setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
@@ -76,12 +86,33 @@ public:
             } else {
                 painter->setPen(row.kind == CardRow::Category ? pal.color(QPalette::Link) : pal.color(QPalette::Text));
             }
-            painter->setFont(row.kind == CardRow::Category ? bold : plain);
-            if (row.kind == CardRow::Memo)
+            if (row.kind == CardRow::Picture) {
+                const QPixmap picture = m_view->pictureOf(index, row);
+                if (!picture.isNull())
+                    painter->drawPixmap(line.value, picture);
+                continue;
+            }
+            QFont font = row.kind == CardRow::Category ? bold : plain;
+            const bool link = (row.kind == CardRow::Link && !line.text.isEmpty() && line.text != row.inertText);
+            if (link)
+                font.setUnderline(true);
+            if ((link || row.link) && !(selected && row.selectionStyle))
+                painter->setPen(pal.color(QPalette::Link));
+            painter->setFont(font);
+            if (row.kind == CardRow::Memo && row.fixedLines && row.maxLines > 0)
+                drawElidedLines(painter, line.value, line.text, row.maxLines);
+            else if (row.kind == CardRow::Memo)
                 painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text);
             else
-                painter->drawText(line.value, Qt::AlignLeft | Qt::AlignTop,
+                painter->drawText(line.value, row.align | Qt::AlignTop,
                                   QFontMetrics(painter->font()).elidedText(line.text, Qt::ElideRight, line.value.width()));
+        }
+        if (!layout.picture.isEmpty() && m_view->PictureOf) {
+            const QPixmap picture = m_view->PictureOf(index.row());
+            if (!picture.isNull()) {
+                const QSize size = picture.deviceIndependentSize().toSize().scaled(layout.picture.size(), Qt::KeepAspectRatio);
+                painter->drawPixmap(QRect(layout.picture.topLeft(), size), picture);
+            }
         }
         painter->setFont(plain);
         if (!layout.buttonText.isEmpty()) {
@@ -93,12 +124,52 @@ public:
             painter->setBrush(pal.color(QPalette::Button));
             painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
             painter->setPen(pal.color(QPalette::ButtonText));
-            painter->drawText(rect, Qt::AlignCenter, button.text);
+            const QStaticText& caption = m_view->buttonCaption(button.text, rect.width() - 6);
+            const QSizeF size = caption.size();
+            painter->drawStaticText(QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
+                                    caption);
         }
         painter->restore();
     }
 
 private:
+    // Word-wrapped lines up to the limit; the last one ends with an ellipsis when text is left.
+    static void drawElidedLines(QPainter* painter, const QRect& rect, const QString& text, int maxLines)
+    {
+        const QFontMetrics fm(painter->font());
+        if (maxLines == 1) {
+            // One line needs no layout.
+            QString line = text;
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            painter->drawText(QPoint(rect.left(), rect.top() + fm.ascent()), fm.elidedText(line, Qt::ElideRight, rect.width()));
+            return;
+        }
+        QString flat = text;
+        flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(flat, painter->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int y = rect.top();
+        for (int n = 0; n < maxLines; ++n) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(rect.width());
+            const bool more = line.textStart() + line.textLength() < flat.size();
+            if (n == maxLines - 1 && more) {
+                const QString rest = flat.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+                painter->drawText(QPoint(rect.left(), y + fm.ascent()), fm.elidedText(rest, Qt::ElideRight, rect.width()));
+            } else {
+                painter->drawText(QPoint(rect.left(), y + fm.ascent()),
+                                  flat.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed());
+            }
+            y += fm.lineSpacing();
+        }
+        layout.endLayout();
+    }
+
     CardView* m_view;
 };
 
@@ -144,6 +215,59 @@ void CardView::setCardIndent(int indent)
     scheduleDelayedItemsLayout();
 }
 
+void CardView::setPictureWidth(int width)
+{
+    m_pictureWidth = qMax(0, width);
+    scheduleDelayedItemsLayout();
+}
+
+void CardView::setUniformCards(bool on)
+{
+    m_uniform = on;
+    setUniformItemSizes(on);
+    // One size for all: the whole list lays out in one pass at once.
+    setLayoutMode(on ? QListView::SinglePass : QListView::Batched);
+    scheduleDelayedItemsLayout();
+}
+
+int CardView::buttonTextWidth(const QString& text) const
+{
+    auto it = m_buttonWidths.constFind(text);
+    if (it == m_buttonWidths.constEnd())
+        it = m_buttonWidths.insert(text, fontMetrics().horizontalAdvance(text));
+    return *it;
+}
+
+const QStaticText& CardView::buttonCaption(const QString& text, int width) const
+{
+    const QString key = QString::number(width) + QLatin1Char(':') + text;
+    auto it = m_buttonCaptions.find(key);
+    if (it == m_buttonCaptions.end()) {
+        if (m_buttonCaptions.size() > 256)
+            m_buttonCaptions.clear();
+        QStaticText caption(fontMetrics().elidedText(text, Qt::ElideRight, width));
+        caption.setTextFormat(Qt::PlainText);
+        caption.prepare(QTransform(), font());
+        it = m_buttonCaptions.insert(key, caption);
+    }
+    return *it;
+}
+
+void CardView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_buttonWidths.clear();
+        m_buttonCaptions.clear();
+    }
+    QListView::changeEvent(event);
+}
+
+void CardView::setSelectionFill(bool on)
+{
+    m_selectionFill = on;
+    viewport()->update();
+}
+
 void CardView::setCardLayout(int kind)
 {
     m_layout = kind < 0 || kind > 2 ? 0 : kind;
@@ -178,8 +302,12 @@ int CardView::valueHeight(const CardRow& row, const QString& text, int width) co
     if (row.kind == CardRow::Category)
         f.setBold(true);
     const QFontMetrics fm(f);
+    if (row.kind == CardRow::Picture)
+        return row.pictureSize;
     if (row.kind != CardRow::Memo)
         return fm.height();
+    if (row.fixedLines && row.maxLines > 0)
+        return row.maxLines * fm.lineSpacing();
     if (text.isEmpty())
         return fm.height();
     int h = fm.boundingRect(QRect(0, 0, width, 100000), Qt::AlignLeft | Qt::TextWordWrap, text).height();
@@ -191,15 +319,23 @@ int CardView::valueHeight(const CardRow& row, const QString& text, int width) co
 CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rect) const
 {
     Layout out;
-    const int left = rect.left() + m_indent;
-    const int inner = rect.width() - 2 * m_indent;
+    int left = rect.left() + m_indent;
+    int inner = rect.width() - 2 * m_indent;
     int y = rect.top() + m_indent;
+    if (m_pictureWidth > 0) {
+        out.picture = QRect(left, y, m_pictureWidth, m_pictureWidth);
+        left += m_pictureWidth + m_indent;
+        inner -= m_pictureWidth + m_indent;
+    }
     for (int i = 0; i < m_rows.size(); ++i) {
         const CardRow& row = m_rows.at(i);
         if (row.kind == CardRow::Buttons) {
             const CardButtonLine line = ButtonsOf ? ButtonsOf(index.row()) : CardButtonLine();
-            if (line.text.isEmpty() && line.buttons.isEmpty())
+            if (line.text.isEmpty() && line.buttons.isEmpty()) {
+                if (m_uniform)
+                    y += kCardButtonHeight + kCardLineGap;
                 continue;
+            }
             const QFontMetrics fm(font());
             int x = left;
             if (!line.text.isEmpty()) {
@@ -208,10 +344,32 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
                 out.buttonTextRect = QRect(x, y, w, kCardButtonHeight);
                 x += w;
             }
+            // Buttons that do not fit share the room left; their captions are elided when drawn
+            // (the hint keeps the whole).
+            QList<int> widths;
+            int needed = 0;
             for (const CardButton& b : line.buttons) {
-                const int w = fm.horizontalAdvance(b.text) + 14;
-                out.buttons.append({b, QRect(x, y, w, kCardButtonHeight)});
-                x += w + kCardButtonGap;
+                widths << buttonTextWidth(b.text) + 14;
+                needed += widths.last() + kCardButtonGap;
+            }
+            int room = left + inner - x;
+            if (needed > room && !widths.isEmpty()) {
+                // The narrow ones keep their width; the rest share what is left evenly.
+                QList<int> order;
+                for (int i = 0; i < widths.size(); ++i)
+                    order << i;
+                std::sort(order.begin(), order.end(), [&widths](int a, int b) { return widths.at(a) < widths.at(b); });
+                int rest = int(order.size());
+                for (int i : order) {
+                    const int share = qMax(24, room / rest - kCardButtonGap);
+                    widths[i] = qMin(widths.at(i), share);
+                    room -= widths.at(i) + kCardButtonGap;
+                    --rest;
+                }
+            }
+            for (int i = 0; i < line.buttons.size(); ++i) {
+                out.buttons.append({line.buttons.at(i), QRect(x, y, widths.at(i), kCardButtonHeight)});
+                x += widths.at(i) + kCardButtonGap;
             }
             y += kCardButtonHeight + kCardLineGap;
             continue;
@@ -220,7 +378,7 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
         line.row = i;
         line.text = textOf(index, row);
         const int captionW = row.caption.isEmpty() ? 0 : m_captionWidth;
-        const int valueW = qMax(20, inner - captionW);
+        const int valueW = row.kind == CardRow::Picture ? row.pictureSize : qMax(20, inner - captionW);
         const int h = valueHeight(row, line.text, valueW);
         if (captionW > 0)
             line.caption = QRect(left, y, captionW, fontMetrics().height());
@@ -229,6 +387,8 @@ CardView::Layout CardView::layoutCard(const QModelIndex& index, const QRect& rec
         y += h + kCardLineGap;
     }
     out.height = y - rect.top() + m_indent - kCardLineGap;
+    if (m_pictureWidth > 0)
+        out.height = qMax(out.height, m_pictureWidth + 2 * m_indent);
     return out;
 }
 
@@ -270,6 +430,79 @@ int CardView::buttonAt(const QPoint& point, int* row) const
         if (rect.contains(point))
             return button.id;
     return -1;
+}
+
+QPixmap CardView::pictureOf(const QModelIndex& index, const CardRow& row) const
+{
+    if (!model() || row.column < 0)
+        return {};
+    const QModelIndex cell = model()->index(index.row(), row.column);
+    const QVariant decoration = cell.data(Qt::DecorationRole);
+    if (decoration.canConvert<QPixmap>() && !decoration.value<QPixmap>().isNull())
+        return decoration.value<QPixmap>().scaled(row.pictureSize, row.pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QByteArray bytes = cell.data(Qt::EditRole).toByteArray();
+    if (bytes.isEmpty())
+        return {};
+    const auto known = m_pictures.constFind(bytes);
+    if (known != m_pictures.constEnd())
+        return known.value();
+    QPixmap picture;
+    picture.loadFromData(bytes);
+    if (!picture.isNull() && (picture.width() != row.pictureSize || picture.height() != row.pictureSize))
+        picture = picture.scaled(row.pictureSize, row.pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (m_pictures.size() > 2000)
+        m_pictures.clear();
+    m_pictures.insert(bytes, picture);
+    return picture;
+}
+
+// A one-line value is hit on its text only; a wrapped one on its whole box.
+QRect CardView::hitRect(const CardRow& r, const QRect& value, const QString& text) const
+{
+    if (r.kind == CardRow::Memo)
+        return value;
+    QFont f = font();
+    f.setBold(r.kind == CardRow::Category);
+    QRect hit = value;
+    const int w = qMin(QFontMetrics(f).horizontalAdvance(text), hit.width());
+    if (r.align & Qt::AlignRight)
+        hit.setLeft(hit.right() - w + 1);
+    else
+        hit.setWidth(w);
+    return hit;
+}
+
+int CardView::lineAt(const QPoint& point, int* row) const
+{
+    const QModelIndex index = indexAt(point);
+    if (row)
+        *row = index.isValid() ? index.row() : -1;
+    if (!index.isValid())
+        return -1;
+    const Layout layout = layoutCard(index, cardArea(visualRect(index)));
+    for (const Layout::Line& line : layout.lines)
+        if (hitRect(m_rows.at(line.row), line.value, line.text).contains(point))
+            return line.row;
+    return -1;
+}
+
+QRect CardView::lineRect(int row, int line) const
+{
+    const QRect card = cardRect(row);
+    if (card.isEmpty())
+        return {};
+    const Layout layout = layoutCard(model()->index(row, modelColumn()), card);
+    for (const Layout::Line& l : layout.lines)
+        if (l.row == line)
+            return m_rows.at(l.row).kind == CardRow::Picture ? l.value : hitRect(m_rows.at(l.row), l.value, l.text);
+    return {};
+}
+
+QString CardView::lineText(int row, int line) const
+{
+    if (!model() || row < 0 || row >= model()->rowCount() || line < 0 || line >= m_rows.size())
+        return {};
+    return textOf(model()->index(row, modelColumn()), m_rows.at(line));
 }
 
 void CardView::mousePressEvent(QMouseEvent* event)
