@@ -29,6 +29,7 @@ class QWidget;
 class TframNoteList;
 class TframWebBrowser;
 class TframMicroblogFriendList;
+class TdmMicroBlogList;
 class TPvcxPopupEdit;
 class QComboBox;
 struct TPvLkMicroBlogFocusFriendFilterInfoRec;
@@ -448,6 +449,8 @@ private:
     int m_statusViewMode = 1;
     int m_cardPanelWidth = 280;
     bool m_applyingFilter = false;
+    // The list module the page made for itself (none when the start-up sequence made one).
+    TdmMicroBlogList* m_ownMicroBlogList = nullptr;
 };
 
 // Set while the window exists.

@@ -11,10 +11,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvJDialogWindows.h"
 #include "microblog_ui/dmMicroBlogList.h"
-#if __has_include("microblog_ui/framMicroblogFriendList.h")
 #include "microblog_ui/framMicroblogFriendList.h"
-#define PV_FRIEND_LIST 1
-#endif
 #include "microblog_ui/framWebBrowser.h"
 #include "platform/widgets/CommandIcons.h"
 
@@ -342,11 +339,15 @@ void TfrmPvJMain::CreateMicroblogPage()
         framMicroblogFriendList = nullptr;
     });
 
-#ifdef PV_FRIEND_LIST
+    // Without the start-up sequence (a window on its own) the page brings its own list module.
+    if (!dmMicroBlogList) {
+        m_ownMicroBlogList = new TdmMicroBlogList();
+        dmMicroBlogList = m_ownMicroBlogList;
+    }
     framMicroblogFriendList = new TframMicroblogFriendList(lmdpnfFocusPanel);
     framMicroblogFriendList->hide();
     framMicroblogFriendList->BindData();
-    framMicroblogFriendList->OnFilterChosen = [this](const TPvLkMicroBlogFocusFriendFilterInfoRec& filter) {
+    framMicroblogFriendList->OnFriendSelected = [this](const TPvLkMicroBlogFocusFriendFilterInfoRec& filter) {
         ApplyFocusFriendFilter(filter);
     };
     if (TPvQjFileDataUtilsAppOptions* options = AppOptions()) {
@@ -356,7 +357,6 @@ void TfrmPvJMain::CreateMicroblogPage()
     cxpeFocusFriendFilter->Properties()->SetPopupControl(framMicroblogFriendList);
     connect(cxpeFocusFriendFilter, &TPvcxPopupEdit::Popup, this, [this] { framMicroblogFriendList->ExpandAll(); });
     connect(cxpeFocusFriendFilter, &TPvcxPopupEdit::PopupClosed, this, [this] { FocusFilterClosed(); });
-#endif
 
     // The menus of the note list's "more" buttons.
     dxbpmenuMoreMBlogAction = newMenu(this, "dxbpmenuMoreMBlogAction");
@@ -411,10 +411,15 @@ void TfrmPvJMain::FreeMicroblogPage()
         lmdpnfFocusPanel->hide();
         lmdpnfFocusPanel->setParent(lmdpnfNoteContainer);
     }
-#ifdef PV_FRIEND_LIST
-    if (framMicroblogFriendList)
-        framMicroblogFriendList->OnFilterChosen = nullptr;
-#endif
+    // The friend list holds a controller of the list module: it goes first.
+    delete framMicroblogFriendList;
+    framMicroblogFriendList = nullptr;
+    if (m_ownMicroBlogList) {
+        if (dmMicroBlogList == m_ownMicroBlogList)
+            dmMicroBlogList = nullptr;
+        delete m_ownMicroBlogList;
+        m_ownMicroBlogList = nullptr;
+    }
     if (framWebBrowser) {
         framWebBrowser->OnSelectionChanged = nullptr;
         framWebBrowser->OnContextMenu = nullptr;
@@ -447,10 +452,8 @@ bool TfrmPvJMain::eventFilter(QObject* watched, QEvent* event)
         const int left = cxpeFocusFriendFilter->x();
         const int width = qMin(cxpeFocusFriendFilter->maximumWidth(), lmdpnfFocusPanel->width() - left - 12);
         cxpeFocusFriendFilter->resize(qMax(width, 0), cxpeFocusFriendFilter->height());
-#ifdef PV_FRIEND_LIST
         if (framMicroblogFriendList)
             framMicroblogFriendList->setFixedWidth(qMax(width, 0));
-#endif
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -572,10 +575,8 @@ void TfrmPvJMain::FocusFilterClosed()
     if (m_applyingFilter)
         return;
     // The filter shown must be one the list can select; otherwise all messages show.
-#ifdef PV_FRIEND_LIST
     if (framMicroblogFriendList && framMicroblogFriendList->SelectFriend(cxpeFocusFriendFilter->property(kTag).toInt()))
         return;
-#endif
     ApplyFocusFriendFilter(AllFilter());
 }
 
@@ -588,13 +589,10 @@ void TfrmPvJMain::MicroblogListSelected(const TPvLkNoteMicroBlogListInfoRec* nod
         SetStatusToolbarPage(1);
         const std::int32_t stored = dmMicroBlogList ? dmMicroBlogList->GetMessageFilterId(node->AccountId) : -1;
         TPvLkMicroBlogFocusFriendFilterInfoRec filter = AllFilter();
-#ifdef PV_FRIEND_LIST
         framMicroblogFriendList->ShowAccount(node->AccountId);
         if (!framMicroblogFriendList->SelectFriendFilter(stored, filter))
             filter = AllFilter();
-#else
-        Q_UNUSED(stored);
-#endif
+
         cxpeFocusFriendFilter->setProperty(kTag, filter.Id);
         cxpeFocusFriendFilter->setText(filter.FriendName);
         ShowTweetBrowser(m_statusViewMode == 1);

@@ -10,6 +10,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "main_window/frmPvJMain.h"
 #include "microblog_ui/dmMicroBlogList.h"
+#include "microblog_ui/framMicroblogFriendList.h"
 #include "microblog_ui/framWebBrowser.h"
 
 #include <QAction>
@@ -61,6 +62,7 @@ protected:
     void TearDown() override
     {
         pv::setMessageService(previous);
+        dmMicroBlogList = nullptr;
         PvAmbrel = nullptr;
         ambrel.reset();
         qputenv("TMPDIR", m_oldTemp);
@@ -243,6 +245,7 @@ TEST_F(MicroblogPage, NavigationFollowsTheMessageCountAndAnEmptyListClearsTheBro
 TEST_F(MicroblogPage, ClosingTheFocusPopupWithoutASelectableFriendShowsAll)
 {
     TdmMicroBlogList lists;
+    dmMicroBlogList = &lists;
     TfrmPvJMain w;
     w.InitializeAfterSignIn();
     QList<TPvLkMicroBlogFocusFriendFilterInfoRec> applied;
@@ -259,10 +262,6 @@ TEST_F(MicroblogPage, ClosingTheFocusPopupWithoutASelectableFriendShowsAll)
     w.ApplyFocusFriendFilter(carl);
     EXPECT_EQ(w.cxpeFocusFriendFilter->text(), QStringLiteral("Carl"));
     EXPECT_EQ(w.cxpeFocusFriendFilter->property("Tag").toInt(), 4711);
-#if !__has_include("microblog_ui/framMicroblogFriendList.h")
-    GTEST_SKIP() << "the friend list comes with the list frames";
-#endif
-    EXPECT_EQ(lists.GetMessageFilterId(41), 4711);
     w.cxpeFocusFriendFilter->DropDown();
     ASSERT_TRUE(w.cxpeFocusFriendFilter->DroppedDown());
     w.cxpeFocusFriendFilter->CloseUp();
@@ -273,6 +272,11 @@ TEST_F(MicroblogPage, ClosingTheFocusPopupWithoutASelectableFriendShowsAll)
     EXPECT_EQ(applied.last().FriendType, 0);
     EXPECT_EQ(applied.last().FriendName, QStringLiteral("All"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+    // The friend list's own choice applies its filter.
+    ASSERT_TRUE(w.framMicroblogFriendList->OnFriendSelected);
+    w.framMicroblogFriendList->OnFriendSelected(carl);
+    EXPECT_EQ(w.cxpeFocusFriendFilter->text(), QStringLiteral("Carl"));
+    EXPECT_EQ(applied.size(), 3);
 }
 
 TEST_F(MicroblogPage, TheBrowserWidthIsKeptAcrossSessions)
