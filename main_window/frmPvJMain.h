@@ -24,8 +24,17 @@ class QSplitter;
 class QStackedWidget;
 class QToolBox;
 class QToolButton;
+class QPoint;
 class QWidget;
 class TframNoteList;
+class TframWebBrowser;
+class TframMicroblogFriendList;
+class TdmMicroBlogList;
+class TPvcxPopupEdit;
+class QComboBox;
+struct TPvLkMicroBlogFocusFriendFilterInfoRec;
+struct TPvLkNoteMicroBlogListInfoRec;
+struct TPvLkMicroBlogPostRec;
 class TframScheduler;
 class TframMyArticle;
 class TframViewPageControl;
@@ -80,6 +89,20 @@ inline constexpr int kModuleOrganizer = 0;
 inline constexpr int kModuleArticle = 1;
 inline constexpr int kModuleNote = 2;
 inline constexpr int kModulePhoto = 3;
+
+// What the microblog page asks of the note list's microblog panes. The notes work area fills the
+// operations it offers; a command whose operation is missing stays disabled and says why.
+struct TPvJMicroblogNoteListHooks {
+    // mode 0 excerpt, 1 browser; browserMode 1-5.
+    std::function<void(int mode, int browserMode, bool apply)> SetMessageViewMode;
+    // 0 first, 1 previous, 2 next, 3 last message.
+    std::function<void(int how)> GoToMessage;
+    std::function<void(int messageKind, int count)> ShowMoreMessages;
+    // listKind 1 following, 2 followers; count -1 all.
+    std::function<void(int listKind, int count)> ShowConnections;
+    std::function<void(int messageKind)> PurgeArchive;
+    std::function<void(const TPvLkMicroBlogFocusFriendFilterInfoRec& filter)> ApplyFocusFriendFilter;
+};
 
 class TfrmPvJMain : public QMainWindow {
     Q_OBJECT
@@ -280,6 +303,90 @@ public:
     QAction* acCopyNote = nullptr;
     QMenu* dxbpmenuNote = nullptr;
 
+    // ---- The microblog side of the My Microblog page (frmPvJMainMicroblog.cpp): message view
+    // modes, the tweet browser beside the note list, the focused-friend filter, the status
+    // navigation and the menus the note list asks for.
+    QWidget* lmdpnfMyNotesDataDisplayContainer = nullptr;
+    QWidget* lmdpnfMyNotesDataDisplayToolbarPanel = nullptr;
+    QStackedWidget* cxpcMyNoteDataDisplayToolbarPanel = nullptr;
+    QWidget* cxtsNoteCardLayout = nullptr;
+    QWidget* cxtsStatusViewMode = nullptr;
+    QComboBox* cxcbNoteCardLayout = nullptr;
+    QLabel* lblMessageFilter = nullptr;
+    QToolButton* cxbtnExcerptView = nullptr;
+    QToolButton* cxbtnTweetBrowserMode = nullptr;
+    QToolButton* cxbtnPrevViewMode = nullptr;
+    QToolButton* cxbtnNextViewMode = nullptr;
+    QWidget* lmdpnfFocusPanel = nullptr;
+    QLabel* imgFocus = nullptr;
+    TPvcxPopupEdit* cxpeFocusFriendFilter = nullptr;
+    TframMicroblogFriendList* framMicroblogFriendList = nullptr;
+    QSplitter* cxsplListBrowser = nullptr;
+    QWidget* lmdpnfTweetBrowserContainer = nullptr;
+    QWidget* lmdpnfTweetBrowserHeader = nullptr;
+    QToolButton* cxbtnFirstStatus = nullptr;
+    QToolButton* cxbtnPrevStatus = nullptr;
+    QToolButton* cxbtnNextStatus = nullptr;
+    QToolButton* cxbtnLastStatus = nullptr;
+    QToolButton* cxbtnCopyTweetBrowserContent = nullptr;
+    QToolButton* cxbtnAddFriend = nullptr;
+    QWidget* lmdpnfTweetBrowserBack = nullptr;
+    // Made when My Microblog first shows (the first web view takes seconds).
+    TframWebBrowser* framWebBrowser = nullptr;
+    QAction* acCopyTweetBrowserContent = nullptr;
+    QAction* acSelectAllTweetBrowserContent = nullptr;
+    QAction* acAddFriend = nullptr;
+    QMenu* dxpmenuTweetBrowserMode = nullptr;
+    QAction* dxbbTweetBrowserAllFriend = nullptr;
+    QAction* dxbbTweetBrowserReply = nullptr;
+    QAction* dxbbTweetBrowserPrivateMessage = nullptr;
+    QAction* dxbbTweetBrowserMyMessage = nullptr;
+    QAction* dxbbTimeline = nullptr;
+    QMenu* dxbpmenuMoreMBlogAction = nullptr;
+    QAction* dxbbShowMore500 = nullptr;
+    QAction* dxbbShowMore100 = nullptr;
+    QAction* dxbbShowMore50 = nullptr;
+    QAction* dxbbPurgeAll = nullptr;
+    QMenu* dxbpmenuMoreMBlogFriendAction = nullptr;
+    QAction* dxbbShowMore50Friend = nullptr;
+    QAction* dxbbShowMore100Friend = nullptr;
+    QAction* dxbbShowAllFriend = nullptr;
+    QMenu* dxpmenuMoreMBlogFollowerAction = nullptr;
+    QAction* dxbbShowMore50Follower = nullptr;
+    QAction* dxbbShowMore100Follower = nullptr;
+    QAction* dxbbShowAllFollower = nullptr;
+    QMenu* dxribpmenuPreviewBrowser = nullptr;
+    TPvJMicroblogNoteListHooks MicroblogNoteList;
+
+    // 0 excerpt (list only), 1 browser (list and tweet browser).
+    int StatusViewMode() const { return m_statusViewMode; }
+    // 1 "Updates" ... 5 "Timeline" (the Tag of the browser-mode button).
+    int BrowserMode() const;
+    static QString BrowserModeName(int mode);
+    static int NextBrowserMode(int mode);
+    static int PreviousBrowserMode(int mode);
+    void SetStatusViewMode(int mode, int browserMode, bool apply);
+    void SetBrowserMode(int mode);
+    void ShowTweetBrowser(bool visible);
+    void ApplyFocusFriendFilter(const TPvLkMicroBlogFocusFriendFilterInfoRec& filter);
+    // The microblog list view's selection; null when no node is focused.
+    void MicroblogListSelected(const TPvLkNoteMicroBlogListInfoRec* node);
+    // 255 hides the toolbar panel; 0 and 1 show that page.
+    void SetStatusToolbarPage(int page);
+    // The note container's width in browser mode (280 when none was stored).
+    int TweetBrowserCardPanelWidth() const { return m_cardPanelWidth; }
+    // Makes the tweet browser if it is not made yet.
+    void EnsureTweetBrowser();
+    // Enables the commands whose note-list operation is now there.
+    void UpdateMicroblogHookCommands();
+    // What the note list's events ask of the window.
+    void UpdateTweetBrowserState(bool listEmpty, int messageCount);
+    void PlaceFocusPanel(QWidget* control, int messageKind);
+    void PopupBrowserModeMenu(const QPoint& screenPoint);
+    void PopupMoreMenu(bool purgeAllowed, int messageKind, const QPoint& screenPoint, bool enabled);
+    void PopupConnectionsMenu(int listKind, const QPoint& screenPoint);
+    void ShowMicroblogMessages(const QList<TPvLkMicroBlogPostRec>& posts);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -310,6 +417,11 @@ private:
     void CreateNotePage();
     void FreeNotePage();
     void NoteGroupChanged(int group);
+    void CreateMicroblogPage();
+    void FreeMicroblogPage();
+    void FocusFilterClosed();
+    void PurgeArchiveClicked();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether the notes can be read (a session's database, or a store handed to the module).
     bool NotesReachable() const;
 
@@ -334,6 +446,11 @@ private:
     bool m_closingByProgram = false;
     bool m_switchingTab = false;
     QString m_placementFile;
+    int m_statusViewMode = 1;
+    int m_cardPanelWidth = 280;
+    bool m_applyingFilter = false;
+    // The list module the page made for itself (none when the start-up sequence made one).
+    TdmMicroBlogList* m_ownMicroBlogList = nullptr;
 };
 
 // Set while the window exists.

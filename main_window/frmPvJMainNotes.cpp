@@ -69,6 +69,7 @@ void TfrmPvJMain::CreateNotePage()
     TPvQjMyNotes* module = MyNotes();
     TPvQjNoteTagViewController::AskTagName() = &askNoteTagName;
 
+    CreateMicroblogPage();
     framNoteList = new TframNoteList(lmdpnfNoteContainer, true);
     PvJColumnLayoutOf(lmdpnfNoteContainer)->addWidget(framNoteList);
 
@@ -185,6 +186,7 @@ void TfrmPvJMain::NoteGroupChanged(int group)
 
 void TfrmPvJMain::FreeNotePage()
 {
+    FreeMicroblogPage();
     // The work area watches the notes data: it goes first, then the views and their trees.
     delete framNoteList;
     framNoteList = nullptr;

@@ -374,6 +374,8 @@ public:
         m_page = page;
         // Statuses are outside text: none of their scripts run; links open in the desktop's browser.
         page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        // The page is the program's own file: it shows the pictures written beside it.
+        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
         page->linksOutside = true;
         m_bridge = new ElementBridge(page);
         m_bridge->onElement = [this](const QString& id, const QString& name) {
