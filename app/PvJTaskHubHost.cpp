@@ -66,13 +66,7 @@ void TPvJTaskHubHost::ShowErrorMessage(const QString& text)
 
 QByteArray TPvJTaskHubHost::DefaultUserPicture50()
 {
-    if (!dmImages)
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    dmImages->SaveBitmap50ToStream(0, &buffer);
-    return bytes;
+    return dmImages ? dmImages->Png50Bytes(0) : QByteArray();
 }
 
 int TPvJTaskHubHost::IntOption(const QString& section, const QString& key, int defaultValue)

@@ -219,6 +219,19 @@ bool TdmImages::SavePng50ToFile(int Index, const QString& FileName) const
     return !png.isNull() && png.save(FileName, "PNG");
 }
 
+QByteArray TdmImages::Png50Bytes(int Index) const
+{
+    QImage png;
+    GetPng50(Index, &png);
+    QByteArray bytes;
+    if (png.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    return bytes;
+}
+
 void TdmImages::SaveBitmap50ToStream(int Index, QIODevice* Stream) const
 {
     if (!Stream || !cximgl50x50.isValidIndex(Index))

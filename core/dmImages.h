@@ -86,6 +86,9 @@ public:
     bool SavePng50ToFile(int Index, const QString& FileName) const;
     // Writes picture Index as a BMP and rewinds the stream.
     void SaveBitmap50ToStream(int Index, QIODevice* Stream) const;
+    // Picture Index as PNG bytes (empty for an unknown index): a bitmap stream drops the alpha, so
+    // pictures that are shown again (the default user picture) travel as PNG.
+    QByteArray Png50Bytes(int Index) const;
 
     // Appends (Index < 0, returns the new index) or replaces picture Index with the PNG from the
     // start of Stream. A missing or empty stream returns -1; bytes that are no picture raise

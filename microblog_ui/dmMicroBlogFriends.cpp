@@ -104,16 +104,9 @@ pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> TdmMicroBlogFriends::store()
 
 QByteArray TdmMicroBlogFriends::defaultPicture()
 {
-    // the shared 50x50 user picture, made once per module; as PNG, since a bitmap stream would
-    // lose its transparency and show a black square
+    // the shared 50x50 user picture, made once per module
     if (!m_defaultPictureMade && dmImages) {
-        QImage image;
-        dmImages->GetPng50(0, &image);
-        if (!image.isNull()) {
-            QBuffer buffer(&m_defaultPicture);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-        }
+        m_defaultPicture = dmImages->Png50Bytes(0);
         m_defaultPictureMade = !m_defaultPicture.isEmpty();
     }
     return m_defaultPicture;

@@ -473,13 +473,7 @@ QString TdmNotes::homepageOf(std::int32_t accountId, const QString& userId, cons
 
 QByteArray TdmNotes::defaultPicture() const
 {
-    QByteArray picture;
-    if (dmImages) {
-        QBuffer buffer(&picture);
-        buffer.open(QIODevice::WriteOnly);
-        dmImages->SaveBitmap50ToStream(0, &buffer);
-    }
-    return picture;
+    return dmImages ? dmImages->Png50Bytes(0) : QByteArray();
 }
 
 namespace {

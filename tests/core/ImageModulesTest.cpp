@@ -154,6 +154,9 @@ TEST_F(ImagesTest, CopiesRoundTripThroughImagesFilesAndStreams)
     EXPECT_EQ(bmp.pos(), 0);
     const QImage fromBmp = QImage::fromData(bmp.data(), "BMP");
     EXPECT_EQ(fromBmp.size(), QSize(50, 50));
+    // The default user picture keeps its transparent pixels as PNG bytes.
+    EXPECT_TRUE(samePixels(QImage::fromData(images.Png50Bytes(0), "PNG"), images.cximgl50x50.image(0)));
+    EXPECT_TRUE(images.Png50Bytes(20).isEmpty());
 
     QPixmap pixmap;
     images.GetBitmap12(0, &pixmap);
