@@ -524,9 +524,7 @@ void TframWebBrowser::render(const TPvLkMicroBlogPostRec& post)
                       {QStringLiteral("[PvTweetContent]"), StatusContentHtml(QString(), post.PostHTMLContent)},
                       {QStringLiteral("[PvTweetExtraContent]"), ExtraLine(post.PostDateTime, post.Source)}},
                      {eventAttr, avatarHtml, retweet});
-    // The viewer builds its script with numbered arguments: a "%1" or "%2F" of a status would be
-    // taken for one. As a character reference the sign reads the same in text and in addresses.
-    m_viewer->InsertHTML(kRootSection, QString(block).replace(u'%', QStringLiteral("&#37;")), 1);
+    m_viewer->InsertHTML(kRootSection, block, 1);
     m_notInitialised = false;
 }
 

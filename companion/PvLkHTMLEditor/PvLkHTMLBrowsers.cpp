@@ -431,8 +431,7 @@ public:
                                   "e.pvBound=true;e.addEventListener(e.getAttribute('data-pvevent'),function(ev){"
                                   "ev.stopPropagation();if(window.pvbridge)window.pvbridge.elementEvent("
                                   "e.getAttribute('data-pvelement'),e.getAttribute('data-pvevent'));});});return 'ok';})()")
-                       .arg(id, markup)
-                       .arg(position),
+                       .arg(id, markup, QString::number(position)), // one pass: "%1" in the markup stays text
                    QWebEngineScript::ApplicationWorld);
     }
 
