@@ -102,6 +102,15 @@ public:
                              std::int32_t accountId);
     void RefreshFocusFriendCounts(TPvLkMicroBlogFocusFriendDataController& controller, bool byListKind);
 
+    // ---- wizards (dmMicroBlogAccountWizards.cpp)
+    // Follows (Follow true) or stops following the friend of friend.AccountId; without the friend's
+    // service user id the wizard asks for the user name. True when the wizard ended with OK.
+    bool ShowFollowWizard(bool Follow, const TPvLkMicroBlogFriendRec& Friend);
+    bool ShowFollowWizardForAccount(std::int32_t AccountId, bool Follow);
+    // Refreshes the following list (Following) or the follower list of the account with pictures;
+    // true when it ended with OK.
+    bool ShowBackupWizard(std::int32_t AccountId, bool Following);
+
     // Fired after a follower count was stored.
     std::function<void(std::int32_t accountId, std::int32_t count)> OnFollowerCountChanged;
     // Fired after accounts were loaded, or one was stored or deleted (main thread).

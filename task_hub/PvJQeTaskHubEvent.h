@@ -30,6 +30,28 @@ public:
         return *this;
     }
 
+    // A form that takes the event over names itself; at its end it clears the event only while the
+    // handler is still its own (a newer form may have taken it since).
+    template <class F>
+    void Set(F&& f, const void* owner)
+    {
+        set(Function(std::forward<F>(f)), owner);
+    }
+    void ClearIfOwner(const void* owner)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_function || m_owner != owner)
+                return;
+        }
+        set(Function(), nullptr, owner);
+    }
+    const void* Owner() const
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_owner;
+    }
+
     explicit operator bool() const
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -72,7 +94,8 @@ public:
     }
 
 private:
-    void set(Function f)
+    // With onlyOwner set, nothing changes unless the handler still belongs to it.
+    void set(Function f, const void* owner = nullptr, const void* onlyOwner = nullptr)
     {
         Function old;
         std::unique_lock<std::mutex> g(m_lock);
@@ -83,8 +106,11 @@ private:
                     return false;
             return true;
         });
+        if (onlyOwner && m_owner != onlyOwner)
+            return;
         old = std::move(m_function);
         m_function = std::move(f);
+        m_owner = m_function ? owner : nullptr;
         g.unlock(); // the old handler's captures go outside the lock
     }
 
@@ -92,4 +118,5 @@ private:
     mutable std::condition_variable m_left;
     mutable std::vector<std::thread::id> m_callers;
     Function m_function;
+    const void* m_owner = nullptr;
 };

@@ -126,6 +126,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
         if (!gate->enter())
             return;
         TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec done;
+        done.TaskId = rec.TaskAction.TaskID;
         done.Status = MakeTaskStatusInfo(rec.TaskAction.ExecutionStatus);
         done.AccountId = rec.AccountID;
         if (done.Status.Kind == 0) {
@@ -139,6 +140,7 @@ void TdmQeTaskManagerMicroBlogPart::registerCallbacks()
         if (!gate->enter())
             return;
         TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec done;
+        done.TaskId = rec.TaskAction.TaskID;
         done.Status = MakeTaskStatusInfo(rec.TaskAction.ExecutionStatus);
         done.AccountId = rec.AccountID;
         if (done.Status.Kind == 0) {
@@ -357,6 +359,7 @@ void TdmQeTaskManagerMicroBlogPart::onFriendListComplete(TPvLkMicroBlogBackupUse
         return;
     }
     TPvLkMicroBlogRetriveFriendListCompleteRec done;
+    done.TaskId = rec.TaskAction.TaskID;
     done.AccountId = rec.AccountID;
     done.ListKind = rec.Users.Mode;
     TPvLkMicroBlogFriendArray needDetails;
@@ -405,6 +408,8 @@ void TdmQeTaskManagerMicroBlogPart::onFriendListComplete(TPvLkMicroBlogBackupUse
 void TdmQeTaskManagerMicroBlogPart::onFriendShipComplete(TPvLkMicroBlogFriendShipMaintainanceCompleteRec& rec)
 {
     TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec done;
+    done.TaskId = rec.TaskAction.TaskID;
+    done.AccountId = rec.AccountID;
     done.Follow = rec.Mode == 1 ? 1 : 0;
     const TPvLkExecutionStatusRec& status = rec.TaskAction.ExecutionStatus;
     if (!status.Success) {
@@ -456,6 +461,7 @@ void TdmQeTaskManagerMicroBlogPart::onFriendShipComplete(TPvLkMicroBlogFriendShi
 void TdmQeTaskManagerMicroBlogPart::onVerifyAccountComplete(TPvLkMicroBlogVerifyAccountCompleteRec& rec)
 {
     TPvLkQeTaskMicroBlogAccountVerifiedInfoRec done;
+    done.TaskId = rec.TaskAction.TaskID;
     done.AccountId = rec.AccountID;
     const TPvLkExecutionStatusRec& status = rec.TaskAction.ExecutionStatus;
     if (!status.Success) {
@@ -491,7 +497,11 @@ void TdmQeTaskManagerMicroBlogPart::onLatestIdsComplete(TPvLkMicroBlogGetStatusG
             onMain([&] { MicroBlogHost().SetLatestStatusIds(rec.AccountID, kind, entry.Status.Id, entry.Status.CreatedAt); });
         }
     }
-    hub().Window().Send(HUB_MB_LATEST_IDS_COMPLETE, success ? 1 : 0, 0);
+    TPvJQeTaskMicroBlogLatestIdsCompleteRec done;
+    done.Success = success;
+    done.TaskId = rec.TaskAction.TaskID;
+    done.AccountId = rec.AccountID;
+    hub().Window().Send(HUB_MB_LATEST_IDS_COMPLETE, reinterpret_cast<qintptr>(&done), 0);
 }
 
 void TdmQeTaskManagerMicroBlogPart::onAutoUpdateNeed(TPvLkMicroBlogAutoUpdateNeedInfoRec& rec)
@@ -593,7 +603,10 @@ void TdmQeTaskManagerMicroBlogPart::AddMicroBlogMessages(TPvJQeTaskHubWindow& wi
         if (w)
             OnMicroBlogFollowComplete(*reinterpret_cast<const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec*>(w));
     });
-    window.AddHandler(HUB_MB_LATEST_IDS_COMPLETE, [this](qintptr w, qintptr) { OnMicroBlogLatestIdsComplete(w != 0); });
+    window.AddHandler(HUB_MB_LATEST_IDS_COMPLETE, [this](qintptr w, qintptr) {
+        if (w)
+            OnMicroBlogLatestIdsComplete(*reinterpret_cast<const TPvJQeTaskMicroBlogLatestIdsCompleteRec*>(w));
+    });
     window.AddHandler(HUB_MB_ACCOUNT_VERIFIED, [this](qintptr w, qintptr) {
         if (w)
             OnMicroBlogAccountVerified(*reinterpret_cast<const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec*>(w));

@@ -117,8 +117,10 @@ public:
 
 // ---- records of the part's hub events
 
+// Every completion names the task it answers (TaskId), so that a form acts only on its own requests.
 struct TPvLkQeTaskMicroBlogAccountVerifiedInfoRec {
     TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
     bool Verified = false;
     std::int32_t AccountId = 0;
     TPvLkMicroBlogFriendRec User; // the account's user with its pictures (verified only)
@@ -128,6 +130,7 @@ struct TPvLkQeTaskMicroBlogAccountVerifiedInfoRec {
 // the account itself.
 struct TPvLkMicroBlogRetriveFriendListCompleteRec {
     TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
     std::int32_t AccountId = 0;
     std::uint8_t ListKind = 0; // 1 to 3
     std::int32_t Count = 0;
@@ -137,12 +140,15 @@ struct TPvLkMicroBlogRetriveFriendListCompleteRec {
 
 struct TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec {
     TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
+    std::int32_t AccountId = 0;
     std::uint8_t Follow = 0; // 1 follow, 0 unfollow
     TPvLkMicroBlogFriendRec Friend;
 };
 
 struct TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec {
     TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
     std::int32_t AccountId = 0;
     QString RequestToken;
     QString RequestTokenSecret;
@@ -151,6 +157,7 @@ struct TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec {
 
 struct TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec {
     TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
     std::int32_t AccountId = 0;
     QString Token;
     QString TokenSecret;
@@ -175,12 +182,19 @@ struct TPvLkMicroBlogBackupMessageGroupRec {
 
 struct TPvLkMicroBlogBackupMessageResultRec {
     TPvJTaskStatusInfoRec Status;
+    std::int32_t TaskId = 0;
     std::int32_t AccountId = 0;
     QString AccountName;
     std::uint8_t ListKind = 0; // of the downloaded status group
     std::int32_t NewCount = 0;
     QList<TPvLkMicroBlogBackupMessageGroupRec> Groups;
     bool AutoUpdate = false;
+};
+
+struct TPvJQeTaskMicroBlogLatestIdsCompleteRec {
+    bool Success = false;
+    std::int32_t TaskId = 0;
+    std::int32_t AccountId = 0;
 };
 
 // Message 3370: a follower count that differs from the stored one.
@@ -240,6 +254,8 @@ public:
     bool CancelMicroBlogTask(std::int32_t taskId);
     // The user's details are no longer waited for by the caller; false when they were not.
     bool CancelMicroBlogUserDetailDownload(const QString& userName, const void* caller);
+    // Drops the account's queued user-detail (picture) downloads; how many were dropped.
+    std::int32_t CancelMicroBlogUserDetailDownloads(std::int32_t accountId);
     // The details of a message's sender or receiver, asked for once per user name and caller.
     std::int32_t RequestUserDetailOfTarget(const TPvQjMicroBlogPostTargetRec& target, const void* caller, bool forUI);
     TPvLkMicroBlogDownloadUserDetailTaskList& UserDetailTasks() { return m_userDetailTasks; }
@@ -275,7 +291,8 @@ public:
     void DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job);
 
     TPvJHubEvent<const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec&> OnMicroBlogAccountVerified;
-    TPvJHubEvent<> OnMicroBlogUserDetailReady;
+    // A user's details (with the picture) arrived for a download the hub listed; the account's id.
+    TPvJHubEvent<std::int32_t> OnMicroBlogUserDetailReady;
     TPvJHubEvent<const TPvLkMicroBlogRetriveFriendListCompleteRec&> OnMicroBlogFriendListComplete;
     TPvJHubEvent<std::int32_t> OnMicroBlogFriendListProgress;
     TPvJHubEvent<std::int32_t> OnMicroBlogBackupProgress;
@@ -283,7 +300,7 @@ public:
     TPvJHubEvent<std::int32_t> OnMicroBlogBackupCount;
     TPvJHubEvent<> OnMicroBlogBackupFinished;
     TPvJHubEvent<const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec&> OnMicroBlogFollowComplete;
-    TPvJHubEvent<bool> OnMicroBlogLatestIdsComplete;
+    TPvJHubEvent<const TPvJQeTaskMicroBlogLatestIdsCompleteRec&> OnMicroBlogLatestIdsComplete;
     TPvJHubEvent<const TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec&> OnMicroBlogGetTokenComplete;
     TPvJHubEvent<const TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec&> OnMicroBlogLoginComplete;
 

@@ -218,6 +218,7 @@ void TdmQeTaskManagerMicroBlogPart::OnBackupStatusGroupComplete(TPvLkMicroBlogBa
         // The handling ends, but the result still goes out, failed, so that whoever waits for it ends.
         TPvLkMicroBlogBackupMessageResultRec result;
         result.Status.Kind = 1;
+        result.TaskId = rec.TaskAction.TaskID;
         const auto* pe = dynamic_cast<const pv::Exception*>(&e);
         result.Status.Error = TdmQeTaskManager::MakeTaskErrorFromText(pe ? pe->message() : QString::fromUtf8(e.what()));
         result.AccountId = rec.AccountID;
@@ -233,6 +234,7 @@ void TdmQeTaskManagerMicroBlogPart::backupStatusGroup(TPvLkMicroBlogBackupStatus
     const std::uint8_t listKind = listKindOf(rec.Group);
     const TPvLkExecutionStatusRec& status = rec.TaskAction.ExecutionStatus;
     TPvLkMicroBlogBackupMessageResultRec result;
+    result.TaskId = rec.TaskAction.TaskID;
     result.Status.Kind = status.Success ? 0 : 1;
     result.AccountId = rec.AccountID;
     result.ListKind = listKind;
@@ -366,7 +368,9 @@ void TdmQeTaskManagerMicroBlogPart::backupStatusGroup(TPvLkMicroBlogBackupStatus
     } else if (status.ErrorCode == 128) {
         result.Status.Kind = 0; // nothing new: a success without statuses
     } else {
-        result.Status.Error = TdmQeTaskManager::MakeTaskErrorFromStatus(status);
+        result.Status = MakeTaskStatusInfo(status);
+        if (result.Status.Kind == 0) // a failure without a code of its own
+            result.Status.Kind = 1;
     }
     h.Window().Send(HUB_MB_BACKUP_COMPLETE, reinterpret_cast<qintptr>(&result), 0);
 }

@@ -331,5 +331,5 @@ void TdmQeTaskManagerMicroBlogPart::DoMicroBlogUserDetailComplete(bool success, 
             }
     }
     if (listed)
-        OnMicroBlogUserDetailReady();
+        OnMicroBlogUserDetailReady(user.AccountId);
 }

@@ -271,6 +271,25 @@ bool TdmQeTaskManagerMicroBlogPart::CancelMicroBlogUserDetailDownload(const QStr
     return m_userDetailTasks.Remove(userName, caller) >= 0;
 }
 
+std::int32_t TdmQeTaskManagerMicroBlogPart::CancelMicroBlogUserDetailDownloads(std::int32_t accountId)
+{
+    QList<std::int32_t> tasks;
+    {
+        std::lock_guard<std::mutex> g(m_userDetailListLock);
+        for (qsizetype i = m_userDetails.size() - 1; i >= 0; --i)
+            if (m_userDetails[i].AccountId == accountId) {
+                tasks.append(m_userDetails[i].TaskId);
+                m_userDetails.removeAt(i);
+            }
+    }
+    // Unlisted, a detail that still arrives is stored but raises no ready event.
+    if (const pv::IntfPtr<IPvLkMicroBlogManager> m = m_microblogManager)
+        for (const std::int32_t id : tasks)
+            if (id > 0)
+                m->CancelTasks(id, true);
+    return std::int32_t(tasks.size());
+}
+
 std::int32_t TdmQeTaskManagerMicroBlogPart::RequestUserDetailOfTarget(const TPvQjMicroBlogPostTargetRec& target, const void* caller,
                                                                       bool forUI)
 {

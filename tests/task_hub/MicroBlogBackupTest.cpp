@@ -417,7 +417,7 @@ TEST_F(MicroBlogBackup, RetweetsShowAsTheirServiceShowsThem)
 TEST_F(MicroBlogBackup, NewSendersAreAskedForOnce)
 {
     int ready = 0;
-    hub->OnMicroBlogUserDetailReady = [&] { ++ready; };
+    hub->OnMicroBlogUserDetailReady = [&](std::int32_t) { ++ready; };
     const TPvLkMicroBlogUserRec bob = user(QStringLiteral("u7"), QStringLiteral("bob"));
     const TPvLkMicroBlogUserRec carl = user(QStringLiteral("u8"), QStringLiteral("carl"));
     runBackup(report(2, {status(QStringLiteral("q1"), bob), status(QStringLiteral("q2"), carl), status(QStringLiteral("q3"), bob)}));

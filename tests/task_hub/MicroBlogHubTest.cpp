@@ -419,7 +419,7 @@ TEST_F(MicroBlogHub, FriendListsFollowsAndUserDetailsAreStoredAndAnnounced)
         list = rec;
         listDone = true;
     };
-    hub->OnMicroBlogUserDetailReady = [&] { ++detailsReady; };
+    hub->OnMicroBlogUserDetailReady = [&](std::int32_t) { ++detailsReady; };
     TPvLkMicroBlogBackupUserGroupRec backup;
     backup.Groups = 1 << 2;
     backup.HostID = kJiwai;
@@ -595,8 +595,8 @@ TEST_F(MicroBlogHub, TheLibrarysQuestionsAreAnsweredFromTheStoreAndTheRenderer)
                                     QStringLiteral("<?xml version=\"1.0\"?><statuses></statuses>"), QJsonObject{{"repeat", true}});
     bool latestDone = false;
     bool latestOk = false;
-    hub->OnMicroBlogLatestIdsComplete = [&](bool ok) {
-        latestOk = ok;
+    hub->OnMicroBlogLatestIdsComplete = [&](const TPvJQeTaskMicroBlogLatestIdsCompleteRec& done) {
+        latestOk = done.Success;
         latestDone = true;
     };
     TPvLkMicroBlogGetStatusGroupLatestIDRec latest;

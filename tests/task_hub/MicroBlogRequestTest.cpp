@@ -97,7 +97,7 @@ TEST_F(MicroBlogRequests, EachRequestReachesTheServiceAndItsAnswerComesBack)
     hub->OnMicroBlogAccountVerified = [&](const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec&) { ++verified; };
     hub->OnMicroBlogFriendListComplete = [&](const TPvLkMicroBlogRetriveFriendListCompleteRec&) { ++friendLists; };
     hub->OnMicroBlogFollowComplete = [&](const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec&) { ++follows; };
-    hub->OnMicroBlogLatestIdsComplete = [&](bool) { ++latest; };
+    hub->OnMicroBlogLatestIdsComplete = [&](const TPvJQeTaskMicroBlogLatestIdsCompleteRec&) { ++latest; };
     hub->OnMicroBlogGetTokenComplete = [&](const TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec&) { ++tokens; };
     hub->OnMicroBlogLoginComplete = [&](const TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec&) { ++logins; };
     hub->OnMicroBlogBackupComplete = [&](const TPvLkMicroBlogBackupMessageResultRec& r) { backups << r.ListKind; };
