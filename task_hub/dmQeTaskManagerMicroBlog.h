@@ -239,7 +239,9 @@ public:
     // kind: 2 the account's statuses, 3 replies, 4 direct messages.
     std::int32_t BackupMicroBlogStatusGroup(const TPvLkMicroBlogAccountRec& account, std::uint8_t kind);
     void DeleteMicroBlogStatuses(const TPvLkQeTaskDeleteMicroBlogStatusArray& statuses);
-    std::int32_t PrepareMicroBlogLogin(const TPvLkMicroBlogAccountRec& account);
+    // loopback: the service's answer comes to a listener on 127.0.0.1 (oauth_callback) that the
+    // library keeps open for the access-token request of that token, instead of a code the user types.
+    std::int32_t PrepareMicroBlogLogin(const TPvLkMicroBlogAccountRec& account, bool loopback = false);
     std::int32_t MicroBlogLogin(const TPvLkMicroBlogAccountRec& account, const QString& requestToken,
                                 const QString& requestTokenSecret, const QString& verifier);
     std::int32_t VerifyMicroBlogAccount(const TPvLkMicroBlogAccountRec& account);

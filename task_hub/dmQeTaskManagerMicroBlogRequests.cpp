@@ -151,8 +151,9 @@ void TdmQeTaskManagerMicroBlogPart::DeleteMicroBlogStatuses(const TPvLkQeTaskDel
     }
 }
 
-std::int32_t TdmQeTaskManagerMicroBlogPart::PrepareMicroBlogLogin(const TPvLkMicroBlogAccountRec& account)
+std::int32_t TdmQeTaskManagerMicroBlogPart::PrepareMicroBlogLogin(const TPvLkMicroBlogAccountRec& account, bool loopback)
 {
+    Q_UNUSED(loopback) // taken to the library by the loopback sign-in work
     const pv::IntfPtr<IPvLkMicroBlogManager> m = m_microblogManager;
     if (!m)
         return 0;
