@@ -245,4 +245,27 @@ TEST(HubEvent, AHandlerMayClearOrReplaceItself)
     EXPECT_FALSE(bool(event));
 }
 
+// Two wizards in a row: the older one's end must not take the newer one's handler away.
+TEST(HubEvent, AFormClearsOnlyTheHandlerStillItsOwn)
+{
+    TPvJHubEvent<int> event;
+    int first = 0, second = 0;
+    const int formA = 0, formB = 0;
+    event.Set([&](int v) { first += v; }, &formA);
+    event.Set([&](int v) { second += v; }, &formB);
+    EXPECT_EQ(event.Owner(), &formB);
+    event.ClearIfOwner(&formA); // A ends after B took over
+    EXPECT_TRUE(event(2));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2);
+    event.ClearIfOwner(&formB);
+    EXPECT_FALSE(event(3));
+    EXPECT_EQ(event.Owner(), nullptr);
+    // a plain assignment names no owner: no form clears it
+    event = [&](int v) { first += v; };
+    event.ClearIfOwner(&formA);
+    EXPECT_TRUE(event(1));
+    EXPECT_EQ(first, 1);
+}
+
 } // namespace hub_window_test
