@@ -59,13 +59,14 @@ protected:
                            QJsonObject{{"repeat", true}});
     }
 
-    // The test's browser: the user agrees and the service redirects to the loopback address.
-    void agreeInBrowser()
+    // The test's browser, once the token request went out: the user agrees on the authorize page the
+    // service library opened and the service redirects to the loopback address. (The library opens
+    // the page with its own opener, out of the test's reach.)
+    static void agreeInBrowser(const QString& kind)
     {
-        browse = [](const QString& address) {
-            MicroBlogPeer::instance().browse(address);
-            return true;
-        };
+        ASSERT_TRUE(pvtest::pumpUntil([] { return !sentCallback().isEmpty(); }));
+        MicroBlogPeer& peer = MicroBlogPeer::instance();
+        peer.browse(peer.address(kind) + QStringLiteral("/oauth/authorize?oauth_token=rt"));
     }
 
     // Start page to the authorization page of the service.
@@ -84,7 +85,6 @@ protected:
 TEST_F(AccountWizardLoopback, Kind2KeepsTheCodePageWithoutACodeAndTakesTheRedirectsVerifier)
 {
     script(QStringLiteral("fanfouweb"), true);
-    agreeInBrowser();
     bool loopback = true;
     run(0, 0, [&](Wizard* w) {
         toAuthorizePage(w, kFanfouWeb);
@@ -93,6 +93,7 @@ TEST_F(AccountWizardLoopback, Kind2KeepsTheCodePageWithoutACodeAndTakesTheRedire
         loopback = loopbackSent();
         if (!loopback)
             return;
+        agreeInBrowser(QStringLiteral("fanfouweb"));
         EXPECT_FALSE(w->edVerifier->isVisible());
         EXPECT_FALSE(w->lblVerifier->isVisible());
         EXPECT_EQ(w->lblVerifierDescription->text(),
@@ -114,18 +115,17 @@ TEST_F(AccountWizardLoopback, Kind3SignsInWithoutAWindowOfItsOwn)
 {
     setSignInKind(kTwitter, 3);
     script(QStringLiteral("twitter"), true);
-    agreeInBrowser();
     QList<int> pages;
     run(0, 0, [&](Wizard* w) {
         toAuthorizePage(w, kTwitter);
         QObject::connect(w->cxpcWizardPage, &QTabWidget::currentChanged, w, [&](int page) { pages << page; });
         next(w);
+        agreeInBrowser(QStringLiteral("twitter"));
         ASSERT_TRUE(waitPage(w, Wizard::kPageBackup));
     });
     if (!loopbackSent())
         GTEST_SKIP() << "the service library sends no loopback callback";
     EXPECT_FALSE(pages.contains(Wizard::kPageAuthVerifier));
-    EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(sentVerifiers(), QStringList{QStringLiteral("v-好")});
     EXPECT_EQ(storedAccount(QStringLiteral("Roaming")).Username, QStringLiteral("roamer"));
 }
@@ -135,15 +135,13 @@ TEST_F(AccountWizardLoopback, Kind3DeniedInTheBrowserReturnsToTheAuthorizationPa
 {
     setSignInKind(kTwitter, 3);
     script(QStringLiteral("twitter"), true);
-    browse = [](const QString&) {
-        const QString callback = sentCallback();
-        if (callback.startsWith(QLatin1String("http://127.0.0.1:")))
-            httpGet(callback + (callback.contains(u'?') ? u'&' : u'?') + QStringLiteral("denied=rt"));
-        return true;
-    };
     run(0, 0, [&](Wizard* w) {
         toAuthorizePage(w, kTwitter);
         next(w);
+        ASSERT_TRUE(pvtest::pumpUntil([] { return !sentCallback().isEmpty(); }));
+        const QString callback = sentCallback();
+        if (callback.startsWith(QLatin1String("http://127.0.0.1:")))
+            httpGet(callback + (callback.contains(u'?') ? u'&' : u'?') + QStringLiteral("denied=rt"));
         ASSERT_TRUE(pvtest::pumpUntil([&] { return w->GetActivePageIndex() != Wizard::kPageProgress; }));
         if (!loopbackSent())
             return;
@@ -160,7 +158,7 @@ TEST_F(AccountWizardLoopback, Kind3CancelWhileWaitingForTheBrowserEndsTheWait)
 {
     setSignInKind(kTwitter, 3);
     script(QStringLiteral("twitter"), true);
-    browse = [](const QString&) { return true; }; // the user never finishes
+    // the user never finishes in the browser
     run(0, 0, [&](Wizard* w) {
         toAuthorizePage(w, kTwitter);
         next(w);
