@@ -18,6 +18,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMovie;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -166,6 +167,41 @@ private:
     TPvLkMicroBlogAccountRec requestAccount(bool withProvider) const;
     QString appKey() const;
     QString appSecret() const;
+    TPvQjPageInfoRec pageInfo(int page) const;
+    void ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo) override;
+    void buildProviderGrid(QWidget* page);
+    void buildAccountGrid(QWidget* page);
+    std::uint8_t signInKind() const { return Provider.AdditionalInfo.AuthenticationType; }
+    bool communityCheck();
+    void startNewAccount();
+    void clearAccountFields();
+    void enterSelectAccount(std::uint8_t editMode);
+    void configureCurrentAccount();
+    void removeAccountOfRow(int row);
+    void enterAccountInfo();
+    void nextOnAccountInfo();
+    void nextOnMessageSource();
+    void enterStartAuthorize();
+    void requestToken();
+    void codeStep();
+    void startLogin(const QString& verifier);
+    void fillAccount(const TPvLkMicroBlogFriendRec& user);
+    void storeAccount(bool followUp);
+    void cancelSignInStep();
+    // The page a sign-in step returns to when it ends without going on.
+    void signInStepEnded(int page);
+
+    enum class SignInStep : std::uint8_t { None, Token, Login, Verify, LatestIds };
+    SignInStep m_signInStep = SignInStep::None;
+    // The request pair lives apart from Account until the login gives the access pair: a cancelled
+    // sign-in leaves the account's credentials as they were.
+    QString m_requestToken;
+    QString m_requestTokenSecret;
+    QString m_signInUrl;
+    QMovie* m_animation = nullptr;
+    bool m_fillingFields = false;
+    QLabel* imgDefaultSource = nullptr;
+    QLabel* imgOwnSource = nullptr;
 
     // ---- backup, follow and share half
     void buildBackupPages(); // pages 6 to 8

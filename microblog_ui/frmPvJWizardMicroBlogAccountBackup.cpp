@@ -11,3 +11,33 @@ void TfrmPvJWizardMicroBlogAccount::buildBackupPages()
     cxtsFollowUs = new QWidget;
     AddPage(cxtsFollowUs);
 }
+
+// Placeholders until the backup, follow and share half is written: a stored account rests on the
+// backup page and the other steps close the wizard.
+void TfrmPvJWizardMicroBlogAccount::enterBackupOptions()
+{
+    stopAnimation();
+    enterPage(kPageBackup);
+}
+void TfrmPvJWizardMicroBlogAccount::nextOnBackupPage(int) {}
+void TfrmPvJWizardMicroBlogAccount::cancelChain() {}
+void TfrmPvJWizardMicroBlogAccount::skipBackup()
+{
+    CloseWithCancel();
+}
+void TfrmPvJWizardMicroBlogAccount::finishStep()
+{
+    CloseWithOk();
+}
+void TfrmPvJWizardMicroBlogAccount::finish()
+{
+    Finished = true;
+    CloseWithOk();
+}
+void TfrmPvJWizardMicroBlogAccount::runRefreshBoth() {}
+void TfrmPvJWizardMicroBlogAccount::onFriendListComplete(const TPvLkMicroBlogRetriveFriendListCompleteRec&) {}
+void TfrmPvJWizardMicroBlogAccount::onUserPictureDownloaded(std::int32_t) {}
+void TfrmPvJWizardMicroBlogAccount::onFriendListProgress(std::int32_t) {}
+void TfrmPvJWizardMicroBlogAccount::onBackupProgress(std::int32_t) {}
+void TfrmPvJWizardMicroBlogAccount::onMessageBackupComplete(const TPvLkMicroBlogBackupMessageResultRec&) {}
+void TfrmPvJWizardMicroBlogAccount::onFollowComplete(const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec&) {}
