@@ -5,6 +5,8 @@
 #include "task_hub/PvQjAlertInfo.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include "foundation/PvLinkOpener.h"
+
 namespace {
 
 TPvJMicroblogAccountInfoRec accountInfoOf(const TPvLkMicroBlogAccountRec& a)
@@ -29,6 +31,19 @@ constexpr std::uint8_t kStatusGroupOfFriend = 32;
 constexpr std::int32_t kFriendStatusPage = 60;
 // The newest ids are asked for the account's statuses, replies and direct messages.
 constexpr std::uint8_t kLatestIdGroups = 28;
+
+// The library's pages go to the program's opener. Where the library shares the program's opener
+// (one module) that opener is this function: the second call is refused rather than recursing.
+bool openThroughProgram(const QString& address)
+{
+    thread_local bool inside = false;
+    if (inside)
+        return false;
+    inside = true;
+    const bool opened = pv::openOutsideLink(address);
+    inside = false;
+    return opened;
+}
 
 } // namespace
 
@@ -153,13 +168,15 @@ void TdmQeTaskManagerMicroBlogPart::DeleteMicroBlogStatuses(const TPvLkQeTaskDel
 
 std::int32_t TdmQeTaskManagerMicroBlogPart::PrepareMicroBlogLogin(const TPvLkMicroBlogAccountRec& account, bool loopback)
 {
-    Q_UNUSED(loopback) // taken to the library by the loopback sign-in work
     const pv::IntfPtr<IPvLkMicroBlogManager> m = m_microblogManager;
     if (!m)
         return 0;
+    // The library opens the sign-in page through the program's opener.
+    m->SetLinkOpener(openThroughProgram);
     TPvLkMicroBlogPrepareLoginRec r;
     r.HostID = account.HostId;
     r.Account = accountInfoOf(account);
+    r.Loopback = loopback ? 1 : 0;
     return m->PrepareLogin(r);
 }
 

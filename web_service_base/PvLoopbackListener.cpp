@@ -83,6 +83,41 @@ void TPvLoopbackListener::Close()
     m_socket = -1;
 }
 
+TPvLoopbackListener::Answer TPvLoopbackListener::ServeOnce(int waitMs)
+{
+    Answer result;
+    if (m_socket < 0)
+        return result;
+    pollfd p{m_socket, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0)
+        return result;
+    const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return result;
+    const QList<QByteArray> parts = readRequestLine(client).split(' ');
+    if (parts.size() >= 2 && parts[0] == "GET") {
+        const QUrlQuery query(QUrl(QString::fromLatin1(parts[1])).query());
+        const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
+        const QString value = query.queryItemValue(QStringLiteral("oauth_verifier"), QUrl::FullyDecoded);
+        const QString denied = query.queryItemValue(QStringLiteral("denied"), QUrl::FullyDecoded);
+        const bool ours = !m_expectedToken.isEmpty() && token == m_expectedToken;
+        if (ours && (!value.isEmpty() || (m_tokenAloneApproves && !query.hasQueryItem(QStringLiteral("denied"))))) {
+            result.Kind = Answer::Agreed;
+            result.Verifier = value;
+            answer(client, "200 OK", "Signed in. You may close this page.");
+        } else if (!m_expectedToken.isEmpty() && (denied == m_expectedToken || (ours && value.isEmpty()))) {
+            result.Kind = Answer::Denied;
+            answer(client, "200 OK", "The sign-in was refused. You may close this page.");
+        } else {
+            answer(client, "400 Bad Request", "This answer does not belong to the sign-in in progress.");
+        }
+    } else {
+        answer(client, "400 Bad Request", "Not a sign-in answer.");
+    }
+    ::close(client);
+    return result;
+}
+
 QString TPvLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<bool()>& cancelled)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -90,31 +125,11 @@ QString TPvLoopbackListener::WaitForVerifier(int timeoutMs, const std::function<
     m_denied = false;
     while (m_socket >= 0 && verifier.isEmpty() && !m_denied && std::chrono::steady_clock::now() < deadline
            && !(cancelled && cancelled())) {
-        pollfd p{m_socket, POLLIN, 0};
-        if (::poll(&p, 1, kSliceMs) <= 0)
-            continue;
-        const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        const QList<QByteArray> parts = readRequestLine(client).split(' ');
-        if (parts.size() >= 2 && parts[0] == "GET") {
-            const QUrlQuery query(QUrl(QString::fromLatin1(parts[1])).query());
-            const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
-            const QString value = query.queryItemValue(QStringLiteral("oauth_verifier"), QUrl::FullyDecoded);
-            const QString denied = query.queryItemValue(QStringLiteral("denied"), QUrl::FullyDecoded);
-            if (!token.isEmpty() && token == m_expectedToken && !value.isEmpty()) {
-                verifier = value;
-                answer(client, "200 OK", "Signed in. You may close this page.");
-            } else if (!m_expectedToken.isEmpty() && (denied == m_expectedToken || (token == m_expectedToken && value.isEmpty()))) {
-                m_denied = true;
-                answer(client, "200 OK", "The sign-in was refused. You may close this page.");
-            } else {
-                answer(client, "400 Bad Request", "This answer does not belong to the sign-in in progress.");
-            }
-        } else {
-            answer(client, "400 Bad Request", "Not a sign-in answer.");
-        }
-        ::close(client);
+        const Answer a = ServeOnce(kSliceMs);
+        if (a.Kind == Answer::Agreed)
+            verifier = a.Verifier;
+        else if (a.Kind == Answer::Denied)
+            m_denied = true;
     }
     Close();
     return verifier;

@@ -44,6 +44,7 @@ public:
     void SetUserInfo(const TPvJMicroBlogUserInfoRec& info) override;
     void SetOAuthInfo(const TPvJMicroBlogOAuthInfoRec&) override {}
     void SetCustomUserInfo(const TPvJMicroBlogCustomUserInfoRec&) override {}
+    void SetLoopbackSignIn(bool) override {} // no sign-in without OAuth
     void PrepareLogin(TPvJMicroBlogPrepareLoginResultRec& result) override;
     void Login(TPvJMicroBlogLoginInfoRec info, TPvJMicroBlogLoginResultRec& result) override;
 #define PV_MB_DECLARE_OVERRIDE(code, name, Req, Res) void name(Req request, Res& result) override;

@@ -3,6 +3,7 @@
 #include "foundation/PvErrorAnalyse.h"
 #include "foundation/PvLibUtils.h"
 #include "foundation/PvLinkOpener.h"
+#include "microblog_service/api/PvJMicroBlogLoopbackSignIn.h"
 #include "platform/Format.h"
 
 #include <QUrl>
@@ -265,6 +266,7 @@ void TPvJMicroBlogOAuthApi::PrepareLogin(TPvJMicroBlogPrepareLoginResultRec& res
 {
     TPvJMicroBlogCommonApi::PrepareLogin(result);
     ResetExecutionStatus();
+    std::unique_ptr<TPvLoopbackListener> listener;
     runFrame([&] {
         QByteArray reply;
         const QString url = GetRequestTokenURL();
@@ -275,9 +277,10 @@ void TPvJMicroBlogOAuthApi::PrepareLogin(TPvJMicroBlogPrepareLoginResultRec& res
             prepareSigner(url, kMethodGet);
             QString callback;
             if (m_loopback) {
-                if (!m_listener.Listen())
+                listener = std::make_unique<TPvLoopbackListener>();
+                if (!listener->Listen())
                     throw pv::Exception(QStringLiteral("No local address could take the sign-in answer."));
-                callback = m_listener.CallbackURL();
+                callback = listener->CallbackURL();
             } else if (MicroBlogType == 1 || MicroBlogType == 8 || MicroBlogType == 9 || MicroBlogType == 12) {
                 callback = QStringLiteral("oob");
             } else if (MicroBlogType == 10) {
@@ -294,17 +297,26 @@ void TPvJMicroBlogOAuthApi::PrepareLogin(TPvJMicroBlogPrepareLoginResultRec& res
         result.RequestTokenSecret = replyValue(reply, QStringLiteral("oauth_token_secret="));
         if (result.RequestToken.isEmpty()) {
             // Without a token the service's page could not sign anybody in: nothing is opened.
-            m_listener.Close();
+            listener.reset();
             m_status.Success = false;
             m_status.ErrorCode = kNoOAuthToken;
             m_status.ErrorMessage = QStringLiteral("The service gave no request token.");
             return;
         }
-        m_listener.SetExpectedToken(result.RequestToken);
         result.AuthorizeUrl = GetAuthorizeURL() + QStringLiteral("?oauth_token=") + TPvOAuthRequest::PercentEncode(result.RequestToken);
-        if (!pv::openOutsideLink(result.AuthorizeUrl))
+        // The listener answers the browser from now on, whenever the access-token job comes.
+        TPvJMicroBlogLoopbackSignIns& signIns = TPvJMicroBlogLoopbackSignIns::Instance();
+        if (listener)
+            signIns.Keep(result.RequestToken, std::move(listener),
+                         TPvJMicroBlogLoopbackSignIns::TimeoutMs(Settings.Value(QStringLiteral("SignInTimeout"))));
+        if (!pv::openOutsideLink(result.AuthorizeUrl)) {
+            signIns.Drop(result.RequestToken);
             throw pv::Exception(QStringLiteral("The sign-in page could not be opened."));
+        }
     });
+    // A sign-in that failed or was cancelled on the way keeps no listener.
+    if (!m_status.Success && !result.RequestToken.isEmpty())
+        TPvJMicroBlogLoopbackSignIns::Instance().Drop(result.RequestToken);
 }
 
 void TPvJMicroBlogOAuthApi::Login(TPvJMicroBlogLoginInfoRec info, TPvJMicroBlogLoginResultRec& result)
@@ -312,10 +324,18 @@ void TPvJMicroBlogOAuthApi::Login(TPvJMicroBlogLoginInfoRec info, TPvJMicroBlogL
     TPvJMicroBlogCommonApi::Login(info, result);
     ResetExecutionStatus();
     runFrame([&] {
-        if (info.Verifier.isEmpty() && m_listener.IsListening()) {
-            info.Verifier = m_listener.WaitForVerifier(m_loopbackTimeoutMs, [this] { return !Continue; });
-            if (info.Verifier.isEmpty())
-                throw pv::Exception(QStringLiteral("The sign-in was not completed in the browser."));
+        if (info.Verifier.isEmpty()) {
+            // No code typed: the answer of the browser caught on the loopback address.
+            using Outcome = TPvJMicroBlogLoopbackSignIns::Outcome;
+            switch (TPvJMicroBlogLoopbackSignIns::Instance().TakeAnswer(info.RequestToken, [this] { return !Continue; },
+                                                                         info.Verifier)) {
+            case Outcome::Approved: break;
+            case Outcome::Denied: throw pv::Exception(QStringLiteral("The authorization was denied at the service."));
+            case Outcome::TimedOut: throw pv::Exception(QStringLiteral("The sign-in was not completed in the browser."));
+            case Outcome::Cancelled: throw pv::Exception(QStringLiteral("The sign-in was cancelled."));
+            case Outcome::Unknown:
+                throw pv::Exception(QStringLiteral("No sign-in waits for this answer any more. Please start the sign-in again."));
+            }
         }
         QByteArray reply;
         const QString url = GetAccessTokenURL();

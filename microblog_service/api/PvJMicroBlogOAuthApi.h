@@ -4,7 +4,6 @@
 // exchanged for the access token) and the operations, each signed afresh.
 #include "foundation/PvOAuthRequest.h"
 #include "microblog_service/api/PvJMicroBlogCommonApi.h"
-#include "web_service_base/PvLoopbackListener.h"
 
 #include <functional>
 
@@ -67,8 +66,9 @@ public:
     QString GetAuthorizeURL() const;
     QString GetAccessTokenURL() const;
 
-    // Sign-in through a one-shot listener on 127.0.0.1 (oauth_callback) instead of the PIN.
-    void SetLoopbackSignIn(bool on, int timeoutMs = 300000) { m_loopback = on; m_loopbackTimeoutMs = timeoutMs; }
+    // Sign-in through a listener on 127.0.0.1 (oauth_callback) instead of the PIN: the listener
+    // stays with the request token (TPvJMicroBlogLoopbackSignIns) until the access-token step.
+    void SetLoopbackSignIn(bool on) override { m_loopback = on; }
 
     // method: 0 POST, 1 GET. Raises on a transport failure.
     void SendSignedRequest(const QString& url, std::uint8_t method, QByteArray& reply, QString body = QString());
@@ -115,7 +115,5 @@ protected:
     TPvJMicroBlogCustomUserInfoRec m_custom;
     int m_requestCount = 0;
     int m_httpStatus = 0; // the HTTP status of a refused request of the last frame, 0 when none
-    TPvLoopbackListener m_listener;
     bool m_loopback = false;
-    int m_loopbackTimeoutMs = 300000;
 };

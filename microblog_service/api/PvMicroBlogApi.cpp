@@ -45,6 +45,7 @@ public:
             inner = pv::IntfPtr<IPvJMicroBlogCommonApi>(new TPvJMicroBlogGeneralApi);
         inner->SetCharset(GetCharset());
         inner->SetMicroBlogType(code);
+        inner->SetLoopbackSignIn(m_loopback);
         InnerApi = inner;
     }
     void SetUserInfo(const TPvJMicroBlogUserInfoRec& info) override
@@ -56,6 +57,12 @@ public:
     {
         if (InnerApi)
             InnerApi->SetOAuthInfo(info);
+    }
+    void SetLoopbackSignIn(bool on) override
+    {
+        m_loopback = on;
+        if (InnerApi)
+            InnerApi->SetLoopbackSignIn(on);
     }
     void SetCustomUserInfo(const TPvJMicroBlogCustomUserInfoRec& info) override
     {
@@ -103,6 +110,7 @@ private:
     }
 
     pv::IntfPtr<IPvJMicroBlogCommonApi> InnerApi;
+    bool m_loopback = false;
 };
 
 } // namespace

@@ -16,6 +16,8 @@ struct IPvMicroBlogApi : IPvLkGeneral {
 #define PV_MB_DECLARE_PURE(code, name, Req, Res) virtual void name(Req request, Res& result) = 0;
     PV_MICROBLOG_API_OPERATIONS(PV_MB_DECLARE_PURE)
 #undef PV_MB_DECLARE_PURE
+    // The sign-in's answer comes to a listener on 127.0.0.1 (oauth_callback) instead of a code.
+    virtual void SetLoopbackSignIn(bool on) = 0;
 };
 
 // A new facade without a client (the service code chooses one).

@@ -51,4 +51,6 @@ struct IPvJMicroBlogCommonApi : IPvLkGeneral {
 #define PV_MB_DECLARE_PURE(code, name, Req, Res) virtual void name(Req request, Res& result) = 0;
     PV_MICROBLOG_API_OPERATIONS(PV_MB_DECLARE_PURE)
 #undef PV_MB_DECLARE_PURE
+    // The sign-in's answer comes to a listener on 127.0.0.1 (oauth_callback) instead of a code.
+    virtual void SetLoopbackSignIn(bool on) = 0;
 };

@@ -1031,10 +1031,12 @@ void TPvLkCovertMicroBlogApi::UpdateStatusWithPic(const TPvLkMBMMicroBlogInfoRec
     SendForStatus(info, &IPvMicroBlogApi::UpdateStatusWithPic, r, result.Status);
 }
 
-void TPvLkCovertMicroBlogApi::PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, TPvLkMBMPrepareLoginResultRec& result)
+void TPvLkCovertMicroBlogApi::PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMPrepareLoginRec& request,
+                                           TPvLkMBMPrepareLoginResultRec& result)
 {
     const Running running(m_running);
     IPvMicroBlogApi& api = Connect(info);
+    api.SetLoopbackSignIn(request.Loopback != 0);
     TPvJMicroBlogPrepareLoginResultRec answer;
     api.PrepareLogin(answer);
     TakeStatus();

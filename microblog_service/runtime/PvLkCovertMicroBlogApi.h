@@ -29,7 +29,8 @@ public:
     PV_MICROBLOG_MAPPER_OPERATIONS(PV_MB_CONVERTER_DECLARE)
 #undef PV_MB_CONVERTER_DECLARE
     // The sign-in.
-    void PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, TPvLkMBMPrepareLoginResultRec& result);
+    void PrepareLogin(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMPrepareLoginRec& request,
+                      TPvLkMBMPrepareLoginResultRec& result);
     void Login(const TPvLkMBMMicroBlogInfoRec& info, const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result);
 
     // Conversions, public for the task layer's own records.

@@ -7,6 +7,8 @@
 
 #include "companion/PvInetService/PvInetServiceIntf.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "foundation/PvLinkOpener.h"
+#include "microblog_service/api/PvJMicroBlogLoopbackSignIn.h"
 #include "microblog_service/api/PvMicroBlogApiSettings.h"
 
 #include <QDir>
@@ -804,6 +806,11 @@ public:
         }
         if (auto pictures = Pictures())
             pictures->CancelByTaskID(taskId, all);
+        // A sign-in prepared by the task stops listening.
+        if (all)
+            TPvJMicroBlogLoopbackSignIns::Instance().DropAll();
+        else
+            TPvJMicroBlogLoopbackSignIns::Instance().DropTask(taskId);
         return true;
     }
 
@@ -949,6 +956,14 @@ std::uint8_t statusGroupKind(std::uint8_t groups)
     return 0;
 }
 
+// The caller's wish, or a service that signs in without a typed code (kinds 2 and 3).
+std::uint8_t signsInByLoopback(const TPvLkMicroBlogPrepareLoginRec& r, std::int32_t serviceCode)
+{
+    TPvLkMicroBlogServerAdditionalInfoRec info;
+    PvMicroBlogManagerAnswers::ServerAdditionalInfo(serviceCode, info);
+    return r.Loopback != 0 || info.AuthenticationType >= 2 ? 1 : 0;
+}
+
 bool isFollowUpAction(std::uint8_t actionCode)
 {
     return actionCode == kActStatusBackup || actionCode == kActAutoStatusBackup;
@@ -1050,7 +1065,8 @@ public:
             core.Start<TPvLkMicroBlogPrepareLoginCompleteRec, TPvLkMBTaskPrepareLoginRec, TPvLkMBTaskPrepareLoginCompleteRec>(
                 r.TaskAction, r.Account.AccountID, r.HostID, slot, &Handlers::OnPrepareLoginComplete, {},
                 [&r](const TPvLkMicroBlogInfoRec& service) {
-                    return TPvLkMBTaskPrepareLoginRec{r.TaskAction, signInAccount(r.Account), service};
+                    return TPvLkMBTaskPrepareLoginRec{r.TaskAction, signInAccount(r.Account), service,
+                                                      signsInByLoopback(r, service.ServiceCode)};
                 },
                 &IPvLkMicroBlogTask::PrepareLogin, &TPvLkMBTaskEventRec::OnPrepareLoginComplete,
                 [](ManagerCore& c, TPvLkMBTaskPrepareLoginCompleteRec& t, TPvLkMicroBlogPrepareLoginCompleteRec& d,
@@ -1059,6 +1075,14 @@ public:
                     d.RequestToken = t.RequestToken;
                     d.RequestTokenSecret = t.RequestTokenSecret;
                     d.SignInUrl = t.SignInUrl;
+                    // The sign-in's listener ends with its job's task when that is cancelled.
+                    if (!d.RequestToken.isEmpty()) {
+                        TPvJMicroBlogLoopbackSignIns& signIns = TPvJMicroBlogLoopbackSignIns::Instance();
+                        if (c.IsCancelled(d.TaskAction.TaskID))
+                            signIns.Drop(d.RequestToken);
+                        else
+                            signIns.BindTask(d.RequestToken, d.TaskAction.TaskID);
+                    }
                     c.RaiseCopy(&Handlers::OnPrepareLoginComplete, d);
                 });
         });
@@ -1400,6 +1424,10 @@ public:
         } catch (...) {
             return false;
         }
+    }
+    void SetLinkOpener(const std::function<bool(const QString& address)>& opener) override
+    {
+        pv::setLinkOpener(opener);
     }
     bool CancelTasks(std::int32_t taskId, bool all) override
     {

@@ -117,7 +117,14 @@ struct TPvLkMicroBlogVerifyAccountRec {
     std::int32_t HostID = 0;
     TPvJMicroblogAccountInfoRec Account;
 };
-using TPvLkMicroBlogPrepareLoginRec = TPvLkMicroBlogVerifyAccountRec;
+struct TPvLkMicroBlogPrepareLoginRec {
+    TPvLkTaskActionRec TaskAction;
+    std::int32_t HostID = 0;
+    TPvJMicroblogAccountInfoRec Account;
+    // 1: the service's answer comes to a listener on 127.0.0.1 instead of a typed code; services
+    // that sign in without a code use it anyway.
+    std::uint8_t Loopback = 0;
+};
 
 struct TPvLkMicroBlogLoginRec {
     TPvLkTaskActionRec TaskAction;

@@ -57,10 +57,10 @@ public:
     }
     PV_MICROBLOG_MAPPER_OPERATIONS(PV_MB_MAPPER_OVERRIDE)
 #undef PV_MB_MAPPER_OVERRIDE
-    void PrepareLogin(TPvLkMBMPrepareLoginResultRec& result) override
+    void PrepareLogin(const TPvLkMBMPrepareLoginRec& request, TPvLkMBMPrepareLoginResultRec& result) override
     {
         m_lastUnsupported = false;
-        m_converter.PrepareLogin(m_info, result);
+        m_converter.PrepareLogin(m_info, request, result);
     }
     void Login(const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result) override
     {

@@ -57,7 +57,7 @@ struct IPvLkMicroBlogMapper : IInterface {
     PV_MICROBLOG_MAPPER_OPERATIONS(PV_MB_MAPPER_DECLARE_PURE)
 #undef PV_MB_MAPPER_DECLARE_PURE
     // The sign-in, without a capability test.
-    virtual void PrepareLogin(TPvLkMBMPrepareLoginResultRec& result) = 0;
+    virtual void PrepareLogin(const TPvLkMBMPrepareLoginRec& request, TPvLkMBMPrepareLoginResultRec& result) = 0;
     virtual void Login(const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result) = 0;
 };
 

@@ -353,6 +353,9 @@ struct TPvLkMBMUpdateStatusWithPicResultRec {
 
 // ---- Sign-in ----
 
+struct TPvLkMBMPrepareLoginRec {
+    std::uint8_t Loopback = 0; // 1: the answer comes to a listener on 127.0.0.1
+};
 struct TPvLkMBMPrepareLoginResultRec {
     QString RequestToken;
     QString RequestTokenSecret;

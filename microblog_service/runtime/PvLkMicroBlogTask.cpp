@@ -1232,11 +1232,13 @@ private:
         calls([&] { deleteComment(r.CommentId, done); });
     }
 
-    void runPrepareLogin(const TPvLkMBTaskPrepareLoginRec&, TPvLkMBTaskPrepareLoginCompleteRec& done)
+    void runPrepareLogin(const TPvLkMBTaskPrepareLoginRec& r, TPvLkMBTaskPrepareLoginCompleteRec& done)
     {
         calls([&] {
+            TPvLkMBMPrepareLoginRec request;
+            request.Loopback = r.Loopback;
             TPvLkMBMPrepareLoginResultRec result;
-            m_mapper->PrepareLogin(result);
+            m_mapper->PrepareLogin(request, result);
             if (!succeeded())
                 return;
             done.RequestToken = result.RequestToken;

@@ -161,7 +161,12 @@ struct TPvLkMBTaskVerifyAccountRec {
     TPvLkMBAccountInfoRec Account;
     TPvLkMicroBlogInfoRec Service;
 };
-using TPvLkMBTaskPrepareLoginRec = TPvLkMBTaskVerifyAccountRec;
+struct TPvLkMBTaskPrepareLoginRec {
+    TPvLkTaskActionRec TaskAction;
+    TPvLkMBAccountInfoRec Account;
+    TPvLkMicroBlogInfoRec Service;
+    std::uint8_t Loopback = 0; // 1: the answer comes to a listener on 127.0.0.1
+};
 
 // Mode: 1 the user's profile, 2 friends, 3 followers.
 struct TPvLkMBTaskBackupUserGroupRec {

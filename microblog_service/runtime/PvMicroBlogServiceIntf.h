@@ -5,6 +5,8 @@
 #include "microblog_service/runtime/PvLkMicroBlogManagerTypes.h"
 #include "platform/Interfaces.h"
 
+#include <functional>
+
 class QIODevice;
 
 struct IPvLkMicroBlogManager : IInterface {
@@ -101,4 +103,6 @@ struct IPvLkMicroBlogManager : IInterface {
     // Removes the queued items of a task id (every item with all) and cancels its running jobs.
     virtual bool CancelTasks(std::int32_t taskId, bool all) = 0;
     virtual void BeforeDestroy() = 0;
+    // The sign-in pages open through the program's opener (empty: the desktop's browser).
+    virtual void SetLinkOpener(const std::function<bool(const QString& address)>& opener) = 0;
 };

@@ -3,6 +3,7 @@
 // Deletions of local copies, the user-detail list and the account alert stay on this side.
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
+#include "foundation/PvLinkOpener.h"
 #include "microblog_service/api/MicroBlogPeer.h"
 #include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace pvtest;
 
@@ -248,6 +250,55 @@ TEST_F(MicroBlogRequests, UserDetailListAndAccountAlert)
     EXPECT_EQ(alerts[0].MicroBlogInfo.AccountId, kAccount);
     EXPECT_EQ(alerts[0].MicroBlogInfo.AccountName, QStringLiteral("Mine"));
     EXPECT_EQ(alerts[0].MicroBlogInfo.PreferredLink, QStringLiteral("http://h/me"));
+}
+
+TEST_F(MicroBlogRequests, TheBrowserSignInTakesTheAnswerCaughtOnTheLoopbackAddress)
+{
+    MicroBlogPeer& peer = MicroBlogPeer::instance();
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/oauth/request_token"),
+               QStringLiteral("oauth_token=rt&oauth_token_secret=rts"), QJsonObject{{"token", "rt"}});
+    peer.reply(QStringLiteral("twitter"), QStringLiteral("GET"), QStringLiteral("/oauth/access_token"),
+               QStringLiteral("oauth_token=at&oauth_token_secret=ats"));
+    // the program's browser: the user agrees at once
+    QStringList opened;
+    const pv::LinkOpener previous = pv::setLinkOpener([&](const QString& address) {
+        opened << address;
+        MicroBlogPeer::instance().browse(address);
+        return true;
+    });
+    std::optional<TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec> prepared;
+    std::optional<TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec> login;
+    hub->OnMicroBlogGetTokenComplete = [&](const TPvJQeTaskMicroBlogAccountGetTokenCompleteInfoRec& r) { prepared = r; };
+    hub->OnMicroBlogLoginComplete = [&](const TPvJQeTaskMicroBlogAccountLoginCompleteInfoRec& r) { login = r; };
+
+    TPvLkMicroBlogAccountRec signIn;
+    signIn.HostId = 1; // a service that takes a typed code unless asked for the loopback answer
+    const std::int32_t prepareTask = hub->PrepareMicroBlogLogin(signIn, true);
+    ASSERT_TRUE(pumpUntil([&] { return prepared.has_value(); }));
+    EXPECT_EQ(prepared->TaskId, prepareTask);
+    ASSERT_EQ(prepared->Status.Kind, 0);
+    EXPECT_EQ(prepared->RequestToken, QStringLiteral("rt"));
+    ASSERT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{prepared->SignInUrl});
+
+    // no code typed: the login takes the verifier the browser brought
+    const std::int32_t loginTask = hub->MicroBlogLogin(signIn, prepared->RequestToken, prepared->RequestTokenSecret, QString());
+    ASSERT_TRUE(pumpUntil([&] { return login.has_value(); }));
+    pv::setLinkOpener(previous);
+    EXPECT_EQ(login->TaskId, loginTask);
+    ASSERT_EQ(login->Status.Kind, 0);
+    EXPECT_EQ(login->Token, QStringLiteral("at"));
+    EXPECT_EQ(login->TokenSecret, QStringLiteral("ats"));
+    QString callback, verifier;
+    for (const QJsonValue v : peer.log()) {
+        const QJsonObject oauth = v.toObject()["oauth"].toObject()["oauth"].toObject();
+        if (v.toObject()["path"].toString() == QLatin1String("/oauth/request_token"))
+            callback = oauth["oauth_callback"].toString();
+        if (v.toObject()["path"].toString() == QLatin1String("/oauth/access_token"))
+            verifier = oauth["oauth_verifier"].toString();
+    }
+    EXPECT_TRUE(callback.startsWith(QStringLiteral("http://127.0.0.1:"))) << callback.toStdString();
+    EXPECT_EQ(verifier, QStringLiteral("v-好"));
 }
 
 } // namespace mbrequest

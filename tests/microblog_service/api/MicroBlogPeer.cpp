@@ -110,9 +110,11 @@ void MicroBlogPeer::reply(const QString& kind, const QString& method, const QStr
     control("POST", "/_control/reply", QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void MicroBlogPeer::browse(const QString& url)
+void MicroBlogPeer::browse(const QString& url, const QJsonObject& options)
 {
-    control("POST", "/_control/browse", QJsonDocument(QJsonObject{{"url", url}}).toJson(QJsonDocument::Compact));
+    QJsonObject body = options;
+    body["url"] = url;
+    control("POST", "/_control/browse", QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 QJsonArray MicroBlogPeer::log()

@@ -22,7 +22,8 @@ public:
     // kind, method, path; the rest of the reply's fields in extra (status, type, delay, truncate, repeat, token).
     void reply(const QString& kind, const QString& method, const QString& path, const QString& body,
                const QJsonObject& extra = {});
-    void browse(const QString& url);
+    // The test's browser follows the sign-in redirect; options "deny" and "plain" (the token alone).
+    void browse(const QString& url, const QJsonObject& options = {});
     QJsonArray log();
 
 private:

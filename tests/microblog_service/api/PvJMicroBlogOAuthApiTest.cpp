@@ -86,7 +86,7 @@ TEST_F(OAuthClient, SignInThroughTheLoopbackAddress)
                QStringLiteral("oauth_token=at&oauth_token_secret=ats"));
     auto api = client(1);
     api->SetOAuthInfo({});
-    api->SetLoopbackSignIn(true, 20000);
+    api->SetLoopbackSignIn(true);
     m_browse = true;
     TPvJMicroBlogPrepareLoginResultRec prepared;
     api->PrepareLogin(prepared);

@@ -10,7 +10,8 @@ Control (JSON bodies, on the control port):
   POST /_control/credentials           {"consumers": {key: secret}, "tokens": {token: secret}}
   POST /_control/reply                 {"kind", "method", "path", "status", "body", "type",
                                         "delay", "truncate", "repeat"} queued per kind, method, path
-  POST /_control/browse                {"url": authorize address}: follows the sign-in redirect
+  POST /_control/browse                {"url": authorize address, "deny", "plain"}: follows the
+                                        sign-in redirect (deny: denied=token; plain: the token alone)
   GET  /_control/log                   the logged requests
 """
 import base64
@@ -159,7 +160,8 @@ class Handler(BaseHTTPRequestHandler):
                 replies.setdefault(key, []).append(data)
             return self.send_text(200, "ok")
         if path == "/_control/browse":
-            threading.Thread(target=browse, args=(data["url"],), daemon=True).start()
+            threading.Thread(target=browse, args=(data["url"], bool(data.get("deny")), bool(data.get("plain"))),
+                             daemon=True).start()
             return self.send_text(200, "ok")
         return self.send_text(404, "unknown control")
 
@@ -225,14 +227,22 @@ class Handler(BaseHTTPRequestHandler):
         self.handle_any("POST")
 
 
-def browse(url):
-    """The test's browser: the user agrees at once and the service sends the verifier to the callback."""
+def browse(url, deny=False, plain=False):
+    """The test's browser: the user agrees at once and the service sends the verifier to the callback
+    (after a stranger's answer, which must be refused); deny: the user refuses (denied=token);
+    plain: the service sends the token alone, as services of OAuth 1.0 do."""
     token = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(url).query)).get("oauth_token", "")
     with lock:
         callback = callbacks.get(token)
     if not callback:
         return
-    for attempt in ({"oauth_token": "wrong", "oauth_verifier": "stolen"}, {"oauth_token": token, "oauth_verifier": "v-好"}):
+    if deny:
+        answer = {"denied": token}
+    elif plain:
+        answer = {"oauth_token": token}
+    else:
+        answer = {"oauth_token": token, "oauth_verifier": "v-好"}
+    for attempt in ({"oauth_token": "wrong", "oauth_verifier": "stolen"}, answer):
         target = callback + "?" + urllib.parse.urlencode(attempt)
         try:
             urllib.request.urlopen(target, timeout=10).read()

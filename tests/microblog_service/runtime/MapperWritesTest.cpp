@@ -196,7 +196,7 @@ TEST_F(MapperWrites, TheSignInHandsTheTokenPairsThrough)
     auto m = NewMicroBlogMapper();
     m->SetMicroBlogInfo(info);
     TPvLkMBMPrepareLoginResultRec prepared;
-    m->PrepareLogin(prepared);
+    m->PrepareLogin({}, prepared);
     ASSERT_FALSE(m->HasFailed()) << status(*m).ErrorMessage.toStdString();
     EXPECT_EQ(prepared.RequestToken, QStringLiteral("rt"));
     EXPECT_EQ(prepared.RequestTokenSecret, QStringLiteral("rts"));
@@ -216,7 +216,7 @@ TEST_F(MapperWrites, TheSignInHandsTheTokenPairsThrough)
     resetPeer();
     auto jiwai = mapper(2);
     TPvLkMBMPrepareLoginResultRec none;
-    jiwai->PrepareLogin(none);
+    jiwai->PrepareLogin({}, none);
     EXPECT_TRUE(jiwai->HasFailed());
     EXPECT_EQ(status(*jiwai).ErrorCode, 128);
     EXPECT_TRUE(none.RequestToken.isEmpty());
