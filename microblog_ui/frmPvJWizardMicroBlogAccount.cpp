@@ -35,6 +35,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace mbsignin {
 namespace {
 
@@ -1020,7 +1022,8 @@ void TfrmPvJWizardMicroBlogAccount::onGetTokenComplete(const TPvJQeTaskMicroBlog
     if (m_signInStep != SignInStep::Token || rec.TaskId == 0 || rec.TaskId != TaskId)
         return;
     m_signInStep = SignInStep::None;
-    if (rec.Status.Kind == 0) {
+    const bool cancelled = std::exchange(m_signInCancelled, false);
+    if (rec.Status.Kind == 0 && !cancelled) {
         setStatus(tr("Authentication token successfully retrieved."));
         m_requestToken = rec.RequestToken;
         m_requestTokenSecret = rec.RequestTokenSecret;
@@ -1029,7 +1032,7 @@ void TfrmPvJWizardMicroBlogAccount::onGetTokenComplete(const TPvJQeTaskMicroBlog
         return;
     }
     stopAnimation();
-    if (rec.Status.Kind == 1 && rec.Status.Error)
+    if (rec.Status.Kind == 1 && rec.Status.Error && !cancelled)
         rec.Status.Error->Show();
     enterPage(kPageStartAuthorize);
 }
@@ -1077,7 +1080,8 @@ void TfrmPvJWizardMicroBlogAccount::onLoginComplete(const TPvJQeTaskMicroBlogAcc
     if (m_signInStep != SignInStep::Login || rec.TaskId == 0 || rec.TaskId != TaskId)
         return;
     m_signInStep = SignInStep::None;
-    if (rec.Status.Kind == 0) {
+    const bool cancelled = std::exchange(m_signInCancelled, false);
+    if (rec.Status.Kind == 0 && !cancelled) {
         Account.Token = rec.Token;
         Account.TokenSecret = rec.TokenSecret;
         m_requestToken.clear();
@@ -1086,7 +1090,7 @@ void TfrmPvJWizardMicroBlogAccount::onLoginComplete(const TPvJQeTaskMicroBlogAcc
         return;
     }
     stopAnimation();
-    if (rec.Status.Kind == 1 && rec.Status.Error)
+    if (rec.Status.Kind == 1 && rec.Status.Error && !cancelled)
         rec.Status.Error->Show();
     // A typed code may be typed again; a browser answer was spent with its token: the sign-in
     // starts over.
@@ -1117,11 +1121,12 @@ void TfrmPvJWizardMicroBlogAccount::onAccountVerified(const TPvLkQeTaskMicroBlog
     if (m_signInStep != SignInStep::Verify || rec.TaskId == 0 || rec.TaskId != TaskId)
         return;
     m_signInStep = SignInStep::None;
-    if (rec.Status.Kind != 0 || !rec.Verified) {
+    const bool cancelled = std::exchange(m_signInCancelled, false);
+    if (rec.Status.Kind != 0 || !rec.Verified || cancelled) {
         stopAnimation();
         // a failed "&Verify" leaves Next's path as it was
         VerifyOnly = false;
-        if (rec.Status.Error)
+        if (rec.Status.Error && !cancelled)
             rec.Status.Error->Show();
         enterAccountInfo();
         return;
@@ -1206,6 +1211,7 @@ void TfrmPvJWizardMicroBlogAccount::onLatestIdsComplete(const TPvJQeTaskMicroBlo
     if (m_signInStep != SignInStep::LatestIds || rec.TaskId == 0 || rec.TaskId != TaskId)
         return;
     m_signInStep = SignInStep::None;
+    m_signInCancelled = false;
     stopAnimation();
     enterBackupOptions();
 }
@@ -1213,6 +1219,7 @@ void TfrmPvJWizardMicroBlogAccount::onLatestIdsComplete(const TPvJQeTaskMicroBlo
 void TfrmPvJWizardMicroBlogAccount::signInStepEnded(int page)
 {
     m_signInStep = SignInStep::None;
+    m_signInCancelled = false;
     TaskId = 0;
     stopAnimation();
     switch (page) {
@@ -1236,10 +1243,12 @@ void TfrmPvJWizardMicroBlogAccount::cancelSignInStep()
     const SignInStep step = m_signInStep;
     EnableButtons(false, false, false);
     setStatus(tr("Terminating current task..."));
-    // the completion (cancelled) decides where the wizard goes; a task the manager no longer
-    // holds has no completion to come
+    // the completion decides where the wizard goes, as cancelled even when the task had already
+    // finished; a task the manager no longer holds has no completion to come
+    m_signInCancelled = true;
     if (dmQeTaskManager && dmQeTaskManager->CancelMicroBlogTask(TaskId))
         return;
+    m_signInCancelled = false;
     switch (step) {
     case SignInStep::Token:
         signInStepEnded(kPageStartAuthorize);

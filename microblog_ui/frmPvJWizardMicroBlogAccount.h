@@ -193,6 +193,8 @@ private:
 
     enum class SignInStep : std::uint8_t { None, Token, Login, Verify, LatestIds };
     SignInStep m_signInStep = SignInStep::None;
+    // Cancel was pressed: the step's completion ends it as cancelled whatever it reports.
+    bool m_signInCancelled = false;
     // The request pair lives apart from Account until the login gives the access pair: a cancelled
     // sign-in leaves the account's credentials as they were.
     QString m_requestToken;

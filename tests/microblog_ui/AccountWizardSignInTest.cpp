@@ -507,6 +507,39 @@ TEST_F(AccountWizardSignIn, ConfiguringVerifiesTheNewPasswordAndStoresTheOwnSour
     });
 }
 
+// Configuring a browser sign-in account authorizes again; the new access pair is verified, then stored.
+TEST_F(AccountWizardSignIn, ConfiguringABrowserAccountAuthorizesVerifiesAndStoresTheNewPair)
+{
+    const std::int32_t id = storeAccount(QStringLiteral("Bird"), QStringLiteral("tweety"), kTwitter);
+    replyTwitter(QStringLiteral("/oauth/request_token"), QStringLiteral("oauth_token=rt&oauth_token_secret=rts"));
+    replyTwitter(QStringLiteral("/oauth/access_token"), QStringLiteral("oauth_token=at2&oauth_token_secret=ats2"));
+    replyTwitter(kTwitterUserPath, userXml(QStringLiteral("id-tweety"), QStringLiteral("tweety")));
+    run(2, id, [&](Wizard* w) {
+        ASSERT_EQ(w->GetActivePageIndex(), Wizard::kPageAccountInfo);
+        EXPECT_FALSE(w->pnlUserPassword->isVisible());
+        EXPECT_FALSE(w->btnVerify->isVisible());
+        w->edAccountName->setText(QStringLiteral("Bird Two"));
+        next(w);
+        ASSERT_EQ(w->GetActivePageIndex(), Wizard::kPageOwnAppKey);
+        next(w);
+        ASSERT_EQ(w->GetActivePageIndex(), Wizard::kPageStartAuthorize);
+        next(w);
+        ASSERT_TRUE(waitPage(w, Wizard::kPageAuthVerifier));
+        w->edVerifier->setText(QStringLiteral("99"));
+        next(w);
+        ASSERT_TRUE(waitPage(w, Wizard::kPageConfigureSuccess));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(requestsWith(peerRequests(), kTwitterUserPath).size(), 1);
+    TPvLkMicroBlogAccountRec stored;
+    accounts->GetAccount(id, false, stored);
+    EXPECT_EQ(stored.AccountName, QStringLiteral("Bird Two"));
+    EXPECT_EQ(stored.Token, QStringLiteral("at2"));
+    EXPECT_EQ(stored.TokenSecret, QStringLiteral("ats2"));
+    EXPECT_EQ(stored.Username, QStringLiteral("tweety"));
+    EXPECT_EQ(storedCount(), 1);
+}
+
 TEST_F(AccountWizardSignIn, RemovingAnAccountAsksFirstAndStaysOnTheList)
 {
     storeAccount(QStringLiteral("Work"), QStringLiteral("walter"));
