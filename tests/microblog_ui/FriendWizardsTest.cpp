@@ -15,6 +15,7 @@ using namespace pvtest;
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace friendwizards {
@@ -269,19 +270,37 @@ TEST_F(FriendWizards, CancelWhilePicturesDownloadClosesWithoutWaiting)
     // the details take long: the pictures are still on their way when Cancel is pressed
     scriptList(QStringLiteral("/statuses/friends.xml"),
                {{QStringLiteral("u7"), QStringLiteral("bob"), 5}, {QStringLiteral("u9"), QStringLiteral("dan"), 2}}, 3);
+    // another job of the account runs meanwhile: dropping the pictures leaves it alone
+    const User carl{QStringLiteral("u8"), QStringLiteral("carl"), 1};
+    peer().reply(kJiwaiKind, QStringLiteral("POST"), QStringLiteral("/friendships/create/carl.xml"),
+                 QStringLiteral("<?xml version=\"1.0\"?>") + xmlUser(carl), QJsonObject{{"delay", 1}});
+    scriptUser(carl);
+    int followed = 0;
+    hub->OnMicroBlogFollowComplete = [&](const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec& rec) {
+        EXPECT_EQ(rec.Status.Kind, 0);
+        ++followed;
+    };
     QString terminating;
     const bool ok = backup(true, [&](TfrmPvJWizardBackupMicroBlog* w) {
         QPointer<TfrmPvJWizardBackupMicroBlog> guard = w;
         ASSERT_TRUE(pumpUntil([&] { return !guard || guard->Mode == TfrmPvJWizardBackupMicroBlog::kModeFollowingPictures; }));
         ASSERT_TRUE(guard);
+        TPvLkFollowFriendInfoRec info;
+        accounts->GetAccount(account, false, info.Account);
+        info.Friend = {carl.id, carl.name, QString()};
+        ASSERT_NE(hub->FollowMicroBlogUser(info), 0);
+        ASSERT_TRUE(pumpUntil([&] { return askedPaths().contains(QStringLiteral("POST /friendships/create/carl.xml")); }));
         guard->acCancel->trigger();
         terminating = guard->lblStatus->text();
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(terminating, QStringLiteral("Terminating current task..."));
     // closed before any picture came
-    EXPECT_EQ(friends(), (QStringList{QStringLiteral("u7|Y|N|no picture"), QStringLiteral("u9|Y|N|no picture")}));
+    EXPECT_EQ(friends().filter(QRegularExpression(QStringLiteral("^u[79]\\|"))),
+              (QStringList{QStringLiteral("u7|Y|N|no picture"), QStringLiteral("u9|Y|N|no picture")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return followed == 1; }));
+    hub->OnMicroBlogFollowComplete = nullptr;
 }
 
 TEST_F(FriendWizards, CancelDuringTheListTaskWaitsForItsCompletion)
@@ -416,8 +435,10 @@ TEST_F(FriendWizards, StoppingAKnownFriendStartsAtOnceAndTellsTheMainWindowWhom)
     carl.HostId = mbwizard::kJiwai;
     ASSERT_GT(accounts->AddFriend(account, PvMicroBlogFriendKind::Following, carl), 0);
     ASSERT_EQ(friends().size(), 1);
+    // answered slowly enough to see the wizard at work
     peer().reply(kJiwaiKind, QStringLiteral("POST"), QStringLiteral("/friendships/destroy/carl.xml"),
-                 QStringLiteral("<?xml version=\"1.0\"?>") + xmlUser({QStringLiteral("u8"), QStringLiteral("carl"), 1}));
+                 QStringLiteral("<?xml version=\"1.0\"?>") + xmlUser({QStringLiteral("u8"), QStringLiteral("carl"), 1}),
+                 QJsonObject{{"delay", 0.3}});
     QString title;
     int page = -1;
     const bool ok = run<TfrmPvJWizardAddFriend>([&] { return accounts->ShowFollowWizard(false, carl); },
