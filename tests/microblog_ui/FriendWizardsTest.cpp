@@ -305,23 +305,37 @@ TEST_F(FriendWizards, CancelWhilePicturesDownloadClosesWithoutWaiting)
 
 TEST_F(FriendWizards, CancelDuringTheListTaskWaitsForItsCompletion)
 {
-    scriptList(QStringLiteral("/statuses/friends.xml"), {{QStringLiteral("u7"), QStringLiteral("bob"), 5}}, 0, 2);
-    QString terminating;
-    bool waited = false;
-    const bool ok = backup(true, [&](TfrmPvJWizardBackupMicroBlog* w) {
-        QPointer<TfrmPvJWizardBackupMicroBlog> guard = w;
-        ASSERT_TRUE(pumpUntil([&] { return askedPaths().contains(QStringLiteral("GET /statuses/friends.xml")); }));
-        w->acCancel->trigger();
-        terminating = w->lblStatus->text();
-        // still open: the task's completion decides
-        waited = guard && guard->isVisible() && guard->Terminating && guard->TaskId != 0;
-    });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(terminating, QStringLiteral("Terminating current task..."));
-    EXPECT_TRUE(waited);
-    // an aborted task shows nothing
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_TRUE(friends().isEmpty());
+    // Cancel, or closing the window, while the list task runs
+    struct Case {
+        const char* name;
+        std::function<void(TfrmPvJWizardBackupMicroBlog*)> cancel;
+    };
+    const Case cases[] = {
+        {"Cancel", [](TfrmPvJWizardBackupMicroBlog* w) { w->acCancel->trigger(); }},
+        {"closing the window", [](TfrmPvJWizardBackupMicroBlog* w) { w->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer().reset();
+        scriptList(QStringLiteral("/statuses/friends.xml"), {{QStringLiteral("u7"), QStringLiteral("bob"), 5}}, 0, 2);
+        QString terminating;
+        bool waited = false;
+        const bool ok = backup(true, [&](TfrmPvJWizardBackupMicroBlog* w) {
+            QPointer<TfrmPvJWizardBackupMicroBlog> guard = w;
+            ASSERT_TRUE(pumpUntil([&] { return askedPaths().contains(QStringLiteral("GET /statuses/friends.xml")); }));
+            c.cancel(w);
+            ASSERT_TRUE(guard);
+            terminating = w->lblStatus->text();
+            // still open: the task's completion decides
+            waited = guard->isVisible() && guard->Terminating && guard->TaskId != 0;
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(terminating, QStringLiteral("Terminating current task..."));
+        EXPECT_TRUE(waited);
+        // an aborted task shows nothing
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(friends().isEmpty());
+    }
 }
 
 TEST_F(FriendWizards, AFailedListShowsItsErrorAndClosesWithCancel)
@@ -373,7 +387,8 @@ TEST_F(FriendWizards, OutsideTheAccountModuleTheEndIsTheSummaryPage)
 {
     scriptList(QStringLiteral("/statuses/friends.xml"), {});
     QString title, description, next;
-    bool cancelEnabled = true;
+    bool cancelEnabled = true, backEnabled = true;
+    QString back;
     const bool ok = run<TfrmPvJWizardBackupMicroBlog>(
         [&] {
             QPointer<TfrmPvJWizardBackupMicroBlog> w = new TfrmPvJWizardBackupMicroBlog();
@@ -389,6 +404,8 @@ TEST_F(FriendWizards, OutsideTheAccountModuleTheEndIsTheSummaryPage)
             description = w->lblPageDescription->text();
             next = w->acNext->text();
             cancelEnabled = w->acCancel->isEnabled();
+            back = w->acBack->text();
+            backEnabled = w->acBack->isEnabled();
             w->acNext->trigger();
         });
     EXPECT_TRUE(ok);
@@ -396,6 +413,8 @@ TEST_F(FriendWizards, OutsideTheAccountModuleTheEndIsTheSummaryPage)
     EXPECT_EQ(description, QStringLiteral("Your following list have been successfully updated"));
     EXPECT_EQ(next, QStringLiteral("&Finish"));
     EXPECT_FALSE(cancelEnabled);
+    EXPECT_EQ(back, QStringLiteral("&Back"));
+    EXPECT_FALSE(backEnabled);
 }
 
 // ---- the add-friend wizard
