@@ -101,7 +101,7 @@ void TfrmPvJWizardAddFriend::showUserNamePage()
     TPvQjPageInfoRec info;
     info.PageIndex = kPageMain;
     info.Title = windowTitle();
-    info.BackButton = PvQjWizardButton(false);
+    info.BackButton = PvQjWizardButton(false, 1);
     info.NextButton = PvQjWizardButton(true, 1);
     info.CancelButton = PvQjWizardButton(true, 2);
     info.FocusControl = edUsername;
@@ -129,7 +129,7 @@ void TfrmPvJWizardAddFriend::startRequest()
     TPvQjPageInfoRec info;
     info.PageIndex = kPageProgress;
     info.Title = windowTitle();
-    info.BackButton = PvQjWizardButton(false);
+    info.BackButton = PvQjWizardButton(false, 1);
     info.NextButton = PvQjWizardButton(false, 1);
     info.CancelButton = PvQjWizardButton(true, 2);
     ShowPage(info);

@@ -127,7 +127,7 @@ void TfrmPvJWizardBackupMicroBlog::start()
     info.PageIndex = kPageProgress;
     info.Title = tr("Requesting Service");
     info.Description = tr("Connecting to server...");
-    info.BackButton = PvQjWizardButton(false);
+    info.BackButton = PvQjWizardButton(false, 1);
     info.NextButton = PvQjWizardButton(false, 1);
     info.CancelButton = PvQjWizardButton(true, 2);
     ShowPage(info);
@@ -222,7 +222,7 @@ void TfrmPvJWizardBackupMicroBlog::finished()
         info.Title = tr("Successfully Refreshed Follower List");
         info.Description = tr("Your follower list have been successfully updated");
     }
-    info.BackButton = PvQjWizardButton(false);
+    info.BackButton = PvQjWizardButton(false, 1);
     info.NextButton = PvQjWizardButton(true, 2);
     info.CancelButton = PvQjWizardButton(false, 2);
     ShowPage(info);

@@ -15,6 +15,7 @@ using namespace pvtest;
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace friendwizards {
@@ -269,40 +270,72 @@ TEST_F(FriendWizards, CancelWhilePicturesDownloadClosesWithoutWaiting)
     // the details take long: the pictures are still on their way when Cancel is pressed
     scriptList(QStringLiteral("/statuses/friends.xml"),
                {{QStringLiteral("u7"), QStringLiteral("bob"), 5}, {QStringLiteral("u9"), QStringLiteral("dan"), 2}}, 3);
+    // another job of the account runs meanwhile: dropping the pictures leaves it alone
+    const User carl{QStringLiteral("u8"), QStringLiteral("carl"), 1};
+    peer().reply(kJiwaiKind, QStringLiteral("POST"), QStringLiteral("/friendships/create/carl.xml"),
+                 QStringLiteral("<?xml version=\"1.0\"?>") + xmlUser(carl), QJsonObject{{"delay", 1}});
+    scriptUser(carl);
+    int followed = 0;
+    hub->OnMicroBlogFollowComplete = [&](const TPvJQeTaskMicroBlogFollowFriendCompleteInfoRec& rec) {
+        EXPECT_EQ(rec.Status.Kind, 0);
+        ++followed;
+    };
     QString terminating;
     const bool ok = backup(true, [&](TfrmPvJWizardBackupMicroBlog* w) {
         QPointer<TfrmPvJWizardBackupMicroBlog> guard = w;
         ASSERT_TRUE(pumpUntil([&] { return !guard || guard->Mode == TfrmPvJWizardBackupMicroBlog::kModeFollowingPictures; }));
         ASSERT_TRUE(guard);
+        TPvLkFollowFriendInfoRec info;
+        accounts->GetAccount(account, false, info.Account);
+        info.Friend = {carl.id, carl.name, QString()};
+        ASSERT_NE(hub->FollowMicroBlogUser(info), 0);
+        ASSERT_TRUE(pumpUntil([&] { return askedPaths().contains(QStringLiteral("POST /friendships/create/carl.xml")); }));
         guard->acCancel->trigger();
         terminating = guard->lblStatus->text();
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(terminating, QStringLiteral("Terminating current task..."));
     // closed before any picture came
-    EXPECT_EQ(friends(), (QStringList{QStringLiteral("u7|Y|N|no picture"), QStringLiteral("u9|Y|N|no picture")}));
+    EXPECT_EQ(friends().filter(QRegularExpression(QStringLiteral("^u[79]\\|"))),
+              (QStringList{QStringLiteral("u7|Y|N|no picture"), QStringLiteral("u9|Y|N|no picture")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return followed == 1; }));
+    hub->OnMicroBlogFollowComplete = nullptr;
 }
 
 TEST_F(FriendWizards, CancelDuringTheListTaskWaitsForItsCompletion)
 {
-    scriptList(QStringLiteral("/statuses/friends.xml"), {{QStringLiteral("u7"), QStringLiteral("bob"), 5}}, 0, 2);
-    QString terminating;
-    bool waited = false;
-    const bool ok = backup(true, [&](TfrmPvJWizardBackupMicroBlog* w) {
-        QPointer<TfrmPvJWizardBackupMicroBlog> guard = w;
-        ASSERT_TRUE(pumpUntil([&] { return askedPaths().contains(QStringLiteral("GET /statuses/friends.xml")); }));
-        w->acCancel->trigger();
-        terminating = w->lblStatus->text();
-        // still open: the task's completion decides
-        waited = guard && guard->isVisible() && guard->Terminating && guard->TaskId != 0;
-    });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(terminating, QStringLiteral("Terminating current task..."));
-    EXPECT_TRUE(waited);
-    // an aborted task shows nothing
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    EXPECT_TRUE(friends().isEmpty());
+    // Cancel, or closing the window, while the list task runs
+    struct Case {
+        const char* name;
+        std::function<void(TfrmPvJWizardBackupMicroBlog*)> cancel;
+    };
+    const Case cases[] = {
+        {"Cancel", [](TfrmPvJWizardBackupMicroBlog* w) { w->acCancel->trigger(); }},
+        {"closing the window", [](TfrmPvJWizardBackupMicroBlog* w) { w->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer().reset();
+        scriptList(QStringLiteral("/statuses/friends.xml"), {{QStringLiteral("u7"), QStringLiteral("bob"), 5}}, 0, 2);
+        QString terminating;
+        bool waited = false;
+        const bool ok = backup(true, [&](TfrmPvJWizardBackupMicroBlog* w) {
+            QPointer<TfrmPvJWizardBackupMicroBlog> guard = w;
+            ASSERT_TRUE(pumpUntil([&] { return askedPaths().contains(QStringLiteral("GET /statuses/friends.xml")); }));
+            c.cancel(w);
+            ASSERT_TRUE(guard);
+            terminating = w->lblStatus->text();
+            // still open: the task's completion decides
+            waited = guard->isVisible() && guard->Terminating && guard->TaskId != 0;
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(terminating, QStringLiteral("Terminating current task..."));
+        EXPECT_TRUE(waited);
+        // an aborted task shows nothing
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(friends().isEmpty());
+    }
 }
 
 TEST_F(FriendWizards, AFailedListShowsItsErrorAndClosesWithCancel)
@@ -354,7 +387,8 @@ TEST_F(FriendWizards, OutsideTheAccountModuleTheEndIsTheSummaryPage)
 {
     scriptList(QStringLiteral("/statuses/friends.xml"), {});
     QString title, description, next;
-    bool cancelEnabled = true;
+    bool cancelEnabled = true, backEnabled = true;
+    QString back;
     const bool ok = run<TfrmPvJWizardBackupMicroBlog>(
         [&] {
             QPointer<TfrmPvJWizardBackupMicroBlog> w = new TfrmPvJWizardBackupMicroBlog();
@@ -370,6 +404,8 @@ TEST_F(FriendWizards, OutsideTheAccountModuleTheEndIsTheSummaryPage)
             description = w->lblPageDescription->text();
             next = w->acNext->text();
             cancelEnabled = w->acCancel->isEnabled();
+            back = w->acBack->text();
+            backEnabled = w->acBack->isEnabled();
             w->acNext->trigger();
         });
     EXPECT_TRUE(ok);
@@ -377,6 +413,8 @@ TEST_F(FriendWizards, OutsideTheAccountModuleTheEndIsTheSummaryPage)
     EXPECT_EQ(description, QStringLiteral("Your following list have been successfully updated"));
     EXPECT_EQ(next, QStringLiteral("&Finish"));
     EXPECT_FALSE(cancelEnabled);
+    EXPECT_EQ(back, QStringLiteral("&Back"));
+    EXPECT_FALSE(backEnabled);
 }
 
 // ---- the add-friend wizard
@@ -416,8 +454,10 @@ TEST_F(FriendWizards, StoppingAKnownFriendStartsAtOnceAndTellsTheMainWindowWhom)
     carl.HostId = mbwizard::kJiwai;
     ASSERT_GT(accounts->AddFriend(account, PvMicroBlogFriendKind::Following, carl), 0);
     ASSERT_EQ(friends().size(), 1);
+    // answered slowly enough to see the wizard at work
     peer().reply(kJiwaiKind, QStringLiteral("POST"), QStringLiteral("/friendships/destroy/carl.xml"),
-                 QStringLiteral("<?xml version=\"1.0\"?>") + xmlUser({QStringLiteral("u8"), QStringLiteral("carl"), 1}));
+                 QStringLiteral("<?xml version=\"1.0\"?>") + xmlUser({QStringLiteral("u8"), QStringLiteral("carl"), 1}),
+                 QJsonObject{{"delay", 0.3}});
     QString title;
     int page = -1;
     const bool ok = run<TfrmPvJWizardAddFriend>([&] { return accounts->ShowFollowWizard(false, carl); },
