@@ -134,6 +134,16 @@ void run(const QTemporaryDir& dir)
                 card.grab();
             });
         }
+        // where a wide keystroke's time goes: the store's query alone, then the friends data without cards
+        pv::IntfPtr<IPvQjDBTaskMicroBlogAccount> store = db.DBTask()->MicroBlogAccount();
+        TdmMicroBlogFriends data;
+        for (const QString& text : {texts.first(), QStringLiteral("*")}) {
+            TPvLkMicroBlogFriendArray found;
+            TPvQjExecResultRec r;
+            store->FindFriends(kAccount, text, 0, found, r);
+            figure(QStringLiteral("\"%1\" query").arg(text), int(found.size()), [&] { store->FindFriends(kAccount, text, 0, found, r); });
+            figure(QStringLiteral("\"%1\" data").arg(text), int(found.size()), [&] { data.FindFriends(kAccount, text, false); });
+        }
     }
     dmQessikDB = nullptr;
     db.CloseDatabase();
