@@ -362,7 +362,7 @@ void TfrmPvJWizardSelectRecipient::enterAccountPage()
     info.PageIndex = kPageAccount;
     info.Title = tr("Select Miroblog Account");
     info.Description = tr("Specify the microblog accounts to publish the status");
-    info.BackButton = PvQjWizardButton(false);
+    info.BackButton = PvQjWizardButton(false, 0, tr("&Back"));
     if (!accountModes())
         info.NextButton = PvQjWizardButton(true, 0, tr("&Next"));
     else
@@ -388,7 +388,7 @@ void TfrmPvJWizardSelectRecipient::enterUserPage(bool reset)
     info.PageIndex = kPageUser;
     info.Title = tr("Select Recipient");
     info.Description = tr("Specify the microblog user to send the message");
-    info.BackButton = PvQjWizardButton(true);
+    info.BackButton = PvQjWizardButton(true, 0, tr("&Back"));
     info.NextButton = PvQjWizardButton(true, 0, scheduling() ? tr("&Next") : tr("&OK"));
     info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     info.FocusControl = edRecipient;
@@ -417,7 +417,7 @@ void TfrmPvJWizardSelectRecipient::enterSchedulePage()
     info.PageIndex = kPageSchedule;
     info.Title = tr("Schedule Time To Publish");
     info.Description = tr("Schedule a time to publish to specified microblog");
-    info.BackButton = PvQjWizardButton(true);
+    info.BackButton = PvQjWizardButton(true, 0, tr("&Back"));
     info.NextButton = PvQjWizardButton(true, 0, tr("&OK"));
     info.CancelButton = PvQjWizardButton(true, 0, tr("&Cancel"));
     info.FocusControl = framAccount->Grid();

@@ -160,6 +160,8 @@ TEST_F(RecipientWizard, AccountsWithTimesAndAnInterval)
             ASSERT_EQ(w.GetActivePageIndex(), Wizard::kPageSchedule);
             EXPECT_EQ(w.lblPageMainTitle->text(), QStringLiteral("Schedule Time To Publish"));
             EXPECT_EQ(w.acNext->text(), QStringLiteral("&OK"));
+            EXPECT_EQ(w.acBack->text(), QStringLiteral("&Back"));
+            EXPECT_TRUE(w.acBack->isEnabled());
             EXPECT_EQ(w.pcSchedule->currentWidget(), w.tsTimeToPublish);
             EXPECT_EQ(w.framAccount->Model()->rowCount(), 2); // the ticked ones
             EXPECT_FALSE(w.framAccount->SelectionMode());
