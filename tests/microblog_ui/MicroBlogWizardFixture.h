@@ -113,7 +113,7 @@ protected:
 
     void SetUp() override
     {
-        MicroBlogPeer::instance().reset();
+        pvtest::MicroBlogPeer::instance().reset();
         PvJMicroBlogImages::Clear();
         PvJAppPathController = new TPvJAppPathController(pvtest::programPath(PV_BIN_DIR) + QStringLiteral("/PvJotara"));
         PvQjFileStorage = new TPvQjFileStorage(settings.path());
