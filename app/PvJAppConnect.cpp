@@ -2,6 +2,7 @@
 
 #include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
+#include "app/PvJAppMicroBlog.h"
 #include "app/PvJAppBlogPosts.h"
 #include "app/PvJAppPostComments.h"
 #include "app/PvJAppBlogGroups.h"
@@ -372,6 +373,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectBlogGroups();
     PvJDisconnectPostBackup();
     PvJDisconnectBlogCategories();
+    PvJDisconnectAppMicroBlog();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

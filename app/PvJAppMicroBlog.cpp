@@ -2,6 +2,7 @@
 
 #include "main_window/dmMainFunction.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
+#include "microblog_ui/frmPvJWizardMicroBlogAccount.h"
 #include "notes/PvQjMyNotes.h"
 #include "notes/dmNotes.h"
 #include "task_hub/dmQeTaskManager.h"
@@ -80,5 +81,17 @@ void PvJConnectAppMicroBlog()
     }
     if (PvQjMyNotes)
         PvQjMyNotes->OnRequestDeleteStatus = PvJRequestDeleteMicroBlogStatus;
+    PvJMicroBlogSaveNoteHook() = [](TPvQjNoteInfoRec& note, QString& errorText) {
+        if (!PvQjMyNotes) {
+            errorText = QStringLiteral("Error saving note.");
+            return false;
+        }
+        return PvQjMyNotes->SaveNote(note, errorText);
+    };
     PvJUpdateWriteMicroBlogCommand();
+}
+
+void PvJDisconnectAppMicroBlog()
+{
+    PvJMicroBlogSaveNoteHook() = {};
 }

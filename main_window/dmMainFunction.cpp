@@ -10,6 +10,8 @@
 #include "main_window/frmPvJWizardVersionCheck.h"
 #include "main_window/dmApplicationMain.h"
 #include "main_window/frmPvJMain.h"
+#include "microblog_ui/dmMicroBlogAccount.h"
+#include "microblog_ui/frmPvJWizardMicroBlogAccount.h"
 #include "platform/MessageWindow.h"
 
 #include "platform/widgets/CommandIcons.h"
@@ -113,8 +115,9 @@ TdmMainFunction::TdmMainFunction()
     if (!PvJBlogAccountWizardRunner())
         for (QAction* waiting : {acNewBlogAccount, acWebJotaraAccountSetup})
             PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
-    for (QAction* waiting : {acNewMicroBlogAccount, acWriteMicroBlog})
-        PvJDisableWaitingCommand(waiting, tr("Microblog accounts come with the microblog module."));
+    connect(acNewMicroBlogAccount, &QAction::triggered, this, [this] { RunMicroBlogAccountSetup(); });
+    // "Update Message" comes on once an account exists (the program's microblog hooks).
+    PvJDisableWaitingCommand(acWriteMicroBlog, tr("Microblog accounts come with the microblog module."));
     for (QAction* waiting : {acImageUploadMethod, acImportPhoto})
         PvJDisableWaitingCommand(waiting, tr("Web albums come with the photo module."));
     acHelp->setShortcut(QKeySequence::HelpContents);
@@ -188,6 +191,13 @@ void TdmMainFunction::RunPostBackup()
     }
     if (AskYesNo(tr("You have not yet set up your blog account. Do you want to set up now?"), activeForm()) == kMrYes)
         RunBlogAccountSetup(true);
+}
+
+int TdmMainFunction::RunMicroBlogAccountSetup()
+{
+    if (!dmMicroBlogAccount)
+        return 0;
+    return ShowMicroBlogAccountWizard(0, 0, activeForm());
 }
 
 bool TdmMainFunction::RunWebJotaraAccountSetup()

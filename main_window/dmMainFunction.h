@@ -35,6 +35,9 @@ public:
     // The blog account wizard: a new account (mode 0) or the account set-up (mode 1); true when it
     // ended with OK. After a run that saved an account the My Articles views refresh.
     bool RunBlogAccountSetup(bool newAccount);
+    // "Microblog Account": the microblog account wizard from its start page; its modal result (0
+    // while the microblog module is not loaded).
+    int RunMicroBlogAccountSetup();
     // The community account (mode 6) and the personal web jotara (mode 7); false at once while a
     // blog account wizard is open (it is brought forward instead).
     bool RunWebJotaraAccountSetup();

@@ -7,6 +7,8 @@
 #include "core/db/DbTestSupport.h"
 #include "main_window/dmMainFunction.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
+#include "microblog_ui/frmPvJWizardMicroBlogAccount.h"
+#include "notes/PvQjMyNotes.h"
 #include "notes/dmNotes.h"
 #include "companion/PvQjDBTask/IPvQjDBTaskNote.h"
 
@@ -42,6 +44,7 @@ protected:
 
     void TearDown() override
     {
+        PvJDisconnectAppMicroBlog();
         accounts.reset();
         dmNotes = nullptr;
         notes.reset();
@@ -166,6 +169,40 @@ TEST_F(MicroBlogAppHooks, DeleteRequestsWithoutTheirAccountAreRefused)
     EXPECT_FALSE(PvJRequestDeleteMicroBlogStatus(post, true, true, error));
     EXPECT_FALSE(error.isEmpty());
     dmMicroBlogAccount = data;
+}
+
+// The account wizard's share message is saved as a note by the notes module, which gives it its id;
+// without the module the hook refuses with the notes' message. Shutting down clears the hook.
+TEST_F(MicroBlogAppHooks, TheWizardsShareMessageIsSavedThroughTheNotesModule)
+{
+    PvJConnectAppMicroBlog();
+    ASSERT_TRUE(PvJMicroBlogSaveNoteHook());
+    TPvQjNoteInfoRec note;
+    note.Content = QStringLiteral("I share \"Mine\" 好 & 100%");
+    QString error;
+    EXPECT_FALSE(PvJMicroBlogSaveNoteHook()(note, error));
+    EXPECT_EQ(error, QStringLiteral("Error saving note."));
+    EXPECT_EQ(note.Id, 0);
+    {
+        TPvQjMyNotes myNotes;
+        myNotes.NoteStore = db->Note();
+        PvQjMyNotes = &myNotes;
+        error.clear();
+        const bool saved = PvJMicroBlogSaveNoteHook()(note, error);
+        PvQjMyNotes = nullptr;
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_TRUE(error.isEmpty());
+    }
+    dmNotes = notes.get();
+    ASSERT_GT(note.Id, 0);
+    TPvLkNoteDataController stored;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(db->Note()->GetNote(note.Id, stored, r)) << r.Message.toStdString();
+    ASSERT_EQ(stored.Notes.size(), 1);
+    EXPECT_EQ(stored.Notes[0].Content, note.Content);
+
+    PvJDisconnectAppMicroBlog();
+    EXPECT_FALSE(PvJMicroBlogSaveNoteHook());
 }
 
 } // namespace
