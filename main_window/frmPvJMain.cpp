@@ -276,6 +276,9 @@ void TfrmPvJMain::InitializeRibbon()
     dxribtScheduler->addGroup(QStringLiteral("Jotara Entry"))->addLargeButton(acNewArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
+    // The microblog accounts: set one up, or configure and remove them, in the account wizard.
+    if (dmMainFunction)
+        dxribtMyNote->addGroup(QStringLiteral("Microblog"))->addLargeButton(dmMainFunction->acNewMicroBlogAccount);
     pv::CommandBarGroup* photos = dxribtMyPhoto->addGroup(QStringLiteral("Photo"));
     photos->addLargeButton(acNewPhoto);
     CreateWaitingModuleCommands(events, photos, dxribtMyPhoto->addGroup(QStringLiteral("Web Album")));
