@@ -71,6 +71,14 @@ public:
     {
     }
     bool isLink(int column) const { return m_links.contains(column); }
+    // A link cell is shown and acts as one only while it holds a web address (some services give a
+    // description there); the sign-up cell stands for the hidden address beside it.
+    QString addressAt(const QModelIndex& index) const
+    {
+        const int column = index.column() == m_links.last() && m_links.size() > 1 ? index.column() + 1 : index.column();
+        return pv::DataTableModel::data(this->index(index.row(), column), Qt::DisplayRole).toString().trimmed();
+    }
+    bool isLinkAt(const QModelIndex& index) const { return isLink(index.column()) && pv::isWebAddress(addressAt(index)); }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -100,7 +108,7 @@ public:
             if (role == Qt::ToolTipRole)
                 return QCoreApplication::translate("TfrmPvJWizardMicroBlogAccount", "Remove");
         }
-        if (isLink(column)) {
+        if (isLinkAt(index)) {
             if (role == Qt::ForegroundRole)
                 return QColor(0, 0, 255);
             if (role == Qt::FontRole) {
@@ -478,13 +486,12 @@ void TfrmPvJWizardMicroBlogAccount::buildProviderGrid(QWidget* page)
             GoNext();
     });
     cxgProviders->viewport()->installEventFilter(new mbsignin::GridMouse(
-        cxgProviders, [model](const QModelIndex& index) { return model->isLink(index.column()); },
+        cxgProviders, [model](const QModelIndex& index) { return model->isLinkAt(index); },
         [model](const QModelIndex& index) {
             // the homepage cell shows its address; the sign-up cell stands for the row's register address
-            const QString address = index.column() == 2 ? index.data(Qt::DisplayRole).toString()
-                                                        : model->index(index.row(), 4).data(Qt::DisplayRole).toString();
+            const QString address = model->addressAt(index);
             if (pv::isWebAddress(address))
-                pv::openOutsideLink(address.trimmed());
+                pv::openOutsideLink(address);
         }));
 }
 
