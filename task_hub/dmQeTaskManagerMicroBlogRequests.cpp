@@ -264,7 +264,8 @@ void TdmQeTaskManagerMicroBlogPart::ListMicroBlogServices(TPvLkMicroBlogServerIn
 bool TdmQeTaskManagerMicroBlogPart::CancelMicroBlogTask(std::int32_t taskId)
 {
     const pv::IntfPtr<IPvLkMicroBlogManager> m = m_microblogManager;
-    return m && taskId != 0 && m->CancelTasks(taskId, true);
+    // Only this task: the others run on, and its completion follows as aborted.
+    return m && taskId != 0 && m->CancelTasks(taskId, false);
 }
 
 bool TdmQeTaskManagerMicroBlogPart::CancelMicroBlogUserDetailDownload(const QString& userName, const void* caller)
@@ -287,7 +288,7 @@ std::int32_t TdmQeTaskManagerMicroBlogPart::CancelMicroBlogUserDetailDownloads(s
     if (const pv::IntfPtr<IPvLkMicroBlogManager> m = m_microblogManager)
         for (const std::int32_t id : tasks)
             if (id > 0)
-                m->CancelTasks(id, true);
+                m->CancelTasks(id, false);
     return std::int32_t(tasks.size());
 }
 

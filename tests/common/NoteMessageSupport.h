@@ -1,6 +1,6 @@
 #pragma once
 // A downloaded microblog message as the note store takes it, for the store's and the notes data's tests.
-#include "companion/PvQjDBTask/IPvQjDBTaskNote.h"
+#include "companion/PvQjDBTask/IPvQjDBTask.h" // with the note store's records
 
 namespace pvtest {
 
