@@ -227,8 +227,19 @@ private:
 
     // Mode 3: the following and follower stages for the loaded account, then the window closes.
     void runRefreshBoth();
+    // The stored account's credentials with the message-source pair of the page, else its own.
+    TPvLkMicroBlogAccountRec backupAccount() const;
+    // Mode 3 ends the window once the chain stops (OK) or was cancelled (Cancel).
+    void endRefreshBoth(bool ok);
 
     bool m_chainRunning = false;
+    bool m_followBack = false;      // Back on page 8 as its caller asked
+    bool m_cancelRequested = false; // Cancel was pressed while the current request ran
+    TPvJMicroblogUserNameInfoRec m_followedNames; // FollowedFriend's names at the service
+    // the share status as composed for page 6
+    bool m_shareRetweet = false;
+    QString m_shareStatusId;
+    QString m_shareContent;
 };
 
 // Creates the wizard, runs it with the mode and account and frees it (also when Run throws); the

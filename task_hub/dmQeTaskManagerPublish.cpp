@@ -480,6 +480,8 @@ void TdmQeTaskManager::StartMicroBlogPublishJob(std::int32_t taskId, std::int32_
         request.ReplyToStatusId = data->ReplyToPostId;
         if (data->StatusKind == 3)
             request.Mode = 2;
+        else if (!data->ReplyToPostId.isEmpty())
+            request.Mode = 4; // kind 2 retweets the status it names rather than replying to it
     }
     manager->PublishStatus(request);
 }
