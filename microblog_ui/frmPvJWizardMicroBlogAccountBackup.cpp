@@ -83,14 +83,14 @@ private:
     }
 };
 
-TPvQjPageInfoRec pageInfo(int page, const QString& title, const QString& description, bool back, bool next, bool cancel,
+TPvQjPageInfoRec backupPageInfo(int page, const QString& title, const QString& description, bool back, bool next, bool cancel,
                           std::uint8_t nextCaption, std::uint8_t cancelCaption)
 {
     TPvQjPageInfoRec info;
     info.PageIndex = page;
     info.Title = title;
     info.Description = description;
-    info.BackButton = PvQjWizardButton(back);
+    info.BackButton = PvQjWizardButton(back, 1); // "&Back"
     info.NextButton = PvQjWizardButton(next, nextCaption);
     info.CancelButton = PvQjWizardButton(cancel, cancelCaption);
     return info;
@@ -241,7 +241,7 @@ void TfrmPvJWizardMicroBlogAccount::enterBackupOptions()
     m_chainRunning = false;
     m_cancelRequested = false;
     TaskId = 0;
-    ShowPage(pageInfo(kPageBackup, tr("Back Up Your Messages"),
+    ShowPage(backupPageInfo(kPageBackup, tr("Back Up Your Messages"),
                       tr("Retrieve all your messages, list of followers and people that you follow"), false, true, true, kCaptionNext,
                       kCaptionSkip));
 }
@@ -413,7 +413,7 @@ void TfrmPvJWizardMicroBlogAccount::followStep(bool backEnabled)
            "\"Next\" to start following Jotara.\r\n\r\nClick \"Skip\" if you do not wish to follow Jotara now.")
             .arg(name);
     lblFollowUs->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    ShowPage(pageInfo(kPageFollowUs, tr("Follow Jotara"), tr("Get the latest news and development status about Jotara"), backEnabled,
+    ShowPage(backupPageInfo(kPageFollowUs, tr("Follow Jotara"), tr("Get the latest news and development status about Jotara"), backEnabled,
                       true, true, kCaptionNext, kCaptionSkip));
 }
 
@@ -428,7 +428,7 @@ void TfrmPvJWizardMicroBlogAccount::finishStep()
         dmMicroBlogAccount->RefreshFocusFriendCounts(controller, false);
     }
     composeShareTexts();
-    ShowPage(pageInfo(kPageSummary, tr("Setup Complete"), tr("Your microblog account has been successfully set up"), false, true, false,
+    ShowPage(backupPageInfo(kPageSummary, tr("Setup Complete"), tr("Your microblog account has been successfully set up"), false, true, false,
                       kCaptionFinish, kCaptionFinish));
 }
 
