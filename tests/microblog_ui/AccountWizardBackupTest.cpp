@@ -288,6 +288,7 @@ TEST_F(AccountWizardBackup, PageSevenOffersTheListsWithCountsThatTakeDigitsOnly)
     EXPECT_EQ(wizard->GetActivePageIndex(), Wizard::kPageBackup);
     EXPECT_EQ(wizard->lblPageMainTitle->text(), QStringLiteral("Back Up Your Messages"));
     EXPECT_FALSE(wizard->acBack->isEnabled());
+    EXPECT_EQ(wizard->acBack->text(), QStringLiteral("&Back"));
     EXPECT_TRUE(wizard->acNext->isEnabled());
     EXPECT_EQ(wizard->acNext->text(), QStringLiteral("&Next"));
     EXPECT_EQ(wizard->acCancel->text(), QStringLiteral("&Skip"));
