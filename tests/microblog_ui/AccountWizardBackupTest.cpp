@@ -513,6 +513,25 @@ TEST_F(AccountWizardBackup, FollowingTheProgramsAccountFetchesItsMessagesAndAFai
               QStringList{QStringLiteral("1")});
 }
 
+TEST_F(AccountWizardBackup, CancelWhileFollowingEndsInTheFinishStep)
+{
+    officialAccount(QStringLiteral("jotara"));
+    MicroBlogPeer::instance().reply(jiwaiPath(), QStringLiteral("POST"), QStringLiteral("/friendships/create/jotara.xml"),
+                                    QStringLiteral("<?xml version=\"1.0\"?>") + userXml(QStringLiteral("id-jotara"), QStringLiteral("jotara")),
+                                    QJsonObject{{"delay", 3}});
+    open();
+    Driver::backupSkip(wizard);
+    Driver::backupNext(wizard, Wizard::kPageFollowUs);
+    ASSERT_TRUE(pumpUntil([&] { return asked().contains(QStringLiteral("POST /friendships/create/jotara.xml")); }));
+    Driver::backupCancel(wizard);
+    EXPECT_EQ(wizard->lblStatus->text(), QStringLiteral("Terminating current task..."));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(wizard->GetActivePageIndex(), Wizard::kPageSummary);
+    EXPECT_EQ(wizard->lblStatus->text(), QStringLiteral("Task aborted."));
+    EXPECT_FALSE(wizard->HasFollowedFriend);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(AccountWizardBackup, PageEightIsLeftOutForTheProgramsOwnAccountOrWithoutOne)
 {
     struct Case {
