@@ -28,8 +28,8 @@ namespace {
 
 // The main window's message: the account's own messages were backed up (no parameters).
 constexpr int kMicroblogReloadMessage = 3389;
-// Captions of the wizard's buttons by kind: 1 "&Next" / "&Close", 2 "&Finish" / "&Cancel", 3 "&OK" / "&Skip".
-constexpr std::uint8_t kCaptionNext = 1;
+// Captions of the wizard's buttons by kind: 1 "&Back" / "&Next" / "&Close", 2 "&Finish" / "&Cancel", 3 "&OK" / "&Skip".
+constexpr std::uint8_t kCaptionPlain = 1;
 constexpr std::uint8_t kCaptionFinish = 2;
 constexpr std::uint8_t kCaptionSkip = 3;
 // The status label sits this much lower while the progress bar shows.
@@ -90,7 +90,7 @@ TPvQjPageInfoRec backupPageInfo(int page, const QString& title, const QString& d
     info.PageIndex = page;
     info.Title = title;
     info.Description = description;
-    info.BackButton = PvQjWizardButton(back, 1); // "&Back"
+    info.BackButton = PvQjWizardButton(back, kCaptionPlain);
     info.NextButton = PvQjWizardButton(next, nextCaption);
     info.CancelButton = PvQjWizardButton(cancel, cancelCaption);
     return info;
@@ -242,7 +242,7 @@ void TfrmPvJWizardMicroBlogAccount::enterBackupOptions()
     m_cancelRequested = false;
     TaskId = 0;
     ShowPage(backupPageInfo(kPageBackup, tr("Back Up Your Messages"),
-                      tr("Retrieve all your messages, list of followers and people that you follow"), false, true, true, kCaptionNext,
+                      tr("Retrieve all your messages, list of followers and people that you follow"), false, true, true, kCaptionPlain,
                       kCaptionSkip));
 }
 
@@ -414,7 +414,7 @@ void TfrmPvJWizardMicroBlogAccount::followStep(bool backEnabled)
             .arg(name);
     lblFollowUs->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     ShowPage(backupPageInfo(kPageFollowUs, tr("Follow Jotara"), tr("Get the latest news and development status about Jotara"), backEnabled,
-                      true, true, kCaptionNext, kCaptionSkip));
+                      true, true, kCaptionPlain, kCaptionSkip));
 }
 
 void TfrmPvJWizardMicroBlogAccount::finishStep()

@@ -288,6 +288,7 @@ TEST_F(AccountWizardBackup, PageSevenOffersTheListsWithCountsThatTakeDigitsOnly)
     EXPECT_EQ(wizard->GetActivePageIndex(), Wizard::kPageBackup);
     EXPECT_EQ(wizard->lblPageMainTitle->text(), QStringLiteral("Back Up Your Messages"));
     EXPECT_FALSE(wizard->acBack->isEnabled());
+    EXPECT_EQ(wizard->acBack->text(), QStringLiteral("&Back"));
     EXPECT_TRUE(wizard->acNext->isEnabled());
     EXPECT_EQ(wizard->acNext->text(), QStringLiteral("&Next"));
     EXPECT_EQ(wizard->acCancel->text(), QStringLiteral("&Skip"));
@@ -510,6 +511,25 @@ TEST_F(AccountWizardBackup, FollowingTheProgramsAccountFetchesItsMessagesAndAFai
     EXPECT_EQ(friendRows("PQZJMBAF_FOLLOWING"), QStringList{QStringLiteral("id-jotara")});
     EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_MICRO_BLOG_FOCUS where PQZJMBFC_PQZJMBA_ID = %1").arg(accountId)),
               QStringList{QStringLiteral("1")});
+}
+
+TEST_F(AccountWizardBackup, CancelWhileFollowingEndsInTheFinishStep)
+{
+    officialAccount(QStringLiteral("jotara"));
+    MicroBlogPeer::instance().reply(jiwaiPath(), QStringLiteral("POST"), QStringLiteral("/friendships/create/jotara.xml"),
+                                    QStringLiteral("<?xml version=\"1.0\"?>") + userXml(QStringLiteral("id-jotara"), QStringLiteral("jotara")),
+                                    QJsonObject{{"delay", 3}});
+    open();
+    Driver::backupSkip(wizard);
+    Driver::backupNext(wizard, Wizard::kPageFollowUs);
+    ASSERT_TRUE(pumpUntil([&] { return asked().contains(QStringLiteral("POST /friendships/create/jotara.xml")); }));
+    Driver::backupCancel(wizard);
+    EXPECT_EQ(wizard->lblStatus->text(), QStringLiteral("Terminating current task..."));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(wizard->GetActivePageIndex(), Wizard::kPageSummary);
+    EXPECT_EQ(wizard->lblStatus->text(), QStringLiteral("Task aborted."));
+    EXPECT_FALSE(wizard->HasFollowedFriend);
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(AccountWizardBackup, PageEightIsLeftOutForTheProgramsOwnAccountOrWithoutOne)
