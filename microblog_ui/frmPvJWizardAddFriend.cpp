@@ -1,4 +1,5 @@
 #include "microblog_ui/frmPvJWizardAddFriend.h"
+#include "microblog_ui/PvJMicroBlogWizardPages.h"
 
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
@@ -37,19 +38,8 @@ TfrmPvJWizardAddFriend::TfrmPvJWizardAddFriend(QWidget* parent) : TfrmPvQjWizard
     main->addStretch(1);
 
     // page 1: the progress
-    cxtsProgress = new QWidget;
-    cxtsProgress->setObjectName(QStringLiteral("cxtsProgress"));
-    auto* progress = new QVBoxLayout(cxtsProgress);
-    progress->addStretch(1);
-    aniProgress = new QProgressBar(cxtsProgress);
-    aniProgress->setObjectName(QStringLiteral("aniProgress"));
-    aniProgress->setTextVisible(false);
-    aniProgress->setRange(0, 1);
-    aniProgress->setMaximumHeight(8);
-    lblStatus = new QLabel(tr("Initializing..."), cxtsProgress);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    progress->addWidget(aniProgress);
-    progress->addWidget(lblStatus);
+    QVBoxLayout* progress = nullptr;
+    cxtsProgress = PvJNewMicroBlogProgressPage(aniProgress, lblStatus, progress);
     progress->addStretch(1);
     AddPage(cxtsProgress);
 

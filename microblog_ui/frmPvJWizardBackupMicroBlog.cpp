@@ -1,4 +1,5 @@
 #include "microblog_ui/frmPvJWizardBackupMicroBlog.h"
+#include "microblog_ui/PvJMicroBlogWizardPages.h"
 
 #include "core/dmImages.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
@@ -40,22 +41,12 @@ TfrmPvJWizardBackupMicroBlog::TfrmPvJWizardBackupMicroBlog(QWidget* parent) : Tf
     main->setColumnStretch(1, 1);
 
     // page 1: the progress
-    cxtsProgress = new QWidget;
-    cxtsProgress->setObjectName(QStringLiteral("cxtsProgress"));
-    auto* progress = new QVBoxLayout(cxtsProgress);
-    progress->addStretch(1);
-    aniProgress = new QProgressBar(cxtsProgress);
-    aniProgress->setObjectName(QStringLiteral("aniProgress"));
-    aniProgress->setTextVisible(false);
-    aniProgress->setRange(0, 1);
-    aniProgress->setMaximumHeight(8);
-    lblStatus = new QLabel(cxtsProgress);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    QVBoxLayout* progress = nullptr;
+    cxtsProgress = PvJNewMicroBlogProgressPage(aniProgress, lblStatus, progress);
+    lblStatus->clear();
     pbProgress = new QProgressBar(cxtsProgress);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setRange(0, 100);
-    progress->addWidget(aniProgress);
-    progress->addWidget(lblStatus);
     progress->addWidget(pbProgress);
     progress->addStretch(1);
     AddPage(cxtsProgress);
