@@ -117,7 +117,7 @@ TdmMainFunction::TdmMainFunction()
             PvJDisableWaitingCommand(waiting, tr("Blog accounts come with publishing."));
     connect(acNewMicroBlogAccount, &QAction::triggered, this, [this] { RunMicroBlogAccountSetup(); });
     // "Update Message" comes on once an account exists (the program's microblog hooks).
-    PvJDisableWaitingCommand(acWriteMicroBlog, tr("Microblog accounts come with the microblog module."));
+    PvJDisableWaitingCommand(acWriteMicroBlog, tr("Set up a microblog account first (\"Microblog Account\")."));
     for (QAction* waiting : {acImageUploadMethod, acImportPhoto})
         PvJDisableWaitingCommand(waiting, tr("Web albums come with the photo module."));
     acHelp->setShortcut(QKeySequence::HelpContents);

@@ -100,8 +100,8 @@ void TfrmPvJMain::CreateNotePage()
         }
         m_noteViews.append({rec.ViewKind, view});
         if (!view) {
-            // The microblog accounts and their lists come with the microblog module.
-            auto* reason = new QLabel(tr("Microblog accounts come with the microblog module."), group);
+            // The accounts' lists come with the microblog views; accounts are set up from the ribbon.
+            auto* reason = new QLabel(tr("Microblog lists come with the microblog views. Set up an account with \"Microblog Account\"."), group);
             reason->setObjectName(QStringLiteral("lblWaitingReason"));
             reason->setWordWrap(true);
             reason->setEnabled(false);
