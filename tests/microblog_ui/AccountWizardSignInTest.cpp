@@ -134,6 +134,34 @@ TEST_F(AccountWizardSignIn, APasswordAccountIsVerifiedStoredSealedAndReachesTheB
     EXPECT_FALSE(column.contains(password));
 }
 
+// The two halves meet through the buttons: Skip on the backup page goes past the follow page (no
+// official account on this service) to the summary, and Finish without sharing ends the wizard
+// with OK, posting nothing.
+TEST_F(AccountWizardSignIn, SkippingTheBackupEndsOnTheSummaryAndFinishClosesWithOk)
+{
+    replyJiwaiUser(QStringLiteral("u8"), QStringLiteral("vera"), 0);
+    QStringList pages;
+    const int result = run(0, 0, [&](Wizard* w) {
+        toAccountPage(w, mbwizard::kJiwai);
+        fill(w, QStringLiteral("Vera"), QStringLiteral("vera"), QStringLiteral("pw"));
+        next(w);
+        next(w);
+        ASSERT_TRUE(waitPage(w, Wizard::kPageBackup));
+        EXPECT_EQ(w->acCancel->text(), QStringLiteral("&Skip"));
+        cancel(w);
+        ASSERT_TRUE(waitPage(w, Wizard::kPageSummary));
+        pages << w->lblPageMainTitle->text() << w->acNext->text();
+        w->cbShare->setChecked(false);
+        next(w);
+        EXPECT_TRUE(w->Finished);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Setup Complete"), QStringLiteral("&Finish")}));
+    for (const QString& path : peerRequests())
+        EXPECT_FALSE(path.contains(QLatin1String("update"))) << path.toStdString();
+    EXPECT_GT(storedAccount(QStringLiteral("Vera")).AccountId, 0);
+}
+
 // Each bad input stops on its page with its message and the focus where the fault is.
 TEST_F(AccountWizardSignIn, TheAccountAndMessageSourcePagesRefuseBadInputInOrder)
 {
