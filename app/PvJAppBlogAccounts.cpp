@@ -29,10 +29,7 @@ int runWizard(QWidget* owner, int mode, int accountId, const QString& text, bool
 {
     accountSaved = false;
     QPointer<TfrmPvJWizardBlogAccount> wizard = new TfrmPvJWizardBlogAccount(owner);
-    struct Free {
-        QPointer<TfrmPvJWizardBlogAccount>& w;
-        ~Free() { delete w.data(); }
-    } free{wizard};
+    const TPvQjFormGuard<TfrmPvJWizardBlogAccount> free{wizard};
     const int result = wizard->Execute(mode, accountId, text);
     accountSaved = wizard && wizard->AccountSaved;
     return result;

@@ -10,10 +10,7 @@ void PvJConnectPostBackup()
     TdmMainFunction::PostBackupWizardRunner() = [](QWidget* owner) {
         // created, run modally and freed on every path
         QPointer<TfrmPvJWizardImportPost> wizard = new TfrmPvJWizardImportPost(owner);
-        struct Free {
-            QPointer<TfrmPvJWizardImportPost>& w;
-            ~Free() { delete w.data(); }
-        } free{wizard};
+        const TPvQjFormGuard<TfrmPvJWizardImportPost> free{wizard};
         return wizard->ShowFromBlogPage();
     };
 }

@@ -1,5 +1,7 @@
 #include "microblog_ui/PvJMicroBlogImages.h"
 
+#include "core/dmImages.h"
+
 #include <QHash>
 
 namespace {
@@ -27,6 +29,13 @@ void AddListImage(std::int32_t listId, int imageIndex)
         lists().insert(listId, imageIndex);
 }
 int ProviderImage(std::int32_t providerId) { return providers().value(providerId, -1); }
+QPixmap ProviderPixmap(std::int32_t providerId)
+{
+    const int image = ProviderImage(providerId);
+    if (!dmImages || !dmImages->cximgl16x16.isValidIndex(image))
+        return {};
+    return QPixmap::fromImage(dmImages->cximgl16x16.image(image));
+}
 int ListImage(std::int32_t listId) { return lists().value(listId, -1); }
 void Clear()
 {

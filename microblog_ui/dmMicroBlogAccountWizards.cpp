@@ -13,13 +13,6 @@ namespace {
 constexpr int kMsgUserUnfollowed = 3388;
 constexpr int kMsgUserFollowed = 3389;
 
-// The form frees itself on close; the wizard is freed here in every case, also when Run throws.
-template <class Form>
-struct FreeForm {
-    QPointer<Form>& form;
-    ~FreeForm() { delete form.data(); }
-};
-
 } // namespace
 
 bool TdmMicroBlogAccount::ShowFollowWizard(bool Follow, const TPvLkMicroBlogFriendRec& Friend)
@@ -31,7 +24,7 @@ bool TdmMicroBlogAccount::ShowFollowWizard(bool Follow, const TPvLkMicroBlogFrie
     info.Friend.NickName = Friend.DisplayName;
 
     QPointer<TfrmPvJWizardAddFriend> wizard = new TfrmPvJWizardAddFriend();
-    FreeForm<TfrmPvJWizardAddFriend> free{wizard};
+    const TPvQjFormGuard<TfrmPvJWizardAddFriend> free{wizard};
     if (!wizard->Run(info, Follow))
         return false;
     // The main window refreshes its microblog views for either message. The hub's post carries
@@ -55,7 +48,7 @@ bool TdmMicroBlogAccount::ShowFollowWizardForAccount(std::int32_t AccountId, boo
 bool TdmMicroBlogAccount::ShowBackupWizard(std::int32_t AccountId, bool Following)
 {
     QPointer<TfrmPvJWizardBackupMicroBlog> wizard = new TfrmPvJWizardBackupMicroBlog();
-    FreeForm<TfrmPvJWizardBackupMicroBlog> free{wizard};
+    const TPvQjFormGuard<TfrmPvJWizardBackupMicroBlog> free{wizard};
     wizard->RunFromAccount = true;
     return wizard->Run(AccountId, Following ? TfrmPvJWizardBackupMicroBlog::kModeFollowing : TfrmPvJWizardBackupMicroBlog::kModeFollowers);
 }

@@ -82,10 +82,8 @@ QVariant TPvJMicroblogAccountModel::data(const QModelIndex& index, int role) con
     case TframMicroblogAccount::colIcon: {
         if (role != Qt::DecorationRole)
             return {};
-        const int image = PvJMicroBlogImages::ProviderImage(static_cast<std::int32_t>(pv::DataTableModel::data(index, Qt::EditRole).toInt()));
-        if (!dmImages || !dmImages->cximgl16x16.isValidIndex(image))
-            return {};
-        return QIcon(QPixmap::fromImage(dmImages->cximgl16x16.image(image)));
+        const QPixmap icon = PvJMicroBlogImages::ProviderPixmap(static_cast<std::int32_t>(pv::DataTableModel::data(index, Qt::EditRole).toInt()));
+        return icon.isNull() ? QVariant() : QVariant(QIcon(icon));
     }
     default:
         return pv::DataTableModel::data(index, role);

@@ -52,14 +52,6 @@ QString appKeyAddress()
     return pv::isWebAddress(address) ? address : QString();
 }
 
-QPixmap providerIcon(int providerId)
-{
-    const int image = PvJMicroBlogImages::ProviderImage(providerId);
-    if (image < 0 || !dmImages || image >= dmImages->cximgl16x16.count())
-        return {};
-    return QPixmap::fromImage(dmImages->cximgl16x16.image(image));
-}
-
 // A grid over one of the account module's row sets: the service icon in the first column, links
 // blue and underlined, read under the row set's lock (the hub reads it from its workers).
 class MicroBlogGridModel : public pv::DataTableModel {
@@ -94,7 +86,7 @@ public:
         const int column = index.column();
         if (column == 0) {
             if (role == Qt::DecorationRole)
-                return providerIcon(pv::DataTableModel::data(index, Qt::DisplayRole).toInt());
+                return PvJMicroBlogImages::ProviderPixmap(pv::DataTableModel::data(index, Qt::DisplayRole).toInt());
             if (role == Qt::DisplayRole)
                 return QString();
             if (role == Qt::ToolTipRole)
@@ -1432,10 +1424,7 @@ int ShowMicroBlogAccountWizard(int Mode, std::int32_t AccountId, QWidget* parent
 {
     // The form frees itself on close; the pointer notices.
     QPointer<TfrmPvJWizardMicroBlogAccount> wizard = new TfrmPvJWizardMicroBlogAccount(parent);
-    struct Free {
-        QPointer<TfrmPvJWizardMicroBlogAccount>& w;
-        ~Free() { delete w.data(); }
-    } free{wizard};
+    const TPvQjFormGuard<TfrmPvJWizardMicroBlogAccount> free{wizard};
     return wizard->Run(Mode, AccountId);
 }
 

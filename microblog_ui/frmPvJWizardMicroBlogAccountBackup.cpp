@@ -1,6 +1,7 @@
 // The microblog account wizard after a new account was stored: the backup chain of friends,
 // followers and messages, following the program's own account, and the share status on Finish.
 #include "microblog_ui/frmPvJWizardMicroBlogAccount.h"
+#include "microblog_ui/PvJMicroBlogWizardPages.h"
 
 #include "blog_accounts/PvJSNSAccountManager.h"
 #include "core/PvAmbrel.h"
@@ -40,48 +41,6 @@ constexpr std::int32_t kCountMinimum = 1;
 constexpr std::int32_t kCountMaximum = 9999999;
 constexpr std::int32_t kCountDefault = 100;
 const QString kOptionsSection = QStringLiteral("MicroBlog");
-
-// A count edit that takes digits only; out of range, the value becomes the nearer bound.
-class TPvJCountSpinEdit : public QSpinBox {
-public:
-    explicit TPvJCountSpinEdit(QWidget* parent) : QSpinBox(parent)
-    {
-        setRange(kCountMinimum, kCountMaximum);
-        setValue(kCountDefault);
-        setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    }
-
-protected:
-    QValidator::State validate(QString& text, int& pos) const override
-    {
-        Q_UNUSED(pos)
-        if (text.isEmpty())
-            return QValidator::Intermediate;
-        for (const QChar c : text)
-            if (c < u'0' || c > u'9')
-                return QValidator::Invalid;
-        const qint64 v = numberOf(text);
-        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
-    }
-    void fixup(QString& text) const override
-    {
-        if (text.isEmpty())
-            return;
-        for (const QChar c : text)
-            if (c < u'0' || c > u'9')
-                return;
-        text = QString::number(std::clamp<qint64>(numberOf(text), minimum(), maximum()));
-    }
-
-private:
-    // Digits past any int's range count as the largest value.
-    static qint64 numberOf(const QString& digits)
-    {
-        bool ok = false;
-        const qint64 v = digits.size() > 15 ? -1 : digits.toLongLong(&ok);
-        return ok ? v : std::numeric_limits<qint64>::max();
-    }
-};
 
 TPvQjPageInfoRec backupPageInfo(int page, const QString& title, const QString& description, bool back, bool next, bool cancel,
                           std::uint8_t nextCaption, std::uint8_t cancelCaption)
@@ -176,7 +135,9 @@ void TfrmPvJWizardMicroBlogAccount::buildBackupPages()
                               QSpinBox*& edit, QLabel*& label) {
         cbDownload = new QCheckBox(download, option);
         cbOnly = new QCheckBox(tr("Only download"), option);
-        edit = new TPvJCountSpinEdit(option);
+        edit = new TPvJDigitsSpinEdit(option);
+        edit->setRange(kCountMinimum, kCountMaximum);
+        edit->setValue(kCountDefault);
         label = new QLabel(unit, option);
         grid->addWidget(cbDownload, row, 0, 1, 4);
         grid->addWidget(cbOnly, row + 1, 1);

@@ -1,4 +1,5 @@
 #include "microblog_ui/frmPvJWizardSelectRecipient.h"
+#include "microblog_ui/PvJMicroBlogWizardPages.h"
 
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
@@ -30,27 +31,6 @@ namespace pv::selectrecipient {
 
 const QString kNoAccountTicked = QStringLiteral("Specify the microblog accounts to publish the status.");
 const QString kNoUserSelected = QStringLiteral("Specify the microblog user to send the message.");
-
-// Digits only; a value past a bound becomes that bound once the edit is done.
-class IntervalSpinEdit : public QSpinBox {
-public:
-    using QSpinBox::QSpinBox;
-
-protected:
-    QValidator::State validate(QString& text, int&) const override
-    {
-        if (text.isEmpty())
-            return QValidator::Intermediate;
-        if (text.size() > 9 || !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return QValidator::Invalid;
-        return QValidator::Acceptable;
-    }
-    int valueFromText(const QString& text) const override
-    {
-        return static_cast<int>(std::clamp<qint64>(text.toLongLong(), minimum(), maximum()));
-    }
-    void fixup(QString& text) const override { text = QString::number(valueFromText(text)); }
-};
 
 QPixmap clockPixmap()
 {
@@ -184,7 +164,7 @@ TfrmPvJWizardSelectRecipient::TfrmPvJWizardSelectRecipient(QWidget* parent) : Tf
     gbInterval = new QGroupBox(tsInterval);
     auto* intervalRow = new QHBoxLayout(gbInterval);
     lblInterval = new QLabel(tr("Interval for subsequent messages:"), gbInterval);
-    seInterval = new pv::selectrecipient::IntervalSpinEdit(gbInterval);
+    seInterval = new TPvJDigitsSpinEdit(gbInterval);
     seInterval->setObjectName(QStringLiteral("seInterval"));
     seInterval->setRange(TfrmPvJDlgSetScheduleTime::kMinInterval, TfrmPvJDlgSetScheduleTime::kMaxInterval);
     seInterval->setValue(60);

@@ -5,9 +5,18 @@
 #include "core/ui/PvQjThemeInfo.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 class TPvQjThemeClient;
+
+// Frees a form made for one modal run when the caller's scope ends, also when the run throws; a
+// form that already freed itself on close leaves the pointer empty.
+template <class Form>
+struct TPvQjFormGuard {
+    QPointer<Form>& form;
+    ~TPvQjFormGuard() { delete form.data(); }
+};
 
 // Modal results as the dialog result codes.
 inline constexpr int mrNone = 0;

@@ -107,22 +107,8 @@ void TPvJMicroBlogLoopbackSignIns::Keep(const QString& token, std::unique_ptr<TP
     entry->Listener = std::move(listener);
     entry->Deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     entry->Worker = std::thread([raw = entry.get()] { raw->Serve(); });
-    std::list<std::shared_ptr<Entry>> ended;
-    {
-        std::lock_guard lock(m_state->Lock);
-        // Expired sign-ins leave here; a token given twice replaces the older one.
-        for (auto it = m_state->Entries.begin(); it != m_state->Entries.end();) {
-            if (it.key() == token || it.value()->Expired()) {
-                ended.push_back(it.value());
-                it = m_state->Entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        m_state->Entries.insert(token, entry);
-    }
-    for (auto& e : ended)
-        e->Finish();
+    // Expired sign-ins leave here; a token given twice replaces the older one.
+    dropWhere([&token](const QString& key, Entry& e) { return key == token || e.Expired(); }, token, std::move(entry));
 }
 
 TPvJMicroBlogLoopbackSignIns::Outcome TPvJMicroBlogLoopbackSignIns::TakeAnswer(const QString& token,
@@ -163,67 +149,46 @@ void TPvJMicroBlogLoopbackSignIns::BindTask(const QString& token, std::int32_t t
 
 void TPvJMicroBlogLoopbackSignIns::DropTask(std::int32_t taskId)
 {
-    std::list<std::shared_ptr<Entry>> ended;
-    {
-        std::lock_guard lock(m_state->Lock);
-        for (auto it = m_state->Entries.begin(); it != m_state->Entries.end();) {
-            if (taskId != 0 && it.value()->TaskId == taskId) {
-                ended.push_back(it.value());
-                it = m_state->Entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    // stopped and joined outside the registry's lock
-    for (auto& e : ended)
-        e->Finish();
+    if (taskId != 0)
+        dropWhere([taskId](const QString&, Entry& e) { return e.TaskId == taskId; });
 }
 
 void TPvJMicroBlogLoopbackSignIns::Drop(const QString& token)
 {
-    std::shared_ptr<Entry> entry;
-    {
-        std::lock_guard lock(m_state->Lock);
-        entry = m_state->Entries.take(token);
-    }
-    if (entry)
-        entry->Finish();
+    dropWhere([&token](const QString& key, Entry&) { return key == token; });
 }
 
 void TPvJMicroBlogLoopbackSignIns::DropAll()
 {
-    std::list<std::shared_ptr<Entry>> ended;
-    {
-        std::lock_guard lock(m_state->Lock);
-        for (const auto& e : std::as_const(m_state->Entries))
-            ended.push_back(e);
-        m_state->Entries.clear();
-    }
-    // stopped and joined outside the registry's lock
-    for (auto& e : ended)
-        e->Finish();
+    dropWhere([](const QString&, Entry&) { return true; });
 }
 
 int TPvJMicroBlogLoopbackSignIns::Count()
 {
+    return dropWhere([](const QString&, Entry& e) { return e.Expired(); });
+}
+
+int TPvJMicroBlogLoopbackSignIns::dropWhere(const std::function<bool(const QString& token, Entry& entry)>& drop,
+                                            const QString& keepToken, std::shared_ptr<Entry> keep)
+{
     std::list<std::shared_ptr<Entry>> ended;
-    int count = 0;
+    int left = 0;
     {
         std::lock_guard lock(m_state->Lock);
         for (auto it = m_state->Entries.begin(); it != m_state->Entries.end();) {
-            if (it.value()->Expired()) {
+            if (drop(it.key(), *it.value())) {
                 ended.push_back(it.value());
                 it = m_state->Entries.erase(it);
             } else {
                 ++it;
             }
         }
-        count = int(m_state->Entries.size());
+        if (keep)
+            m_state->Entries.insert(keepToken, std::move(keep));
+        left = int(m_state->Entries.size());
     }
     // stopped and joined outside the registry's lock
     for (auto& e : ended)
         e->Finish();
-    return count;
+    return left;
 }
-

@@ -39,5 +39,10 @@ private:
     TPvJMicroBlogLoopbackSignIns();
     struct Entry;
     struct State;
+    // Takes the sign-ins the predicate names out of the registry and stops them outside its lock
+    // (a stop joins the sign-in's thread); with `keep` set, that entry is added under the same lock.
+    // The count of sign-ins left.
+    int dropWhere(const std::function<bool(const QString& token, Entry& entry)>& drop, const QString& keepToken = {},
+                  std::shared_ptr<Entry> keep = {});
     std::unique_ptr<State> m_state;
 };

@@ -103,18 +103,11 @@ QString pixmapText()
     return text;
 }
 
-// The program's host with its notes module: user details (the pictures) are taken in.
-class NotesHost : public mbwizard::AccountDataHost {
-public:
-    bool HasNotesModule() override { return true; }
-};
-
 class AccountWizardBackup : public mbwizard::MicroBlogWizardFixture {
 protected:
     void SetUp() override
     {
         mbwizard::MicroBlogWizardFixture::SetUp();
-        hub->SetMicroBlogHost(&notesHost);
         TPvJQeTaskError::SetErrorBoxHandler([this](const QString& text) { errors << text; });
         TPvJQeTaskError::SetDetailsHandler([this](const TPvJErrorInfoRec& info) { errors << info.BriefMessage; });
         PvJMicroBlogSaveNoteHook() = [this](TPvQjNoteInfoRec& note, QString& error) {
@@ -270,7 +263,6 @@ protected:
                         .arg(QString::fromLatin1(column)));
     }
 
-    NotesHost notesHost;
     QPointer<Wizard> wizard;
     std::int32_t accountId = 0;
     TPvLkMicroBlogAccountRec account;

@@ -59,12 +59,6 @@ QString xmlUsers(const QList<User>& users)
     return body + QStringLiteral("</users>");
 }
 
-// The program's host: with the notes module up, the users' details (their pictures) reach the program.
-class ProgramHost : public mbwizard::AccountDataHost {
-public:
-    bool HasNotesModule() override { return true; }
-};
-
 class FriendWizards : public mbwizard::MicroBlogWizardFixture {
 protected:
     void SetUp() override
@@ -73,7 +67,6 @@ protected:
         account = storeAccount(QStringLiteral("Mine"), QStringLiteral("me"));
         // what the wizards post, from here on
         hub->SetHost(&host);
-        hub->SetMicroBlogHost(&program);
         TPvJQeTaskError::SetErrorBoxHandler([this](const QString& text) { errors << text; });
         TPvJQeTaskError::SetDetailsHandler([this](const TPvJErrorInfoRec& info) { errors << info.BriefMessage; });
         me = {QStringLiteral("id-me"), QStringLiteral("me"), 0};
@@ -175,7 +168,6 @@ protected:
     }
 
     mbwizard::RecordingHubHost host;
-    ProgramHost program;
     QStringList errors;
     std::int32_t account = 0;
     User me;

@@ -48,9 +48,11 @@ public:
     QStringList opened;
 };
 
-// The hub's microblog completions reach the account data module, as the program's host does.
+// The hub's microblog completions reach the account data module, as the program's host does; the
+// program always has its notes module, so users' details (their pictures) are taken in.
 class AccountDataHost : public IPvJQeTaskMicroBlogHost {
 public:
+    bool HasNotesModule() override { return true; }
     bool HasAccountData() override { return dmMicroBlogAccount != nullptr; }
     bool GetAccount(std::int32_t id, bool withServerInfo, TPvLkMicroBlogAccountRec& account) override
     {
