@@ -2,8 +2,37 @@
 
 #include "core/db/FirebirdEmbedded.h"
 #include "core/db/dmQessikDB.h"
+#include "platform/data/DataCursor.h"
 
 TdmSchedulerResource* dmSchedulerResource = nullptr;
+
+// Stand-ins until the calendar data lands.
+TPvJSchedulerResourceDataController::TPvJSchedulerResourceDataController(const std::shared_ptr<pv::DataTable>&) {}
+TPvJSchedulerResourceDataController::~TPvJSchedulerResourceDataController() = default;
+void TPvJSchedulerResourceDataController::GetFocusedInfo(TPvJSchedulerResourceInfoRec&) const {}
+bool TPvJSchedulerResourceDataController::NameExists(const QString&) const { return false; }
+void TPvJSchedulerResourceDataController::SaveCalendar(TPvJSchedulerResourceInfoRec&) {}
+void TPvJSchedulerResourceDataController::DeleteFocused() {}
+void TPvJSchedulerResourceDataController::ShowCalendar(std::int64_t) {}
+void TPvJSchedulerResourceDataController::MarkFocusedSelected() {}
+bool TPvJSchedulerResourceDataController::AnyCalendarSelected() const { return false; }
+void TPvJSchedulerResourceDataController::DisableControls() {}
+void TPvJSchedulerResourceDataController::EnableControls() {}
+void TPvJSchedulerResourceDataController::DoVisibilityChanged(std::int64_t, bool) {}
+TdmSchedulerResource::TdmSchedulerResource() = default;
+TdmSchedulerResource::~TdmSchedulerResource() = default;
+void TdmSchedulerResource::LoadCalendars() {}
+TPvJSchedulerResourceDataController* TdmSchedulerResource::CreateDataController() { return nullptr; }
+void TdmSchedulerResource::RemoveController(TPvJSchedulerResourceDataController*) {}
+void TdmSchedulerResource::SaveCalendar(TPvJSchedulerResourceInfoRec) {}
+void TdmSchedulerResource::DeleteCalendar(std::int64_t) {}
+void TdmSchedulerResource::ShowCalendar(std::int64_t, bool) {}
+void TdmSchedulerResource::UpsertCalendarRow(const TPvJSchedulerResourceInfoRec&) {}
+void TdmSchedulerResource::DeleteCalendarRow(std::int64_t) {}
+void TdmSchedulerResource::NotifyVisibility(std::int64_t, bool) {}
+void TdmSchedulerResource::DisableControllers() {}
+void TdmSchedulerResource::EnableControllers(bool) {}
+IPvQjDBTaskScheduler& TdmSchedulerResource::GetCalendarStore() { return *Store; }
 
 namespace {
 void check(const TPvQjExecResultRec& r)

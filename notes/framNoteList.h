@@ -18,13 +18,15 @@ class QTableView;
 class TPvLkNoteTagDataController;
 class TPvQjNoteTagDragRecordControlObject;
 class TPvQjNoteStatusDataController;
+struct TPvLkNoteMicroBlogListInfoRec;
+struct TPvLkMicroBlogFocusFriendFilterInfoRec;
 namespace pv {
 class DataCursor;
 class DataTableModel;
 } // namespace pv
 
 // What page 0 of the work area shows.
-enum class TPvQjNoteListViewKind { NoteGrid, StatusList, TagList };
+enum class TPvQjNoteListViewKind { NoteGrid, StatusList, TagList, MessageCards, MicroBlogLists };
 
 class TframNoteList : public pv::Frame {
     Q_OBJECT
@@ -96,6 +98,88 @@ public:
     std::function<void(QObject* sender, int key)> OnDeleteRequest;
     // onRow 1 over a note, 0 over empty space; the point in screen coordinates.
     std::function<void(int onRow, int x, int y)> OnNoteContextMenu;
+
+
+    // ---- Microblog pages (the instance made with them; the others answer empty or do nothing) ----
+    // Page shown: 0 single grid, 1 latest, 2 archive, 3 scheduled statuses, 4 connections.
+    int CurrentPage() const;
+    void SetSimpleMessageView(bool simple);
+    void SetLayoutChoiceEnabled(bool enabled);
+    // 0 "Top To Bottom", 1 "Left To Right", 2 "List View".
+    void SetLayoutChoice(int index);
+    // The focused row of the microblog list root; raises "Active View not a Microblog List View." elsewhere.
+    TPvLkNoteMicroBlogListInfoRec GetSelectedListInfo() const;
+    // Narrows the microblog list root by a mask of hidden list types.
+    void FilterMicroBlogLists(std::uint16_t hiddenTypes);
+
+    void ShowList(const TPvLkNoteMicroBlogListInfoRec& node, const TPvLkMicroBlogFocusFriendFilterInfoRec& filter, bool reset, int viewMode);
+    void ApplyFocusFriendFilter(const TPvLkMicroBlogFocusFriendFilterInfoRec& filter);
+    // mode 0 card excerpts, 1 status browser; how 0-3 (see the panels' states).
+    void SetMessageViewMode(int mode, int listKind, int how);
+    // 0 first, 1 previous, 2 next, 3 last, 4 the focused card.
+    void GoToMessage(int direction);
+    void ShowMoreMessages(int listKind, int count);
+    // listKind 1 following, 2 followers; count -1 all.
+    void ShowConnections(int listKind, int count);
+    void PurgeArchive(int listKind);
+    bool IsStatusThreadBusy() const;
+    bool IsFocusedMessageOwn() const;
+    TPvLkMicroBlogPostArray GetSelectedPosts();
+    QStringList GetSelectedStatusLinks();
+    void OpenSelectedStatusLinks();
+    // Asks for accounts and hands the selected notes to the hub, one job per note and account.
+    void ForwardToMicroblog();
+    void SetFollowerCountHint(int count);
+
+    void RetweetMessage();
+    void ReplyMessage();
+    void DirectMessage();
+    void FocusMessage();
+    // listKind 1 following, 2 followers.
+    void ReplyToFriend(int listKind);
+    void DirectMessageFriend(int listKind);
+    void FocusFriend(int listKind);
+    void FollowFriend();
+    void UnfollowFriend();
+    void OpenFriendHomepage(int listKind);
+    void RemoveFriend(std::int32_t accountId, const QString& userName);
+    void ReplyToSelectedFollowing() { ReplyToFriend(1); }
+    void ReplyToSelectedFollower() { ReplyToFriend(2); }
+    void DirectMessageFollowing() { DirectMessageFriend(1); }
+    void DirectMessageFollower() { DirectMessageFriend(2); }
+    void FocusSelectedFollowing() { FocusFriend(1); }
+    void FocusSelectedFollower() { FocusFriend(2); }
+    void FollowSelectedFollower() { FollowFriend(); }
+    void UnfollowSelectedFollowing() { UnfollowFriend(); }
+    void CancelAllScheduledStatuses();
+    void CancelSelectedScheduledStatuses();
+
+    // Row upkeep of the microblog list view.
+    void UpdateMessageRow(const TPvQjNoteInfoRec& note);
+    void DeleteStatusRow(std::int32_t accountId, const QString& serverPostId);
+    void DeleteStatusRowById(std::int32_t postId);
+
+    std::function<void(const TPvQjNoteInfoRec& note)> OnRetweet;
+    std::function<void(const TPvQjNoteInfoRec& note)> OnReply;
+    std::function<void(const TPvQjNoteInfoRec& note)> OnDirectMessage;
+    std::function<void(const TPvQjNoteInfoRec& note, std::uint8_t& answer, TPvLkMicroBlogFocusFriendInfoRec& focus)> OnFocusSender;
+    std::function<void(const TPvLkMicroBlogFriendRec& friendRec, int listKind)> OnFocusFriend;
+    std::function<void(const TPvLkMicroBlogFriendRec& friendRec)> OnFollowFriend;
+    std::function<void(const TPvLkMicroBlogFriendRec& friendRec)> OnUnfollowFriend;
+    std::function<void(int kind, int value)> OnContextMenu;
+    std::function<void(const TPvQjNoteInfoRec& note)> OnFocusedMessageChanged;
+    std::function<void(bool archive, int a, int b, int c, int d)> OnMessagePositionChanged;
+    std::function<void(int listKind, int a, int b)> OnConnectionPositionChanged;
+    std::function<void(std::int32_t accountId)> OnRefreshAccount;
+    std::function<void(bool privateMessageRecipient)> OnConnectionsShown;
+    std::function<void(std::int32_t accountId, int count)> OnPostCountsChanged;
+    std::function<void(QWidget* panel, int flags, int value, int kind)> OnStatusHint;
+    std::function<void(int x, int y)> OnTaskListContextMenu;
+    std::function<void(int a, int b)> OnTaskCountChanged;
+    std::function<void(bool purging, int count)> OnMessageViewModeChanged;
+    std::function<void(std::int32_t listId)> OnMicroBlogListNodeOpen;
+    // The layout or the shown page changed (the view re-reads its actions).
+    std::function<void()> OnLayoutChanged;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

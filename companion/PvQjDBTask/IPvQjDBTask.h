@@ -962,6 +962,41 @@ struct TPvJSchedulerResourceInfoRec {
 };
 using TPvJSchedulerResourceInfoArray = QList<TPvJSchedulerResourceInfoRec>;
 
+// Event kinds of the organizer.
+namespace PvJSchedulerEventType {
+inline constexpr int Single = 0;
+inline constexpr int Series = 1;
+inline constexpr int Occurrence = 2;      // a member of a series as shown; never stored
+inline constexpr int ChangedOccurrence = 3; // stored with ParentId and RecurrenceIndex
+inline constexpr int DeletedOccurrence = 4; // stored with ParentId and RecurrenceIndex
+} // namespace PvJSchedulerEventType
+
+// One event of the organizer. Times are local wall times (date-time doubles); RecurrenceInfo holds
+// the series rule as RFC 5545 RRULE text ("FREQ=WEEKLY;BYDAY=MO"); ResourceID is the calendar id as
+// text. ReminderDate, while set, is the next instant the reminder is due.
+struct TPvJSchedulerEventInfoRec {
+    std::int32_t Id = 0;
+    std::int32_t ParentId = 0;
+    std::int32_t EventType = 0;
+    bool AllDay = false;
+    double Start = -70000.0;
+    double Finish = -70000.0;
+    std::int32_t Options = 0;
+    QString Caption;
+    std::int32_t RecurrenceIndex = -1;
+    QByteArray RecurrenceInfo;
+    QString ResourceID;
+    double ReminderDate = -70000.0;
+    std::int32_t ReminderMinutes = 0;
+    std::int32_t State = 0;
+    std::int32_t LabelColor = 0;
+    double ActualStart = -70000.0;
+    double ActualFinish = -70000.0;
+    QString EventMessage;
+    QString Location;
+};
+using TPvJSchedulerEventInfoArray = QList<TPvJSchedulerEventInfoRec>;
+
 struct IPvQjDBTaskScheduler : IInterface {
     PV_INTERFACE(IPvQjDBTaskScheduler, IInterface, "{14794916-6847-42EC-8012-6FE9B210D012}")
     // Stores a new calendar when Id is 0, else updates the calendar of that id; returns its id
@@ -969,6 +1004,23 @@ struct IPvQjDBTaskScheduler : IInterface {
     virtual std::int64_t AddCalendar(TPvJSchedulerResourceInfoRec& calendar, TPvQjExecResultRec& result) = 0;
     // Every calendar, by id.
     virtual TPvJSchedulerResourceInfoArray GetCalendars(TPvQjExecResultRec& result) = 0;
+    // The calendar and its events go.
+    virtual bool DeleteCalendar(std::int64_t id, TPvQjExecResultRec& result) = 0;
+    virtual bool UpdateCalendar(std::int64_t id, bool show, TPvQjExecResultRec& result) = 0;
+    // Stores a new event when Id is 0, else updates it; returns its id, 0 on failure (reason in result).
+    virtual std::int32_t AddEvent(TPvJSchedulerEventInfoRec& event, TPvQjExecResultRec& result) = 0;
+    // A series takes its changed and deleted occurrences along.
+    virtual bool DeleteEvent(std::int32_t id, TPvQjExecResultRec& result) = 0;
+    // Every stored event that overlaps [start, finish], series whose span overlaps it included, with
+    // the exceptions of those series.
+    virtual TPvJSchedulerEventInfoArray LoadEvents(double start, double finish, TPvQjExecResultRec& result) = 0;
+    virtual bool GetEvent(std::int32_t id, TPvJSchedulerEventInfoRec& event, TPvQjExecResultRec& result) = 0;
+    // Events whose reminder is set and due at or before the instant, earliest first.
+    virtual TPvJSchedulerEventInfoArray GetDueReminders(double until, TPvQjExecResultRec& result) = 0;
+    // The earliest set reminder (-70000.0 when none).
+    virtual double NextReminderDate(TPvQjExecResultRec& result) = 0;
+    // Stores the reminder date alone (-70000.0 clears it).
+    virtual bool SetReminderDate(std::int32_t id, double reminderDate, TPvQjExecResultRec& result) = 0;
     // Version 8401.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
 };

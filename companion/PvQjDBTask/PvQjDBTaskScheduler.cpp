@@ -52,6 +52,15 @@ public:
             return out;
         });
     }
+    bool DeleteCalendar(std::int64_t, TPvQjExecResultRec&) override { return false; }
+    bool UpdateCalendar(std::int64_t, bool, TPvQjExecResultRec&) override { return false; }
+    std::int32_t AddEvent(TPvJSchedulerEventInfoRec&, TPvQjExecResultRec&) override { return 0; }
+    bool DeleteEvent(std::int32_t, TPvQjExecResultRec&) override { return false; }
+    TPvJSchedulerEventInfoArray LoadEvents(double, double, TPvQjExecResultRec&) override { return {}; }
+    bool GetEvent(std::int32_t, TPvJSchedulerEventInfoRec&, TPvQjExecResultRec&) override { return false; }
+    TPvJSchedulerEventInfoArray GetDueReminders(double, TPvQjExecResultRec&) override { return {}; }
+    double NextReminderDate(TPvQjExecResultRec&) override { return -70000.0; }
+    bool SetReminderDate(std::int32_t, double, TPvQjExecResultRec&) override { return false; }
     void Upgrade(int version, TPvQjExecResultRec& r) override
     {
         released(m_s, r, [&] {
