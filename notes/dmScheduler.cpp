@@ -90,7 +90,7 @@ TPvJSchedulerEventInfoRec infoOf(const pv::DataRecord& r)
     return e;
 }
 
-void check(const TPvQjExecResultRec& r)
+void raiseIfFailed(const TPvQjExecResultRec& r)
 {
     if (r.Failed)
         throw pv::fb::EDatabaseError(r.Message, r.Code);
@@ -135,7 +135,7 @@ void TdmScheduler::LoadEvents(double start, double finish)
         finish = pv::IncMilliSecond(pv::IncDay(finish), -1);
     TPvQjExecResultRec r;
     const TPvJSchedulerEventInfoArray events = store().LoadEvents(start, finish, r);
-    check(r);
+    raiseIfFailed(r);
     cdsScheduler->disableControls();
     cdsSchedulerTable->beginUpdate();
     cdsSchedulerTable->emptyTable();
@@ -178,7 +178,7 @@ void TdmScheduler::DeleteEvent(std::int32_t id, bool storageOwnsRow)
 {
     TPvQjExecResultRec r;
     store().DeleteEvent(id, r);
-    check(r);
+    raiseIfFailed(r);
     if (storageOwnsRow)
         return;
     removeExceptionRows(id);
@@ -204,7 +204,7 @@ bool TdmScheduler::GetEvent(std::int32_t id, TPvJSchedulerEventInfoRec& info)
     }
     TPvQjExecResultRec r;
     const bool found = store().GetEvent(id, info, r);
-    check(r);
+    raiseIfFailed(r);
     return found;
 }
 

@@ -16,7 +16,7 @@ using pv::DataTable;
 using pv::DataValue;
 using pv::FieldType;
 
-void check(const TPvQjExecResultRec& r)
+void calendarCheck(const TPvQjExecResultRec& r)
 {
     if (r.Failed)
         throw pv::fb::EDatabaseError(r.Message, r.Code);
@@ -150,7 +150,7 @@ void TdmSchedulerResource::LoadCalendars()
         cdsSchedulerResourceTable->emptyTable();
         TPvQjExecResultRec r;
         const TPvJSchedulerResourceInfoArray calendars = GetCalendarStore().GetCalendars(r);
-        check(r);
+        calendarCheck(r);
         for (const TPvJSchedulerResourceInfoRec& c : calendars) {
             UpsertCalendarRow(c);
             loaded << c.Id;
@@ -185,7 +185,7 @@ void TdmSchedulerResource::SaveCalendar(TPvJSchedulerResourceInfoRec info)
     info.ResourceType = 1;
     TPvQjExecResultRec r;
     const std::int64_t id = GetCalendarStore().AddCalendar(info, r);
-    check(r);
+    calendarCheck(r);
     if (id == 0)
         throw pv::fb::EDatabaseError(QStringLiteral("The calendar is not saved."));
     info.Id = id;
@@ -197,7 +197,7 @@ void TdmSchedulerResource::DeleteCalendar(std::int64_t id)
 {
     TPvQjExecResultRec r;
     GetCalendarStore().DeleteCalendar(id, r);
-    check(r);
+    calendarCheck(r);
     DeleteCalendarRow(id);
 }
 
@@ -205,7 +205,7 @@ void TdmSchedulerResource::ShowCalendar(std::int64_t id, bool show)
 {
     TPvQjExecResultRec r;
     GetCalendarStore().UpdateCalendar(id, show, r);
-    check(r);
+    calendarCheck(r);
     {
         ControlsOff off(*cdsSchedulerResourceProcess);
         if (!cdsSchedulerResourceProcess->locate(QStringLiteral("Id"), DataValue(qint64(id))))
@@ -274,7 +274,7 @@ void TdmSchedulerResource::AddDefaultCalendars(TdmQessikDB& db)
     auto store = task->Scheduler();
     TPvQjExecResultRec r;
     const TPvJSchedulerResourceInfoArray stored = store->GetCalendars(r);
-    check(r);
+    calendarCheck(r);
     for (const auto& [name, color] : {std::pair{QStringLiteral("Personal"), kPersonalColor}, std::pair{QStringLiteral("Work"), kWorkColor}}) {
         bool present = false;
         for (const TPvJSchedulerResourceInfoRec& c : stored)
@@ -288,7 +288,7 @@ void TdmSchedulerResource::AddDefaultCalendars(TdmQessikDB& db)
         calendar.ResourceType = 0;
         calendar.Selected = true;
         store->AddCalendar(calendar, r);
-        check(r);
+        calendarCheck(r);
     }
 }
 
