@@ -1,6 +1,7 @@
 // Calendars, events, series, reminders and to-dos on a real database.
 #include "core/db/DbTestSupport.h"
 
+#include "core/db/FirebirdEmbedded.h"
 #include "core/ui/PvJLibDlg.h"
 #include "notes/PvJEventRecurrence.h"
 #include "notes/PvJReminderEngine.h"
@@ -11,6 +12,8 @@
 #include "platform/data/DataCursor.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <ctime>
 
@@ -509,14 +512,26 @@ TEST_F(ToDo, LockedRowIsShown)
     todo.PostTask(tasks);
     const qint64 id = tasks.asInteger(QStringLiteral("PQZJTDT_ID"));
     // Another connection holds the row in an open transaction.
-    auto other = pvtest::newDataModule();
-    ASSERT_EQ(other->SignIn(file.path(), kNoPasswordMarker, false), 0);
-    other->Execute(QStringLiteral("update PV_QZJ_TODO_TASK set PQZJTDT_SUBJECT = 'held' where PQZJTDT_ID = ?"), {id});
+    const QString name = pv::fb::uniqueConnectionName(QStringLiteral("Holder"));
+    ASSERT_TRUE(pv::fb::openConnection(name, file.path(), nullptr, pv::fb::TransactionMode::ReadCommittedNoWait));
+    {
+        QSqlDatabase holder = QSqlDatabase::database(name, false);
+        ASSERT_TRUE(holder.transaction());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.prepare(QStringLiteral("update PV_QZJ_TODO_TASK set PQZJTDT_SUBJECT = 'held' where PQZJTDT_ID = ?")));
+        q.bindValue(0, id);
+        ASSERT_TRUE(q.exec());
+    }
     tasks.edit();
     tasks.setValue(QStringLiteral("PQZJTDT_SUBJECT"), pv::DataValue(QStringLiteral("mine")));
-    EXPECT_THROW(todo.PostTask(tasks), pv::Exception);
-    EXPECT_EQ(messages, QStringList{TdmToDoTask::kLockedMessage});
-    other->Rollback();
+    try {
+        todo.PostTask(tasks);
+        ADD_FAILURE() << "stored: " << stored(std::int32_t(id), QStringLiteral("PQZJTDT_SUBJECT")).toStdString();
+    } catch (const pv::Exception& e) {
+        EXPECT_EQ(messages, QStringList{TdmToDoTask::kLockedMessage}) << e.message().toStdString();
+    }
+    QSqlDatabase::database(name, false).rollback();
+    pv::fb::closeConnection(name);
 }
 
 } // namespace
