@@ -519,6 +519,7 @@ void CalendarView::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (delta == 0)
         return;
+    d->widgetLayout(); // the scroll bar follows the current scale and size
     // The time grid scrolls its hours; the other views move their period.
     if ((d->kind == CalendarViewKind::Day || d->kind == CalendarViewKind::Week) && d->vbar->maximum() > 0
         && !event->modifiers().testFlag(Qt::ControlModifier)) {

@@ -3,11 +3,13 @@
 // hidden calendars and printing a day's working hours.
 #include "platform/widgets/CalendarView.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -308,4 +310,79 @@ TEST_F(CalendarViewTest, PrintingADayShowsItsWorkingHoursOnThePage)
     EXPECT_GT(blueBottom, 900 - 10);   // 17:00 closes it
     EXPECT_NEAR(redBottom - redTop, blueBottom - blueTop, 2);
     EXPECT_EQ(rows(Qt::green).first, -1); // hours outside 8-17 are not printed
+}
+
+TEST_F(CalendarViewTest, TheTimelineGivesEachCalendarALaneAndSnapsTimesToTheScale)
+{
+    view.SetViewKind(pv::CalendarViewKind::Timeline);
+    view.SetResourceCaption(1, QStringLiteral("Personal"));
+    view.SetResourceCaption(2, QStringLiteral("Work"));
+    view.SetResourceCaption(3, QStringLiteral("Empty"));
+    view.SetItems({item(1, at(kDay, 9), at(kDay, 12), Qt::red, 1), item(2, at(kDay, 10), at(kDay, 11), Qt::blue, 1),
+                   item(3, at(kDay, 9), at(kDay, 12), Qt::green, 2)});
+    const QRect a = view.ItemRect(1, -1);
+    const QRect b = view.ItemRect(2, -1);
+    const QRect c = view.ItemRect(3, -1);
+    EXPECT_GT(b.top(), a.bottom());             // overlapping in one calendar: stacked
+    EXPECT_GT(c.top(), b.bottom());             // another calendar: a lane below
+    EXPECT_EQ(a.left(), c.left());              // the same hours line up
+    EXPECT_NEAR(b.left() - a.left(), (a.width()) / 3.0, 2);
+    EXPECT_EQ(pixel(c.center()), QColor(Qt::green));
+    QDateTime time;
+    const QRect day = view.DayRect(kDay.addDays(1));
+    // Just past two thirds of the day: 16:00 both at 30 and at 60 minutes; the next 30 pixels (about
+    // 7 hours) reach 23:00 in 60-minute slots.
+    const QPoint p(day.left() + day.width() * 2 / 3 + 1, view.ItemRect(3, -1).center().y());
+    EXPECT_EQ(view.HitAt(p, &time), pv::CalendarHit::Time);
+    EXPECT_EQ(time, at(kDay.addDays(1), 16));
+    view.SetTimeScale(60);
+    EXPECT_EQ(view.HitAt(p, &time), pv::CalendarHit::Time);
+    EXPECT_EQ(time, at(kDay.addDays(1), 16));
+    EXPECT_EQ(view.HitAt(p + QPoint(30, 0), &time), pv::CalendarHit::Time);
+    EXPECT_EQ(time.date(), kDay.addDays(1));
+    EXPECT_EQ(time.time().minute(), 0);
+    EXPECT_GE(time.time().hour(), 22);
+    // Hidden calendars leave their lane.
+    view.SetResourceVisible(2, false);
+    EXPECT_TRUE(view.ItemRect(3, -1).isEmpty());
+}
+
+TEST_F(CalendarViewTest, TheDayGridScrollsItsHoursAndKeepsTheTopTimeAcrossScales)
+{
+    view.show();
+    EXPECT_EQ(view.TopMinute(), 8 * 60);
+    view.SetTimeScale(15);
+    EXPECT_EQ(view.TopMinute(), 8 * 60);
+    QWheelEvent down(QPointF(400, 300), view.mapToGlobal(QPointF(400, 300)), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &down);
+    EXPECT_GT(view.TopMinute(), 8 * 60);
+    EXPECT_EQ(view.Date(), kDay);
+    // With Ctrl the wheel moves the day, as it does in the month view without it.
+    QWheelEvent ctrlDown(QPointF(400, 300), view.mapToGlobal(QPointF(400, 300)), {}, QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                         Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &ctrlDown);
+    EXPECT_EQ(view.Date(), kDay.addDays(1));
+    view.SetViewKind(pv::CalendarViewKind::Month);
+    QWheelEvent up(QPointF(400, 300), view.mapToGlobal(QPointF(400, 300)), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &up);
+    EXPECT_EQ(view.Date(), kDay.addDays(1).addMonths(-1));
+}
+
+TEST_F(CalendarViewTest, EveryViewPrintsItsItems)
+{
+    view.SetItems({item(1, at(kDay, 10), at(kDay, 15))});
+    for (auto kind : {pv::CalendarViewKind::Week, pv::CalendarViewKind::Month, pv::CalendarViewKind::Timeline}) {
+        view.SetViewKind(kind);
+        QImage page(700, 900, QImage::Format_RGB32);
+        page.fill(Qt::black);
+        QPainter p(&page);
+        view.Render(p, QRectF(50, 40, 600, 820));
+        p.end();
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                red += page.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        EXPECT_GT(red, 20) << int(kind);
+        EXPECT_EQ(page.pixelColor(20, 20), QColor(Qt::black)) << int(kind); // the margin is left alone
+    }
 }
