@@ -562,7 +562,7 @@ void LoadSessionData()
         {"TdmPhotoAlbum.LoadData", [] { dmPhotoAlbum->LoadData(); }},
         {"TdmTemplate.LoadTemplates", [] { dmTemplate->LoadTemplates(); }},
         {"TdmLocation.LoadLocations", [] { dmLocation->LoadLocations(); }},
-        {"TdmToDoTask.LoadData", [] { dmToDoTask->LoadData(); }},
+        {"TdmToDoTask.Open", [] { dmToDoTask->Open(); }},
         {"TdmBlogPostSetup.LoadProfiles", [] { dmBlogPostSetup->LoadProfiles(); }},
         {"TdmFTPAccounts.LoadAccounts", [] { dmFTPAccounts->LoadAccounts(); }},
         {"TdmMediaLibrary.LoadData", [] { dmMediaLibrary->LoadData(); }},

@@ -24,14 +24,17 @@ struct Rule {
     QDate Until;
 };
 
-// False (and out untouched) when the text is not a rule libical reads.
+// False (and out untouched) when the text is not a rule libical reads, or repeats more often than
+// daily (such a rule is kept as stored and shows its first occurrence alone).
 bool Parse(const QByteArray& text, Rule& out);
 QByteArray Format(const Rule& rule);
 // "Weekly on Monday, 10 times" and the like; empty for an unreadable rule.
 QString Describe(const QByteArray& text);
 
 struct Occurrence {
-    int Index = 0; // 0 for the series' first occurrence
+    // Days from the series' first day to this occurrence's (0 for the first): a rule repeats by
+    // whole days or longer, so the day names the occurrence even when the rule changes its count.
+    int Index = 0;
     QDateTime Start;
     QDateTime Finish;
 };

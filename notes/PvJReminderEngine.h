@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 
@@ -37,6 +39,9 @@ public:
 
     // The date a reminder of minutes before the (occurrence) start falls on.
     static double ReminderDateFor(double start, int minutes);
+    // The reminder date an event gets when saved: minutes before its start, or before the first
+    // occurrence of a series that starts after now; not set when that start is past.
+    static double FirstReminderDate(const TPvJSchedulerEventInfoRec& event, const QDateTime& now);
 
 signals:
     // Raised when reminders fall due (the window shows them).
@@ -47,9 +52,15 @@ signals:
 private:
     QDateTime now() const;
     IPvQjDBTaskScheduler& store();
+    bool ok(const TPvQjExecResultRec& r);
+    void forget(std::int32_t eventId);
+    void arm();
     QTimer m_timer;
     TPvJSchedulerEventInfoArray m_due;
+    // (event, reminder date) pairs already reported: each fires once.
+    QSet<QPair<std::int32_t, double>> m_reported;
     QDateTime m_armedFor;
+    bool m_started = false;
 };
 
 // Set while the program's engine exists (made by the organizer module).

@@ -37,8 +37,9 @@ public:
     // RecurrenceIndex, RecurrenceInfo, ResourceID, ReminderDate, ReminderMinutes, State, LabelColor,
     // ActualStart, ActualFinish, EventMessage, Location).
     pv::DataCursor& GetDataSource() const { return *cdsScheduler; }
-    // Replaces the rows with the stored events overlapping [start, finish] (series included). A store
-    // failure raises with its reason and keeps the rows held.
+    // Replaces the rows with the stored events overlapping [start, finish] (series included); a
+    // finish without a time of day takes that whole day. A store failure raises with its reason and
+    // keeps the rows held.
     void LoadEvents(double start, double finish);
     // Stores the event (Id 0: new) and returns its id; a refusal raises "Scheduler event is not saved!"
     // with the store's reason after it. Unless storageOwnsRow, the row is written too.
@@ -49,7 +50,8 @@ public:
     bool GetEvent(std::int32_t id, TPvJSchedulerEventInfoRec& info);
 
     // One occurrence of a series changed (stored as EventType 3 under the series) or deleted
-    // (EventType 4). Returns the exception's id.
+    // (EventType 4). Returns the exception's id. RecurrenceIndex counts days from the series' first
+    // day (see PvJRecurrence::Occurrence).
     std::int32_t SaveOccurrence(std::int32_t seriesId, std::int32_t recurrenceIndex, const TPvJSchedulerEventInfoRec& changed);
     std::int32_t DeleteOccurrence(std::int32_t seriesId, std::int32_t recurrenceIndex);
 
@@ -69,4 +71,6 @@ public:
 
 private:
     IPvQjDBTaskScheduler& store();
+    void removeExceptionRows(std::int32_t seriesId);
+    std::int32_t exceptionId(std::int32_t seriesId, std::int32_t recurrenceIndex) const;
 };

@@ -97,6 +97,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TPvJSchedulerResourceDataController>> m_controllers;
+    std::int64_t m_lastSavedId = 0;
 };
 
 // Set while the object exists.

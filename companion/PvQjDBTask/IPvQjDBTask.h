@@ -1023,6 +1023,8 @@ struct IPvQjDBTaskScheduler : IInterface {
     virtual bool SetReminderDate(std::int32_t id, double reminderDate, TPvQjExecResultRec& result) = 0;
     // Version 8401.
     virtual void Upgrade(int version, TPvQjExecResultRec& result) = 0;
+    // The earliest set reminder later than the instant (-70000.0 when none).
+    virtual double NextReminderDateAfter(double after, TPvQjExecResultRec& result) = 0;
 };
 
 // What the blog service needs of one blog list to publish on it; the secrets opened with the passkey.
