@@ -22,19 +22,9 @@
 
 namespace {
 
-constexpr int kDefaultHeaderColor = 15653579;
-
 QColor bgr(int value)
 {
     return pv::toQColor(pv::TColor(value));
-}
-
-// Styles of days with entries: 0 none, 1 underline, 2 italic, 3 both; of the selected day: 0 bold.
-void applyStyle(QFont& font, int style, bool boldWhenZero)
-{
-    font.setBold(boldWhenZero && style == 0);
-    font.setUnderline(style == 1 || style == 3);
-    font.setItalic(style == 2 || style == 3);
 }
 
 } // namespace
@@ -104,8 +94,7 @@ void TPvJArticleCalendar::RefreshStorage()
 
 QColor TPvJArticleCalendar::HeaderColor() const
 {
-    const TPvJCalendarPaintOptions o = options();
-    return bgr(o.HideCalImage == 1 ? o.CalHeadColor : kDefaultHeaderColor);
+    return pv::CalendarHeaderColor(options());
 }
 
 void TPvJArticleCalendar::paintEvent(QPaintEvent* event)
@@ -128,28 +117,13 @@ void TPvJArticleCalendar::paintCell(QPainter* painter, const QRect& rect, QDate 
 {
     const TPvJCalendarPaintOptions o = options();
     // Background: colours instead of the background picture, else white (no picture here).
-    painter->fillRect(rect, o.HideCalImage == 1 ? bgr(o.CalBackColor) : QColor(Qt::white));
-    const bool selected = date == selectedDate();
-    const bool marked = o.HighlightDate != 0 && IsBoldDay(date);
-    painter->save();
-    if (!selected && !marked) {
-        // The plain look on the options' background: the day's own text format, other months grey.
-        const QTextCharFormat format = dateTextFormat(date);
-        QColor text = format.foreground().style() != Qt::NoBrush ? format.foreground().color() : palette().color(QPalette::Text);
-        if (date.month() != monthShown())
-            text = palette().color(QPalette::Disabled, QPalette::Text);
-        painter->setPen(text);
-        painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
-        painter->restore();
-        return;
-    }
-    painter->fillRect(rect, bgr(selected ? o.DaySelectedBackColor : o.DateBackColor));
-    QFont font = painter->font();
-    applyStyle(font, selected ? o.SelectedDateStyle : o.DateStyle, selected);
-    painter->setFont(font);
-    painter->setPen(bgr(selected ? o.DaySelectedColor : o.DateColor));
-    painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
-    painter->restore();
+    painter->fillRect(rect, o.HideCalImage != 0 ? bgr(o.CalBackColor) : QColor(Qt::white));
+    // The plain look: the day's own text format, other months grey.
+    const QTextCharFormat format = dateTextFormat(date);
+    QColor text = format.foreground().style() != Qt::NoBrush ? format.foreground().color() : palette().color(QPalette::Text);
+    if (date.month() != monthShown())
+        text = palette().color(QPalette::Disabled, QPalette::Text);
+    pv::PaintCalendarDay(*painter, rect, date, date == selectedDate(), IsBoldDay(date), o, text);
 }
 
 // ---------------------------------------------------------------------------------------------

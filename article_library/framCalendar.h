@@ -3,6 +3,7 @@
 // small month calendar (page 1). Both calendars mark the days that hold entries as the ten
 // calendar options say.
 #include "core/ui/PvWidgets.h"
+#include "platform/widgets/DateNavigator.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -19,18 +20,7 @@ class DataTreeModel;
 }
 
 // The ten options as the calendars paint with them (colours as stored, blue in the high byte).
-struct TPvJCalendarPaintOptions {
-    int HideCalImage = 0;
-    int HighlightDate = 1;
-    int DateStyle = 3;
-    int SelectedDateStyle = 0;
-    int CalBackColor = 16777215;
-    int CalHeadColor = 15653579;
-    int DateColor = 255;
-    int DateBackColor = 16574961;
-    int DaySelectedColor = 16777215;
-    int DaySelectedBackColor = 13721984;
-
+struct TPvJCalendarPaintOptions : pv::CalendarPaintOptions {
     // From the database options (each missing one stored with its default); defaults without them.
     static TPvJCalendarPaintOptions Read();
 };

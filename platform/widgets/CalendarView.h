@@ -58,6 +58,8 @@ public:
     // Calendars whose items are hidden.
     void SetResourceVisible(qint64 resourceId, bool visible);
     bool IsResourceVisible(qint64 resourceId) const;
+    // The caption of a calendar's lane in the timeline.
+    void SetResourceCaption(qint64 resourceId, const QString& caption);
 
     // Selected items in the order selected.
     CalendarItems SelectedItems() const;
@@ -68,6 +70,17 @@ public:
     QDateTime SelectedStart() const;
     QDateTime SelectedFinish() const;
     void SelectTime(const QDateTime& start, const QDateTime& finish);
+
+    // Where the view shows things (widget coordinates; empty when not shown): an item (its first
+    // piece; in the year view its first day), a day (its column or cell), and how many items of a
+    // month day did not fit ("+n more").
+    QRect ItemRect(qint64 key, int index) const;
+    QRect DayRect(const QDate& day) const;
+    int HiddenItemCount(const QDate& day) const;
+    // What a point hits, and the time there (Time and TimeRuler hits).
+    CalendarHit HitAt(const QPoint& pos, QDateTime* time = nullptr) const;
+    // The minute of the day at the top of the day and week views' time grid.
+    int TopMinute() const;
 
     // Paints the current view into a page rectangle, the day's hours limited to [fromHour, toHour).
     void Render(QPainter& painter, const QRectF& page, int fromHour = 8, int toHour = 17) const;

@@ -41,7 +41,7 @@ public:
     // The selected day; the months shown move to hold it.
     void SetDate(const QDate& date);
     QDate Date() const;
-    // The selected span (a week or month of the view), drawn selected.
+    // The selected span (a week or month of the view), drawn selected; the months shown stay.
     void SetSelection(const QDate& first, const QDate& last);
     // First and last day of the months shown.
     QDate FirstDate() const;
@@ -60,6 +60,12 @@ public:
     std::function<CalendarPaintOptions()> OptionsSource;
     // A picture behind the month content when HideCalImage is 0 (none: white).
     void SetBackgroundPicture(const QPixmap& picture);
+
+    // Moves the months shown by delta months (the arrows and the wheel do).
+    void MoveMonths(int delta);
+    // Where a day of the months shown is (empty when not shown), and the two arrows.
+    QRect DayRect(const QDate& date) const;
+    QRect ArrowRect(bool forward) const;
 
 signals:
     void PeriodChanged(const QDate& first, const QDate& last);
