@@ -56,32 +56,6 @@ QString TframScheduler::OpenOccurrenceQuestion(const QString& caption)
         .arg(caption);
 }
 
-void PvJSetEventReminderDate(TPvJSchedulerEventInfoRec& event, const QDateTime& now)
-{
-    const bool wanted = pv::isDateTimeSet(event.ReminderDate) || event.ReminderMinutes > 0;
-    if (!wanted) {
-        event.ReminderDate = pv::kDateTimeNotSet;
-        return;
-    }
-    event.ReminderMinutes = qBound(0, event.ReminderMinutes, 32767);
-    double start = event.Start;
-    if (event.EventType == PvJSchedulerEventType::Series) {
-        // The first occurrence whose reminder is not yet past.
-        const QDateTime seriesStart = pv::toQDateTime(event.Start);
-        const qint64 duration = seriesStart.msecsTo(pv::toQDateTime(event.Finish));
-        const QDateTime after = now.addSecs(qint64(event.ReminderMinutes) * 60).addMSecs(-1);
-        if (seriesStart <= after) {
-            const PvJRecurrence::Occurrence next = PvJRecurrence::NextAfter(event.RecurrenceInfo, seriesStart, duration, after);
-            if (!next.Start.isValid()) {
-                event.ReminderDate = pv::kDateTimeNotSet;
-                return;
-            }
-            start = pv::fromQDateTime(next.Start);
-        }
-    }
-    event.ReminderDate = TPvJReminderEngine::ReminderDateFor(start, event.ReminderMinutes);
-}
-
 TframScheduler::TframScheduler(QWidget* parent)
     : QWidget(parent)
     , m_scheduler(std::make_unique<TdmScheduler>())
@@ -353,8 +327,10 @@ bool TframScheduler::runEventDialog(const TPvJSchedulerEventInfoRec& event, bool
     dialog->Prepare(event, allowSeries);
     dialog->OnSave = [save](TPvJSchedulerEventInfoRec& edited, QString& error) {
         try {
-            PvJSetEventReminderDate(edited, PvJReminderEngine && PvJReminderEngine->Clock ? PvJReminderEngine->Clock()
-                                                                                           : QDateTime::currentDateTime());
+            if (pv::isDateTimeSet(edited.ReminderDate)) {
+                const QDateTime now = PvJReminderEngine && PvJReminderEngine->Clock ? PvJReminderEngine->Clock() : QDateTime::currentDateTime();
+                edited.ReminderDate = TPvJReminderEngine::FirstReminderDate(edited, now);
+            }
             save(edited);
             return true;
         } catch (const std::exception& e) {

@@ -106,7 +106,3 @@ private:
     QPageLayout m_pageLayout;
     bool m_loading = false;
 };
-
-// The reminder date of an event as the dialog left it: a series reminds of its first occurrence that
-// is still ahead of now; no reminder clears it.
-void PvJSetEventReminderDate(TPvJSchedulerEventInfoRec& event, const QDateTime& now);

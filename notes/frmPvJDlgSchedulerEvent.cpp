@@ -3,6 +3,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
 #include "notes/PvJEventRecurrence.h"
+#include "notes/PvJReminderEngine.h"
 #include "platform/ColorsGui.h"
 #include "platform/DateTime.h"
 
@@ -310,8 +311,10 @@ bool TfrmPvJDlgSchedulerEvent::ReadEvent(TPvJSchedulerEventInfoRec& event, QStri
     event.LabelColor = cxcbLabel->currentData().toInt();
     event.State = cxcbShowTimeAs->currentIndex();
     event.ReminderMinutes = cxchkReminder->isChecked() ? cxcbReminder->currentData().toInt() : 0;
-    if (!cxchkReminder->isChecked())
-        event.ReminderDate = pv::kDateTimeNotSet;
+    // While set, the reminder date says a reminder is wanted; the store's owner moves it to the
+    // occurrence that is still ahead.
+    event.ReminderDate = cxchkReminder->isChecked() ? TPvJReminderEngine::ReminderDateFor(event.Start, event.ReminderMinutes)
+                                                    : pv::kDateTimeNotSet;
     event.EventMessage = cxmMessage->toPlainText();
     if (!m_allowSeries)
         return true;

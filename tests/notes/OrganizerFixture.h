@@ -57,6 +57,7 @@ public:
     double NextReminderDate(TPvQjExecResultRec& r) override { return m_real->NextReminderDate(r); }
     bool SetReminderDate(std::int32_t id, double date, TPvQjExecResultRec& r) override { return m_real->SetReminderDate(id, date, r); }
     void Upgrade(int version, TPvQjExecResultRec& r) override { m_real->Upgrade(version, r); }
+    double NextReminderDateAfter(double after, TPvQjExecResultRec& r) override { return m_real->NextReminderDateAfter(after, r); }
 
 private:
     pv::IntfPtr<IPvQjDBTaskScheduler> m_real;

@@ -47,7 +47,8 @@ TEST_F(Organizer, EventsShowInEveryViewAndSeriesMembersCarryTheirIndex)
     const pv::CalendarItem* member = itemOn(QStringLiteral("Standup"), kViewDay);
     ASSERT_TRUE(member);
     EXPECT_EQ(member->Key, series);
-    EXPECT_EQ(member->Index, 2);
+    // Occurrences are numbered by their day's distance from the series' first.
+    EXPECT_EQ(member->Index, 14);
     EXPECT_TRUE(member->Recurring);
     EXPECT_EQ(member->Start.time(), QTime(9, 0));
     // The year view holds the whole year's weekly occurrences, the series' first included.
@@ -169,23 +170,23 @@ TEST_F(Organizer, DeletingASeriesMemberAsksOccurrenceOrSeries)
     f.GoToDate(kViewDay);
     f.ShowView(5);
     // Cancel: nothing goes.
-    f.cxScheduler->SelectItem(series, 2);
+    f.cxScheduler->SelectItem(series, 14);
     answers << kMrCancel;
     f.DeleteSelectedEvents();
     EXPECT_EQ(messages.last(), TframScheduler::DeleteOccurrenceQuestion(QStringLiteral("Standup")));
     EXPECT_TRUE(itemOn(QStringLiteral("Standup"), kViewDay));
     // Yes: this occurrence only, stored as a deleted exception.
-    f.cxScheduler->SelectItem(series, 2);
+    f.cxScheduler->SelectItem(series, 14);
     answers << kMrYes;
     f.DeleteSelectedEvents();
     EXPECT_FALSE(itemOn(QStringLiteral("Standup"), kViewDay));
     EXPECT_TRUE(itemOn(QStringLiteral("Standup"), kViewDay.addDays(7)));
     bool deletedException = false;
     for (const TPvJSchedulerEventInfoRec& e : storedEvents())
-        deletedException |= e.EventType == PvJSchedulerEventType::DeletedOccurrence && e.ParentId == series && e.RecurrenceIndex == 2;
+        deletedException |= e.EventType == PvJSchedulerEventType::DeletedOccurrence && e.ParentId == series && e.RecurrenceIndex == 14;
     EXPECT_TRUE(deletedException);
     // No: the whole series.
-    f.cxScheduler->SelectItem(series, 3);
+    f.cxScheduler->SelectItem(series, 21);
     answers << kMrNo;
     f.DeleteSelectedEvents();
     EXPECT_TRUE(storedEvents().isEmpty());
@@ -209,7 +210,7 @@ TEST_F(Organizer, EditingASeriesMemberChangesTheOccurrenceOrTheSeries)
         });
     };
     // This occurrence: a changed exception, the others stay.
-    f.cxScheduler->SelectItem(series, 2);
+    f.cxScheduler->SelectItem(series, 14);
     answers << kMrYes;
     editTo(QStringLiteral("Standup (moved)"), false);
     f.EditSelectedEvent();
@@ -217,7 +218,7 @@ TEST_F(Organizer, EditingASeriesMemberChangesTheOccurrenceOrTheSeries)
     EXPECT_TRUE(itemOn(QStringLiteral("Standup (moved)"), kViewDay));
     EXPECT_TRUE(itemOn(QStringLiteral("Standup"), kViewDay.addDays(7)));
     // The series: every other occurrence takes the new caption, the changed one keeps its own.
-    f.cxScheduler->SelectItem(series, 3);
+    f.cxScheduler->SelectItem(series, 21);
     answers << kMrNo;
     editTo(QStringLiteral("Daily sync"), true);
     f.EditSelectedEvent();
