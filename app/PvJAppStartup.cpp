@@ -6,6 +6,7 @@
 #include "app/PvJTaskHubBlogHost.h"
 #include "app/PvJTaskHubHost.h"
 #include "app/PvJAppMicroBlog.h"
+#include "app/PvJAppReminders.h"
 #include "app/PvJTaskHubMicroBlogHost.h"
 #include "app/PvJTaskHubPhotoHost.h"
 #include "app/PvJTaskHubSession.h"
@@ -581,6 +582,7 @@ void LoadSessionData()
         {"TdmMicroBlogList.LoadLists", [] { dmMicroBlogList->LoadLists(); }},
         {"TPvJScheduler.LoadTasks", [] { PvJScheduler->LoadTasks(dmQessikDB->DBTask()); }},
         {"TdmSchedulerResource.LoadCalendars", [] { dmSchedulerResource->LoadCalendars(); }},
+        {"TPvJReminderEngine.Start", [] { PvJStartReminders(); }},
         {"TPvAmbrel.StartSession", [] { PvAmbrel->StartSession(); }},
     };
     int n = 0;
@@ -593,6 +595,7 @@ void LoadSessionData()
 
 void FreeApplicationObjects()
 {
+    PvJStopReminders();
     // The main window frees itself once its own close was accepted.
     if (frmPvJMain && !frmPvJMain->ClosingAccepted) {
         TfrmPvJMain* form = std::exchange(frmPvJMain, nullptr);

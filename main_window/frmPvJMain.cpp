@@ -18,6 +18,7 @@
 #include "notes/PvQjNoteViewControllers.h"
 #include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
+#include "notes/PvQjMyScheduler.h"
 #include "notes/framScheduler.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -185,6 +186,7 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     acNewPhoto = newAction(this, "acNewPhoto", QStringLiteral("New Photo"));
     // Events and photos have no editor yet: their "New" commands wait for it. Notes are written
     // once the notes page exists (after sign-in).
+    acNewEvent->setToolTip(QStringLiteral("New Event"));
     PvJDisableWaitingCommand(acNewEvent, tr("Events come with the calendar of My Organizer."));
     acNewNote->setToolTip(QStringLiteral("New Note"));
     PvJDisableWaitingCommand(acNewNote, tr("Notes can be written once a database is open."));
@@ -224,6 +226,7 @@ TfrmPvJMain::~TfrmPvJMain()
         m_communityAccounts->FreeObserver(m_communityObserver);
     m_communityObserver = nullptr;
     FreeNotePage();
+    FreeOrganizerPage();
     FreeArticlePage();
     if (m_hiddenWindow)
         m_hiddenWindow->close();
@@ -272,7 +275,6 @@ void TfrmPvJMain::InitializeRibbon()
             helpGroup->addLargeButton(action);
     }
     pv::CommandBarGroup* events = dxribtScheduler->addGroup(QStringLiteral("Event"));
-    events->addLargeButton(acNewEvent);
     dxribtScheduler->addGroup(QStringLiteral("Jotara Entry"))->addLargeButton(acNewArticle);
     dxribtMyBlog->addGroup(QStringLiteral("Entry"))->addLargeButton(acNewArticle);
     dxribtMyNote->addGroup(QStringLiteral("Note"))->addLargeButton(acNewNote);
@@ -392,10 +394,7 @@ void TfrmPvJMain::CreateModulePages()
     dxnbMyNotes->setObjectName(QStringLiteral("dxnbMyNotes"));
     lmdpnfNoteContainer->setObjectName(QStringLiteral("lmdpnfNoteContainer"));
     cxtsMyScheduler = addSheet(cxpcModule, "cxtsMyScheduler");
-    auto* schedulerLayout = new QVBoxLayout(cxtsMyScheduler);
-    schedulerLayout->setContentsMargins(0, 0, 0, 0);
-    framScheduler = new TframScheduler(cxtsMyScheduler);
-    schedulerLayout->addWidget(framScheduler);
+    CreateOrganizerPage();
     ActivatePage(kModuleOrganizer);
 }
 
@@ -451,6 +450,8 @@ QSplitter* TfrmPvJMain::NavPaneOfModule(int module) const
         return m_photoSplitter;
     case kModuleNote:
         return m_noteSplitter;
+    case kModuleOrganizer:
+        return m_schedulerSplitter;
     default:
         return nullptr;
     }
@@ -476,6 +477,7 @@ void TfrmPvJMain::InitializeAfterSignIn()
 {
     CreateArticlePage();
     CreateNotePage();
+    RefreshOrganizerAfterSignIn();
     // Web Jotara follows the community account service.
     ShowWebJotaraGroup(!PvAmbrel || !PvAmbrel->CommunityAccounts() || PvAmbrel->CommunityAccounts()->Subject().Value() != 0);
     const QString ribbonFile = settingsFile(kMainRibbonFile);
@@ -686,6 +688,9 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
         break;
     case kMsgCloseBackstage:
         dxribMain->hideBackstage();
+        break;
+    case kMsgCalendarBoldDays:
+        ShowOrganizerBoldDays(m.wParam == 1);
         break;
     case kMsgShowTaskList:
         if (lowByte == 2)

@@ -36,6 +36,8 @@ struct TPvLkMicroBlogFocusFriendFilterInfoRec;
 struct TPvLkNoteMicroBlogListInfoRec;
 struct TPvLkMicroBlogPostRec;
 class TframScheduler;
+class TPvQjMyScheduler;
+class TPvJSchedulerDateViewController;
 class TframMyArticle;
 class TframViewPageControl;
 class TPvQjMyArticles;
@@ -196,7 +198,7 @@ public:
     QAction* dxblbGoToSNS = nullptr;
     void UpdateNavPaneCommand(bool collapsed);
     void UpdateRibbonCommand(bool minimized);
-    // The navigation pane of the module (none for My Organizer and My Microblog).
+    // The navigation pane of the module.
     QSplitter* NavPaneOfModule(int module) const;
 
     pv::CommandBar* dxribMain = nullptr;
@@ -227,6 +229,47 @@ public:
     QWidget* cxtsMyNOtes = nullptr;
     QWidget* cxtsMyScheduler = nullptr;
     TframScheduler* framScheduler = nullptr;
+
+    // ---- The My Organizer page (frmPvJMainOrganizer.cpp): the calendar frame, the date view's
+    // group with the calendar pane, the "View" menu, the time scales and the calendar's popup.
+    QToolBox* dxnbScheduler = nullptr;
+    QWidget* lmdpnfScheduler = nullptr;
+    QSplitter* SchedulerSplitter() const { return m_schedulerSplitter; }
+    TPvQjMyScheduler* MyScheduler() const;
+    TPvJSchedulerDateViewController* SchedulerDateView() const;
+    QMenu* dxribpmenuNewEvent = nullptr;
+    QAction* dxbbNewNormalEvent = nullptr;
+    QAction* dxbbNewAllDayEvent = nullptr;
+    QAction* dxbbNewRecurringEvent = nullptr;
+    QMenu* dxbsiSchedulerViewMenu = nullptr;
+    // Day, Week, Month, Year, Timeline (Tags 0, 3, 5, 7, 6).
+    QList<QAction*> SchedulerViewButtons;
+    QAction* dxblbSchedulerViewByDay = nullptr;
+    QMenu* dxbsiSchedulerTimelineInterval = nullptr;
+    // 60, 30, 15, 10, 6 and 5 minutes (Tag = minutes), in the "View" menu and the popup.
+    QList<QAction*> TimeScaleItems;
+    QAction* dxbbGoToDatePopop = nullptr;
+    QAction* dxbbGoToTodayPopup = nullptr;
+    QMenu* dxribpmenuEventPrinter = nullptr;
+    QAction* dxbbPrintEvent = nullptr;
+    QAction* dxblbEventPrintPreview = nullptr;
+    QAction* dxbbEventPrintSetup = nullptr;
+    QMenu* dxribpmenuEventOrganizerPopup = nullptr;
+    QAction* dxbbNewEventPopup = nullptr;
+    QAction* dxbbNewAllDayEventPopup = nullptr;
+    QAction* dxbbNewRecurringEventPopup = nullptr;
+    // The day view's time scale; with store it is kept as the day-view minutes.
+    void SetTimeScale(int minutes, bool store);
+    // The "View" menu reads as the view (0 day, 3 week, 5 month, 6 timeline, 7 year), which is kept
+    // as the last active view.
+    void ShowOrganizerView(int view);
+    void ShowTimeScaleItems(bool visible);
+    // A view button: the calendar shows that view.
+    void OrganizerViewClicked(int tag);
+    // Message 2257: days holding events in bold or not.
+    void ShowOrganizerBoldDays(bool on);
+    // After sign-in: the date view active, refreshed, its visible range loaded.
+    void RefreshOrganizerAfterSignIn();
     // The navigation bars of the article and photo pages beside their data-display containers.
     QToolBox* dxnbMyArticleNav = nullptr;
     QWidget* lmdpnfMyArticleDataDisplayContainer = nullptr;
@@ -414,6 +457,9 @@ private:
     void SwitchArticleView(TPvQjCustomArticleViewController* view);
     void HandleArticleMessage(const pv::Message& message);
     void StoreArticleViewMode();
+    void CreateOrganizerCommands(pv::CommandBarGroup* events);
+    void CreateOrganizerPage();
+    void FreeOrganizerPage();
     void CreateNotePage();
     void FreeNotePage();
     void NoteGroupChanged(int group);
@@ -430,6 +476,9 @@ private:
     QSplitter* m_articleSplitter = nullptr;
     QSplitter* m_photoSplitter = nullptr;
     QSplitter* m_noteSplitter = nullptr;
+    QSplitter* m_schedulerSplitter = nullptr;
+    std::unique_ptr<TPvQjMyScheduler> m_ownScheduler;
+    TPvJSchedulerDateViewController* m_schedulerDateView = nullptr;
     // (view kind, controller) of each note group, in the order of the supported views.
     QList<std::pair<int, TPvQjCustomNoteViewController*>> m_noteViews;
     std::unique_ptr<TPvQjMyNotes> m_ownNotes;

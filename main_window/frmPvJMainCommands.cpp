@@ -62,14 +62,8 @@ void addNewPageItem(QVBoxLayout* layout, const QString& module, const QString& c
 
 void TfrmPvJMain::CreateWaitingModuleCommands(pv::CommandBarGroup* events, pv::CommandBarGroup* photos, pv::CommandBarGroup* webAlbum)
 {
-    const QString eventReason = tr("Events come with the calendar of My Organizer.");
     const QString photoReason = tr("Photos come with the photo module.");
-    acEditEvent = waitingCommand(this, "acEditEvent", QStringLiteral("Edit"), QStringLiteral("Edit Event"), "document-edit", eventReason);
-    acDeleteEvent = waitingCommand(this, "acDeleteEvent", QStringLiteral("Delete"), QStringLiteral("Delete Event"), "edit-delete", eventReason);
-    dxbsiSchedulerView = waitingCommand(this, "dxbsiSchedulerView", QStringLiteral("View"), QStringLiteral("Day View"), "x-office-calendar", eventReason);
-    events->addSmallButton(acEditEvent);
-    events->addSmallButton(acDeleteEvent);
-    events->addSmallButton(dxbsiSchedulerView);
+    CreateOrganizerCommands(events);
     acEditPhoto = waitingCommand(this, "acEditPhoto", QStringLiteral("Edit"), QStringLiteral("Edit Photo"), "document-edit", photoReason);
     acDeletePhoto = waitingCommand(this, "acDeletePhoto", QStringLiteral("Delete"), QStringLiteral("Delete Photo"), "edit-delete", photoReason);
     photos->addSmallButton(acEditPhoto);

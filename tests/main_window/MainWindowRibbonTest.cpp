@@ -247,7 +247,6 @@ TEST_F(MainWindowRibbon, WaitingModuleCommandsShowTheirReason)
                     return group->caption();
         return QString();
     };
-    const QString events = QStringLiteral("Events come with the calendar of My Organizer.");
     const QString photos = QStringLiteral("Photos come with the photo module.");
     const struct {
         pv::CommandBarTab* tab;
@@ -256,9 +255,6 @@ TEST_F(MainWindowRibbon, WaitingModuleCommandsShowTheirReason)
         const char* caption;
         QString reason;
     } cases[] = {
-        {w.dxribtScheduler, w.acEditEvent, "Event", "Edit", events},
-        {w.dxribtScheduler, w.acDeleteEvent, "Event", "Delete", events},
-        {w.dxribtScheduler, w.dxbsiSchedulerView, "Event", "View", events},
         {w.dxribtMyPhoto, w.acEditPhoto, "Photo", "Edit", photos},
         {w.dxribtMyPhoto, w.acDeletePhoto, "Photo", "Delete", photos},
         {w.dxribtMyPhoto, w.acBrowseWebPhoto, "Web Album", "Browse", photos},
@@ -277,13 +273,13 @@ TEST_F(MainWindowRibbon, WaitingModuleCommandsShowTheirReason)
     const struct {
         const char* name;
         bool enabled;
-    } items[] = {{"lblNewEvent", false}, {"lblNewArticle1", true}, {"lblNewPhoto", false}};
+    } items[] = {{"lblNewEvent", true}, {"lblNewArticle1", true}, {"lblNewPhoto", false}};
     for (const auto& item : items) {
         auto* button = w.pnlNewPage->findChild<QPushButton*>(QString::fromLatin1(item.name));
         ASSERT_TRUE(button) << item.name;
         EXPECT_EQ(button->isEnabled(), item.enabled) << item.name;
     }
-    EXPECT_EQ(w.pnlNewPage->findChild<QPushButton*>(QStringLiteral("lblNewEvent"))->statusTip(), events);
+    EXPECT_TRUE(w.pnlNewPage->findChild<QPushButton*>(QStringLiteral("lblNewEvent"))->statusTip().isEmpty());
     int ran = 0;
     QObject::connect(w.acNewArticle, &QAction::triggered, [&] { ++ran; });
     w.dxribMain->showBackstage();

@@ -70,7 +70,8 @@ TEST_F(MainWindow, WithoutStoredLayoutMyOrganizerShowsTheDayCalendarAndMicroblog
     EXPECT_EQ(w.GetRibbonModule(), kModuleOrganizer);
     EXPECT_EQ(currentPage(w), w.cxtsMyScheduler);
     ASSERT_TRUE(w.framScheduler);
-    EXPECT_EQ(w.framScheduler->parentWidget(), w.cxtsMyScheduler);
+    EXPECT_TRUE(w.cxtsMyScheduler->isAncestorOf(w.framScheduler));
+    EXPECT_EQ(w.framScheduler->parentWidget(), w.lmdpnfScheduler);
     EXPECT_EQ(w.framScheduler->SelectedDate(), QDate::currentDate());
     EXPECT_TRUE(w.dxribMain->isTabVisible(w.dxribtMyNote));
     EXPECT_FALSE(w.dxribMain->isTabVisible(w.dxribtShowHideModules));
@@ -196,8 +197,9 @@ QList<Window*> OpenWindows()
     return found;
 }
 
-// Ctrl+N makes the new item of the current tab: on My Jotara a new entry in its editor. My Organizer
-// (also for Help) and My Album have no new item yet: their commands are off, say why, and nothing opens.
+// Ctrl+N makes the new item of the current tab: on My Jotara a new entry in its editor, on My
+// Organizer (also for Help) the event dialog. My Album has no new item yet: its command is off, says
+// why, and nothing opens.
 TEST_F(MainWindow, CtrlNMakesTheNewItemOfTheCurrentTab)
 {
     for (const char* lib : {"PvInetService"})
@@ -213,22 +215,33 @@ TEST_F(MainWindow, CtrlNMakesTheNewItemOfTheCurrentTab)
     });
     {
         TfrmPvJMain w;
-        for (QAction* waiting : {w.acNewEvent, w.acNewPhoto}) {
+        EXPECT_TRUE(w.acNewEvent->isEnabled());
+        for (QAction* waiting : {w.acNewPhoto}) {
             EXPECT_FALSE(waiting->isEnabled()) << waiting->objectName().toStdString();
             EXPECT_FALSE(waiting->statusTip().isEmpty()) << waiting->objectName().toStdString();
         }
         const struct {
             pv::CommandBarTab* tab;
             int editors;
-        } cases[] = {{w.dxribtScheduler, 0}, {w.dxribtMyPhoto, 0}, {w.dxribtHelp, 0}, {w.dxribtMyBlog, 1}};
+            int eventDialogs;
+        } cases[] = {{w.dxribtScheduler, 0, 1}, {w.dxribtMyPhoto, 0, 0}, {w.dxribtHelp, 0, 1}, {w.dxribtMyBlog, 1, 0}};
         for (const auto& c : cases) {
             w.dxribMain->setCurrentTabIndex(w.dxribMain->tabs().indexOf(c.tab));
+            int eventDialogs = 0;
+            if (c.eventDialogs > 0)
+                uitest::whenModal([&](QWidget* modal) {
+                    if (modal && modal->objectName() == QStringLiteral("frmPvJDlgSchedulerEvent"))
+                        ++eventDialogs;
+                    if (modal)
+                        modal->close();
+                });
             QKeyEvent plain(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier);
             QCoreApplication::sendEvent(&w, &plain);
             QKeyEvent withCtrl(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
             QCoreApplication::sendEvent(&w, &withCtrl);
             const QList<TfrmPvJRichTextEditor*> editors = OpenWindows<TfrmPvJRichTextEditor>();
             ASSERT_EQ(editors.size(), c.editors) << c.tab->caption().toStdString();
+            EXPECT_EQ(eventDialogs, c.eventDialogs) << c.tab->caption().toStdString();
             for (TfrmPvJRichTextEditor* editor : editors) {
                 ASSERT_TRUE(editor->Task());
                 pv::IntfPtr<IPvQjArticleTaskProperties> properties;
