@@ -84,14 +84,16 @@ protected:
     }
 
     // A downloaded message of the account, stored as the hub stores it (and so "latest" too).
-    void saveMessage(std::int32_t account, const QString& serverId, std::uint8_t postType, int minute)
+    TPvQjNoteInfoRec saveMessage(std::int32_t account, const QString& serverId, std::uint8_t postType, int minute, bool favourite = false)
     {
         TPvQjNoteInfoRec note = pvtest::downloadedMessage(account, mbwizard::kJiwai, serverId, QStringLiteral("text ") + serverId, postType,
                                                           QStringLiteral("bob"), minute);
+        note.Posts.first().Favourite = favourite;
         std::uint8_t outcome = 0;
         bool newUser = false;
         TPvQjExecResultRec r;
-        ASSERT_TRUE(db->Note()->SaveMessageAsNote(note, false, outcome, newUser, r)) << r.Message.toStdString();
+        EXPECT_TRUE(db->Note()->SaveMessageAsNote(note, false, outcome, newUser, r)) << r.Message.toStdString();
+        return note;
     }
 
     static TPvLkNoteMicroBlogListInfoRec node(std::int32_t account, int type)
@@ -275,24 +277,15 @@ TEST_F(NoteListMicroBlog, PageZeroCardButtonsRaiseWhatTheStatusPanelsRaise)
     const std::int32_t alpha = storeAccount(QStringLiteral("Alpha"), QStringLiteral("alpha"));
     TframNoteList& area = workArea();
     // A friend's update and a system message in the simple post list.
-    struct Row {
-        std::int32_t key;
-        std::uint8_t type;
-        bool favourite;
-    } rowsOf[] = {{71, 6, true}, {72, 8, false}};
-    for (const Row& row : rowsOf) {
-        TPvQjNoteInfoRec note = pvtest::downloadedMessage(alpha, mbwizard::kJiwai, QStringLiteral("p%1").arg(row.key), QStringLiteral("card"),
-                                                          row.type, QStringLiteral("bob"), row.key);
-        note.Id = row.key + 100;
-        note.Posts.first().PostId = row.key;
-        note.Posts.first().Favourite = row.favourite;
-        area.UpdateMessageRow(note);
-    }
+    const TPvQjNoteInfoRec update = saveMessage(alpha, QStringLiteral("p71"), 6, 71, true);
+    const TPvQjNoteInfoRec system = saveMessage(alpha, QStringLiteral("p72"), 8, 72, false);
+    area.UpdateMessageRow(update);
+    area.UpdateMessageRow(system);
     // The favourite flag is stored as Y or N and read back.
     pv::DataCursor& posts = *dmNotes->cdsMicroBlogPost;
-    ASSERT_TRUE(posts.locate(QStringLiteral("PQZJMBP_ID"), pv::DataValue(71)));
+    ASSERT_TRUE(posts.locate(QStringLiteral("PQZJMBP_ID"), pv::DataValue(update.Posts.first().PostId)));
     EXPECT_EQ(posts.asString(QStringLiteral("PQZJMBP_FAVOURITE")), QStringLiteral("Y"));
-    ASSERT_TRUE(posts.locate(QStringLiteral("PQZJMBP_ID"), pv::DataValue(72)));
+    ASSERT_TRUE(posts.locate(QStringLiteral("PQZJMBP_ID"), pv::DataValue(system.Posts.first().PostId)));
     EXPECT_EQ(posts.asString(QStringLiteral("PQZJMBP_FAVOURITE")), QStringLiteral("N"));
 
     area.ShowList(node(alpha, 2), filterOf(0), false, 0);
@@ -317,7 +310,8 @@ TEST_F(NoteListMicroBlog, PageZeroCardButtonsRaiseWhatTheStatusPanelsRaise)
     click(0, QStringLiteral("Reply"));
     click(0, QStringLiteral("Focus"));
     click(1, QStringLiteral("Refresh My Follower List"));
-    EXPECT_EQ(events, (QStringList{QStringLiteral("reply 171 Y"), QStringLiteral("focus 171 bob"), QStringLiteral("refresh %1").arg(alpha)}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("reply %1 Y").arg(update.Id), QStringLiteral("focus %1 bob").arg(update.Id),
+                                   QStringLiteral("refresh %1").arg(alpha)}));
 
     // The simple table shows the same rows.
     area.SetSimpleMessageView(true);
