@@ -12,6 +12,7 @@
 #include "microblog_ui/dmMicroBlogList.h"
 #include "microblog_ui/framMicroblogFriendList.h"
 #include "microblog_ui/framWebBrowser.h"
+#include "notes/PvQjMicroBlogListViewController.h"
 
 #include <QAction>
 #include <QDir>
@@ -236,10 +237,12 @@ TEST_F(MicroblogPage, NavigationFollowsTheMessageCountAndAnEmptyListClearsTheBro
     for (QAction* item : w.dxribpmenuPreviewBrowser->actions())
         menu << item->text();
     EXPECT_EQ(menu, (QStringList{"Copy", "Select All"}));
-    // Following someone new waits for the account wizard and says so.
+    // Following someone new is the list view's command, off while no list is chosen.
+    ASSERT_TRUE(w.MicroBlogListView());
+    EXPECT_EQ(w.acAddFriend, w.MicroBlogListView()->MicroBlogAction(7));
+    EXPECT_EQ(w.cxbtnAddFriend->defaultAction(), w.acAddFriend);
     EXPECT_FALSE(w.cxbtnAddFriend->isEnabled());
     EXPECT_EQ(w.cxbtnAddFriend->text(), QStringLiteral("Add New Following"));
-    EXPECT_FALSE(w.acAddFriend->statusTip().isEmpty());
 }
 
 TEST_F(MicroblogPage, ClosingTheFocusPopupWithoutASelectableFriendShowsAll)
@@ -319,11 +322,15 @@ TEST_F(MicroblogPage, PurgeAsksFirstAndTheMoreMenusReachTheNoteList)
 {
     TfrmPvJMain w;
     w.InitializeAfterSignIn();
-    // Without the note list's operations the items wait and say why.
+    // The note list's operations are there: nothing waits.
     for (QAction* item : {w.dxbbPurgeAll, w.dxbbShowMore50, w.dxbbShowAllFriend, w.dxbbShowMore100Follower}) {
-        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
-        EXPECT_FALSE(item->statusTip().isEmpty()) << item->objectName().toStdString();
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+        EXPECT_TRUE(item->statusTip().isEmpty()) << item->objectName().toStdString();
     }
+    for (auto hook : {bool(w.MicroblogNoteList.SetMessageViewMode), bool(w.MicroblogNoteList.GoToMessage),
+                      bool(w.MicroblogNoteList.ShowMoreMessages), bool(w.MicroblogNoteList.ShowConnections),
+                      bool(w.MicroblogNoteList.PurgeArchive), bool(w.MicroblogNoteList.ApplyFocusFriendFilter)})
+        EXPECT_TRUE(hook);
     QList<int> purged;
     QList<QPair<int, int>> more, connections;
     w.MicroblogNoteList.PurgeArchive = [&](int kind) { purged << kind; };

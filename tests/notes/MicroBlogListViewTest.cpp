@@ -198,23 +198,31 @@ TEST_F(MicroBlogListView, ReplyRetweetAndDirectMessageOpenANewNoteInTheirMode)
     ASSERT_TRUE(module->GetNote(stored, controller));
     const TPvQjNoteInfoRec status = controller.Notes.first();
 
+    // What reaches the module (the editor takes the mode), and the editors it opened.
+    QList<QPair<std::int32_t, int>> opened;
+    auto open = module->ViewList.OnOpenNotes;
+    module->ViewList.OnOpenNotes = [&](const TPvQjNoteInfoArray& notes, int mode) {
+        for (const TPvQjNoteInfoRec& n : notes)
+            opened.append({n.Id, mode});
+        open(notes, mode);
+    };
     const std::pair<std::function<void(const TPvQjNoteInfoRec&)>&, int> requests[] = {
         {area->OnRetweet, 1}, {area->OnReply, 2}, {area->OnDirectMessage, 3}};
     for (const auto& [request, mode] : requests) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(request);
         request(status);
-        TfrmPvJNoteEditor* opened = nullptr;
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_EQ(opened.takeLast(), (QPair<std::int32_t, int>{0, mode}));
         int editors = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* editor = qobject_cast<TfrmPvJNoteEditor*>(w); editor && editor->isVisible()) {
                 ++editors;
                 EXPECT_FALSE(editor->IsEditingNote(stored));
-                if (editor->EditingKind() == mode)
-                    opened = editor;
+                EXPECT_EQ(editor->CurrentNote().Id, 0);
+                EXPECT_EQ(editor->CurrentNote().Content, status.Content);
             }
-        ASSERT_NE(opened, nullptr);
-        EXPECT_EQ(opened->CurrentNote().Id, 0);
+        // Never the stored note's editor: a new one each time.
         EXPECT_EQ(editors, mode);
     }
 }
