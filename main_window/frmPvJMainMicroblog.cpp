@@ -10,6 +10,7 @@
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvJDialogWindows.h"
+#include "main_window/dmMainFunction.h"
 #include "microblog_ui/dmMicroBlogList.h"
 #include "microblog_ui/framMicroblogFriendList.h"
 #include "microblog_ui/framWebBrowser.h"
@@ -778,6 +779,13 @@ void TfrmPvJMain::BindMicroblogNoteList()
     };
     list->OnMessagePositionChanged = [this](bool, int, int, int loaded, int total) {
         UpdateTweetBrowserState(loaded <= 0 && total <= 0, loaded);
+    };
+    list->OnMoreAction = [this](bool archive, int listKind, const QPoint& screenPoint, bool hasMore) {
+        PopupMoreMenu(archive, listKind, screenPoint, hasMore);
+    };
+    list->OnMicroBlogAccountSetup = [] {
+        if (dmMainFunction)
+            dmMainFunction->RunMicroBlogAccountSetup();
     };
     list->OnTaskListContextMenu = [this](int x, int y) {
         if (dxbpmenuMicroblogTaskList)

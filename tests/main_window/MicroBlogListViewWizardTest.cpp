@@ -2,13 +2,19 @@
 // hub on the real microblog service, which talks to the microblog peer.
 #include "../microblog_ui/MicroBlogWizardFixture.h"
 
+#include "main_window/frmPvJMain.h"
+#include "microblog_ui/PvJMicroblogStatusManagementThread.h"
 #include "microblog_ui/framMicroBlogList.h"
 #include "microblog_ui/frmPvJWizardMicroBlogAccount.h"
 #include "notes/PvQjMicroBlogListViewController.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/dmNotes.h"
+#include "notes/framNoteList.h"
 
 #include <QAction>
 #include <QJsonObject>
 #include <QPointer>
+#include <future>
 
 namespace mblistwizard {
 
@@ -33,7 +39,7 @@ protected:
             MicroBlogPeer::instance().reply(jiwai, QStringLiteral("GET"), QStringLiteral("/users/show/%1.xml").arg(key),
                                             QStringLiteral("<?xml version=\"1.0\"?>") + userXml(id), QJsonObject{{"repeat", true}});
     }
-    static QStringList asked()
+    static QStringList peerPaths()
     {
         QStringList paths;
         for (const QJsonValue v : MicroBlogPeer::instance().log())
@@ -75,11 +81,64 @@ TEST_F(MicroBlogListViewWizard, RefreshingBothListsOnAnAccountRunsTheWizardInMod
     uitest::flushDeletes();
     EXPECT_EQ(mode, 3);
     EXPECT_EQ(account, id);
-    const QStringList paths = asked();
+    const QStringList paths = peerPaths();
     EXPECT_TRUE(paths.contains(QStringLiteral("GET /statuses/friends.xml"))) << paths.join(u',').toStdString();
     EXPECT_TRUE(paths.contains(QStringLiteral("GET /statuses/followers.xml"))) << paths.join(u',').toStdString();
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfrmPvJWizardMicroBlogAccount*>(top), nullptr);
+}
+
+TEST_F(MicroBlogListViewWizard, ClosingWhileAnArchiveIsPurgedIsRefused)
+{
+    const std::int32_t id = storeAccount(QStringLiteral("My Jiwai"), QStringLiteral("me"));
+    // The program's notes module on the test's database.
+    TPvQjMyNotes notes;
+    notes.NoteStore = db->Note();
+    notes.Notes()->NoteStore = db->Note();
+    PvQjMyNotes = &notes;
+    struct Reset {
+        ~Reset() { PvQjMyNotes = nullptr; }
+    } reset;
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    ASSERT_TRUE(w.framNoteList);
+    TframNoteList& area = *w.framNoteList;
+    area.DatabaseToken = token;
+    TPvLkNoteMicroBlogListInfoRec archive;
+    archive.Id = 1005;
+    archive.Pid = id;
+    archive.AccountId = id;
+    archive.MicroBlogListType = PvMicroBlogListType::Archive;
+    area.ShowList(archive, TPvLkMicroBlogFocusFriendFilterInfoRec(), false, 0);
+    // A first purge makes the thread; the second is held on it until the test lets it go.
+    area.PurgeArchive(1);
+    ASSERT_NE(area.StatusThread(), nullptr);
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return !area.IsStatusThreadBusy(); }));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    area.StatusThread()->OnCommandRunning = [released](const TPvJMicroblogStatusRequestRec&) { released.wait(); };
+    area.PurgeArchive(1);
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return area.IsStatusThreadBusy(); }));
+
+    const QString purging =
+        QStringLiteral("Jotara is purging microblog archive now, please wait for a short moment to complete the purging process.");
+    asked.clear();
+    EXPECT_FALSE(w.CanExitApplication());
+    ASSERT_EQ(askedTexts(), QStringList{purging});
+    EXPECT_EQ(asked.front().icon, TPvJMessageIcon::Information);
+    // The window's own close is refused the same way and the window stays.
+    w.show();
+    w.CloseFromApplication();
+    EXPECT_FALSE(w.ClosingAccepted);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(askedTexts().count(purging), 2);
+
+    release.set_value();
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return !area.IsStatusThreadBusy(); }));
+    asked.clear();
+    w.CanExitApplication();
+    EXPECT_FALSE(askedTexts().contains(purging));
+    w.hide();
 }
 
 } // namespace mblistwizard
