@@ -935,6 +935,8 @@ void TfrmPvJMain::BindMicroBlogListView(TPvQjMicroBlogListViewController* view, 
     };
     view->OnFocusFriendChosen = [this](const TPvLkMicroBlogFocusFriendFilterInfoRec& filter) { ApplyFocusFriendFilter(filter); };
     view->UpdateActions();
+    // Nothing is selected yet.
+    showMessageCommandsFor(-1);
 }
 
 void TfrmPvJMain::PopupMicroblogMenu(int messageKind, bool enabled)
