@@ -814,7 +814,7 @@ void TfrmPvJMain::BindMicroBlogListView(TPvQjMicroBlogListViewController* view, 
     dxbbDeleteMicroBlogAccount = named(act(3), "dxbbDeleteMicroBlogAccount", QStringLiteral("&Delete Microblog Account"),
                                        QStringLiteral("Delete Microblog Account"), QStringLiteral("list-remove"));
     dxbbBrowseMicroBlogHomepage = named(act(5), "dxbbBrowseMicroBlogHomepage", QStringLiteral("&View Microblog Page"),
-                                        QStringLiteral("View Microblog Page"), QStringLiteral("internet-web-browser"));
+                                        QStringLiteral("View Microblog Page"), QStringLiteral("web-browser"));
     dxbbCopyMicroBlogURL =
         named(act(4), "dxbbCopyMicroBlogURL", QStringLiteral("Copy &URL to clipboard"), QStringLiteral("Copy URL to clipboard"), QStringLiteral("edit-copy"));
     acAddFriend = named(act(7), "dxbbAddFriend", QStringLiteral("Add New Following"), QStringLiteral("Add New Following"), QStringLiteral("contact-new"));
@@ -837,7 +837,7 @@ void TfrmPvJMain::BindMicroBlogListView(TPvQjMicroBlogListViewController* view, 
         named(view->Action(2), "dxblbDeleteStatus", QStringLiteral("Delete Message"), QStringLiteral("Delete Message"), QStringLiteral("edit-delete"));
     dxblbDeleteStatusRibbon = mirror(this, dxblbDeleteStatus, "dxblbDeleteStatusRibbon", QStringLiteral("Delete"), QStringLiteral("Delete Message"));
     dxblbBrowseMicroblogPost = named(view->Action(3), "dxblbBrowseMicroblogPost", QStringLiteral("Browse"), QStringLiteral("Browse Message"),
-                                     QStringLiteral("internet-web-browser"));
+                                     QStringLiteral("web-browser"));
     dxblbBrowseMicroblogPostRibbon =
         mirror(this, dxblbBrowseMicroblogPost, "dxblbBrowseMicroblogPostRibbon", QStringLiteral("Browse"), QStringLiteral("Browse Message"));
     dxbbCancelAllScheduledTask =
@@ -894,6 +894,7 @@ void TfrmPvJMain::BindMicroBlogListView(TPvQjMicroBlogListViewController* view, 
     dxblbBackupMicroBlogMessage->setObjectName(QStringLiteral("dxblbBackupMicroBlogMessage"));
     dxblbBackupMicroBlogMessage->setToolTip(QStringLiteral("Backup Message"));
     dxblbBackupMicroBlogMessage->setEnabled(false);
+    pv::SetCommandIcon(dxblbBackupMicroBlogMessage, QStringLiteral("document-save"));
 
     // The ribbon: the account commands beside "Microblog Account", the message commands in their group.
     for (pv::CommandBarGroup* ribbonGroup : dxribtMyNote->groups())
