@@ -568,7 +568,7 @@ void TfrmPvJNoteEditor::SetPublishing(bool publishing)
 
 void TfrmPvJNoteEditor::ClearEditor()
 {
-    if (!(btnPinRecipient->isVisible() && btnPinRecipient->isChecked()))
+    if (!(!btnPinRecipient->isHidden() && btnPinRecipient->isChecked()))
         ClearRecipients();
     TPvQjNoteInfoRec note;
     note.Priority = m_note.Priority;
