@@ -15,6 +15,8 @@
 #include "platform/IniFile.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandIcons.h"
+#include "task_hub/dmQeTaskManager.h"
+#include "task_hub/dmQeTaskTaskMaintenance.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -52,7 +54,6 @@ const QString kNavBarSection = QStringLiteral("NavBar");
 constexpr int kTextToImageLength = 140;
 constexpr int kLongRun = 2000;
 
-const QString kNoPublishing = QStringLiteral("Publishing notes to microblogs is not available in this version.");
 const QString kNoPhotos = QStringLiteral("Pictures cannot be attached to notes in this version; a note keeps the pictures it has.");
 const QString kShowPane = QStringLiteral("Show Information Pane");
 const QString kHidePane = QStringLiteral("Hide Information Pane");
@@ -126,6 +127,7 @@ TfrmPvJNoteEditor::TfrmPvJNoteEditor(QWidget* parent)
     buildCommands();
     buildLayout();
     loadSettings();
+    buildPublishing();
     updateWindowIcon();
     updateCharacterCount();
     updateClipboardActions();
@@ -135,6 +137,9 @@ TfrmPvJNoteEditor::TfrmPvJNoteEditor(QWidget* parent)
 
 TfrmPvJNoteEditor::~TfrmPvJNoteEditor()
 {
+    if (m_observer && dmQeTaskManager)
+        dmQeTaskManager->TaskMaintenance().FreeStatusObserver(m_observer);
+    m_observer = nullptr;
     saveSettings();
     if (m_contextLabel && PvAmbrel && PvAmbrel->ContextLabels())
         PvAmbrel->ContextLabels()->RemoveLabel(m_contextLabel);
@@ -173,15 +178,17 @@ void TfrmPvJNoteEditor::buildCommands()
     for (QAction* a : {acNewNote, acSave, acPublish, acPaste, acCut, acCopy, acSelectAll})
         addAction(a);
 
-    // The mode buttons form one radio group; only new messages are written in this version.
+    // The mode buttons form one radio group.
     auto* modes = new QActionGroup(this);
+    std::uint8_t kind = PvNoteEditKind::NewMessage;
     for (QAction* a : {acTweet, acRetweet, acReply, acPrivateMessage}) {
         a->setCheckable(true);
         modes->addAction(a);
-        disableWithReason(a, kNoPublishing);
+        connect(a, &QAction::triggered, this, [this, kind] { ApplyMode(kind); });
+        ++kind;
     }
     acTweet->setChecked(true);
-    disableWithReason(acPublish, kNoPublishing);
+    connect(acPublish, &QAction::triggered, this, [this] { Publish(); });
     for (QAction* a : {acAddAttachment, acEditPhoto, acDeleteAttachment})
         disableWithReason(a, kNoPhotos);
 
@@ -345,23 +352,33 @@ void TfrmPvJNoteEditor::buildLayout()
     cxtedReceipient = new QLineEdit(pnRecipient);
     cxtedReceipient->setObjectName(QStringLiteral("cxtedReceipient"));
     cxtedReceipient->setReadOnly(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnSendTo, btnPinRecipient, cxtedReceipient}) {
-        w->setEnabled(false);
-        w->setToolTip(kNoPublishing);
-        w->setStatusTip(kNoPublishing);
-    }
-    btnPinRecipient->setToolTip(tr("Keep selected targets for next messages") + QStringLiteral("\n") + kNoPublishing);
+    btnPinRecipient->setToolTip(tr("Keep selected targets for next messages"));
+    connect(btnSendTo, &QPushButton::clicked, this, [this] { SelectRecipients(false); });
     recipients->addWidget(btnSendTo);
     recipients->addWidget(btnPinRecipient);
     recipients->addWidget(cxtedReceipient, 1);
     contentLayout->addWidget(pnRecipient);
+
+    // The source status above the memo; its browser is made when a status is first shown.
+    auto* sourceSplitter = new QSplitter(Qt::Vertical, content);
+    sourceSplitter->setObjectName(QStringLiteral("splStatusBrowser"));
+    sourceSplitter->setChildrenCollapsible(false);
+    pnStatusBrowser = new QWidget(sourceSplitter);
+    pnStatusBrowser->setObjectName(QStringLiteral("pnStatusBrowser"));
+    auto* browserLayout = new QVBoxLayout(pnStatusBrowser);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+    pnStatusBrowser->hide();
+    sourceSplitter->addWidget(pnStatusBrowser);
 
     cxmmContent = new QPlainTextEdit(content);
     cxmmContent->setObjectName(QStringLiteral("cxmmContent"));
     cxmmContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cxmmContent->setFont(font());
     cxmmContent->installEventFilter(this);
-    contentLayout->addWidget(cxmmContent, 1);
+    sourceSplitter->addWidget(cxmmContent);
+    sourceSplitter->setStretchFactor(0, 3);
+    sourceSplitter->setStretchFactor(1, 1);
+    contentLayout->addWidget(sourceSplitter, 1);
     connect(cxmmContent, &QPlainTextEdit::textChanged, this, [this] {
         updateCharacterCount();
         if (!m_loading)
@@ -386,9 +403,6 @@ void TfrmPvJNoteEditor::buildLayout()
     btnPressEnterPublish = new QToolButton(dxsbNoteEditor);
     btnPressEnterPublish->setObjectName(QStringLiteral("btnPressEnterPublish"));
     btnPressEnterPublish->setAutoRaise(true);
-    // Without publishing Enter always starts a new line; the toggle keeps its setting for later.
-    btnPressEnterPublish->setEnabled(false);
-    btnPressEnterPublish->setToolTip(kNoPublishing);
     connect(btnPressEnterPublish, &QToolButton::clicked, this, [this] { SetPressEnterPublish(!m_pressEnterPublish); });
     lblCharacters = new QLabel(dxsbNoteEditor);
     lblCharacters->setObjectName(QStringLiteral("lblCharacters"));
@@ -419,12 +433,11 @@ void TfrmPvJNoteEditor::SetOnNewNote(std::function<void()> handler)
 
 void TfrmPvJNoteEditor::OpenNote(const TPvQjNoteInfoRec& note, std::uint8_t kind)
 {
-    // Only new messages are written here; a note opened for another kind is edited as one.
-    Q_UNUSED(kind);
-    m_editingKind = PvNoteEditKind::NewMessage;
+    m_publishSetting.EditingKind = kind <= PvNoteEditKind::PrivateMessage ? kind : PvNoteEditKind::NewMessage;
+    updateWindowIcon();
     LoadNote(note);
     updateWindowIcon();
-    SetMode(m_editingKind);
+    SetMode(m_publishSetting.EditingKind);
     ShowEditor();
     if (cxmmContent->isVisible())
         cxmmContent->setFocus();
@@ -441,23 +454,15 @@ void TfrmPvJNoteEditor::LoadNote(const TPvQjNoteInfoRec& note)
     // pasted blob); such a note wraps anywhere instead.
     cxmmContent->setWordWrapMode(hasLongRun(note.Content, kLongRun) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     cxmmContent->setPlainText(note.Content);
-    m_loadedText = memoText(*cxmmContent);
     cxmmContent->moveCursor(QTextCursor::End);
+    // A stored message's kind, recipients and source status; a reply or retweet starts with its text.
+    loadPublishing(note);
+    m_loadedText = memoText(*cxmmContent);
     m_loading = false;
     updateCharacterCount();
     setModified(false);
 }
 
-void TfrmPvJNoteEditor::SetMode(std::uint8_t kind)
-{
-    m_mode = kind;
-    acTweet->setChecked(kind == PvNoteEditKind::NewMessage);
-    // A new message offers Tweet, Reply and Private Message (bits 1, 4 and 8); a button shows when its
-    // mode is offered among others.
-    const int offered = 1 | 4 | 8;
-    for (int i = 0; i < 4; ++i)
-        m_modeButtons[i]->setVisible((offered & (1 << i)) && offered != (1 << i));
-}
 
 bool TfrmPvJNoteEditor::IsEditingNote(std::int32_t noteId) const
 {
@@ -478,8 +483,9 @@ TPvQjNoteInfoRec TfrmPvJNoteEditor::BuildNote() const
 {
     TPvQjNoteInfoRec note = m_note;
     const QString text = memoText(*cxmmContent);
-    // An unchanged memo keeps the stored text as it was (line breaks included).
-    note.Content = text == m_loadedText ? m_note.Content : text;
+    // An unchanged memo keeps the stored text as it was (line breaks included); a reply or retweet
+    // stores what the memo says.
+    note.Content = text == m_loadedText && m_publishSetting.EditingKind == PvNoteEditKind::NewMessage ? m_note.Content : text;
     note.Priority = acMarkImportant->isChecked() ? 1 : 0;
     note.DateTimeModified = pv::Now();
     note.Tags.clear();
@@ -496,7 +502,10 @@ bool TfrmPvJNoteEditor::Save()
     if (!m_onSaveNote)
         return false;
     TPvQjNoteInfoRec note = BuildNote();
-    if (note.Content.trimmed().isEmpty()) {
+    // A retweet may go without a comment where the service retweets by itself or takes one.
+    const bool emptyRetweet = m_publishSetting.EditingKind == PvNoteEditKind::Retweet &&
+                              (m_publishSetting.ServerInfo.AdditionalInfo.RetweetRule.Flags & (1 | 2));
+    if (note.Content.trimmed().isEmpty() && !emptyRetweet) {
         ShowInfoMessage(QStringLiteral("Please enter your note content."), this);
         return false;
     }
@@ -511,6 +520,9 @@ bool TfrmPvJNoteEditor::Save()
     m_loadedText = memoText(*cxmmContent);
     setModified(false);
     updateWindowIcon();
+    // The job list reports this note's microblog jobs only.
+    if (m_observer)
+        m_observer->SetSourceFilter(m_note.Id, 3);
     return true;
 }
 
@@ -541,6 +553,8 @@ void TfrmPvJNoteEditor::closeEvent(QCloseEvent* e)
 bool TfrmPvJNoteEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // Shift+Enter starts a new line like Enter, so the note holds no line-separator characters.
+    if (watched == cxmmContent && publishKeyFilter(event))
+        return true;
     if (watched == cxmmContent && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() != Qt::NoModifier &&

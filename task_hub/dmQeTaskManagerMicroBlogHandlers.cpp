@@ -152,7 +152,10 @@ void TdmQeTaskManagerMicroBlogPart::storePublishedPost(const TPvLkMicroBlogPubli
     post.Sender.DisplayName = account.DisplayName;
     post.Sender.AccountId = rec.AccountID;
     post.Sender.HostId = account.HostId;
-    const bool otherUser = data && (statusKind == 2 || statusKind == 3) && !data->Text1.trimmed().isEmpty();
+    const bool otherUser = data &&
+                           (statusKind == PvHubStatusKind::Retweet || statusKind == PvHubStatusKind::DirectMessage ||
+                            statusKind == PvHubStatusKind::Reply) &&
+                           !data->Text1.trimmed().isEmpty();
     if (otherUser) {
         post.ReplyTo.UserId = data->Text1;
         post.ReplyTo.Username = data->Text2;

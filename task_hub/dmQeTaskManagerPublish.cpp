@@ -384,7 +384,9 @@ void TdmQeTaskManager::PrepareMicroblogTaskInfo(std::int32_t noteId, std::int32_
     post.AccountId = accountId;
     post.HostId = account.HostId;
     post.Receiver.Id = accountId;
-    post.PostType = statusKind == 2 ? 3 : statusKind == 3 ? 4 : 2;
+    post.PostType = statusKind == PvHubStatusKind::Retweet || statusKind == PvHubStatusKind::Reply ? 3
+                    : statusKind == PvHubStatusKind::DirectMessage                                 ? 4
+                                                                                                   : 2;
     post.PostDateTime = startTime;
     post.PostStatus = scheduled ? 4 : 2;
     TPvQjExecResultRec result;
@@ -416,7 +418,8 @@ void TdmQeTaskManager::PublishMicroBlogStatuses(const TPvLkQeTaskPublisMicroBlog
     for (const TPvLkQeTaskPublisMicroBlogStatusRec& status : statuses) {
         QString text1, text2, text3;
         std::uint8_t statusByte = 0;
-        if (status.StatusKind == 2 || status.StatusKind == 3) {
+        if (status.StatusKind == PvHubStatusKind::Retweet || status.StatusKind == PvHubStatusKind::DirectMessage ||
+            status.StatusKind == PvHubStatusKind::Reply) {
             text1 = status.ReplyTo.UserId;
             text2 = status.ReplyTo.Username;
             text3 = status.ReplyTo.DisplayName;
@@ -473,12 +476,16 @@ void TdmQeTaskManager::StartMicroBlogPublishJob(std::int32_t taskId, std::int32_
     request.Account.CustomConsumerSecret = account.PrivateKey;
     request.Text = text;
     request.Mode = 1;
-    if (data && (data->StatusKind == 2 || data->StatusKind == 3)) {
+    // The library's modes: 1 update, 2 reply, 3 direct message, 4 retweet.
+    if (data && (data->StatusKind == PvHubStatusKind::Retweet || data->StatusKind == PvHubStatusKind::DirectMessage ||
+                 data->StatusKind == PvHubStatusKind::Reply)) {
         request.OtherUser.UserId = data->Text1;
         request.OtherUser.UserName = data->Text2;
         request.OtherUser.NickName = data->Text3;
         request.ReplyToStatusId = data->ReplyToPostId;
-        if (data->StatusKind == 3)
+        if (data->StatusKind == PvHubStatusKind::DirectMessage)
+            request.Mode = 3;
+        else if (data->StatusKind == PvHubStatusKind::Reply)
             request.Mode = 2;
         else if (!data->ReplyToPostId.isEmpty())
             request.Mode = 4; // kind 2 retweets the status it names rather than replying to it

@@ -1,6 +1,6 @@
 // The note editor over a real note store: saving through its owner (exact text, tags, importance),
 // the refusals and the save question, the tag picker, the character counter, the disabled
-// publishing and picture commands, and the settings a second editor finds after the first closed.
+// picture commands, and the settings a second editor finds after the first closed.
 #include "core/db/DbTestSupport.h"
 
 #include "core/PvQjFileStorage.h"
@@ -333,7 +333,7 @@ TEST_F(NoteEditor, TheCounterShowsCharactersWithLineBreaksAsTwoAndFlagsLongTexts
     }
 }
 
-TEST_F(NoteEditor, PublishingAndPicturesAreOffWithTheirReasonAndOtherCommandsWork)
+TEST_F(NoteEditor, PicturesAreOffWithTheirReasonAndOtherCommandsWork)
 {
     TfrmPvJNoteEditor* editor = newEditor();
     int newNotes = 0;
@@ -344,13 +344,15 @@ TEST_F(NoteEditor, PublishingAndPicturesAreOffWithTheirReasonAndOtherCommandsWor
     withPicture.Content = QStringLiteral("Harbour at dawn");
     withPicture.Photos.append(TPvQjNoteResourceRec{4, 12, 3, QStringLiteral("dawn.jpg")});
     editor->OpenNote(withPicture, PvNoteEditKind::NewMessage);
-    for (QAction* a : {editor->acPublish, editor->acRetweet, editor->acReply, editor->acPrivateMessage, editor->acAddAttachment,
-                       editor->acEditPhoto, editor->acDeleteAttachment}) {
+    for (QAction* a : {editor->acAddAttachment, editor->acEditPhoto, editor->acDeleteAttachment}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(a->statusTip().contains("not") || a->statusTip().contains("cannot")) << a->objectName().toStdString();
     }
-    EXPECT_FALSE(editor->btnSendTo->isEnabled());
-    EXPECT_FALSE(editor->btnSendTo->toolTip().isEmpty());
+    // Publishing is offered; a new message picks its accounts with Send To.
+    for (QAction* a : {editor->acPublish, editor->acTweet, editor->acReply, editor->acPrivateMessage})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(editor->btnSendTo->isEnabled());
+    EXPECT_FALSE(editor->btnPinRecipient->isHidden());
     EXPECT_TRUE(editor->acTweet->isChecked());
     // A new message offers Tweet, Reply and Private Message, not Retweet.
     QStringList modes;
