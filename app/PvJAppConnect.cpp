@@ -322,6 +322,10 @@ void connectSharing()
     TPvJNoteEditorServices& noteEditor = TfrmPvJNoteEditor::Services();
     noteEditor.ContactUs = browser.ContactUs;
     noteEditor.Help = browser.Help;
+    noteEditor.RunMicroBlogAccountSetup = [] {
+        if (dmMainFunction)
+            dmMainFunction->RunMicroBlogAccountSetup();
+    };
 }
 
 void disconnectSharing()

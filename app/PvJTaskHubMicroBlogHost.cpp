@@ -39,9 +39,13 @@ void TPvJTaskHubMicroBlogHost::RefreshNotePost(std::int32_t noteId, std::int32_t
 
 void TPvJTaskHubMicroBlogHost::RemoveMicroBlogPost(std::int32_t noteId, const TPvLkMicroBlogPostRec& post, bool keepNote)
 {
-    Q_UNUSED(post) Q_UNUSED(keepNote)
-    // the deletion request already took the post off the note: its views look again
-    if (PvQjMyNotes && noteId != 0)
+    Q_UNUSED(keepNote)
+    if (!PvQjMyNotes)
+        return;
+    // The deletion request already took the post off the note: the message lists drop its row and
+    // the note views look again.
+    PvQjMyNotes->NotifyPostsDeleted(post.AccountId, TPvLkMicroBlogPostArray{post});
+    if (noteId != 0)
         PvQjMyNotes->NotifyNoteChanged(noteId);
 }
 

@@ -50,7 +50,7 @@ bool BuildPublishTargets(const TPvJSelectedRecipientInfo& info, std::uint8_t mes
         status.AccountId = users ? info.AccountId : recipient.Id;
         // A user's time is the time the wizard set on the account: a scheduled direct message keeps it.
         status.ScheduleTime = recipient.ScheduleTime;
-        if (messageKind == PvMicroBlogMessageKind::DirectMessage && !info.Recipients.isEmpty()) {
+        if (messageKind == PvHubStatusKind::DirectMessage && !info.Recipients.isEmpty()) {
             const TPvJRecipientInfoRec& to = info.Recipients.first();
             status.ReplyTo.UserId = to.ServerUserId;
             status.ReplyTo.Username = to.Name;

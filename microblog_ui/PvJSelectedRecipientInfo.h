@@ -5,6 +5,7 @@
 #include "core/db/PvJPublishRequest.h"
 #include "microblog_ui/dmMicroBlogList.h"
 #include "platform/DateTime.h"
+#include "task_hub/PvJQeTaskHubMessages.h"
 
 #include <QList>
 #include <QString>
@@ -15,12 +16,6 @@ inline constexpr std::uint8_t Accounts = 0;
 inline constexpr std::uint8_t Users = 1;
 } // namespace PvRecipientMode
 
-// Message kinds of a status to publish: a new status, a reply, a direct message.
-namespace PvMicroBlogMessageKind {
-inline constexpr std::uint8_t Status = 1;
-inline constexpr std::uint8_t Reply = 2;
-inline constexpr std::uint8_t DirectMessage = 3;
-} // namespace PvMicroBlogMessageKind
 
 // Id: the account in account mode, the stored user in user mode. ServerUserId and DisplayName
 // are only known for users.

@@ -167,7 +167,7 @@ void TframNoteList::ForwardToMicroblog()
     TPvLkQeTaskPublisMicroBlogStatusArray targets;
     int nowCount = 0;
     bool asImage = false;
-    if (!BuildPublishTargets(recipients, PvMicroBlogMessageKind::Status, targets, nowCount, asImage))
+    if (!BuildPublishTargets(recipients, PvHubStatusKind::New, targets, nowCount, asImage))
         return;
     // Notes times accounts, note by note.
     TPvLkQeTaskPublisMicroBlogStatusArray statuses;

@@ -117,8 +117,6 @@ public:
     void FinishPublishing();
     // A hub broadcast: 3451 (published) or 3452 (failed), wParam the note id, lParam the account.
     void HandleFormMessage(int msg, qintptr wParam, qintptr lParam);
-    // Hands a hub broadcast to every open editor.
-    static void DeliverFormMessage(int msg, qintptr wParam, qintptr lParam);
     // The hub's status kind of an editing kind: 1 new, 2 retweet, 3 direct message, 4 reply.
     static std::uint8_t HubStatusKind(std::uint8_t editingKind);
     // "@name " by the service's ReplyNameType (empty for an unknown type).
@@ -185,6 +183,8 @@ protected:
     void GetFormSettingsName(QString& Name) override { Name = QStringLiteral("NoteEditor"); }
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The hub's broadcasts reach every open form as form messages.
+    bool event(QEvent* event) override;
 
 private:
     void buildCommands();

@@ -5,6 +5,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "editor_window/PvJFormMessages.h"
 #include "foundation/PvLibUtils.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
 #include "microblog_ui/framWebBrowser.h"
@@ -483,16 +484,14 @@ void TfrmPvJNoteEditor::HandleFormMessage(int msg, qintptr wParam, qintptr lPara
     countFinished();
 }
 
-void TfrmPvJNoteEditor::DeliverFormMessage(int msg, qintptr wParam, qintptr lParam)
+bool TfrmPvJNoteEditor::event(QEvent* event)
 {
-    // A handler may close its window: only editors still open get the message.
-    QList<QPointer<TfrmPvJNoteEditor>> editors;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* editor = qobject_cast<TfrmPvJNoteEditor*>(w))
-            editors.append(editor);
-    for (const QPointer<TfrmPvJNoteEditor>& editor : editors)
-        if (editor)
-            editor->HandleFormMessage(msg, wParam, lParam);
+    if (event->type() == TPvJFormMessageEvent::EventType()) {
+        const auto* message = static_cast<TPvJFormMessageEvent*>(event);
+        HandleFormMessage(message->Msg, message->WParam, message->LParam);
+        return true;
+    }
+    return TfrmTask::event(event);
 }
 
 void TfrmPvJNoteEditor::observerTaskChanged(const TPvJQeTaskTaskInfoRec& job)

@@ -69,3 +69,11 @@ inline constexpr int MAIN_ONLINE_PHOTO_DELETED = 3351;
 inline constexpr int MAIN_MB_NEW_MESSAGES = 3381;
 inline constexpr int FORMS_MB_PUBLISHED = 3451;
 inline constexpr int FORMS_MB_PUBLISH_FAILED = 3452;
+
+// Status kinds of a microblog publish job (TPvLkQeTaskPublisMicroBlogStatusRec.StatusKind).
+namespace PvHubStatusKind {
+inline constexpr unsigned char New = 1;
+inline constexpr unsigned char Retweet = 2;       // ReplyTo.PostId names the status retweeted
+inline constexpr unsigned char DirectMessage = 3; // ReplyTo names the receiver
+inline constexpr unsigned char Reply = 5;         // ReplyTo names the user and the status answered
+} // namespace PvHubStatusKind

@@ -9,6 +9,7 @@
 #include "task_hub/PvJQeTaskError.h"
 #include "task_hub/PvJQeTaskHubHost.h"
 #include "task_hub/PvJQeTaskDownloadManager.h"
+#include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/PvJQeTaskHubWindow.h"
 #include "task_hub/dmDesktopAlert.h"
 #include "task_hub/dmQeTaskManagerBlog.h"
@@ -47,14 +48,6 @@ struct TPvLkVersionUpdateResultRec {
 };
 
 class TPvJBlogServiceLink; // task_hub/PvJBlogServiceLink.h
-
-// Status kinds of a microblog publish job (TPvLkQeTaskPublisMicroBlogStatusRec.StatusKind).
-namespace PvHubStatusKind {
-inline constexpr std::uint8_t New = 1;
-inline constexpr std::uint8_t Retweet = 2;       // ReplyTo.PostId names the status retweeted
-inline constexpr std::uint8_t DirectMessage = 3; // ReplyTo names the receiver
-inline constexpr std::uint8_t Reply = 5;         // ReplyTo names the user and the status answered
-} // namespace PvHubStatusKind
 
 class TdmQeTaskManager : public TdmQeTaskManagerBlogPart,
                          public TdmQeTaskManagerMicroBlogPart,

@@ -78,11 +78,11 @@ TEST(RecipientInfo, PublishTargetsPerRecipient)
         int nowCount;
         QString target;
     } cases[] = {
-        {"accounts, new status", accounts, PvMicroBlogMessageKind::Status, {5, 7, 9}, {kNoon, pv::kDateTimeNotSet, pv::kDateTimeNotSet}, 2, {}},
-        {"users, reply", users, PvMicroBlogMessageKind::Reply, {3, 3}, {pv::kDateTimeNotSet, pv::kDateTimeNotSet}, 2, {}},
-        {"users, direct message", users, PvMicroBlogMessageKind::DirectMessage, {3, 3}, {pv::kDateTimeNotSet, pv::kDateTimeNotSet}, 2,
+        {"accounts, new status", accounts, PvHubStatusKind::New, {5, 7, 9}, {kNoon, pv::kDateTimeNotSet, pv::kDateTimeNotSet}, 2, {}},
+        {"users, reply", users, PvHubStatusKind::Reply, {3, 3}, {pv::kDateTimeNotSet, pv::kDateTimeNotSet}, 2, {}},
+        {"users, direct message", users, PvHubStatusKind::DirectMessage, {3, 3}, {pv::kDateTimeNotSet, pv::kDateTimeNotSet}, 2,
          QStringLiteral("srv-a")},
-        {"a scheduled direct message", scheduledUser, PvMicroBlogMessageKind::DirectMessage, {3}, {kEvening}, 0, QStringLiteral("srv-a")},
+        {"a scheduled direct message", scheduledUser, PvHubStatusKind::DirectMessage, {3}, {kEvening}, 0, QStringLiteral("srv-a")},
     };
     for (const auto& c : cases) {
         TPvLkQeTaskPublisMicroBlogStatusArray targets;
@@ -111,7 +111,7 @@ TEST(RecipientInfo, PublishTargetsPerRecipient)
     TPvLkQeTaskPublisMicroBlogStatusArray targets;
     int nowCount = -1;
     bool asImage = true;
-    EXPECT_FALSE(BuildPublishTargets(none, PvMicroBlogMessageKind::Status, targets, nowCount, asImage));
+    EXPECT_FALSE(BuildPublishTargets(none, PvHubStatusKind::New, targets, nowCount, asImage));
     EXPECT_TRUE(targets.isEmpty());
     EXPECT_EQ(nowCount, 0);
 }

@@ -215,7 +215,7 @@ TEST_F(RecipientWizard, AccountsWithTimesAndAnInterval)
     TPvLkQeTaskPublisMicroBlogStatusArray targets;
     int nowCount = -1;
     bool asImage = true;
-    EXPECT_TRUE(BuildPublishTargets(info, PvMicroBlogMessageKind::Status, targets, nowCount, asImage));
+    EXPECT_TRUE(BuildPublishTargets(info, PvHubStatusKind::New, targets, nowCount, asImage));
     EXPECT_EQ(nowCount, 0);
     ASSERT_EQ(targets.size(), 2);
     EXPECT_EQ(targets[1].AccountId, charlie);
@@ -405,7 +405,7 @@ TEST_F(RecipientWizard, AScheduledDirectMessage)
     TPvLkQeTaskPublisMicroBlogStatusArray targets;
     int nowCount = -1;
     bool asImage = true;
-    ASSERT_TRUE(BuildPublishTargets(info, PvMicroBlogMessageKind::DirectMessage, targets, nowCount, asImage));
+    ASSERT_TRUE(BuildPublishTargets(info, PvHubStatusKind::DirectMessage, targets, nowCount, asImage));
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].AccountId, bravo);
     EXPECT_EQ(targets[0].ReplyTo.UserId, QStringLiteral("srv-anna"));

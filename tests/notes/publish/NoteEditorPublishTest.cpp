@@ -5,6 +5,7 @@
 #include "microblog_ui/MicroBlogWizardFixture.h"
 
 #include "core/PvQjFileDataUtils.h"
+#include "editor_window/PvJFormMessages.h"
 #include "notes/frmPvJNoteEditor.h"
 #include "platform/data/DataCursor.h"
 #include "platform/widgets/CommandBar.h"
@@ -35,13 +36,13 @@ const bool kSandboxOff = [] {
     return true;
 }();
 
-// The hub's broadcasts reach the open editors, as the program's host sends them to every form.
+// The hub's broadcasts go to every form, as the program's host sends them.
 class EditorHubHost : public RecordingHubHost {
 public:
     void BroadcastFormMessage(int msg, qintptr w, qintptr l) override
     {
         broadcasts.append({msg, w, l});
-        TfrmPvJNoteEditor::DeliverFormMessage(msg, w, l);
+        PvJBroadcastFormMessage(msg, w, l);
     }
     QList<QList<qintptr>> broadcasts;
 };
