@@ -206,6 +206,17 @@ QString Describe(const QByteArray& text)
 QList<Occurrence> Expand(const QByteArray& ruleText, const QDateTime& seriesStart, qint64 durationMs, const QDateTime& from,
                          const QDateTime& to, int maxCount)
 {
+    QList<Occurrence> out = ExpandWall(ruleText, seriesStart, durationMs, from, to, maxCount);
+    for (Occurrence& o : out) {
+        o.Start = local(o.Start);
+        o.Finish = local(o.Finish);
+    }
+    return out;
+}
+
+QList<Occurrence> ExpandWall(const QByteArray& ruleText, const QDateTime& seriesStart, qint64 durationMs, const QDateTime& from,
+                             const QDateTime& to, int maxCount)
+{
     QList<Occurrence> out;
     if (!seriesStart.isValid() || !from.isValid() || !to.isValid())
         return out;
@@ -215,7 +226,7 @@ QList<Occurrence> Expand(const QByteArray& ruleText, const QDateTime& seriesStar
     if (!readRule(ruleText, rule)) {
         const QDateTime finish = start.addMSecs(length);
         if (overlaps(start, finish, wFrom, wTo))
-            out.append(Occurrence{0, local(start), local(finish)});
+            out.append(Occurrence{0, start, finish});
         return out;
     }
     walk(rule, start, wFrom, length, [&](const QDateTime& s) {
@@ -223,7 +234,7 @@ QList<Occurrence> Expand(const QByteArray& ruleText, const QDateTime& seriesStar
             return false;
         const QDateTime finish = s.addMSecs(length);
         if (overlaps(s, finish, wFrom, wTo))
-            out.append(Occurrence{int(start.date().daysTo(s.date())), local(s), local(finish)});
+            out.append(Occurrence{int(start.date().daysTo(s.date())), s, finish});
         return true;
     });
     return out;

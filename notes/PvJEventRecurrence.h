@@ -44,6 +44,10 @@ struct Occurrence {
 // gives the first occurrence alone when it overlaps.
 QList<Occurrence> Expand(const QByteArray& rule, const QDateTime& seriesStart, qint64 durationMs, const QDateTime& from,
                          const QDateTime& to, int maxCount = 100000);
+// The same as clock readings without a zone (Qt::UTC spec): the views and the navigator take their
+// days and times from these without a local time conversion per occurrence.
+QList<Occurrence> ExpandWall(const QByteArray& rule, const QDateTime& seriesStart, qint64 durationMs, const QDateTime& from,
+                             const QDateTime& to, int maxCount = 100000);
 // The start of the occurrence with that index (invalid when the series has no such occurrence).
 QDateTime OccurrenceStart(const QByteArray& rule, const QDateTime& seriesStart, int index);
 // The first occurrence that starts after the instant (invalid when none).

@@ -101,6 +101,11 @@ qint64 key(std::int32_t seriesId, std::int32_t index)
     return (qint64(seriesId) << 32) | quint32(index);
 }
 
+double wallValue(const QDateTime& wall)
+{
+    return pv::ComposeDateTime(pv::fromQDate(wall.date()), pv::fromQTime(wall.time()));
+}
+
 bool overlaps(double start, double finish, double from, double to)
 {
     if (finish <= start)
@@ -297,15 +302,15 @@ TPvJSchedulerOccurrenceArray TdmScheduler::Occurrences(const QDate& first, const
         const TPvJSchedulerEventInfoRec s = infoOf(cdsSchedulerTable->record(row));
         const QDateTime seriesStart = pv::toQDateTime(s.Start);
         const qint64 length = seriesStart.msecsTo(pv::toQDateTime(s.Finish));
-        for (const PvJRecurrence::Occurrence& occ : PvJRecurrence::Expand(s.RecurrenceInfo, seriesStart, length, fromTime, toTime)) {
+        for (const PvJRecurrence::Occurrence& occ : PvJRecurrence::ExpandWall(s.RecurrenceInfo, seriesStart, length, fromTime, toTime)) {
             if (exceptions.contains(key(s.Id, occ.Index)))
                 continue;
             TPvJSchedulerOccurrenceRec o;
             o.Event = s;
             o.SeriesId = s.Id;
             o.RecurrenceIndex = occ.Index;
-            o.Start = pv::fromQDateTime(occ.Start);
-            o.Finish = pv::fromQDateTime(occ.Finish);
+            o.Start = wallValue(occ.Start);
+            o.Finish = wallValue(occ.Finish);
             o.ShownType = EventType::Occurrence;
             out.append(o);
         }
@@ -318,14 +323,47 @@ TPvJSchedulerOccurrenceArray TdmScheduler::Occurrences(const QDate& first, const
 
 QSet<QDate> TdmScheduler::EventDays(const QDate& first, const QDate& last) const
 {
+    // The navigator asks for months at a time: days are marked straight from the rows, without
+    // building the occurrences the views need.
     QSet<QDate> days;
-    for (const TPvJSchedulerOccurrenceRec& o : Occurrences(first, last)) {
-        QDate day = std::max(pv::toQDate(o.Start), first);
+    if (!first.isValid() || !last.isValid() || last < first)
+        return days;
+    const auto mark = [&](double start, double finish) {
+        QDate day = std::max(pv::toQDate(start), first);
         // An event ending at midnight does not reach into that day.
-        QDate end = pv::toQDate(o.Finish > o.Start ? pv::IncMilliSecond(o.Finish, -1) : o.Start);
-        end = std::min(end, last);
+        const QDate end = std::min(pv::toQDate(finish > start ? pv::IncMilliSecond(finish, -1) : start), last);
         for (; day <= end; day = day.addDays(1))
             days.insert(day);
+    };
+    const double from = pv::fromQDate(first);
+    const double to = pv::fromQDate(last.addDays(1));
+    QSet<qint64> exceptions;
+    std::vector<pv::RowId> series;
+    for (pv::RowId row : cdsSchedulerTable->rowIds()) {
+        const pv::DataRecord rec = cdsSchedulerTable->record(row);
+        const int type = int(rec.value(fEventType).toInt());
+        if (type == EventType::Series) {
+            series.push_back(row);
+            continue;
+        }
+        if (type == EventType::ChangedOccurrence || type == EventType::DeletedOccurrence)
+            exceptions.insert(key(int(rec.value(fParentId).toInt()), int(rec.value(fRecurrenceIndex).toInt())));
+        if (type == EventType::DeletedOccurrence)
+            continue;
+        const double start = dateOf(rec.value(fStart)), finish = dateOf(rec.value(fFinish));
+        if (overlaps(start, finish, from, to))
+            mark(start, finish);
+    }
+    const QDateTime fromTime = first.startOfDay();
+    const QDateTime toTime = last.addDays(1).startOfDay();
+    for (pv::RowId row : series) {
+        const pv::DataRecord rec = cdsSchedulerTable->record(row);
+        const int id = int(rec.value(fId).toInt());
+        const QDateTime seriesStart = pv::toQDateTime(dateOf(rec.value(fStart)));
+        const qint64 length = seriesStart.msecsTo(pv::toQDateTime(dateOf(rec.value(fFinish))));
+        for (const PvJRecurrence::Occurrence& occ : PvJRecurrence::ExpandWall(rec.value(fRecurrenceInfo).toBytes(), seriesStart, length, fromTime, toTime))
+            if (!exceptions.contains(key(id, occ.Index)))
+                mark(wallValue(occ.Start), wallValue(occ.Finish));
     }
     return days;
 }

@@ -324,7 +324,10 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
         QStringLiteral("IX_PQZJMBPRT_SENDER_ID|PV_QZJ_MICRO_BLOG_POST_RT|0|PQZJMBPRT_SENDER_ID"),
         QStringLiteral("IX_PQZJAT_TAG_NAME|PV_QZJ_ARTICLE_TAG|0|"), // on an expression: no column segments
         QStringLiteral("IX_PQZJNT_TAG_NAME|PV_QZJ_NOTE_TAG|0|"),
-        QStringLiteral("IX_PQZJAS_PQZJAR_ID_DESC|PV_QZJ_ARTICLE_SEARCH|1|PQZJAS_PQZJAR_ID")};
+        QStringLiteral("IX_PQZJAS_PQZJAR_ID_DESC|PV_QZJ_ARTICLE_SEARCH|1|PQZJAS_PQZJAR_ID"),
+        QStringLiteral("IX_PQZJSE_START|PV_QZJ_SCHEDULER_EVENT|0|PQZJSE_START"),
+        QStringLiteral("IX_PQZJSE_FINISH|PV_QZJ_SCHEDULER_EVENT|0|PQZJSE_FINISH"),
+        QStringLiteral("IX_PQZJSE_REMINDER_DATE|PV_QZJ_SCHEDULER_EVENT|0|PQZJSE_REMINDER_DATE")};
     QStringList actualIndexes = rows(QStringLiteral(
         "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$INDEX_TYPE, 0), "
         "(select list(trim(x.RDB$FIELD_NAME), ',') from (select s.RDB$FIELD_NAME from RDB$INDEX_SEGMENTS s "
