@@ -25,8 +25,11 @@
 namespace {
 
 constexpr std::int32_t kAccount = 7;
-constexpr int kStored = 100000;
+// PV_BENCH_SMALL: 10,000 (the fill of 100,000 rows takes long).
+int kStored = 100000;
 constexpr int kNew = 200;
+// Above the template's own rows.
+constexpr int kFirstId = 1000000;
 
 void exec(QSqlQuery& q)
 {
@@ -56,12 +59,12 @@ void fill(const QString& connection)
     const int types[] = {6, 6, 6, 3, 4, 2};
     const QString text = QStringLiteral("A message of the timeline, as long as the service allows it to be, with a link and a name. ");
     for (int i = 1; i <= kStored; ++i) {
-        n.bindValue(0, i);
+        n.bindValue(0, kFirstId + i);
         n.bindValue(1, text);
         exec(n);
-        p.bindValue(0, i);
+        p.bindValue(0, kFirstId + i);
         p.bindValue(1, QStringLiteral("s%1").arg(i));
-        p.bindValue(2, i);
+        p.bindValue(2, kFirstId + i);
         p.bindValue(3, kAccount);
         p.bindValue(4, types[i % 6]);
         p.bindValue(5, QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i * 60));
@@ -93,6 +96,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     pvbench::useEngineFolders(dir);
+    if (qEnvironmentVariableIsSet("PV_BENCH_SMALL"))
+        kStored = 10000;
     const QString path = dir.filePath(QStringLiteral("bench-latest.PVQJ"));
     TdmQessikDB db(pvbench::newTask());
     pvbench::createFilledDatabase(db, path, fill);
