@@ -72,8 +72,14 @@ void PvJUpdateWriteMicroBlogCommand()
 
 void PvJConnectAppMicroBlog()
 {
-    if (dmMicroBlogAccount)
+    if (dmMicroBlogAccount) {
         dmMicroBlogAccount->OnAccountsChanged = [] { PvJUpdateWriteMicroBlogCommand(); };
+        // The views showing the account's connections hint the new follower count.
+        dmMicroBlogAccount->OnFollowerCountChanged = [](std::int32_t accountId, std::int32_t count) {
+            if (PvQjMyNotes)
+                PvQjMyNotes->AccountChanged(accountId, count);
+        };
+    }
     if (dmNotes) {
         dmNotes->MessageServices.AccountService = accountService;
         dmNotes->MessageServices.UserHomepage = userHomepage;
@@ -93,5 +99,7 @@ void PvJConnectAppMicroBlog()
 
 void PvJDisconnectAppMicroBlog()
 {
+    if (dmMicroBlogAccount)
+        dmMicroBlogAccount->OnFollowerCountChanged = {};
     PvJMicroBlogSaveNoteHook() = {};
 }

@@ -18,6 +18,7 @@
 #include "notes/PvQjNoteViewControllers.h"
 #include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
+#include "notes/framNoteList.h"
 #include "notes/framScheduler.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -738,6 +739,12 @@ void TfrmPvJMain::CloseFromApplication()
 
 bool TfrmPvJMain::CanExitApplication()
 {
+    // A purge of the microblog archive runs to its end first.
+    if (framNoteList && framNoteList->IsStatusThreadBusy()) {
+        ShowInfoMessage(QStringLiteral("Jotara is purging microblog archive now, please wait for a short moment to complete the purging process."),
+                        this);
+        return false;
+    }
     return PvAmbrel ? PvAmbrel->QueryExit() : true;
 }
 

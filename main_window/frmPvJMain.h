@@ -42,6 +42,7 @@ class TPvQjMyArticles;
 class TPvQjMyNotes;
 class TPvQjCustomNoteViewController;
 class TPvQjNoteTagViewController;
+class TPvQjMicroBlogListViewController;
 class TdmNoteStatus;
 class TdmNoteTag;
 class TPvQjCustomArticleViewController;
@@ -387,6 +388,42 @@ public:
     void PopupConnectionsMenu(int listKind, const QPoint& screenPoint);
     void ShowMicroblogMessages(const QList<TPvLkMicroBlogPostRec>& posts);
 
+    // The microblog-list view of the "Microblog" group (none without the list module).
+    TPvQjMicroBlogListViewController* MicroBlogListView() const;
+    // The list view's commands as the ribbon, the group's toolbar and the menus show them.
+    QAction* dxbbAddMicroBlogAccount = nullptr;
+    QAction* dxbbConfigureMicroBlogAccount = nullptr;
+    QAction* dxbbRefreshMicroBlogAccount = nullptr;
+    QAction* dxbbRefreshFriendList = nullptr;
+    QAction* dxbbRefreshFollowerList = nullptr;
+    QAction* dxbbDeleteMicroBlogAccount = nullptr;
+    QAction* dxbbBrowseMicroBlogHomepage = nullptr;
+    QAction* dxbbCopyMicroBlogURL = nullptr;
+    QAction* dxblbCopyNotePermalink = nullptr;
+    QAction* dxblbReplySelectedFriend = nullptr;
+    QAction* dxbbReplySelectedFollower = nullptr;
+    QAction* dxbbPrivateMessage = nullptr;
+    QAction* dxbbPMSelectedFollower = nullptr;
+    QAction* dxblbFocusSelectedFriend = nullptr;
+    QAction* dxbbFocusSelectedFollower = nullptr;
+    QAction* dxblbRemoveFromFriend = nullptr;
+    QAction* dxblbAddToFriend = nullptr;
+    QAction* dxblbDeleteStatus = nullptr;
+    QAction* dxblbDeleteStatusRibbon = nullptr;
+    QAction* dxblbBrowseMicroblogPost = nullptr;
+    QAction* dxblbBrowseMicroblogPostRibbon = nullptr;
+    QAction* dxbbCancelAllScheduledTask = nullptr;
+    QAction* dxbbCancelSelectedMicroblogTask = nullptr;
+    QAction* dxbsiMicroblogCancelTask = nullptr;
+    QAction* dxblbBackupMicroBlogMessage = nullptr;
+    QMenu* dxbpmenuMicroBlogAccountContext = nullptr;
+    QMenu* dxbpmenuMicroBlog = nullptr;
+    QMenu* dxbpmenuFriend = nullptr;
+    QMenu* dxbpmenuFollower = nullptr;
+    QMenu* dxbpmenuMicroblogTaskList = nullptr;
+    // The note list's popup request: kinds 4 and 5 the message menu, 13 following, 14 followers.
+    void PopupMicroblogMenu(int messageKind, bool enabled);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -420,6 +457,10 @@ private:
     void CreateMicroblogPage();
     void FreeMicroblogPage();
     void FocusFilterClosed();
+    // Step by step after the note list exists: its events, the waiting commands' operations.
+    void BindMicroblogNoteList();
+    void BindMicroBlogListView(TPvQjMicroBlogListViewController* view, QWidget* group);
+    void showMessageCommandsFor(int listType);
     void PurgeArchiveClicked();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether the notes can be read (a session's database, or a store handed to the module).

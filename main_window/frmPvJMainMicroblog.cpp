@@ -10,15 +10,21 @@
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor_window/PvJDialogWindows.h"
+#include "main_window/dmMainFunction.h"
 #include "microblog_ui/dmMicroBlogList.h"
 #include "microblog_ui/framMicroblogFriendList.h"
 #include "microblog_ui/framWebBrowser.h"
+#include "notes/PvQjMicroBlogListViewController.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/framNoteList.h"
+#include "platform/widgets/CommandBar.h"
 #include "platform/widgets/CommandIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +32,7 @@
 #include <QPixmap>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -585,6 +592,7 @@ void TfrmPvJMain::MicroblogListSelected(const TPvLkNoteMicroBlogListInfoRec* nod
     if (!lmdpnfMyNotesDataDisplayToolbarPanel)
         return;
     const int type = node ? node->MicroBlogListType : -1;
+    showMessageCommandsFor(type);
     if (type == PvMicroBlogListType::Latest || type == PvMicroBlogListType::Archive) {
         SetStatusToolbarPage(1);
         const std::int32_t stored = dmMicroBlogList ? dmMicroBlogList->GetMessageFilterId(node->AccountId) : -1;
@@ -600,6 +608,17 @@ void TfrmPvJMain::MicroblogListSelected(const TPvLkNoteMicroBlogListInfoRec* nod
     }
     SetStatusToolbarPage(255);
     ShowTweetBrowser(false);
+}
+
+void TfrmPvJMain::showMessageCommandsFor(int listType)
+{
+    // The scheduled statuses are cancelled, not browsed or deleted.
+    const bool timeMachine = listType == PvMicroBlogListType::TimeMachine;
+    for (QAction* item : {dxblbBrowseMicroblogPostRibbon, dxblbDeleteStatusRibbon})
+        if (item)
+            item->setVisible(!timeMachine);
+    if (dxbsiMicroblogCancelTask)
+        dxbsiMicroblogCancelTask->setVisible(timeMachine);
 }
 
 void TfrmPvJMain::UpdateTweetBrowserState(bool listEmpty, int messageCount)
@@ -689,4 +708,254 @@ void TfrmPvJMain::ShowMicroblogMessages(const QList<TPvLkMicroBlogPostRec>& post
         framWebBrowser->ClearContent();
     else
         framWebBrowser->ShowPosts(posts);
+}
+
+// ---- the microblog-list view and the note list's microblog panes ------------------------------
+
+namespace {
+
+QAction* named(QAction* action, const char* name, const QString& caption, const QString& hint, const QString& icon = QString())
+{
+    action->setObjectName(QString::fromLatin1(name));
+    action->setText(caption);
+    action->setToolTip(hint);
+    action->setStatusTip(QString());
+    if (!icon.isEmpty())
+        pv::SetCommandIcon(action, icon);
+    return action;
+}
+
+// A second face of a command (another caption) that runs it and follows its state.
+QAction* mirror(QObject* owner, QAction* target, const char* name, const QString& caption, const QString& hint)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint);
+    action->setIcon(target->icon());
+    action->setEnabled(target->isEnabled());
+    QObject::connect(action, &QAction::triggered, target, &QAction::trigger);
+    QObject::connect(target, &QAction::changed, action, [action, target] {
+        action->setEnabled(target->isEnabled());
+        action->setIcon(target->icon());
+    });
+    return action;
+}
+
+} // namespace
+
+TPvQjMicroBlogListViewController* TfrmPvJMain::MicroBlogListView() const
+{
+    for (const auto& [kind, view] : m_noteViews)
+        if (kind == PvNoteViewKind::MicroBlogList)
+            return dynamic_cast<TPvQjMicroBlogListViewController*>(view);
+    return nullptr;
+}
+
+void TfrmPvJMain::BindMicroblogNoteList()
+{
+    TframNoteList* list = framNoteList;
+    MicroblogNoteList.SetMessageViewMode = [list](int mode, int browserMode, bool apply) {
+        list->SetMessageViewMode(mode, browserMode, apply ? 1 : 0);
+    };
+    MicroblogNoteList.GoToMessage = [list](int how) { list->GoToMessage(how); };
+    MicroblogNoteList.ShowMoreMessages = [list](int kind, int count) { list->ShowMoreMessages(kind, count); };
+    MicroblogNoteList.ShowConnections = [list](int kind, int count) { list->ShowConnections(kind, count); };
+    MicroblogNoteList.PurgeArchive = [list](int kind) { list->PurgeArchive(kind); };
+    MicroblogNoteList.ApplyFocusFriendFilter = [list](const TPvLkMicroBlogFocusFriendFilterInfoRec& filter) {
+        list->ApplyFocusFriendFilter(filter);
+    };
+    UpdateMicroblogHookCommands();
+
+    list->OnContextMenu = [this](int kind, int value) { PopupMicroblogMenu(kind, value != 0); };
+    list->OnConnectionPositionChanged = [this](int listKind, int x, int y) { PopupConnectionsMenu(listKind, QPoint(x, y)); };
+    list->OnConnectionsShown = [this](bool privateMessageRecipient) {
+        if (dxbbPrivateMessage)
+            dxbbPrivateMessage->setVisible(!privateMessageRecipient);
+    };
+    list->OnStatusHint = [this](QWidget* pane, int, int, int kind) {
+        PlaceFocusPanel(pane, kind);
+        if (TPvQjMicroBlogListViewController* view = MicroBlogListView())
+            view->UpdateActions();
+    };
+    list->OnMessagePositionChanged = [this](bool, int, int, int loaded, int total) {
+        UpdateTweetBrowserState(loaded <= 0 && total <= 0, loaded);
+    };
+    list->OnMoreAction = [this](bool archive, int listKind, const QPoint& screenPoint, bool hasMore) {
+        PopupMoreMenu(archive, listKind, screenPoint, hasMore);
+    };
+    list->OnMicroBlogAccountSetup = [] {
+        if (dmMainFunction)
+            dmMainFunction->RunMicroBlogAccountSetup();
+    };
+    list->OnTaskListContextMenu = [this](int x, int y) {
+        if (dxbpmenuMicroblogTaskList)
+            dxbpmenuMicroblogTaskList->popup(QPoint(x, y));
+    };
+    list->OnTaskCountChanged = [this](int, int count) {
+        for (QAction* item : {dxbsiMicroblogCancelTask, dxbbCancelAllScheduledTask, dxbbCancelSelectedMicroblogTask})
+            if (item)
+                item->setEnabled(count > 0);
+    };
+}
+
+void TfrmPvJMain::BindMicroBlogListView(TPvQjMicroBlogListViewController* view, QWidget* group)
+{
+    auto act = [view](int tag) { return view->MicroBlogAction(tag); };
+    dxbbAddMicroBlogAccount = named(act(0), "dxbbAddMicroBlogAccount", QStringLiteral("&Add Microblog Account"),
+                                    QStringLiteral("Add Microblog Account"), QStringLiteral("list-add"));
+    dxbbConfigureMicroBlogAccount = named(act(1), "dxbbConfigureMicroBlogAccount", QStringLiteral("&Configure Microblog Account"),
+                                          QStringLiteral("Configure Microblog Account"), QStringLiteral("preferences-system"));
+    dxbbRefreshMicroBlogAccount = named(act(2), "dxbbRefreshMicroBlogAccount", QStringLiteral("&Refresh my following list and follower list"),
+                                        QStringLiteral("Refresh my following list and follower list"), QStringLiteral("view-refresh"));
+    dxbbRefreshFriendList = named(act(17), "dxbbRefreshFriendList", QStringLiteral("&Refresh My Following List"),
+                                  QStringLiteral("Refresh My Following List"), QStringLiteral("view-refresh"));
+    dxbbRefreshFollowerList = named(act(18), "dxbbRefreshFollowerList", QStringLiteral("&Refresh My Follower List"),
+                                    QStringLiteral("Refresh My Follower List"), QStringLiteral("view-refresh"));
+    dxbbDeleteMicroBlogAccount = named(act(3), "dxbbDeleteMicroBlogAccount", QStringLiteral("&Delete Microblog Account"),
+                                       QStringLiteral("Delete Microblog Account"), QStringLiteral("list-remove"));
+    dxbbBrowseMicroBlogHomepage = named(act(5), "dxbbBrowseMicroBlogHomepage", QStringLiteral("&View Microblog Page"),
+                                        QStringLiteral("View Microblog Page"), QStringLiteral("web-browser"));
+    dxbbCopyMicroBlogURL =
+        named(act(4), "dxbbCopyMicroBlogURL", QStringLiteral("Copy &URL to clipboard"), QStringLiteral("Copy URL to clipboard"), QStringLiteral("edit-copy"));
+    acAddFriend = named(act(7), "dxbbAddFriend", QStringLiteral("Add New Following"), QStringLiteral("Add New Following"), QStringLiteral("contact-new"));
+    cxbtnAddFriend->setDefaultAction(acAddFriend);
+    dxblbCopyNotePermalink = named(act(9), "dxblbCopyNotePermalink", QStringLiteral("Copy &URL to clipboard"),
+                                   QStringLiteral("Copy URL to clipboard"), QStringLiteral("edit-copy"));
+    dxblbReplySelectedFriend = named(act(10), "dxblbReplySelectedFriend", QStringLiteral("Reply"), QStringLiteral("Reply"), QStringLiteral("mail-reply-sender"));
+    dxbbReplySelectedFollower = named(act(8), "dxbbReplySelectedFollower", QStringLiteral("Reply"), QStringLiteral("Reply"), QStringLiteral("mail-reply-sender"));
+    dxbbPrivateMessage =
+        named(act(11), "dxbbPrivateMessage", QStringLiteral("Direct Message"), QStringLiteral("Direct Message"), QStringLiteral("mail-message-new"));
+    dxbbPMSelectedFollower =
+        named(act(12), "dxbbPMSelectedFollower", QStringLiteral("Direct Message"), QStringLiteral("Direct Message"), QStringLiteral("mail-message-new"));
+    dxblbFocusSelectedFriend = named(act(13), "dxblbFocusSelectedFriend", QStringLiteral("Focus"), QStringLiteral("Focus"), QStringLiteral("edit-find"));
+    dxbbFocusSelectedFollower = named(act(14), "dxbbFocusSelectedFollower", QStringLiteral("Focus"), QStringLiteral("Focus"), QStringLiteral("edit-find"));
+    dxblbRemoveFromFriend = named(act(15), "dxblbRemoveFromFriend", QStringLiteral("Remove from friend list"),
+                                  QStringLiteral("Remove from friend list"), QStringLiteral("list-remove-user"));
+    dxblbAddToFriend =
+        named(act(16), "dxblbAddToFriend", QStringLiteral("Add to friend list"), QStringLiteral("Add to friend list"), QStringLiteral("list-add-user"));
+    dxblbDeleteStatus =
+        named(view->Action(2), "dxblbDeleteStatus", QStringLiteral("Delete Message"), QStringLiteral("Delete Message"), QStringLiteral("edit-delete"));
+    dxblbDeleteStatusRibbon = mirror(this, dxblbDeleteStatus, "dxblbDeleteStatusRibbon", QStringLiteral("Delete"), QStringLiteral("Delete Message"));
+    dxblbBrowseMicroblogPost = named(view->Action(3), "dxblbBrowseMicroblogPost", QStringLiteral("Browse"), QStringLiteral("Browse Message"),
+                                     QStringLiteral("web-browser"));
+    dxblbBrowseMicroblogPostRibbon =
+        mirror(this, dxblbBrowseMicroblogPost, "dxblbBrowseMicroblogPostRibbon", QStringLiteral("Browse"), QStringLiteral("Browse Message"));
+    dxbbCancelAllScheduledTask =
+        named(act(20), "dxbbCancelAllScheduledTask", QStringLiteral("Cancel All"), QStringLiteral("Cancel All Task"), QStringLiteral("process-stop"));
+    dxbbCancelSelectedMicroblogTask = named(act(19), "dxbbCancelSelectedMicroblogTask", QStringLiteral("Cancel Selected Task"),
+                                            QStringLiteral("Cancel Selected Task"), QStringLiteral("process-stop"));
+
+    // The menus the tree and the note list ask for.
+    dxbpmenuMicroBlogAccountContext = newMenu(this, "dxbpmenuMicroBlogAccountContext");
+    dxbpmenuMicroBlogAccountContext->addActions({dxbbAddMicroBlogAccount, dxbbConfigureMicroBlogAccount, dxbbRefreshMicroBlogAccount,
+                                                 dxbbRefreshFriendList, dxbbRefreshFollowerList, dxbbDeleteMicroBlogAccount});
+    dxbpmenuMicroBlogAccountContext->addSeparator();
+    dxbpmenuMicroBlogAccountContext->addActions({dxbbBrowseMicroBlogHomepage, dxbbCopyMicroBlogURL, acAddFriend});
+    dxbpmenuMicroBlog = newMenu(this, "dxbpmenuMicroBlog");
+    const std::pair<const char*, QString> messageItems[] = {{"dxblbReply", QStringLiteral("Reply")},
+                                                            {"dxblbRetweet", QStringLiteral("Retweet")},
+                                                            {"dxblbDirectMessage", QStringLiteral("Direct Message")},
+                                                            {"dxblbFocusSender", QStringLiteral("Focus")}};
+    for (const auto& [name, caption] : messageItems) {
+        QAction* item = menuAction(dxbpmenuMicroBlog, name, caption);
+        const QString which = QString::fromLatin1(name);
+        connect(item, &QAction::triggered, this, [this, which] {
+            if (!framNoteList)
+                return;
+            if (which == QLatin1String("dxblbReply"))
+                framNoteList->ReplyMessage();
+            else if (which == QLatin1String("dxblbRetweet"))
+                framNoteList->RetweetMessage();
+            else if (which == QLatin1String("dxblbDirectMessage"))
+                framNoteList->DirectMessage();
+            else
+                framNoteList->FocusMessage();
+        });
+    }
+    dxbpmenuMicroBlog->addSeparator();
+    dxbpmenuMicroBlog->addActions({dxblbCopyNotePermalink, dxblbBrowseMicroblogPost, dxblbDeleteStatus});
+    dxbpmenuFriend = newMenu(this, "dxbpmenuFriend");
+    dxbpmenuFriend->addActions({dxblbReplySelectedFriend, dxbbPrivateMessage, dxblbFocusSelectedFriend, dxblbRemoveFromFriend});
+    dxbpmenuFollower = newMenu(this, "dxbpmenuFollower");
+    dxbpmenuFollower->addActions({dxbbReplySelectedFollower, dxbbPMSelectedFollower, dxbbFocusSelectedFollower, dxblbAddToFriend});
+    dxbpmenuMicroblogTaskList = newMenu(this, "dxbpmenuMicroblogTaskList");
+    dxbpmenuMicroblogTaskList->addActions({dxbbCancelSelectedMicroblogTask, dxbbCancelAllScheduledTask});
+    auto* cancelMenu = newMenu(this, "dxbsiMicroblogCancelTaskMenu");
+    cancelMenu->addActions({dxbbCancelAllScheduledTask, dxbbCancelSelectedMicroblogTask});
+    dxbsiMicroblogCancelTask = new QAction(QStringLiteral("Cancel Scheduled Task"), this);
+    dxbsiMicroblogCancelTask->setObjectName(QStringLiteral("dxbsiMicroblogCancelTask"));
+    dxbsiMicroblogCancelTask->setToolTip(QStringLiteral("Cancel Scheduled Task"));
+    dxbsiMicroblogCancelTask->setMenu(cancelMenu);
+    dxbsiMicroblogCancelTask->setEnabled(false);
+    pv::SetCommandIcon(dxbsiMicroblogCancelTask, QStringLiteral("process-stop"));
+    dxbsiMicroblogCancelTask->setVisible(false);
+    // Backing messages up runs from the account wizard; the button stays off.
+    dxblbBackupMicroBlogMessage = new QAction(QStringLiteral("Backup"), this);
+    dxblbBackupMicroBlogMessage->setObjectName(QStringLiteral("dxblbBackupMicroBlogMessage"));
+    dxblbBackupMicroBlogMessage->setToolTip(QStringLiteral("Backup Message"));
+    dxblbBackupMicroBlogMessage->setEnabled(false);
+    pv::SetCommandIcon(dxblbBackupMicroBlogMessage, QStringLiteral("document-save"));
+
+    // The ribbon: the account commands beside "Microblog Account", the message commands in their group.
+    for (pv::CommandBarGroup* ribbonGroup : dxribtMyNote->groups())
+        if (ribbonGroup->caption() == QLatin1String("Microblog"))
+            for (QAction* action : {dxbbConfigureMicroBlogAccount, dxbbRefreshMicroBlogAccount, dxbbDeleteMicroBlogAccount,
+                                    dxbbBrowseMicroBlogHomepage, dxbbCopyMicroBlogURL, acAddFriend})
+                ribbonGroup->addSmallButton(action);
+    pv::CommandBarGroup* messages = dxribtMyNote->addGroup(QStringLiteral("Message"));
+    messages->addLargeButton(dxblbBrowseMicroblogPostRibbon);
+    messages->addLargeButton(dxblbDeleteStatusRibbon);
+    messages->addSmallButton(dxbsiMicroblogCancelTask);
+    messages->addSmallButton(dxblbBackupMicroBlogMessage);
+
+    // The group's toolbar over the list tree.
+    auto* toolbar = new QToolBar(group);
+    toolbar->setObjectName(QStringLiteral("tbMicroBlogList"));
+    toolbar->setIconSize(QSize(16, 16));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->addActions({dxbbAddMicroBlogAccount, dxbbDeleteMicroBlogAccount, dxbbRefreshMicroBlogAccount, acAddFriend});
+    PvJColumnLayoutOf(group)->addWidget(toolbar);
+
+    view->OnListNotify = [this](int listType, int x, int y) {
+        if (listType == PvMicroBlogListType::Account)
+            dxbpmenuMicroBlogAccountContext->popup(QPoint(x, y));
+    };
+    view->OnListSelected = [this](const TPvLkNoteMicroBlogListInfoRec& node) { MicroblogListSelected(node.Id != 0 ? &node : nullptr); };
+    view->OnGetFocusFriendFilter = [this](const TPvLkNoteMicroBlogListInfoRec& node, TPvLkMicroBlogFocusFriendFilterInfoRec& filter, int& flag) {
+        flag = m_statusViewMode;
+        filter = AllFilter();
+        if (!framMicroblogFriendList || !dmMicroBlogList || node.AccountId == 0)
+            return;
+        framMicroblogFriendList->ShowAccount(node.AccountId);
+        if (!framMicroblogFriendList->SelectFriendFilter(dmMicroBlogList->GetMessageFilterId(node.AccountId), filter))
+            filter = AllFilter();
+    };
+    view->OnFocusedMessageChanged = [this](const TPvQjNoteInfoRec& note) {
+        if (m_statusViewMode == 1)
+            ShowMicroblogMessages(note.Posts);
+    };
+    view->OnFocusFriendChosen = [this](const TPvLkMicroBlogFocusFriendFilterInfoRec& filter) { ApplyFocusFriendFilter(filter); };
+    view->UpdateActions();
+    // Nothing is selected yet.
+    showMessageCommandsFor(-1);
+}
+
+void TfrmPvJMain::PopupMicroblogMenu(int messageKind, bool enabled)
+{
+    QMenu* menu = nullptr;
+    if (messageKind == 4 || messageKind == 5) {
+        menu = dxbpmenuMicroBlog;
+    } else if (messageKind == 13) {
+        for (QAction* item : {dxblbReplySelectedFriend, dxbbPrivateMessage, dxblbFocusSelectedFriend, dxblbRemoveFromFriend})
+            if (item)
+                item->setEnabled(enabled);
+        menu = dxbpmenuFriend;
+    } else if (messageKind == 14) {
+        for (QAction* item : {dxbbReplySelectedFollower, dxbbPMSelectedFollower, dxbbFocusSelectedFollower, dxblbAddToFriend})
+            if (item)
+                item->setEnabled(enabled);
+        menu = dxbpmenuFollower;
+    }
+    if (menu)
+        menu->popup(QCursor::pos());
 }

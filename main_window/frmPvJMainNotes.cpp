@@ -6,6 +6,7 @@
 #include "core/db/dmQessikDB.h"
 #include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
+#include "notes/PvQjMicroBlogListViewController.h"
 #include "notes/PvQjMyNotes.h"
 #include "notes/PvQjNoteViewControllers.h"
 #include "notes/dmNoteStatus.h"
@@ -72,6 +73,7 @@ void TfrmPvJMain::CreateNotePage()
     CreateMicroblogPage();
     framNoteList = new TframNoteList(lmdpnfNoteContainer, true);
     PvJColumnLayoutOf(lmdpnfNoteContainer)->addWidget(framNoteList);
+    BindMicroblogNoteList();
 
     dxbpmenuNote = new QMenu(this);
     dxbpmenuNote->setObjectName(QStringLiteral("dxbpmenuNote"));
@@ -126,6 +128,8 @@ void TfrmPvJMain::CreateNotePage()
             toolbar->addAction(tags->acDeleteTag);
             column->addWidget(toolbar);
             tags->OnNoteContextMenu = [this](int, int x, int y) { dxbpmenuNote->popup(QPoint(x, y)); };
+        } else if (auto* lists = dynamic_cast<TPvQjMicroBlogListViewController*>(view)) {
+            BindMicroBlogListView(lists, group);
         }
         auto* navigation = static_cast<TPvQjFrameControl*>(view->NavigationDisplay->Control.get());
         if (navigation->Frame) {

@@ -4,6 +4,8 @@
 #include "core/db/dmQessikDB.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "microblog_ui/dmMicroBlogAccount.h"
+#include "notes/PvQjMicroBlogListViewController.h"
 #include "notes/PvQjNoteViewControllers.h"
 #include "notes/dmNotes.h"
 #include "notes/frmPvJDlgDeleteNoteConfirmation.h"
@@ -40,6 +42,11 @@ TPvQjCustomNoteViewController* TPvQjMyNotesViewList::CreateViewController(int ki
         break;
     case PvNoteViewKind::Tag:
         view = new TPvQjNoteTagViewController();
+        break;
+    case PvNoteViewKind::MicroBlogList:
+        if (!dmMicroBlogList)
+            return nullptr;
+        view = new TPvQjMicroBlogListViewController();
         break;
     default:
         return nullptr;
@@ -376,5 +383,61 @@ void TPvQjMyNotes::NotifyNoteChanged(std::int32_t noteId)
         TPvLkNoteDataController controller;
         if (GetNote(noteId, controller) && !controller.Notes.isEmpty())
             view->NoteChanged(controller.Notes.first());
+    }
+}
+
+namespace {
+
+// The active microblog-list views.
+QList<TPvQjMicroBlogListViewController*> activeMicroBlogViews(const TPvQjMyNotesViewList& list)
+{
+    QList<TPvQjMicroBlogListViewController*> views;
+    for (int i = 0; i < list.Count(); ++i)
+        if (auto* view = dynamic_cast<TPvQjMicroBlogListViewController*>(list.NoteView(i)); view && view->Active)
+            views << view;
+    return views;
+}
+
+} // namespace
+
+bool TPvQjMyNotes::DeletePostArchive(std::int32_t accountId, const TPvLkMicroBlogPostArray& posts, int flag)
+{
+    if (!dmMicroBlogAccount)
+        return false;
+    TPvQjIntArray ids;
+    for (const TPvLkMicroBlogPostRec& post : posts)
+        ids << post.PostId;
+    if (!dmMicroBlogAccount->DeletePostArchive(accountId, ids, flag))
+        return false;
+    NotifyPostsDeleted(accountId, posts);
+    return true;
+}
+
+void TPvQjMyNotes::NotifyPostsDeleted(std::int32_t accountId, const TPvLkMicroBlogPostArray& posts)
+{
+    for (TPvQjMicroBlogListViewController* view : activeMicroBlogViews(ViewList)) {
+        if (TframNoteList* list = view->NoteList())
+            for (const TPvLkMicroBlogPostRec& post : posts)
+                list->DeleteStatusRow(accountId, post.ServerPostId);
+        view->DoSelectionChanged();
+    }
+}
+
+void TPvQjMyNotes::RefreshAccountListViews(std::int32_t accountId)
+{
+    for (TPvQjMicroBlogListViewController* view : activeMicroBlogViews(ViewList)) {
+        const TPvLkNoteMicroBlogListInfoRec& node = view->SelectedList();
+        const int type = node.MicroBlogListType;
+        if (node.AccountId == accountId && ((type >= 6 && type <= 8) || (type >= PvMicroBlogListType::FirstUserList && type <= PvMicroBlogListType::LastUserList)))
+            view->Refresh();
+    }
+}
+
+void TPvQjMyNotes::AccountChanged(std::int32_t accountId, std::int32_t count)
+{
+    for (TPvQjMicroBlogListViewController* view : activeMicroBlogViews(ViewList)) {
+        const TPvLkNoteMicroBlogListInfoRec& node = view->SelectedList();
+        if (node.AccountId == accountId && node.MicroBlogListType == PvMicroBlogListType::Connections && view->NoteList())
+            view->NoteList()->SetFollowerCountHint(count);
     }
 }

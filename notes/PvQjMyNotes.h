@@ -32,7 +32,7 @@ inline constexpr int MicroBlogList = 2;
 
 class TPvQjMyNotesViewList : public TPvQjViewListController {
 public:
-    // 0 statuses, 1 tags; the microblog-list view (2) comes with the microblog accounts, so none.
+    // 0 statuses, 1 tags, 2 the accounts' microblog lists (needs the list module); otherwise none.
     TPvQjCustomNoteViewController* CreateViewController(int kind);
     TPvQjCustomNoteViewController* NoteView(int index) const;
 
@@ -84,6 +84,13 @@ public:
     void AddPostStatistics(const TPvJMicroblogAccountPostStatisticRec& record);
     // Every active view re-checks the note.
     void NotifyNoteChanged(std::int32_t noteId);
+    // The account's stored posts go (the notes stay); the microblog-list views drop their rows.
+    bool DeletePostArchive(std::int32_t accountId, const TPvLkMicroBlogPostArray& posts, int flag);
+    void NotifyPostsDeleted(std::int32_t accountId, const TPvLkMicroBlogPostArray& posts);
+    // The microblog-list views showing a status or user list of the account show it again.
+    void RefreshAccountListViews(std::int32_t accountId);
+    // The account's follower count changed: the views showing its connections hint it.
+    void AccountChanged(std::int32_t accountId, std::int32_t count);
 
     // Deletes a message online (the microblog accounts); set by the program when they exist. Its
     // answer: whether the request was taken, with the reason when not.

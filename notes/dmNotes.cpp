@@ -607,6 +607,19 @@ void TdmNotes::GetNoteOfMessage(bool archive, std::int32_t postKey, TPvQjNoteInf
         GetNoteInfo(std::int32_t(c.asInteger(QStringLiteral("PQZJMBP_PQZJN_ID"))), true, note);
         return;
     }
+    note = noteOfRow(c, postKey);
+}
+
+void TdmNotes::GetNoteOfPostRow(std::int32_t postKey, TPvQjNoteInfoRec& note)
+{
+    DataCursor& c = *cdsMicroBlogPost;
+    if (!c.locate(QStringLiteral("PQZJMBP_ID"), DataValue(postKey)))
+        return;
+    note = noteOfRow(c, postKey);
+}
+
+TPvQjNoteInfoRec TdmNotes::noteOfRow(const DataCursor& c, std::int32_t postKey)
+{
     TPvQjNoteInfoRec built;
     built.Id = std::int32_t(c.asInteger(QStringLiteral("PQZJMBP_PQZJN_ID")));
     built.Content = c.asString(QStringLiteral("PQZJN_CONTENT"));
@@ -657,7 +670,7 @@ void TdmNotes::GetNoteOfMessage(bool archive, std::int32_t postKey, TPvQjNoteInf
         post.Retweet.Sender.Picture = c.asBytes(QStringLiteral("OriginalRetweetSenderUserPicture"));
     built.Posts.append(post);
     LoadNoteDetails(built);
-    note = built;
+    return built;
 }
 
 bool TdmNotes::deleteFirstHolding(bool archive, const QString& fields, const std::vector<DataValue>& key)

@@ -78,6 +78,11 @@ public:
                       int listKind);
     // Writes the note's first post as a row of the simple post list cdsMicroBlogPost.
     void SaveMessageRow(const TPvQjNoteInfoRec& note);
+    // The name the work area's row upkeep uses for SaveMessageRow.
+    void SavePostRow(const TPvQjNoteInfoRec& note) { SaveMessageRow(note); }
+    // The note of a row of the simple post list, built from the row (nothing changes when it is not
+    // listed).
+    void GetNoteOfPostRow(std::int32_t postKey, TPvQjNoteInfoRec& note);
     // The note of a listed message: the stored note with wholeNote, else built from the row. Nothing
     // changes when the row is not listed.
     void GetNoteOfMessage(bool archive, std::int32_t postKey, TPvQjNoteInfoRec& note, bool wholeNote, int listKind);
@@ -134,6 +139,8 @@ private:
     std::vector<pv::DataField> messageFields() const;
     bool deleteFirstHolding(bool archive, const QString& fields, const std::vector<pv::DataValue>& key);
     void focusedHomepage(bool sender, QString& url);
+    // The note built from the current row of a message layout cursor.
+    TPvQjNoteInfoRec noteOfRow(const pv::DataCursor& c, std::int32_t postKey);
 
     // Latest then archive, each in list kinds 1-5.
     std::array<std::shared_ptr<pv::DataTable>, 10> m_messageTables;

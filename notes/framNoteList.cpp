@@ -4,6 +4,12 @@
 #include "core/dmImages.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "microblog_ui/PvJMicroblogStatusManagementThread.h"
+#include "microblog_ui/dmMicroBlogFriends.h"
+#include "microblog_ui/frmMicroblogConnections.h"
+#include "microblog_ui/frmMicroblogStatusPanel.h"
+#include "notes/card_view/framNoteCardView.h"
+#include "task_hub/framTaskManager.h"
 #include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
 #include "notes/dmNotes.h"
@@ -15,15 +21,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -182,9 +192,18 @@ TframNoteList::TframNoteList(QWidget* owner, bool withMicroblog) : pv::Frame(own
         throw pv::Exception(QStringLiteral("The notes data is not available."));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    cxgNotes = new QStackedWidget(this);
+    // Pages without tabs: the frame switches them itself.
+    cxpcNotes = new QStackedWidget(this);
+    cxpcNotes->setObjectName(QStringLiteral("cxpcNotes"));
+    root->addWidget(cxpcNotes);
+    cxtsSingle = new QWidget(cxpcNotes);
+    cxtsSingle->setObjectName(QStringLiteral("cxtsSingle"));
+    auto* single = new QVBoxLayout(cxtsSingle);
+    single->setContentsMargins(0, 0, 0, 0);
+    single->setSpacing(0);
+    cxpcNotes->addWidget(cxtsSingle);
+    cxgNotes = new QStackedWidget(cxtsSingle);
     cxgNotes->setObjectName(QStringLiteral("cxgNotes"));
-    root->addWidget(cxgNotes);
 
     // The note grid.
     auto* grid = new NoteGridView(cxgNotes, [this]() -> std::unique_ptr<TPvQjDragRecordControlObject> { return NewDragObject(); });
@@ -239,17 +258,45 @@ TframNoteList::TframNoteList(QWidget* owner, bool withMicroblog) : pv::Frame(own
     });
     cxgNotes->addWidget(pnlTagList);
 
+    buildMessageViews();
+    single->addWidget(lmdpnfLayoutChange);
+    single->addWidget(cxgNotes, 1);
+    if (m_withMicroblog)
+        buildMicroblogPages();
     ShowView(TPvQjNoteListViewKind::NoteGrid);
 }
 
 TframNoteList::~TframNoteList()
 {
+    // The purge thread ends first (a running purge is waited for, its end not reported here).
+    if (m_statusThread) {
+        m_statusThread->OnStart = nullptr;
+        m_statusThread->OnFinish = nullptr;
+        m_statusThread.reset();
+    }
+    if (dmNotes && m_withMicroblog)
+        dmNotes->OnNewCountsChanged = nullptr;
+    // Views go before the data they show.
+    delete m_latest;
+    delete m_archive;
+    delete m_taskManager;
+    delete m_connections;
+    m_latest = m_archive = nullptr;
+    m_taskManager = nullptr;
+    m_connections = nullptr;
+    m_following.reset();
+    m_followers.reset();
     // The models go before the controllers whose cursors they watch.
-    for (QTableView* list : {cxgdbtvNotes, cxgdbtvNotesRootStatus, cxgdbtvNotesRootTag})
+    for (QTableView* list : {cxgdbtvNotes, cxgdbtvNotesRootStatus, cxgdbtvNotesRootTag, cxgdbtvSimpleMicroblogNote, cxgdbtvNotesRootMicroBlogList})
         list->setModel(nullptr);
     delete m_noteModel;
     delete m_statusModel;
     delete m_tagModel;
+    delete m_simpleModel;
+    delete m_listModel;
+    cxgdbcvNotes->SetDataSource(nullptr);
+    if (dmMicroBlogList && m_listController)
+        dmMicroBlogList->ReleaseListController(m_listController);
     if (dmNoteStatus)
         dmNoteStatus->RemoveController(m_statusController);
     if (dmNoteTag)
@@ -274,6 +321,10 @@ QTableView* TframNoteList::ShownList() const
         return cxgdbtvNotesRootStatus;
     case TPvQjNoteListViewKind::TagList:
         return cxgdbtvNotesRootTag;
+    case TPvQjNoteListViewKind::MessageCards:
+        return cxgdbtvSimpleMicroblogNote;
+    case TPvQjNoteListViewKind::MicroBlogLists:
+        return cxgdbtvNotesRootMicroBlogList;
     default:
         return cxgdbtvNotes;
     }
@@ -281,8 +332,24 @@ QTableView* TframNoteList::ShownList() const
 
 void TframNoteList::ShowView(TPvQjNoteListViewKind kind)
 {
+    showPage(0);
     m_viewKind = kind;
-    cxgNotes->setCurrentWidget(kind == TPvQjNoteListViewKind::TagList ? pnlTagList : static_cast<QWidget*>(ShownList()));
+    const bool cards = kind == TPvQjNoteListViewKind::MessageCards && !m_simpleMode;
+    if (kind == TPvQjNoteListViewKind::TagList)
+        cxgNotes->setCurrentWidget(pnlTagList);
+    else if (cards)
+        cxgNotes->setCurrentWidget(cxgdbcvNotes);
+    else
+        cxgNotes->setCurrentWidget(ShownList());
+    if (cards) {
+        lblLayout->setText(tr("Message Layout:"));
+        SetLayoutChoice(m_layoutIndex);
+    }
+    // The layout bar belongs to the message cards, and only while the layout may be chosen.
+    lmdpnfLayoutChange->setVisible(cards && m_layoutChoiceEnabled);
+    lnLayoutTop->setVisible(cards && m_layoutChoiceEnabled);
+    if (OnLayoutChanged)
+        OnLayoutChanged();
 }
 
 void TframNoteList::ShowStatusNotes(int statusType)
@@ -333,6 +400,18 @@ void TframNoteList::ShowTagNotes(const QString& tagName, int tagType)
 
 void TframNoteList::FocusFirstItem()
 {
+    const int page = CurrentPage();
+    if (page == 1 || page == 2) {
+        panelOf(page == 2)->GoToTop();
+        return;
+    }
+    if (page != 0)
+        return;
+    if (m_viewKind == TPvQjNoteListViewKind::MessageCards && !m_simpleMode) {
+        cxgdbcvNotes->ClearSelection();
+        cxgdbcvNotes->GoToTop();
+        return;
+    }
     QTableView* list = ShownList();
     list->clearSelection();
     if (list->model()->rowCount() == 0)
@@ -344,11 +423,21 @@ void TframNoteList::FocusFirstItem()
 
 bool TframNoteList::IsSelectionEmpty() const
 {
-    return GetRowCount() == 0;
+    switch (CurrentPage()) {
+    case 0:
+        return GetRowCount() == 0;
+    case 1:
+    case 2:
+        return !panelOf(CurrentPage() == 2)->HasSelection();
+    default:
+        return false;
+    }
 }
 
 int TframNoteList::GetRowCount() const
 {
+    if (m_viewKind == TPvQjNoteListViewKind::MessageCards && !m_simpleMode)
+        return cxgdbcvNotes->CardCount();
     return ShownList()->model()->rowCount();
 }
 
@@ -372,7 +461,31 @@ std::int32_t TframNoteList::noteIdAt(int position) const
 TPvQjNoteInfoArray TframNoteList::GetSelectedNotes(bool fromStore)
 {
     TPvQjNoteInfoArray notes;
-    if (m_viewKind != TPvQjNoteListViewKind::NoteGrid)
+    const int page = CurrentPage();
+    if (page == 1 || page == 2) {
+        TfrmMicroblogStatusPanel* panel = panelOf(page == 2);
+        if (fromStore) {
+            TPvQjIntArray ids;
+            panel->GetSelectedNoteIds(ids);
+            for (const std::int32_t id : ids) {
+                TPvQjNoteInfoRec note;
+                dmNotes->GetNoteInfo(id, true, note);
+                if (note.Id != 0)
+                    notes.append(note);
+            }
+        } else {
+            TPvJSelectedStatusInfoArray statuses;
+            panel->GetSelectedStatuses(statuses);
+            for (const TPvJSelectedStatusInfoRec& status : statuses) {
+                TPvQjNoteInfoRec note;
+                dmNotes->GetNoteOfMessage(page == 2, status.PostId, note, false, status.ListKind);
+                if (!note.Posts.isEmpty())
+                    notes.append(note);
+            }
+        }
+        return notes;
+    }
+    if (page != 0 || m_viewKind != TPvQjNoteListViewKind::NoteGrid)
         return notes;
     for (const int position : selectedPositions()) {
         TPvQjNoteInfoRec note;
@@ -556,8 +669,11 @@ bool TframNoteList::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             if (watched == cxgdbtvNotes)
                 return noteGridKey(key);
-            if ((watched == cxgdbtvNotesRootStatus || watched == cxgdbtvNotesRootTag) && key->matches(QKeySequence::Copy))
+            if ((watched == cxgdbtvNotesRootStatus || watched == cxgdbtvNotesRootTag || watched == cxgdbtvNotesRootMicroBlogList)
+                && key->matches(QKeySequence::Copy))
                 return true;
+            if (watched == cxgdbtvSimpleMicroblogNote)
+                return messageCardKey(key->key(), key->modifiers(), cxgdbtvSimpleMicroblogNote);
         }
         if (watched == cxgdbtvNotes->viewport()
             && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonRelease
@@ -569,4 +685,230 @@ bool TframNoteList::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return pv::Frame::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 0's message views
+
+void TframNoteList::buildMessageViews()
+{
+    // The layout bar above the message cards.
+    lmdpnfLayoutChange = new QWidget(cxtsSingle);
+    lmdpnfLayoutChange->setObjectName(QStringLiteral("lmdpnfLayoutChange"));
+    auto* bar = new QVBoxLayout(lmdpnfLayoutChange);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    auto* line = new QFrame(lmdpnfLayoutChange);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    lnLayoutTop = line;
+    bar->addWidget(lnLayoutTop);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(8); // the label 8 pixels left of the combo
+    row->addStretch(1);
+    lblLayout = new QLabel(tr("Message Layout:"), lmdpnfLayoutChange);
+    lblLayout->setObjectName(QStringLiteral("lblLayout"));
+    row->addWidget(lblLayout);
+    cxcbLayout = new QComboBox(lmdpnfLayoutChange);
+    cxcbLayout->setObjectName(QStringLiteral("cxcbLayout"));
+    cxcbLayout->addItems({tr("Top To Bottom"), tr("Left To Right"), tr("List View")});
+    row->addWidget(cxcbLayout);
+    bar->addLayout(row);
+    lmdpnfLayoutChange->hide();
+    connect(cxcbLayout, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_layoutIndex = index;
+        applyLayout(index);
+        if (OnLayoutChanged)
+            OnLayoutChanged();
+    });
+
+    // The message cards of the simple post list.
+    cxgdbcvNotes = new TframNoteCardView(cxgNotes);
+    cxgdbcvNotes->setObjectName(QStringLiteral("cxgdbcvNotes"));
+    cxgdbcvNotes->SetDataSource(dmNotes->cdsMicroBlogPost.get());
+    cxgdbcvNotes->OnOpenMessage = [this](TframNoteCardView*, int) { OpenNoteById(dmNotes->GetFocusedPostNoteId()); };
+    cxgdbcvNotes->OnGridKeyDown = [this](TframNoteCardView* view, int key, Qt::KeyboardModifiers modifiers) {
+        messageCardKey(key, modifiers, view);
+    };
+    // The card buttons raise what the status panels raise.
+    cxgdbcvNotes->OnReply = [this](TframNoteCardView*, int postId) {
+        if (OnReply)
+            OnReply(noteOfPageCard(postId));
+    };
+    cxgdbcvNotes->OnRetweet = [this](TframNoteCardView*, int postId) {
+        if (OnRetweet)
+            OnRetweet(noteOfPageCard(postId));
+    };
+    cxgdbcvNotes->OnDirectMessage = [this](TframNoteCardView*, int postId) {
+        if (OnDirectMessage)
+            OnDirectMessage(noteOfPageCard(postId));
+    };
+    cxgdbcvNotes->OnFocus = [this](TframNoteCardView*, int postId) {
+        if (!OnFocusSender)
+            return;
+        std::uint8_t answer = 0;
+        TPvLkMicroBlogFocusFriendInfoRec focus;
+        OnFocusSender(noteOfPageCard(postId), answer, focus);
+    };
+    cxgdbcvNotes->OnSystemAction = [this](TframNoteCardView*, int postId) {
+        if (!OnRefreshAccount)
+            return;
+        const TPvQjNoteInfoRec note = noteOfPageCard(postId);
+        OnRefreshAccount(note.Posts.isEmpty() ? m_node.AccountId : note.Posts.first().AccountId);
+    };
+    cxgNotes->addWidget(cxgdbcvNotes);
+
+    // The same posts as a simple table.
+    cxgdbtvSimpleMicroblogNote = new QTableView(cxgNotes);
+    cxgdbtvSimpleMicroblogNote->setObjectName(QStringLiteral("cxgdbtvSimpleMicroblogNote"));
+    setUpList(cxgdbtvSimpleMicroblogNote);
+    m_simpleModel = new NoteListModel(*dmNotes->cdsMicroBlogPost,
+                                      {QStringLiteral("PQZJN_CONTENT"), QStringLiteral("SenderDisplay"), QStringLiteral("PQZJMBP_POST_TIME")},
+                                      {tr("Content"), tr("Sender"), tr("Posted Time")}, {}, false, this);
+    cxgdbtvSimpleMicroblogNote->setModel(m_simpleModel);
+    cxgdbtvSimpleMicroblogNote->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    cxgdbtvSimpleMicroblogNote->installEventFilter(this);
+    connect(cxgdbtvSimpleMicroblogNote, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        const pv::DataTable& t = dmNotes->cdsMicroBlogPost->table();
+        OpenNoteById(std::int32_t(t.value(m_simpleModel->rowId(index.row()), t.fieldIndex(QStringLiteral("PQZJMBP_PQZJN_ID"))).toInt()));
+    });
+    cxgNotes->addWidget(cxgdbtvSimpleMicroblogNote);
+
+    // The microblog list root (lists of the microblog module, when it is there).
+    cxgdbtvNotesRootMicroBlogList = newList("cxgdbtvNotesRootMicroBlogList");
+    if (dmMicroBlogList) {
+        m_listController = dmMicroBlogList->CreateListController(true);
+        m_listModel = newTypeListModel(
+            m_listController->View(), QStringLiteral("MicroBlogListName"), tr("Microblog"), QStringLiteral("ImageIndex"),
+            [](int index) { return index; }, cxgdbtvNotesRootMicroBlogList);
+        connect(cxgdbtvNotesRootMicroBlogList, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+            m_listController->View().gotoRow(m_listModel->rowId(index.row()));
+            if (OnMicroBlogListNodeOpen)
+                OnMicroBlogListNodeOpen(m_listController->GetFocusedId());
+        });
+    } else {
+        cxgdbtvNotesRootMicroBlogList->setModel(new QStandardItemModel(cxgdbtvNotesRootMicroBlogList));
+    }
+    cxgNotes->addWidget(cxgdbtvNotesRootMicroBlogList);
+}
+
+bool TframNoteList::messageCardKey(int key, Qt::KeyboardModifiers modifiers, QObject* sender)
+{
+    modifiers &= ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {
+        CopySelectedNotes();
+        return true;
+    }
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Insert:
+        RequestNewNote();
+        return true;
+    case Qt::Key_Delete:
+        RequestDelete(sender, key);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenSelectedNotes();
+        return true;
+    default:
+        return false;
+    }
+}
+
+TPvQjNoteInfoRec TframNoteList::noteOfPageCard(std::int32_t postId)
+{
+    TPvQjNoteInfoRec note;
+    note.Id = 0;
+    if (postId > 0)
+        dmNotes->GetNoteOfPostRow(postId, note);
+    return note;
+}
+
+int TframNoteList::CurrentPage() const
+{
+    return cxpcNotes->currentIndex() < 0 ? 0 : cxpcNotes->currentIndex();
+}
+
+void TframNoteList::showPage(int page)
+{
+    QWidget* target = nullptr;
+    switch (page) {
+    case 1:
+        target = m_latest;
+        break;
+    case 2:
+        target = m_archive;
+        break;
+    case 3:
+        target = cxtsTaskList;
+        break;
+    case 4:
+        target = m_connections;
+        break;
+    default:
+        target = cxtsSingle;
+        break;
+    }
+    if (!target || cxpcNotes->currentWidget() == target)
+        return;
+    cxpcNotes->setCurrentWidget(target);
+    if (OnLayoutChanged)
+        OnLayoutChanged();
+}
+
+void TframNoteList::SetSimpleMessageView(bool simple)
+{
+    m_simpleMode = simple;
+    if (m_viewKind == TPvQjNoteListViewKind::MessageCards && CurrentPage() == 0)
+        ShowView(TPvQjNoteListViewKind::MessageCards);
+}
+
+void TframNoteList::SetLayoutChoiceEnabled(bool enabled)
+{
+    m_layoutChoiceEnabled = enabled;
+    if (!enabled) {
+        lmdpnfLayoutChange->hide();
+        SetLayoutChoice(2);
+    }
+}
+
+void TframNoteList::SetLayoutChoice(int index)
+{
+    if (!m_layoutChoiceEnabled)
+        index = 2;
+    if (index < 0 || index > 2)
+        return;
+    {
+        const QSignalBlocker quiet(cxcbLayout);
+        cxcbLayout->setCurrentIndex(index);
+    }
+    m_layoutIndex = index;
+    applyLayout(index);
+}
+
+void TframNoteList::applyLayout(int index)
+{
+    // Cards of one line side by side, or one full-width card of several lines per row.
+    cxgdbcvNotes->SetCardStyle(index == 2 ? 1 : 0);
+}
+
+TPvLkNoteMicroBlogListInfoRec TframNoteList::GetSelectedListInfo() const
+{
+    if (CurrentPage() != 0 || m_viewKind != TPvQjNoteListViewKind::MicroBlogLists || !m_listController)
+        throw pv::Exception(QStringLiteral("Active View not a Microblog List View."));
+    const QModelIndex current = cxgdbtvNotesRootMicroBlogList->currentIndex();
+    if (current.isValid())
+        m_listController->View().gotoRow(m_listModel->rowId(current.row()));
+    TPvLkNoteMicroBlogListInfoRec info;
+    m_listController->GetSelectedListInfo(info);
+    return info;
+}
+
+void TframNoteList::FilterMicroBlogLists(std::uint16_t hiddenTypes)
+{
+    if (m_listController)
+        m_listController->HideKinds(hiddenTypes);
 }

@@ -5,21 +5,32 @@
 // knows goes to its owner through events.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/ui/PvWidgets.h"
+#include "microblog_ui/dmMicroBlogList.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTableView;
+class TdmMicroBlogFriends;
+class TframNoteCardView;
+class TframTaskManager;
+class TfrmMicroblogConnections;
+class TfrmMicroblogStatusPanel;
+class TPvJMicroblogStatusManagementThread;
+class TPvLkNoteMicroBlogListDataController;
 class TPvLkNoteTagDataController;
 class TPvQjNoteTagDragRecordControlObject;
 class TPvQjNoteStatusDataController;
-struct TPvLkNoteMicroBlogListInfoRec;
-struct TPvLkMicroBlogFocusFriendFilterInfoRec;
+struct TPvJMicroblogStatusRequestRec;
 namespace pv {
 class DataCursor;
 class DataTableModel;
@@ -180,6 +191,40 @@ public:
     std::function<void(std::int32_t listId)> OnMicroBlogListNodeOpen;
     // The layout or the shown page changed (the view re-reads its actions).
     std::function<void()> OnLayoutChanged;
+    // Yes to setting up a microblog account when forwarding without one: the owner runs the setup.
+    std::function<void()> OnMicroBlogAccountSetup;
+    // A status panel's more-actions button (the owner shows its menu at the point).
+    std::function<void(bool archive, int listKind, const QPoint& screenPoint, bool hasMore)> OnMoreAction;
+
+    // Loading (pages 1 and 2). Reloads the account's first page of the list kind (every kind with
+    // allKinds) into the latest or archive panel; a focus filter kind above 2 loads nothing.
+    void ReloadAccountMessages(std::int32_t accountId, const TPvLkMicroBlogFocusFriendFilterInfoRec& filter, bool forceRecount,
+                               int listKind, bool allKinds, bool archive);
+    // A page of count messages (0: 20) of the kind; kind 0 is the target panel's active kind.
+    void LoadMessages(bool archive, int listKind, int count, int option, bool clear, std::int32_t accountId);
+    // listKind 1 following, 2 followers; pageSize 0: 20, -1: all.
+    void LoadConnections(std::int32_t accountId, int listKind, int pageSize, bool reset);
+
+    // The signed-in database's token for the purge thread (the session's unless set).
+    std::optional<TPvQjDBAuthenticateToken> DatabaseToken;
+
+    // Parts, for the owner and tests.
+    const TPvLkNoteMicroBlogListInfoRec& CurrentListNode() const { return m_node; }
+    const TPvLkMicroBlogFocusFriendFilterInfoRec& CurrentFilter() const { return m_filter; }
+    int MessageViewMode() const { return m_messageMode; }
+    int LayoutChoice() const { return m_layoutIndex; }
+    TfrmMicroblogStatusPanel* LatestPanel() const { return m_latest; }
+    TfrmMicroblogStatusPanel* ArchivePanel() const { return m_archive; }
+    TfrmMicroblogConnections* ConnectionsPanel() const { return m_connections; }
+    TframTaskManager* TaskManager() const { return m_taskManager; }
+    // listKind 1 following, 2 followers.
+    TdmMicroBlogFriends* FriendsData(int listKind) const;
+    TframNoteCardView* MessageCards() const { return cxgdbcvNotes; }
+    QTableView* SimpleMessageTable() const { return cxgdbtvSimpleMicroblogNote; }
+    QTableView* MicroBlogListRoot() const { return cxgdbtvNotesRootMicroBlogList; }
+    QComboBox* LayoutCombo() const { return cxcbLayout; }
+    QWidget* LayoutBar() const { return lmdpnfLayoutChange; }
+    TPvJMicroblogStatusManagementThread* StatusThread() const { return m_statusThread.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -190,7 +235,51 @@ private:
     bool noteGridKey(QKeyEvent* key);
     bool noteGridMouse(QEvent* event);
     QTableView* newList(const char* name);
+    // Page 0's message cards, simple table, microblog list root and layout bar.
+    void buildMessageViews();
+    // Pages 1-4 (the instance with the microblog pages).
+    void buildMicroblogPages();
+    void bindStatusPanel(TfrmMicroblogStatusPanel* panel, bool archive);
+    void bindConnections();
+    void showPage(int page);
+    void applyLayout(int index);
+    TfrmMicroblogStatusPanel* panelOf(bool archive) const { return archive ? m_archive : m_latest; }
+    // The note of a message of page 1 or 2 (of the panel's list kind), or of a page-0 card.
+    TPvQjNoteInfoRec noteOfMessage(bool archive, int listKind, std::int32_t postId);
+    TPvQjNoteInfoRec noteOfPageCard(std::int32_t postId);
+    void relayNewCounts(const TPvJMicroblogAccountPostStatisticRec& counts);
+    void showFriends(std::int32_t accountId, int listKind);
+    bool currentFriend(int listKind, TPvLkMicroBlogFriendRec& friendRec) const;
+    void purgeStarted();
+    void purgeDone(const TPvJMicroblogStatusRequestRec& request, const TPvQjExecResultRec& result);
+    bool messageCardKey(int key, Qt::KeyboardModifiers modifiers, QObject* sender);
 
+    QStackedWidget* cxpcNotes = nullptr; // pages 0-4
+    QWidget* cxtsSingle = nullptr;
+    QWidget* lmdpnfLayoutChange = nullptr;
+    QWidget* lnLayoutTop = nullptr;
+    QLabel* lblLayout = nullptr;
+    QComboBox* cxcbLayout = nullptr;
+    TframNoteCardView* cxgdbcvNotes = nullptr;
+    QTableView* cxgdbtvSimpleMicroblogNote = nullptr;
+    QTableView* cxgdbtvNotesRootMicroBlogList = nullptr;
+    pv::DataTableModel* m_simpleModel = nullptr;
+    pv::DataTableModel* m_listModel = nullptr;
+    TPvLkNoteMicroBlogListDataController* m_listController = nullptr;
+    TfrmMicroblogStatusPanel* m_latest = nullptr;
+    TfrmMicroblogStatusPanel* m_archive = nullptr;
+    TfrmMicroblogConnections* m_connections = nullptr;
+    TframTaskManager* m_taskManager = nullptr;
+    QWidget* cxtsTaskList = nullptr;
+    std::unique_ptr<TdmMicroBlogFriends> m_following;
+    std::unique_ptr<TdmMicroBlogFriends> m_followers;
+    std::unique_ptr<TPvJMicroblogStatusManagementThread> m_statusThread;
+    TPvLkNoteMicroBlogListInfoRec m_node;
+    TPvLkMicroBlogFocusFriendFilterInfoRec m_filter;
+    int m_messageMode = 0;
+    bool m_simpleMode = false;
+    bool m_layoutChoiceEnabled = true;
+    int m_layoutIndex = 0;
     QStackedWidget* cxgNotes = nullptr;
     QTableView* cxgdbtvNotes = nullptr;
     QWidget* pnlTagList = nullptr;

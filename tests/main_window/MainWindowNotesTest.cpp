@@ -5,6 +5,8 @@
 
 #include "core/ui/PvJLibDlg.h"
 #include "main_window/frmPvJMain.h"
+#include "microblog_ui/framMicroBlogList.h"
+#include "notes/PvQjMicroBlogListViewController.h"
 #include "notes/PvQjMyNotes.h"
 #include "notes/PvQjNoteViewControllers.h"
 #include "notes/dmNoteStatus.h"
@@ -92,7 +94,7 @@ protected:
     QStringList messages;
 };
 
-TEST_F(NotePage, TheNoteGroupListsTheNotesAndTheMicroblogGroupSaysWhyItWaits)
+TEST_F(NotePage, TheNoteGroupListsTheNotesAndTheMicroblogGroupShowsTheListTree)
 {
     TfrmPvJMain w;
     w.InitializeAfterSignIn();
@@ -100,9 +102,16 @@ TEST_F(NotePage, TheNoteGroupListsTheNotesAndTheMicroblogGroupSaysWhyItWaits)
     EXPECT_EQ(w.framNoteList->parentWidget(), w.lmdpnfNoteContainer);
     ASSERT_EQ(w.dxnbMyNotes->count(), 2);
     EXPECT_EQ(w.dxnbMyNotes->itemText(0), QStringLiteral("Microblog"));
-    EXPECT_FALSE(w.dxnbMyNotes->widget(0)->findChild<QLabel*>(QStringLiteral("lblWaitingReason"))->text().isEmpty());
+    EXPECT_EQ(w.dxnbMyNotes->widget(0)->findChild<QLabel*>(QStringLiteral("lblWaitingReason")), nullptr);
+    TPvQjMicroBlogListViewController* lists = w.MicroBlogListView();
+    ASSERT_TRUE(lists);
+    EXPECT_EQ(lists->ListFrame()->parentWidget(), w.dxnbMyNotes->widget(0));
     EXPECT_EQ(w.dxnbMyNotes->itemText(1), QStringLiteral("Note"));
-    EXPECT_EQ(w.dxnbMyNotes->currentIndex(), 1);
+    // The first group is active at start.
+    EXPECT_EQ(w.dxnbMyNotes->currentIndex(), 0);
+    EXPECT_TRUE(lists->Active);
+    w.dxnbMyNotes->setCurrentIndex(1);
+    EXPECT_FALSE(lists->Active);
     TPvQjNoteTagViewController* view = w.NoteTagView();
     ASSERT_TRUE(view);
     EXPECT_EQ(w.GetActiveNoteView(), view);

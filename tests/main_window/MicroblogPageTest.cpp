@@ -12,6 +12,7 @@
 #include "microblog_ui/dmMicroBlogList.h"
 #include "microblog_ui/framMicroblogFriendList.h"
 #include "microblog_ui/framWebBrowser.h"
+#include "notes/PvQjMicroBlogListViewController.h"
 
 #include <QAction>
 #include <QDir>
@@ -236,10 +237,12 @@ TEST_F(MicroblogPage, NavigationFollowsTheMessageCountAndAnEmptyListClearsTheBro
     for (QAction* item : w.dxribpmenuPreviewBrowser->actions())
         menu << item->text();
     EXPECT_EQ(menu, (QStringList{"Copy", "Select All"}));
-    // Following someone new waits for the account wizard and says so.
+    // Following someone new is the list view's command, off while no list is chosen.
+    ASSERT_TRUE(w.MicroBlogListView());
+    EXPECT_EQ(w.acAddFriend, w.MicroBlogListView()->MicroBlogAction(7));
+    EXPECT_EQ(w.cxbtnAddFriend->defaultAction(), w.acAddFriend);
     EXPECT_FALSE(w.cxbtnAddFriend->isEnabled());
     EXPECT_EQ(w.cxbtnAddFriend->text(), QStringLiteral("Add New Following"));
-    EXPECT_FALSE(w.acAddFriend->statusTip().isEmpty());
 }
 
 TEST_F(MicroblogPage, ClosingTheFocusPopupWithoutASelectableFriendShowsAll)
@@ -319,11 +322,15 @@ TEST_F(MicroblogPage, PurgeAsksFirstAndTheMoreMenusReachTheNoteList)
 {
     TfrmPvJMain w;
     w.InitializeAfterSignIn();
-    // Without the note list's operations the items wait and say why.
+    // The note list's operations are there: nothing waits.
     for (QAction* item : {w.dxbbPurgeAll, w.dxbbShowMore50, w.dxbbShowAllFriend, w.dxbbShowMore100Follower}) {
-        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
-        EXPECT_FALSE(item->statusTip().isEmpty()) << item->objectName().toStdString();
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+        EXPECT_TRUE(item->statusTip().isEmpty()) << item->objectName().toStdString();
     }
+    for (auto hook : {bool(w.MicroblogNoteList.SetMessageViewMode), bool(w.MicroblogNoteList.GoToMessage),
+                      bool(w.MicroblogNoteList.ShowMoreMessages), bool(w.MicroblogNoteList.ShowConnections),
+                      bool(w.MicroblogNoteList.PurgeArchive), bool(w.MicroblogNoteList.ApplyFocusFriendFilter)})
+        EXPECT_TRUE(hook);
     QList<int> purged;
     QList<QPair<int, int>> more, connections;
     w.MicroblogNoteList.PurgeArchive = [&](int kind) { purged << kind; };
@@ -355,6 +362,80 @@ TEST_F(MicroblogPage, PurgeAsksFirstAndTheMoreMenusReachTheNoteList)
     for (QAction* item : {w.dxbbShowMore50Friend, w.dxbbShowAllFriend, w.dxbbShowMore100Follower, w.dxbbShowAllFollower})
         item->trigger();
     EXPECT_EQ(connections, (QList<QPair<int, int>>{{1, 50}, {1, -1}, {2, 100}, {2, -1}}));
+}
+
+TEST_F(MicroblogPage, TheListViewsCommandsCarryTheirTextsAndTheScheduledStatusesSwapTheMessageCommands)
+{
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    TPvQjMicroBlogListViewController* view = w.MicroBlogListView();
+    ASSERT_TRUE(view);
+    struct Caption {
+        QAction* action;
+        QAction* expected;
+        const char* text;
+        const char* hint;
+    };
+    const Caption captions[] = {
+        {w.dxbbAddMicroBlogAccount, view->MicroBlogAction(0), "&Add Microblog Account", "Add Microblog Account"},
+        {w.dxbbConfigureMicroBlogAccount, view->MicroBlogAction(1), "&Configure Microblog Account", "Configure Microblog Account"},
+        {w.dxbbRefreshMicroBlogAccount, view->MicroBlogAction(2), "&Refresh my following list and follower list",
+         "Refresh my following list and follower list"},
+        {w.dxbbRefreshFriendList, view->MicroBlogAction(17), "&Refresh My Following List", "Refresh My Following List"},
+        {w.dxbbRefreshFollowerList, view->MicroBlogAction(18), "&Refresh My Follower List", "Refresh My Follower List"},
+        {w.dxbbDeleteMicroBlogAccount, view->MicroBlogAction(3), "&Delete Microblog Account", "Delete Microblog Account"},
+        {w.dxbbBrowseMicroBlogHomepage, view->MicroBlogAction(5), "&View Microblog Page", "View Microblog Page"},
+        {w.dxbbCopyMicroBlogURL, view->MicroBlogAction(4), "Copy &URL to clipboard", "Copy URL to clipboard"},
+        {w.acAddFriend, view->MicroBlogAction(7), "Add New Following", "Add New Following"},
+        {w.dxblbCopyNotePermalink, view->MicroBlogAction(9), "Copy &URL to clipboard", "Copy URL to clipboard"},
+        {w.dxblbReplySelectedFriend, view->MicroBlogAction(10), "Reply", "Reply"},
+        {w.dxbbReplySelectedFollower, view->MicroBlogAction(8), "Reply", "Reply"},
+        {w.dxbbPrivateMessage, view->MicroBlogAction(11), "Direct Message", "Direct Message"},
+        {w.dxbbPMSelectedFollower, view->MicroBlogAction(12), "Direct Message", "Direct Message"},
+        {w.dxblbFocusSelectedFriend, view->MicroBlogAction(13), "Focus", "Focus"},
+        {w.dxbbFocusSelectedFollower, view->MicroBlogAction(14), "Focus", "Focus"},
+        {w.dxblbRemoveFromFriend, view->MicroBlogAction(15), "Remove from friend list", "Remove from friend list"},
+        {w.dxblbAddToFriend, view->MicroBlogAction(16), "Add to friend list", "Add to friend list"},
+        {w.dxblbDeleteStatus, view->Action(2), "Delete Message", "Delete Message"},
+        {w.dxblbBrowseMicroblogPost, view->Action(3), "Browse", "Browse Message"},
+        {w.dxbbCancelAllScheduledTask, view->MicroBlogAction(20), "Cancel All", "Cancel All Task"},
+        {w.dxbbCancelSelectedMicroblogTask, view->MicroBlogAction(19), "Cancel Selected Task", "Cancel Selected Task"},
+        {w.dxblbDeleteStatusRibbon, nullptr, "Delete", "Delete Message"},
+        {w.dxblbBrowseMicroblogPostRibbon, nullptr, "Browse", "Browse Message"},
+        {w.dxbsiMicroblogCancelTask, nullptr, "Cancel Scheduled Task", "Cancel Scheduled Task"},
+    };
+    for (const Caption& c : captions) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(c.action);
+        if (c.expected)
+            EXPECT_EQ(c.action, c.expected);
+        EXPECT_EQ(c.action->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(c.action->toolTip(), QString::fromLatin1(c.hint));
+    }
+    EXPECT_EQ(w.cxbtnAddFriend->defaultAction(), w.acAddFriend);
+    EXPECT_FALSE(w.dxblbBackupMicroBlogMessage->isEnabled());
+    EXPECT_EQ(w.dxblbBackupMicroBlogMessage->text(), QStringLiteral("Backup"));
+
+    // The scheduled statuses are cancelled, not browsed or deleted; other lists the other way round.
+    EXPECT_FALSE(w.dxbsiMicroblogCancelTask->isVisible());
+    TPvLkNoteMicroBlogListInfoRec node;
+    node.Id = -2;
+    node.MicroBlogListType = PvMicroBlogListType::TimeMachine;
+    w.MicroblogListSelected(&node);
+    EXPECT_TRUE(w.dxbsiMicroblogCancelTask->isVisible());
+    EXPECT_FALSE(w.dxblbBrowseMicroblogPostRibbon->isVisible());
+    EXPECT_FALSE(w.dxblbDeleteStatusRibbon->isVisible());
+    node.Id = 7;
+    node.MicroBlogListType = PvMicroBlogListType::Connections;
+    w.MicroblogListSelected(&node);
+    EXPECT_FALSE(w.dxbsiMicroblogCancelTask->isVisible());
+    EXPECT_TRUE(w.dxblbBrowseMicroblogPostRibbon->isVisible());
+    EXPECT_TRUE(w.dxblbDeleteStatusRibbon->isVisible());
+    // The ribbon's copy follows the view's own command.
+    view->Action(2)->setEnabled(true);
+    EXPECT_TRUE(w.dxblbDeleteStatusRibbon->isEnabled());
+    view->Action(2)->setEnabled(false);
+    EXPECT_FALSE(w.dxblbDeleteStatusRibbon->isEnabled());
 }
 
 } // namespace
