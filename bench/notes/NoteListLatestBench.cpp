@@ -1,0 +1,153 @@
+// Figures of the work area's microblog pages with 100,000 posts of one account stored (spread over
+// the five list kinds) and 200 downloaded since sign-in: showing its Latest node in card mode (all
+// kinds loaded and painted) and its Archive node. Each figure is the median of 10 runs.
+#include "../DbBenchSupport.h"
+#include "../../tests/common/NoteMessageSupport.h"
+
+#include "core/db/dmQessikDB.h"
+#include "microblog_ui/dmMicroBlogList.h"
+#include "notes/dmNoteStatus.h"
+#include "notes/dmNoteTag.h"
+#include "notes/dmNotes.h"
+#include "notes/framNoteList.h"
+#include "platform/data/DataCursor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kAccount = 7;
+constexpr int kStored = 100000;
+constexpr int kNew = 200;
+
+void exec(QSqlQuery& q)
+{
+    if (!q.exec())
+        qFatal("%s", qPrintable(q.lastError().text()));
+}
+
+void fill(const QString& connection)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    db.transaction();
+    QSqlQuery a(db);
+    a.prepare(QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, "
+                             "PQZJMBA_DISPLAY_NAME, PQZJMBA_PASSWORD, PQZJMBA_HOST_ID, PQZJMBA_USERHASH) values (?, 'me', 'Mine', 'me', 'Me', '', 2, 'x')"));
+    a.bindValue(0, kAccount);
+    exec(a);
+    QSqlQuery s(db);
+    s.prepare(QStringLiteral("insert into PV_QZJ_MICRO_BLOG_SOURCE (PQZJMBS_ID, PQZJMBS_NAME, PQZJMBS_HOST_ID) values (1, 'web', 2)"));
+    exec(s);
+    QSqlQuery n(db);
+    n.prepare(QStringLiteral("insert into PV_QZJ_NOTE (PQZJN_ID, PQZJN_CONTENT, PQZJN_CONTENT_HASH, PQZJN_PRIORITY, PQZJN_OWN_NOTE) values (?, ?, '', 0, 'N')"));
+    QSqlQuery p(db);
+    p.prepare(QStringLiteral("insert into PV_QZJ_MICRO_BLOG_POST (PQZJMBP_ID, PQZJMBP_POST_ID, PQZJMBP_PQZJN_ID, PQZJMBP_PQZJMBA_ID, "
+                             "PQZJMBP_POST_TYPE, PQZJMBP_SENDER_ID, PQZJMBP_RECEIVER_ID, PQZJMBP_PQZJMBS_ID, PQZJMBP_POST_TIME, PQZJMBP_BATCH_ID) "
+                             "values (?, ?, ?, ?, ?, 0, 0, 1, ?, 1)"));
+    // post types: 6 updates, 3 replies, 4 direct messages, 2 my own
+    const int types[] = {6, 6, 6, 3, 4, 2};
+    const QString text = QStringLiteral("A message of the timeline, as long as the service allows it to be, with a link and a name. ");
+    for (int i = 1; i <= kStored; ++i) {
+        n.bindValue(0, i);
+        n.bindValue(1, text);
+        exec(n);
+        p.bindValue(0, i);
+        p.bindValue(1, QStringLiteral("s%1").arg(i));
+        p.bindValue(2, i);
+        p.bindValue(3, kAccount);
+        p.bindValue(4, types[i % 6]);
+        p.bindValue(5, QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i * 60));
+        exec(p);
+    }
+    db.commit();
+}
+
+template <class F>
+void figure(const char* what, F&& f)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f(i);
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    std::printf("%7d posts  %-40s median %8.2f ms  (min %8.2f, max %8.2f)\n", kStored, what, (runs[4] + runs[5]) / 2, runs.front(), runs.back());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    pvbench::useEngineFolders(dir);
+    const QString path = dir.filePath(QStringLiteral("bench-latest.PVQJ"));
+    TdmQessikDB db(pvbench::newTask());
+    pvbench::createFilledDatabase(db, path, fill);
+    dmQessikDB = &db;
+    {
+        // The messages of this sign-in: the latest area.
+        const pv::IntfPtr<IPvQjDBTaskNote> store = db.DBTask()->Note();
+        const int types[] = {6, 6, 3, 4, 2};
+        for (int i = 0; i < kNew; ++i) {
+            TPvQjNoteInfoRec note = pvtest::downloadedMessage(kAccount, 2, QStringLiteral("new%1").arg(i), QStringLiteral("new message %1").arg(i),
+                                                              static_cast<std::uint8_t>(types[i % 5]), QStringLiteral("bob"), 100000 + i);
+            std::uint8_t outcome = 0;
+            bool newUser = false;
+            TPvQjExecResultRec r;
+            if (!store->SaveMessageAsNote(note, false, outcome, newUser, r))
+                qFatal("%s", qPrintable(r.Message));
+        }
+        TdmNotes data;
+        TdmNoteStatus statuses;
+        statuses.RefreshStatuses();
+        TdmNoteTag tags;
+        dmNotes = &data;
+        dmNoteStatus = &statuses;
+        dmNoteTag = &tags;
+        {
+            TframNoteList area(nullptr, true);
+            area.resize(1400, 800);
+            area.show();
+            QApplication::processEvents();
+            TPvLkNoteMicroBlogListInfoRec latest;
+            latest.Id = 10;
+            latest.Pid = kAccount;
+            latest.AccountId = kAccount;
+            latest.MicroBlogListType = PvMicroBlogListType::Latest;
+            TPvLkNoteMicroBlogListInfoRec archive = latest;
+            archive.Id = 11;
+            archive.MicroBlogListType = PvMicroBlogListType::Archive;
+            TPvLkMicroBlogFocusFriendFilterInfoRec whole;
+            whole.Id = 0;
+            whole.FriendType = 0;
+            figure("a Latest node, card mode, painted", [&](int) {
+                area.ShowList(latest, whole, false, 0);
+                area.grab();
+            });
+            std::printf("%7d posts  (the Latest node lists %d messages)\n", kStored, data.GetMessageDataSet(false, 5).recordCount());
+            figure("an Archive node, card mode, painted", [&](int) {
+                area.ShowList(archive, whole, false, 0);
+                area.grab();
+            });
+        }
+        dmNotes = nullptr;
+        dmNoteStatus = nullptr;
+        dmNoteTag = nullptr;
+    }
+    dmQessikDB = nullptr;
+    db.CloseDatabase();
+    return 0;
+}
