@@ -25,7 +25,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTreeView>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
