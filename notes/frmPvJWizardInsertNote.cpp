@@ -4,7 +4,14 @@
 #include "core/db/dmQessikDB.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "microblog_ui/dmMicroBlogList.h"
+#include "microblog_ui/framMicroBlogList.h"
+#include "notes/PvQjMicroBlogListViewController.h"
+#include "notes/PvQjMyNotes.h"
+#include "notes/dmNoteStatus.h"
 #include "notes/dmNoteTag.h"
+#include "notes/dmNotes.h"
+#include "notes/framNoteList.h"
 #include "notes/framNoteTag.h"
 #include "platform/DateTime.h"
 #include "platform/data/DataTable.h"
@@ -13,7 +20,10 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -30,6 +40,12 @@ constexpr int kPreviewLength = 200;
 bool isGroup(int tagType)
 {
     return tagType == PvNoteTagType::Root || tagType == PvNoteTagType::MyTags;
+}
+
+// The root and an account list other lists, not messages.
+bool isListGroup(int listType)
+{
+    return listType == PvMicroBlogListType::Root || listType == PvMicroBlogListType::Account;
 }
 
 QString preview(const QString& content)
@@ -68,7 +84,10 @@ TfrmPvJWizardInsertNote::TfrmPvJWizardInsertNote(QWidget* parent)
     top->addWidget(btnNewNote);
     layout->addLayout(top);
 
-    lvNotes = new QTreeWidget(page);
+    // The tag source lists in lvNotes, the microblog source in the notes list frame.
+    m_lists = new QStackedWidget(page);
+    m_lists->setObjectName(QStringLiteral("pnlNote"));
+    lvNotes = new QTreeWidget(m_lists);
     lvNotes->setObjectName(QStringLiteral("lvNotes"));
     lvNotes->setRootIsDecorated(false);
     lvNotes->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -76,7 +95,8 @@ TfrmPvJWizardInsertNote::TfrmPvJWizardInsertNote(QWidget* parent)
     lvNotes->header()->setStretchLastSection(false);
     lvNotes->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvNotes->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    layout->addWidget(lvNotes, 1);
+    m_lists->addWidget(lvNotes);
+    layout->addWidget(m_lists, 1);
 
     // The tag tree lives in the popup of the tag box.
     framNoteTag = new TframNoteTag(page, true);
@@ -99,12 +119,121 @@ TfrmPvJWizardInsertNote::TfrmPvJWizardInsertNote(QWidget* parent)
     addAction(acInsert);
 
     connect(acNext, &QAction::triggered, this, [this] { NextStep(); });
+    connect(acBack, &QAction::triggered, this, [this] { PreviousStep(); });
     connect(lvNotes, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(lvNotes, &QTreeWidget::itemDoubleClicked, this, [this] { NextStep(); });
+
+    // Page 1 only holds the borrowed list tree while it is not dropped down.
+    auto* treePage = new QWidget;
+    treePage->setObjectName(QStringLiteral("cxtsTree"));
+    AddPage(treePage);
+    buildSourcePage();
+    CreateMicroBlogSource();
     InitThemeClient();
 }
 
-TfrmPvJWizardInsertNote::~TfrmPvJWizardInsertNote() = default;
+TfrmPvJWizardInsertNote::~TfrmPvJWizardInsertNote()
+{
+    FreeMicroBlogSource();
+}
+
+void TfrmPvJWizardInsertNote::buildSourcePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("cxtsSource"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 16, 24, 16);
+    const struct {
+        QRadioButton** button;
+        const char* name;
+        QString caption;
+        QString description;
+    } choices[] = {
+        {&rbFromTag, "rbFromTag", tr("From Tag"), tr("Insert notes by tags.")},
+        {&rbFromMicroBlog, "rbFromMicroBlog", tr("From Microblog"), tr("Insert notes that are already published to microblogs.")},
+    };
+    for (const auto& c : choices) {
+        auto* button = new QRadioButton(c.caption, page);
+        button->setObjectName(QString::fromLatin1(c.name));
+        SetBoldFont(button);
+        NextOnDoubleClick(button);
+        auto* description = new QLabel(c.description, page);
+        description->setWordWrap(true);
+        description->setIndent(20);
+        layout->addWidget(button);
+        layout->addWidget(description);
+        layout->addSpacing(12);
+        *c.button = button;
+    }
+    layout->addStretch(1);
+    rbFromTag->setChecked(true);
+    AddPage(page);
+}
+
+void TfrmPvJWizardInsertNote::CreateMicroBlogSource()
+{
+    // Offered with the notes module and the accounts' lists; the tag source needs neither.
+    if (!PvQjMyNotes || !dmMicroBlogList || !dmNotes || !dmNoteStatus || !dmNoteTag) {
+        rbFromMicroBlog->setEnabled(false);
+        return;
+    }
+    // The wizard's list shows the Latest and Archive nodes on the status panels, so it is made with
+    // them; the module's own work area keeps receiving the new-message counts.
+    const auto countsHook = dmNotes->OnNewCountsChanged;
+    framNoteList = new TframNoteList(m_lists, true);
+    dmNotes->OnNewCountsChanged = countsHook;
+    framNoteList->setObjectName(QStringLiteral("framNoteList"));
+    framNoteList->SetLayoutChoiceEnabled(false);
+    framNoteList->SetSimpleMessageView(true);
+    m_lists->addWidget(framNoteList);
+
+    m_viewList = &PvQjMyNotes->ViewList;
+    MicroBlogView = static_cast<TPvQjMicroBlogListViewController*>(m_viewList->CreateViewController(PvNoteViewKind::MicroBlogList));
+    if (!MicroBlogView) {
+        rbFromMicroBlog->setEnabled(false);
+        return;
+    }
+    TPvQjCustomControl* tree = MicroBlogView->NavigationDisplay->Control.get();
+    tree->SetParentControl(Page(kTreePage));
+    tree->SetAlign(0);
+    tree->SetHeight(200);
+    tree->SetWidth(250);
+    static_cast<TPvQjFrameControl*>(MicroBlogView->DataDisplay->Control.get())->Frame = framNoteList;
+    MicroBlogView->HideSpecialLists();
+    MicroBlogView->OnOpenMessage = [this](const TPvQjNoteInfoRec&) { NextStep(); };
+    MicroBlogView->OnListSelected = [this](const TPvLkNoteMicroBlogListInfoRec& node) {
+        UpdateListSelection(node.MicroBlogListName, node.MicroBlogListType);
+        cxpeTag->CloseUp();
+    };
+    MicroBlogView->OnSelectionChanged = [this](int) { updateButtons(); };
+    MicroBlogView->OnFocusedMessageChanged = [this](const TPvQjNoteInfoRec&) { updateButtons(); };
+    MicroBlogView->InitView();
+    MicroBlogView->ExpandAll();
+}
+
+void TfrmPvJWizardInsertNote::FreeMicroBlogSource()
+{
+    // The tree goes with its view: the tag box must not hold it then.
+    cxpeTag->CloseUp();
+    cxpeTag->Properties()->SetPopupControl(framNoteTag);
+    const auto countsHook = dmNotes ? dmNotes->OnNewCountsChanged : nullptr;
+    delete framNoteList;
+    framNoteList = nullptr;
+    if (dmNotes)
+        dmNotes->OnNewCountsChanged = countsHook;
+    // A module gone meanwhile has freed the view with its list.
+    if (!MicroBlogView || PvQjMyNotes == nullptr || &PvQjMyNotes->ViewList != m_viewList || m_viewList->IndexOf(MicroBlogView) < 0) {
+        MicroBlogView = nullptr;
+        return;
+    }
+    MicroBlogView->OnOpenMessage = nullptr;
+    MicroBlogView->OnListSelected = nullptr;
+    MicroBlogView->OnSelectionChanged = nullptr;
+    MicroBlogView->OnFocusedMessageChanged = nullptr;
+    MicroBlogView->Active = false;
+    m_viewList->RemoveController(MicroBlogView);
+    MicroBlogView = nullptr;
+}
 
 void TfrmPvJWizardInsertNote::ApplyTheme(const TPvQjThemeInfoRec& ThemeInfo)
 {
@@ -142,21 +271,65 @@ IPvQjDBTaskNote* TfrmPvJWizardInsertNote::store()
     return NoteStore.get();
 }
 
-void TfrmPvJWizardInsertNote::ShowNotePage()
+void TfrmPvJWizardInsertNote::ShowNotePage(int source)
 {
+    if (source == kMicroBlogSource && !MicroBlogSourceOffered())
+        source = kTagSource;
+    m_source = source;
     TPvQjPageInfoRec info;
-    info.PageIndex = 0;
-    info.Title = tr("Insert Note");
-    info.Description = tr("Select a note from relevant tag");
-    info.BackButton = {false, 0, QString(), false};
+    info.PageIndex = kNotePage;
+    info.Title = source == kTagSource ? tr("Insert Note") : tr("Tag");
+    info.Description = source == kTagSource ? tr("Select a note from relevant tag") : tr("Select a note from tag");
+    // Back reaches the source page only when there is a choice of source.
+    info.BackButton = {MicroBlogSourceOffered(), 0, tr("&Back"), MicroBlogSourceOffered()};
     info.NextButton = {true, 0, tr("&Insert"), true};
     info.CancelButton = {true, 0, tr("&Close"), true};
-    info.FocusControl = lvNotes;
+    info.FocusControl = source == kTagSource ? static_cast<QWidget*>(lvNotes) : framNoteList;
     ShowPage(info);
-    // With user tags the wizard opens on "My Tags", whose list offers them.
-    if (!framNoteTag->LocateFirstUserTag() || !framNoteTag->LocateTag(PvNoteTagType::MyTags, QString()))
-        framNoteTag->LocateTag(PvNoteTagType::AllNotes, QString());
-    showFocusedTag();
+    cxpeTag->CloseUp();
+    if (source == kTagSource) {
+        if (MicroBlogView)
+            MicroBlogView->Active = false;
+        cxpeTag->Properties()->SetPopupControl(framNoteTag);
+        m_lists->setCurrentWidget(lvNotes);
+        // With user tags the wizard opens on "My Tags", whose list offers them.
+        if (!framNoteTag->LocateFirstUserTag() || !framNoteTag->LocateTag(PvNoteTagType::MyTags, QString()))
+            framNoteTag->LocateTag(PvNoteTagType::AllNotes, QString());
+        showFocusedTag();
+        updateButtons();
+        return;
+    }
+    cxpeTag->Properties()->SetPopupControl(MicroBlogView->ListFrame());
+    m_lists->setCurrentWidget(framNoteList);
+    TPvLkNoteMicroBlogListInfoRec node;
+    if (MicroBlogView->ListFrame()->Tree()->currentIndex().isValid())
+        MicroBlogView->ListFrame()->GetSelectedListInfo(node);
+    UpdateListSelection(node.MicroBlogListName, node.MicroBlogListType);
+    MicroBlogView->Active = true;
+    MicroBlogView->Activate();
+    // Loads the focused list into the notes list.
+    MicroBlogView->Refresh();
+    updateButtons();
+}
+
+void TfrmPvJWizardInsertNote::ShowSourcePage()
+{
+    TPvQjPageInfoRec info;
+    info.PageIndex = kSourcePage;
+    info.Title = tr("Note Source");
+    info.Description = tr("Determine the source of note");
+    info.BackButton = {false, 0, tr("&Back"), true};
+    info.NextButton = {true, 0, tr("&Next"), true};
+    info.CancelButton = {true, 0, tr("&Cancel"), true};
+    info.FocusControl = m_source == kTagSource ? rbFromTag : rbFromMicroBlog;
+    (m_source == kTagSource ? rbFromTag : rbFromMicroBlog)->setChecked(true);
+    ShowPage(info);
+}
+
+void TfrmPvJWizardInsertNote::PreviousStep()
+{
+    if (GetActivePageIndex() == kNotePage && MicroBlogSourceOffered())
+        ShowSourcePage();
 }
 
 void TfrmPvJWizardInsertNote::showFocusedTag()
@@ -267,15 +440,40 @@ void TfrmPvJWizardInsertNote::LoadList(int tagType)
     updateButtons();
 }
 
+void TfrmPvJWizardInsertNote::UpdateListSelection(const QString& name, int listType)
+{
+    m_listType = listType;
+    cxpeTag->setText(name);
+    acInsert->setEnabled(false);
+    SetNextCaption(0, isListGroup(listType) ? tr("&Open") : tr("&Insert"));
+    updateButtons();
+}
+
 void TfrmPvJWizardInsertNote::updateButtons()
 {
+    if (GetActivePageIndex() != kNotePage)
+        return;
+    if (m_source == kMicroBlogSource) {
+        const bool any = framNoteList && !framNoteList->IsSelectionEmpty();
+        acInsert->setEnabled(false);
+        EnableButtons(true, any, true);
+        return;
+    }
     const bool selection = !lvNotes->selectedItems().isEmpty();
     acInsert->setEnabled(selection && (m_tagType == PvNoteTagType::Untagged || m_tagType == PvNoteTagType::UserTag));
-    EnableButtons(false, selection, true);
+    EnableButtons(MicroBlogSourceOffered(), selection, true);
 }
 
 void TfrmPvJWizardInsertNote::NextStep()
 {
+    if (GetActivePageIndex() == kSourcePage) {
+        ShowNotePage(rbFromTag->isChecked() ? kTagSource : kMicroBlogSource);
+        return;
+    }
+    if (m_source == kMicroBlogSource) {
+        microBlogNextStep();
+        return;
+    }
     if (focusedIsGroup()) {
         const QTreeWidgetItem* item = lvNotes->currentItem();
         if (item && item->isSelected())
@@ -307,5 +505,35 @@ void TfrmPvJWizardInsertNote::NextStep()
         }
         m_result.append(controller.Notes.first());
     }
+    CloseWithOk();
+}
+
+void TfrmPvJWizardInsertNote::microBlogNextStep()
+{
+    if (!MicroBlogView)
+        return;
+    if (isListGroup(m_listType)) {
+        // The list the group's table has focused opens in the tree (and so in the notes list).
+        TPvLkNoteMicroBlogListInfoRec picked;
+        try {
+            picked = MicroBlogView->GetWorkAreaSelectedListInfo();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (picked.Id != 0)
+            MicroBlogView->ListFrame()->SelectList(picked.Id);
+        return;
+    }
+    m_result.clear();
+    TPvQjNoteInfoArray notes;
+    {
+        pv::HourglassCursor hourglass;
+        MicroBlogView->GetSelectedNotes(true, notes);
+    }
+    if (notes.isEmpty()) {
+        ShowInfoMessage(tr("Please select a note to insert."), this);
+        return;
+    }
+    m_result = notes;
     CloseWithOk();
 }
