@@ -1,5 +1,6 @@
 #include "notes/framScheduler.h"
 
+#include "core/db/dmQessikDB.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
 #include "editor/PvJPrintOptionRec.h"
@@ -159,6 +160,9 @@ int TframScheduler::ViewTag() const
 
 void TframScheduler::RefreshEvents()
 {
+    // Only a signed-in database has events to load.
+    if (!m_scheduler->Store && !(dmQessikDB && dmQessikDB->DBTask()))
+        return;
     LoadingEnabled = true;
     LoadRange(true, cxScheduler->FirstVisibleDate(), cxScheduler->LastVisibleDate());
 }
