@@ -581,8 +581,11 @@ void LoadSessionData()
         {"TdmPhotoTag.RefreshTags", [] { dmPhotoTag->RefreshTags(); }},
         {"TdmMicroBlogList.LoadLists", [] { dmMicroBlogList->LoadLists(); }},
         {"TPvJScheduler.LoadTasks", [] { PvJScheduler->LoadTasks(dmQessikDB->DBTask()); }},
-        {"TdmSchedulerResource.LoadCalendars", [] { dmSchedulerResource->LoadCalendars(); }},
-        {"TPvJReminderEngine.Start", [] { PvJStartReminders(); }},
+        // Reminders start from the loaded calendars' events (overdue ones show once now).
+        {"TdmSchedulerResource.LoadCalendars", [] {
+             dmSchedulerResource->LoadCalendars();
+             PvJStartReminders();
+         }},
         {"TPvAmbrel.StartSession", [] { PvAmbrel->StartSession(); }},
     };
     int n = 0;

@@ -2,7 +2,7 @@
 
 #include "article_library/dmArticle.h"
 #include "article_library/dmArticleMonthViewMode.h"
-#include "core/db/dmOptions.h"
+#include "core/PvJCalendarOptions.h"
 #include "platform/ColorsGui.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTreeModel.h"
@@ -32,19 +32,7 @@ QColor bgr(int value)
 TPvJCalendarPaintOptions TPvJCalendarPaintOptions::Read()
 {
     TPvJCalendarPaintOptions o;
-    if (!dmOptions)
-        return o;
-    const auto read = [](const char* code, int& value) { dmOptions->GetIntOption(QString::fromLatin1(code), value, value); };
-    read("HIDECALIMG", o.HideCalImage);
-    read("HIGHLIGHTDATE", o.HighlightDate);
-    read("DATESTYLE", o.DateStyle);
-    read("SELECTEDDATESTYLE", o.SelectedDateStyle);
-    read("CALBACKCOLOR", o.CalBackColor);
-    read("CALHEADCOLOR", o.CalHeadColor);
-    read("DATECOLOR", o.DateColor);
-    read("DATEBACKCOLOR", o.DateBackColor);
-    read("DAYSELECTEDCOLOR", o.DaySelectedColor);
-    read("DAYSELECTEDBACKCOLOR", o.DaySelectedBackColor);
+    static_cast<pv::CalendarPaintOptions&>(o) = PvJReadCalendarPaintOptions();
     return o;
 }
 

@@ -161,7 +161,7 @@ int TframScheduler::ViewTag() const
 void TframScheduler::RefreshEvents()
 {
     // Only a signed-in database has events to load.
-    if (!m_scheduler->Store && !(dmQessikDB && dmQessikDB->DBTask()))
+    if (!m_scheduler->Store && !(dmQessikDB && dmQessikDB->DBTask() && dmQessikDB->isConnected()))
         return;
     LoadingEnabled = true;
     LoadRange(true, cxScheduler->FirstVisibleDate(), cxScheduler->LastVisibleDate());

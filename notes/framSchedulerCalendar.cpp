@@ -1,8 +1,8 @@
 #include "notes/framSchedulerCalendar.h"
 
 #include "core/PvAmbrel.h"
+#include "core/PvJCalendarOptions.h"
 #include "core/PvQjFileDataUtils.h"
-#include "core/db/dmOptions.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvJObjThemeManager.h"
 #include "core/ui/frmPvQj.h"
@@ -65,24 +65,6 @@ void PvJSetOrganizerOptions(TPvQjFileDataUtilsAppOptions* options)
     g_organizerOptions = options;
 }
 
-pv::CalendarPaintOptions PvJReadCalendarPaintOptions()
-{
-    pv::CalendarPaintOptions o;
-    if (!dmOptions)
-        return o;
-    const auto read = [](const char* code, int& value) { dmOptions->GetIntOption(QString::fromLatin1(code), value, value); };
-    read("HIDECALIMG", o.HideCalImage);
-    read("HIGHLIGHTDATE", o.HighlightDate);
-    read("DATESTYLE", o.DateStyle);
-    read("SELECTEDDATESTYLE", o.SelectedDateStyle);
-    read("CALBACKCOLOR", o.CalBackColor);
-    read("CALHEADCOLOR", o.CalHeadColor);
-    read("DATECOLOR", o.DateColor);
-    read("DATEBACKCOLOR", o.DateBackColor);
-    read("DAYSELECTEDCOLOR", o.DaySelectedColor);
-    read("DAYSELECTEDBACKCOLOR", o.DaySelectedBackColor);
-    return o;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -168,24 +150,11 @@ void TframSchedulerResource::AddCalendar()
 {
     if (!m_controller)
         return;
-    QPointer<TfrmPvJDlgResourceEditor> dialog = new TfrmPvJDlgResourceEditor(window());
-    TPvQjFormGuard<TfrmPvJDlgResourceEditor> guard{dialog};
-    dialog->setWindowTitle(QStringLiteral("Add Calendar"));
-    dialog->OnNameExists = [this](const QString& name, bool& exists) { CalendarNameExists(name, exists); };
     TPvJSchedulerResourceInfoRec info;
     info.Id = 0;
     info.Selected = true;
-    QString name;
-    std::int32_t color = std::int32_t(kNewCalendarColor);
-    if (!dialog->EditCalendar(name, color))
-        return;
-    info.Name = name;
-    info.Color = std::uint32_t(color);
-    try {
-        m_controller->SaveCalendar(info);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
-    }
+    info.Color = kNewCalendarColor;
+    runCalendarDialog(QStringLiteral("Add Calendar"), info);
 }
 
 void TframSchedulerResource::EditCalendar()
@@ -196,9 +165,14 @@ void TframSchedulerResource::EditCalendar()
     m_controller->GetFocusedInfo(info);
     if (info.Id == 0)
         return;
+    runCalendarDialog(QStringLiteral("Edit Calendar"), info);
+}
+
+void TframSchedulerResource::runCalendarDialog(const QString& caption, TPvJSchedulerResourceInfoRec& info)
+{
     QPointer<TfrmPvJDlgResourceEditor> dialog = new TfrmPvJDlgResourceEditor(window());
     TPvQjFormGuard<TfrmPvJDlgResourceEditor> guard{dialog};
-    dialog->setWindowTitle(QStringLiteral("Edit Calendar"));
+    dialog->setWindowTitle(caption);
     dialog->OnNameExists = [this](const QString& name, bool& exists) { CalendarNameExists(name, exists); };
     QString name = info.Name;
     std::int32_t color = std::int32_t(info.Color);

@@ -24,8 +24,6 @@ class DataTableModel;
 // The options file of the organizer's settings: the one set by tests, else the program's.
 TPvQjFileDataUtilsAppOptions* PvJOrganizerOptions();
 void PvJSetOrganizerOptions(TPvQjFileDataUtilsAppOptions* options);
-// The ten calendar options of the database (defaults without one).
-pv::CalendarPaintOptions PvJReadCalendarPaintOptions();
 
 class TframSchedulerResource : public QWidget {
     Q_OBJECT
@@ -51,6 +49,8 @@ public:
 
 private:
     void currentChanged();
+    // Runs the calendar dialog on info (name and colour) and stores what it returns.
+    void runCalendarDialog(const QString& caption, TPvJSchedulerResourceInfoRec& info);
 
     TPvJSchedulerResourceDataController* m_controller = nullptr;
     std::unique_ptr<pv::DataTableModel> m_model;

@@ -2,6 +2,7 @@
 // some without end) and 500 with a reminder: a month view's events loaded and expanded, the next
 // month, the busiest day, the navigator's bold days for three months and the reminder query at
 // sign-in. Each figure is the median of 10 runs. Prints one line per figure.
+#include "bench/BenchFigure.h"
 #include "../DbBenchSupport.h"
 
 #include "core/db/dmQessikDB.h"
@@ -54,21 +55,6 @@ void fill(const QString& connection)
     db.commit();
 }
 
-template <class F>
-void figure(const char* what, F&& f)
-{
-    std::vector<double> runs;
-    for (int i = 0; i < 10; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f(i);
-        runs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(runs.begin(), runs.end());
-    std::printf("%-52s median %8.2f ms  (min %8.2f, max %8.2f)\n", what, (runs[4] + runs[5]) / 2, runs.front(), runs.back());
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,27 +72,27 @@ int main(int argc, char** argv)
         // A month view shows six weeks.
         const QDate first(2025, 4, 28), last(2025, 6, 8);
         int shown = 0;
-        figure("month view: load and expand (5,000 events)", [&](int) {
+        PvBenchPrintFigure("month view: load and expand (5,000 events)", [&](int) {
             data.LoadEvents(pv::fromQDate(first), pv::fromQDate(last));
             shown = int(data.Occurrences(first, last).size());
         });
         std::printf("(the month view shows %d occurrences)\n", shown);
-        figure("next month: load and expand", [&](int) {
+        PvBenchPrintFigure("next month: load and expand", [&](int) {
             data.LoadEvents(pv::fromQDate(first.addDays(35)), pv::fromQDate(last.addDays(35)));
             data.Occurrences(first.addDays(35), last.addDays(35));
         });
         const QDate busiest(2025, 5, 15);
-        figure("busiest day: load and expand", [&](int) {
+        PvBenchPrintFigure("busiest day: load and expand", [&](int) {
             data.LoadEvents(pv::fromQDate(busiest), pv::fromQDate(busiest));
             shown = int(data.Occurrences(busiest, busiest).size());
         });
         std::printf("(the busiest day shows %d occurrences)\n", shown);
         const QDate navFirst(2025, 4, 1), navLast(2025, 6, 30);
         data.LoadEvents(pv::fromQDate(navFirst), pv::fromQDate(navLast));
-        figure("navigator bold days (three months loaded)", [&](int) { data.EventDays(navFirst, navLast); });
+        PvBenchPrintFigure("navigator bold days (three months loaded)", [&](int) { data.EventDays(navFirst, navLast); });
         auto store = db.DBTask()->Scheduler();
         const double signIn = pv::fromQDateTime(QDateTime(QDate(2025, 5, 15), QTime(12, 0)));
-        figure("reminder query at sign-in", [&](int) {
+        PvBenchPrintFigure("reminder query at sign-in", [&](int) {
             TPvQjExecResultRec r;
             store->GetDueReminders(signIn, r);
             store->NextReminderDateAfter(signIn, r);

@@ -2,6 +2,7 @@
 // series (as occurrences), showing it and moving to the next month; the busiest day (200 events in
 // the day view); the navigator's bold days for six months. Each figure is the median of 10 runs
 // (items handed over and the view painted). Prints one line per figure.
+#include "bench/BenchFigure.h"
 #include "platform/widgets/CalendarView.h"
 #include "platform/widgets/DateNavigator.h"
 
@@ -13,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <class F>
-void figure(const char* what, F&& f)
-{
-    std::vector<double> runs;
-    for (int i = 0; i < 10; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f(i);
-        runs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(runs.begin(), runs.end());
-    std::printf("%-52s median %8.2f ms  (min %8.2f, max %8.2f)\n", what, (runs[4] + runs[5]) / 2, runs.front(), runs.back());
-    std::fflush(stdout);
-}
 
 pv::CalendarItem event(qint64 key, int index, const QDateTime& start, int minutes, qint64 resource)
 {
@@ -76,13 +62,13 @@ int main(int argc, char** argv)
     view.resize(1200, 800);
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.SetViewKind(pv::CalendarViewKind::Month);
-    figure("month view, 7,550 items: set and paint", [&](int i) {
+    PvBenchPrintFigure("month view, 7,550 items: set and paint", [&](int i) {
         view.SetDate(QDate(2024, 3 + i % 2, 15));
         view.SetItems(items);
         paint(view, image);
     });
     view.SetItems(items);
-    figure("month view: next month shown", [&](int i) {
+    PvBenchPrintFigure("month view: next month shown", [&](int i) {
         view.SetDate(QDate(2024, 1, 15).addMonths(i + 1));
         paint(view, image);
     });
@@ -94,12 +80,12 @@ int main(int argc, char** argv)
     pv::CalendarView dayView;
     dayView.resize(1200, 800);
     dayView.SetDate(day);
-    figure("busiest day, 200 items: set and paint", [&](int) {
+    PvBenchPrintFigure("busiest day, 200 items: set and paint", [&](int) {
         dayView.SetItems(busy);
         paint(dayView, image);
     });
     dayView.SetViewKind(pv::CalendarViewKind::Week);
-    figure("week of the busiest day: set and paint", [&](int) {
+    PvBenchPrintFigure("week of the busiest day: set and paint", [&](int) {
         dayView.SetItems(busy);
         paint(dayView, image);
     });
@@ -114,7 +100,7 @@ int main(int argc, char** argv)
         return days;
     };
     QImage navImage(nav.size(), QImage::Format_ARGB32_Premultiplied);
-    figure("navigator, 6 months: bold days and paint", [&](int i) {
+    PvBenchPrintFigure("navigator, 6 months: bold days and paint", [&](int i) {
         nav.SetDate(QDate(2024, 1 + i % 6, 10));
         nav.RefreshDays();
         paint(nav, navImage);
