@@ -138,6 +138,34 @@ int main(int argc, char** argv)
             TPvLkMicroBlogFocusFriendFilterInfoRec whole;
             whole.Id = 0;
             whole.FriendType = 0;
+            // Where the time goes: the store's queries, the data module's rows, then the pages.
+            for (const bool archive : {false, true}) {
+                figure(archive ? "store: LoadPosts, Archive, five kinds" : "store: LoadPosts, Latest, five kinds", [&](int) {
+                    for (int kind = 1; kind <= 5; ++kind) {
+                        TPvLkNoteDataController controller;
+                        TPvQjExecResultRec r;
+                        store->LoadPosts(archive, kAccount, kind, controller, 0, 20, 0, 0, r);
+                        if (r.Failed)
+                            qFatal("%s", qPrintable(r.Message));
+                    }
+                });
+            }
+            figure("store: GetPostStatistics, Archive", [&](int) {
+                TPvJMicroblogAccountPostStatisticRec totals;
+                TPvQjExecResultRec r;
+                store->GetPostStatistics(kAccount, 4, totals, r);
+                if (r.Failed)
+                    qFatal("%s", qPrintable(r.Message));
+            });
+            for (const bool archive : {false, true}) {
+                figure(archive ? "data: LoadMessages, Archive, five kinds" : "data: LoadMessages, Latest, five kinds", [&](int) {
+                    for (int kind = 1; kind <= 5; ++kind) {
+                        int total = 0;
+                        int loaded = 0;
+                        data.LoadMessages(archive, kAccount, 0, 0, 0, total, loaded, true, kind);
+                    }
+                });
+            }
             figure("a Latest node, card mode, painted", [&](int) {
                 area.ShowList(latest, whole, false, 0);
                 area.grab();

@@ -349,8 +349,7 @@ public:
                 note.Posts.append(postOf(q));
                 controller.Notes.append(note);
             }
-            for (TPvQjNoteInfoRec& note : controller.Notes)
-                readTags(db, note);
+            readTags(db, controller.Notes);
         });
     }
 
@@ -667,13 +666,38 @@ private:
         readTags(db, note);
     }
 
+    static const QString& tagsOfNote()
+    {
+        static const QString sql = QStringLiteral("select PQZJNT_TAG_NAME from PV_QZJ_NOTE_TAG where PQZJNT_PQZJN_ID = ? order by PQZJNT_ID");
+        return sql;
+    }
+
     static void readTags(QSqlDatabase& db, TPvQjNoteInfoRec& note)
     {
         note.Tags.clear();
-        QSqlQuery q = runBound(db, QStringLiteral("select PQZJNT_TAG_NAME from PV_QZJ_NOTE_TAG where PQZJNT_PQZJN_ID = ? order by PQZJNT_ID"),
-                               {note.Id});
+        QSqlQuery q = runBound(db, tagsOfNote(), {note.Id});
         while (q.next())
             note.Tags.append(TPvLkTagInfoRec{columnText(q.value(0)), 15});
+    }
+
+    // The tags of a page of notes through one prepared statement: preparing it per note cost more
+    // than reading the tags.
+    static void readTags(QSqlDatabase& db, QList<TPvQjNoteInfoRec>& notes)
+    {
+        if (notes.isEmpty())
+            return;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(tagsOfNote()))
+            pv::fb::throwDriverError(q.lastError());
+        for (TPvQjNoteInfoRec& note : notes) {
+            note.Tags.clear();
+            q.bindValue(0, note.Id);
+            if (!q.exec())
+                pv::fb::throwDriverError(q.lastError());
+            while (q.next())
+                note.Tags.append(TPvLkTagInfoRec{columnText(q.value(0)), 15});
+        }
     }
 
     static void details(QSqlDatabase& db, TPvQjNoteInfoRec& note)
