@@ -216,7 +216,7 @@ void CalendarView::Private::paintYear(QPainter& p, const CalendarLayout& l) cons
         const QDate weekStart = CalendarWeekStart(QDate(l.First.year(), m + 1, 1));
         for (int k = 0; k < 7; ++k)
             p.drawText(QRectF(b.left() + 4 + k * cw, b.top() + 18, cw, 14), Qt::AlignCenter,
-                       locale.dayName(weekStart.addDays(k).dayOfWeek(), QLocale::NarrowFormat));
+                       locale.dayName(weekStart.addDays(k).dayOfWeek(), QLocale::ShortFormat).left(1));
     }
     for (const CalendarDayCell& c : l.Cells) {
         const bool sel = selStart.isValid() && selStart.date() == c.Day;

@@ -258,7 +258,8 @@ void DateNavigator::paintEvent(QPaintEvent*)
         p.setPen(plain);
         for (int k = 0; k < 7; ++k)
             p.drawText(QRect(c.left() + k * d->cellWidth(), c.top() - d->cellHeight(), d->cellWidth(), d->cellHeight()), Qt::AlignCenter,
-                       locale.dayName((first - 1 + k) % 7 + 1, QLocale::NarrowFormat));
+                       // Two letters: the narrow names of some locales (the C locale's) are digits.
+                       locale.dayName((first - 1 + k) % 7 + 1, QLocale::ShortFormat).left(2));
         p.drawLine(c.left(), c.top() - 1, c.right(), c.top() - 1);
         for (QDate day = month; day.month() == month.month(); day = day.addDays(1)) {
             const bool selected = day >= d->selFirst && day <= d->selLast;

@@ -14,10 +14,12 @@
 #include "notes/dmNotes.h"
 #include "notes/framNoteList.h"
 #include "notes/framNoteTag.h"
+#include "notes/frmPvJDlgSchedulerEvent.h"
 #include "notes/frmPvJNoteEditor.h"
 #include "platform/widgets/CommandBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBox>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -157,9 +160,17 @@ TEST_F(NotePage, CtrlNTheBackstageAndTheTabOpenANewNote)
     EXPECT_EQ(visibleNoteEditors().size(), 2);
     w.acNewNote->trigger();
     EXPECT_EQ(visibleNoteEditors().size(), 3);
-    // Ctrl+N on another tab makes that tab's item, not a note.
+    // Ctrl+N on another tab makes that tab's item, not a note: the organizer's new event.
     w.ShowModule(kModuleOrganizer, false);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TfrmPvJDlgSchedulerEvent*>(QApplication::activeModalWidget())) {
+            asked = dialog->objectName();
+            dialog->reject();
+        }
+    });
     QCoreApplication::sendEvent(&w, &ctrlN);
+    EXPECT_FALSE(asked.isEmpty());
     EXPECT_EQ(visibleNoteEditors().size(), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
