@@ -78,8 +78,6 @@ public:
                       int listKind);
     // Writes the note's first post as a row of the simple post list cdsMicroBlogPost.
     void SaveMessageRow(const TPvQjNoteInfoRec& note);
-    // The name the work area's row upkeep uses for SaveMessageRow.
-    void SavePostRow(const TPvQjNoteInfoRec& note) { SaveMessageRow(note); }
     // The note of a row of the simple post list, built from the row (nothing changes when it is not
     // listed).
     void GetNoteOfPostRow(std::int32_t postKey, TPvQjNoteInfoRec& note);

@@ -6,8 +6,9 @@
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 
-#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -111,6 +112,44 @@ bool overlaps(double start, double finish, double from, double to)
     if (finish <= start)
         return start >= from && start < to;
     return start < to && finish > from;
+}
+
+// Calls visit(row, shownType, start, finish, recurrenceIndex) for each occurrence of the rows that
+// overlaps [first, last] (whole days): single events and changed occurrences as stored, series
+// expanded in that range only, deleted occurrences and those replaced by a changed one left out.
+template <class Visit>
+void walkOccurrences(const DataTable& rows, const QDate& first, const QDate& last, Visit&& visit)
+{
+    const double from = pv::fromQDate(first);
+    const double to = pv::fromQDate(last.addDays(1));
+    QSet<qint64> exceptions;
+    std::vector<pv::RowId> series;
+    for (pv::RowId row : rows.rowIds()) {
+        const pv::DataRecord rec = rows.record(row);
+        const int type = int(rec.value(fEventType).toInt());
+        if (type == EventType::Series) {
+            series.push_back(row);
+            continue;
+        }
+        if (type == EventType::ChangedOccurrence || type == EventType::DeletedOccurrence)
+            exceptions.insert(key(int(rec.value(fParentId).toInt()), int(rec.value(fRecurrenceIndex).toInt())));
+        if (type == EventType::DeletedOccurrence)
+            continue;
+        const double start = dateOf(rec.value(fStart)), finish = dateOf(rec.value(fFinish));
+        if (overlaps(start, finish, from, to))
+            visit(row, type == EventType::ChangedOccurrence ? EventType::ChangedOccurrence : EventType::Single, start, finish, -1);
+    }
+    const QDateTime fromTime = first.startOfDay();
+    const QDateTime toTime = last.addDays(1).startOfDay();
+    for (pv::RowId row : series) {
+        const pv::DataRecord rec = rows.record(row);
+        const int id = int(rec.value(fId).toInt());
+        const QDateTime seriesStart = pv::toQDateTime(dateOf(rec.value(fStart)));
+        const qint64 length = seriesStart.msecsTo(pv::toQDateTime(dateOf(rec.value(fFinish))));
+        for (const PvJRecurrence::Occurrence& occ : PvJRecurrence::ExpandWall(rec.value(fRecurrenceInfo).toBytes(), seriesStart, length, fromTime, toTime))
+            if (!exceptions.contains(key(id, occ.Index)))
+                visit(row, EventType::Occurrence, wallValue(occ.Start), wallValue(occ.Finish), occ.Index);
+    }
 }
 
 } // namespace
@@ -266,55 +305,28 @@ TPvJSchedulerOccurrenceArray TdmScheduler::Occurrences(const QDate& first, const
     TPvJSchedulerOccurrenceArray out;
     if (!first.isValid() || !last.isValid() || last < first)
         return out;
-    const double from = pv::fromQDate(first);
-    const double to = pv::fromQDate(last.addDays(1));
-    const QDateTime fromTime = first.startOfDay();
-    const QDateTime toTime = last.addDays(1).startOfDay();
-
-    QHash<qint64, int> exceptions; // (series, index) -> type
-    std::vector<pv::RowId> series;
-    for (pv::RowId row : cdsSchedulerTable->rowIds()) {
-        const pv::DataRecord rec = cdsSchedulerTable->record(row);
-        const int type = int(rec.value(fEventType).toInt());
-        if (type == EventType::Series) {
-            series.push_back(row);
-            continue;
+    // A series' row is read once for all its occurrences.
+    std::optional<pv::RowId> infoRow;
+    TPvJSchedulerEventInfoRec info;
+    walkOccurrences(*cdsSchedulerTable, first, last, [&](pv::RowId row, int shownType, double start, double finish, int index) {
+        if (row != infoRow) {
+            info = infoOf(cdsSchedulerTable->record(row));
+            infoRow = row;
         }
-        if (type == EventType::ChangedOccurrence || type == EventType::DeletedOccurrence)
-            exceptions.insert(key(int(rec.value(fParentId).toInt()), int(rec.value(fRecurrenceIndex).toInt())), type);
-        if (type == EventType::DeletedOccurrence)
-            continue;
-        const double start = dateOf(rec.value(fStart)), finish = dateOf(rec.value(fFinish));
-        if (!overlaps(start, finish, from, to))
-            continue;
         TPvJSchedulerOccurrenceRec o;
-        o.Event = infoOf(rec);
+        o.Event = info;
         o.Start = start;
         o.Finish = finish;
-        if (type == EventType::ChangedOccurrence) {
-            o.SeriesId = o.Event.ParentId;
-            o.RecurrenceIndex = o.Event.RecurrenceIndex;
-            o.ShownType = EventType::ChangedOccurrence;
+        o.ShownType = shownType;
+        if (shownType == EventType::ChangedOccurrence) {
+            o.SeriesId = info.ParentId;
+            o.RecurrenceIndex = info.RecurrenceIndex;
+        } else if (shownType == EventType::Occurrence) {
+            o.SeriesId = info.Id;
+            o.RecurrenceIndex = index;
         }
         out.append(o);
-    }
-    for (pv::RowId row : series) {
-        const TPvJSchedulerEventInfoRec s = infoOf(cdsSchedulerTable->record(row));
-        const QDateTime seriesStart = pv::toQDateTime(s.Start);
-        const qint64 length = seriesStart.msecsTo(pv::toQDateTime(s.Finish));
-        for (const PvJRecurrence::Occurrence& occ : PvJRecurrence::ExpandWall(s.RecurrenceInfo, seriesStart, length, fromTime, toTime)) {
-            if (exceptions.contains(key(s.Id, occ.Index)))
-                continue;
-            TPvJSchedulerOccurrenceRec o;
-            o.Event = s;
-            o.SeriesId = s.Id;
-            o.RecurrenceIndex = occ.Index;
-            o.Start = wallValue(occ.Start);
-            o.Finish = wallValue(occ.Finish);
-            o.ShownType = EventType::Occurrence;
-            out.append(o);
-        }
-    }
+    });
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
         return a.Start != b.Start ? a.Start < b.Start : a.Event.Id < b.Event.Id;
     });
@@ -328,42 +340,12 @@ QSet<QDate> TdmScheduler::EventDays(const QDate& first, const QDate& last) const
     QSet<QDate> days;
     if (!first.isValid() || !last.isValid() || last < first)
         return days;
-    const auto mark = [&](double start, double finish) {
+    walkOccurrences(*cdsSchedulerTable, first, last, [&](pv::RowId, int, double start, double finish, int) {
         QDate day = std::max(pv::toQDate(start), first);
         // An event ending at midnight does not reach into that day.
         const QDate end = std::min(pv::toQDate(finish > start ? pv::IncMilliSecond(finish, -1) : start), last);
         for (; day <= end; day = day.addDays(1))
             days.insert(day);
-    };
-    const double from = pv::fromQDate(first);
-    const double to = pv::fromQDate(last.addDays(1));
-    QSet<qint64> exceptions;
-    std::vector<pv::RowId> series;
-    for (pv::RowId row : cdsSchedulerTable->rowIds()) {
-        const pv::DataRecord rec = cdsSchedulerTable->record(row);
-        const int type = int(rec.value(fEventType).toInt());
-        if (type == EventType::Series) {
-            series.push_back(row);
-            continue;
-        }
-        if (type == EventType::ChangedOccurrence || type == EventType::DeletedOccurrence)
-            exceptions.insert(key(int(rec.value(fParentId).toInt()), int(rec.value(fRecurrenceIndex).toInt())));
-        if (type == EventType::DeletedOccurrence)
-            continue;
-        const double start = dateOf(rec.value(fStart)), finish = dateOf(rec.value(fFinish));
-        if (overlaps(start, finish, from, to))
-            mark(start, finish);
-    }
-    const QDateTime fromTime = first.startOfDay();
-    const QDateTime toTime = last.addDays(1).startOfDay();
-    for (pv::RowId row : series) {
-        const pv::DataRecord rec = cdsSchedulerTable->record(row);
-        const int id = int(rec.value(fId).toInt());
-        const QDateTime seriesStart = pv::toQDateTime(dateOf(rec.value(fStart)));
-        const qint64 length = seriesStart.msecsTo(pv::toQDateTime(dateOf(rec.value(fFinish))));
-        for (const PvJRecurrence::Occurrence& occ : PvJRecurrence::ExpandWall(rec.value(fRecurrenceInfo).toBytes(), seriesStart, length, fromTime, toTime))
-            if (!exceptions.contains(key(id, occ.Index)))
-                mark(wallValue(occ.Start), wallValue(occ.Finish));
-    }
+    });
     return days;
 }

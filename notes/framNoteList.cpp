@@ -609,28 +609,10 @@ void TframNoteList::SetTagNameFilter(const QString& text)
 
 bool TframNoteList::noteGridKey(QKeyEvent* key)
 {
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_C) {
-        CopySelectedNotes();
+    if (rowListKey(key->key(), key->modifiers(), cxgdbtvNotes))
         return true;
-    }
     // With any other modifiers the grid does nothing of its own (Ctrl+Shift+C copies nothing).
-    if (modifiers != Qt::NoModifier)
-        return key->key() == Qt::Key_C;
-    switch (key->key()) {
-    case Qt::Key_Insert:
-        RequestNewNote();
-        return true;
-    case Qt::Key_Delete:
-        RequestDelete(cxgdbtvNotes, key->key());
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        OpenSelectedNotes();
-        return true;
-    default:
-        return false;
-    }
+    return key->key() == Qt::Key_C && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier;
 }
 
 bool TframNoteList::noteGridMouse(QEvent* event)
@@ -673,7 +655,7 @@ bool TframNoteList::eventFilter(QObject* watched, QEvent* event)
                 && key->matches(QKeySequence::Copy))
                 return true;
             if (watched == cxgdbtvSimpleMicroblogNote)
-                return messageCardKey(key->key(), key->modifiers(), cxgdbtvSimpleMicroblogNote);
+                return rowListKey(key->key(), key->modifiers(), cxgdbtvSimpleMicroblogNote);
         }
         if (watched == cxgdbtvNotes->viewport()
             && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonRelease
@@ -729,7 +711,7 @@ void TframNoteList::buildMessageViews()
     cxgdbcvNotes->SetDataSource(dmNotes->cdsMicroBlogPost.get());
     cxgdbcvNotes->OnOpenMessage = [this](TframNoteCardView*, int) { OpenNoteById(dmNotes->GetFocusedPostNoteId()); };
     cxgdbcvNotes->OnGridKeyDown = [this](TframNoteCardView* view, int key, Qt::KeyboardModifiers modifiers) {
-        messageCardKey(key, modifiers, view);
+        rowListKey(key, modifiers, view);
     };
     // The card buttons raise what the status panels raise.
     cxgdbcvNotes->OnReply = [this](TframNoteCardView*, int postId) {
@@ -793,7 +775,7 @@ void TframNoteList::buildMessageViews()
     cxgNotes->addWidget(cxgdbtvNotesRootMicroBlogList);
 }
 
-bool TframNoteList::messageCardKey(int key, Qt::KeyboardModifiers modifiers, QObject* sender)
+bool TframNoteList::rowListKey(int key, Qt::KeyboardModifiers modifiers, QObject* sender)
 {
     modifiers &= ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {

@@ -252,7 +252,8 @@ private:
     bool currentFriend(int listKind, TPvLkMicroBlogFriendRec& friendRec) const;
     void purgeStarted();
     void purgeDone(const TPvJMicroblogStatusRequestRec& request, const TPvQjExecResultRec& result);
-    bool messageCardKey(int key, Qt::KeyboardModifiers modifiers, QObject* sender);
+    // Ctrl+C, Insert, Delete and Enter on the note grid and the message lists.
+    bool rowListKey(int key, Qt::KeyboardModifiers modifiers, QObject* sender);
 
     QStackedWidget* cxpcNotes = nullptr; // pages 0-4
     QWidget* cxtsSingle = nullptr;

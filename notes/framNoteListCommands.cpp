@@ -296,7 +296,7 @@ void TframNoteList::CancelSelectedScheduledStatuses()
 
 void TframNoteList::UpdateMessageRow(const TPvQjNoteInfoRec& note)
 {
-    dmNotes->SavePostRow(note);
+    dmNotes->SaveMessageRow(note);
 }
 
 void TframNoteList::DeleteStatusRow(std::int32_t accountId, const QString& serverPostId)

@@ -157,7 +157,7 @@ void TframNoteList::bindStatusPanel(TfrmMicroblogStatusPanel* panel, bool archiv
             OpenSelectedStatusLinks();
             return;
         }
-        messageCardKey(key, m, panel);
+        rowListKey(key, m, panel);
     };
     // The message buttons: the note of the status row, then the owner's event.
     panel->OnRetweet = [this, archive](TfrmMicroblogStatusPanel*, int kind, int postId) {

@@ -532,16 +532,22 @@ void TframScheduler::PrintTo(QPrinter& printer)
     painter.end();
 }
 
+std::unique_ptr<QPrinter> TframScheduler::newPrinter() const
+{
+    TPvJPrintOptionRec options;
+    options.Title = QStringLiteral("Calendar");
+    options.Printer = TPvQjPrinterProvider::CurrentPrinterName();
+    if (options.Printer == TPvQjPrinterProvider::PdfPrinterName())
+        TPvQjPrinterProvider::ResolvePdfFile(options);
+    std::unique_ptr<QPrinter> printer = TPvQjPrinterProvider::NewPrinter(options);
+    printer->setPageLayout(m_pageLayout);
+    return printer;
+}
+
 void TframScheduler::PrintCalendar()
 {
     guarded([this] {
-        TPvJPrintOptionRec options;
-        options.Title = QStringLiteral("Calendar");
-        options.Printer = TPvQjPrinterProvider::CurrentPrinterName();
-        if (options.Printer == TPvQjPrinterProvider::PdfPrinterName())
-            TPvQjPrinterProvider::ResolvePdfFile(options);
-        std::unique_ptr<QPrinter> printer = TPvQjPrinterProvider::NewPrinter(options);
-        printer->setPageLayout(m_pageLayout);
+        std::unique_ptr<QPrinter> printer = newPrinter();
         QPrintDialog dialog(printer.get(), window());
         if (dialog.exec() != QDialog::Accepted)
             return;
@@ -552,13 +558,7 @@ void TframScheduler::PrintCalendar()
 void TframScheduler::PrintPreview()
 {
     guarded([this] {
-        TPvJPrintOptionRec options;
-        options.Title = QStringLiteral("Calendar");
-        options.Printer = TPvQjPrinterProvider::CurrentPrinterName();
-        if (options.Printer == TPvQjPrinterProvider::PdfPrinterName())
-            TPvQjPrinterProvider::ResolvePdfFile(options);
-        std::unique_ptr<QPrinter> printer = TPvQjPrinterProvider::NewPrinter(options);
-        printer->setPageLayout(m_pageLayout);
+        std::unique_ptr<QPrinter> printer = newPrinter();
         QPrintPreviewDialog dialog(printer.get(), window());
         connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintTo(*target); });
         dialog.exec();

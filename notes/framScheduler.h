@@ -87,6 +87,8 @@ public:
 
 private:
     void showEvents();
+    // The program's current printer, on the calendar's page layout.
+    std::unique_ptr<QPrinter> newPrinter() const;
     void periodChanged(const QDate& first, const QDate& last);
     void contextMenu(const QPoint& globalPos, int hit, const QDateTime& time);
     void editItem(const pv::CalendarItem& item);

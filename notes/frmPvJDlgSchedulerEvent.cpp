@@ -39,7 +39,9 @@ QIcon colorSquare(const QColor& color)
     return QIcon(pixmap);
 }
 
-QString reminderText(int minutes)
+} // namespace
+
+QString TfrmPvJDlgSchedulerEvent::MinutesText(int minutes)
 {
     if (minutes == 0)
         return QStringLiteral("0 minutes");
@@ -51,8 +53,6 @@ QString reminderText(int minutes)
         return minutes == 60 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(minutes / 60);
     return QStringLiteral("%1 minutes").arg(minutes);
 }
-
-} // namespace
 
 QList<int> TfrmPvJDlgSchedulerEvent::ReminderChoices()
 {
@@ -126,7 +126,7 @@ TfrmPvJDlgSchedulerEvent::TfrmPvJDlgSchedulerEvent(QWidget* parent)
     cxcbReminder = new QComboBox(this);
     cxcbReminder->setObjectName(QStringLiteral("cxcbReminder"));
     for (int minutes : ReminderChoices())
-        cxcbReminder->addItem(reminderText(minutes), minutes);
+        cxcbReminder->addItem(MinutesText(minutes), minutes);
     cxcbReminder->setCurrentIndex(ReminderChoices().indexOf(15));
     connect(cxchkReminder, &QCheckBox::toggled, cxcbReminder, &QWidget::setEnabled);
     reminderRow->addWidget(cxchkReminder);
@@ -247,7 +247,7 @@ void TfrmPvJDlgSchedulerEvent::Prepare(const TPvJSchedulerEventInfoRec& event, b
     if (reminder) {
         int index = cxcbReminder->findData(event.ReminderMinutes);
         if (index < 0) {
-            cxcbReminder->addItem(reminderText(event.ReminderMinutes), event.ReminderMinutes);
+            cxcbReminder->addItem(MinutesText(event.ReminderMinutes), event.ReminderMinutes);
             index = cxcbReminder->count() - 1;
         }
         cxcbReminder->setCurrentIndex(index);

@@ -38,6 +38,8 @@ public:
     bool ReadEvent(TPvJSchedulerEventInfoRec& event, QString& error) const;
     // Shows the dialog modally; true once OnSave accepted the event (then written back).
     bool Execute(TPvJSchedulerEventInfoRec& event);
+    // "15 minutes", "1 hour", "2 days", "1 week" and the like.
+    static QString MinutesText(int minutes);
 
     // Stores the event; false with the reason keeps the dialog open.
     std::function<bool(TPvJSchedulerEventInfoRec& event, QString& error)> OnSave;

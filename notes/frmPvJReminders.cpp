@@ -2,6 +2,7 @@
 
 #include "core/ui/PvJLibDlg.h"
 #include "notes/PvJReminderEngine.h"
+#include "notes/frmPvJDlgSchedulerEvent.h"
 #include "platform/DateTime.h"
 
 #include <QBoxLayout>
@@ -20,15 +21,6 @@ QDateTime dueStart(const TPvJSchedulerEventInfoRec& event)
     if (!pv::isDateTimeSet(event.ReminderDate))
         return pv::toQDateTime(event.Start);
     return pv::toQDateTime(event.ReminderDate).addSecs(qint64(event.ReminderMinutes) * 60);
-}
-
-QString minutesText(int minutes)
-{
-    if (minutes % 1440 == 0)
-        return minutes == 1440 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(minutes / 1440);
-    if (minutes % 60 == 0)
-        return minutes == 60 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(minutes / 60);
-    return QStringLiteral("%1 minutes").arg(minutes);
 }
 
 } // namespace
@@ -81,7 +73,7 @@ TfrmPvJReminders::TfrmPvJReminders(QWidget* parent)
     cxcbSnooze = new QComboBox(this);
     cxcbSnooze->setObjectName(QStringLiteral("cxcbSnooze"));
     for (int minutes : SnoozeChoices())
-        cxcbSnooze->addItem(minutesText(minutes), minutes);
+        cxcbSnooze->addItem(TfrmPvJDlgSchedulerEvent::MinutesText(minutes), minutes);
     btnSnooze = new QPushButton(QStringLiteral("Snooze"), this);
     btnSnooze->setObjectName(QStringLiteral("btnSnooze"));
     snooze->addWidget(cxcbSnooze, 1);

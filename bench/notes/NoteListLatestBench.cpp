@@ -1,6 +1,7 @@
 // Figures of the work area's microblog pages with 100,000 posts of one account stored (spread over
 // the five list kinds) and 200 downloaded since sign-in: showing its Latest node in card mode (all
 // kinds loaded and painted) and its Archive node. Each figure is the median of 10 runs.
+#include "bench/BenchFigure.h"
 #include "../DbBenchSupport.h"
 #include "../../tests/common/NoteMessageSupport.h"
 
@@ -73,18 +74,12 @@ void fill(const QString& connection)
     db.commit();
 }
 
+// The figure's line names the number of posts stored.
 template <class F>
 void figure(const char* what, F&& f)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < 10; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f(i);
-        runs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(runs.begin(), runs.end());
-    std::printf("%7d posts  %-40s median %8.2f ms  (min %8.2f, max %8.2f)\n", kStored, what, (runs[4] + runs[5]) / 2, runs.front(), runs.back());
+    const PvBenchFigure r = PvBenchMeasure(f);
+    std::printf("%7d posts  %-40s median %8.2f ms  (min %8.2f, max %8.2f)\n", kStored, what, r.Median, r.Min, r.Max);
     std::fflush(stdout);
 }
 
