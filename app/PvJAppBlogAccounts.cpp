@@ -106,7 +106,7 @@ void connectHooks()
     };
     hooks.LoadUploadTargets = [] {
         if (dmImageUploadMethod)
-            dmImageUploadMethod->LoadUploadTargets();
+            dmImageUploadMethod->Refresh();
     };
     hooks.RefreshCommentStatistic = [](int blogListId) {
         if (dmBlogPostMaintenance)

@@ -204,7 +204,7 @@ void connectAccountHooks()
     TPvLkAccountAddedHooks& hooks = TPvLkBlogListDataController::AccountAddedHooks();
     hooks.ReloadUploadTargets = [] {
         if (dmImageUploadMethod)
-            dmImageUploadMethod->LoadUploadTargets();
+            dmImageUploadMethod->Refresh();
     };
     hooks.ReloadCategories = [] {
         if (dmBlogListCategory)

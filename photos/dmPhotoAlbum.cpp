@@ -3,6 +3,8 @@
 #include "core/db/PvQjDataClasses.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
+#include "platform/Exception.h"
+#include "platform/data/DataCursor.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -15,6 +17,9 @@
 
 TdmPhotoAlbum* dmPhotoAlbum = nullptr;
 
+TdmPhotoAlbum::TdmPhotoAlbum() = default;
+TdmPhotoAlbum::~TdmPhotoAlbum() = default;
+
 namespace {
 
 struct BuiltInAlbum {
@@ -25,9 +30,9 @@ struct BuiltInAlbum {
 };
 
 // Below "Photo Albums", whose id the generator gives (1 in a new database).
-const BuiltInAlbum kUserAlbums[] = {{-10, TdmPhotoAlbum::kPhotoAlbumsRoot, 1, "Business"},
-                                    {-11, TdmPhotoAlbum::kPhotoAlbumsRoot, 1, "Family"},
-                                    {-12, TdmPhotoAlbum::kPhotoAlbumsRoot, 1, "Friends"}};
+const BuiltInAlbum kUserAlbums[] = {{-10, PvPhotoGroup::PhotoAlbumsId, 1, "Business"},
+                                    {-11, PvPhotoGroup::PhotoAlbumsId, 1, "Family"},
+                                    {-12, PvPhotoGroup::PhotoAlbumsId, 1, "Friends"}};
 const BuiltInAlbum kEntryAlbums[] = {{-10000, 0, 3, "Photos Used In Entries"}, {-10001, -10000, 5, "Others"}, {-10002, -10000, 4, "From Albums"}};
 const BuiltInAlbum kUnclassified = {-1, 0, 2, "Unclassified"};
 
@@ -56,14 +61,14 @@ void writeBuiltInAlbum(TdmQessikDB& db, const BuiltInAlbum& a)
 
 } // namespace
 
-void TdmPhotoAlbum::SeedBuiltInAlbums(TdmQessikDB& db)
+void TdmPhotoAlbum::CreateBuiltInAlbums(TdmQessikDB& db)
 {
     // "Photo Albums" is the root of type 0; its children name id 1, so it is made only where that
     // id is free (always so in a new database).
-    if (db.Select(QStringLiteral("select 1 from PV_QZJ_PHOTO_GROUP where PQZJPG_TYPE = 0")).isEmpty() && !albumExists(db, kPhotoAlbumsRoot)) {
+    if (db.Select(QStringLiteral("select 1 from PV_QZJ_PHOTO_GROUP where PQZJPG_TYPE = 0")).isEmpty() && !albumExists(db, PvPhotoGroup::PhotoAlbumsId)) {
         const QList<QVariantList> next = db.Select(QStringLiteral("select PQZJPG_ID from PV_GET_PQZJPG_ID"));
-        const QVariant id = next.isEmpty() ? QVariant(kPhotoAlbumsRoot) : next.first().value(0);
-        if (id.toLongLong() == kPhotoAlbumsRoot || !albumExists(db, id.toInt()))
+        const QVariant id = next.isEmpty() ? QVariant(PvPhotoGroup::PhotoAlbumsId) : next.first().value(0);
+        if (id.toLongLong() == PvPhotoGroup::PhotoAlbumsId || !albumExists(db, id.toInt()))
             insertAlbum(db, id, QVariant(QMetaType::fromType<int>()), 0, QStringLiteral("Photo Albums"));
     }
     for (const BuiltInAlbum& a : kUserAlbums)
@@ -72,7 +77,7 @@ void TdmPhotoAlbum::SeedBuiltInAlbums(TdmQessikDB& db)
         writeBuiltInAlbum(db, a);
 }
 
-void TdmPhotoAlbum::AddUnclassifiedAlbum(TdmQessikDB& db)
+void TdmPhotoAlbum::CreateUnclassifiedAlbum(TdmQessikDB& db)
 {
     writeBuiltInAlbum(db, kUnclassified);
 }
@@ -99,7 +104,7 @@ QByteArray TdmPhotoAlbum::MakeThumbnail(const QByteArray& picture, QString& ext)
     return out;
 }
 
-void TdmPhotoAlbum::UpgradeVersion18(TdmQessikDB& db)
+void TdmPhotoAlbum::RebuildThumbnails(TdmQessikDB& db)
 {
     const QList<QVariantList> photos = db.Select(QStringLiteral("select PQZJP_ID from PV_QZJ_PHOTO"));
     for (const QVariantList& photo : photos) {
@@ -131,12 +136,12 @@ void TdmPhotoAlbum::UpgradeVersion18(TdmQessikDB& db)
 
 void TdmPhotoAlbum::RegisterVersionSteps()
 {
-    TdmQessikDB::RegisterVersionStep(1, [](TdmQessikDB& db, int) { SeedBuiltInAlbums(db); }, true);
-    TdmQessikDB::RegisterVersionStep(9, [](TdmQessikDB& db, int) { AddUnclassifiedAlbum(db); }, true);
-    TdmQessikDB::RegisterVersionStep(18, [](TdmQessikDB& db, int) { UpgradeVersion18(db); });
+    TdmQessikDB::RegisterVersionStep(1, [](TdmQessikDB& db, int) { CreateBuiltInAlbums(db); }, true);
+    TdmQessikDB::RegisterVersionStep(9, [](TdmQessikDB& db, int) { CreateUnclassifiedAlbum(db); }, true);
+    TdmQessikDB::RegisterVersionStep(18, [](TdmQessikDB& db, int) { RebuildThumbnails(db); });
 }
 
-void TdmPhotoAlbum::GetDefaultUploadTarget(TPvLkSelectedAlbumRec& target) const
+void TdmPhotoAlbum::GetDefaultUploadAlbum(TPvLkSelectedAlbumRec& target) const
 {
     target = TPvLkSelectedAlbumRec{};
     if (!dmOptions)
@@ -155,14 +160,14 @@ void TdmPhotoAlbum::GetDefaultUploadTarget(TPvLkSelectedAlbumRec& target) const
     target.Name = name;
 }
 
-bool TdmPhotoAlbum::HasDefaultUploadTarget() const
+bool TdmPhotoAlbum::HasDefaultUploadAlbum() const
 {
     TPvLkSelectedAlbumRec target;
-    GetDefaultUploadTarget(target);
+    GetDefaultUploadAlbum(target);
     return target.Id != 0;
 }
 
-void TdmPhotoAlbum::SetDefaultUploadTarget(const TPvLkSelectedAlbumRec& target)
+void TdmPhotoAlbum::SetDefaultUploadAlbum(const TPvLkSelectedAlbumRec& target)
 {
     if (!dmOptions)
         return;
@@ -171,3 +176,80 @@ void TdmPhotoAlbum::SetDefaultUploadTarget(const TPvLkSelectedAlbumRec& target)
     dmOptions->SetIntOption(kDefUploadTargetType, none ? 0 : target.Type);
     dmOptions->SetTextOption(kDefUploadTargetName, none ? QString() : target.Name);
 }
+
+// --- filled by the photo data work
+void TdmPhotoAlbum::LoadData() {}
+int TdmPhotoAlbum::SaveAlbumRow(pv::DataCursor&, const QString&, int, int, bool, const QTime&, const QDate&) { return 0; }
+void TdmPhotoAlbum::WriteAlbumRow(pv::DataCursor&, bool, int) {}
+void TdmPhotoAlbum::WriteBuiltInAlbum(const QString&, int, bool, int, int, bool) {}
+int TdmPhotoAlbum::NewAlbumId() { return 0; }
+int TdmPhotoAlbum::FindAlbumId(int, const QString&) { return 0; }
+void TdmPhotoAlbum::MakeUniqueAlbumName(const QString& baseName, int, QString& name) { name = baseName; }
+bool TdmPhotoAlbum::HasChildAlbums(int) { return false; }
+bool TdmPhotoAlbum::HasAlbumPhotos(int) { return false; }
+void TdmPhotoAlbum::SelectAlbum(int) {}
+void TdmPhotoAlbum::DeleteAlbum(int, bool) {}
+void TdmPhotoAlbum::DeleteAlbumRecord(int) {}
+void TdmPhotoAlbum::WriteAlbumTarget(int, int, int) {}
+void TdmPhotoAlbum::AssignDefaultTargetAlbum(int, int, const QString&) {}
+void TdmPhotoAlbum::MovePhotoToAlbum(std::int64_t, int) {}
+void TdmPhotoAlbum::OpenPhotoList(pv::DataCursor&, int) {}
+void TdmPhotoAlbum::OpenTagPhotoList(pv::DataCursor&, const QString&, int) {}
+void TdmPhotoAlbum::OpenTargetPhotoList(pv::DataCursor&, int, int) {}
+void TdmPhotoAlbum::SelectPhoto(std::int64_t) {}
+void TdmPhotoAlbum::AddPhotoRow(pv::DataCursor&, const TPvQjPhotoInfoRec&) {}
+void TdmPhotoAlbum::SavePhotoProperties(pv::DataCursor&, const QString&, const TPvLkTagInfoArray&, std::int64_t, std::int64_t,
+                                        std::uint8_t, double, const QString&, const QString&)
+{
+}
+void TdmPhotoAlbum::SetPhotoTag(std::int64_t, const QString&, bool) {}
+void TdmPhotoAlbum::GetPhotoTitle(std::int64_t, QString& title) { title.clear(); }
+bool TdmPhotoAlbum::ExtractPhotoFile(std::int64_t, QString& fileName)
+{
+    fileName.clear();
+    return false;
+}
+int TdmPhotoAlbum::CountWebCopies(std::int64_t) { return 0; }
+void TdmPhotoAlbum::DeleteLocalPhoto(pv::DataCursor&, std::int64_t, bool) {}
+void TdmPhotoAlbum::RemovePhotoData(std::int64_t, bool) {}
+void TdmPhotoAlbum::DeleteWebPhotoLink(pv::DataCursor&, std::int64_t, std::int64_t) {}
+QByteArray TdmPhotoAlbum::GetThumbnail(std::int64_t) { return {}; }
+int TdmPhotoAlbum::GetUploadMethod(int albumType)
+{
+    if (albumType >= 3 && albumType <= 6)
+        return 0;
+    if (albumType >= 7 && albumType <= 9)
+        return 1;
+    if (albumType == 10 || albumType == 11)
+        return 2;
+    throw pv::Exception(QStringLiteral("GetUploadMethod: Unknown album type!"));
+}
+void TdmPhotoAlbum::GetPhotoUrl(std::int64_t, std::int64_t, int, QString& url) { url.clear(); }
+void TdmPhotoAlbum::GetPhotoUrlByPhotoAccount(std::int64_t, int, QString& url) { url.clear(); }
+void TdmPhotoAlbum::GetPhotoUrlByBlogAccount(std::int64_t, int, QString& url) { url.clear(); }
+void TdmPhotoAlbum::GetPhotoUrlByFTPAccount(std::int64_t, int, QString& url) { url.clear(); }
+void TdmPhotoAlbum::LoadWebAccountData() {}
+void TdmPhotoAlbum::LoadPhotoAccounts() {}
+void TdmPhotoAlbum::LoadWebAlbums() {}
+void TdmPhotoAlbum::LoadWebGroups() {}
+void TdmPhotoAlbum::SaveAccountRow(int, const QString&, int, int, const QString&, const QString&, const QString&, const QString&,
+                                   const QString&)
+{
+}
+void TdmPhotoAlbum::SaveWebAlbumRow(const QString&, const QString&, int, int, const QString&, const QString&) {}
+void TdmPhotoAlbum::SaveWebGroupRow(const QString&, const QString&, int, int, const QString&) {}
+void TdmPhotoAlbum::RemoveAccountWebAlbums(int) {}
+void TdmPhotoAlbum::RemoveAccountWebGroups(int) {}
+void TdmPhotoAlbum::FilterWebAlbumsByAccount(int) {}
+void TdmPhotoAlbum::FilterWebGroupsByAccount(int) {}
+void TdmPhotoAlbum::LocatePhotoAccount(int) {}
+QString TdmPhotoAlbum::GetFocusedAccountName() const { return {}; }
+bool TdmPhotoAlbum::FindPhotoAccount(int, const QString&, int& id, QString& name)
+{
+    id = 0;
+    name.clear();
+    return false;
+}
+void TdmPhotoAlbum::DeletePhotoAccount(int) {}
+void TdmPhotoAlbum::GetWebAlbumName(int, QString& name) { name.clear(); }
+IPvQjDBTaskPhoto* TdmPhotoAlbum::GetPhotoStore() { return PhotoStore.get(); }

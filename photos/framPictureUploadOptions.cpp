@@ -37,7 +37,7 @@ void TframPictureUploadOptions::LoadOptions()
     addTarget({kBlogServerStorageId, tr("Blog server storage"), kBlogServerStorageKind});
     TPvLkSelectedAlbumRec current;
     if (dmPhotoAlbum)
-        dmPhotoAlbum->GetDefaultUploadTarget(current);
+        dmPhotoAlbum->GetDefaultUploadAlbum(current);
     int row = 0;
     for (int i = 0; i < m_targets.size(); ++i) {
         if (m_targets[i].Id == current.Id && m_targets[i].Type == current.Type)
@@ -60,7 +60,7 @@ TPvLkSelectedAlbumRec TframPictureUploadOptions::ChosenTarget() const
 void TframPictureUploadOptions::SaveOptions()
 {
     if (dmPhotoAlbum)
-        dmPhotoAlbum->SetDefaultUploadTarget(ChosenTarget());
+        dmPhotoAlbum->SetDefaultUploadAlbum(ChosenTarget());
 }
 
 TPvJOptionPageDef TframPictureUploadOptions::OptionPage()

@@ -38,7 +38,7 @@ QPixmap wizardPixmap32(int index)
 
 bool hasDefaultUploadTarget()
 {
-    return dmPhotoAlbum && dmPhotoAlbum->HasDefaultUploadTarget();
+    return dmPhotoAlbum && dmPhotoAlbum->HasDefaultUploadAlbum();
 }
 
 bool optionPageRegistered(int pageId)
@@ -498,7 +498,7 @@ bool TfrmPvJWizardUploadBlog::askForUploadStorage()
     showOptionsDialog(this, kPictureUploadPageId, 1);
     TPvLkSelectedAlbumRec target;
     if (dmPhotoAlbum)
-        dmPhotoAlbum->GetDefaultUploadTarget(target);
+        dmPhotoAlbum->GetDefaultUploadAlbum(target);
     return target.Id != 0;
 }
 

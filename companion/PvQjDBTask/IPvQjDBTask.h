@@ -43,7 +43,15 @@ struct TPvQjDBArticlePictureRec {
     std::int32_t Width = 0;
 };
 
-// One photo of the local photo store (as far as the program reads it).
+// A tag or tag-tree node handed between the store and the tag views.
+struct TPvLkTagInfoRec {
+    QString Name;
+    std::uint8_t TagType = 15;
+};
+using TPvLkTagInfoArray = QList<TPvLkTagInfoRec>;
+
+// One photo of the local photo store: what is read, and what a new photo or a save of its
+// properties hands to the store.
 struct TPvQjPhotoInfoRec {
     std::int64_t Id = 0;
     std::uint8_t ImageType = 0; // 0 bytes stored, 2 only web copies, 4 only the link
@@ -59,6 +67,50 @@ struct TPvQjPhotoInfoRec {
     QString ThumbnailExt;
     QByteArray Thumbnail;       // filled by the reading modes that ask for it
     QByteArray Image;
+    // Written by AddPhoto (not read back by GetPhoto).
+    std::int32_t AlbumId = 0;   // the local album a new photo joins (-1 "Unclassified")
+    std::int64_t LocationId = 0; // 0: none
+    double DateTaken = 0.0;     // date-time double (whole days)
+    std::uint8_t License = 0;
+    std::uint8_t Origin = 0;    // 0 an ordinary photo, 1 a picture of an entry, 2 from albums
+    TPvLkTagInfoArray Tags;
+};
+
+// One row of a photo list as the store reads it; the thumbnail is fetched apart (GetThumbnails).
+// Dates are date-time doubles: whole days for dates, the fraction of a day for times.
+struct TPvQjPhotoListRowRec {
+    std::int64_t Id = 0;
+    QString Name;
+    QString Description;
+    QString Comment;
+    std::uint8_t Origin = 0;
+    std::int64_t LocationId = 0; // 0: none
+    std::int64_t FileTypeId = 0;
+    std::int64_t ThumbnailFileTypeId = 0;
+    double DateTaken = 0.0;      // 0: not known
+    QString ImageLink;
+    std::uint8_t ImageType = 0;
+    QString Guid;
+    QString Hash;
+    std::uint8_t License = 0;
+    QString Tags;
+    QString FileExt;
+    QString ThumbnailExt;
+    double DateCreated = 0.0;
+    double TimeCreated = 0.0;
+    double DateModified = 0.0;
+    double TimeModified = 0.0;
+    // The web copy the row stands for in a target's list; 0 and -1 when the row is no copy.
+    std::int64_t WebPhotoId = 0;
+    std::int64_t WebAlbumId = 0;
+    std::int32_t UploadMethod = -1;
+};
+using TPvQjPhotoListRowArray = QList<TPvQjPhotoListRowRec>;
+
+struct TPvQjPhotoThumbnailRec {
+    std::int64_t PhotoId = 0;
+    QByteArray Thumbnail;
+    QString Ext;
 };
 
 struct IPvQjDBTaskOptions : IInterface {
@@ -103,13 +155,6 @@ struct TPvQjDBArticleRowRec {
     int TemperatureUnit = 0;
     std::int64_t ArticleId = 0;
 };
-
-// A tag or tag-tree node handed between the store and the tag views.
-struct TPvLkTagInfoRec {
-    QString Name;
-    std::uint8_t TagType = 15;
-};
-using TPvLkTagInfoArray = QList<TPvLkTagInfoRec>;
 
 // One recently modified article (dates are date-time doubles).
 struct TPvQjRecentArticleRec {
@@ -598,6 +643,8 @@ struct IPvQjDBTaskBlogList : IInterface {
     // target id 0 clears it.
     virtual void SaveStorageTarget(std::int64_t blogListId, int mediaKind, const TPvLkBlogListStorageRec& target,
                                    TPvQjExecResultRec& result) = 0;
+    // Whether the blog list serves as a web album (PQZJBL_AS_WEB_ALBUM).
+    virtual void SetUseAsWebAlbum(std::int64_t blogListId, bool flag, TPvQjExecResultRec& result) = 0;
     // The folder of the blog list's downloaded template below templateRoot (its id, ending in a
     // separator); false when the blog list has no stored template.
     virtual bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder,
@@ -767,6 +814,32 @@ struct IPvQjDBTaskPhoto : IInterface {
     // extension. A photo already stored under the key is kept. Returns the photo's id.
     virtual std::int64_t StorePicture(const QString& key, const QString& ext, const QByteArray& thumbnail,
                                       const QByteArray& image, TPvQjExecResultRec& result) = 0;
+
+    // mode 1 adds the photo (its Id is then the new photo's id; it joins AlbumId and its Tags).
+    // A photo whose Hash is stored already is not added again: existed is set and Id names the
+    // stored one. mode 0 saves the properties of photo Id (option 1: name, description, comment,
+    // location, date taken, licence and the tags, which replace the photo's tags).
+    virtual void AddPhoto(int mode, TPvQjPhotoInfoRec& photo, TPvQjExecResultRec& result, int option, bool& existed) = 0;
+    // Adds the tag to the photo (add) or takes it off; a tag not yet known is added to the tags.
+    virtual void SetPhotoTag(std::int64_t photoId, const QString& tagName, bool add, TPvQjExecResultRec& result) = 0;
+    // False (title empty) when no photo has the id.
+    virtual bool GetPhotoTitle(std::int64_t photoId, QString& title, TPvQjExecResultRec& result) = 0;
+    // The photo's picture as a file: its linked file when it is only linked and still there, else
+    // a copy of its stored bytes in a folder of this user. False when neither can be had.
+    virtual bool ExtractPhotoToFile(std::int64_t photoId, QString& fileName, TPvQjExecResultRec& result) = 0;
+    // The photos of a tag-tree node: 5 all photos, 8 those with a web copy, 11 those without,
+    // 15 those tagged tagName; other types list nothing.
+    virtual TPvQjPhotoListRowArray LoadPhotos(const QString& tagName, int tagType, TPvQjExecResultRec& result) = 0;
+    // The stored bytes of a photo that other stores keep (origin 1 or 2) are dropped; the photo stays.
+    virtual void ClearOriginal(std::int64_t photoId, int option, TPvQjExecResultRec& result) = 0;
+    // The thumbnails of the photos that have one, in no particular order.
+    virtual QList<TPvQjPhotoThumbnailRec> GetThumbnails(const QList<std::int64_t>& photoIds, TPvQjExecResultRec& result) = 0;
+    // The user's photo tags (type 15), by name.
+    virtual TPvLkTagInfoArray GetTags(TPvQjExecResultRec& result) = 0;
+    // False when a tag of that name (letter case aside) exists already or the name is refused.
+    virtual bool AddTag(const QString& name, TPvQjExecResultRec& result) = 0;
+    // Deletes the tag and its photo links; false when there is no such tag.
+    virtual bool DeleteTag(const QString& name, TPvQjExecResultRec& result) = 0;
 };
 
 #include "companion/PvQjDBTask/IPvQjDBTaskNote.h" // IWYU pragma: export

@@ -18,10 +18,35 @@ struct IPvQjDBTaskOnlineStorage : IInterface {
     virtual QString GetWebAlbumName(std::int32_t albumId, TPvQjExecResultRec& result) = 0;
 };
 
-// The root of the database-task library hands the store out (asked for by query on the root).
+// One node of the upload targets as the store lists them: photo-service accounts (3), their web
+// albums (5) and groups (6), FTP accounts (7) and folders (9), blog accounts (10) and their blog
+// lists (11). Configured: 1 when a folder or blog list serves as a web album (albums and groups of
+// photo services always do), 0 otherwise and for accounts.
+struct TPvLkOnlineAlbumDataRec {
+    std::int32_t Id = 0;
+    std::int32_t Pid = 0;          // the account of an album, folder or blog list; -1 for accounts
+    std::uint8_t AlbumType = 0;
+    QString Name;
+    QString ServerAlbumId;
+    QString Permalink;
+    std::int32_t HostId = 0;       // the photo service of an account
+    std::uint8_t Configured = 0;
+};
+using TPvLkOnlineAlbumDataArray = QList<TPvLkOnlineAlbumDataRec>;
+
+struct IPvQjDBTaskOnlineAlbums : IInterface {
+    PV_INTERFACE(IPvQjDBTaskOnlineAlbums, IInterface, "{6B0E4C71-2F9A-4D38-8E15-C7A3D24F9B06}")
+    // Accounts first, each followed by its albums, groups, folders or blog lists.
+    virtual TPvLkOnlineAlbumDataArray GetOnlineAlbums(TPvQjExecResultRec& result) = 0;
+    // Whether an FTP folder (8, 9) or a blog list (11) serves as a web album.
+    virtual void SetUseAsWebAlbum(std::int32_t id, std::uint8_t albumType, TPvQjExecResultRec& result, bool flag) = 0;
+};
+
+// The root of the database-task library hands the stores out (asked for by query on the root).
 struct IPvQjDBTaskOnlineStorageRoot : IInterface {
     PV_INTERFACE(IPvQjDBTaskOnlineStorageRoot, IInterface, "{3F7C2A90-61D4-4B8E-A5C3-9E0D47B21F68}")
     virtual pv::IntfPtr<IPvQjDBTaskOnlineStorage> OnlineStorage() = 0;
+    virtual pv::IntfPtr<IPvQjDBTaskOnlineAlbums> OnlineAlbums() = 0;
 };
 
 // The online-storage store of a database-task instance; empty without one.
@@ -31,4 +56,13 @@ inline pv::IntfPtr<IPvQjDBTaskOnlineStorage> PvQjOnlineStorageOf(const pv::IntfP
         return {};
     const pv::IntfPtr<IPvQjDBTaskOnlineStorageRoot> root = pv::queryInterface<IPvQjDBTaskOnlineStorageRoot>(db);
     return root ? root->OnlineStorage() : pv::IntfPtr<IPvQjDBTaskOnlineStorage>();
+}
+
+// The online-album store of a database-task instance; empty without one.
+inline pv::IntfPtr<IPvQjDBTaskOnlineAlbums> PvQjOnlineAlbumsOf(const pv::IntfPtr<IPvQjDBTask>& db)
+{
+    if (!db)
+        return {};
+    const pv::IntfPtr<IPvQjDBTaskOnlineStorageRoot> root = pv::queryInterface<IPvQjDBTaskOnlineStorageRoot>(db);
+    return root ? root->OnlineAlbums() : pv::IntfPtr<IPvQjDBTaskOnlineAlbums>();
 }

@@ -35,6 +35,7 @@ public:
     pv::IntfPtr<IPvQjDBTaskBlogRules> BlogRules() override;
     pv::IntfPtr<IPvQjDBTaskDBInfo> DBInfo() override;
     pv::IntfPtr<IPvQjDBTaskOnlineStorage> OnlineStorage() override;
+    pv::IntfPtr<IPvQjDBTaskOnlineAlbums> OnlineAlbums() override;
 
 private:
     std::shared_ptr<pv::dbtask::Session> m_session;

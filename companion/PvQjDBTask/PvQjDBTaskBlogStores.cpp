@@ -211,6 +211,11 @@ public:
             blogdata::saveStorageTarget(db, blogListId, mediaKind, target);
         });
     }
+    void SetUseAsWebAlbum(std::int64_t, bool, TPvQjExecResultRec& r) override
+    {
+        r.Failed = true;
+        r.Message = QStringLiteral("Not built yet.");
+    }
     bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder, TPvQjExecResultRec& r) override
     {
         return released(m_s, r, [&] {

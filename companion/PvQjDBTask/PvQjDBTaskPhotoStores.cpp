@@ -179,6 +179,57 @@ public:
         });
     }
 
+    // Filled by the photo-library work.
+    static void notYet(TPvQjExecResultRec& r)
+    {
+        r.Failed = true;
+        r.Message = QStringLiteral("Not built yet.");
+    }
+    void AddPhoto(int, TPvQjPhotoInfoRec&, TPvQjExecResultRec& r, int, bool& existed) override
+    {
+        existed = false;
+        notYet(r);
+    }
+    void SetPhotoTag(std::int64_t, const QString&, bool, TPvQjExecResultRec& r) override { notYet(r); }
+    bool GetPhotoTitle(std::int64_t, QString& title, TPvQjExecResultRec& r) override
+    {
+        title.clear();
+        notYet(r);
+        return false;
+    }
+    bool ExtractPhotoToFile(std::int64_t, QString& fileName, TPvQjExecResultRec& r) override
+    {
+        fileName.clear();
+        notYet(r);
+        return false;
+    }
+    TPvQjPhotoListRowArray LoadPhotos(const QString&, int, TPvQjExecResultRec& r) override
+    {
+        notYet(r);
+        return {};
+    }
+    void ClearOriginal(std::int64_t, int, TPvQjExecResultRec& r) override { notYet(r); }
+    QList<TPvQjPhotoThumbnailRec> GetThumbnails(const QList<std::int64_t>&, TPvQjExecResultRec& r) override
+    {
+        notYet(r);
+        return {};
+    }
+    TPvLkTagInfoArray GetTags(TPvQjExecResultRec& r) override
+    {
+        notYet(r);
+        return {};
+    }
+    bool AddTag(const QString&, TPvQjExecResultRec& r) override
+    {
+        notYet(r);
+        return false;
+    }
+    bool DeleteTag(const QString&, TPvQjExecResultRec& r) override
+    {
+        notYet(r);
+        return false;
+    }
+
 private:
     std::shared_ptr<Session> m_s;
 };

@@ -136,11 +136,16 @@ struct TPvJBlogSignatureRec {
     std::uint8_t Size = 0; // the second single-byte field
 };
 
+// An upload target (a node of the upload-target tree); Type is its AlbumType.
 struct TPvLkSelectedAlbumRec {
     std::int32_t Id = 0;
     QString Name;
     std::uint8_t Type = 0;
+    std::int32_t Pid = 0;
+    QString ServerAlbumId;
+    QString Permalink;
 };
+using TPvLkSelectedAlbumArray = QList<TPvLkSelectedAlbumRec>;
 
 struct TPvJPublishBlogListInfoRec {
     std::int32_t BlogId = 0;

@@ -48,7 +48,7 @@ protected:
         fresh.LoadOptions();
         dmOptions = &fresh;
         TPvLkSelectedAlbumRec target;
-        album.GetDefaultUploadTarget(target);
+        album.GetDefaultUploadAlbum(target);
         dmOptions = options.get();
         return target;
     }
@@ -64,10 +64,10 @@ TEST_F(PictureUploadOptions, ANewDatabaseHasNoDefaultStorage)
     TPvLkSelectedAlbumRec target;
     target.Id = 5;
     target.Name = QStringLiteral("left over");
-    album.GetDefaultUploadTarget(target);
+    album.GetDefaultUploadAlbum(target);
     EXPECT_EQ(target.Id, 0);
     EXPECT_TRUE(target.Name.isEmpty());
-    EXPECT_FALSE(album.HasDefaultUploadTarget());
+    EXPECT_FALSE(album.HasDefaultUploadAlbum());
 
     TframPictureUploadOptions frame;
     frame.LoadOptions();
@@ -98,7 +98,7 @@ TEST_F(PictureUploadOptions, ThePageSavesAndLoadsTheChoice)
         }
         EXPECT_EQ(stored(QStringLiteral("DEF_P_ALBUM_ID")), QString::number(c.id));
         EXPECT_EQ(stored(QStringLiteral("DEF_P_ALBUM_TYPE")), QString::number(c.type));
-        EXPECT_EQ(album.HasDefaultUploadTarget(), c.id != 0);
+        EXPECT_EQ(album.HasDefaultUploadAlbum(), c.id != 0);
         const TPvLkSelectedAlbumRec again = reread();
         EXPECT_EQ(again.Id, c.id);
         EXPECT_EQ(again.Type, c.type);
@@ -113,7 +113,7 @@ TEST_F(PictureUploadOptions, ThePageSavesAndLoadsTheChoice)
 TEST_F(PictureUploadOptions, StoragesSetElsewhereAndDamagedKindsAreReadSoundly)
 {
     // A web album chosen before stays offered, and OK keeps it.
-    album.SetDefaultUploadTarget({42, QStringLiteral("Trips"), 5});
+    album.SetDefaultUploadAlbum({42, QStringLiteral("Trips"), 5});
     {
         TframPictureUploadOptions frame;
         frame.LoadOptions();
@@ -122,20 +122,20 @@ TEST_F(PictureUploadOptions, StoragesSetElsewhereAndDamagedKindsAreReadSoundly)
         frame.SaveOptions();
     }
     TPvLkSelectedAlbumRec target;
-    album.GetDefaultUploadTarget(target);
+    album.GetDefaultUploadAlbum(target);
     EXPECT_EQ(target.Id, 42);
     EXPECT_EQ(target.Type, 5);
     EXPECT_EQ(target.Name, "Trips");
 
     // A kind that no byte holds is no storage rather than some other kind.
     options->SetIntOption(QStringLiteral("DEF_P_ALBUM_TYPE"), 300);
-    album.GetDefaultUploadTarget(target);
+    album.GetDefaultUploadAlbum(target);
     EXPECT_EQ(target.Id, 0);
-    EXPECT_FALSE(album.HasDefaultUploadTarget());
+    EXPECT_FALSE(album.HasDefaultUploadAlbum());
 
     // Without the database options nothing is set, and saving does not fail.
     dmOptions = nullptr;
-    EXPECT_FALSE(album.HasDefaultUploadTarget());
+    EXPECT_FALSE(album.HasDefaultUploadAlbum());
     TframPictureUploadOptions frame;
     frame.LoadOptions();
     EXPECT_EQ(frame.cxcbDefaultStorage->currentIndex(), 0);

@@ -253,7 +253,7 @@ TEST_F(PublishWizard, PicturesWithoutStorageAskForADefaultStorage)
         asked.clear();
         answers.clear();
         ownStorage(701, c.photoStorageOf == 701);
-        album.SetDefaultUploadTarget(c.defaultBefore ? TPvLkSelectedAlbumRec{11, "Blog server storage", 11} : TPvLkSelectedAlbumRec{});
+        album.SetDefaultUploadAlbum(c.defaultBefore ? TPvLkSelectedAlbumRec{11, "Blog server storage", 11} : TPvLkSelectedAlbumRec{});
         TPvJPublishWizardArgs args;
         args.Count = 1;
         args.MediaFlag = 1;

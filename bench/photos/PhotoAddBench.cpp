@@ -1,0 +1,2 @@
+// Filled by the photo work.
+int main() { return 0; }

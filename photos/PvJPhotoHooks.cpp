@@ -1,0 +1,7 @@
+#include "photos/PvJPhotoHooks.h"
+
+TPvJPhotoHooks& PhotoHooks()
+{
+    static TPvJPhotoHooks hooks;
+    return hooks;
+}
