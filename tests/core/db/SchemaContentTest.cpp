@@ -91,7 +91,7 @@ QString keyColumns(const QStringList& rowsOfIndex) { return rowsOfIndex.join(QLa
 TEST_F(SchemaContent, TablesColumnsAndKeys)
 {
     const auto expected = expectedTables();
-    ASSERT_EQ(expected.size(), 101);
+    ASSERT_EQ(expected.size(), 102);
     const QSet<QString> tables =
         set(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"));
     const QStringList names = expected.keys();
@@ -240,6 +240,7 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
     const QSet<QString> noIdTrigger = {QStringLiteral("PV_QZJ_BLOG_POST"), QStringLiteral("PV_QZJ_PINNED_ICON"),
                                        QStringLiteral("PV_QZJ_TAG_LOOKUP"), QStringLiteral("PV_QZJ_NOTE_TAG_LOOKUP"),
                                        QStringLiteral("PV_QZJ_PHOTO_TAG_LOOKUP"), QStringLiteral("PV_QZJ_TAG_SERVER_OPTION"),
+                                       QStringLiteral("PV_QZJ_PHOTO_GROUP_MEMBER"),
                                        QStringLiteral("PV_QZJ_ARTICLE_SEARCH")};
     const QSet<QString> noIdProc = {QStringLiteral("PV_QK_DB_INFO"), QStringLiteral("PV_QK_DB_INFO_EX"),
                                     QStringLiteral("PV_QZJ_CHANNEL_DATA"), QStringLiteral("PV_QZJ_CHANNEL_DATA_EX"),
@@ -323,6 +324,7 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
         QStringLiteral("IX_PQZJMBP_ACC_TYPE_TIME|PV_QZJ_MICRO_BLOG_POST|1|PQZJMBP_PQZJMBA_ID,PQZJMBP_POST_TYPE,PQZJMBP_POST_TIME,PQZJMBP_ID"),
         QStringLiteral("IX_PQZJP_IMG_TYPE_PQZJPG_ID|PV_QZJ_PHOTO|0|PQZJP_IMAGE_TYPE,PQZJP_ORIGIN,PQZJP_ID"),
         QStringLiteral("IX_PQZJPT_TAG_NAME|PV_QZJ_PHOTO_TAG|0|PQZJPT_TAG_NAME"),
+        QStringLiteral("IX_PQZJPGM_PQZJPG_ID|PV_QZJ_PHOTO_GROUP_MEMBER|0|PQZJPGM_PQZJPG_ID"),
         QStringLiteral("IX_PQZJN_HASH_CONTENT|PV_QZJ_NOTE|0|PQZJN_CONTENT_HASH"),
         QStringLiteral("IX_PQZJMBPRT_SENDER_ID|PV_QZJ_MICRO_BLOG_POST_RT|0|PQZJMBPRT_SENDER_ID"),
         QStringLiteral("IX_PQZJAT_TAG_NAME|PV_QZJ_ARTICLE_TAG|0|"), // on an expression: no column segments

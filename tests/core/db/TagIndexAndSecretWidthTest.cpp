@@ -31,6 +31,9 @@ QStringList everyRow(const QString& connection)
                                                                     "and RDB$RELATION_NAME <> 'PV_QZJ_ARTICLE_SEARCH' order by 1"));
     for (const QString& table : tables) {
         QStringList rows = queryRows(connection, QStringLiteral("select * from %1").arg(table));
+        // a table a later step adds starts empty; one that loses its rows still shows as missing
+        if (rows.isEmpty())
+            continue;
         rows.sort();
         out << table + QStringLiteral(": ") + rows.join(QLatin1Char(';'));
     }
