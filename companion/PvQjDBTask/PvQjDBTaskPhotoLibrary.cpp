@@ -145,7 +145,7 @@ void linkTag(QSqlDatabase& db, std::int64_t photoId, const QString& tag)
 }
 
 // The photo's tag text follows its tag links.
-void refreshTagText(QSqlDatabase& db, std::int64_t photoId)
+void refreshPhotoTagText(QSqlDatabase& db, std::int64_t photoId)
 {
     QStringList names;
     {
@@ -267,7 +267,7 @@ void savePhotoProperties(QSqlDatabase& db, bool inBatch, const TPvQjPhotoInfoRec
     run(db, QStringLiteral("delete from PV_QZJ_PHOTO_TAG where PQZJPT_PQZJP_ID = ?"), {big(photo.Id)});
     for (const QString& tag : tags)
         linkTag(db, photo.Id, ensureTag(db, tag));
-    refreshTagText(db, photo.Id);
+    refreshPhotoTagText(db, photo.Id);
     atomic.commit();
 }
 
@@ -282,6 +282,21 @@ double timeOf(const QVariant& v)
 }
 
 } // namespace
+
+QString keptTagName(QSqlDatabase& db, const QString& tag)
+{
+    return ensureTag(db, checkedTagName(tag));
+}
+
+void linkPhotoTag(QSqlDatabase& db, std::int64_t photoId, const QString& keptTag)
+{
+    linkTag(db, photoId, keptTag);
+}
+
+void refreshTagText(QSqlDatabase& db, std::int64_t photoId)
+{
+    refreshPhotoTagText(db, photoId);
+}
 
 QString tagText(const QStringList& names)
 {
@@ -344,7 +359,7 @@ void setPhotoTag(QSqlDatabase& db, bool inBatch, std::int64_t photoId, const QSt
     else
         run(db, QStringLiteral("delete from PV_QZJ_PHOTO_TAG where PQZJPT_PQZJP_ID = ? and upper(PQZJPT_TAG_NAME) = upper(cast(? as varchar(50)))"),
             {big(photoId), tag});
-    refreshTagText(db, photoId);
+    refreshPhotoTagText(db, photoId);
     atomic.commit();
 }
 
@@ -585,7 +600,7 @@ bool deleteTag(QSqlDatabase& db, bool inBatch, const QString& name)
     run(db, QStringLiteral("delete from PV_QZJ_PHOTO_TAG where upper(PQZJPT_TAG_NAME) = upper(cast(? as varchar(50)))"), {tag});
     run(db, QStringLiteral("delete from PV_QZJ_PHOTO_TAG_LOOKUP where upper(PQZJPTL_NAME) = upper(cast(? as varchar(50)))"), {tag});
     for (const std::int64_t photo : photos)
-        refreshTagText(db, photo);
+        refreshPhotoTagText(db, photo);
     atomic.commit();
     return true;
 }

@@ -28,6 +28,12 @@ TPvLkTagInfoArray getTags(QSqlDatabase& db);
 bool addTag(QSqlDatabase& db, bool inBatch, const QString& name);
 bool deleteTag(QSqlDatabase& db, bool inBatch, const QString& name);
 
+// The spelling a tag is kept under (added to the tags when new), and a photo's link to it; the
+// photo's tag text follows its links.
+QString keptTagName(QSqlDatabase& db, const QString& tag);
+void linkPhotoTag(QSqlDatabase& db, std::int64_t photoId, const QString& keptTag);
+void refreshTagText(QSqlDatabase& db, std::int64_t photoId);
+
 // The tag text of a photo: the whole names that fit the column, in order, joined by ", ".
 QString tagText(const QStringList& names);
 

@@ -195,6 +195,28 @@ TEST_F(PhotoLibraryStore, TagsAreAddedListedAndDeletedIgnoringCase)
     EXPECT_FALSE(r.Failed);
 }
 
+// Photos imported from a web album take the tags under the spelling the user already has.
+TEST_F(PhotoLibraryStore, ImportedPhotosTakeTheKeptTagSpelling)
+{
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(task->Photo()->AddTag(QStringLiteral("Beach"), r));
+    TPvLkImportedPhotoInfoRec imported;
+    imported.Title = QStringLiteral("Shore");
+    imported.PhotoURL = QStringLiteral("http://photos.example/1.jpg");
+    imported.PhotoURLHash = hex(90);
+    imported.ThumbnailOnly = 1;
+    imported.Thumbnail = "T";
+    imported.ThumbnailExt = QStringLiteral("jpg");
+    imported.WebPhotoId = QStringLiteral("w1");
+    imported.AlbumId = 10003;
+    imported.Tags = tags({QStringLiteral("BEACH"), QStringLiteral("beach"), QStringLiteral("Dunes")});
+    const std::int64_t id = task->PhotoManager()->SaveImportedPhoto(imported, r);
+    ASSERT_GT(id, 0) << r.Message.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select PQZJPTL_NAME from PV_QZJ_PHOTO_TAG_LOOKUP order by 1")),
+              (QStringList{QStringLiteral("Beach"), QStringLiteral("Dunes")}));
+    EXPECT_EQ(one(QStringLiteral("select PQZJP_TAGS from PV_QZJ_PHOTO where PQZJP_ID = %1").arg(id)), QStringLiteral("Beach, Dunes"));
+}
+
 TEST_F(PhotoLibraryStore, PhotoTagsAreSetAndTakenOffAndPropertiesSaved)
 {
     const std::int64_t id = add(newPhoto(hex(40)));
