@@ -4,10 +4,12 @@
 #include "PhotosFixture.h"
 
 #include "common/ServiceLibraries.h"
+#include "core/PvJObjResourceLinkManager.h"
 #include "platform/data/DataCursor.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 namespace photostest {
@@ -33,6 +35,22 @@ protected:
     {
         // The thumbnail maker fits pictures with the photo editor's graphics object.
         pvtest::loadServiceLibraries({"PvSystemService", "PvLkPhotoEditorTask"});
+    }
+
+    void SetUp() override
+    {
+        PhotosModule::SetUp();
+        // The template file is made without the data steps: the album steps write the built-in albums.
+        TdmPhotoAlbum::CreateBuiltInAlbums(*db);
+        TdmPhotoAlbum::CreateUnclassifiedAlbum(*db);
+        db->Commit();
+        // Deleted photos drop their resource links through this session's store.
+        ResourceLinkManager()->SetMediaLibrary(db->DBTask()->MediaLibrary());
+    }
+    void TearDown() override
+    {
+        ResourceLinkManager()->SetMediaLibrary({});
+        PhotosModule::TearDown();
     }
 
     QString c() const { return db->connectionName(); }

@@ -37,8 +37,12 @@ protected:
 
 } // namespace
 
-TEST_F(PhotoAlbum, ANewDatabaseHasTheBuiltInAlbums)
+TEST_F(PhotoAlbum, TheStepsWriteTheBuiltInAlbumsOnce)
 {
+    // Run again, the seed steps add nothing.
+    TdmPhotoAlbum::CreateBuiltInAlbums(*db);
+    TdmPhotoAlbum::CreateUnclassifiedAlbum(*db);
+    db->Commit();
     album->LoadData();
     EXPECT_EQ(albums(), (QStringList{"-10002|-10000|4|From Albums", "-10001|-10000|5|Others", "-10000|0|3|Photos Used In Entries",
                                      "-12|1|1|Friends", "-11|1|1|Family", "-10|1|1|Business", "-1|0|2|Unclassified", "1|0|0|Photo Albums"}));
