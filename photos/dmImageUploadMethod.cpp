@@ -70,7 +70,7 @@ enum CompleteField { cId, cPid, cName, cPermalink, cAlbumType, cConfig, cSelecti
 enum WebField { wId, wPid, wServerId, wMethodType, wImageIndex, wName, wPermalink, wNodeVisible, wSelected };
 
 // Text of a column read from the database: blobs come as bytes.
-QString text(const QVariant& v)
+QString dbText(const QVariant& v)
 {
     if (v.isNull())
         return {};
@@ -79,9 +79,9 @@ QString text(const QVariant& v)
     return v.toString().trimmed();
 }
 
-DataValue textOrNull(const QVariant& v)
+DataValue dbTextOrNull(const QVariant& v)
 {
-    return v.isNull() ? DataValue() : DataValue(text(v));
+    return v.isNull() ? DataValue() : DataValue(dbText(v));
 }
 
 bool isAccountType(int type)
@@ -90,7 +90,7 @@ bool isAccountType(int type)
 }
 
 // Rows with the web album mark and the tick.
-bool hasMarks(int type)
+bool kindHasMarks(int type)
 {
     switch (type) {
     case T::DefaultWebAlbum:
@@ -115,7 +115,7 @@ int blogAccountImage(int id)
 }
 
 // The image of a node as its kind gives it.
-int imageOf(int type, int id, int hostId)
+int nodeImageOf(int type, int id, int hostId)
 {
     switch (type) {
     case T::Root: return kRootImage;
@@ -169,7 +169,7 @@ qint64 nodeKey(int type, int id)
     return (qint64(type) << 32) | quint32(id);
 }
 
-void setBoolean(pv::DataCursor& c, pv::RowId row, const QString& field, const DataValue& value)
+void setTreeValue(pv::DataCursor& c, pv::RowId row, const QString& field, const DataValue& value)
 {
     if (!c.gotoRow(row))
         return;
@@ -247,10 +247,10 @@ void TPvLkOnlineAlbumDataController::RestoreWebAlbumChoice()
     for (const pv::RowId row : c.viewRows()) {
         const pv::DataRecord r = c.table().record(row);
         const int type = int(r.asInteger(QStringLiteral("AlbumType")));
-        if (!hasMarks(type) && type != 12)
+        if (!kindHasMarks(type) && type != 12)
             continue;
         const bool on = m_choice.contains({int(r.asInteger(QStringLiteral("Id"))), type});
-        setBoolean(c, row, QStringLiteral("ConfigAsWebAlbum"), DataValue(on));
+        setTreeValue(c, row, QStringLiteral("ConfigAsWebAlbum"), DataValue(on));
     }
     m_rows->enableControls();
     if (focused == pv::kNoRow || !m_rows->gotoRow(focused))
@@ -370,7 +370,7 @@ void TdmImageUploadMethod::LoadOnlineAlbumTree()
         }
         const bool plainNode = type == T::Root || type == T::TaskList || isAccountType(type);
         const pv::RowId row = table.appendRow({r.Id, r.Pid, name, r.Permalink, type, config, plainNode ? DataValue() : DataValue(false),
-                                               r.ServerAlbumId, imageOf(type, r.Id, r.HostId), r.HostId});
+                                               r.ServerAlbumId, nodeImageOf(type, r.Id, r.HostId), r.HostId});
         if (isAccountType(type))
             accounts.insert(nodeKey(type, r.Id), row);
     }
@@ -410,8 +410,8 @@ void TdmImageUploadMethod::BuildWebAlbumTree()
             "from PV_QZJ_BLOG_LIST, PV_QZJ_BLOG_ACCOUNT where PQZJBL_PQZJBA_ID = PQZJBA_ID"));
         nodes.reserve(size_t(rows.size()));
         for (const QVariantList& r : rows)
-            nodes.push_back({r[0].toInt(), r[1].toInt(), textOrNull(r[2]), r[3].toInt(), text(r[4]), textOrNull(r[5]),
-                             text(r[6]).isEmpty() ? QStringLiteral("N") : text(r[6]), textOrNull(r[7])});
+            nodes.push_back({r[0].toInt(), r[1].toInt(), dbTextOrNull(r[2]), r[3].toInt(), dbText(r[4]), dbTextOrNull(r[5]),
+                             dbText(r[6]).isEmpty() ? QStringLiteral("N") : dbText(r[6]), dbTextOrNull(r[7])});
     } catch (const std::exception&) {
         return; // the old tree stays
     }
@@ -440,7 +440,7 @@ void TdmImageUploadMethod::BuildWebAlbumTree()
     table.beginUpdate();
     table.emptyTable();
     for (const Node& n : nodes)
-        table.appendRow({n.id, n.pid, n.serverId, n.type, imageOf(n.type, n.id, 0), n.name, n.permalink, n.visible, n.selected});
+        table.appendRow({n.id, n.pid, n.serverId, n.type, nodeImageOf(n.type, n.id, 0), n.name, n.permalink, n.visible, n.selected});
     table.appendRow({-1, 0, DataValue(), T::Root, kRootImage, kRootName, DataValue(), QStringLiteral("Y"), DataValue()});
     table.appendRow({-2, -1, DataValue(), T::TaskList, kTaskListImage, kTaskListName, DataValue(), QStringLiteral("Y"), DataValue()});
     table.endUpdate();
@@ -467,7 +467,7 @@ void TdmImageUploadMethod::LoadUploadMethods()
     UploadMethodTable->beginUpdate();
     UploadMethodTable->emptyTable();
     for (const QVariantList& r : rows)
-        UploadMethodTable->appendRow({r[0].toInt(), r[1].toInt(), text(r[2])});
+        UploadMethodTable->appendRow({r[0].toInt(), r[1].toInt(), dbText(r[2])});
     UploadMethodTable->endUpdate();
 }
 
@@ -495,7 +495,7 @@ void TdmImageUploadMethod::LoadBlogMediaSupport()
     for (const QVariantList& r : rows) {
         const int id = r[0].toInt();
         const int pid = r[1].toInt();
-        table.appendRow({id, pid, text(r[2]), r[3].toInt(), textOrNull(r[4])});
+        table.appendRow({id, pid, dbText(r[2]), r[3].toInt(), dbTextOrNull(r[4])});
         if (pid == 0)
             accounts.append(id);
         else

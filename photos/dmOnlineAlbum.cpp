@@ -14,14 +14,14 @@ using pv::DataValue;
 namespace T = PvPhotoAlbumType;
 
 // Nodes with the web album mark and the tick.
-bool hasMarks(int type)
+bool kindTakesTicks(int type)
 {
     return type == T::DefaultWebAlbum || type == T::WebAlbum || type == T::WebGroup || type == T::DefaultFTPFolder || type == T::FTPFolder
         || type == T::BlogList;
 }
 
-const QString kReal = QStringLiteral("((Id < -10000) or (Id > 0))");
-const QString kConfigured = QStringLiteral("((ConfigAsWebAlbum is Null) or (ConfigAsWebAlbum = True))");
+const QString kRealNodes = QStringLiteral("((Id < -10000) or (Id > 0))");
+const QString kConfiguredNodes = QStringLiteral("((ConfigAsWebAlbum is Null) or (ConfigAsWebAlbum = True))");
 
 } // namespace
 
@@ -152,9 +152,9 @@ bool TdmOnlineAlbum::HasAccount() const
 
 namespace {
 
-void flipFocused(pv::DataCursor& c, const QString& field)
+void flipFocusedMark(pv::DataCursor& c, const QString& field)
 {
-    if (c.isEmpty() || !hasMarks(int(c.asInteger(QStringLiteral("AlbumType")))))
+    if (c.isEmpty() || !kindTakesTicks(int(c.asInteger(QStringLiteral("AlbumType")))))
         return;
     const bool on = !c.isNull(field) && c.asBoolean(field);
     c.edit();
@@ -166,7 +166,7 @@ void flipFocused(pv::DataCursor& c, const QString& field)
 
 void TdmOnlineAlbum::ToggleSelection()
 {
-    flipFocused(m_controller->Rows(), QStringLiteral("Selection"));
+    flipFocusedMark(m_controller->Rows(), QStringLiteral("Selection"));
 }
 
 void TdmOnlineAlbum::setMarks(const QString& field, bool flag, bool lastOnly)
@@ -179,7 +179,7 @@ void TdmOnlineAlbum::setMarks(const QString& field, bool flag, bool lastOnly)
     pv::DataCursor c(rows.sharedTable());
     const int typeField = c.fieldIndex(QStringLiteral("AlbumType"));
     for (const pv::RowId row : view) {
-        if (!hasMarks(int(c.table().value(row, typeField).toInt())) || !c.gotoRow(row))
+        if (!kindTakesTicks(int(c.table().value(row, typeField).toInt())) || !c.gotoRow(row))
             continue;
         c.edit();
         c.setValue(field, flag);
@@ -229,7 +229,7 @@ void TdmOnlineAlbum::GetSelectedAccountAlbums(TPvLkPhotoAccountAlbumArray& accou
     for (const TPvLkSelectedAlbumRec& album : selected) {
         auto at = std::find_if(accounts.begin(), accounts.end(), [&](const TPvLkPhotoAccountAlbumRec& a) { return a.AccountId == album.Pid; });
         if (at == accounts.end()) {
-            accounts.append({album.Pid, {}});
+            accounts.append(TPvLkPhotoAccountAlbumRec{album.Pid, {}});
             at = accounts.end() - 1;
         }
         TPvLkSelectedAlbumRec entry;
@@ -245,7 +245,7 @@ void TdmOnlineAlbum::GetSelectedAccountAlbums(TPvLkPhotoAccountAlbumArray& accou
 
 void TdmOnlineAlbum::ToggleConfigAsWebAlbum()
 {
-    flipFocused(m_controller->Rows(), QStringLiteral("ConfigAsWebAlbum"));
+    flipFocusedMark(m_controller->Rows(), QStringLiteral("ConfigAsWebAlbum"));
 }
 
 void TdmOnlineAlbum::RememberWebAlbumChoice()
@@ -328,15 +328,15 @@ void TdmOnlineAlbum::ClearFilter()
 
 void TdmOnlineAlbum::FilterConfigured()
 {
-    applyFilter(QStringLiteral("(%1 and %2)").arg(kReal, kConfigured));
+    applyFilter(QStringLiteral("(%1 and %2)").arg(kRealNodes, kConfiguredNodes));
 }
 
 void TdmOnlineAlbum::FilterConfiguredWithRoots()
 {
     if (IncludeTaskList)
-        applyFilter(QStringLiteral("(AlbumType in (1, 2)) or ") + kConfigured);
+        applyFilter(QStringLiteral("(AlbumType in (1, 2)) or ") + kConfiguredNodes);
     else
-        applyFilter(kConfigured + QStringLiteral(" and (AlbumType <> 2)"));
+        applyFilter(kConfiguredNodes + QStringLiteral(" and (AlbumType <> 2)"));
 }
 
 void TdmOnlineAlbum::FilterRealNodes(bool all)
@@ -344,17 +344,17 @@ void TdmOnlineAlbum::FilterRealNodes(bool all)
     if (all)
         applyFilter(QStringLiteral("(Id < -10000) or (Id > 0)"));
     else
-        applyFilter(kReal + QStringLiteral(" and ((Id <> 1) and (PID <> 1))"));
+        applyFilter(kRealNodes + QStringLiteral(" and ((Id <> 1) and (PID <> 1))"));
 }
 
 void TdmOnlineAlbum::FilterPhotoServiceNodes()
 {
-    applyFilter(kReal + QStringLiteral(" and AlbumType in (3, 4, 5, 6)"));
+    applyFilter(kRealNodes + QStringLiteral(" and AlbumType in (3, 4, 5, 6)"));
 }
 
 void TdmOnlineAlbum::FilterNonPhotoServiceNodes()
 {
-    applyFilter(kReal
+    applyFilter(kRealNodes
                 + QStringLiteral(" and ((Id <> 1) and (PID <> 1)) and ((AlbumType <> 3) and (AlbumType <> 4) and (AlbumType <> 5) and "
                                  "(AlbumType <> 6))"));
 }
@@ -363,7 +363,7 @@ void TdmOnlineAlbum::FilterChildren(int parentId, bool configuredOnly)
 {
     QString text;
     if (configuredOnly)
-        text = kConfigured;
+        text = kConfiguredNodes;
     if (!IncludeTaskList)
         text += (text.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("(AlbumType <> 2)");
     // The parent id is compared in the record test, never written into the filter text.

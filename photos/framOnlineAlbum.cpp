@@ -25,7 +25,7 @@ namespace framOnlineAlbumLocal {
 using Frame = TframOnlineAlbum;
 namespace T = PvPhotoAlbumType;
 
-const QStringList& columnFields()
+const QStringList& targetColumnFields()
 {
     static const QStringList fields = {QStringLiteral("Name"),      QStringLiteral("Pid"),
                                        QStringLiteral("Id"),        QStringLiteral("AlbumType"),
@@ -34,23 +34,23 @@ const QStringList& columnFields()
 }
 
 // Only albums, groups, folders and blog lists carry the mark and the tick.
-bool hasMarks(int type)
+bool nodeShowsMarks(int type)
 {
     return type == T::DefaultWebAlbum || type == T::WebAlbum || type == T::WebGroup || type == T::DefaultFTPFolder || type == T::FTPFolder
         || type == T::BlogList;
 }
 
-bool isAccount(int type)
+bool isAccountNode(int type)
 {
     return type == T::PhotoAccount || type == T::FTPAccount || type == T::BlogAccount;
 }
 
-bool isCheckColumn(int column)
+bool isMarkColumn(int column)
 {
     return column == Frame::colWebAlbumMark || column == Frame::colSelection;
 }
 
-QIcon image16(int index)
+QIcon targetImage16(int index)
 {
     if (!dmImages || !dmImages->cximgl16x16.isValidIndex(index))
         return {};
@@ -94,15 +94,15 @@ public:
             return {};
         if (index.column() == Frame::colName) {
             if (role == Qt::DecorationRole)
-                return image16(int(value(index, QStringLiteral("ImageIndex")).toInt()));
+                return targetImage16(int(value(index, QStringLiteral("ImageIndex")).toInt()));
             return QIdentityProxyModel::data(index, role);
         }
-        if (isCheckColumn(index.column())) {
+        if (isMarkColumn(index.column())) {
             if (role != Qt::CheckStateRole)
                 return {};
-            if (!hasMarks(int(value(index, QStringLiteral("AlbumType")).toInt())))
+            if (!nodeShowsMarks(int(value(index, QStringLiteral("AlbumType")).toInt())))
                 return {};
-            const pv::DataValue v = value(index, columnFields().at(index.column()));
+            const pv::DataValue v = value(index, targetColumnFields().at(index.column()));
             return !v.isNull() && v.toBool() ? Qt::Checked : Qt::Unchecked;
         }
         return QIdentityProxyModel::data(index, role);
@@ -160,7 +160,7 @@ TframOnlineAlbum::TframOnlineAlbum(QWidget* owner, int mode) : pv::Frame(owner),
     }
     m_data->ClearFilter();
     m_data->OnChanged = [this] { dataChanged(); };
-    m_model = new pv::DataTreeModel(m_data->GetDataSource(), columnFields(), QStringLiteral("Id"), QStringLiteral("Pid"), this);
+    m_model = new pv::DataTreeModel(m_data->GetDataSource(), targetColumnFields(), QStringLiteral("Id"), QStringLiteral("Pid"), this);
     m_view = new TreeModel(*this, *m_model);
     m_tree->setModel(m_view);
     m_tree->header()->setStretchLastSection(false);
@@ -486,7 +486,7 @@ void TframOnlineAlbum::afterClick()
         return;
     TPvLkSelectedAlbumRec album;
     m_data->GetFocusedAlbum(album);
-    if (m_openFirstChild && isAccount(album.Type)) {
+    if (m_openFirstChild && isAccountNode(album.Type)) {
         m_data->FocusFirstChild();
         showCursorRow();
         m_data->GetFocusedAlbum(album);

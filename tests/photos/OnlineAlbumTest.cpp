@@ -135,7 +135,7 @@ TEST_F(OnlineAlbums, TicksGoOnlyOnAlbumsFoldersAndBlogLists)
     storeTargets();
     auto data = std::make_unique<TdmOnlineAlbum>();
     // Toggling a node without a tick changes nothing.
-    for (const int id : {-1, -2, kFlickr, kFTP, kMediaBlog}) {
+    for (const int id : {-1, -2, int(kFlickr), int(kFTP), int(kMediaBlog)}) {
         ASSERT_TRUE(data->Locate(id));
         data->ToggleSelection();
         data->ToggleConfigAsWebAlbum();
