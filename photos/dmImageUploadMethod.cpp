@@ -20,10 +20,10 @@ using pv::DataValue;
 using pv::FieldType;
 namespace T = PvPhotoAlbumType;
 
-const QString kDefaultAlbumMarker = QStringLiteral("PV_LK_DEFAULT_ALBUM");
-const QString kDefaultAlbumName = QStringLiteral(":: Default ::");
-const QString kRootName = QStringLiteral("Jotara");
-const QString kTaskListName = QStringLiteral("Task List");
+const QString kTargetDefaultMarker = QStringLiteral("PV_LK_DEFAULT_ALBUM");
+const QString kTargetDefaultName = QStringLiteral(":: Default ::");
+const QString kTargetRootName = QStringLiteral("Jotara");
+const QString kTargetTaskListName = QStringLiteral("Task List");
 
 constexpr int kRootImage = 20;
 constexpr int kTaskListImage = 78;
@@ -139,7 +139,7 @@ int nodeImageOf(int type, int id, int hostId)
 // A web album or FTP folder named with the default marker is the account's default one.
 void applyDefaultName(int& type, QString& name)
 {
-    if (name != kDefaultAlbumMarker)
+    if (name != kTargetDefaultMarker)
         return;
     if (type == T::WebAlbum)
         type = T::DefaultWebAlbum;
@@ -147,7 +147,7 @@ void applyDefaultName(int& type, QString& name)
         type = T::DefaultFTPFolder;
     else
         return;
-    name = kDefaultAlbumName;
+    name = kTargetDefaultName;
 }
 
 // The account kind an album, folder or blog list hangs under.
@@ -342,8 +342,8 @@ void TdmImageUploadMethod::LoadOnlineAlbumTree()
     pv::DataTable& table = *OnlineAlbumCompleteTreeTable;
     table.beginUpdate();
     table.emptyTable();
-    table.appendRow({-1, 0, kRootName, DataValue(), T::Root, DataValue(), DataValue(), DataValue(), kRootImage, 0});
-    table.appendRow({-2, -1, kTaskListName, DataValue(), T::TaskList, DataValue(), DataValue(), DataValue(), kTaskListImage, 0});
+    table.appendRow({-1, 0, kTargetRootName, DataValue(), T::Root, DataValue(), DataValue(), DataValue(), kRootImage, 0});
+    table.appendRow({-2, -1, kTargetTaskListName, DataValue(), T::TaskList, DataValue(), DataValue(), DataValue(), kTaskListImage, 0});
     QHash<qint64, pv::RowId> accounts;
     for (const TPvLkOnlineAlbumDataRec& r : rows) {
         int type = r.AlbumType;
@@ -441,8 +441,8 @@ void TdmImageUploadMethod::BuildWebAlbumTree()
     table.emptyTable();
     for (const Node& n : nodes)
         table.appendRow({n.id, n.pid, n.serverId, n.type, nodeImageOf(n.type, n.id, 0), n.name, n.permalink, n.visible, n.selected});
-    table.appendRow({-1, 0, DataValue(), T::Root, kRootImage, kRootName, DataValue(), QStringLiteral("Y"), DataValue()});
-    table.appendRow({-2, -1, DataValue(), T::TaskList, kTaskListImage, kTaskListName, DataValue(), QStringLiteral("Y"), DataValue()});
+    table.appendRow({-1, 0, DataValue(), T::Root, kRootImage, kTargetRootName, DataValue(), QStringLiteral("Y"), DataValue()});
+    table.appendRow({-2, -1, DataValue(), T::TaskList, kTaskListImage, kTargetTaskListName, DataValue(), QStringLiteral("Y"), DataValue()});
     table.endUpdate();
     if (focused.isNull() || !cdsWebAlbumTree->locate(QStringLiteral("ID"), focused))
         cdsWebAlbumTree->first();

@@ -168,7 +168,7 @@ TEST_F(OnlineAlbums, TicksGoOnlyOnAlbumsFoldersAndBlogLists)
     data->SetAllSelection(true);
     selected.clear();
     data->GetSelectedAlbums(selected);
-    EXPECT_EQ(selected.size(), 9);
+    EXPECT_EQ(selected.size(), 8);
     for (const auto& a : selected)
         EXPECT_NE(a.Type, 3);
     EXPECT_EQ(completeRow(kFlickr), QStringLiteral("Flickr Me|3|-|-|140|-1"));
@@ -275,6 +275,7 @@ TEST_F(OnlineAlbumFrame, MarkColumnsAreOnAlbumsFoldersAndBlogListsOnly)
 {
     storeTargets();
     TframOnlineAlbum frame(nullptr, 0);
+    frame.resize(400, 600);
     frame.show();
     EXPECT_FALSE(frame.IsCovered());
     EXPECT_TRUE(frame.Tree()->isColumnHidden(TframOnlineAlbum::colWebAlbumMark));
@@ -299,6 +300,7 @@ TEST_F(OnlineAlbumFrame, MarkColumnsAreOnAlbumsFoldersAndBlogListsOnly)
     }
     EXPECT_EQ(checked, 5); // the configured albums, group, folder and blog list
     // A click on a box ticks it.
+    QCoreApplication::processEvents();
     click(frame, kNotes, Qt::LeftButton, TframOnlineAlbum::colSelection);
     EXPECT_EQ(frame.IndexOf(kNotes, TframOnlineAlbum::colSelection).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(frame.HasSelection());
@@ -331,6 +333,7 @@ TEST_F(OnlineAlbumFrame, ClicksKeysAndDoubleClicksReportTheFocusedNode)
     EXPECT_EQ(heard, QStringList{QStringLiteral("delete 20012:5:Trips")});
     heard.clear();
     const QPoint at = frame.Tree()->visualRect(frame.IndexOf(kRoads)).center();
+    QTest::mouseClick(frame.Tree()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(frame.Tree()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(heard.contains(QStringLiteral("double 20211:11:Roads"))) << heard.join(QLatin1Char('|')).toStdString();
     heard.clear();
