@@ -3,6 +3,7 @@
 #include "core/db/DbTestSupport.h"
 
 #include "app/PvJAppStartup.h"
+#include "common/ServiceLibraries.h"
 #include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmTagProvider.h"
 #include "core/dmIcons.h"
@@ -10,8 +11,11 @@
 #include "publishing/dmPingProvider.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pvtest;
@@ -83,6 +87,8 @@ void expectBuiltInRows(const TdmQessikDB& db)
 
 class DataStepsTest : public ::testing::Test {
 protected:
+    // Step 18 fits thumbnails with the photo editor's graphics object, as the program does.
+    static void SetUpTestSuite() { pvtest::loadServiceLibraries({"PvSystemService", "PvLkPhotoEditorTask"}); }
     void SetUp() override { registerSteps(); }
     void TearDown() override
     {
@@ -92,14 +98,17 @@ protected:
     }
 };
 
-QByteArray pictureBytes(int width, int height, const char* format)
+QByteArray pictureBytes(int width, int height, const char* format,
+                        QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
+    QImageWriter writer(&buffer, format);
+    writer.setTransformation(turn); // the EXIF orientation of a JPEG
+    writer.write(image);
     return bytes;
 }
 
@@ -241,14 +250,27 @@ TEST_F(DataStepsTest, UpgradeToVersion18MovesKeywordsDraftFoldersThumbnailsAndFe
                                "values (1, 502, 701, 'travel, Food, travel')"));
     db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_BLOG_PROP (PQZJABP_ID, PQZJABP_PQZJAR_ID, PQZJABP_PQZJBL_ID, PQZJABP_KEYWORD) "
                                "values (2, 502, 702, 'food')"));
-    // Photos: a large JPEG, a small PNG (never enlarged) and bytes that are no picture.
+    // Photos: a large JPEG, a small PNG (never enlarged), bytes that are no picture, a JPEG turned
+    // by its EXIF orientation, a photo stored as a link to a file, and a link to a file that is gone.
     const QList<QVariantList> types = db->Select(QStringLiteral("select min(PQZJFT_ID) from PV_QZJ_FILE_TYPE"));
     const QList<std::tuple<int, QByteArray>> photos = {{901, pictureBytes(400, 300, "JPEG")}, {902, pictureBytes(40, 20, "PNG")},
-                                                      {903, QByteArray("not a picture")}};
+                                                      {903, QByteArray("not a picture")},
+                                                      {904, pictureBytes(400, 300, "JPEG", QImageIOHandler::TransformationRotate90)}};
     for (const auto& [id, bytes] : photos)
         db->Execute(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_ORIGINAL, PQZJP_THUMBNAIL, PQZJP_PQZJFT_ID, PQZJP_PQZJPG_ID) "
                                    "values (?, 'Photo', ?, ?, ?, -1)"),
                     {id, bytes, QByteArray("old"), types.first().value(0)});
+    QTemporaryDir folder;
+    const QString linked = folder.filePath(QStringLiteral("linked.png"));
+    {
+        QFile file(linked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes(300, 600, "PNG"));
+    }
+    for (const auto& [id, path] : {std::pair{905, linked}, std::pair{906, folder.filePath(QStringLiteral("gone.jpg"))}})
+        db->Execute(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_IMAGE_LINK, PQZJP_THUMBNAIL, PQZJP_PQZJFT_ID, PQZJP_PQZJPG_ID) "
+                                   "values (?, 'Photo', ?, ?, ?, -1)"),
+                    {id, path, QByteArray("old"), types.first().value(0)});
     db->Commit();
 
     TPvQjSchemaRunOptions options;
@@ -286,6 +308,12 @@ TEST_F(DataStepsTest, UpgradeToVersion18MovesKeywordsDraftFoldersThumbnailsAndFe
     EXPECT_EQ(QImage::fromData(small.value(0).toByteArray()).size(), QSize(40, 20));
     EXPECT_EQ(small.value(1).toString().trimmed(), QStringLiteral("png"));
     EXPECT_EQ(thumbnail(903).value(0).toByteArray(), QByteArray("old"));
+    // Upright by its EXIF orientation.
+    EXPECT_EQ(QImage::fromData(thumbnail(904).value(0).toByteArray()).size(), QSize(75, 100));
+    const QVariantList link = thumbnail(905);
+    EXPECT_EQ(QImage::fromData(link.value(0).toByteArray()).size(), QSize(50, 100));
+    EXPECT_EQ(link.value(1).toString().trimmed(), QStringLiteral("png"));
+    EXPECT_EQ(thumbnail(906).value(0).toByteArray(), QByteArray("old"));
 }
 
 TEST_F(DataStepsTest, StoreUpgradesFillWhatTheSchemaAdds)
