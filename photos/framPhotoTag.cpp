@@ -222,9 +222,16 @@ void TframPhotoTag::BindData()
 
 int TframPhotoTag::selectedCount()
 {
-    TPvLkTagInfoArray tags;
-    GetSelectedTags(tags);
-    return int(tags.size());
+    // Read off the rows: this runs while a tick is being posted, when no cursor may move.
+    if (!m_controller)
+        return 0;
+    const pv::DataTable& rows = m_controller->DataSource().table();
+    const int field = rows.fieldIndex(QStringLiteral("Selection"));
+    int count = 0;
+    for (const pv::RowId id : rows.rowIds())
+        if (rows.value(id, field).toBool())
+            ++count;
+    return count;
 }
 
 void TframPhotoTag::syncFocus()
@@ -261,7 +268,10 @@ int TframPhotoTag::AddTag(const QString& name)
 {
     if (!m_controller)
         return 0;
+    // The tick of the new tag is reported once, below.
+    m_toggling = true;
     const int id = m_controller->AddUserTag(name, m_selectionMode);
+    m_toggling = false;
     if (id <= 0)
         return id;
     if (m_selectionMode && OnSelectionChanged)

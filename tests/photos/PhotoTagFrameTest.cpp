@@ -96,7 +96,8 @@ TEST_F(PhotoTagFrame, PickerAddsThroughTheDialogTicksOnClickAndDeletesAfterAskin
     EXPECT_EQ(storedTags(), QStringList{QStringLiteral("Beach")});
     EXPECT_EQ(ticked(frame), QStringList{QStringLiteral("Beach")});
     EXPECT_EQ(frame.GetFocusedTagName(), QStringLiteral("Beach"));
-    EXPECT_EQ(frame.AddTag(QStringLiteral("Sunset")), tags->FindUserTagId(QStringLiteral("Sunset")));
+    const int sunset = frame.AddTag(QStringLiteral("Sunset"));
+    EXPECT_EQ(sunset, tags->FindUserTagId(QStringLiteral("Sunset")));
     EXPECT_EQ(counts, (QList<int>{1, 2}));
 
     // A row click flips the tick; so does the tick box (through the model, as the view does).
