@@ -714,4 +714,28 @@ bool hasExif(const QString& fileName)
     }
 }
 
+QDateTime readDateTaken(const QByteArray& picture)
+{
+    if (picture.isEmpty())
+        return {};
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(picture.constData()), long(picture.size()));
+        if (!image.get())
+            return {};
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+        if (it == exif.end())
+            return {};
+        // "YYYY:MM:DD HH:MM:SS"; cameras without a clock write blanks or zeros
+        const QString text = QString::fromStdString(it->toString()).trimmed();
+        QDateTime taken = QDateTime::fromString(text.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+        if (!taken.isValid())
+            taken = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy:MM:dd")), QTime(0, 0));
+        return taken.isValid() ? taken : QDateTime();
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace pv::imaging
