@@ -738,4 +738,27 @@ QDateTime readDateTaken(const QByteArray& picture)
     }
 }
 
+QByteArray withDateTaken(const QByteArray& jpeg, const QDateTime& taken)
+{
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
+        if (!image.get())
+            return jpeg;
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        exif["Exif.Photo.DateTimeOriginal"] = taken.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString();
+        image->setExifData(exif);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.open();
+        QByteArray out(int(io.size()), '\0');
+        io.seek(0, Exiv2::BasicIo::beg);
+        const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+        io.close();
+        return read == long(out.size()) ? out : jpeg;
+    } catch (...) {
+        return jpeg;
+    }
+}
+
 } // namespace pv::imaging

@@ -71,5 +71,8 @@ bool hasExif(const QString& fileName);
 // When the picture was taken: its EXIF DateTimeOriginal, read without decoding pixels; invalid when
 // the bytes carry none or an unreadable one.
 QDateTime readDateTaken(const QByteArray& picture);
+// The JPEG bytes with the date as their EXIF DateTimeOriginal (other EXIF data kept); the input
+// bytes on failure.
+QByteArray withDateTaken(const QByteArray& jpeg, const QDateTime& taken);
 
 } // namespace pv::imaging

@@ -95,17 +95,11 @@ void TPvJAddPhotoThread::StartAdding(const TPvQjSavePhotoRec& request)
 
 void TPvJAddPhotoThread::Cancel()
 {
-    pv::IntfPtr<IPvJQeTaskDownloadManager> downloads;
-    std::int32_t job = 0;
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_cancel = true;
-        downloads = m_downloads;
-        job = m_jobEnded ? 0 : m_jobId;
     }
-    // A job the manager drops reports no end: the worker, woken below, counts it aborted.
-    if (downloads && job > 0)
-        downloads->Cancel(job);
+    // The worker, woken here, aborts its running download itself.
     m_changed.notify_all();
 }
 
@@ -291,8 +285,6 @@ void TPvJAddPhotoThread::addWebItem(const TPvQjSavePhotoInfoRec& item, IPvJQeTas
         if (OnProgress)
             OnProgress(item.Id, percent);
     }
-    if (status == 3 && m_cancel && !QFileInfo::exists(file))
-        status = 6;
     if (status == 6) {
         if (OnItemCancelled)
             OnItemCancelled(item.Id);

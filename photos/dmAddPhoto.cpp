@@ -221,6 +221,7 @@ void TdmAddPhoto::OpenCurrentLink(QWidget* owner)
 
 void TdmAddPhoto::SetDownloadLimits(std::int64_t maxBytes, int connectMs, int readMs)
 {
+    m_limitSet = true;
     m_thread->SetDownloadLimits(maxBytes, connectMs, readMs);
 }
 
@@ -241,7 +242,7 @@ void TdmAddPhoto::Start(int albumId, const TPvLkTagInfoArray& tags, bool storeIn
     for (int i = 0; i < cdsSelectedPhoto->recordCount(); ++i)
         request.Items.append({std::int32_t(cdsSelectedPhoto->valueAt(i, idField).toInt()),
                               cdsSelectedPhoto->valueAt(i, linkField).toString()});
-    if (!local && dmOptions) {
+    if (!local && !m_limitSet && dmOptions) {
         int megabytes = kDefaultDownloadLimitMB;
         dmOptions->GetIntOption(kDownloadLimitOption, megabytes, kDefaultDownloadLimitMB);
         if (megabytes > 0)

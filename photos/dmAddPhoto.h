@@ -42,8 +42,8 @@ public:
     // Starts the run of every listed row (once per object).
     void Start(int albumId, const TPvLkTagInfoArray& tags, bool storeInDatabase, bool local);
     void Cancel();
-    // Web photos larger than this fail ("PHOTO_DL_MAX_MB" in megabytes, 200 by default); the
-    // timeouts are the transport's when 0.
+    // Web photos larger than this fail; without this call the option "PHOTO_DL_MAX_MB" (megabytes,
+    // 200 by default) decides. The timeouts are the transport's when 0.
     void SetDownloadLimits(std::int64_t maxBytes, int connectMs = 0, int readMs = 0);
     static inline const QString kDownloadLimitOption = QStringLiteral("PHOTO_DL_MAX_MB");
     static constexpr int kDefaultDownloadLimitMB = 200;
@@ -79,6 +79,7 @@ private:
     std::shared_ptr<Sync> m_sync;
     bool m_running = false;
     bool m_started = false;
+    bool m_limitSet = false;
     int m_albumId = -1;
     std::int64_t m_lastPhotoId = 0;
 };

@@ -136,6 +136,17 @@ QString TfrmPvJWizardAddPhoto::StatusText(int status)
 TfrmPvJWizardAddPhoto::TfrmPvJWizardAddPhoto(QWidget* parent, int mode)
     : TfrmPvQjWizard(parent), m_mode(mode), m_data(std::make_unique<TdmAddPhoto>())
 {
+    init();
+}
+
+TfrmPvJWizardAddPhoto::TfrmPvJWizardAddPhoto(QWidget* parent, int mode, pv::IntfPtr<IPvQjDBTaskPhoto> store)
+    : TfrmPvQjWizard(parent), m_mode(mode), m_data(std::make_unique<TdmAddPhoto>(std::move(store)))
+{
+    init();
+}
+
+void TfrmPvJWizardAddPhoto::init()
+{
     // The caller reads the results after the run.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("frmPvJWizardAddPhoto"));

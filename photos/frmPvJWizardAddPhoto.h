@@ -2,6 +2,7 @@
 // The "Add Photo" wizard: local files or web addresses, whether the pictures themselves are stored,
 // tags, then the run of the add-photo thread with each row's progress.
 #include "core/ui/frmPvQjWizard.h"
+#include "platform/Interfaces.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class QRadioButton;
 class QTableView;
 class QToolButton;
 class TdmAddPhoto;
+struct IPvQjDBTaskPhoto;
 class TframPhotoTag;
 namespace pv {
 class DataTableModel;
@@ -29,6 +31,8 @@ public:
     // mode 0 starts on the source page, 1 on the list of local photos, 2 on the list of web photos,
     // 3 picks a tag (from the source page).
     explicit TfrmPvJWizardAddPhoto(QWidget* parent = nullptr, int mode = 0);
+    // The run works on the given photo store instead of a session instance of its own.
+    TfrmPvJWizardAddPhoto(QWidget* parent, int mode, pv::IntfPtr<IPvQjDBTaskPhoto> store);
     ~TfrmPvJWizardAddPhoto() override;
 
     // Shows the wizard modally; on OK the album and the last photo added of the finished run.
@@ -84,6 +88,7 @@ protected:
     void DoBackPage(int PageIndex, TPvQjPageInfoRec& PageInfo) override;
 
 private:
+    void init();
     void buildPages();
     void showSourcePage();
     void showListPage();
