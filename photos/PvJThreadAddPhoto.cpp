@@ -20,13 +20,13 @@
 
 namespace {
 
-QString sha1Hex(const QByteArray& bytes)
+QString addPhotoSha1Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper());
 }
 
 // The name a web photo is known by: the last part of its address, else the downloaded file's.
-QString webFileName(const QString& url, const QString& file)
+QString addPhotoWebFileName(const QString& url, const QString& file)
 {
     const QString name = QUrl(url).fileName(QUrl::FullyDecoded);
     return name.trimmed().isEmpty() ? QFileInfo(file).fileName() : name;
@@ -176,10 +176,6 @@ void TPvJAddPhotoThread::runWeb()
     }
     // Downloads land in the transport's own folder (this user's only), removed with it below.
     pv::IntfPtr<IPvJQeTaskDownloadManager> downloads = pv::makeIntf<TPvJQeTaskDownloadManager>(transport);
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_downloads = downloads;
-    }
     for (int i = 0; i < m_request.Items.size(); ++i) {
         m_current = i;
         const TPvQjSavePhotoInfoRec& item = m_request.Items.at(i);
@@ -189,10 +185,6 @@ void TPvJAddPhotoThread::runWeb()
             continue;
         }
         addWebItem(item, *downloads);
-    }
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_downloads = {};
     }
     downloads->Stop();
 }
@@ -338,7 +330,7 @@ TPvJAddPhotoResult TPvJAddPhotoThread::AddPhotoFile(const QString& fileName, con
     try {
         photo.ImageType = m_request.StoreInDatabase ? PvPhotoImageType::Stored : PvPhotoImageType::LinkOnly;
         photo.ImageLink = link;
-        const QString name = m_request.Mode == 1 ? webFileName(link, fileName) : QFileInfo(fileName).fileName();
+        const QString name = m_request.Mode == 1 ? addPhotoWebFileName(link, fileName) : QFileInfo(fileName).fileName();
         NamesOf(name, photo.Name, photo.Description);
         photo.Comment = photo.Description;
         photo.AlbumId = m_request.AlbumId;
@@ -365,7 +357,7 @@ TPvJAddPhotoResult TPvJAddPhotoThread::AddPhotoFile(const QString& fileName, con
         if (photo.FileExt.isEmpty() || photo.Thumbnail.isEmpty())
             return complete.Result; // no picture that can be read
         photo.ThumbnailExt = thumbnailExt.isEmpty() ? photo.FileExt : thumbnailExt.toLower();
-        photo.Hash = sha1Hex(bytes);
+        photo.Hash = addPhotoSha1Hex(bytes);
         photo.Guid = QUuid::createUuid().toString(QUuid::Id128).toUpper();
         const QDateTime taken = pv::imaging::readDateTaken(bytes);
         photo.DateTaken = pv::DateOf(taken.isValid() ? pv::fromQDateTime(taken) : pv::Now());

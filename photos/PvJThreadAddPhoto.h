@@ -4,6 +4,7 @@
 // reported through the events, which run on the worker thread; the receiver hands them to the main
 // thread and waits, so that the rows follow the work in order. One run per object.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "photo_editor/PvLkPhotoEditorTaskIntf.h"
 
 #include <QString>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-struct IPvLkGraphics;
 struct IPvJQeTaskDownloadManager;
 
 // Status of a row of the add-photo list; the thread's results are 2, 3 and 4.
@@ -105,7 +105,7 @@ private:
     void run();
     void runLocal();
     void runWeb();
-    // Downloads the item and adds it; false when it was cancelled.
+    // Downloads the item and adds it.
     void addWebItem(const TPvQjSavePhotoInfoRec& item, IPvJQeTaskDownloadManager& downloads);
     void count(TPvJAddPhotoResult result);
     void hubProgress(int percent);
@@ -126,7 +126,6 @@ private:
     // The running download, as its handlers and Cancel see it.
     std::mutex m_lock;
     std::condition_variable m_changed;
-    pv::IntfPtr<IPvJQeTaskDownloadManager> m_downloads;
     std::int32_t m_jobId = 0;
     int m_percent = -1;
     bool m_jobEnded = false;

@@ -21,12 +21,12 @@
 
 namespace {
 
-const QString kStatus = QStringLiteral("Status");
-const QString kPhotoId = QStringLiteral("PhotoId");
-const QString kPhotoLink = QStringLiteral("PhotoLink");
-const QString kProgress = QStringLiteral("Progress");
+const QString kAddPhotoStatusField = QStringLiteral("Status");
+const QString kAddPhotoIdField = QStringLiteral("PhotoId");
+const QString kAddPhotoLinkField = QStringLiteral("PhotoLink");
+const QString kAddPhotoProgressField = QStringLiteral("Progress");
 
-TPvQjDBAuthenticateToken sessionToken()
+TPvQjDBAuthenticateToken addPhotoSessionToken()
 {
     if (!dmQessikDB)
         throw pv::Exception(QStringLiteral("No database is open."));
@@ -93,7 +93,7 @@ struct TdmAddPhoto::Sync : std::enable_shared_from_this<TdmAddPhoto::Sync> {
     }
 };
 
-TdmAddPhoto::TdmAddPhoto() : TdmAddPhoto(sessionToken()) {}
+TdmAddPhoto::TdmAddPhoto() : TdmAddPhoto(addPhotoSessionToken()) {}
 
 TdmAddPhoto::TdmAddPhoto(const TPvQjDBAuthenticateToken& token) : m_thread(std::make_unique<TPvJAddPhotoThread>(token))
 {
@@ -110,10 +110,10 @@ void TdmAddPhoto::init()
 {
     m_sync = std::make_shared<Sync>();
     std::vector<pv::DataField> fields{
-        pv::DataField(kStatus, pv::FieldType::Integer),
-        pv::DataField(kPhotoId, pv::FieldType::AutoInc),
-        pv::DataField(kPhotoLink, pv::FieldType::WideString),
-        pv::DataField(kProgress, pv::FieldType::Integer),
+        pv::DataField(kAddPhotoStatusField, pv::FieldType::Integer),
+        pv::DataField(kAddPhotoIdField, pv::FieldType::AutoInc),
+        pv::DataField(kAddPhotoLinkField, pv::FieldType::WideString),
+        pv::DataField(kAddPhotoProgressField, pv::FieldType::Integer),
     };
     SelectedPhotoTable = pv::DataTable::create(std::move(fields));
     cdsSelectedPhoto = std::make_unique<pv::DataCursor>(SelectedPhotoTable);
@@ -159,7 +159,7 @@ bool TdmAddPhoto::AddToList(const QString& link)
     const QString text = link.trimmed();
     if (text.isEmpty() || m_running || m_started)
         return false;
-    const int field = SelectedPhotoTable->fieldIndexOrThrow(kPhotoLink);
+    const int field = SelectedPhotoTable->fieldIndexOrThrow(kAddPhotoLinkField);
     for (pv::RowId row : SelectedPhotoTable->rowIds())
         if (SelectedPhotoTable->value(row, field).toString().compare(text, Qt::CaseInsensitive) == 0)
             return false;
@@ -188,7 +188,7 @@ void TdmAddPhoto::OpenCurrentLink(QWidget* owner)
 {
     if (cdsSelectedPhoto->isEmpty())
         return;
-    const QString link = cdsSelectedPhoto->asString(kPhotoLink);
+    const QString link = cdsSelectedPhoto->asString(kAddPhotoLinkField);
     const QUrl url(link);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
@@ -237,8 +237,8 @@ void TdmAddPhoto::Start(int albumId, const TPvLkTagInfoArray& tags, bool storeIn
     request.AlbumId = albumId;
     request.Tags = tags;
     request.StoreInDatabase = storeInDatabase;
-    const int idField = SelectedPhotoTable->fieldIndexOrThrow(kPhotoId);
-    const int linkField = SelectedPhotoTable->fieldIndexOrThrow(kPhotoLink);
+    const int idField = SelectedPhotoTable->fieldIndexOrThrow(kAddPhotoIdField);
+    const int linkField = SelectedPhotoTable->fieldIndexOrThrow(kAddPhotoLinkField);
     for (int i = 0; i < cdsSelectedPhoto->recordCount(); ++i)
         request.Items.append({std::int32_t(cdsSelectedPhoto->valueAt(i, idField).toInt()),
                               cdsSelectedPhoto->valueAt(i, linkField).toString()});
@@ -258,25 +258,25 @@ void TdmAddPhoto::Cancel()
 
 int TdmAddPhoto::StatusOf(int rowId) const
 {
-    const auto row = SelectedPhotoTable->findRow(kPhotoId, {pv::DataValue(rowId)});
-    return row ? int(SelectedPhotoTable->record(*row).asInteger(kStatus)) : -1;
+    const auto row = SelectedPhotoTable->findRow(kAddPhotoIdField, {pv::DataValue(rowId)});
+    return row ? int(SelectedPhotoTable->record(*row).asInteger(kAddPhotoStatusField)) : -1;
 }
 
 int TdmAddPhoto::ProgressOf(int rowId) const
 {
-    const auto row = SelectedPhotoTable->findRow(kPhotoId, {pv::DataValue(rowId)});
-    return row ? int(SelectedPhotoTable->record(*row).asInteger(kProgress)) : -1;
+    const auto row = SelectedPhotoTable->findRow(kAddPhotoIdField, {pv::DataValue(rowId)});
+    return row ? int(SelectedPhotoTable->record(*row).asInteger(kAddPhotoProgressField)) : -1;
 }
 
 void TdmAddPhoto::setStatus(int rowId, int status)
 {
-    const auto row = SelectedPhotoTable->findRow(kPhotoId, {pv::DataValue(rowId)});
+    const auto row = SelectedPhotoTable->findRow(kAddPhotoIdField, {pv::DataValue(rowId)});
     if (row) {
         const pv::DataRecord record = SelectedPhotoTable->record(*row);
         std::vector<pv::DataValue> values;
         for (int i = 0; i < SelectedPhotoTable->fieldCount(); ++i)
             values.push_back(record.value(i));
-        values[size_t(SelectedPhotoTable->fieldIndexOrThrow(kStatus))] = pv::DataValue(status);
+        values[size_t(SelectedPhotoTable->fieldIndexOrThrow(kAddPhotoStatusField))] = pv::DataValue(status);
         SelectedPhotoTable->updateRow(*row, std::move(values));
     }
     if (status != PvAddPhotoStatus::InQueue && status != PvAddPhotoStatus::Processing && OnPhotoDone)
@@ -287,13 +287,13 @@ void TdmAddPhoto::setStatus(int rowId, int status)
 
 void TdmAddPhoto::setProgress(int rowId, int percent)
 {
-    const auto row = SelectedPhotoTable->findRow(kPhotoId, {pv::DataValue(rowId)});
+    const auto row = SelectedPhotoTable->findRow(kAddPhotoIdField, {pv::DataValue(rowId)});
     if (row) {
         const pv::DataRecord record = SelectedPhotoTable->record(*row);
         std::vector<pv::DataValue> values;
         for (int i = 0; i < SelectedPhotoTable->fieldCount(); ++i)
             values.push_back(record.value(i));
-        values[size_t(SelectedPhotoTable->fieldIndexOrThrow(kProgress))] = pv::DataValue(percent);
+        values[size_t(SelectedPhotoTable->fieldIndexOrThrow(kAddPhotoProgressField))] = pv::DataValue(percent);
         SelectedPhotoTable->updateRow(*row, std::move(values));
     }
     if (OnListChanged)

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,22 +27,22 @@
 
 namespace {
 
-TfrmPvJWizardAddPhoto::FilePicker& addPhotoFilePicker()
+TfrmPvJWizardAddPhoto::FilePicker& addPhotoFilePickerHook()
 {
     static TfrmPvJWizardAddPhoto::FilePicker picker;
     return picker;
 }
 
-QStringList PickPictureFiles(QWidget* owner)
+QStringList PickAddPhotoFiles(QWidget* owner)
 {
-    if (addPhotoFilePicker())
-        return addPhotoFilePicker()(owner);
+    if (addPhotoFilePickerHook())
+        return addPhotoFilePickerHook()(owner);
     return QFileDialog::getOpenFileNames(
         owner, QStringLiteral("Select Picture"), QString(),
         QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff);;All Files (*)"));
 }
 
-enum Column { LinkColumn, StatusColumn, ProgressColumn, DeleteColumn };
+enum AddPhotoColumn { AddPhotoLinkColumn, AddPhotoStatusColumn, AddPhotoProgressColumn, AddPhotoDeleteColumn };
 
 // The rows as the wizard shows them: the link, the status's text, the progress and a delete cell.
 class TPvJAddPhotoListModel : public pv::DataTableModel {
@@ -53,20 +54,20 @@ public:
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : DeleteColumn + 1;
+        return parent.isValid() ? 0 : AddPhotoDeleteColumn + 1;
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (index.column() == DeleteColumn) {
+        if (index.column() == AddPhotoDeleteColumn) {
             if (role == Qt::DisplayRole)
                 return QStringLiteral("Delete");
             if (role == Qt::ToolTipRole)
                 return QStringLiteral("Remove the photo from the list");
             return {};
         }
-        if (index.column() == StatusColumn && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
+        if (index.column() == AddPhotoStatusColumn && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
             return TfrmPvJWizardAddPhoto::StatusText(pv::DataTableModel::data(index, Qt::EditRole).toInt());
-        if (index.column() == ProgressColumn && role == Qt::DisplayRole)
+        if (index.column() == AddPhotoProgressColumn && role == Qt::DisplayRole)
             return QStringLiteral("%1%").arg(pv::DataTableModel::data(index, Qt::EditRole).toInt());
         return pv::DataTableModel::data(index, role);
     }
@@ -74,11 +75,11 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             switch (section) {
-            case LinkColumn:
+            case AddPhotoLinkColumn:
                 return QStringLiteral("Photo Source");
-            case StatusColumn:
+            case AddPhotoStatusColumn:
                 return QStringLiteral("Status");
-            case ProgressColumn:
+            case AddPhotoProgressColumn:
                 return QStringLiteral("Progress");
             default:
                 return QString();
@@ -88,13 +89,13 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        if (index.column() == DeleteColumn)
+        if (index.column() == AddPhotoDeleteColumn)
             return Qt::ItemIsEnabled;
         return pv::DataTableModel::flags(index);
     }
 };
 
-QLabel* wrappedLabel(const QString& text, QWidget* parent, bool bold = false)
+QLabel* addPhotoWrappedLabel(const QString& text, QWidget* parent, bool bold = false)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -110,7 +111,7 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent, bool bold = false)
 
 void TfrmPvJWizardAddPhoto::SetFilePicker(FilePicker picker)
 {
-    addPhotoFilePicker() = std::move(picker);
+    addPhotoFilePickerHook() = std::move(picker);
 }
 
 QString TfrmPvJWizardAddPhoto::StatusText(int status)
@@ -221,12 +222,12 @@ void TfrmPvJWizardAddPhoto::buildPages()
     rbWebPhoto->setObjectName(QStringLiteral("rbWebPhoto"));
     SetBoldFont(rbWebPhoto);
     source->addWidget(rbLocalPhoto);
-    auto* localText = wrappedLabel(
+    auto* localText = addPhotoWrappedLabel(
         QStringLiteral("For photos residing on your computer, USB drive, digital camera or network devices."), cxtsMain);
     localText->setContentsMargins(22, 0, 0, 8);
     source->addWidget(localText);
     source->addWidget(rbWebPhoto);
-    auto* webText = wrappedLabel(
+    auto* webText = addPhotoWrappedLabel(
         QStringLiteral("For photos residing on the Internet websites. Web photos will be downloaded onto your computer "
                        "first before being added to album, hence you must be connected to the Internet."),
         cxtsMain);
@@ -265,24 +266,23 @@ void TfrmPvJWizardAddPhoto::buildPages()
     grdPhotos->verticalHeader()->hide();
     m_model = new TPvJAddPhotoListModel(*m_data->cdsSelectedPhoto, nullptr);
     grdPhotos->setModel(m_model);
-    grdPhotos->horizontalHeader()->setSectionResizeMode(LinkColumn, QHeaderView::Stretch);
+    grdPhotos->horizontalHeader()->setSectionResizeMode(AddPhotoLinkColumn, QHeaderView::Stretch);
     m_listHost->layout()->addWidget(grdPhotos);
     connect(btnAdd, &QPushButton::clicked, this, [this] { AddClick(); });
-    connect(edtPhotoPath, &QLineEdit::returnPressed, this, [this] { AddClick(); });
     connect(btnBrowse, &QToolButton::clicked, this, [this] { BrowseClick(); });
     connect(grdPhotos, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() != DeleteColumn || m_data->IsRunning() || IsActivePage(m_progressPage))
+        if (index.column() != AddPhotoDeleteColumn || m_data->IsRunning() || IsActivePage(m_progressPage))
             return;
         m_data->cdsSelectedPhoto->setPosition(index.row());
         m_data->DeleteCurrent();
     });
     connect(grdPhotos, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_data->IsRunning() || !index.isValid() || index.column() == DeleteColumn)
+        if (m_data->IsRunning() || !index.isValid() || index.column() == AddPhotoDeleteColumn)
             return;
         m_data->cdsSelectedPhoto->setPosition(index.row());
         m_data->OpenCurrentLink(this);
     });
-    // A double click in the edit box browses, as the button does.
+    // Enter in the edit box adds (and is not the wizard's Next); a double click browses.
     edtPhotoPath->installEventFilter(this);
 
     // Storage.
@@ -294,12 +294,12 @@ void TfrmPvJWizardAddPhoto::buildPages()
     cbStoreInDatabase->setObjectName(QStringLiteral("cbStoreInDatabase"));
     cbStoreInDatabase->setChecked(true);
     storage->addWidget(cbStoreInDatabase);
-    storage->addWidget(wrappedLabel(QStringLiteral("Local Photo:"), storagePage, true));
-    storage->addWidget(wrappedLabel(QStringLiteral("If this option is selected, local photos will be stored in the database. "
+    storage->addWidget(addPhotoWrappedLabel(QStringLiteral("Local Photo:"), storagePage, true));
+    storage->addWidget(addPhotoWrappedLabel(QStringLiteral("If this option is selected, local photos will be stored in the database. "
                                                    "Otherwise, only the path to the actual photo will be stored. "),
                                     storagePage));
-    storage->addWidget(wrappedLabel(QStringLiteral("Web Photo:"), storagePage, true));
-    storage->addWidget(wrappedLabel(
+    storage->addWidget(addPhotoWrappedLabel(QStringLiteral("Web Photo:"), storagePage, true));
+    storage->addWidget(addPhotoWrappedLabel(
         QStringLiteral("If this option is selected, web photos will be downloaded and stored in the database. Otherwise, "
                        "web photos will be downloaded to a temporary folder and only the URL to the actual photo will be "
                        "stored."),
@@ -362,9 +362,9 @@ void TfrmPvJWizardAddPhoto::placeGrid(QWidget*, bool running)
         host->layout()->addWidget(grdPhotos);
         grdPhotos->show();
     }
-    grdPhotos->setColumnHidden(StatusColumn, !running);
-    grdPhotos->setColumnHidden(ProgressColumn, !running || local());
-    grdPhotos->setColumnHidden(DeleteColumn, running);
+    grdPhotos->setColumnHidden(AddPhotoStatusColumn, !running);
+    grdPhotos->setColumnHidden(AddPhotoProgressColumn, !running || local());
+    grdPhotos->setColumnHidden(AddPhotoDeleteColumn, running);
 }
 
 void TfrmPvJWizardAddPhoto::showSourcePage()
@@ -484,7 +484,7 @@ void TfrmPvJWizardAddPhoto::BrowseClick()
 {
     if (!local())
         return;
-    for (const QString& file : PickPictureFiles(this))
+    for (const QString& file : PickAddPhotoFiles(this))
         if (QFileInfo(file).isFile())
             m_data->AddToList(QFileInfo(file).absoluteFilePath());
 }
@@ -551,6 +551,13 @@ bool TfrmPvJWizardAddPhoto::eventFilter(QObject* watched, QEvent* event)
     if (watched == edtPhotoPath && event->type() == QEvent::MouseButtonDblClick && local()) {
         BrowseClick();
         return true;
+    }
+    if (watched == edtPhotoPath && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            AddClick();
+            return true;
+        }
     }
     return TfrmPvQjWizard::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 // wizard's pages, driven offscreen.
 #include "PhotosFixture.h"
 
+#include "common/ServiceLibraries.h"
 #include "common/TestSupport.h"
 #include "photo_editor/PvLkImaging.h"
 #include "photos/PvJPhotoHooks.h"
@@ -11,6 +12,7 @@
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTable.h"
+#include "task_hub/dmQeTaskManager.h"
 
 #include <QAction>
 #include <array>
@@ -141,6 +143,11 @@ struct RunLog {
 
 class AddPhoto : public PhotosModule {
 protected:
+    void SetUp() override
+    {
+        pvtest::loadServiceLibraries({"PvLkPhotoEditorTask", "PvInetService"});
+        PhotosModule::SetUp();
+    }
     pvtest::TempFolder folder;
     pv::IntfPtr<RecordingStore> store = pv::makeIntf<RecordingStore>();
 
@@ -169,7 +176,7 @@ TEST(AddPhotoNames, TitleUpToTheFirstDotDescriptionTheWholeNameBothCut)
     for (const Case& c : {Case{"my.holiday.photo.jpg", "my", "my.holiday.photo.jpg"}, Case{"README", "README", "README"},
                           Case{".hidden.png", "", ".hidden.png"},
                           Case{longName, QString(254, QLatin1Char('a')), QString(100, QLatin1Char('a'))}}) {
-        SCOPED_TRACE(c.file.left(30));
+        SCOPED_TRACE(c.file.left(30).toStdString());
         QString title, description;
         TPvJAddPhotoThread::NamesOf(c.file, title, description);
         EXPECT_EQ(title, c.title);
@@ -244,7 +251,7 @@ TEST_F(AddPhoto, ALocalRunStoresEachPictureAndTheBadFilesFailAlone)
     const QList<int> got = statuses(dm);
     int added = 0, failed = 0;
     for (int i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
+        SCOPED_TRACE(cases[i].name.toStdString());
         if (cases[i].status >= 0)
             EXPECT_EQ(got[i], cases[i].status);
         else
@@ -346,6 +353,59 @@ TEST_F(AddPhoto, FreeingTheListWhileARunWaitsEndsTheRun)
     QCoreApplication::processEvents();
     EXPECT_FALSE(log.ended()); // nothing reaches a freed list
     EXPECT_EQ(store->added.size(), 1);
+}
+
+TEST_F(AddPhoto, TheThreadTakesTheHubsProgressAndGivesItBack)
+{
+    pvtest::loadTaskHubLibraries();
+    auto hub = std::make_unique<TdmQeTaskManager>();
+    dmQeTaskManager = hub.get();
+    {
+        TdmAddPhoto dm(store);
+        EXPECT_EQ(hub->OnHTTPProgress.Owner(), &dm.Thread());
+        TPvHTTPProgressRec progress;
+        progress.Percent = 40;
+        EXPECT_TRUE(hub->OnHTTPProgress(progress)); // no download running: nothing to report
+    }
+    EXPECT_FALSE(bool(hub->OnHTTPProgress)); // a freed thread is never called
+    int newer = 0;
+    {
+        TdmAddPhoto dm(store);
+        hub->OnHTTPProgress.Set([&](const TPvHTTPProgressRec&) { ++newer; }, &newer);
+    }
+    EXPECT_EQ(hub->OnHTTPProgress.Owner(), &newer); // a handler set since stays
+    hub->OnHTTPProgress = nullptr;
+    dmQeTaskManager = nullptr;
+}
+
+TEST_F(AddPhoto, ARowOpensOnlyInThePreviewOrAsAWebAddress)
+{
+    QStringList opened;
+    PhotoHooks().OpenURL = [&](const QString& url) { opened << url; };
+    TdmAddPhoto dm(store);
+    const QString picture = write(QStringLiteral("look.jpg"), jpeg(80, 60, Qt::red));
+    dm.AddToList(picture);
+    dm.AddToList(QStringLiteral("https://example.test/a.jpg"));
+    dm.AddToList(QStringLiteral("ftp://example.test/b.jpg"));
+    dm.AddToList(write(QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n"));
+    auto previews = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->objectName() == QLatin1String("frmPvJAddPhotoPreview") && w->isVisible();
+        return n;
+    };
+    for (int i = 0; i < 4; ++i) {
+        dm.cdsSelectedPhoto->setPosition(i);
+        dm.OpenCurrentLink();
+    }
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.test/a.jpg")});
+    // the picture and the script are shown, never run
+    EXPECT_EQ(previews(), 2);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmPvJAddPhotoPreview"))
+            w->close();
+    uitest::flushDeletes();
+    PhotoHooks().OpenURL = nullptr;
 }
 
 class AddWebPhoto : public AddPhoto {
