@@ -6,7 +6,6 @@
 #include "photo_editor/PvLkPhotoEditorBinder.h"
 #include "photos/dmPhotoAlbum.h"
 #include "platform/DateTime.h"
-#include "platform/Exception.h"
 #include "task_hub/PvJQeTaskDownloadManager.h"
 #include "task_hub/dmQeTaskManager.h"
 
@@ -34,12 +33,8 @@ QString addPhotoWebFileName(const QString& url, const QString& file)
 
 } // namespace
 
-TPvJAddPhotoThread::TPvJAddPhotoThread(const TPvQjDBAuthenticateToken& token)
+TPvJAddPhotoThread::TPvJAddPhotoThread(const TPvQjDBAuthenticateToken& token) : m_token(token), m_ownSession(true)
 {
-    BindDBTask(m_db);
-    if (!m_db || !m_db->Authenticate(token))
-        throw pv::Exception(QStringLiteral("The database session is not valid."));
-    m_store = m_db->Photo();
     init();
 }
 
@@ -127,6 +122,16 @@ void TPvJAddPhotoThread::count(TPvJAddPhotoResult result)
 void TPvJAddPhotoThread::run()
 {
     pthread_setname_np(pthread_self(), std::string(kThreadName).substr(0, 15).c_str());
+    // The session's connection belongs to the thread that opens it: this one. Without it every
+    // photo fails.
+    if (m_ownSession) {
+        try {
+            BindDBTask(m_db);
+            if (m_db && m_db->Authenticate(m_token))
+                m_store = m_db->Photo();
+        } catch (...) {
+        }
+    }
     try {
         if (OnStart)
             OnStart(int(m_request.Items.size()));
@@ -141,6 +146,10 @@ void TPvJAddPhotoThread::run()
         if (OnFinished)
             OnFinished(m_cancel.load(), m_counters);
     } catch (...) {
+    }
+    if (m_ownSession) {
+        m_store = {};
+        m_db = {};
     }
     m_done = true;
 }

@@ -62,8 +62,8 @@ public:
     static constexpr int kDescriptionLength = 100;
     static constexpr std::int64_t kDefaultDownloadLimit = 200LL * 1024 * 1024;
 
-    // Binds and signs in a database-task instance of its own with the session's token; raises
-    // pv::Exception when the session is not valid.
+    // The worker binds and signs in a database-task instance of its own with the session's token
+    // (on a session that is not valid, every photo fails).
     explicit TPvJAddPhotoThread(const TPvQjDBAuthenticateToken& token);
     // Works on the given store (one no other thread uses).
     explicit TPvJAddPhotoThread(pv::IntfPtr<IPvQjDBTaskPhoto> store);
@@ -110,6 +110,8 @@ private:
     void count(TPvJAddPhotoResult result);
     void hubProgress(int percent);
 
+    TPvQjDBAuthenticateToken m_token;
+    bool m_ownSession = false;
     pv::IntfPtr<IPvQjDBTask> m_db;
     pv::IntfPtr<IPvQjDBTaskPhoto> m_store;
     pv::IntfPtr<IPvLkGraphics> m_graphics;

@@ -18,7 +18,7 @@ class DataCursor;
 
 class TdmAddPhoto {
 public:
-    // The session's token (dmQessikDB) when none is given; raises pv::Exception without a valid one.
+    // The session's token (dmQessikDB) when none is given; raises pv::Exception without an open database.
     TdmAddPhoto();
     explicit TdmAddPhoto(const TPvQjDBAuthenticateToken& token);
     // A run works on the given store (one no other thread uses).

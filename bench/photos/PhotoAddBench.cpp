@@ -5,6 +5,7 @@
 // and the peak resident memory with its growth after photo 100.
 #include "core/db/DbTestSupport.h"
 
+#include "core/binder/PvJDLLBinder.h"
 #include "core/db/dmQessikDB.h"
 #include "photo_editor/PvLkImaging.h"
 #include "photos/dmAddPhoto.h"
@@ -155,6 +156,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The libraries the program loads at its start, from this program's folder.
+    pv::setServiceLibraryFolder(QCoreApplication::applicationDirPath());
+    for (const char* name : {"PvQjDBTask", "PvLkPhotoEditorTask", "PvSystemService"})
+        LoadServiceLibrary(QString::fromLatin1(name));
     const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     QTemporaryDir work;
     QStringList files;

@@ -408,6 +408,20 @@ TEST_F(AddPhoto, ARowOpensOnlyInThePreviewOrAsAWebAddress)
     PhotoHooks().OpenURL = nullptr;
 }
 
+TEST_F(AddPhoto, WithoutAValidSessionEveryPhotoFails)
+{
+    TdmAddPhoto dm{TPvQjDBAuthenticateToken{}};
+    RunLog log;
+    log.attach(dm);
+    dm.AddToList(write(QStringLiteral("a.jpg"), jpeg(20, 20, Qt::red)));
+    dm.AddToList(write(QStringLiteral("b.jpg"), jpeg(21, 20, Qt::red)));
+    dm.Start(-1, {}, true, true);
+    ASSERT_TRUE(waitUntil([&] { return log.ended(); }));
+    EXPECT_EQ(statuses(dm), (QList<int>{3, 3}));
+    EXPECT_EQ(log.failed, 2);
+    EXPECT_EQ(log.added, 0);
+}
+
 class AddWebPhoto : public AddPhoto {
 protected:
     void SetUp() override
