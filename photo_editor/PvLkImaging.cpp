@@ -714,4 +714,51 @@ bool hasExif(const QString& fileName)
     }
 }
 
+QDateTime readDateTaken(const QByteArray& picture)
+{
+    if (picture.isEmpty())
+        return {};
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(picture.constData()), long(picture.size()));
+        if (!image.get())
+            return {};
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+        if (it == exif.end())
+            return {};
+        // "YYYY:MM:DD HH:MM:SS"; cameras without a clock write blanks or zeros
+        const QString text = QString::fromStdString(it->toString()).trimmed();
+        QDateTime taken = QDateTime::fromString(text.left(19), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+        if (!taken.isValid())
+            taken = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy:MM:dd")), QTime(0, 0));
+        return taken.isValid() ? taken : QDateTime();
+    } catch (...) {
+        return {};
+    }
+}
+
+QByteArray withDateTaken(const QByteArray& jpeg, const QDateTime& taken)
+{
+    try {
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
+        if (!image.get())
+            return jpeg;
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        exif["Exif.Photo.DateTimeOriginal"] = taken.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString();
+        image->setExifData(exif);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.open();
+        QByteArray out(int(io.size()), '\0');
+        io.seek(0, Exiv2::BasicIo::beg);
+        const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+        io.close();
+        return read == long(out.size()) ? out : jpeg;
+    } catch (...) {
+        return jpeg;
+    }
+}
+
 } // namespace pv::imaging

@@ -2,6 +2,7 @@
 // Picture processing shared by the photo editor library and the effects plug-in: resampling, canvas
 // work, shadows, border effects, pixel digests and the EXIF note. Pure functions on QImage; the
 // heavy loops run on all cores.
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -67,5 +68,11 @@ QString readUserComment(const QString& fileName);
 QByteArray withUserComment(const QByteArray& jpeg, const QString& comment);
 // True when the file carries any EXIF data.
 bool hasExif(const QString& fileName);
+// When the picture was taken: its EXIF DateTimeOriginal, read without decoding pixels; invalid when
+// the bytes carry none or an unreadable one.
+QDateTime readDateTaken(const QByteArray& picture);
+// The JPEG bytes with the date as their EXIF DateTimeOriginal (other EXIF data kept); the input
+// bytes on failure.
+QByteArray withDateTaken(const QByteArray& jpeg, const QDateTime& taken);
 
 } // namespace pv::imaging
