@@ -7,6 +7,7 @@
 #include "companion/PvQjDBTask/IPvQjDBTaskOnlineStorage.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@ public:
 
     bool Locate(int id);
     void SelectRoot();
+    // Disables (and re-enables) the change notification of the view's rows around a rebuild.
+    void DisableControls();
+    void EnableControls();
     // The first configured account's id (0 when none), focused.
     int SelectFirstAccount();
     int AccountCount() const;
@@ -44,7 +48,8 @@ public:
 private:
     std::unique_ptr<pv::DataCursor> m_rows;
     std::unique_ptr<pv::DataCursor> m_accounts;
-    QList<int> m_choice;
+    // (Id, AlbumType) of the rows marked as web albums when the choice was saved.
+    QList<QPair<int, int>> m_choice;
 };
 
 class TdmImageUploadMethod {
@@ -63,6 +68,7 @@ public:
     void LoadUploadMethods();
     void LoadBlogMediaSupport();
     void SaveBlogMediaSupport();
+    // The name of the web album tree's row (id, method type); empty when none.
     void GetUploadMethodName(int id, int type, QString& name);
     static int GetServiceImageIndex(int serviceId);
     bool HasConfiguredTargets() const;
@@ -73,9 +79,6 @@ public:
     // The module owns the controller until RemoveController.
     TPvLkOnlineAlbumDataController* NewController();
     void RemoveController(TPvLkOnlineAlbumDataController* controller);
-
-    // How often the targets were refreshed.
-    int LoadCount = 0;
 
     // The store (the session's online-album store when unset).
     pv::IntfPtr<IPvQjDBTaskOnlineAlbums> Store;
@@ -95,7 +98,13 @@ public:
     std::shared_ptr<pv::DataTable> NewMediaSupportTable;
     std::unique_ptr<pv::DataCursor> cdsNewMediaSupport;
 
+    // Rows of the trees, the controllers' views included (tests and the views read them).
+    const std::vector<std::unique_ptr<TPvLkOnlineAlbumDataController>>& Controllers() const { return m_controllers; }
+
 private:
+    pv::IntfPtr<IPvQjDBTaskOnlineAlbums> store() const;
+    void setWebAlbumNodeVisible(int blogListId, bool visible);
+
     std::vector<std::unique_ptr<TPvLkOnlineAlbumDataController>> m_controllers;
 };
 

@@ -5,6 +5,7 @@
 #include "core/db/PvQjDataClasses.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -71,5 +72,14 @@ public:
     TPvLkOnlineAlbumDataController* Controller() const { return m_controller; }
 
 private:
+    // Sets the rows' filter text with an optional extra record test; filtering on.
+    void applyFilter(const QString& text, std::function<bool(int id, int pid, int type)> test = {});
+    void applyCallback();
+    // Sets a boolean field on rows of the view that carry the marks.
+    void setMarks(const QString& field, bool flag, bool lastOnly);
+
     TPvLkOnlineAlbumDataController* m_controller = nullptr;
+    std::function<bool(int id, int pid, int type)> m_test;
+    // (Id, AlbumType) pairs ExcludeAlbums hides on top of the filter.
+    QList<QPair<int, int>> m_excluded;
 };

@@ -8,15 +8,26 @@
 #include <functional>
 #include <memory>
 
+class QFrame;
+class QLabel;
+class QModelIndex;
+class QPushButton;
 class QTreeView;
 class TdmOnlineAlbum;
+class TPvQjThemeClient;
 namespace pv {
 class DataTreeModel;
+}
+namespace framOnlineAlbumLocal {
+class TreeModel;
 }
 
 class TframOnlineAlbum : public pv::Frame {
     Q_OBJECT
 public:
+    // Model columns of the tree.
+    enum Column { colName, colPid, colId, colAlbumType, colWebAlbumMark, colSelection, colCount };
+
     // mode 0 or 1: "Set up Web Album."; 2: "Set up Online Storage.". Needs dmImageUploadMethod.
     TframOnlineAlbum(QWidget* owner, int mode);
     ~TframOnlineAlbum() override;
@@ -56,6 +67,11 @@ public:
     bool IsCovered() const;
 
     QTreeView* Tree() const { return m_tree; }
+    // The set-up panel's caption and button.
+    QLabel* CoverLabel() const { return m_coverLabel; }
+    QPushButton* SetupButton() const { return m_setup; }
+    // The view index of a node's cell (invalid when the node is not shown).
+    QModelIndex IndexOf(int id, int column = colName) const;
     TdmOnlineAlbum& Data() const { return *m_data; }
 
     std::function<void(const TPvLkSelectedAlbumRec&)> OnAlbumDblClick;
@@ -65,8 +81,31 @@ public:
     std::function<void(const TPvLkSelectedAlbumRec&)> OnDeleteKey;
     std::function<void(int albumType, int x, int y)> OnContextMenu;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    friend class framOnlineAlbumLocal::TreeModel;
+
+    void dataChanged();
+    void updateCover();
+    void showCursorRow();
+    bool focusIndex(const QModelIndex& index);
+    void nodeClicked(const QModelIndex& index);
+    void afterClick();
+    void setupClicked();
+
     int m_mode = 0;
+    bool m_openFirstChild = false;
+    bool m_clickToggles = false;
+    bool m_showMark = false;
+    bool m_showSelection = false;
+    bool m_syncing = false;
+    std::unique_ptr<TPvQjThemeClient> m_theme;
+    QFrame* m_cover = nullptr;
+    QLabel* m_coverLabel = nullptr;
+    QPushButton* m_setup = nullptr;
+    framOnlineAlbumLocal::TreeModel* m_view = nullptr;
     int m_filterKind = 0;
     std::unique_ptr<TdmOnlineAlbum> m_data;
     QTreeView* m_tree = nullptr;

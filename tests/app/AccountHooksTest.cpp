@@ -1,5 +1,6 @@
 // A blog account added to the tree reloads the lists it brought something for, through the hooks the
-// program connects: upload targets, categories, tags, the web albums and the blog-list view.
+// program connects: upload targets (rebuilt with the account's media blog), categories, tags, the
+// web albums and the blog-list view.
 #include "common/TestSupport.h"
 
 #include "app/PvJAppConnect.h"
@@ -9,6 +10,7 @@
 #include "core/PvQjFileStorage.h"
 #include "main_window/frmPvJMain.h"
 #include "photos/dmImageUploadMethod.h"
+#include "platform/data/DataCursor.h"
 #include "publishing/dmArticleCategory.h"
 #include "publishing/dmBlogListCategory.h"
 
@@ -18,6 +20,28 @@
 #include <memory>
 
 namespace {
+
+// The targets the session would list: the blog account the tests add, with its blog. The hooks
+// run without a database, so the store answers from memory.
+class ListedTargets final : public pv::InterfacedObject<IPvQjDBTaskOnlineAlbums> {
+public:
+    TPvLkOnlineAlbumDataArray GetOnlineAlbums(TPvQjExecResultRec&) override
+    {
+        TPvLkOnlineAlbumDataRec account;
+        account.Id = 601;
+        account.Pid = -1;
+        account.AlbumType = 10;
+        account.Name = QStringLiteral("Travel");
+        TPvLkOnlineAlbumDataRec blog;
+        blog.Id = 701;
+        blog.Pid = 601;
+        blog.AlbumType = 11;
+        blog.Name = QStringLiteral("Roads");
+        blog.Configured = 1;
+        return {account, blog};
+    }
+    void SetUseAsWebAlbum(std::int32_t, std::uint8_t, TPvQjExecResultRec&, bool) override {}
+};
 
 class AccountHooks : public ::testing::Test {
 protected:
@@ -31,6 +55,7 @@ protected:
         m_storage = std::make_unique<TPvQjFileStorage>(m_home.file(QStringLiteral("settings")));
         PvQjFileStorage = m_storage.get();
         PvJConnectSubsystems();
+        m_uploads.Store = pv::makeIntf<ListedTargets>();
         dmImageUploadMethod = &m_uploads;
         dmBlogListCategory = &m_blogCategories;
         dmArticleCategory = &m_articleCategories;
@@ -54,10 +79,20 @@ protected:
             qputenv(var, value);
     }
 
-    // Reload counts of the lists and the main window's messages, in one line.
+    // The upload targets' names as the rebuilt tree holds them ("-" before any rebuild).
+    std::string targets() const
+    {
+        pv::DataCursor c(m_uploads.OnlineAlbumCompleteTreeTable);
+        c.setIndexFieldNames(QStringLiteral("AlbumType"));
+        QStringList names;
+        for (c.first(); !c.eof(); c.next())
+            names << c.asString(QStringLiteral("Name"));
+        return names.isEmpty() ? std::string("-") : names.join(QLatin1Char('/')).toStdString();
+    }
+    // What the lists reloaded and the main window's messages, in one line.
     std::string heard() const
     {
-        std::string out = "targets " + std::to_string(m_uploads.LoadCount) + ", blog categories " + std::to_string(m_blogCategories.LoadCount)
+        std::string out = "targets " + targets() + ", blog categories " + std::to_string(m_blogCategories.LoadCount)
             + ", article categories " + std::to_string(m_articleCategories.LoadCount) + ", tags " + std::to_string(m_tags.LoadCount);
         for (const auto& m : m_main->ReceivedMessages)
             out += ", message " + std::to_string(m.msg) + "(" + std::to_string(m.wParam) + "," + std::to_string(m.lParam) + ")";
@@ -65,7 +100,8 @@ protected:
     }
     void reset()
     {
-        m_uploads.LoadCount = m_blogCategories.LoadCount = m_articleCategories.LoadCount = m_tags.LoadCount = 0;
+        m_uploads.OnlineAlbumCompleteTreeTable->emptyTable();
+        m_blogCategories.LoadCount = m_articleCategories.LoadCount = m_tags.LoadCount = 0;
         m_main->ReceivedMessages.clear();
     }
 
@@ -113,17 +149,17 @@ TEST_F(AccountHooks, EachListReloadsWhenTheAccountBroughtSomethingForIt)
     };
     const Case cases[] = {
         {"nothing new", 0, false, false, false,
-         "targets 0, blog categories 0, article categories 0, tags 0, message 2246(601,1)"},
+         "targets -, blog categories 0, article categories 0, tags 0, message 2246(601,1)"},
         {"new media", 1 | 4, false, false, false,
-         "targets 1, blog categories 0, article categories 0, tags 0, message 2321(0,0), message 2246(601,1)"},
+         "targets Jotara/Task List/Travel/Roads, blog categories 0, article categories 0, tags 0, message 2321(0,0), message 2246(601,1)"},
         {"categories", 0, true, false, false,
-         "targets 0, blog categories 1, article categories 1, tags 0, message 2246(601,1)"},
+         "targets -, blog categories 1, article categories 1, tags 0, message 2246(601,1)"},
         {"labels", 0, false, true, false,
-         "targets 0, blog categories 1, article categories 1, tags 0, message 2246(601,1)"},
+         "targets -, blog categories 1, article categories 1, tags 0, message 2246(601,1)"},
         {"tags", 0, false, false, true,
-         "targets 0, blog categories 0, article categories 0, tags 1, message 2246(601,1)"},
+         "targets -, blog categories 0, article categories 0, tags 1, message 2246(601,1)"},
         {"everything", 1, true, true, true,
-         "targets 1, blog categories 1, article categories 1, tags 1, message 2321(0,0), message 2246(601,1)"},
+         "targets Jotara/Task List/Travel/Roads, blog categories 1, article categories 1, tags 1, message 2321(0,0), message 2246(601,1)"},
     };
     // The data module's own controller and one a screen asked for hear the same hooks.
     TPvLkBlogListDataController* screen = m_module.NewBlogListDataController();
@@ -145,13 +181,13 @@ TEST_F(AccountHooks, AControllersOwnHandlerComesFirstAndDisconnectingEndsTheHook
     master.OnReloadTags = [&] { ++ownTags; };
     master.AddCompleteAccount(account(1, true, false, true));
     EXPECT_EQ(ownTags, 1);
-    EXPECT_EQ(heard(), "targets 1, blog categories 1, article categories 1, tags 0, message 2321(0,0), message 2246(601,1)");
+    EXPECT_EQ(heard(), "targets Jotara/Task List/Travel/Roads, blog categories 1, article categories 1, tags 0, message 2321(0,0), message 2246(601,1)");
     master.OnReloadTags = nullptr;
 
     PvJDisconnectSubsystems();
     reset();
     master.AddCompleteAccount(account(1, true, true, true));
-    EXPECT_EQ(heard(), "targets 0, blog categories 0, article categories 0, tags 0");
+    EXPECT_EQ(heard(), "targets -, blog categories 0, article categories 0, tags 0");
     PvJConnectSubsystems();
 }
 

@@ -26,6 +26,7 @@
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "peers/BlogPeer.h"
 #include "photos/dmImageUploadMethod.h"
+#include "platform/data/DataTable.h"
 #include "publishing/PvJBlogTemplateDownload.h"
 #include "publishing/dmBlogListCategory.h"
 #include "publishing/dmBlogListProfile.h"
@@ -334,7 +335,8 @@ TEST_F(BlogAccountCommands, ARemovedAccountReloadsTheListsAboveTheBlogData)
     ASSERT_TRUE(dmBlogTemplate && dmImageUploadMethod && dmBlogListCategory);
     dmBlogTemplate->AddTemplateNode(kBaSpareBlog + 1000, 0, false, 1);
     dmBlogTemplate->AddTemplateNode(kBaSpareBlog + 2000, kBaSpareBlog + 1000, true, 2);
-    const int targets = dmImageUploadMethod->LoadCount;
+    // The upload targets are rebuilt: the emptied tree gets its fixed nodes back.
+    dmImageUploadMethod->OnlineAlbumCompleteTreeTable->emptyTable();
     const int categories = dmBlogListCategory->LoadCount;
     int told = 0;
     TPvLkBlogObserver observer;
@@ -343,7 +345,8 @@ TEST_F(BlogAccountCommands, ARemovedAccountReloadsTheListsAboveTheBlogData)
     dmBloggingDB->ReloadAfterAccountRemoval(kBaSpareBlog + 1000);
     dmBloggingDB->RemoveBlogObserver(&observer);
     EXPECT_EQ(told, kBaSpareBlog + 1000);
-    EXPECT_EQ(dmImageUploadMethod->LoadCount, targets + 1);
+    EXPECT_TRUE(dmImageUploadMethod->OnlineAlbumCompleteTreeTable->findRow(QStringLiteral("Id;AlbumType"), {-1, 1}).has_value());
+    EXPECT_FALSE(dmImageUploadMethod->OnlineAlbumCompleteTreeTable->findRow(QStringLiteral("Id"), {kBaSpare}).has_value());
     EXPECT_EQ(dmBlogListCategory->LoadCount, categories + 1);
     for (const TdmBlogTemplate::Row& r : dmBlogTemplate->Rows())
         EXPECT_NE(r.Id, kBaSpareBlog + 1000);
