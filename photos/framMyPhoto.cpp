@@ -215,7 +215,6 @@ TframMyPhoto::TframMyPhoto(QWidget* owner) : pv::Frame(owner)
     m_cards->viewport()->installEventFilter(this);
     m_cards->installEventFilter(this);
     m_stack->addWidget(m_cards);
-    connect(m_cards, &QAbstractItemView::doubleClicked, this, &TframMyPhoto::cardDoubleClicked);
     connect(m_cards, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         if (OnGridContextMenu)
             OnGridContextMenu(m_cards->viewport()->mapToGlobal(p));
@@ -233,6 +232,8 @@ TframMyPhoto::TframMyPhoto(QWidget* owner) : pv::Frame(owner)
     };
     m_tagList = makeList("tvTagRoot");
     m_webAlbumList = makeList("tvWebAlbumRoot");
+    m_tagList->viewport()->installEventFilter(this);
+    m_webAlbumList->viewport()->installEventFilter(this);
 
     if (dmPhotoTag) {
         // A list of its own: the tag root's filters must not touch the tag tree's.
@@ -240,14 +241,6 @@ TframMyPhoto::TframMyPhoto(QWidget* owner) : pv::Frame(owner)
         m_tagModel = new PhotoGridCaptionedModel(m_tagController->DataSource(), {QStringLiteral("TagType"), QStringLiteral("TagName")},
                                         {QString(), tr("Tag")}, this);
         m_tagList->setModel(m_tagModel);
-        connect(m_tagList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-            pv::DataCursor& rows = m_tagController->DataSource();
-            const int position = rows.positionOf(m_tagModel->rowId(index.row()));
-            if (position < 0 || !OnOpenTag)
-                return;
-            OnOpenTag(rows.valueAt(position, rows.fieldIndex(QStringLiteral("TagName"))).toString(),
-                      int(rows.valueAt(position, rows.fieldIndex(QStringLiteral("TagType"))).toInt()));
-        });
     }
     if (dmImageUploadMethod) {
         m_onlineAlbum = std::make_unique<TdmOnlineAlbum>();
@@ -255,12 +248,6 @@ TframMyPhoto::TframMyPhoto(QWidget* owner) : pv::Frame(owner)
             m_webAlbumModel = new PhotoGridCaptionedModel(m_onlineAlbum->GetDataSource(), {QStringLiteral("ImageIndex"), QStringLiteral("Name")},
                                                  {QString(), tr("Web Album")}, this);
             m_webAlbumList->setModel(m_webAlbumModel);
-            connect(m_webAlbumList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-                pv::DataCursor& rows = m_onlineAlbum->GetDataSource();
-                const int position = rows.positionOf(m_webAlbumModel->rowId(index.row()));
-                if (position >= 0 && OnOpenWebAlbum)
-                    OnOpenWebAlbum(int(rows.valueAt(position, rows.fieldIndex(QStringLiteral("Id"))).toInt()));
-            });
         }
     }
 
@@ -503,6 +490,9 @@ void TframMyPhoto::cardDoubleClicked(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
+    // The card clicked on is the one opened.
+    if (!m_cards->selectionModel()->isSelected(index) || m_cards->currentIndex() != index)
+        m_cards->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     pv::HourglassCursor wait;
     if (m_webPhotos) {
         if (acBrowseOnlinePhoto->isEnabled())
@@ -512,13 +502,42 @@ void TframMyPhoto::cardDoubleClicked(const QModelIndex& index)
     }
 }
 
+void TframMyPhoto::rootListDoubleClicked(QAbstractItemView* list, const QModelIndex& index)
+{
+    if (list == m_tagList && m_tagModel) {
+        pv::DataCursor& rows = m_tagController->DataSource();
+        const int position = rows.positionOf(m_tagModel->rowId(index.row()));
+        if (position >= 0 && OnOpenTag)
+            OnOpenTag(rows.valueAt(position, rows.fieldIndex(QStringLiteral("TagName"))).toString(),
+                      int(rows.valueAt(position, rows.fieldIndex(QStringLiteral("TagType"))).toInt()));
+    } else if (list == m_webAlbumList && m_webAlbumModel) {
+        pv::DataCursor& rows = m_onlineAlbum->GetDataSource();
+        const int position = rows.positionOf(m_webAlbumModel->rowId(index.row()));
+        if (position >= 0 && OnOpenWebAlbum)
+            OnOpenWebAlbum(int(rows.valueAt(position, rows.fieldIndex(QStringLiteral("Id"))).toInt()));
+    }
+}
+
 bool TframMyPhoto::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QAbstractItemView* list : {m_tagList, m_webAlbumList})
+            if (watched == list->viewport()) {
+                const QModelIndex index = list->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                if (index.isValid())
+                    rootListDoubleClicked(list, index);
+                return index.isValid();
+            }
+    }
     if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        // Between cards: a new photo.
-        if (mouse->button() == Qt::LeftButton && !m_cards->indexAt(mouse->position().toPoint()).isValid()) {
-            NewPhoto();
+        if (mouse->button() == Qt::LeftButton) {
+            // On a card: edit or browse it; between cards: a new photo.
+            const QModelIndex index = m_cards->indexAt(mouse->position().toPoint());
+            if (index.isValid())
+                cardDoubleClicked(index);
+            else
+                NewPhoto();
             return true;
         }
     }
@@ -544,8 +563,10 @@ bool TframMyPhoto::eventFilter(QObject* watched, QEvent* event)
                 EditPhoto();
             return true;
         }
-        if (key->matches(QKeySequence::Copy) && m_webPhotos) {
-            CopyPhotoUrls();
+        // The list's own copy of card texts is not wanted: only web photos copy (their addresses).
+        if (key->matches(QKeySequence::Copy)) {
+            if (m_webPhotos)
+                CopyPhotoUrls();
             return true;
         }
     }

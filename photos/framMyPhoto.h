@@ -104,6 +104,7 @@ private:
     void showView(QAbstractItemView* view);
     void photoListChanged();
     void cardDoubleClicked(const QModelIndex& index);
+    void rootListDoubleClicked(QAbstractItemView* list, const QModelIndex& index);
     void startDrag();
     friend class TPvJPhotoCardView;
     bool hasSelectedPhoto() const;
