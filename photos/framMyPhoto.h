@@ -4,17 +4,29 @@
 // the photo commands that the main window places on its ribbon and menus.
 #include "core/ui/PvWidgets.h"
 
+#include <QCache>
 #include <QList>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class QAbstractItemView;
 class QAction;
+class QModelIndex;
 class QStackedWidget;
 class TdmOnlineAlbum;
 class TframPhotoTag;
+class TPvLkPhotoTagDataController;
+class TPvQjPhotoTagDragRecordControlObject;
+class TPvJPhotoCardModel;
+class TPvJPhotoCardView;
+namespace pv {
+class DataTableModel;
+}
 
 class TframMyPhoto : public pv::Frame {
     Q_OBJECT
@@ -44,7 +56,30 @@ public:
     int GetMode() const { return m_mode; }
     // The view shown now: the photo cards, the tag list or the web album list.
     QAbstractItemView* ShownView() const;
-    QAbstractItemView* PhotoCards() const { return m_cards; }
+    QAbstractItemView* PhotoCards() const;
+    QAbstractItemView* TagRootList() const { return m_tagList; }
+    QAbstractItemView* WebAlbumRootList() const { return m_webAlbumList; }
+    TdmOnlineAlbum* OnlineAlbum() const { return m_onlineAlbum.get(); }
+
+    // The commands' work (the actions run them).
+    void NewPhoto();
+    void EditPhoto();
+    void DeletePhotos();
+    void DeleteWebPhotos();
+    void SharePhotos();
+    void BrowseOnlinePhoto();
+    void CopyPhotoUrls();
+
+    // The drag object of the selected photos, with the tag they are shown under.
+    std::unique_ptr<TPvQjPhotoTagDragRecordControlObject> NewDragObject() const;
+
+    // The card's thumbnail: from the bounded cache, else read and kept (a null pixmap when none).
+    QPixmap Thumbnail(std::int64_t photoId);
+    // Reads the thumbnails of the cards in view that the cache lacks, in one request.
+    void FetchThumbnails(const QList<std::int64_t>& photoIds);
+    // Cards whose thumbnails are kept now.
+    int CachedThumbnails() const { return m_thumbnails.count(); }
+    static constexpr int kThumbnailCacheBytes = 24 * 1024 * 1024;
 
     QAction* acNewPhoto = nullptr;
     QAction* acEditPhoto = nullptr;
@@ -61,7 +96,26 @@ public:
     // Right click on the grid (global position): the main window opens its grid menu.
     std::function<void(const QPoint& globalPos)> OnGridContextMenu;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void attachPhotoList();
+    void showView(QAbstractItemView* view);
+    void photoListChanged();
+    void cardDoubleClicked(const QModelIndex& index);
+    void rootListDoubleClicked(QAbstractItemView* list, const QModelIndex& index);
+    void startDrag();
+    friend class TPvJPhotoCardView;
+    bool hasSelectedPhoto() const;
+    // The photo list's current row's value (null when the list is empty or absent).
+    QVariant currentValue(const QString& field) const;
+    // The photo list's id of a card row.
+    std::int64_t photoIdAt(int row) const;
+    QVariant photoValueAt(int row, const QString& field) const;
+    // Sets the command on or off; a command whose window has not come says why.
+    void enable(QAction* action, bool on, bool waiting = false);
+
     int m_mode = LocalAlbum;
     int m_albumId = 0;
     int m_webNodeType = 0;
@@ -70,5 +124,14 @@ private:
     bool m_webPhotos = false;
     bool m_commandsAllowed = true;
     QStackedWidget* m_stack = nullptr;
-    QAbstractItemView* m_cards = nullptr;
+    TPvJPhotoCardView* m_cards = nullptr;
+    TPvJPhotoCardModel* m_cardModel = nullptr;
+    QAbstractItemView* m_tagList = nullptr;
+    pv::DataTableModel* m_tagModel = nullptr;
+    QAbstractItemView* m_webAlbumList = nullptr;
+    pv::DataTableModel* m_webAlbumModel = nullptr;
+    TPvLkPhotoTagDataController* m_tagController = nullptr;
+    std::unique_ptr<TdmOnlineAlbum> m_onlineAlbum;
+    QCache<std::int64_t, QPixmap> m_thumbnails;
+    QPoint m_dragStart;
 };
