@@ -162,6 +162,11 @@ TPvQjPhotoLocalAlbumViewController::~TPvQjPhotoLocalAlbumViewController()
     delete m_frame.data();
 }
 
+TframLocalAlbum* TPvQjPhotoLocalAlbumViewController::AlbumFrame() const
+{
+    return m_frame.data();
+}
+
 QWidget* TPvQjPhotoLocalAlbumViewController::NavigationFrame() const
 {
     return m_frame.data();
@@ -355,6 +360,11 @@ TPvQjPhotoWebAlbumViewController::~TPvQjPhotoWebAlbumViewController()
             writeLastFocused(kWebAlbumSection, node.Id);
     }
     delete m_frame.data();
+}
+
+TframOnlineAlbum* TPvQjPhotoWebAlbumViewController::TargetFrame() const
+{
+    return m_frame.data();
 }
 
 QWidget* TPvQjPhotoWebAlbumViewController::NavigationFrame() const
@@ -564,6 +574,11 @@ TPvQjPhotoTagViewController::TPvQjPhotoTagViewController()
 TPvQjPhotoTagViewController::~TPvQjPhotoTagViewController()
 {
     delete m_frame.data();
+}
+
+TframPhotoTag* TPvQjPhotoTagViewController::TagFrame() const
+{
+    return m_frame.data();
 }
 
 QWidget* TPvQjPhotoTagViewController::NavigationFrame() const

@@ -60,7 +60,7 @@ public:
     // Stores the focused album as "LastFocusedAlbum".
     ~TPvQjPhotoLocalAlbumViewController() override;
 
-    TframLocalAlbum* AlbumFrame() const { return m_frame.data(); }
+    TframLocalAlbum* AlbumFrame() const;
     QWidget* NavigationFrame() const override;
     int ViewKind() const override { return 0; }
 
@@ -91,7 +91,7 @@ public:
     // Stores the focused node as "LastFocusedAlbum".
     ~TPvQjPhotoWebAlbumViewController() override;
 
-    TframOnlineAlbum* TargetFrame() const { return m_frame.data(); }
+    TframOnlineAlbum* TargetFrame() const;
     QWidget* NavigationFrame() const override;
     int ViewKind() const override { return 1; }
 
@@ -130,7 +130,7 @@ public:
     TPvQjPhotoTagViewController();
     ~TPvQjPhotoTagViewController() override;
 
-    TframPhotoTag* TagFrame() const { return m_frame.data(); }
+    TframPhotoTag* TagFrame() const;
     QWidget* NavigationFrame() const override;
     int ViewKind() const override { return 2; }
 
