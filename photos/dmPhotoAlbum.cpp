@@ -3,6 +3,13 @@
 #include "core/db/PvQjDataClasses.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
+#include "core/dmCommon.h"
+#include "core/ui/HourglassCursor.h"
+#include "photo_editor/PvLkPhotoEditorBinder.h"
+#include "photos/dmImageUploadMethod.h"
+#include "photos/dmPhotoAlbumSupport.h"
+#include "article_library/dmMyArticle.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/data/DataCursor.h"
 
@@ -14,13 +21,208 @@
 #include <QImageReader>
 #include <QTime>
 #include <QUuid>
+#include <functional>
 
 TdmPhotoAlbum* dmPhotoAlbum = nullptr;
 
-TdmPhotoAlbum::TdmPhotoAlbum() = default;
-TdmPhotoAlbum::~TdmPhotoAlbum() = default;
+using pv::DataField;
+using pv::DataValue;
+using pv::FieldType;
+
+namespace photoalbum {
+
+TdmQessikDB* openDatabase()
+{
+    return dmQessikDB && dmQessikDB->isConnected() ? dmQessikDB : nullptr;
+}
+
+TdmQessikDB& requireDatabase()
+{
+    if (TdmQessikDB* db = openDatabase())
+        return *db;
+    throw pv::EDatabaseError(QStringLiteral("No jotara is open."));
+}
+
+void writeAndCommit(const std::function<void(TdmQessikDB&)>& work)
+{
+    TdmQessikDB& db = requireDatabase();
+    try {
+        work(db);
+        db.Commit();
+    } catch (...) {
+        if (db.InTransaction())
+            db.Rollback();
+        throw;
+    }
+}
+
+QString textOf(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    return value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString();
+}
+
+DataValue memoValue(const QVariant& value)
+{
+    return value.isNull() ? DataValue() : DataValue(textOf(value));
+}
+
+QVariant dateParam(const DataValue& value)
+{
+    return value.isNull() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(pv::toQDate(value.toFloat()));
+}
+
+QVariant timeParam(const DataValue& value)
+{
+    return value.isNull() ? QVariant(QMetaType::fromType<QTime>()) : QVariant(pv::toQTime(value.toFloat()));
+}
+
+QVariant idParam(const DataValue& value)
+{
+    return value.isNull() || value.toInt() == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(value.toInt()));
+}
+
+void check(const TPvQjExecResultRec& result)
+{
+    if (result.Failed)
+        throw pv::Exception(result.Message);
+}
+
+void revertingOnError(pv::DataCursor& list, const std::function<void()>& work)
+{
+    const int point = list.savePoint();
+    try {
+        work();
+    } catch (...) {
+        if (list.state() != pv::DataCursor::State::Browse)
+            list.cancel();
+        if (point <= list.savePoint())
+            list.revertToSavePoint(point);
+        throw;
+    }
+}
+
+} // namespace photoalbum
+
+using namespace photoalbum;
 
 namespace {
+
+std::vector<DataField> photoGroupFields()
+{
+    std::vector<DataField> f = {
+        {QStringLiteral("PQZJPG_ID"), FieldType::Integer},
+        {QStringLiteral("PQZJPG_PID"), FieldType::Integer},
+        {QStringLiteral("PQZJPG_NAME"), FieldType::WideString, 50},
+        {QStringLiteral("PQZJPG_FAVOURITE"), FieldType::WideString, 1},
+        {QStringLiteral("PQZJPG_TYPE"), FieldType::Integer},
+        {QStringLiteral("PQZJPG_TARGET_ALBUM"), FieldType::Integer},
+        {QStringLiteral("PQZJPG_TARGET_TYPE"), FieldType::Integer},
+        {QStringLiteral("PQZJPG_DATE_CREATED"), FieldType::DateTime},
+        {QStringLiteral("PQZJPG_TIME_CREATED"), FieldType::DateTime},
+        {QStringLiteral("PQZJPG_DATE_MODIFIED"), FieldType::DateTime},
+        {QStringLiteral("PQZJPG_TIME_MODIFIED"), FieldType::DateTime},
+    };
+    // Set when a target is assigned; filled from the target kind's list when the albums load.
+    f.emplace_back(QStringLiteral("WebAlbumName"), FieldType::WideString, 254);
+    return f;
+}
+
+std::vector<DataField> photoListFields()
+{
+    std::vector<DataField> f = {
+        {QStringLiteral("PQZJP_ID"), FieldType::LargeInt},
+        {QStringLiteral("PQZJP_NAME"), FieldType::WideString, 254},
+        {QStringLiteral("PQZJP_DESCRIPTION"), FieldType::WideString, 100},
+        {QStringLiteral("PQZJP_COMMENT"), FieldType::WideMemo},
+        {QStringLiteral("PQZJP_THUMBNAIL"), FieldType::Blob},
+        {QStringLiteral("PQZJP_ORIGIN"), FieldType::Integer},
+        {QStringLiteral("PQZJP_PQZJL_ID"), FieldType::LargeInt},
+        {QStringLiteral("PQZJP_PQZJFT_ID"), FieldType::LargeInt},
+        {QStringLiteral("PQZJP_TBNL_PQZJFT_ID"), FieldType::LargeInt},
+        {QStringLiteral("PQZJP_DATE_TAKEN"), FieldType::DateTime},
+        {QStringLiteral("PQZJP_IMAGE_LINK"), FieldType::WideMemo},
+        {QStringLiteral("PQZJP_IMAGE_TYPE"), FieldType::Integer},
+        {QStringLiteral("PQZJP_GUID"), FieldType::WideString, 32},
+        {QStringLiteral("PQZJP_HASH"), FieldType::WideString, 40},
+        {QStringLiteral("PQZJP_LICENSE"), FieldType::Integer},
+        {QStringLiteral("PQZJP_TAGS"), FieldType::WideString, 150},
+        {QStringLiteral("PQZJFT_FILE_EXT"), FieldType::WideString, 20},
+        {QStringLiteral("PQZJP_DATE_CREATED"), FieldType::DateTime},
+        {QStringLiteral("PQZJP_TIME_CREATED"), FieldType::DateTime},
+        {QStringLiteral("PQZJP_DATE_MODIFIED"), FieldType::DateTime},
+        {QStringLiteral("PQZJP_TIME_MODIFIED"), FieldType::DateTime},
+        {QStringLiteral("PQZJWP_ID"), FieldType::LargeInt},
+        {QStringLiteral("PQZJWP_ALBUM_ID"), FieldType::LargeInt},
+        {QStringLiteral("PQZJWP_UPLOAD_METHOD"), FieldType::Integer},
+        {QStringLiteral("WantToShow"), FieldType::WideString, 1},
+        {QStringLiteral("ThumbnailExt"), FieldType::WideString, 20},
+    };
+    // Every stored state but bytes in the database gets the link mark.
+    f.push_back(DataField::calculated(QStringLiteral("ShortCut"), FieldType::Integer, [](const pv::DataRecord& r) {
+        return DataValue(r.asInteger(QStringLiteral("PQZJP_IMAGE_TYPE")) != PvPhotoImageType::Stored ? 1 : 0);
+    }));
+    return f;
+}
+
+std::shared_ptr<pv::DataTable> photoListTable()
+{
+    auto table = pv::DataTable::create(photoListFields());
+    pv::IndexDef sort;
+    sort.name = TdmPhotoAlbum::kPhotoListIndex;
+    sort.fields = QStringLiteral("PQZJP_DATE_CREATED;PQZJP_TIME_CREATED");
+    sort.options = pv::IndexDef::Descending | pv::IndexDef::CaseInsensitive;
+    table->addIndexDef(sort);
+    return table;
+}
+
+std::vector<DataField> accountFields()
+{
+    std::vector<DataField> f = {
+        {QStringLiteral("PQZJWPA_ID"), FieldType::Integer},
+        {QStringLiteral("PQZJWPA_NAME"), FieldType::WideString, 50},
+        {QStringLiteral("PQZJWPA_TOKEN"), FieldType::WideString, 100},
+        {QStringLiteral("PQZJWPA_HOST_ID"), FieldType::Integer},
+        {QStringLiteral("PQZJWPA_USERID"), FieldType::WideString, 100},
+        {QStringLiteral("PQZJWPA_USERNAME"), FieldType::WideString, 30},
+        {QStringLiteral("PQZJWPA_PASSWORD"), FieldType::WideString, 100}, // sealed, as stored
+        {QStringLiteral("PQZJWPA_AUTH_METHOD"), FieldType::Integer},
+        {QStringLiteral("PQZJWPA_HOMEPAGE"), FieldType::WideMemo},
+    };
+    f.push_back(DataField::calculated(QStringLiteral("HomepageString"), FieldType::WideString, [](const pv::DataRecord& r) {
+        return DataValue(r.asString(QStringLiteral("PQZJWPA_HOMEPAGE")));
+    }));
+    return f;
+}
+
+std::vector<DataField> webAlbumFields()
+{
+    std::vector<DataField> f = {
+        {QStringLiteral("PQZJWPAB_ID"), FieldType::Integer},
+        {QStringLiteral("PQZJWPAB_ALBUM_ID"), FieldType::WideString, 50},
+        {QStringLiteral("PQZJWPAB_NAME"), FieldType::WideString, 254},
+        {QStringLiteral("PQZJWPAB_DESCRIPTION"), FieldType::WideMemo},
+        {QStringLiteral("PQZJWPAB_PERMALINK"), FieldType::WideMemo},
+        {QStringLiteral("PQZJWPAB_PQZJWPA_ID"), FieldType::Integer},
+        {QStringLiteral("AlbumType"), FieldType::Integer},
+    };
+    f.push_back(DataField::calculated(QStringLiteral("PermalinkString"), FieldType::WideString, [](const pv::DataRecord& r) {
+        return DataValue(r.asString(QStringLiteral("PQZJWPAB_PERMALINK")));
+    }));
+    return f;
+}
+
+std::vector<DataField> webGroupFields()
+{
+    return {
+        {QStringLiteral("PQZJWPG_ID"), FieldType::Integer},
+        {QStringLiteral("PQZJWPG_GROUP_ID"), FieldType::WideString, 50},
+        {QStringLiteral("PQZJWPG_NAME"), FieldType::WideString, 50},
+        {QStringLiteral("PQZJWPG_DESCRIPTION"), FieldType::WideMemo},
+        {QStringLiteral("PQZJWPG_PQZJWPA_ID"), FieldType::Integer},
+    };
+}
 
 struct BuiltInAlbum {
     int id;
@@ -30,36 +232,406 @@ struct BuiltInAlbum {
 };
 
 // Below "Photo Albums", whose id the generator gives (1 in a new database).
-const BuiltInAlbum kUserAlbums[] = {{-10, PvPhotoGroup::PhotoAlbumsId, 1, "Business"},
-                                    {-11, PvPhotoGroup::PhotoAlbumsId, 1, "Family"},
-                                    {-12, PvPhotoGroup::PhotoAlbumsId, 1, "Friends"}};
-const BuiltInAlbum kEntryAlbums[] = {{-10000, 0, 3, "Photos Used In Entries"}, {-10001, -10000, 5, "Others"}, {-10002, -10000, 4, "From Albums"}};
-const BuiltInAlbum kUnclassified = {-1, 0, 2, "Unclassified"};
-
-void insertAlbum(TdmQessikDB& db, const QVariant& id, const QVariant& parent, int type, const QString& name)
-{
-    const QDate today = QDate::currentDate();
-    const QTime now = QTime::currentTime();
-    db.Execute(QStringLiteral("insert into PV_QZJ_PHOTO_GROUP (PQZJPG_ID, PQZJPG_PID, PQZJPG_NAME, PQZJPG_TYPE, PQZJPG_FAVOURITE, "
-                              "PQZJPG_DATE_CREATED, PQZJPG_TIME_CREATED, PQZJPG_DATE_MODIFIED, PQZJPG_TIME_MODIFIED) "
-                              "values (?, ?, ?, ?, 'N', ?, ?, ?, ?)"),
-               {id, parent, name, type, today, now, today, now});
-}
+const BuiltInAlbum kUserAlbums[] = {{-10, PvPhotoGroup::PhotoAlbumsId, PvPhotoGroup::UserAlbum, "Business"},
+                                    {-11, PvPhotoGroup::PhotoAlbumsId, PvPhotoGroup::UserAlbum, "Family"},
+                                    {-12, PvPhotoGroup::PhotoAlbumsId, PvPhotoGroup::UserAlbum, "Friends"}};
+const BuiltInAlbum kEntryAlbums[] = {{PvPhotoGroup::EntriesId, 0, PvPhotoGroup::EntriesType, "Photos Used In Entries"},
+                                     {PvPhotoGroup::OthersId, PvPhotoGroup::EntriesId, PvPhotoGroup::OthersType, "Others"},
+                                     {PvPhotoGroup::FromAlbumsId, PvPhotoGroup::EntriesId, PvPhotoGroup::FromAlbumsType, "From Albums"}};
+const BuiltInAlbum kUnclassified = {PvPhotoGroup::UnclassifiedId, 0, PvPhotoGroup::UnclassifiedType, "Unclassified"};
 
 bool albumExists(TdmQessikDB& db, int id)
 {
     return !db.Select(QStringLiteral("select 1 from PV_QZJ_PHOTO_GROUP where PQZJPG_ID = ?"), {id}).isEmpty();
 }
 
-// Inserts the album when no row has its id (its parent must be stored).
-void writeBuiltInAlbum(TdmQessikDB& db, const BuiltInAlbum& a)
+// The seed steps add only what is missing (the parent must be stored).
+void seedBuiltInAlbum(TdmQessikDB& db, const BuiltInAlbum& a)
 {
     if (albumExists(db, a.id) || (a.parent != 0 && !albumExists(db, a.parent)))
         return;
-    insertAlbum(db, a.id, a.parent == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(a.parent), a.type, QString::fromUtf8(a.name));
+    TdmPhotoAlbum::WriteBuiltInAlbumRow(db, QString::fromUtf8(a.name), a.parent, false, a.id, a.type, true);
+}
+
+QVariant nullInt()
+{
+    return QVariant(QMetaType::fromType<int>());
+}
+
+// Every id of the album's subtree in the list, the album first.
+void collectSubtree(const pv::DataTable& table, int id, QList<int>& ids)
+{
+    ids << id;
+    const int idField = table.fieldIndex(QStringLiteral("PQZJPG_ID"));
+    const int pidField = table.fieldIndex(QStringLiteral("PQZJPG_PID"));
+    for (pv::RowId row : table.rowIds()) {
+        const DataValue pid = table.value(row, pidField);
+        if (!pid.isNull() && pid.toInt() == id) {
+            const int child = int(table.value(row, idField).toInt());
+            if (!ids.contains(child))
+                collectSubtree(table, child, ids);
+        }
+    }
+}
+
+// The picture turned upright by its EXIF orientation, in its own format; the bytes as they are
+// when nothing is to be turned. Big JPEGs are decoded at a reduced scale that still leaves room
+// for the fitting.
+QByteArray upright(const QByteArray& picture)
+{
+    QBuffer source;
+    source.setData(picture);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    if (turn == QImageIOHandler::TransformationNone)
+        return picture;
+    const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    const int box = 2 * TdmPhotoAlbum::kThumbnailSize;
+    if (size.isValid() && (format == "jpeg" || format == "jpg")) {
+        const double scale = std::min(1.0, std::max(double(box) / size.width(), double(box) / size.height()));
+        if (scale < 1.0)
+            reader.setScaledSize(QSize(std::max(1, int(size.width() * scale + 0.5)), std::max(1, int(size.height() * scale + 0.5))));
+    }
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return picture;
+    QByteArray out;
+    QBuffer target(&out);
+    target.open(QIODevice::WriteOnly);
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (!image.save(&target, jpeg ? "JPEG" : "PNG", jpeg ? 95 : -1))
+        return picture;
+    return out;
 }
 
 } // namespace
+
+TdmPhotoAlbum::TdmPhotoAlbum()
+{
+    PhotoGroupTable = pv::DataTable::create(photoGroupFields());
+    cdsPhotoGroup = std::make_unique<pv::DataCursor>(PhotoGroupTable);
+    cdsPhotoGroupClone = std::make_unique<pv::DataCursor>(PhotoGroupTable);
+    cdsPhotoGroupFromDialog = std::make_unique<pv::DataCursor>(PhotoGroupTable);
+    PhotoAlbumTable = photoListTable();
+    cdsPhotoAlbum = std::make_unique<pv::DataCursor>(PhotoAlbumTable);
+    PhotoAlbumCloneTable = photoListTable();
+    cdsPhotoAlbumClone = std::make_unique<pv::DataCursor>(PhotoAlbumCloneTable);
+    for (pv::DataCursor* list : {cdsPhotoAlbum.get(), cdsPhotoAlbumClone.get()}) {
+        list->setFilter(kPhotoListFilter);
+        list->setFiltered(true);
+        list->setIndexName(kPhotoListIndex);
+    }
+    PhotoServiceAccTable = pv::DataTable::create(accountFields());
+    cdsPhotoServiceAcc = std::make_unique<pv::DataCursor>(PhotoServiceAccTable);
+    cdsPhotoServiceAccClone = std::make_unique<pv::DataCursor>(PhotoServiceAccTable);
+    WebAlbumTable = pv::DataTable::create(webAlbumFields());
+    cdsWebAlbum = std::make_unique<pv::DataCursor>(WebAlbumTable);
+    cdsWebAlbumClone = std::make_unique<pv::DataCursor>(WebAlbumTable);
+    WebGroupTable = pv::DataTable::create(webGroupFields());
+    cdsWebGroup = std::make_unique<pv::DataCursor>(WebGroupTable);
+}
+
+TdmPhotoAlbum::~TdmPhotoAlbum() = default;
+
+void TdmPhotoAlbum::LoadData()
+{
+    LoadAlbums();
+    LoadWebAccountData();
+}
+
+void TdmPhotoAlbum::LoadAlbums()
+{
+    QList<QVariantList> rows;
+    if (TdmQessikDB* db = openDatabase())
+        rows = db->Select(QStringLiteral(
+            "select cast(PQZJPG_ID as Integer), cast(PQZJPG_PID as Integer), PQZJPG_NAME, PQZJPG_FAVOURITE, PQZJPG_TYPE, "
+            "cast(PQZJPG_TARGET_ALBUM as Integer), PQZJPG_TARGET_TYPE, PQZJPG_DATE_CREATED, PQZJPG_TIME_CREATED, "
+            "PQZJPG_DATE_MODIFIED, PQZJPG_TIME_MODIFIED from PV_QZJ_PHOTO_GROUP"));
+    cdsPhotoGroup->disableControls();
+    struct Enable {
+        pv::DataCursor& c;
+        ~Enable() { c.enableControls(); }
+    } enable{*cdsPhotoGroup};
+    PhotoGroupTable->beginUpdate();
+    PhotoGroupTable->emptyTable();
+    PhotoGroupTable->reserve(int(rows.size()));
+    for (const QVariantList& row : rows) {
+        std::vector<DataValue> values;
+        values.reserve(12);
+        for (int i = 0; i < 11; ++i)
+            values.push_back(i == 2 || i == 3 ? DataValue(textOf(row.value(i)).trimmed()) : DataValue::fromVariant(row.value(i)));
+        const int targetType = row.value(6).toInt();
+        values.emplace_back(row.value(5).isNull() ? QString() : TargetName(row.value(5).toInt(), targetType));
+        PhotoGroupTable->appendRow(std::move(values));
+    }
+    PhotoGroupTable->endUpdate();
+    cdsPhotoGroup->first();
+}
+
+QString TdmPhotoAlbum::TargetName(int targetId, int targetType)
+{
+    QString name;
+    switch (targetType) {
+    case PvPhotoAlbumType::WebAlbum:
+    case PvPhotoAlbumType::WebGroup:
+        GetWebAlbumName(targetId, name);
+        break;
+    case PvPhotoAlbumType::FTPFolder:
+        if (dmImageUploadMethod)
+            dmImageUploadMethod->GetUploadMethodName(targetId, targetType, name);
+        break;
+    case PvPhotoAlbumType::BlogList:
+        if (dmMyArticle)
+            name = dmMyArticle->GetBlogListName(targetId);
+        break;
+    default: break;
+    }
+    return name;
+}
+
+int TdmPhotoAlbum::SaveAlbumRow(pv::DataCursor& list, const QString& name, int id, int parentId, bool favourite, const QTime& time,
+                                const QDate& date)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw pv::Exception(QStringLiteral("An album needs a name."));
+    if (trimmed.size() > kAlbumNameLength)
+        throw pv::Exception(QStringLiteral("An album name has at most %1 characters.").arg(kAlbumNameLength));
+    list.disableControls();
+    struct Enable {
+        pv::DataCursor& c;
+        ~Enable() { c.enableControls(); }
+    } enable{list};
+    const bool isNew = id == 0;
+    if (!isNew && !list.locate(QStringLiteral("PQZJPG_ID"), DataValue(id)))
+        return 0;
+    revertingOnError(list, [&] {
+        if (isNew) {
+            id = NewAlbumId();
+            list.append();
+            list.setValue(QStringLiteral("PQZJPG_ID"), id);
+            list.setValue(QStringLiteral("PQZJPG_DATE_CREATED"), pv::fromQDate(date));
+            list.setValue(QStringLiteral("PQZJPG_TIME_CREATED"), pv::fromQTime(time));
+        } else {
+            list.edit();
+        }
+        list.setValue(QStringLiteral("PQZJPG_NAME"), trimmed);
+        list.setValue(QStringLiteral("PQZJPG_PID"), parentId == 0 ? DataValue() : DataValue(parentId));
+        list.setValue(QStringLiteral("PQZJPG_FAVOURITE"), favourite ? QStringLiteral("Y") : QStringLiteral("N"));
+        list.setValue(QStringLiteral("PQZJPG_TYPE"), PvPhotoGroup::UserAlbum);
+        list.setValue(QStringLiteral("PQZJPG_DATE_MODIFIED"), pv::fromQDate(date));
+        list.setValue(QStringLiteral("PQZJPG_TIME_MODIFIED"), pv::fromQTime(time));
+        list.post();
+        WriteAlbumRow(list, isNew, id);
+    });
+    return id;
+}
+
+void TdmPhotoAlbum::WriteAlbumRow(pv::DataCursor& list, bool isNew, int id)
+{
+    if (list.asInteger(QStringLiteral("PQZJPG_ID")) != id && !list.locate(QStringLiteral("PQZJPG_ID"), DataValue(id)))
+        throw pv::Exception(QStringLiteral("Album %1 is not in the list.").arg(id));
+    const QVariant parent = list.isNull(QStringLiteral("PQZJPG_PID")) ? nullInt() : QVariant(int(list.asInteger(QStringLiteral("PQZJPG_PID"))));
+    const QString name = list.asString(QStringLiteral("PQZJPG_NAME"));
+    const QString favourite = list.asString(QStringLiteral("PQZJPG_FAVOURITE")) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    const QVariant modDate = dateParam(list.value(QStringLiteral("PQZJPG_DATE_MODIFIED")));
+    const QVariant modTime = timeParam(list.value(QStringLiteral("PQZJPG_TIME_MODIFIED")));
+    writeAndCommit([&](TdmQessikDB& db) {
+        if (isNew)
+            db.Execute(QStringLiteral("insert into PV_QZJ_PHOTO_GROUP (PQZJPG_ID, PQZJPG_PID, PQZJPG_NAME, PQZJPG_TYPE, PQZJPG_FAVOURITE, "
+                                      "PQZJPG_DATE_CREATED, PQZJPG_TIME_CREATED, PQZJPG_DATE_MODIFIED, PQZJPG_TIME_MODIFIED) "
+                                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {id, parent, name, int(list.asInteger(QStringLiteral("PQZJPG_TYPE"))), favourite,
+                        dateParam(list.value(QStringLiteral("PQZJPG_DATE_CREATED"))), timeParam(list.value(QStringLiteral("PQZJPG_TIME_CREATED"))),
+                        modDate, modTime});
+        else
+            db.Execute(QStringLiteral("update PV_QZJ_PHOTO_GROUP set PQZJPG_PID = ?, PQZJPG_NAME = ?, PQZJPG_FAVOURITE = ?, "
+                                      "PQZJPG_DATE_MODIFIED = ?, PQZJPG_TIME_MODIFIED = ? where PQZJPG_ID = ?"),
+                       {parent, name, favourite, modDate, modTime, id});
+    });
+}
+
+void TdmPhotoAlbum::WriteBuiltInAlbumRow(TdmQessikDB& db, const QString& name, int parentId, bool favourite, int id, int type, bool isNew)
+{
+    const QDate today = QDate::currentDate();
+    const QTime now = QTime::currentTime();
+    const QVariant parent = parentId == 0 ? nullInt() : QVariant(parentId);
+    const QString fav = favourite ? QStringLiteral("Y") : QStringLiteral("N");
+    if (isNew)
+        db.Execute(QStringLiteral("insert into PV_QZJ_PHOTO_GROUP (PQZJPG_ID, PQZJPG_PID, PQZJPG_NAME, PQZJPG_TYPE, PQZJPG_FAVOURITE, "
+                                  "PQZJPG_DATE_CREATED, PQZJPG_TIME_CREATED, PQZJPG_DATE_MODIFIED, PQZJPG_TIME_MODIFIED) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id, parent, name, type, fav, today, now, today, now});
+    else
+        db.Execute(QStringLiteral("update PV_QZJ_PHOTO_GROUP set PQZJPG_PID = ?, PQZJPG_NAME = ?, PQZJPG_FAVOURITE = ?, "
+                                  "PQZJPG_DATE_MODIFIED = ?, PQZJPG_TIME_MODIFIED = ? where PQZJPG_ID = ?"),
+                   {parent, name, fav, today, now, id});
+}
+
+void TdmPhotoAlbum::WriteBuiltInAlbum(const QString& name, int parentId, bool favourite, int id, int type, bool isNew)
+{
+    writeAndCommit([&](TdmQessikDB& db) { WriteBuiltInAlbumRow(db, name, parentId, favourite, id, type, isNew); });
+}
+
+int TdmPhotoAlbum::NewAlbumId()
+{
+    return requireDatabase().GetNewId(QStringLiteral("PV_GET_PQZJPG_ID"), QStringLiteral("PQZJPG_ID")).toInt();
+}
+
+int TdmPhotoAlbum::FindAlbumId(int parentId, const QString& name)
+{
+    // Roots have no parent: 0 stands for none.
+    const QList<QVariantList> rows =
+        parentId == 0 ? requireDatabase().Select(QStringLiteral("select PQZJPG_ID, PQZJPG_NAME from PV_QZJ_PHOTO_GROUP "
+                                                                "where PQZJPG_PID is null and PQZJPG_NAME = ?"),
+                                                 {name})
+                      : requireDatabase().Select(QStringLiteral("select PQZJPG_ID, PQZJPG_NAME from PV_QZJ_PHOTO_GROUP "
+                                                                "where PQZJPG_PID = ? and PQZJPG_NAME = ?"),
+                                                 {parentId, name});
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+void TdmPhotoAlbum::MakeUniqueAlbumName(const QString& baseName, int parentId, QString& name)
+{
+    const QList<QVariantList> rows =
+        parentId == 0 ? requireDatabase().Select(QStringLiteral("select PQZJPG_NAME from PV_QZJ_PHOTO_GROUP where PQZJPG_PID is null"))
+                      : requireDatabase().Select(QStringLiteral("select PQZJPG_NAME from PV_QZJ_PHOTO_GROUP where PQZJPG_PID = ?"), {parentId});
+    auto scratch = pv::DataTable::create({{QStringLiteral("PQZJPG_NAME"), FieldType::WideString}});
+    for (const QVariantList& row : rows)
+        scratch->appendRow({DataValue(textOf(row.value(0)).trimmed())});
+    pv::DataCursor names(scratch);
+    TdmCommon::MakeUniqueName(names, nullptr, name, QStringLiteral("PQZJPG_NAME"), baseName);
+}
+
+bool TdmPhotoAlbum::HasChildAlbums(int id)
+{
+    const QList<QVariantList> rows =
+        requireDatabase().Select(QStringLiteral("select count(PQZJPG_ID) from PV_QZJ_PHOTO_GROUP where PQZJPG_PID = ?"), {id});
+    return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+}
+
+bool TdmPhotoAlbum::HasAlbumPhotos(int id)
+{
+    const QString origin = OriginCondition(id);
+    const QList<QVariantList> rows =
+        origin.isEmpty() ? requireDatabase().Select(QStringLiteral("select count(*) from PV_QZJ_PHOTO_GROUP_MEMBER where PQZJPGM_PQZJPG_ID = ?"), {id})
+                         : requireDatabase().Select(QStringLiteral("select count(*) from PV_QZJ_PHOTO where ") + origin);
+    return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+}
+
+QString TdmPhotoAlbum::OriginCondition(int albumId)
+{
+    switch (albumId) {
+    case PvPhotoGroup::EntriesId: return QStringLiteral("PQZJP_ORIGIN in (1, 2)");
+    case PvPhotoGroup::OthersId: return QStringLiteral("PQZJP_ORIGIN = 1");
+    case PvPhotoGroup::FromAlbumsId: return QStringLiteral("PQZJP_ORIGIN = 2");
+    default: return {};
+    }
+}
+
+void TdmPhotoAlbum::SelectAlbum(int id)
+{
+    cdsPhotoGroup->disableControls();
+    cdsPhotoGroup->locate(QStringLiteral("PQZJPG_ID"), DataValue(id));
+    cdsPhotoGroup->enableControls();
+}
+
+void TdmPhotoAlbum::DeleteAlbum(int id, bool withPhotos)
+{
+    // Its photos would have nowhere to go.
+    if (id == PvPhotoGroup::UnclassifiedId)
+        throw pv::Exception(QStringLiteral("The album \"Unclassified\" cannot be deleted."));
+    const pv::HourglassCursor hourglass;
+    QList<int> albums;
+    collectSubtree(*PhotoGroupTable, id, albums);
+    QList<std::int64_t> deleted;
+    cdsPhotoGroup->disableControls();
+    struct Enable {
+        pv::DataCursor& c;
+        ~Enable() { c.enableControls(); }
+    } enable{*cdsPhotoGroup};
+    revertingOnError(*cdsPhotoGroup, [&] {
+        // Deepest first, the album last.
+        for (auto it = albums.crbegin(); it != albums.crend(); ++it)
+            if (cdsPhotoGroup->locate(QStringLiteral("PQZJPG_ID"), DataValue(*it)))
+                cdsPhotoGroup->deleteRecord();
+        cdsPhotoGroup->locate(QStringLiteral("PQZJPG_ID"), DataValue(PvPhotoGroup::PhotoAlbumsId));
+        writeAndCommit([&](TdmQessikDB& db) {
+            for (int album : albums) {
+                if (withPhotos) {
+                    for (const QVariantList& row : db.Select(QStringLiteral("select PQZJPGM_PQZJP_ID from PV_QZJ_PHOTO_GROUP_MEMBER "
+                                                                            "where PQZJPGM_PQZJPG_ID = ?"),
+                                                             {album}))
+                        deleted << row.value(0).toLongLong();
+                    db.Execute(QStringLiteral("delete from PV_QZJ_PHOTO where PQZJP_ID in (select PQZJPGM_PQZJP_ID from "
+                                              "PV_QZJ_PHOTO_GROUP_MEMBER where PQZJPGM_PQZJPG_ID = ?)"),
+                               {album});
+                } else {
+                    db.Execute(QStringLiteral("update PV_QZJ_PHOTO_GROUP_MEMBER set PQZJPGM_PQZJPG_ID = ? where PQZJPGM_PQZJPG_ID = ?"),
+                               {PvPhotoGroup::UnclassifiedId, album});
+                }
+            }
+            // The cascade takes the sub-albums.
+            db.Execute(QStringLiteral("delete from PV_QZJ_PHOTO_GROUP where PQZJPG_ID = ?"), {id});
+        });
+    });
+    for (std::int64_t photo : deleted)
+        photoGone(photo);
+}
+
+void TdmPhotoAlbum::DeleteAlbumRecord(int id)
+{
+    writeAndCommit([&](TdmQessikDB& db) { db.Execute(QStringLiteral("delete from PV_QZJ_PHOTO_GROUP where PQZJPG_ID = ?"), {id}); });
+}
+
+void TdmPhotoAlbum::WriteAlbumTarget(int albumId, int targetId, int targetType)
+{
+    writeAndCommit([&](TdmQessikDB& db) {
+        db.Execute(QStringLiteral("update PV_QZJ_PHOTO_GROUP set PQZJPG_TARGET_ALBUM = ?, PQZJPG_TARGET_TYPE = ? where PQZJPG_ID = ?"),
+                   {targetId == 0 ? nullInt() : QVariant(targetId), targetType, albumId});
+    });
+}
+
+void TdmPhotoAlbum::AssignDefaultTargetAlbum(int targetId, int targetType, const QString& targetName)
+{
+    pv::DataCursor& albums = *cdsPhotoGroupClone;
+    albums.disableControls();
+    struct Enable {
+        pv::DataCursor& c;
+        ~Enable() { c.enableControls(); }
+    } enable{albums};
+    for (albums.first(); !albums.eof(); albums.next()) {
+        if (!albums.isNull(QStringLiteral("PQZJPG_TARGET_ALBUM")) && albums.asInteger(QStringLiteral("PQZJPG_TARGET_ALBUM")) != 0)
+            continue;
+        const int id = int(albums.asInteger(QStringLiteral("PQZJPG_ID")));
+        WriteAlbumTarget(id, targetId, targetType);
+        albums.edit();
+        albums.setValue(QStringLiteral("PQZJPG_TARGET_ALBUM"), targetId);
+        albums.setValue(QStringLiteral("PQZJPG_TARGET_TYPE"), targetType);
+        albums.setValue(QStringLiteral("WebAlbumName"), targetName);
+        albums.post();
+    }
+}
+
+void TdmPhotoAlbum::MovePhotoToAlbum(std::int64_t photoId, int albumId)
+{
+    // The entry albums list photos by origin, not by membership.
+    if (!OriginCondition(albumId).isEmpty())
+        throw pv::Exception(QStringLiteral("Photos cannot be moved to this album."));
+    writeAndCommit([&](TdmQessikDB& db) {
+        db.Execute(QStringLiteral("update or insert into PV_QZJ_PHOTO_GROUP_MEMBER (PQZJPGM_PQZJP_ID, PQZJPGM_PQZJPG_ID) values (?, ?) "
+                                  "matching (PQZJPGM_PQZJP_ID)"),
+                   {qlonglong(photoId), albumId});
+    });
+    // A photo moved out of the album shown leaves its list.
+    if (m_localList && m_listAlbum != 0 && m_listAlbum != albumId && cdsPhotoAlbum->locate(QStringLiteral("PQZJP_ID"), DataValue(qint64(photoId))))
+        cdsPhotoAlbum->deleteRecord();
+}
+
+// --- schema version steps
 
 void TdmPhotoAlbum::CreateBuiltInAlbums(TdmQessikDB& db)
 {
@@ -67,48 +639,65 @@ void TdmPhotoAlbum::CreateBuiltInAlbums(TdmQessikDB& db)
     // id is free (always so in a new database).
     if (db.Select(QStringLiteral("select 1 from PV_QZJ_PHOTO_GROUP where PQZJPG_TYPE = 0")).isEmpty() && !albumExists(db, PvPhotoGroup::PhotoAlbumsId)) {
         const QList<QVariantList> next = db.Select(QStringLiteral("select PQZJPG_ID from PV_GET_PQZJPG_ID"));
-        const QVariant id = next.isEmpty() ? QVariant(PvPhotoGroup::PhotoAlbumsId) : next.first().value(0);
-        if (id.toLongLong() == PvPhotoGroup::PhotoAlbumsId || !albumExists(db, id.toInt()))
-            insertAlbum(db, id, QVariant(QMetaType::fromType<int>()), 0, QStringLiteral("Photo Albums"));
+        const int id = next.isEmpty() ? PvPhotoGroup::PhotoAlbumsId : next.first().value(0).toInt();
+        if (id == PvPhotoGroup::PhotoAlbumsId || !albumExists(db, id))
+            WriteBuiltInAlbumRow(db, QStringLiteral("Photo Albums"), 0, false, id, PvPhotoGroup::RootType, true);
     }
     for (const BuiltInAlbum& a : kUserAlbums)
-        writeBuiltInAlbum(db, a);
+        seedBuiltInAlbum(db, a);
     for (const BuiltInAlbum& a : kEntryAlbums)
-        writeBuiltInAlbum(db, a);
+        seedBuiltInAlbum(db, a);
 }
 
 void TdmPhotoAlbum::CreateUnclassifiedAlbum(TdmQessikDB& db)
 {
-    writeBuiltInAlbum(db, kUnclassified);
+    seedBuiltInAlbum(db, kUnclassified);
 }
 
 QByteArray TdmPhotoAlbum::MakeThumbnail(const QByteArray& picture, QString& ext)
 {
-    QBuffer source;
-    source.setData(picture);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    const QByteArray format = reader.format().toLower();
-    QImage image = reader.read();
-    if (image.isNull())
+    ext.clear();
+    if (picture.isEmpty())
         return {};
-    if (image.width() > kThumbnailSize || image.height() > kThumbnailSize)
-        image = image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const bool jpeg = format == "jpeg" || format == "jpg";
-    ext = jpeg ? QStringLiteral("jpg") : QStringLiteral("png");
-    QByteArray out;
-    QBuffer target(&out);
-    target.open(QIODevice::WriteOnly);
-    if (!image.save(&target, jpeg ? "JPEG" : "PNG"))
+    pv::IntfPtr<IPvLkGraphics> graphics;
+    try {
+        // One graphics object per call: any thread may make thumbnails.
+        pv::IntfPtr<IPvLkPhotoEditorTask> editor;
+        BindPhotoEditorTask(editor);
+        if (editor)
+            editor->CreateGraphics(graphics);
+    } catch (const std::exception&) {
+        graphics = nullptr;
+    }
+    if (!graphics)
         return {};
-    return out;
+    QByteArray bytes = upright(picture);
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadWrite);
+    QString formatName;
+    try {
+        graphics->FitImageStreamInPlaceEx(kThumbnailSize, kThumbnailSize, formatName, &stream, false);
+    } catch (const std::exception&) {
+        return {};
+    }
+    // No format name: nothing readable.
+    if (formatName.isEmpty())
+        return {};
+    stream.close();
+    QBuffer result(&bytes);
+    result.open(QIODevice::ReadOnly);
+    graphics->GetStreamFormatExt(&result, ext);
+    ext = ext.toLower();
+    if (ext.isEmpty())
+        return {};
+    return bytes;
 }
 
 void TdmPhotoAlbum::RebuildThumbnails(TdmQessikDB& db)
 {
-    const QList<QVariantList> photos = db.Select(QStringLiteral("select PQZJP_ID from PV_QZJ_PHOTO"));
+    const QList<QVariantList> photos = db.Select(QStringLiteral("select cast(PQZJP_ID as Integer) from PV_QZJ_PHOTO"));
     for (const QVariantList& photo : photos) {
-        // One picture in memory at a time.
+        // One picture in memory at a time, read in the step's own transaction.
         const QList<QVariantList> rows =
             db.Select(QStringLiteral("select PQZJP_ORIGINAL, PQZJP_IMAGE_LINK from PV_QZJ_PHOTO where PQZJP_ID = ?"), {photo.value(0)});
         if (rows.isEmpty())
@@ -116,8 +705,7 @@ void TdmPhotoAlbum::RebuildThumbnails(TdmQessikDB& db)
         QByteArray picture = rows.first().value(0).toByteArray();
         if (picture.isEmpty()) {
             // A photo stored as a link to a local file.
-            const QVariant link = rows.first().value(1);
-            const QString path = link.typeId() == QMetaType::QByteArray ? QString::fromUtf8(link.toByteArray()) : link.toString();
+            const QString path = textOf(rows.first().value(1));
             QFile file(path);
             if (!path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
                 picture = file.readAll();
@@ -140,6 +728,8 @@ void TdmPhotoAlbum::RegisterVersionSteps()
     TdmQessikDB::RegisterVersionStep(9, [](TdmQessikDB& db, int) { CreateUnclassifiedAlbum(db); }, true);
     TdmQessikDB::RegisterVersionStep(18, [](TdmQessikDB& db, int) { RebuildThumbnails(db); });
 }
+
+// --- the default upload storage
 
 void TdmPhotoAlbum::GetDefaultUploadAlbum(TPvLkSelectedAlbumRec& target) const
 {
@@ -177,79 +767,18 @@ void TdmPhotoAlbum::SetDefaultUploadAlbum(const TPvLkSelectedAlbumRec& target)
     dmOptions->SetTextOption(kDefUploadTargetName, none ? QString() : target.Name);
 }
 
-// --- filled by the photo data work
-void TdmPhotoAlbum::LoadData() {}
-int TdmPhotoAlbum::SaveAlbumRow(pv::DataCursor&, const QString&, int, int, bool, const QTime&, const QDate&) { return 0; }
-void TdmPhotoAlbum::WriteAlbumRow(pv::DataCursor&, bool, int) {}
-void TdmPhotoAlbum::WriteBuiltInAlbum(const QString&, int, bool, int, int, bool) {}
-int TdmPhotoAlbum::NewAlbumId() { return 0; }
-int TdmPhotoAlbum::FindAlbumId(int, const QString&) { return 0; }
-void TdmPhotoAlbum::MakeUniqueAlbumName(const QString& baseName, int, QString& name) { name = baseName; }
-bool TdmPhotoAlbum::HasChildAlbums(int) { return false; }
-bool TdmPhotoAlbum::HasAlbumPhotos(int) { return false; }
-void TdmPhotoAlbum::SelectAlbum(int) {}
-void TdmPhotoAlbum::DeleteAlbum(int, bool) {}
-void TdmPhotoAlbum::DeleteAlbumRecord(int) {}
-void TdmPhotoAlbum::WriteAlbumTarget(int, int, int) {}
-void TdmPhotoAlbum::AssignDefaultTargetAlbum(int, int, const QString&) {}
-void TdmPhotoAlbum::MovePhotoToAlbum(std::int64_t, int) {}
-void TdmPhotoAlbum::OpenPhotoList(pv::DataCursor&, int) {}
-void TdmPhotoAlbum::OpenTagPhotoList(pv::DataCursor&, const QString&, int) {}
-void TdmPhotoAlbum::OpenTargetPhotoList(pv::DataCursor&, int, int) {}
-void TdmPhotoAlbum::SelectPhoto(std::int64_t) {}
-void TdmPhotoAlbum::AddPhotoRow(pv::DataCursor&, const TPvQjPhotoInfoRec&) {}
-void TdmPhotoAlbum::SavePhotoProperties(pv::DataCursor&, const QString&, const TPvLkTagInfoArray&, std::int64_t, std::int64_t,
-                                        std::uint8_t, double, const QString&, const QString&)
+IPvQjDBTaskPhoto* TdmPhotoAlbum::GetPhotoStore()
 {
+    if (!PhotoStore)
+        if (TdmQessikDB* db = openDatabase())
+            if (IPvQjDBTask* task = db->DBTask())
+                PhotoStore = task->Photo();
+    return PhotoStore.get();
 }
-void TdmPhotoAlbum::SetPhotoTag(std::int64_t, const QString&, bool) {}
-void TdmPhotoAlbum::GetPhotoTitle(std::int64_t, QString& title) { title.clear(); }
-bool TdmPhotoAlbum::ExtractPhotoFile(std::int64_t, QString& fileName)
+
+IPvQjDBTaskPhoto& TdmPhotoAlbum::RequirePhotoStore()
 {
-    fileName.clear();
-    return false;
+    if (IPvQjDBTaskPhoto* store = GetPhotoStore())
+        return *store;
+    throw pv::Exception(QStringLiteral("No jotara is open."));
 }
-int TdmPhotoAlbum::CountWebCopies(std::int64_t) { return 0; }
-void TdmPhotoAlbum::DeleteLocalPhoto(pv::DataCursor&, std::int64_t, bool) {}
-void TdmPhotoAlbum::RemovePhotoData(std::int64_t, bool) {}
-void TdmPhotoAlbum::DeleteWebPhotoLink(pv::DataCursor&, std::int64_t, std::int64_t) {}
-QByteArray TdmPhotoAlbum::GetThumbnail(std::int64_t) { return {}; }
-int TdmPhotoAlbum::GetUploadMethod(int albumType)
-{
-    if (albumType >= 3 && albumType <= 6)
-        return 0;
-    if (albumType >= 7 && albumType <= 9)
-        return 1;
-    if (albumType == 10 || albumType == 11)
-        return 2;
-    throw pv::Exception(QStringLiteral("GetUploadMethod: Unknown album type!"));
-}
-void TdmPhotoAlbum::GetPhotoUrl(std::int64_t, std::int64_t, int, QString& url) { url.clear(); }
-void TdmPhotoAlbum::GetPhotoUrlByPhotoAccount(std::int64_t, int, QString& url) { url.clear(); }
-void TdmPhotoAlbum::GetPhotoUrlByBlogAccount(std::int64_t, int, QString& url) { url.clear(); }
-void TdmPhotoAlbum::GetPhotoUrlByFTPAccount(std::int64_t, int, QString& url) { url.clear(); }
-void TdmPhotoAlbum::LoadWebAccountData() {}
-void TdmPhotoAlbum::LoadPhotoAccounts() {}
-void TdmPhotoAlbum::LoadWebAlbums() {}
-void TdmPhotoAlbum::LoadWebGroups() {}
-void TdmPhotoAlbum::SaveAccountRow(int, const QString&, int, int, const QString&, const QString&, const QString&, const QString&,
-                                   const QString&)
-{
-}
-void TdmPhotoAlbum::SaveWebAlbumRow(const QString&, const QString&, int, int, const QString&, const QString&) {}
-void TdmPhotoAlbum::SaveWebGroupRow(const QString&, const QString&, int, int, const QString&) {}
-void TdmPhotoAlbum::RemoveAccountWebAlbums(int) {}
-void TdmPhotoAlbum::RemoveAccountWebGroups(int) {}
-void TdmPhotoAlbum::FilterWebAlbumsByAccount(int) {}
-void TdmPhotoAlbum::FilterWebGroupsByAccount(int) {}
-void TdmPhotoAlbum::LocatePhotoAccount(int) {}
-QString TdmPhotoAlbum::GetFocusedAccountName() const { return {}; }
-bool TdmPhotoAlbum::FindPhotoAccount(int, const QString&, int& id, QString& name)
-{
-    id = 0;
-    name.clear();
-    return false;
-}
-void TdmPhotoAlbum::DeletePhotoAccount(int) {}
-void TdmPhotoAlbum::GetWebAlbumName(int, QString& name) { name.clear(); }
-IPvQjDBTaskPhoto* TdmPhotoAlbum::GetPhotoStore() { return PhotoStore.get(); }

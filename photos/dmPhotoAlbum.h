@@ -66,6 +66,14 @@ public:
 
     // After sign-in: the local albums, then LoadWebAccountData.
     void LoadData();
+    // Reloads cdsPhotoGroup (WebAlbumName from the target kind's list).
+    void LoadAlbums();
+    // The name of an album's upload target: web albums and groups, FTP folders, blog lists.
+    QString TargetName(int targetId, int targetType);
+    static constexpr int kAlbumNameLength = 50;
+    // Every photo list is shown in this order and with this filter.
+    static inline const QString kPhotoListIndex = QStringLiteral("DateTimeCreateSort");
+    static inline const QString kPhotoListFilter = QStringLiteral("WantToShow = 'Y'");
 
     // --- local albums (cdsPhotoGroup)
     // id 0 appends a new album; otherwise edits the album of that id (0 and nothing written when
@@ -74,22 +82,27 @@ public:
                      const QDate& date);
     void WriteAlbumRow(pv::DataCursor& list, bool isNew, int id);
     void WriteBuiltInAlbum(const QString& name, int parentId, bool favourite, int id, int type, bool isNew);
+    // The one writer of built-in album rows (also the upgrade steps'), in db's current transaction.
+    static void WriteBuiltInAlbumRow(TdmQessikDB& db, const QString& name, int parentId, bool favourite, int id, int type,
+                                     bool isNew);
     int NewAlbumId();
     // 0 when none.
     int FindAlbumId(int parentId, const QString& name);
     // The first "<base> n" (n = 1, 2, ...) that no album under the parent has.
     void MakeUniqueAlbumName(const QString& baseName, int parentId, QString& name);
     bool HasChildAlbums(int id);
-    // Whether photos belong to the album.
+    // Whether photos belong to the album (the entry albums: photos of their origin).
     bool HasAlbumPhotos(int id);
+    // The condition on PQZJP_ORIGIN of an entry album; empty for the albums that list by membership.
+    static QString OriginCondition(int albumId);
     void SelectAlbum(int id);
     // withPhotos: the album's photos (and its sub-albums') are deleted too; otherwise they move to
-    // "Unclassified".
+    // "Unclassified". "Unclassified" itself cannot be deleted.
     void DeleteAlbum(int id, bool withPhotos);
     void DeleteAlbumRecord(int id);
     void WriteAlbumTarget(int albumId, int targetId, int targetType);
     void AssignDefaultTargetAlbum(int targetId, int targetType, const QString& targetName);
-    // Photos dropped on a local album move there.
+    // Photos dropped on a local album move there (not to the entry albums, which list by origin).
     void MovePhotoToAlbum(std::int64_t photoId, int albumId);
 
     // --- photo lists (cdsPhotoAlbum, cdsPhotoAlbumClone)
@@ -114,6 +127,8 @@ public:
     QByteArray GetThumbnail(std::int64_t photoId);
     // Whether the photo list shows a local list (else an upload target's photos).
     bool IsLocalList() const { return m_localList; }
+    // The local album the photo list shows; 0 for a tag's photos or a target's.
+    int ListAlbumId() const { return m_listAlbum; }
     int TargetNodeId() const { return m_targetNode; }
     int TargetAlbumType() const { return m_targetType; }
 
@@ -160,6 +175,8 @@ public:
 
     // The photo store of the session (the program's when unset).
     IPvQjDBTaskPhoto* GetPhotoStore();
+    // Raises when there is none.
+    IPvQjDBTaskPhoto& RequirePhotoStore();
     pv::IntfPtr<IPvQjDBTaskPhoto> PhotoStore;
 
     // --- schema version steps, on the session transaction of db
@@ -195,7 +212,12 @@ public:
     std::unique_ptr<pv::DataCursor> cdsWebGroup;
 
 private:
+    // The resource links to a deleted photo go.
+    void photoGone(std::int64_t photoId);
+    void fillPhotoList(pv::DataCursor& list, const QString& sql, const QVariantList& params);
+
     bool m_localList = true;
+    int m_listAlbum = 0;
     int m_targetNode = 0;
     int m_targetType = 0;
 };

@@ -49,8 +49,15 @@ public:
     void ExcludeTagTypes(std::uint16_t mask);
     void ShowAllTags(bool flag) { SetShowAll(flag); }
     void NotifyChanged();
+    // The module's update bracket: the focused tag is remembered and found again at the end (the
+    // first row when it went).
+    void BeginUpdate();
+    void EndUpdate();
 
     pv::DataCursor& DataSource() const { return View(); }
+
+private:
+    int m_rememberedId = 0;
 };
 
 class TdmPhotoTag {
@@ -79,6 +86,13 @@ public:
     pv::IntfPtr<IPvQjDBTaskPhoto> PhotoStore;
 
 private:
+    IPvQjDBTaskPhoto* store();
+    void BeginUpdate();
+    void EndUpdate(bool notify);
+    void AddTagRow(int id, int pid, const QString& name, int tagType, bool selection);
+    // The module's rows and the own copies of its controllers.
+    std::vector<pv::DataTable*> allTables() const;
+
     std::vector<std::unique_ptr<TPvLkPhotoTagDataController>> m_controllers;
     int m_counter = 0;
 };

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+class QModelIndex;
 class QTreeView;
 class TPvLkPhotoTagDataController;
+class TPvQjPhotoTagDragRecordControlObject;
 namespace pv {
 class DataTreeModel;
 }
@@ -17,6 +19,8 @@ class DataTreeModel;
 class TframPhotoTag : public pv::Frame {
     Q_OBJECT
 public:
+    enum Column { NameColumn = 0, SelectionColumn = 1, DeleteColumn = 2, TypeColumn = 3 };
+
     // kind 0: the module's rows (shared); 1: an own copy.
     TframPhotoTag(QWidget* owner, int kind);
     ~TframPhotoTag() override;
@@ -46,16 +50,37 @@ public:
     void SetTypeFilter(std::uint16_t mask);
     void ExpandAll();
 
+    // Photos dragged from a grid: only on a user tag other than the one they are shown under.
+    bool CanDropAt(const TPvQjPhotoTagDragRecordControlObject* drag, const QPoint& point);
+    bool DropAt(const TPvQjPhotoTagDragRecordControlObject* drag, const QPoint& point);
+
     QTreeView* Tree() const { return m_tree; }
+    QWidget* EmptyHint() const { return m_emptyHint; }
     TPvLkPhotoTagDataController* Controller() const { return m_controller; }
+    bool SelectionMode() const { return m_selectionMode; }
+    // The image index of a tag type in the shared 16x16 list; -1 keeps the tree's default.
+    static int ImageIndexOf(int tagType);
 
     std::function<void(int selectedCount)> OnSelectionChanged;
     std::function<void()> OnTagClick;
     std::function<void(const QString& tagName, int tagType)> OnTagFocused;
     std::function<void(std::int64_t photoId, const QString& tagName, bool dropFlag)> OnPhotosDropped;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void clicked(const QModelIndex& index);
+    bool focusNodeAt(const QPoint& point);
+    void syncFocus();
+    void updateEmptyHint();
+    int selectedCount();
+
     QTreeView* m_tree = nullptr;
+    QWidget* m_emptyHint = nullptr;
     pv::DataTreeModel* m_model = nullptr;
     TPvLkPhotoTagDataController* m_controller = nullptr;
+    bool m_selectionMode = false;
+    bool m_showEmptyHint = false;
+    bool m_toggling = false; // a row click toggles: reported once, by the click
 };

@@ -14,6 +14,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskPostAction.h"
 #include "companion/PvQjDBTask/PvQjDBTaskMicroBlogAccount.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPingAndTemplates.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPhotoLibrary.h"
 
 #include <QCryptographicHash>
 
@@ -211,10 +212,12 @@ public:
             blogdata::saveStorageTarget(db, blogListId, mediaKind, target);
         });
     }
-    void SetUseAsWebAlbum(std::int64_t, bool, TPvQjExecResultRec& r) override
+    void SetUseAsWebAlbum(std::int64_t blogListId, bool flag, TPvQjExecResultRec& r) override
     {
-        r.Failed = true;
-        r.Message = QStringLiteral("Not built yet.");
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photolibrary::setUseAsWebAlbum(db, blogListId, 11, flag);
+        });
     }
     bool GetBlogTemplateFolder(std::int64_t blogListId, const QString& templateRoot, QString& folder, TPvQjExecResultRec& r) override
     {

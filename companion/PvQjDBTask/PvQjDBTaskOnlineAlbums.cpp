@@ -1,6 +1,7 @@
 // The online-album store: the upload targets as one list, and which folders and blog lists serve
 // as web albums.
 #include "companion/PvQjDBTask/PvQjDBTask.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPhotoLibrary.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 
 namespace pv::dbtask {
@@ -13,14 +14,17 @@ public:
 
     TPvLkOnlineAlbumDataArray GetOnlineAlbums(TPvQjExecResultRec& r) override
     {
-        r.Failed = true;
-        r.Message = QStringLiteral("Not built yet.");
-        return {};
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::getOnlineAlbums(db);
+        });
     }
-    void SetUseAsWebAlbum(std::int32_t, std::uint8_t, TPvQjExecResultRec& r, bool) override
+    void SetUseAsWebAlbum(std::int32_t id, std::uint8_t albumType, TPvQjExecResultRec& r, bool flag) override
     {
-        r.Failed = true;
-        r.Message = QStringLiteral("Not built yet.");
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photolibrary::setUseAsWebAlbum(db, id, albumType, flag);
+        });
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPhotoLibrary.h"
 
 #include "core/db/DBCrypto.h"
 #include "companion/PvQjDBTask/PvQjDBTaskQuery.h"
@@ -316,15 +317,17 @@ std::int64_t saveImportedPhoto(QSqlDatabase& db, bool inBatch, const TPvLkImport
              photo.Thumbnail, importBig(importFileType(db, ext.toLower())), importBig(importFileType(db, photo.ThumbnailExt.toLower())),
              QUuid::createUuid().toString(QUuid::Id128).toUpper(), hash, original ? 0 : 2, photo.PhotoURL});
     }
+    // One spelling per tag, as the tags the user adds.
+    bool tagged = false;
     for (const TPvLkTagInfoRec& t : photo.Tags) {
-        const QString tag = t.Name.trimmed().left(50);
+        const QString tag = t.Name.trimmed().left(50).trimmed();
         if (tag.isEmpty())
             continue;
-        run(db, QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG_LOOKUP (PQZJPTL_NAME) values (?) matching (PQZJPTL_NAME)"), {tag});
-        run(db, QStringLiteral("update or insert into PV_QZJ_PHOTO_TAG (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME) values (?, ?) "
-                               "matching (PQZJPT_PQZJP_ID, PQZJPT_TAG_NAME)"),
-            {importBig(id), tag});
+        photolibrary::linkPhotoTag(db, id, photolibrary::keptTagName(db, tag));
+        tagged = true;
     }
+    if (tagged)
+        photolibrary::refreshTagText(db, id);
     bool linked = false;
     {
         QSqlQuery q = run(db, QStringLiteral("select PQZJWP_ID from PV_QZJ_WEB_PHOTO where PQZJWP_PQZJP_ID = ? and PQZJWP_ALBUM_ID = ? "

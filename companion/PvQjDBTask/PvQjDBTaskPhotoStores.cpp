@@ -2,6 +2,7 @@
 #include "companion/PvQjDBTask/PvQjDBTask.h"
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
+#include "companion/PvQjDBTask/PvQjDBTaskPhotoLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,7 +167,7 @@ public:
             }
             try {
                 m_s->exec(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_ORIGINAL, PQZJP_THUMBNAIL, PQZJP_PQZJFT_ID, "
-                                         "PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID, PQZJP_HASH, PQZJP_IMAGE_TYPE) values (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                                         "PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID, PQZJP_HASH, PQZJP_IMAGE_TYPE, PQZJP_ORIGIN) values (?, ?, ?, ?, ?, ?, ?, ?, 0, 1)"),
                           {big(id), key, image, thumbnail, big(type), big(thumbType),
                            QUuid::createUuid().toString(QUuid::Id128).toUpper(), key});
             } catch (const StoreError&) {
@@ -179,55 +180,78 @@ public:
         });
     }
 
-    // Filled by the photo-library work.
-    static void notYet(TPvQjExecResultRec& r)
-    {
-        r.Failed = true;
-        r.Message = QStringLiteral("Not built yet.");
-    }
-    void AddPhoto(int, TPvQjPhotoInfoRec&, TPvQjExecResultRec& r, int, bool& existed) override
+    void AddPhoto(int mode, TPvQjPhotoInfoRec& photo, TPvQjExecResultRec& r, int option, bool& existed) override
     {
         existed = false;
-        notYet(r);
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photolibrary::addPhoto(db, m_s->batch, mode, photo, option, existed);
+        });
     }
-    void SetPhotoTag(std::int64_t, const QString&, bool, TPvQjExecResultRec& r) override { notYet(r); }
-    bool GetPhotoTitle(std::int64_t, QString& title, TPvQjExecResultRec& r) override
+    void SetPhotoTag(std::int64_t photoId, const QString& tagName, bool add, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photolibrary::setPhotoTag(db, m_s->batch, photoId, tagName, add);
+        });
+    }
+    bool GetPhotoTitle(std::int64_t photoId, QString& title, TPvQjExecResultRec& r) override
     {
         title.clear();
-        notYet(r);
-        return false;
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::getPhotoTitle(db, photoId, title);
+        });
     }
-    bool ExtractPhotoToFile(std::int64_t, QString& fileName, TPvQjExecResultRec& r) override
+    bool ExtractPhotoToFile(std::int64_t photoId, QString& fileName, TPvQjExecResultRec& r) override
     {
         fileName.clear();
-        notYet(r);
-        return false;
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::extractPhotoToFile(db, photoId, fileName);
+        });
     }
-    TPvQjPhotoListRowArray LoadPhotos(const QString&, int, TPvQjExecResultRec& r) override
+    TPvQjPhotoListRowArray LoadPhotos(const QString& tagName, int tagType, TPvQjExecResultRec& r) override
     {
-        notYet(r);
-        return {};
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::loadPhotos(db, tagName, tagType);
+        });
     }
-    void ClearOriginal(std::int64_t, int, TPvQjExecResultRec& r) override { notYet(r); }
-    QList<TPvQjPhotoThumbnailRec> GetThumbnails(const QList<std::int64_t>&, TPvQjExecResultRec& r) override
+    void ClearOriginal(std::int64_t photoId, int, TPvQjExecResultRec& r) override
     {
-        notYet(r);
-        return {};
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photolibrary::clearOriginal(db, m_s->batch, photoId);
+        });
+    }
+    QList<TPvQjPhotoThumbnailRec> GetThumbnails(const QList<std::int64_t>& photoIds, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::getThumbnails(db, photoIds);
+        });
     }
     TPvLkTagInfoArray GetTags(TPvQjExecResultRec& r) override
     {
-        notYet(r);
-        return {};
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::getTags(db);
+        });
     }
-    bool AddTag(const QString&, TPvQjExecResultRec& r) override
+    bool AddTag(const QString& name, TPvQjExecResultRec& r) override
     {
-        notYet(r);
-        return false;
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::addTag(db, m_s->batch, name);
+        });
     }
-    bool DeleteTag(const QString&, TPvQjExecResultRec& r) override
+    bool DeleteTag(const QString& name, TPvQjExecResultRec& r) override
     {
-        notYet(r);
-        return false;
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return photolibrary::deleteTag(db, m_s->batch, name);
+        });
     }
 
 private:

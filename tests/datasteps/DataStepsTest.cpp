@@ -3,6 +3,7 @@
 #include "core/db/DbTestSupport.h"
 
 #include "app/PvJAppStartup.h"
+#include "common/ServiceLibraries.h"
 #include "core/db/PvQjSchemaEngine.h"
 #include "core/db/dmTagProvider.h"
 #include "core/dmIcons.h"
@@ -10,8 +11,11 @@
 #include "publishing/dmPingProvider.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pvtest;
@@ -83,6 +87,8 @@ void expectBuiltInRows(const TdmQessikDB& db)
 
 class DataStepsTest : public ::testing::Test {
 protected:
+    // Step 18 fits thumbnails with the photo editor's graphics object, as the program does.
+    static void SetUpTestSuite() { pvtest::loadServiceLibraries({"PvSystemService", "PvLkPhotoEditorTask"}); }
     void SetUp() override { registerSteps(); }
     void TearDown() override
     {
@@ -92,14 +98,17 @@ protected:
     }
 };
 
-QByteArray pictureBytes(int width, int height, const char* format)
+QByteArray pictureBytes(int width, int height, const char* format,
+                        QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
+    QImageWriter writer(&buffer, format);
+    writer.setTransformation(turn); // the EXIF orientation of a JPEG
+    writer.write(image);
     return bytes;
 }
 
@@ -241,10 +250,12 @@ TEST_F(DataStepsTest, UpgradeToVersion18MovesKeywordsDraftFoldersThumbnailsAndFe
                                "values (1, 502, 701, 'travel, Food, travel')"));
     db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_BLOG_PROP (PQZJABP_ID, PQZJABP_PQZJAR_ID, PQZJABP_PQZJBL_ID, PQZJABP_KEYWORD) "
                                "values (2, 502, 702, 'food')"));
-    // Photos: a large JPEG, a small PNG (never enlarged) and bytes that are no picture.
+    // Photos: a large JPEG, a small PNG (never enlarged), bytes that are no picture, a JPEG turned
+    // by its EXIF orientation.
     const QList<QVariantList> types = db->Select(QStringLiteral("select min(PQZJFT_ID) from PV_QZJ_FILE_TYPE"));
     const QList<std::tuple<int, QByteArray>> photos = {{901, pictureBytes(400, 300, "JPEG")}, {902, pictureBytes(40, 20, "PNG")},
-                                                      {903, QByteArray("not a picture")}};
+                                                      {903, QByteArray("not a picture")},
+                                                      {904, pictureBytes(400, 300, "JPEG", QImageIOHandler::TransformationRotate90)}};
     for (const auto& [id, bytes] : photos)
         db->Execute(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_ORIGINAL, PQZJP_THUMBNAIL, PQZJP_PQZJFT_ID, PQZJP_PQZJPG_ID) "
                                    "values (?, 'Photo', ?, ?, ?, -1)"),
@@ -286,6 +297,52 @@ TEST_F(DataStepsTest, UpgradeToVersion18MovesKeywordsDraftFoldersThumbnailsAndFe
     EXPECT_EQ(QImage::fromData(small.value(0).toByteArray()).size(), QSize(40, 20));
     EXPECT_EQ(small.value(1).toString().trimmed(), QStringLiteral("png"));
     EXPECT_EQ(thumbnail(903).value(0).toByteArray(), QByteArray("old"));
+    // Upright by its EXIF orientation.
+    EXPECT_EQ(QImage::fromData(thumbnail(904).value(0).toByteArray()).size(), QSize(75, 100));
+}
+
+TEST_F(DataStepsTest, RebuildThumbnailsReadsStoredPicturesAndLinkedFiles)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+    QTemporaryDir folder;
+    const QString linked = folder.filePath(QStringLiteral("linked.png"));
+    {
+        QFile out(linked);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pictureBytes(300, 600, "PNG"));
+    }
+    const QString type = queryRows(db->connectionName(), QStringLiteral("select min(PQZJFT_ID) from PV_QZJ_FILE_TYPE")).value(0);
+    const QString guid(32, QLatin1Char('E'));
+    struct Photo {
+        int id;
+        QByteArray bytes;
+        QString link;
+    };
+    const Photo photos[] = {{901, pictureBytes(800, 400, "JPEG"), QString()},
+                            {902, QByteArray(), linked},
+                            {903, QByteArray(), folder.filePath(QStringLiteral("gone.jpg"))}};
+    for (const Photo& p : photos)
+        db->Execute(QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_ORIGINAL, PQZJP_IMAGE_LINK, PQZJP_THUMBNAIL, PQZJP_PQZJFT_ID, "
+                                   "PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID, PQZJP_HASH) values (?, 'Photo', ?, ?, 'old', ?, ?, ?, ?)"),
+                    {p.id, p.bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(p.bytes), p.link, type.toLongLong(),
+                     type.toLongLong(), guid, QStringLiteral("h%1").arg(p.id)});
+    db->Commit();
+    TdmPhotoAlbum::RebuildThumbnails(*db);
+    db->Commit();
+    QStringList got;
+    for (const QVariantList& row :
+         db->Select(QStringLiteral("select p.PQZJP_ID, p.PQZJP_THUMBNAIL, t.PQZJFT_FILE_EXT, p.PQZJP_GUID from PV_QZJ_PHOTO p join PV_QZJ_FILE_TYPE t "
+                                   "on t.PQZJFT_ID = p.PQZJP_TBNL_PQZJFT_ID order by 1"))) {
+        const QByteArray thumbnail = row.value(1).toByteArray();
+        const QSize size = QImage::fromData(thumbnail).size();
+        const QString fitted = thumbnail == "old" ? QStringLiteral("old") : QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(row.value(2).toString().trimmed());
+        got << QStringLiteral("%1 %2 %3")
+                   .arg(row.value(0).toString(), fitted, row.value(3).toString().trimmed() == guid ? QStringLiteral("same") : QStringLiteral("new"));
+    }
+    // The missing file leaves the photo as it was.
+    EXPECT_EQ(got, (QStringList{QStringLiteral("901 100x50 jpg new"), QStringLiteral("902 50x100 png new"), QStringLiteral("903 old same")}));
 }
 
 TEST_F(DataStepsTest, StoreUpgradesFillWhatTheSchemaAdds)
