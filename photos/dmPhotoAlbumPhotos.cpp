@@ -163,6 +163,9 @@ void TdmPhotoAlbum::OpenTagPhotoList(pv::DataCursor& list, const QString& tagNam
         for (const TPvQjPhotoListRowRec& row : rows)
             table.appendRow(rowOf(row));
         table.endUpdate();
+    } else {
+        // Other nodes hold no photos: the rows of the node shown before go.
+        list.table().emptyTable();
     }
     showPhotoList(list);
 }

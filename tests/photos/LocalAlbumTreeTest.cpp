@@ -1,6 +1,6 @@
 // The local album tree offscreen over the album rows of a real database: renaming in place with its
 // refusals, album drags, and photos dropped from a grid moving to the album.
-#include "PhotosFixture.h"
+#include "PhotoAlbumFixture.h"
 
 #include "core/controls/PvQjDragRecordControlObject.h"
 #include "photos/framLocalAlbum.h"
@@ -12,16 +12,20 @@
 #include <QTest>
 #include <QTreeView>
 
-using photostest::PhotosModule;
+using photostest::PhotoAlbumModule;
 using pvtest::queryRows;
 
 namespace {
 
-class LocalAlbumTree : public PhotosModule {
+class LocalAlbumTree : public PhotoAlbumModule {
 protected:
     void SetUp() override
     {
-        PhotosModule::SetUp();
+        PhotoAlbumModule::SetUp();
+        // The built-in albums, as the upgrade steps leave them (kept when the template has them).
+        TdmPhotoAlbum::CreateBuiltInAlbums(*db);
+        TdmPhotoAlbum::CreateUnclassifiedAlbum(*db);
+        db->Commit();
         album->LoadData();
         frame = std::make_unique<TframLocalAlbum>();
         frame->resize(300, 500);
@@ -33,7 +37,7 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        PhotosModule::TearDown();
+        PhotoAlbumModule::TearDown();
     }
 
     int newAlbum(const QString& name, int parent)
@@ -53,12 +57,20 @@ protected:
     QString nameOf(int id) { return stored(QStringLiteral("select PQZJPG_NAME from PV_QZJ_PHOTO_GROUP where PQZJPG_ID = %1").arg(id)); }
     QString parentOf(int id) { return stored(QStringLiteral("select PQZJPG_PID from PV_QZJ_PHOTO_GROUP where PQZJPG_ID = %1").arg(id)); }
 
+    // Closed editors may linger hidden until deleted.
+    QLineEdit* openEditor() const
+    {
+        for (auto* e : frame->Tree()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
     // Renames through the tree's own editor: the typed text, then Enter.
     void renameTo(const QString& current, const QString& typed)
     {
         frame->Tree()->setCurrentIndex(indexOf(current));
         frame->StartRename();
-        auto* editor = frame->Tree()->viewport()->findChild<QLineEdit*>();
+        QLineEdit* editor = openEditor();
         ASSERT_NE(editor, nullptr);
         editor->setText(typed);
         QTest::keyClick(editor, Qt::Key_Return);
@@ -108,7 +120,7 @@ TEST_F(LocalAlbumTree, RenameRefusesBadNamesAndSavesOnlyAChange)
     // Escape leaves the editor with the old name.
     frame->Tree()->setCurrentIndex(indexOf(current));
     frame->StartRename();
-    auto* editor = frame->Tree()->viewport()->findChild<QLineEdit*>();
+    QLineEdit* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Never"));
     QTest::keyClick(editor, Qt::Key_Escape);
@@ -159,21 +171,10 @@ TEST_F(LocalAlbumTree, AlbumDragsMoveUserAlbumsOnlyWhereTheyFit)
 
 TEST_F(LocalAlbumTree, PhotosDroppedFromAGridMoveToTheAlbum)
 {
-    TPvQjExecResultRec r;
-    QList<qint64> photos;
-    for (int i = 0; i < 2; ++i) {
-        TPvQjPhotoInfoRec photo;
-        photo.ImageType = PvPhotoImageType::LinkOnly;
-        photo.ImageLink = QStringLiteral("/tmp/photo-%1.jpg").arg(i);
-        photo.Name = QStringLiteral("Photo %1").arg(i);
-        photo.Hash = QStringLiteral("%1").arg(i, 40, 10, QLatin1Char('0'));
-        photo.FileExt = QStringLiteral("jpg");
-        photo.AlbumId = PvPhotoGroup::UnclassifiedId;
-        bool existed = false;
-        album->PhotoStore->AddPhoto(1, photo, r, 0, existed);
-        ASSERT_FALSE(r.Failed) << r.Message.toStdString();
-        photos << photo.Id;
-    }
+    // Two photos as the store leaves them in "Unclassified".
+    const QList<qint64> photos{501, 502};
+    for (const qint64 id : photos)
+        addPhoto(int(id), QStringLiteral("Photo %1").arg(id), PvPhotoGroup::UnclassifiedId);
     const int family = album->FindAlbumId(PvPhotoGroup::PhotoAlbumsId, QStringLiteral("Family"));
     frame->SelectAlbum(PvPhotoGroup::UnclassifiedId);
     EXPECT_EQ(frame->FocusedAlbumId(), PvPhotoGroup::UnclassifiedId);
@@ -188,11 +189,16 @@ TEST_F(LocalAlbumTree, PhotosDroppedFromAGridMoveToTheAlbum)
     TPvQjPhotoTagDragRecordControlObject notFromGrid(frame.get());
     notFromGrid.Keys = photos;
     EXPECT_FALSE(frame->CanDropPhotosAt(&notFromGrid, pointOf(QStringLiteral("Family"))));
+    EXPECT_TRUE(frame->CanDropPhotosAt(&drag, pointOf(QStringLiteral("Family"))));
 
     // Through the viewport's drop event, as a drag from the photo cards delivers it.
     auto object = std::make_unique<TPvQjPhotoTagDragRecordControlObject>(&grid);
     object->Keys = photos;
     TPvQjDragRecordMimeData mime(std::move(object));
+    // Qt hands moves and the drop only to the widget that took the drag's entry.
+    QDragEnterEvent enter(pointOf(QStringLiteral("Family")), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(frame->Tree()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(pointOf(QStringLiteral("Family"))), Qt::MoveAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(frame->Tree()->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());

@@ -380,3 +380,93 @@ TEST_F(PhotoAlbum, AFailingStoreLeavesTheEditedRowAsItWas)
     const QString stored = rows(QStringLiteral("select PQZJP_NAME from PV_QZJ_PHOTO where PQZJP_ID = 501")).value(0);
     EXPECT_EQ(album->cdsPhotoAlbum->asString(QStringLiteral("PQZJP_NAME")), stored);
 }
+
+TEST_F(PhotoAlbum, TagListsAndPropertiesGoThroughTheStore)
+{
+    album->LoadData();
+    const auto add = [&](const QString& hash, const QStringList& tagNames) {
+        TPvQjPhotoInfoRec p;
+        p.ImageLink = QStringLiteral("/pictures/%1.jpg").arg(hash);
+        p.Image = "JPEG-" + hash.toLatin1();
+        p.Thumbnail = "THUMB-" + hash.toLatin1();
+        p.Name = hash;
+        p.AlbumId = -1;
+        p.Guid = QString(32, QLatin1Char('A'));
+        p.Hash = hash;
+        p.FileExt = QStringLiteral("jpg");
+        p.ThumbnailExt = QStringLiteral("jpg");
+        for (const QString& t : tagNames)
+            p.Tags.append(TPvLkTagInfoRec{t, 15});
+        TPvQjExecResultRec r;
+        bool existed = false;
+        album->PhotoStore->AddPhoto(1, p, r, 0, existed);
+        EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        return p.Id;
+    };
+    const std::int64_t sea = add(QStringLiteral("aa01"), {QStringLiteral("sea")});
+    const std::int64_t plain = add(QStringLiteral("aa02"), {});
+    addAccount(20001, QStringLiteral("Service"));
+    addWebAlbum(20002, 20001, QStringLiteral("a1"), QStringLiteral("First"));
+    addCopy(int(plain), 20002, 0);
+    pv::DataCursor& list = *album->cdsPhotoAlbum;
+    const auto shown = [&](const QString& tag, int type) {
+        album->OpenTagPhotoList(list, tag, type);
+        EXPECT_TRUE(album->IsLocalList());
+        EXPECT_EQ(list.indexName(), QStringLiteral("DateTimeCreateSort"));
+        QStringList out = ids(list);
+        out.sort();
+        return out;
+    };
+    const QString s = QString::number(sea), p = QString::number(plain);
+    EXPECT_EQ(shown(QString(), 5), (QStringList{s, p}));
+    EXPECT_EQ(shown(QString(), 8), QStringList{p});
+    EXPECT_EQ(shown(QString(), 11), QStringList{s});
+    EXPECT_EQ(shown(QStringLiteral("sea"), 15), QStringList{s});
+    EXPECT_EQ(shown(QStringLiteral("sea"), 3), QStringList{});
+    album->OpenTagPhotoList(list, QString(), 5);
+    ASSERT_TRUE(list.locate(QStringLiteral("PQZJP_ID"), pv::DataValue(qint64(sea))));
+    EXPECT_TRUE(list.isNull(QStringLiteral("PQZJP_THUMBNAIL")));
+    EXPECT_EQ(album->GetThumbnail(sea), QByteArray("THUMB-aa01"));
+
+    // Properties: the store, the edited row and the grid's list agree.
+    album->SavePhotoProperties(list, QStringLiteral("Sunset"), {TPvLkTagInfoRec{QStringLiteral("sky"), 15}}, sea, 0, 3, 45000.0,
+                               QStringLiteral("comment"), QStringLiteral("description"));
+    EXPECT_EQ(rows(QStringLiteral("select PQZJP_NAME, PQZJP_DESCRIPTION, PQZJP_LICENSE, PQZJP_DATE_TAKEN from PV_QZJ_PHOTO where PQZJP_ID = %1").arg(sea)),
+              QStringList{QStringLiteral("Sunset|description|3|2023-03-15")});
+    EXPECT_EQ(list.asString(QStringLiteral("PQZJP_NAME")), QStringLiteral("Sunset"));
+    QString title;
+    album->GetPhotoTitle(sea, title);
+    EXPECT_EQ(title, QStringLiteral("Sunset"));
+    EXPECT_EQ(shown(QStringLiteral("sky"), 15), QStringList{s});
+    EXPECT_EQ(shown(QStringLiteral("sea"), 15), QStringList{});
+    album->SetPhotoTag(plain, QStringLiteral("sky"), true);
+    EXPECT_EQ(shown(QStringLiteral("sky"), 15), (QStringList{s, p}));
+}
+
+TEST_F(PhotoAlbum, AddPhotoRowShowsANewPhotoOfTheFocusedAlbum)
+{
+    album->LoadData();
+    album->SelectAlbum(-1);
+    pv::DataCursor& list = *album->cdsPhotoAlbum;
+    album->OpenPhotoList(list, -1);
+    TPvQjPhotoInfoRec photo;
+    photo.Id = 9001;
+    photo.AlbumId = -1;
+    photo.Name = QStringLiteral("new");
+    photo.Description = QStringLiteral("new.jpg");
+    photo.ImageType = PvPhotoImageType::LinkOnly;
+    photo.ImageLink = QStringLiteral("/pictures/new.jpg");
+    album->AddPhotoRow(list, photo);
+    ASSERT_EQ(ids(list), QStringList{QStringLiteral("9001")});
+    list.first();
+    EXPECT_EQ(list.asString(QStringLiteral("PQZJP_COMMENT")), QStringLiteral("new.jpg"));
+    EXPECT_EQ(list.asInteger(QStringLiteral("ShortCut")), 1);
+    // The same photo again edits its row; a photo of another album is not shown.
+    photo.Name = QStringLiteral("renamed");
+    album->AddPhotoRow(list, photo);
+    photo.Id = 9002;
+    photo.AlbumId = -10;
+    album->AddPhotoRow(list, photo);
+    ASSERT_EQ(ids(list), QStringList{QStringLiteral("9001")});
+    EXPECT_EQ(list.asString(QStringLiteral("PQZJP_NAME")), QStringLiteral("renamed"));
+}

@@ -60,7 +60,7 @@ TEST_F(PhotoTagData, MyTagsExistsExactlyWhileAUserTagDoes)
     int id = 0;
     tags->AddTag(QStringLiteral("  Beach "), PvPhotoTagType::UserTag, id, false);
     EXPECT_GT(id, 0);
-    EXPECT_EQ(rows(view->DataSource()), kBuiltIns + QStringList{QStringLiteral("My Tags:14"), QStringLiteral("Beach:15")});
+    EXPECT_EQ(rows(view->DataSource()), (kBuiltIns + QStringList{QStringLiteral("My Tags:14"), QStringLiteral("Beach:15")}));
     EXPECT_EQ(storedTags(), QStringList{QStringLiteral("Beach")});
     EXPECT_TRUE(tags->HasTag(id));
 
@@ -143,8 +143,8 @@ TEST_F(PhotoTagData, BuiltInNodesNeverGoEvenWhenAUserTagSharesTheirName)
     tags->DeleteTag(PvPhotoTagType::AllPhotos, QStringLiteral("All Photos"));
     tags->DeleteTag(PvPhotoTagType::Shared, QStringLiteral("Shared"));
     auto* view = tags->NewController(true);
-    EXPECT_EQ(rows(view->DataSource()), kBuiltIns + QStringList{QStringLiteral("My Tags:14"), QStringLiteral("All Photos:15"),
-                                                                QStringLiteral("Shared:15")});
+    EXPECT_EQ(rows(view->DataSource()), (kBuiltIns + QStringList{QStringLiteral("My Tags:14"), QStringLiteral("All Photos:15"),
+                                                                 QStringLiteral("Shared:15")}));
     EXPECT_EQ(storedTags().size(), 2);
 }
 

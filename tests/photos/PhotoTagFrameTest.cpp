@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -198,10 +199,15 @@ TEST_F(PhotoTagFrame, PhotosDropOnlyOnAnotherUserTag)
         QEvent::Type type;
         bool accepted;
     };
-    const Step steps[] = {{"Shared", QEvent::DragMove, false}, {"Sunset", QEvent::DragMove, true}, {"Sunset", QEvent::Drop, true}};
+    const Step steps[] = {{"Shared", QEvent::DragEnter, true}, // Qt hands moves and drops only to who took the entry
+                          {"Shared", QEvent::DragMove, false}, {"Sunset", QEvent::DragMove, true}, {"Sunset", QEvent::Drop, true}};
     for (const Step& s : steps) {
         const QPoint at = pointOf(frame, QString::fromUtf8(s.node));
-        if (s.type == QEvent::DragMove) {
+        if (s.type == QEvent::DragEnter) {
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(frame.Tree()->viewport(), &enter);
+            EXPECT_EQ(enter.isAccepted(), s.accepted) << s.node;
+        } else if (s.type == QEvent::DragMove) {
             QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
             QApplication::sendEvent(frame.Tree()->viewport(), &move);
             EXPECT_EQ(move.isAccepted(), s.accepted) << s.node;
