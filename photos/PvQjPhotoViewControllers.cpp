@@ -483,6 +483,11 @@ void TPvQjPhotoWebAlbumViewController::UpdateActions()
 
 void TPvQjPhotoWebAlbumViewController::ShowNode(int nodeId, int nodeType)
 {
+    // Nothing focused (no target set up yet) shows as the root: no photos.
+    if (nodeType < PvPhotoAlbumType::Root) {
+        nodeId = -1;
+        nodeType = PvPhotoAlbumType::Root;
+    }
     TframMyPhoto* grid = PhotoFrame();
     if (dmPhotoAlbum && grid) {
         dmPhotoAlbum->OpenTargetPhotoList(*dmPhotoAlbum->cdsPhotoAlbum, nodeId, nodeType);
@@ -651,7 +656,7 @@ void TPvQjPhotoTagViewController::InitView()
     guarded([this] {
         m_frame->BindData();
         // A fresh view starts on all photos.
-        if (m_frame->GetFocusedTagType() < 0)
+        if (m_frame->GetFocusedTagType() <= PvPhotoTagType::Root)
             m_frame->SelectTag(PvPhotoTagType::AllPhotos, QString());
     });
     m_rebuilding = false;
