@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +51,15 @@ void bindPhotoItem(QAction* item, QAction* source)
         if (item->property("pvBoundTo").value<QObject*>() == source)
             follow();
     });
+}
+
+// The action and the ribbon buttons that show it.
+void showCommand(QWidget* bar, QAction* action, bool visible)
+{
+    action->setVisible(visible);
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        if (button->defaultAction() == action)
+            button->setVisible(visible);
 }
 
 QToolBar* navigationToolbar(QWidget* group, const char* name)
@@ -247,9 +257,9 @@ void TfrmPvJMain::UpdatePhotoCommands(int kind)
     QAction* browse = web ? framMyPhoto->acBrowseOnlinePhoto : framMyPhoto->acViewPhoto;
     bindPhotoItem(dxblbBrowsePhoto, browse);
     dxblbBrowsePhoto->setIcon(browse->icon().isNull() ? dxblbBrowsePhoto->icon() : browse->icon());
-    acDeletePhoto->setVisible(!web);
-    acDeleteWebPhoto->setVisible(web);
-    acBrowseWebPhoto->setVisible(web);
+    showCommand(dxribMain, acDeletePhoto, !web);
+    showCommand(dxribMain, acDeleteWebPhoto, web);
+    showCommand(dxribMain, acBrowseWebPhoto, web);
     framMyPhoto->SetWebPhotos(web);
 }
 

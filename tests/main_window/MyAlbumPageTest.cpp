@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolBox>
+#include <QToolButton>
 
 namespace {
 
@@ -90,6 +91,9 @@ TEST_F(MyAlbumPage, GroupsFollowTheViewsAndTheCommandsFollowTheViewKind)
         EXPECT_EQ(w.acDeleteWebPhoto->isVisible(), c.web) << c.group;
         EXPECT_EQ(w.acBrowseWebPhoto->isVisible(), c.web) << c.group;
         EXPECT_EQ(w.framMyPhoto->WebPhotos(), c.web) << c.group;
+        for (QToolButton* button : w.dxribMain->findChildren<QToolButton*>())
+            if (button->defaultAction() == w.acDeletePhoto || button->defaultAction() == w.acDeleteWebPhoto)
+                EXPECT_EQ(!button->isHidden(), button->defaultAction()->isVisible()) << c.group;
         EXPECT_EQ(w.framMyPhoto->GetMode(), c.web ? TframMyPhoto::WebAlbum : TframMyPhoto::Tag) << c.group;
     }
 }
