@@ -1,4 +1,5 @@
 #include "app/PvJAppConnect.h"
+#include "app/PvJAppPhotos.h"
 
 #include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
@@ -356,6 +357,7 @@ void PvJConnectSubsystems()
     PvJConnectBlogGroups();
     PvJConnectPostBackup();
     PvJConnectBlogCategories();
+    PvJConnectAppPhotos();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -378,6 +380,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectPostBackup();
     PvJDisconnectBlogCategories();
     PvJDisconnectAppMicroBlog();
+    PvJDisconnectAppPhotos();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};
     TframDBOption::CheckMessage = {};

@@ -554,7 +554,7 @@ void LoadSessionData()
         {"TdmBlogPostMaintenance.BindStore", [] { dmBlogPostMaintenance->LoadData(); }},
         {"TdmBlogListProfile.LoadProfiles", [] { dmBlogListProfile->LoadProfiles(); }},
         {"TdmMyArticle.LoadBlogLists", [] { dmMyArticle->LoadBlogLists(); }},
-        {"TdmImageUploadMethod.LoadUploadTargets", [] { dmImageUploadMethod->Refresh(); }},
+        {"TdmImageUploadMethod.Refresh", [] { dmImageUploadMethod->Refresh(); }},
         {"TPvJBlogTaskController.StartSession",
          [] { PvJBlogTaskController->Initialize(dmQessikDB ? dmQessikDB->DBAuthenticateToken : TPvQjDBAuthenticateToken{}); }},
         // the token is known from sign-in on: the hub's libraries get it before the jobs load

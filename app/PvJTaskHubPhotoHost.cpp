@@ -2,6 +2,8 @@
 
 #include "publishing/frmPvJDlgCaptchaAuthentication.h"
 #include "companion/PvQjDBTask/IPvQjDBTaskOnlineStorage.h"
+#include "photos/dmImageUploadMethod.h"
+#include "photos/dmPhotoAlbum.h"
 #include "task_hub/PvJBlogServiceLink.h"
 #include "task_hub/dmQeTaskManager.h"
 
@@ -75,7 +77,19 @@ public:
 
     QString GetWebAlbumName(std::int32_t albumId, std::uint8_t methodType) override
     {
-        Q_UNUSED(methodType)
+        // The program's target tree first; the store when the photo data are not loaded.
+        QString name;
+        try {
+            if (dmImageUploadMethod)
+                dmImageUploadMethod->GetUploadMethodName(albumId, methodType, name);
+            if (name.isEmpty() && dmPhotoAlbum)
+                dmPhotoAlbum->GetWebAlbumName(albumId, name);
+        } catch (const std::exception&) {
+            // An alert without the album's name is still an alert.
+            name.clear();
+        }
+        if (!name.isEmpty() || dmImageUploadMethod)
+            return name;
         const pv::IntfPtr<IPvQjDBTaskOnlineStorage> store = PvQjOnlineStorageOf(m_hub.ThreadDBTask());
         if (!store)
             return {};
@@ -85,6 +99,15 @@ public:
 
     QString GetPhotoTitle(std::int32_t photoId) override
     {
+        if (dmPhotoAlbum) {
+            QString title;
+            try {
+                dmPhotoAlbum->GetPhotoTitle(photoId, title);
+            } catch (const std::exception&) {
+                title.clear();
+            }
+            return title;
+        }
         const pv::IntfPtr<IPvQjDBTask> db = m_hub.ThreadDBTask();
         if (!db)
             return {};

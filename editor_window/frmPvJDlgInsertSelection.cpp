@@ -1,6 +1,11 @@
 #include "editor_window/frmPvJDlgInsertSelection.h"
 
+#include "core/dmImages.h"
+#include "core/ui/PvJLibDlg.h"
 #include "core/ui/PvWidgets.h"
+#include "photos/dmPhotoAlbum.h"
+#include "platform/data/DataCursor.h"
+#include "platform/data/DataTable.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,20 +21,42 @@
 
 namespace {
 
-TfrmPvJDlgInsertSelection::PhotoSource& selectionPhotoSource()
-{
-    static TfrmPvJDlgInsertSelection::PhotoSource source;
-    return source;
-}
-
 constexpr int kSelectionIdRole = Qt::UserRole + 1;
 
-} // namespace
+struct AlbumRow {
+    qint64 id = 0;
+    qint64 parentId = 0;
+    bool hasParent = false;
+    QString name;
+};
 
-void TfrmPvJDlgInsertSelection::SetPhotoSource(PhotoSource source)
+// The albums of the dialogs' album list, in its order.
+QList<AlbumRow> readAlbums()
 {
-    selectionPhotoSource() = std::move(source);
+    QList<AlbumRow> rows;
+    if (!dmPhotoAlbum || !dmPhotoAlbum->cdsPhotoGroupFromDialog)
+        return rows;
+    const pv::DataCursor& albums = *dmPhotoAlbum->cdsPhotoGroupFromDialog;
+    const int id = albums.fieldIndex(QStringLiteral("PQZJPG_ID"));
+    const int parent = albums.fieldIndex(QStringLiteral("PQZJPG_PID"));
+    const int name = albums.fieldIndex(QStringLiteral("PQZJPG_NAME"));
+    for (int i = 0; i < albums.recordCount(); ++i) {
+        const pv::DataValue pid = albums.valueAt(i, parent);
+        rows.append({albums.valueAt(i, id).toInt(), pid.isNull() ? 0 : pid.toInt(), !pid.isNull(), albums.valueAt(i, name).toString()});
+    }
+    return rows;
 }
+
+QIcon albumImage(int index, const QIcon& fallback)
+{
+    if (!dmImages)
+        return fallback;
+    QPixmap picture;
+    dmImages->GetBitmap16(index, &picture);
+    return picture.isNull() ? fallback : QIcon(picture);
+}
+
+} // namespace
 
 TfrmPvJDlgInsertSelection::TfrmPvJDlgInsertSelection(QWidget* parent) : TfrmPvQjDialog(parent)
 {
@@ -80,25 +107,31 @@ void TfrmPvJDlgInsertSelection::PreparePhotoForm()
     cxchkAddReference->setFocusPolicy(Qt::NoFocus);
 
     cxdbtlPhotoTree->clear();
-    const QList<TPvJSelectionAlbumRec> albums =
-        selectionPhotoSource().Albums ? selectionPhotoSource().Albums() : QList<TPvJSelectionAlbumRec>();
-    QHash<std::int64_t, QTreeWidgetItem*> items;
-    for (const TPvJSelectionAlbumRec& album : albums) {
-        auto* item = new QTreeWidgetItem({album.Name});
-        item->setData(0, kSelectionIdRole, QVariant::fromValue<qint64>(album.Id));
-        items.insert(album.Id, item);
+    QList<AlbumRow> albums;
+    try {
+        albums = readAlbums();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     }
-    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon top = style()->standardIcon(QStyle::SP_DriveHDIcon);
-    for (const TPvJSelectionAlbumRec& album : albums) {
-        QTreeWidgetItem* item = items.value(album.Id);
-        QTreeWidgetItem* parent = album.ParentId == -1 ? nullptr : items.value(album.ParentId);
+    QHash<qint64, QTreeWidgetItem*> items;
+    for (const AlbumRow& album : albums) {
+        auto* item = new QTreeWidgetItem({album.name});
+        item->setData(0, kSelectionIdRole, QVariant::fromValue<qint64>(album.id));
+        items.insert(album.id, item);
+    }
+    const QIcon child = albumImage(4, style()->standardIcon(QStyle::SP_DirIcon));
+    const QIcon unclassified = albumImage(26, style()->standardIcon(QStyle::SP_DriveHDIcon));
+    const QIcon top = albumImage(3, style()->standardIcon(QStyle::SP_DirIcon));
+    for (const AlbumRow& album : albums) {
+        QTreeWidgetItem* item = items.value(album.id);
+        // A row whose parent is not listed (or is itself) stands at the top.
+        QTreeWidgetItem* parent = album.hasParent && album.parentId != album.id ? items.value(album.parentId) : nullptr;
         if (parent) {
             parent->addChild(item);
-            item->setIcon(0, folder);
+            item->setIcon(0, child);
         } else {
             cxdbtlPhotoTree->addTopLevelItem(item);
-            item->setIcon(0, album.Id == -1 ? top : folder);
+            item->setIcon(0, album.id == -1 ? unclassified : top);
         }
     }
     cxdbtlPhotoTree->expandAll();
@@ -111,13 +144,28 @@ void TfrmPvJDlgInsertSelection::PreparePhotoForm()
 void TfrmPvJDlgInsertSelection::AlbumChanged(QTreeWidgetItem* current)
 {
     cxgdbcvPhotoList->clear();
-    if (current && selectionPhotoSource().Photos) {
-        const std::int64_t album = current->data(0, kSelectionIdRole).value<qint64>();
-        for (const TPvJSelectionPhotoRec& photo : selectionPhotoSource().Photos(album)) {
-            QPixmap picture;
-            picture.loadFromData(photo.Thumbnail);
-            auto* card = new QListWidgetItem(QIcon(picture), photo.Description, cxgdbcvPhotoList);
-            card->setData(kSelectionIdRole, QVariant::fromValue<qint64>(photo.Id));
+    if (current && dmPhotoAlbum && dmPhotoAlbum->cdsPhotoAlbumClone) {
+        const int album = int(current->data(0, kSelectionIdRole).value<qint64>());
+        try {
+            pv::DataCursor& photos = *dmPhotoAlbum->cdsPhotoAlbumClone;
+            dmPhotoAlbum->OpenPhotoList(photos, album);
+            const int id = photos.fieldIndex(QStringLiteral("PQZJP_ID"));
+            const int description = photos.fieldIndex(QStringLiteral("PQZJP_DESCRIPTION"));
+            const int thumbnail = photos.table().fieldIndex(QStringLiteral("PQZJP_THUMBNAIL"));
+            for (int i = 0; i < photos.recordCount(); ++i) {
+                const qint64 photoId = photos.valueAt(i, id).toInt();
+                // The rows may leave the thumbnail out: it is then read for the card.
+                QByteArray bytes = thumbnail >= 0 ? photos.valueAt(i, thumbnail).toBytes() : QByteArray();
+                if (bytes.isEmpty())
+                    bytes = dmPhotoAlbum->GetThumbnail(photoId);
+                QPixmap picture;
+                picture.loadFromData(bytes);
+                auto* card = new QListWidgetItem(QIcon(picture), photos.valueAt(i, description).toString(), cxgdbcvPhotoList);
+                card->setData(kSelectionIdRole, QVariant::fromValue<qint64>(photoId));
+            }
+        } catch (const std::exception& e) {
+            cxgdbcvPhotoList->clear();
+            ShowErrorMessage(QString::fromUtf8(e.what()), this);
         }
         if (cxgdbcvPhotoList->count() > 0)
             cxgdbcvPhotoList->setCurrentRow(0);

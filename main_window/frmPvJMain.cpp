@@ -22,6 +22,8 @@
 #include "notes/framNoteList.h"
 #include "notes/framScheduler.h"
 #include "platform/Exception.h"
+#include "photos/PvQjMyPhotos.h"
+#include "photos/PvQjPhotoViewControllers.h"
 #include "platform/IniFile.h"
 #include "platform/MessageWindow.h"
 #include "core/ui/PvJLibDlg.h"
@@ -226,6 +228,7 @@ TfrmPvJMain::~TfrmPvJMain()
     if (m_communityObserver && PvAmbrel && PvAmbrel->CommunityAccounts() == m_communityAccounts)
         m_communityAccounts->FreeObserver(m_communityObserver);
     m_communityObserver = nullptr;
+    FreePhotoPage();
     FreeNotePage();
     FreeOrganizerPage();
     FreeArticlePage();
@@ -478,6 +481,7 @@ void TfrmPvJMain::InitializeAfterSignIn()
 {
     CreateArticlePage();
     CreateNotePage();
+    CreatePhotoPage();
     RefreshOrganizerAfterSignIn();
     // Web Jotara follows the community account service.
     ShowWebJotaraGroup(!PvAmbrel || !PvAmbrel->CommunityAccounts() || PvAmbrel->CommunityAccounts()->Subject().Value() != 0);
@@ -604,6 +608,8 @@ void TfrmPvJMain::ActivatePage(int module)
         break;
     case kModulePhoto:
         cxpcModule->setCurrentWidget(cxtsMyPhoto);
+        if (TPvQjCustomPhotoViewController* view = GetActivePhotoView())
+            UpdateTotal(view->GetSelectedValue());
         break;
     default:
         cxpcModule->setCurrentWidget(cxtsMyScheduler);
@@ -710,6 +716,7 @@ qintptr TfrmPvJMain::HiddenWndProc(const pv::Message& m)
         break;
     }
     HandleArticleMessage(m);
+    HandlePhotoMessage(m);
     ReceivedMessages.append({m.msg, m.wParam, m.lParam});
     return 0;
 }

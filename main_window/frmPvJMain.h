@@ -51,6 +51,11 @@ class TPvQjCustomArticleViewController;
 class TPvQjArticleDateViewController;
 class TPvQjArticleTagViewController;
 class TPvQjBlogListViewController;
+class TframMyPhoto;
+class TPvQjMyPhotos;
+class TPvQjCustomPhotoViewController;
+class TPvQjPhotoTagViewController;
+class TPvQjPhotoWebAlbumViewController;
 namespace pv {
 class CommandBar;
 class CommandBarTab;
@@ -330,6 +335,27 @@ public:
     // After sign-in and on message 2330: one way to a new entry, "New" / "New Entry".
     void SetupNewArticleCommands();
 
+    // ---- The My Album page (frmPvJMainPhotos.cpp): the photo grid beside one navigation group per
+    // photo view (built once, after sign-in, when the photo data are there), the photo commands of
+    // the tab, the grid's and the trees' menus.
+    TframMyPhoto* framMyPhoto = nullptr;
+    TPvQjMyPhotos* MyPhotos() const;
+    TPvQjCustomPhotoViewController* GetActivePhotoView() const;
+    TPvQjPhotoTagViewController* PhotoTagView() const;
+    TPvQjPhotoWebAlbumViewController* WebAlbumView() const;
+    // Makes the first group whose view has that kind current.
+    void ActivatePhotoNavGroup(int kind);
+    // The browse item: the grid's local or web browse command by the active view.
+    QAction* dxblbBrowsePhoto = nullptr;
+    QAction* dxblbCopyPhotoLink = nullptr;
+    // Tag view toolbar, web album toolbar.
+    QAction* dxbbAddPhotoTag = nullptr;
+    QAction* dxbbDeletePhotoTag = nullptr;
+    QMenu* dxbpmenuPhotoGrid = nullptr;
+    QMenu* dxbpmenuWebPhoto = nullptr;
+    QMenu* dxbpmenuPhotoOnlineAlbum = nullptr;
+    QMenu* dxbpmenuAlbumNode = nullptr;
+
     // The My Microblog page: the notes work area and one navigation group per note view (built once,
     // after sign-in). Views that come later show their reason in their group.
     QToolBox* dxnbMyNotes = nullptr;
@@ -497,6 +523,12 @@ private:
     void CreateOrganizerCommands(pv::CommandBarGroup* events);
     void CreateOrganizerPage();
     void FreeOrganizerPage();
+    void CreatePhotoPage();
+    void FreePhotoPage();
+    void PhotoGroupChanged(int group);
+    // The photo commands as the view kind wants them (local or web photos).
+    void UpdatePhotoCommands(int kind);
+    void HandlePhotoMessage(const pv::Message& message);
     void CreateNotePage();
     void FreeNotePage();
     void NoteGroupChanged(int group);
@@ -523,6 +555,9 @@ private:
     // (view kind, controller) of each note group, in the order of the supported views.
     QList<std::pair<int, TPvQjCustomNoteViewController*>> m_noteViews;
     std::unique_ptr<TPvQjMyNotes> m_ownNotes;
+    // (view kind, controller) of each photo group, in the order of the supported views.
+    QList<std::pair<int, TPvQjCustomPhotoViewController*>> m_photoViews;
+    std::unique_ptr<TPvQjMyPhotos> m_ownPhotos;
     std::unique_ptr<TdmNoteStatus> m_ownNoteStatus;
     std::unique_ptr<TdmNoteTag> m_ownNoteTag;
     QHash<QSplitter*, int> m_expandedWidth;
