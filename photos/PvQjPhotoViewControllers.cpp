@@ -22,6 +22,7 @@
 #include <QTime>
 #include <QTreeView>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -628,8 +629,12 @@ void TPvQjPhotoTagViewController::PhotosDropped(std::int64_t photoId, const QStr
 {
     if (!dmPhotoAlbum)
         return;
-    guarded([&] { dmPhotoAlbum->SetPhotoTag(photoId, tagName, flag); });
-    // A drop of many photos arrives photo by photo: the grid is shown again once, after the last.
+    if (!m_droppedIds.isEmpty() && (m_dropTag != tagName || m_dropFlag != flag))
+        storeDroppedPhotos();
+    m_dropTag = tagName;
+    m_dropFlag = flag;
+    m_droppedIds.append(photoId);
+    // The grid is shown again once, after the last photo of the drop.
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -637,9 +642,17 @@ void TPvQjPhotoTagViewController::PhotosDropped(std::int64_t photoId, const QStr
         m_actionOwner.get(),
         [this] {
             m_refreshQueued = false;
+            storeDroppedPhotos();
             Refresh();
         },
         Qt::QueuedConnection);
+}
+
+void TPvQjPhotoTagViewController::storeDroppedPhotos()
+{
+    const QList<std::int64_t> ids = std::exchange(m_droppedIds, {});
+    if (dmPhotoAlbum && !ids.isEmpty())
+        guarded([&] { dmPhotoAlbum->SetPhotoTags(ids, m_dropTag, m_dropFlag); });
 }
 
 void TPvQjPhotoTagViewController::Refresh()

@@ -148,6 +148,12 @@ protected:
     void ExecuteAction(int tag) override;
 
 private:
+    // A drop arrives photo by photo: the photos are tagged in one write once the last has come.
+    void storeDroppedPhotos();
+
     QPointer<TframPhotoTag> m_frame;
     bool m_refreshQueued = false;
+    QList<std::int64_t> m_droppedIds;
+    QString m_dropTag;
+    bool m_dropFlag = true;
 };

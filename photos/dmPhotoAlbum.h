@@ -117,6 +117,8 @@ public:
                              std::int64_t locationId, std::uint8_t license, double dateTaken, const QString& comment,
                              const QString& description);
     void SetPhotoTag(std::int64_t photoId, const QString& tag, bool flag);
+    // Many photos at once (a drop on a tag): one write.
+    void SetPhotoTags(const QList<std::int64_t>& photoIds, const QString& tag, bool flag);
     void GetPhotoTitle(std::int64_t photoId, QString& title);
     bool ExtractPhotoFile(std::int64_t photoId, QString& fileName);
     int CountWebCopies(std::int64_t photoId);

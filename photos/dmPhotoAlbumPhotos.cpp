@@ -318,6 +318,15 @@ void TdmPhotoAlbum::SetPhotoTag(std::int64_t photoId, const QString& tag, bool f
     check(result);
 }
 
+void TdmPhotoAlbum::SetPhotoTags(const QList<std::int64_t>& photoIds, const QString& tag, bool flag)
+{
+    if (photoIds.isEmpty())
+        return;
+    TPvQjExecResultRec result;
+    RequirePhotoStore().SetPhotoTags(photoIds, tag, flag, result);
+    check(result);
+}
+
 void TdmPhotoAlbum::GetPhotoTitle(std::int64_t photoId, QString& title)
 {
     title.clear();

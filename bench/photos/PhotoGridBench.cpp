@@ -132,9 +132,11 @@ int main(int argc, char** argv)
     int id = 0;
     tags.RefreshTags();
     tags.AddTag(QStringLiteral("Dropped"), PvPhotoTagType::UserTag, id, false);
-    PvBenchPrintFigure("500 photos dropped on a tag (SetPhotoTag each)", [&](int run) {
+    PvBenchPrintFigure("500 photos dropped on a tag (one write)", [&](int run) {
+        QList<std::int64_t> ids;
         for (int i = 1; i <= 500; ++i)
-            album.SetPhotoTag(run * 500 + i, QStringLiteral("Dropped"), true);
+            ids.append(run * 500 + i);
+        album.SetPhotoTags(ids, QStringLiteral("Dropped"), true);
     });
 
     frame.reset();

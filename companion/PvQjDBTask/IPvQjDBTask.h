@@ -822,6 +822,8 @@ struct IPvQjDBTaskPhoto : IInterface {
     virtual void AddPhoto(int mode, TPvQjPhotoInfoRec& photo, TPvQjExecResultRec& result, int option, bool& existed) = 0;
     // Adds the tag to the photo (add) or takes it off; a tag not yet known is added to the tags.
     virtual void SetPhotoTag(std::int64_t photoId, const QString& tagName, bool add, TPvQjExecResultRec& result) = 0;
+    // The same for many photos in one write; photos that are gone are passed over.
+    virtual void SetPhotoTags(const QList<std::int64_t>& photoIds, const QString& tagName, bool add, TPvQjExecResultRec& result) = 0;
     // False (title empty) when no photo has the id.
     virtual bool GetPhotoTitle(std::int64_t photoId, QString& title, TPvQjExecResultRec& result) = 0;
     // The photo's picture as a file: its linked file when it is only linked and still there, else

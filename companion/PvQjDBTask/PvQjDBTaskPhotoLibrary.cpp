@@ -363,6 +363,24 @@ void setPhotoTag(QSqlDatabase& db, bool inBatch, std::int64_t photoId, const QSt
     atomic.commit();
 }
 
+void setPhotoTags(QSqlDatabase& db, bool inBatch, const QList<std::int64_t>& photoIds, const QString& tagName, bool add)
+{
+    const QString checked = checkedTagName(tagName);
+    Atomic atomic(db, inBatch);
+    const QString tag = add ? ensureTag(db, checked) : checked;
+    for (const std::int64_t photoId : photoIds) {
+        if (!photoExists(db, photoId))
+            continue;
+        if (add)
+            linkTag(db, photoId, tag);
+        else
+            run(db, QStringLiteral("delete from PV_QZJ_PHOTO_TAG where PQZJPT_PQZJP_ID = ? and upper(PQZJPT_TAG_NAME) = upper(cast(? as varchar(50)))"),
+                {big(photoId), tag});
+        refreshPhotoTagText(db, photoId);
+    }
+    atomic.commit();
+}
+
 bool getPhotoTitle(QSqlDatabase& db, std::int64_t photoId, QString& title)
 {
     title.clear();

@@ -18,6 +18,8 @@ inline constexpr int kThumbnailBatch = 200;
 // mode 1 adds, mode 0 saves the properties (see IPvQjDBTaskPhoto::AddPhoto).
 void addPhoto(QSqlDatabase& db, bool inBatch, int mode, TPvQjPhotoInfoRec& photo, int option, bool& existed);
 void setPhotoTag(QSqlDatabase& db, bool inBatch, std::int64_t photoId, const QString& tagName, bool add);
+// Photos that are gone are passed over; one write for all.
+void setPhotoTags(QSqlDatabase& db, bool inBatch, const QList<std::int64_t>& photoIds, const QString& tagName, bool add);
 bool getPhotoTitle(QSqlDatabase& db, std::int64_t photoId, QString& title);
 bool extractPhotoToFile(QSqlDatabase& db, std::int64_t photoId, QString& fileName);
 TPvQjPhotoListRowArray loadPhotos(QSqlDatabase& db, const QString& tagName, int tagType);

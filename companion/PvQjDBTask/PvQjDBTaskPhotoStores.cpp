@@ -195,6 +195,13 @@ public:
             photolibrary::setPhotoTag(db, m_s->batch, photoId, tagName, add);
         });
     }
+    void SetPhotoTags(const QList<std::int64_t>& photoIds, const QString& tagName, bool add, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            photolibrary::setPhotoTags(db, m_s->batch, photoIds, tagName, add);
+        });
+    }
     bool GetPhotoTitle(std::int64_t photoId, QString& title, TPvQjExecResultRec& r) override
     {
         title.clear();

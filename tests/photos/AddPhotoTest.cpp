@@ -106,6 +106,7 @@ public:
         opened.notify_all();
     }
     void SetPhotoTag(std::int64_t, const QString&, bool, TPvQjExecResultRec&) override {}
+    void SetPhotoTags(const QList<std::int64_t>&, const QString&, bool, TPvQjExecResultRec&) override {}
     bool GetPhotoTitle(std::int64_t, QString&, TPvQjExecResultRec&) override { return false; }
     bool ExtractPhotoToFile(std::int64_t, QString&, TPvQjExecResultRec&) override { return false; }
     TPvQjPhotoListRowArray LoadPhotos(const QString&, int, TPvQjExecResultRec&) override { return {}; }

@@ -217,6 +217,24 @@ TEST_F(PhotoLibraryStore, ImportedPhotosTakeTheKeptTagSpelling)
     EXPECT_EQ(one(QStringLiteral("select PQZJP_TAGS from PV_QZJ_PHOTO where PQZJP_ID = %1").arg(id)), QStringLiteral("Beach, Dunes"));
 }
 
+TEST_F(PhotoLibraryStore, ManyPhotosTakeATagInOneWritePassingOverPhotosThatAreGone)
+{
+    const std::int64_t a = add(newPhoto(hex(41)));
+    const std::int64_t b = add(newPhoto(hex(42)));
+    TPvQjExecResultRec r;
+    task->Photo()->SetPhotoTag(b, QStringLiteral("Sea"), true, r);
+    task->Photo()->SetPhotoTags({a, b + 100, b}, QStringLiteral("beach"), true, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(one(QStringLiteral("select PQZJP_TAGS from PV_QZJ_PHOTO where PQZJP_ID = %1").arg(a)), QStringLiteral("beach"));
+    EXPECT_EQ(one(QStringLiteral("select PQZJP_TAGS from PV_QZJ_PHOTO where PQZJP_ID = %1").arg(b)), QStringLiteral("Sea, beach"));
+    task->Photo()->SetPhotoTags({a, b}, QStringLiteral("BEACH"), false, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from PV_QZJ_PHOTO_TAG where PQZJPT_TAG_NAME = 'beach'")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("select PQZJP_TAGS from PV_QZJ_PHOTO where PQZJP_ID = %1").arg(b)), QStringLiteral("Sea"));
+    task->Photo()->SetPhotoTags({a}, QString(51, QLatin1Char('t')), true, r);
+    EXPECT_TRUE(r.Failed);
+}
+
 TEST_F(PhotoLibraryStore, PhotoTagsAreSetAndTakenOffAndPropertiesSaved)
 {
     const std::int64_t id = add(newPhoto(hex(40)));
