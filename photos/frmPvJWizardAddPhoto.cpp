@@ -4,6 +4,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "photos/PvJPhotoHooks.h"
 #include "photos/dmAddPhoto.h"
+#include "photos/dmPhotoTag.h"
 #include "photos/framPhotoTag.h"
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTableModel.h"
@@ -318,6 +319,9 @@ void TfrmPvJWizardAddPhoto::buildPages()
     framTag->SetShowBorder(true);
     framTag->SetShowDeleteColumn(false);
     framTag->SetSelectionMode(true);
+    // only the user's tags take a tick: the photo sets are not offered, and without tags the hint shows
+    if (framTag->Controller())
+        framTag->Controller()->ShowAllTags(false);
     framTag->SetShowEmptyHint(true);
     framTag->BindData();
     tags->addWidget(framTag, 1);
