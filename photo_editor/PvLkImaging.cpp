@@ -655,6 +655,25 @@ QByteArray encodePng(const QImage& image)
     return QImageWriter(&buffer, "png").write(image) ? bytes : QByteArray();
 }
 
+namespace {
+
+// The picture of an image opened from memory with its EXIF data replaced; fallback when it cannot
+// be written back.
+QByteArray withExif(Exiv2::Image& image, const Exiv2::ExifData& exif, const QByteArray& fallback)
+{
+    image.setExifData(exif);
+    image.writeMetadata();
+    Exiv2::BasicIo& io = image.io();
+    io.open();
+    QByteArray out(int(io.size()), '\0');
+    io.seek(0, Exiv2::BasicIo::beg);
+    const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+    io.close();
+    return read == long(out.size()) ? out : fallback;
+}
+
+} // namespace
+
 QString readUserComment(const QString& fileName)
 {
     try {
@@ -687,15 +706,7 @@ QByteArray withUserComment(const QByteArray& jpeg, const QString& comment)
             ascii = ascii && ch.unicode() < 0x80;
         exif["Exif.Photo.UserComment"] =
             (ascii ? std::string("charset=Ascii ") : std::string("charset=Unicode ")) + comment.toStdString();
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.open();
-        QByteArray out(int(io.size()), '\0');
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
-        io.close();
-        return read == long(out.size()) ? out : jpeg;
+        return withExif(*image, exif, jpeg);
     } catch (...) {
         return jpeg;
     }
@@ -747,15 +758,7 @@ QByteArray withDateTaken(const QByteArray& jpeg, const QDateTime& taken)
         image->readMetadata();
         Exiv2::ExifData exif = image->exifData();
         exif["Exif.Photo.DateTimeOriginal"] = taken.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString();
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.open();
-        QByteArray out(int(io.size()), '\0');
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
-        io.close();
-        return read == long(out.size()) ? out : jpeg;
+        return withExif(*image, exif, jpeg);
     } catch (...) {
         return jpeg;
     }
