@@ -564,7 +564,7 @@ void LoadSessionData()
         {"TdmLocation.LoadLocations", [] { dmLocation->LoadLocations(); }},
         {"TdmToDoTask.Open", [] { dmToDoTask->Open(); }},
         {"TdmBlogPostSetup.LoadProfiles", [] { dmBlogPostSetup->LoadProfiles(); }},
-        {"TdmFTPAccounts.LoadAccounts", [] { dmFTPAccounts->LoadAccounts(); }},
+        {"TdmFTPAccounts.Reload", [] { dmFTPAccounts->Reload(); }},
         {"TdmMediaLibrary.LoadData", [] { dmMediaLibrary->LoadData(); }},
         {"TdmTrackPingURL.RefreshTrackbackURLs", [] { dmTrackPingURL->RefreshTrackbackURLs(); }},
         {"TdmMicroBlogAccount.LoadAccounts",

@@ -7,7 +7,8 @@ public:
     TdmFTPAccounts() = default;
     TdmFTPAccounts(const TdmFTPAccounts&) = delete;
     TdmFTPAccounts& operator=(const TdmFTPAccounts&) = delete;
-    void LoadAccounts() { ++LoadCount; }
+    // The data-load step after a database was opened.
+    void Reload() { ++LoadCount; }
 
     // How often the data was loaded.
     int LoadCount = 0;

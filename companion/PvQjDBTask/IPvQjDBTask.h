@@ -866,6 +866,13 @@ struct TPvLkPhotoServiceAuthenticateRec {
     QString UserName;
     QString Password;
 };
+// One group of a photo-service account (GroupId is the service's id of it).
+struct TPvLkPhotoServiceGroupRec {
+    std::int32_t Id = 0;
+    QString GroupId;
+    QString Name;
+    QString Description;
+};
 struct TPvLkPhotoServiceAccountRec {
     std::int32_t AccountId = 0;
     QString Name;
@@ -874,6 +881,7 @@ struct TPvLkPhotoServiceAccountRec {
     std::int32_t ServiceId = 0;
     QString HomePage;
     QList<TPvLkPhotoServiceAlbumRec> Albums;
+    QList<TPvLkPhotoServiceGroupRec> Groups;
     bool UseTitle = false; // uploads are named by the photo's title, not its hash
     std::int32_t ApiKind = 0; // the blog host's engine id
 };

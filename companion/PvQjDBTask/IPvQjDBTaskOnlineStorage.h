@@ -5,6 +5,42 @@
 #include <QString>
 #include <cstdint>
 
+// One stored FTP account. Host carries its scheme ("ftp://" or "ftps://"), RemotePath and URL end
+// in "/". Password is what the table holds (sealed) unless a call says it opened it.
+struct TPvLkFTPInfoRec {
+    std::int32_t Id = 0;
+    QString Name;
+    QString UserName;
+    QString Password;
+    QString HostName;
+    std::int32_t Port = 21;
+    QString RemotePath;
+    QString URL;
+    std::uint8_t UsePassive = 1;
+};
+using TPvLkFTPInfoArray = QList<TPvLkFTPInfoRec>;
+
+// One folder of an FTP account: the default one is named "PV_LK_DEFAULT_ALBUM" with IsDefault 1.
+struct TPvLkFTPDirectoryInfoRec {
+    std::int32_t Id = 0;
+    QString Name;
+    std::uint8_t IsDefault = 0;
+};
+using TPvLkFTPDirectoryInfoArray = QList<TPvLkFTPDirectoryInfoRec>;
+
+// What the online storage wizard saves: the account with the folders the user saw.
+struct TPvLkSaveFTPAccountRec {
+    std::uint8_t Reserved = 0;
+    TPvLkFTPInfoRec Account;
+    TPvLkFTPDirectoryInfoArray Folders;
+};
+
+// How much of a photo-service account SavePhotoServiceAccount writes.
+namespace PvPhotoAccountSave {
+inline constexpr std::uint8_t Full = 0;        // the account, its albums and its groups
+inline constexpr std::uint8_t AccountOnly = 1; // the account row alone
+} // namespace PvPhotoAccountSave
+
 struct IPvQjDBTaskOnlineStorage : IInterface {
     PV_INTERFACE(IPvQjDBTaskOnlineStorage, IInterface, "{8D3B6E21-5C7A-4F0E-9B44-2E61A7C3D915}")
     // A web album the service made for the account: stored once per (account, album id), a second
@@ -16,6 +52,24 @@ struct IPvQjDBTaskOnlineStorage : IInterface {
     // The name of a web album row as the upload targets show it (an account's default album is
     // ":: Default ::"); empty when no album has the id.
     virtual QString GetWebAlbumName(std::int32_t albumId, TPvQjExecResultRec& result) = 0;
+
+    // Every stored FTP account by name; passwords as the table holds them (sealed), never opened.
+    virtual TPvLkFTPInfoArray GetFTPAccounts(TPvQjExecResultRec& result) = 0;
+    // The password of the one account being edited, opened with the passkey; false when no
+    // account has the id (one that does not open comes back empty).
+    virtual bool GetFTPAccountPassword(std::int32_t accountId, const QString& passkey, QString& password,
+                                       TPvQjExecResultRec& result) = 0;
+    // Removes the account with its folders; false when it could not be removed.
+    virtual bool DeleteFTPAccount(std::int32_t accountId, TPvQjExecResultRec& result) = 0;
+    // Stores the account (a new row when Account.Id is 0) with its password sealed with the passkey,
+    // and its folders: folders that stay keep their ids, new ones get one, the others go. Fills the
+    // account id and the folder ids into the record. All or nothing; false when refused.
+    virtual bool SaveFTPAccount(TPvLkSaveFTPAccountRec& account, const QString& passkey, TPvQjExecResultRec& result) = 0;
+    // Stores a photo-service account (a new row when AccountId is 0), its password and token sealed
+    // with the passkey; with PvPhotoAccountSave::Full also its albums and groups (albums that stay
+    // keep their ids). Fills the ids into the record. All or nothing; false when refused.
+    virtual bool SavePhotoServiceAccount(std::uint8_t flag, TPvLkPhotoServiceAccountRec& account, const QString& passkey,
+                                         TPvQjExecResultRec& result) = 0;
 };
 
 // One node of the upload targets as the store lists them: photo-service accounts (3), their web

@@ -72,6 +72,37 @@ public:
         });
     }
 
+    TPvLkFTPInfoArray GetFTPAccounts(TPvQjExecResultRec& r) override
+    {
+        r = {};
+        return {};
+    }
+
+    bool GetFTPAccountPassword(std::int32_t, const QString&, QString& password, TPvQjExecResultRec& r) override
+    {
+        password.clear();
+        r = {};
+        return false;
+    }
+
+    bool DeleteFTPAccount(std::int32_t, TPvQjExecResultRec& r) override
+    {
+        r = {};
+        return false;
+    }
+
+    bool SaveFTPAccount(TPvLkSaveFTPAccountRec&, const QString&, TPvQjExecResultRec& r) override
+    {
+        r = {};
+        return false;
+    }
+
+    bool SavePhotoServiceAccount(std::uint8_t, TPvLkPhotoServiceAccountRec&, const QString&, TPvQjExecResultRec& r) override
+    {
+        r = {};
+        return false;
+    }
+
 private:
     std::shared_ptr<Session> m_s;
 };

@@ -1,0 +1,7 @@
+#include "blog_accounts/PvJOnlineStorageRunners.h"
+
+TPvJOnlineStorageRunners& OnlineStorageRunners()
+{
+    static TPvJOnlineStorageRunners runners;
+    return runners;
+}
