@@ -71,8 +71,9 @@ TEST_F(OnlineStorageWizard, AddsPlainAndSecureAccountsThatThePhotoManagerUploads
         ASSERT_TRUE(PvQjOnlineStorageOf(pv::IntfPtr<IPvQjDBTask>(db->DBTask()))->GetFTPAccountPassword(a.id, db->Passkey, opened, r));
         EXPECT_EQ(opened, ftppeers::kPassword);
         const QMap<QString, QPair<int, bool>> folders = storedFolders(a.id);
-        QStringList names = folders.keys();
-        EXPECT_EQ(names, QStringList{QStringLiteral("PV_LK_DEFAULT_ALBUM")} + c.subFolders);
+        QStringList want = QStringList{QStringLiteral("PV_LK_DEFAULT_ALBUM")} + c.subFolders;
+        want.sort();
+        EXPECT_EQ(folders.keys(), want);
         EXPECT_TRUE(folders.value(QStringLiteral("PV_LK_DEFAULT_ALBUM")).second);
         for (const QString& s : c.subFolders)
             EXPECT_FALSE(folders.value(s).second);
