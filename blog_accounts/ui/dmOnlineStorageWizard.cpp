@@ -1,12 +1,14 @@
 #include "blog_accounts/ui/dmOnlineStorageWizard.h"
 
 #include "blog_accounts/dmFTPAccounts.h"
+#include "core/db/SchemaScript.h"
 #include "core/db/dmQessikDB.h"
 #include "photos/PvJPhotoHooks.h"
 #include "photos/dmImageUploadMethod.h"
 #include "platform/data/DataCursor.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <algorithm>
 
@@ -62,7 +64,7 @@ TdmOnlineStorageWizard::TdmOnlineStorageWizard(QObject* parent) : QObject(parent
         DataField(QStringLiteral("Name"), FieldType::WideString, 255),
         DataField(QStringLiteral("Username"), FieldType::WideString, 255),
         // the stored (sealed) value at the table's width; never the opened one
-        DataField(QStringLiteral("Password"), FieldType::WideString, 480),
+        DataField(QStringLiteral("Password"), FieldType::WideString, pv::kSealedSecretWidth),
         DataField(QStringLiteral("HostName"), FieldType::WideString, 255),
         DataField(QStringLiteral("Port"), FieldType::Integer),
         DataField(QStringLiteral("RemotePath"), FieldType::WideString, 255),
@@ -249,10 +251,15 @@ void TdmOnlineStorageWizard::AnnounceAccountChange(std::int32_t accountId, bool 
 {
     if (PhotoHooks().PostMainWindowMessage)
         PhotoHooks().PostMainWindowMessage(kMsgFTPRefreshWebAlbums, accountId, saved ? 1 : 0);
-    if (dmFTPAccounts)
-        dmFTPAccounts->Reload();
-    if (dmImageUploadMethod)
-        dmImageUploadMethod->Refresh();
+    // A list that cannot be read again keeps the wizard going: the account itself is stored.
+    try {
+        if (dmFTPAccounts)
+            dmFTPAccounts->Reload();
+        if (dmImageUploadMethod)
+            dmImageUploadMethod->Refresh();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The account lists could not be read again:" << e.what();
+    }
 }
 
 // ---------------------------------------------------------------- checks
