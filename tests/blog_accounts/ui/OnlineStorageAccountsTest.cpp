@@ -3,6 +3,7 @@
 // set-up page, and the blog server storage page with its "Setup".
 #include "OnlineStorageFixture.h"
 
+#include "photos/dmImageUploadMethod.h"
 #include "publishing/framSelectBlogListTree.h"
 
 #include <QRadioButton>
@@ -246,6 +247,36 @@ TEST_F(OnlineStorageAccounts, BlogServerStorageListsTheBlogAccountsInBothViews)
                   EXPECT_FALSE(w->acNext->isEnabled());
                   EXPECT_EQ(w->acCancel->text(), QStringLiteral("&Close"));
               });
+}
+
+TEST_F(OnlineStorageAccounts, TheUploadTargetsFollowASaveAndARemoval)
+{
+    TdmImageUploadMethod targets;
+    dmImageUploadMethod = &targets;
+    targets.Refresh();
+    const auto ftpNodes = [&targets] {
+        QStringList out;
+        pv::DataCursor& c = *targets.cdsOnlineAlbumCompleteTree;
+        for (int i = 0; i < c.recordCount(); ++i)
+            if (c.valueAt(i, c.fieldIndex(QStringLiteral("AlbumType"))).toInt() == 7)
+                out << c.valueAt(i, c.fieldIndex(QStringLiteral("Name"))).toString();
+        return out;
+    };
+    EXPECT_TRUE(ftpNodes().isEmpty());
+    const int id = addFTPAccount(QStringLiteral("Target"), QString());
+    EXPECT_EQ(ftpNodes(), QStringList{QStringLiteral("Target")}) << "shown without another refresh";
+    runWizard([](Wizard* w) { return w->Execute(); },
+              [&](Wizard* w) {
+                  next(w);
+                  w->rbRemoveFTPAccount->setChecked(true);
+                  next(w);
+                  ASSERT_TRUE(w->Data()->SelectAccount(id));
+                  answers.push_back(kMrYes);
+                  w->RemoveFocusedAccount();
+                  ASSERT_TRUE(pvtest::pumpUntil([&] { return w->grdFTPAccounts->model()->rowCount() == 0; }));
+              });
+    EXPECT_TRUE(ftpNodes().isEmpty());
+    dmImageUploadMethod = nullptr;
 }
 
 } // namespace
