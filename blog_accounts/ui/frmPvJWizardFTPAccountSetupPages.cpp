@@ -120,8 +120,9 @@ public:
                 return QStringLiteral("Remove");
             return {};
         }
-        if (role == Qt::ForegroundRole && Links.contains(index.column()) && pv::isWebAddress(address(index)))
-            return QColor(0, 0, 255);
+        // A link that leads somewhere is blue; one without an address is greyed.
+        if (role == Qt::ForegroundRole && Links.contains(index.column()))
+            return pv::isWebAddress(address(index)) ? QColor(0, 0, 255) : QColor(0x99, 0x99, 0x99);
         return pv::DataTableModel::data(index, role);
     }
 

@@ -117,6 +117,39 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
     EXPECT_EQ(accountCount(), 3);
 }
 
+TEST_F(WebAlbumAccountSignIn, AnAlbumListWithoutAlbumsStoresTheAccountAndShowsTheEmptyList)
+{
+    // The peers always list an album; the hub's reply of a service that has none is handed in.
+    bool added = false;
+    const int result = run(
+        0, 0, 0,
+        [&](W* w) {
+            chooseService(w, QStringLiteral("Bababian"));
+            next(w);
+            w->edtAccountName->setText(QStringLiteral("Empty"));
+            w->edtUserName->setText(QStringLiteral("me"));
+            w->edtPassword->setText(QStringLiteral("pw"));
+            w->ServiceId = kBababian;
+            w->Token = QStringLiteral("T-empty");
+            w->TaskKind = W::tkAlbumList;
+            w->TaskId = 4242;
+            TPvLkQeTaskGetAlbumCompleteRec reply;
+            reply.TaskId = 4242;
+            w->DoGetAlbumsComplete(reply);
+            // nothing to back up: the (empty) list follows at once
+            ASSERT_EQ(w->GetActivePageIndex(), W::pgPhotoAlbumList);
+            EXPECT_EQ(w->grdAlbums->model()->rowCount(), 0);
+            next(w);
+        },
+        &added);
+    EXPECT_EQ(result, kMrOk);
+    EXPECT_TRUE(added);
+    const QString id = accountRow(QStringLiteral("Empty")).section(QLatin1Char('|'), 0, 0);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(albumIds(id.toInt()).isEmpty());
+    EXPECT_EQ(pv::DBCrypto::decrypt(storedColumn(id.toInt(), "PQZJWPA_TOKEN"), db->Passkey), QStringLiteral("T-empty"));
+}
+
 TEST_F(WebAlbumAccountSignIn, AStoredAccountSignsInAgainAndOnlyItsRowIsUpdated)
 {
     addAccount(10100, QStringLiteral("Pass"), kBababian, 3, QStringLiteral("me"), QStringLiteral("old"), QStringLiteral("u1"));
