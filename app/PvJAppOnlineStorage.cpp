@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QPointer>
 
-namespace {
+namespace onlineStorageAppLocal {
 
 QWidget* activeForm()
 {
@@ -97,12 +97,12 @@ void connectPhotoHooks()
     hooks.EditFTPAccount = [](int accountId) { OnlineStorageRunners().EditFTPAccount(activeForm(), accountId); };
 }
 
-} // namespace
+} // namespace onlineStorageAppLocal
 
 void PvJConnectOnlineStorage()
 {
-    connectRunners();
-    connectPhotoHooks();
+    onlineStorageAppLocal::connectRunners();
+    onlineStorageAppLocal::connectPhotoHooks();
 }
 
 void PvJDisconnectOnlineStorage()

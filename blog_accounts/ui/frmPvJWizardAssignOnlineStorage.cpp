@@ -20,14 +20,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
+namespace assignStorageLocal {
 
 namespace T = PvPhotoAlbumType;
 
 constexpr int kHeaderImage = 16;
 
 // Set while an Execute runs.
-TfrmPvJWizardAssignOnlineStorage* g_running = nullptr;
+TfrmPvJWizardAssignOnlineStorage* g_assignDialog = nullptr;
 
 // Albums, folders and blog lists take files; accounts, the root and "Task List" do not.
 bool isChoosable(int kind)
@@ -38,13 +38,14 @@ bool isChoosable(int kind)
 
 // Clears the running dialog on every way out of Execute.
 struct RunningScope {
-    explicit RunningScope(TfrmPvJWizardAssignOnlineStorage* form) { g_running = form; }
-    ~RunningScope() { g_running = nullptr; }
+    explicit RunningScope(TfrmPvJWizardAssignOnlineStorage* form) { g_assignDialog = form; }
+    ~RunningScope() { g_assignDialog = nullptr; }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
 };
 
-} // namespace
+} // namespace assignStorageLocal
+
 
 TfrmPvJWizardAssignOnlineStorage::TfrmPvJWizardAssignOnlineStorage(QWidget* owner) : TfrmPvQjWizard(owner)
 {
@@ -53,7 +54,7 @@ TfrmPvJWizardAssignOnlineStorage::TfrmPvJWizardAssignOnlineStorage(QWidget* owne
     setObjectName(QStringLiteral("frmPvJWizardAssignOnlineStorage"));
     setWindowTitle(QStringLiteral("Assign Online Storage"));
     if (dmImages)
-        dmImages->AssignImage32(kHeaderImage, imgNewPost);
+        dmImages->AssignImage32(assignStorageLocal::kHeaderImage, imgNewPost);
     pv::setWidgetTag(cxtsMain, 1);
 
     auto* page = new QVBoxLayout(cxtsMain);
@@ -134,8 +135,8 @@ TfrmPvJWizardAssignOnlineStorage::TfrmPvJWizardAssignOnlineStorage(QWidget* owne
 
 TfrmPvJWizardAssignOnlineStorage::~TfrmPvJWizardAssignOnlineStorage()
 {
-    if (g_running == this)
-        g_running = nullptr;
+    if (assignStorageLocal::g_assignDialog == this)
+        assignStorageLocal::g_assignDialog = nullptr;
     if (framOnlineAlbum) {
         framOnlineAlbum->OnAlbumDblClick = nullptr;
         framOnlineAlbum->OnFocusedAlbumChanged = nullptr;
@@ -144,12 +145,12 @@ TfrmPvJWizardAssignOnlineStorage::~TfrmPvJWizardAssignOnlineStorage()
 
 TfrmPvJWizardAssignOnlineStorage* TfrmPvJWizardAssignOnlineStorage::Running()
 {
-    return g_running;
+    return assignStorageLocal::g_assignDialog;
 }
 
 int TfrmPvJWizardAssignOnlineStorage::Execute(const TPvLkAssignBlogListInfo& info, std::uint8_t mediaKind, TPvLkSelectedAlbumRec& target)
 {
-    const RunningScope running(this);
+    const assignStorageLocal::RunningScope running(this);
     edBlogListName->setText(info.BlogListName);
     pv::setWidgetTag(edBlogListName, info.BlogListId);
 
@@ -165,7 +166,7 @@ int TfrmPvJWizardAssignOnlineStorage::Execute(const TPvLkAssignBlogListInfo& inf
     const bool boxShown = info.SupportNewMedia != 0;
     cxchkUseDefaultStorage->setVisible(boxShown);
     if (boxShown) {
-        const bool ownStorage = target.Type == T::BlogList && target.Id == info.BlogListId;
+        const bool ownStorage = target.Type == PvPhotoAlbumType::BlogList && target.Id == info.BlogListId;
         cxchkUseDefaultStorage->setChecked(ownStorage);
         framOnlineAlbum->SetTreeEnabled(!ownStorage);
         // Connected only now: setting the box above raises nothing.
@@ -195,7 +196,7 @@ int TfrmPvJWizardAssignOnlineStorage::Execute(const TPvLkAssignBlogListInfo& inf
         // The caller reads only the id, the name and the kind of the blog server storage.
         target.Id = info.BlogListId;
         target.Name = info.BlogListName;
-        target.Type = T::BlogList;
+        target.Type = PvPhotoAlbumType::BlogList;
     } else {
         framOnlineAlbum->GetFocusedAlbum(target);
     }
@@ -206,7 +207,7 @@ bool TfrmPvJWizardAssignOnlineStorage::CanChoose() const
 {
     if (cxchkUseDefaultStorage->isVisibleTo(cxtsMain) && cxchkUseDefaultStorage->isChecked())
         return true;
-    return isChoosable(framOnlineAlbum->GetFocusedAlbumType());
+    return assignStorageLocal::isChoosable(framOnlineAlbum->GetFocusedAlbumType());
 }
 
 void TfrmPvJWizardAssignOnlineStorage::UpdateNext()
@@ -230,7 +231,7 @@ void TfrmPvJWizardAssignOnlineStorage::useDefaultStorageChanged()
 
 void TfrmPvJWizardAssignOnlineStorage::targetDblClick()
 {
-    if (isChoosable(framOnlineAlbum->GetFocusedAlbumType()))
+    if (assignStorageLocal::isChoosable(framOnlineAlbum->GetFocusedAlbumType()))
         CloseWithOk();
 }
 

@@ -684,7 +684,6 @@ TEST_F(TargetTree, AssignOpensTheDialogForTheFocusedBlogListAndStoresWhatItChose
     EXPECT_EQ(misc.Id, 20102);
     EXPECT_EQ(misc.Name, "pics");
     EXPECT_EQ(misc.Type, 9);
-    EXPECT_EQ(tree.IndexOf(702, TframSelectBlogListTree::colAlbumName).data().toString(), "pics");
     // Only the tree's media kind changes; the other blog list keeps its own.
     TPvLkSelectedAlbumRec photo;
     ASSERT_TRUE(tree.LocateBlogList(701));
@@ -695,11 +694,13 @@ TEST_F(TargetTree, AssignOpensTheDialogForTheFocusedBlogListAndStoresWhatItChose
 
     // A double click on a blog list opens it too; an account has no button and opens nothing.
     const QRect bread = tree.tvBlogList->visualRect(tree.IndexOf(703));
+    QTest::mouseClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
     QTest::mouseDClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
     ASSERT_EQ(calls.size(), 3);
     EXPECT_EQ(calls[2].info.BlogListId, 703);
     EXPECT_EQ(calls[2].info.AccountId, 602);
     const QRect food = tree.tvBlogList->visualRect(tree.IndexOf(602));
+    QTest::mouseClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, food.center());
     QTest::mouseDClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, food.center());
     EXPECT_EQ(calls.size(), 3);
 

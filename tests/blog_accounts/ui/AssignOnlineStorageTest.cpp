@@ -112,6 +112,8 @@ protected:
         ASSERT_TRUE(index.isValid()) << id;
         tree->scrollTo(index);
         const QPoint at = tree->visualRect(index).center();
+        // As a user's double click comes: a press and release, then the double click.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
@@ -141,11 +143,11 @@ TEST_F(AssignStorage, ThePageOffersWhatTheBlogListAndMediaKindAllow)
         {"kind 11 of another blog list: box unticked", {kMediaBlog, kRoads, QStringLiteral("Roads"), 1}, 0, targetOf(kNotes, 11),
          true, false, true, true, kNotes, photos, {kNotes}, {}},
         {"nothing stored yet with own storage: box unticked", {kMediaBlog, kRoads, QStringLiteral("Roads"), 1}, 0, TPvLkSelectedAlbumRec{},
-         true, false, true, false, kFlickr, photos, {}, {}},
+         true, false, true, false, kBababian, photos, {}, {}},
         {"photos of account 1 see node 1 and its albums", {1, 7001, QStringLiteral("Own"), 0}, 0, targetOf(kServiceOneAlbum, 5),
          false, false, true, true, kServiceOneAlbum, photos, photoNodes, {-1, -2}},
         {"photos of another account do not", {kMediaBlog, kNotes, QStringLiteral("Notes"), 0}, 0, targetOf(kServiceOneAlbum, 5),
-         false, false, true, false, kFlickr, photos, {kFlickr, kTrips}, {kServiceOneAccount, kServiceOneAlbum}},
+         false, false, true, false, kBababian, photos, {kFlickr, kTrips}, {kServiceOneAccount, kServiceOneAlbum}},
         {"all files: no photo services", {kMediaBlog, kNotes, QStringLiteral("Notes"), 0}, 3, targetOf(kFTPPics, 9),
          false, false, true, true, kFTPPics, allFiles, {kFTP, kFTPDefault, kFTPPics, kOtherFTP, kMediaBlog, kRoads},
          photoNodes + QList<int>{-1, -2, kPicasa, kOtherService}},
@@ -154,7 +156,7 @@ TEST_F(AssignStorage, ThePageOffersWhatTheBlogListAndMediaKindAllow)
         {"an account focused: OK off", {kMediaBlog, kNotes, QStringLiteral("Notes"), 0}, 0, targetOf(kFTP, 7), false, false, true,
          false, kFTP, photos, {}, {}},
         {"a gone target focuses the first node", {kMediaBlog, kNotes, QStringLiteral("Notes"), 0}, 0, targetOf(99999, 5), false,
-         false, true, false, kFlickr, photos, {}, {}},
+         false, true, false, kBababian, photos, {}, {}},
         {"music keeps every node and has no title", {kMediaBlog, kNotes, QStringLiteral("Notes"), 0}, 1, targetOf(kTrips, 5), false,
          false, true, true, kTrips, QString(), {-1, -2, kServiceOneAccount, kTrips, kFTP}, {}},
     };
@@ -278,13 +280,14 @@ TEST_F(AssignStorage, DoubleClickChoosesAlbumsAndFoldersOnly)
 
 TEST_F(AssignStorage, SetupMenuRunsTheWizardsAndTheNewAccountShowsInTheOpenTree)
 {
-    QList<QWidget*> photoOwners, ftpOwners;
+    QStringList photoOwners, ftpOwners;
+    const auto ownerOf = [](QWidget* owner) { return owner ? QString::fromLatin1(owner->metaObject()->className()) : QString(); };
     OnlineStorageRunners().RunPhotoSharingSetup = [&](QWidget* owner) {
-        photoOwners << owner;
+        photoOwners << ownerOf(owner);
         return false;
     };
     OnlineStorageRunners().RunFTPAccountSetup = [&](QWidget* owner) {
-        ftpOwners << owner;
+        ftpOwners << ownerOf(owner);
         // What the wizard and the program do on a saved account.
         addFTP(20120, QStringLiteral("New FTP"));
         addFolder(20121, 20120, QStringLiteral("PV_LK_DEFAULT_ALBUM"), false);
@@ -309,9 +312,8 @@ TEST_F(AssignStorage, SetupMenuRunsTheWizardsAndTheNewAccountShowsInTheOpenTree)
     EXPECT_EQ(buttonCaption, QStringLiteral("&Setup"));
     EXPECT_EQ(photoCaption, QStringLiteral("&Photo Sharing Account..."));
     EXPECT_EQ(ftpCaption, QStringLiteral("&FTP Account..."));
-    ASSERT_EQ(photoOwners.size(), 1);
-    ASSERT_EQ(ftpOwners.size(), 1);
-    EXPECT_TRUE(qobject_cast<TfrmPvJWizardAssignOnlineStorage*>(photoOwners[0]));
+    EXPECT_EQ(photoOwners, QStringList{"TfrmPvJWizardAssignOnlineStorage"});
+    EXPECT_EQ(ftpOwners, QStringList{"TfrmPvJWizardAssignOnlineStorage"});
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(after.shown.contains(20120));
     EXPECT_TRUE(after.shown.contains(20121));

@@ -34,7 +34,7 @@ protected:
             QPointer<TfrmPvJWizardAssignOnlineStorage> dialog = new TfrmPvJWizardAssignOnlineStorage(owner);
             const TPvQjFormGuard<TfrmPvJWizardAssignOnlineStorage> free{dialog};
             opened << info.BlogListName;
-            owners << owner;
+            owners << (owner ? QString::fromLatin1(owner->window()->metaObject()->className()) : QString());
             return dialog->Execute(info, kind, target);
         };
         pvtest::execOn(file.path(),
@@ -63,7 +63,7 @@ protected:
     TPvJOnlineStorageRunners saved;
     std::unique_ptr<TdmImageUploadMethod> uploads;
     QStringList opened;
-    QList<QWidget*> owners;
+    QStringList owners;
 };
 
 TEST_F(AssignFromWizard, TheStoragePageAssignsAnFtpFolderToTheBlog)
@@ -90,7 +90,9 @@ TEST_F(AssignFromWizard, TheStoragePageAssignsAnFtpFolderToTheBlog)
                 const QModelIndex folder = dialog->framOnlineAlbum->IndexOf(kFolder);
                 ASSERT_TRUE(folder.isValid());
                 targets->scrollTo(folder);
-                QTest::mouseDClick(targets->viewport(), Qt::LeftButton, {}, targets->visualRect(folder).center());
+                const QPoint at = targets->visualRect(folder).center();
+                QTest::mouseClick(targets->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(targets->viewport(), Qt::LeftButton, {}, at);
                 if (dialog->isVisible())
                     dialog->CloseWithCancel();
             },
@@ -101,8 +103,7 @@ TEST_F(AssignFromWizard, TheStoragePageAssignsAnFtpFolderToTheBlog)
     });
     EXPECT_TRUE(assignShown);
     EXPECT_EQ(opened, QStringList{QStringLiteral("Blog 80101")});
-    ASSERT_EQ(owners.size(), 1);
-    EXPECT_TRUE(qobject_cast<TfrmPvJWizardBlogAccount*>(owners[0]));
+    EXPECT_EQ(owners, QStringList{"TfrmPvJWizardBlogAccount"});
     EXPECT_EQ(albumCell, QStringLiteral("pics"));
     EXPECT_EQ(result, kMrOk);
     const QList<QVariantList> rows = db->Select(
