@@ -24,6 +24,13 @@ TPvJTaskStatusInfoRec albumStatusOf(const TPvLkExecutionStatusRec& status)
     return MakeTaskStatusInfo(status);
 }
 
+// Set while this thread queues a backup: an end raised from inside that call (a backup without
+// accounts, or one the manager ends at once while it shuts down) waits for the task id.
+thread_local bool t_queueingBackup = false;
+thread_local bool t_backupEndedInCall = false;
+// The backup whose account ended last on this thread.
+thread_local std::int32_t t_lastBackupTask = 0;
+
 } // namespace
 
 TdmQeTaskManagerPhotoPart::TdmQeTaskManagerPhotoPart() : m_life(std::make_shared<Life>()) {}
@@ -423,9 +430,17 @@ void TdmQeTaskManagerPhotoPart::registerPhotoCallbacks()
         guarded([&] { OnBackupAlbumEnd(TPvLkQeTaskSelectedAlbumRec{c.LocalAlbumId, c.AlbumFlag}); });
     });
     m.SetOnBackupPhotoAccountEnd([this, guarded](TPvLkPMBackupPhotoAccountEndRec& c) {
-        guarded([&] { OnBackupAccountEnd(c.TaskAction.TaskID, c.Queued); });
+        guarded([&] {
+            backupAccountEnded(c.TaskAction.TaskID, c.TaskAction.ExecutionStatus);
+            OnBackupAccountEnd(c.TaskAction.TaskID, c.Queued);
+        });
     });
-    m.SetOnBackupPhotoEnd([this, guarded] { guarded([&] { OnBackupPhotosEnd(0, 0); }); });
+    m.SetOnBackupPhotoEnd([this, guarded] {
+        guarded([&] {
+            OnBackupPhotosEnd(0, 0);
+            backupEnded();
+        });
+    });
     m.SetOnDeleteLocalPhotoComplete([this, guarded](TPvLkPMDeleteLocalPhotoCompleteRec& c) {
         // the error box, like the main window's refresh, belongs to the main thread
         guarded([&] { hub().Window().Send(HUB_LOCAL_PHOTO_DELETED, reinterpret_cast<qintptr>(&c), 0); });
@@ -476,6 +491,80 @@ void TdmQeTaskManagerPhotoPart::registerPhotoCallbacks()
     m.SetOnFTPUploadPhotoProgress([this, guarded](TPvLkPMFTPUploadPhotoRec&, std::int32_t position) {
         guarded([&] { OnFTPUploadProgress(0, position); });
     });
+}
+
+std::int32_t TdmQeTaskManagerPhotoPart::startBackup(const TPvLkPMBackupPhotoRec& request)
+{
+    t_queueingBackup = true;
+    t_backupEndedInCall = false;
+    const std::int32_t id = m_photoManager->BackupPhoto(request);
+    t_queueingBackup = false;
+    const bool thumbnailsOnly = request.Option1 == 1;
+    bool ended = t_backupEndedInCall;
+    t_backupEndedInCall = false;
+    {
+        std::lock_guard<std::mutex> g(m_backupLock);
+        ended = m_backupsEnded.remove(id) || ended;
+        if (!ended)
+            m_backupThumbnailsOnly.insert(id, thumbnailsOnly);
+    }
+    if (ended) {
+        if (thumbnailsOnly)
+            raiseThumbnailsDone(id);
+        else {
+            std::lock_guard<std::mutex> g(m_backupLock);
+            m_backupFailures.remove(id);
+        }
+    }
+    return id;
+}
+
+void TdmQeTaskManagerPhotoPart::backupAccountEnded(std::int32_t taskId, const TPvLkExecutionStatusRec& status)
+{
+    t_lastBackupTask = taskId;
+    if (status.Success)
+        return;
+    std::lock_guard<std::mutex> g(m_backupLock);
+    if (!m_backupFailures.contains(taskId))
+        m_backupFailures.insert(taskId, status);
+}
+
+void TdmQeTaskManagerPhotoPart::backupEnded()
+{
+    const std::int32_t id = t_lastBackupTask;
+    t_lastBackupTask = 0;
+    if (t_queueingBackup) {
+        t_backupEndedInCall = true;
+        return;
+    }
+    if (id == 0)
+        return;
+    bool thumbnailsOnly = false;
+    {
+        std::lock_guard<std::mutex> g(m_backupLock);
+        const auto it = m_backupThumbnailsOnly.find(id);
+        if (it == m_backupThumbnailsOnly.end()) {
+            // the request has not returned yet: it raises the end itself
+            m_backupsEnded.insert(id);
+            return;
+        }
+        thumbnailsOnly = it.value();
+        m_backupThumbnailsOnly.erase(it);
+        if (!thumbnailsOnly)
+            m_backupFailures.remove(id);
+    }
+    if (thumbnailsOnly)
+        raiseThumbnailsDone(id);
+}
+
+void TdmQeTaskManagerPhotoPart::raiseThumbnailsDone(std::int32_t taskId)
+{
+    TPvLkExecutionStatusRec status;
+    {
+        std::lock_guard<std::mutex> g(m_backupLock);
+        status = m_backupFailures.take(taskId);
+    }
+    OnBackupThumbnailsDone(taskId, MakeTaskStatusInfo(status));
 }
 
 void TdmQeTaskManagerPhotoPart::clearPhotoCallbacks()

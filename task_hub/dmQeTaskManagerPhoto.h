@@ -12,6 +12,8 @@
 #include "task_hub/PvJQeTaskHubEvent.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -222,6 +224,9 @@ public:
     TPvJHubEvent<std::int32_t, std::int32_t> OnBackupAccountBegin;                     // direct
     TPvJHubEvent<std::int32_t, std::int32_t> OnBackupAccountEnd;                       // direct
     TPvJHubEvent<std::int32_t, std::int32_t> OnBackupPhotosEnd;                        // direct
+    // A thumbnail-only backup ended (raised after OnBackupPhotosEnd): its task id and how it went,
+    // failed with its first account's failure, aborted, or succeeded.
+    TPvJHubEvent<std::int32_t, const TPvJTaskStatusInfoRec&> OnBackupThumbnailsDone;   // direct
     TPvJHubEvent<std::int32_t, std::int32_t> OnPhotoListProgress;                      // direct
     TPvJHubEvent<std::int32_t, std::int32_t> OnPreparePhotoDownload;                   // direct
     TPvJHubEvent<const TPvHTTPProgressRec&> OnHTTPProgress;                           // direct
@@ -256,6 +261,14 @@ private:
     void answerProxyRequest(std::uint8_t kind, std::uint8_t& choice, TPvLkProxyInfoRec& info);
     // Hands the download object's ends to OnHTTPProgress while the hub keeps its services.
     void hookDownloadFile(IPvDownloadFile& download);
+    // Queues the backup and keeps what its end needs (BackupPhotos).
+    std::int32_t startBackup(const TPvLkPMBackupPhotoRec& request);
+    // A backup's end has no task id of its own: it follows the end of its last account on the
+    // same thread, and that one carries it.
+    void backupAccountEnded(std::int32_t taskId, const TPvLkExecutionStatusRec& status);
+    void backupEnded();
+    // OnBackupThumbnailsDone with the backup's first failure (taken from the list).
+    void raiseThumbnailsDone(std::int32_t taskId);
 
     std::shared_ptr<Life> m_life;
     IPvJQeTaskPhotoHost* m_photoHost = nullptr;
@@ -269,4 +282,10 @@ private:
     // the queued requests' pictures, removed when answered or when the hub goes
     std::mutex m_pictureLock;
     QStringList m_pictures;
+    // backups by task id: running (thumbnail-only or not), their first failures, and the ends
+    // that came before their request returned
+    std::mutex m_backupLock;
+    QHash<std::int32_t, bool> m_backupThumbnailsOnly;
+    QHash<std::int32_t, TPvLkExecutionStatusRec> m_backupFailures;
+    QSet<std::int32_t> m_backupsEnded;
 };

@@ -90,7 +90,7 @@ std::int32_t TdmQeTaskManagerPhotoPart::BackupPhotos(const QList<TPvLkPMPhotoAcc
     TPvLkPMBackupPhotoRec r;
     r.Accounts = accounts;
     r.Option1 = option;
-    return m_photoManager->BackupPhoto(r);
+    return startBackup(r);
 }
 
 std::int32_t TdmQeTaskManagerPhotoPart::DeleteLocalPhotos(const QList<TPvLkPMDeleteLocalPhotoInfoRec>& photos)
