@@ -11,12 +11,15 @@
 #include "blog_accounts/ui/frmPvJWizardFTPAccountSetup.h"
 #include "blog_accounts/ui/frmPvJWizardOnlineStorage.h"
 #include "core/PvQjFileStorage.h"
+#include "core/ui/PvJLibDlg.h"
 #include "main_window/dmMainFunction.h"
 #include "photos/PvJPhotoHooks.h"
 #include "photos/dmImageUploadMethod.h"
 #include "photos/framOnlineAlbum.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -61,12 +64,17 @@ protected:
         m_uploads.Store = pv::makeIntf<ListedTargets>();
         dmImageUploadMethod = &m_uploads;
         m_uploads.Refresh();
+        m_previousMessages = pv::setMessageService([this](TPvJMessageRequest& r) {
+            m_messages << r.Text;
+            return r.Buttons.isEmpty() ? kMrOk : r.Buttons.first().Result;
+        });
         PvJConnectSubsystems();
     }
     void TearDown() override
     {
         uitest::flushDeletes();
         PvJDisconnectSubsystems();
+        pv::setMessageService(m_previousMessages);
         dmImageUploadMethod = nullptr;
         PvQjFileStorage = nullptr;
         m_storage.reset();
@@ -74,20 +82,27 @@ protected:
             qputenv(var, value);
     }
 
-    // Runs call; the modal window it opens is recorded by class and closed with Cancel.
-    QString opens(const std::function<void()>& call)
+    // Runs call; the modal window it opens is recorded by class and closed with Cancel. The watch
+    // ends with the call, so a call that opens nothing leaves no watcher behind for later tests.
+    static QString opens(const std::function<void()>& call)
     {
         QString seen = QStringLiteral("nothing");
-        uitest::whenModal([&seen](QWidget* modal) {
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            watch.stop();
             seen = QString::fromLatin1(modal->metaObject()->className());
             if (auto* wizard = qobject_cast<TfrmPvQjWizard*>(modal))
                 wizard->CloseWithCancel();
             else
                 modal->close();
         });
+        watch.start();
         call();
+        watch.stop();
         uitest::flushDeletes();
         return seen;
     }
@@ -96,6 +111,8 @@ protected:
     QList<std::pair<const char*, QByteArray>> m_saved;
     std::unique_ptr<TPvQjFileStorage> m_storage;
     TdmImageUploadMethod m_uploads;
+    pv::MessageService m_previousMessages;
+    QStringList m_messages;
 };
 
 TEST_F(OnlineStorageHooks, AreFilledWhenTheProgramConnectsAndEmptiedWhenItDisconnects)
@@ -167,7 +184,6 @@ TEST_F(OnlineStorageHooks, EachHookAndRunnerOpensItsWizard)
         {"set-up of photo sharing", [&] { hooks.RunSetup(1); }, albums},
         {"set-up of online storage", [&] { hooks.RunSetup(2); }, storage},
         {"account wizard: new photo-sharing account", [&] { hooks.RunAccountWizard(1, 0, 0); }, albums},
-        {"FTP account edited", [&] { hooks.EditFTPAccount(kFTP); }, storage},
         {"new FTP account", [&] { EXPECT_FALSE(r.RunFTPAccountSetup(nullptr)); }, storage},
         {"online storage", [&] { EXPECT_FALSE(r.RunOnlineStorageSetup(nullptr)); }, storage},
         {"web album set-up", [&] { EXPECT_FALSE(r.RunImageUploadMethodSetup(nullptr)); }, albums},
@@ -177,6 +193,11 @@ TEST_F(OnlineStorageHooks, EachHookAndRunnerOpensItsWizard)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(opens(c.call), c.window);
     }
+    // The FTP account's edit reaches the online storage wizard's EditAccount, which looks the
+    // account up first (none is stored here).
+    m_messages.clear();
+    EXPECT_EQ(opens([&] { hooks.EditFTPAccount(kFTP); }), QStringLiteral("nothing"));
+    EXPECT_EQ(m_messages, QStringList{"The FTP account could not be found."});
 }
 
 } // namespace
