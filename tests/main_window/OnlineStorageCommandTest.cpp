@@ -1,7 +1,7 @@
 // "Online Storage" and "Web Album Account" of the global actions and the routines other parts call:
 // off with a reason while the program has not given the wizards, else each runs its wizard the way
 // it is asked (start page, new FTP account, web album set-up, new photo-sharing account). My Album's
-// "Account" follows the web album command.
+// "Account" follows the web album command; the Options drop-down offers "Online Storage".
 #include "../photos/PhotosFixture.h"
 #include "MainWindowSandbox.h"
 
@@ -10,6 +10,8 @@
 #include "main_window/frmPvJMain.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +123,18 @@ TEST_F(MyAlbumAccountCommand, AccountOnTheWebAlbumGroupRunsTheWebAlbumSetUp)
     EXPECT_TRUE(w.acWebAlbumAccount->isEnabled());
     w.acWebAlbumAccount->trigger();
     EXPECT_EQ(wizards.runs, QStringList{"web album set-up"});
+    // "Online Storage" sits in the Options drop-down of every tab, between Options and Proxy.
+    int menus = 0;
+    for (QToolButton* button : w.dxribMain->findChildren<QToolButton*>()) {
+        if (button->defaultAction() != w.acOptions || !button->menu())
+            continue;
+        ++menus;
+        EXPECT_EQ(button->menu()->actions(),
+                  (QList<QAction*>{w.acOptions, functions.acOnlineStorageSetup, functions.acProxySetup}));
+    }
+    EXPECT_EQ(menus, 4);
+    functions.acOnlineStorageSetup->trigger();
+    EXPECT_EQ(wizards.runs, (QStringList{"web album set-up", "online storage"}));
     // Switched off later (the wizards gone), the page's command follows.
     functions.acImageUploadMethod->setEnabled(false);
     EXPECT_FALSE(w.acWebAlbumAccount->isEnabled());
