@@ -3,6 +3,7 @@
 // set-up page, and the blog server storage page with its "Setup".
 #include "OnlineStorageFixture.h"
 
+#include "blog_accounts/dmFTPAccounts.h"
 #include "photos/dmImageUploadMethod.h"
 #include "publishing/framSelectBlogListTree.h"
 
@@ -249,11 +250,21 @@ TEST_F(OnlineStorageAccounts, BlogServerStorageListsTheBlogAccountsInBothViews)
               });
 }
 
-TEST_F(OnlineStorageAccounts, TheUploadTargetsFollowASaveAndARemoval)
+TEST_F(OnlineStorageAccounts, TheSharedListsFollowASaveAndARemoval)
 {
     TdmImageUploadMethod targets;
     dmImageUploadMethod = &targets;
     targets.Refresh();
+    TdmFTPAccounts accounts;
+    dmFTPAccounts = &accounts;
+    accounts.Reload();
+    const auto listed = [&accounts] {
+        QStringList out;
+        pv::DataCursor& c = *accounts.cdsFTPAccount;
+        for (int i = 0; i < c.recordCount(); ++i)
+            out << c.valueAt(i, c.fieldIndex(QStringLiteral("PQZJF_NAME"))).toString();
+        return out;
+    };
     const auto ftpNodes = [&targets] {
         QStringList out;
         pv::DataCursor& c = *targets.cdsOnlineAlbumCompleteTree;
@@ -265,6 +276,7 @@ TEST_F(OnlineStorageAccounts, TheUploadTargetsFollowASaveAndARemoval)
     EXPECT_TRUE(ftpNodes().isEmpty());
     const int id = addFTPAccount(QStringLiteral("Target"), QString());
     EXPECT_EQ(ftpNodes(), QStringList{QStringLiteral("Target")}) << "shown without another refresh";
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Target")});
     runWizard([](Wizard* w) { return w->Execute(); },
               [&](Wizard* w) {
                   next(w);
@@ -276,6 +288,8 @@ TEST_F(OnlineStorageAccounts, TheUploadTargetsFollowASaveAndARemoval)
                   ASSERT_TRUE(pvtest::pumpUntil([&] { return w->grdFTPAccounts->model()->rowCount() == 0; }));
               });
     EXPECT_TRUE(ftpNodes().isEmpty());
+    EXPECT_TRUE(listed().isEmpty());
+    dmFTPAccounts = nullptr;
     dmImageUploadMethod = nullptr;
 }
 
