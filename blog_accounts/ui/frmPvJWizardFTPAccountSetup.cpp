@@ -105,6 +105,9 @@ int TfrmPvJWizardFTPAccountSetup::Execute(int mode, int accountId, int kind)
     subscribeHub();
     showModePage(mode, accountId, kind);
     const int result = ShowModal();
+    // Ended by Escape while a request ran: the request stops too.
+    if (TaskId != 0)
+        CancelTask();
     unsubscribeHub();
     // Marks changed on the online-storage page are kept only by its Finish.
     if (result != kMrOk && framOnlineAlbum)

@@ -75,7 +75,7 @@ public:
     static int& StatusPauseMs();
 
     // --- State
-    std::uint8_t Mode = 0;
+    std::uint8_t Mode = 0; // Execute's mode; 4 when it fell back to the start page
     bool NewAccount = false;
     std::int32_t AccountId = 0;
     std::int32_t ServiceId = 0;

@@ -27,18 +27,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTreeView>
 
-namespace {
+// Named: the unity build puts this file beside the blog account wizard's pages.
+namespace webalbumpages {
 
 using W = TfrmPvJWizardFTPAccountSetup;
 
-struct PageText {
+struct AlbumPageText {
     int page;
     const char* title;
     const char* description;
 };
 
-const PageText kPageTexts[] = {
+const AlbumPageText kAlbumPageTexts[] = {
     {W::pgMain, "Web Album Account Setup", "Configure web album for photos to be published and shared online"},
     {W::pgSelectPhotoSharingSetup, "Web Album Account Setup", "Add, configure or remove web album account"},
     {W::pgSelectPhotoShareAccount, "Existing Web Album Accounts", "Choose an account for configuration"},
@@ -55,7 +57,7 @@ const PageText kPageTexts[] = {
 };
 
 // Caption kinds of the base wizard: Next 1 "&Next", 2 "&Finish"; Cancel 1 "&Close", 2 "&Cancel", 3 "&Skip".
-TPvQjBackButtonPropertiesRec button(bool enabled, std::uint8_t kind)
+TPvQjBackButtonPropertiesRec pageButton(bool enabled, std::uint8_t kind)
 {
     return PvQjWizardButton(enabled, kind);
 }
@@ -118,8 +120,9 @@ public:
                 return QStringLiteral("Remove");
             return {};
         }
-        if (role == Qt::ForegroundRole && Links.contains(index.column()) && pv::isWebAddress(address(index)))
-            return QColor(0, 0, 255);
+        // A link that leads somewhere is blue; one without an address is greyed.
+        if (role == Qt::ForegroundRole && Links.contains(index.column()))
+            return pv::isWebAddress(address(index)) ? QColor(0, 0, 255) : QColor(0x99, 0x99, 0x99);
         return pv::DataTableModel::data(index, role);
     }
 
@@ -226,9 +229,9 @@ void showCursorRow(QTableView* grid)
         grid->setCurrentIndex(model->index(row, 1));
 }
 
-class Builder {
+class AlbumPageBuilder {
 public:
-    explicit Builder(W& w) : w(w) {}
+    explicit AlbumPageBuilder(W& w) : w(w) {}
 
     QVBoxLayout* page(const char* name, int expected)
     {
@@ -300,7 +303,9 @@ public:
     W& w;
 };
 
-} // namespace
+} // namespace webalbumpages
+
+using namespace webalbumpages;
 
 void TfrmPvJWizardFTPAccountSetup::OpenLink(const QString& address)
 {
@@ -317,18 +322,18 @@ TPvQjPageInfoRec TfrmPvJWizardFTPAccountSetup::PageInfo(int page) const
 {
     TPvQjPageInfoRec info;
     info.PageIndex = page;
-    for (const PageText& t : kPageTexts)
+    for (const AlbumPageText& t : kAlbumPageTexts)
         if (t.page == page) {
             info.Title = QString::fromLatin1(t.title);
             info.Description = QString::fromLatin1(t.description);
         }
-    info.BackButton = button(true, 1);
-    info.NextButton = button(true, 1);
-    info.CancelButton = button(true, 2);
+    info.BackButton = pageButton(true, 1);
+    info.NextButton = pageButton(true, 1);
+    info.CancelButton = pageButton(true, 2);
     switch (page) {
     case pgMain:
         info.BackButton.Enabled = false;
-        info.CancelButton = button(true, 1);
+        info.CancelButton = pageButton(true, 1);
         break;
     case pgSelectPhotoSharingSetup:
         // Back leads to the start page when the wizard came from there.
@@ -339,7 +344,7 @@ TPvQjPageInfoRec TfrmPvJWizardFTPAccountSetup::PageInfo(int page) const
             info.Title = QStringLiteral("Remove Web Album Account");
             info.Description = QStringLiteral("Only local accounts will be removed");
             info.NextButton.Enabled = false;
-            info.CancelButton = button(true, 1);
+            info.CancelButton = pageButton(true, 1);
         }
         break;
     case pgPhotoServiceType:
@@ -350,27 +355,27 @@ TPvQjPageInfoRec TfrmPvJWizardFTPAccountSetup::PageInfo(int page) const
         info.NextButton.Enabled = false;
         break;
     case pgPhotoAlbumList:
-        info.NextButton = button(true, 2);
+        info.NextButton = pageButton(true, 2);
         if (Mode == 3 || NewAccount) {
             info.BackButton.Enabled = false;
-            info.CancelButton = button(false, 1);
+            info.CancelButton = pageButton(false, 1);
         }
         break;
     case pgPhotoServiceConfigureType:
         info.BackButton.Enabled = Mode != 2;
         break;
     case pgOnlineStorageOption:
-        info.NextButton = button(true, 2);
+        info.NextButton = pageButton(true, 2);
         break;
     case pgVerifySuccess:
         info.BackButton.Enabled = false;
         info.NextButton.Enabled = false;
-        info.CancelButton = button(true, 1);
+        info.CancelButton = pageButton(true, 1);
         break;
     case pgBackupPhotoSkipOrNext:
         // The account is saved: there is no way back.
         info.BackButton.Enabled = false;
-        info.CancelButton = button(true, 3);
+        info.CancelButton = pageButton(true, 3);
         break;
     default:
         break;
@@ -380,7 +385,7 @@ TPvQjPageInfoRec TfrmPvJWizardFTPAccountSetup::PageInfo(int page) const
 
 void TfrmPvJWizardFTPAccountSetup::BuildPages()
 {
-    Builder b(*this);
+    AlbumPageBuilder b(*this);
     // 0: the wizard's first sheet
     {
         auto* l = new QVBoxLayout(cxtsMain);

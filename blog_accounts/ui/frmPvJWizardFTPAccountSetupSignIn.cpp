@@ -23,7 +23,8 @@
 #include <QTableView>
 #include <QUrl>
 
-namespace {
+// Named: the unity build puts this file beside the other wizards'.
+namespace webalbumsignin {
 
 const QString kDefaultAlbumMarker = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 const QString kAccountNameCaption = QStringLiteral("Web Album Account Name");
@@ -60,7 +61,9 @@ QString briefText(const TPvJTaskStatusInfoRec& status)
     return brief.trimmed().isEmpty() ? status.Error->GetMessageText() : brief;
 }
 
-} // namespace
+} // namespace webalbumsignin
+
+using namespace webalbumsignin;
 
 // ---------------------------------------------------------------- page 11
 
@@ -158,7 +161,7 @@ QString TfrmPvJWizardFTPAccountSetup::PicasaHomePage(const QString& user)
         host.chop(1);
     QString address = host + QLatin1Char('/');
     if (!user.trimmed().isEmpty())
-        address += QString::fromLatin1(QUrl::toPercentEncoding(user.trimmed()));
+        address += QString::fromLatin1(QUrl::toPercentEncoding(user.trimmed(), "@"));
     return pv::isWebAddress(address) ? address : QString();
 }
 

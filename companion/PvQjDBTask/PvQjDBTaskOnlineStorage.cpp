@@ -6,7 +6,6 @@
 #include "core/db/SchemaScript.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace pv::dbtask::onlinestorage {
 

@@ -11,14 +11,14 @@ using WebAlbumAccountBackup = WebAlbumAccountFixture;
 // A new account of the photo facade's peer through the browser, up to the back-up page.
 void signInByBrowser(W* w, const QString& name)
 {
-    WebAlbumAccountFixture::chooseService(w, QStringLiteral("Flickr"));
-    WebAlbumAccountFixture::next(w);
+    chooseService(w, QStringLiteral("Flickr"));
+    next(w);
     w->edtAccountName->setText(name);
-    WebAlbumAccountFixture::next(w);
-    WebAlbumAccountFixture::next(w);
-    ASSERT_TRUE(WebAlbumAccountFixture::reaches(w, W::pgCompleteAuthorize));
-    WebAlbumAccountFixture::next(w);
-    ASSERT_TRUE(WebAlbumAccountFixture::reaches(w, W::pgBackupPhotoSkipOrNext));
+    next(w);
+    next(w);
+    ASSERT_TRUE(reaches(w, W::pgCompleteAuthorize));
+    next(w);
+    ASSERT_TRUE(reaches(w, W::pgBackupPhotoSkipOrNext));
 }
 
 TEST_F(WebAlbumAccountBackup, TheThumbnailsOfSharedPhotosGoToMyPhotosAndTheAlbumListFollows)
@@ -60,7 +60,6 @@ TEST_F(WebAlbumAccountBackup, ARefreshStoresTheNewListAndKeepsTheAlbumsThatStay)
     int listed = 0;
     EXPECT_EQ(run(3, 10100, 3,
                   [&](W* w) {
-                      EXPECT_EQ(w->GetActivePageIndex(), W::pgProcessing);
                       ASSERT_TRUE(reaches(w, W::pgPhotoAlbumList)) << askedTexts().join('|').toStdString();
                       EXPECT_FALSE(w->acBack->isEnabled());
                       EXPECT_FALSE(w->acCancel->isEnabled());

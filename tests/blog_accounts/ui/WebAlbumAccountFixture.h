@@ -23,10 +23,12 @@
 #include "task_hub/PvJQeTaskError.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -38,7 +40,8 @@ namespace webalbumtest {
 using W = TfrmPvJWizardFTPAccountSetup;
 using WDrive = std::function<void(W*)>;
 
-inline const QString kFlickrScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/flickr_peer.py");
+// The photo facade's peer, its token reply made well-formed for a browser sign-in.
+inline const QString kFlickrScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/web_album_peer.py");
 inline const QString kFlickrSecret = QStringLiteral("s3cr&t");
 inline const QString kGoogleScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/google_peer.py");
 inline const QString kPicasaScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/../../photo_service/clients/picasa_peer.py");
@@ -46,6 +49,46 @@ inline const QString kPictureScript = pvtest::programPath(PV_TEST_SOURCE_DIR "/.
 
 // The photo services as the photo library lists them.
 enum Service : int { kFlickr = 1, kYupoo = 2, kPicasa = 3, kBababian = 4, kPhotobucket = 5 };
+
+// Pumps until the wizard shows the page (a guard against a hang, not a measure).
+inline bool reaches(W* w, int page)
+{
+    return pvtest::pumpUntil([&] { return w->GetActivePageIndex() == page; });
+}
+inline void next(W* w)
+{
+    ASSERT_TRUE(w->acNext->isEnabled()) << "page " << w->GetActivePageIndex();
+    w->acNext->trigger();
+}
+// Focuses the grid's row whose column holds text.
+inline bool focusRow(QTableView* grid, int column, const QString& text)
+{
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->model()->index(row, column).data().toString() == text) {
+            grid->setCurrentIndex(grid->model()->index(row, column));
+            return true;
+        }
+    return false;
+}
+inline void chooseService(W* w, const QString& name) { ASSERT_TRUE(focusRow(w->grdServices, 1, name)) << name.toStdString(); }
+// Clicks a grid cell.
+inline void clickCell(QTableView* grid, int row, int column)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+}
+
+// The test browser: the desktop's opening of web addresses comes here. The photo library opens a
+// service's sign-in page through the desktop services it shares with the program.
+class TestBrowser : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
 
 class WebAlbumAccountFixture : public wizardtest::WizardFixture {
 protected:
@@ -111,11 +154,15 @@ protected:
         TPvJQeTaskError::SetErrorBoxHandler([this](const QString& text) { jobErrors << text; });
         TPvJQeTaskError::SetDetailsHandler([this](const TPvJErrorInfoRec& info) { jobErrors << info.BriefMessage; });
         W::StatusPauseMs() = 0;
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
     }
 
     void TearDown() override
     {
         uitest::flushDeletes();
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         TPvJQeTaskError::SetErrorBoxHandler({});
         TPvJQeTaskError::SetDetailsHandler({});
         OnlineStorageRunners() = previousRunners;
@@ -224,35 +271,6 @@ protected:
         return result;
     }
 
-    // Pumps until the wizard shows the page (a guard against a hang, not a measure).
-    static bool reaches(W* w, int page)
-    {
-        return pvtest::pumpUntil([&] { return w->GetActivePageIndex() == page; });
-    }
-    static void next(W* w)
-    {
-        ASSERT_TRUE(w->acNext->isEnabled()) << "page " << w->GetActivePageIndex();
-        w->acNext->trigger();
-    }
-    // Focuses the grid's row whose column holds text.
-    static bool focusRow(QTableView* grid, int column, const QString& text)
-    {
-        for (int row = 0; row < grid->model()->rowCount(); ++row)
-            if (grid->model()->index(row, column).data().toString() == text) {
-                grid->setCurrentIndex(grid->model()->index(row, column));
-                return true;
-            }
-        return false;
-    }
-    static void chooseService(W* w, const QString& name) { ASSERT_TRUE(focusRow(w->grdServices, 1, name)) << name.toStdString(); }
-    // Clicks a grid cell.
-    static void clickCell(QTableView* grid, int row, int column)
-    {
-        const QRect cell = grid->visualRect(grid->model()->index(row, column));
-        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QCoreApplication::processEvents();
-    }
     QList<std::tuple<int, std::int64_t, std::int64_t>> postsOf(int message) const
     {
         QList<std::tuple<int, std::int64_t, std::int64_t>> out;
@@ -276,6 +294,7 @@ protected:
     TPvJOnlineStorageRunners previousRunners;
     QList<std::tuple<int, std::int64_t, std::int64_t>> posts;
     QStringList openedByHook;
+    TestBrowser browser;
     QStringList jobErrors;
 };
 

@@ -113,8 +113,12 @@ protected:
         const pv::DataTable& t = *uploads->OnlineAlbumCompleteTreeTable;
         QStringList out;
         for (const int id : {int(kFTPDefault), int(kFTPPics)}) {
-            const pv::RowId row = t.findRow(QStringLiteral("Id"), {pv::DataValue(id)});
-            out << (t.value(row, t.fieldIndexOrThrow(QStringLiteral("ConfigAsWebAlbum"))).toBool() ? QStringLiteral("Y") : QStringLiteral("N"));
+            const std::optional<pv::RowId> row = t.findRow(QStringLiteral("Id"), {pv::DataValue(id)});
+            if (!row) {
+                out << QStringLiteral("-");
+                continue;
+            }
+            out << (t.value(*row, t.fieldIndexOrThrow(QStringLiteral("ConfigAsWebAlbum"))).toBool() ? QStringLiteral("Y") : QStringLiteral("N"));
         }
         return out.join(QLatin1Char(' '));
     }

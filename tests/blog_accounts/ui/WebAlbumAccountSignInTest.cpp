@@ -25,13 +25,13 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
     const Case cases[] = {
         {"Browser <b>&</b> photos", "Flickr", kFlickr, 1, "", "", "TOK-F-1&2", {kDefaultAlbum, QStringLiteral("11"), QStringLiteral("12")}},
         {"Google photos", "Picasa Web Albums", kPicasa, 2, "good@example.com", "p&w d", "", {QStringLiteral("100"), QStringLiteral("101")}},
-        {"Password photos", "Bababian", kBababian, 3, "me", "pw", "second", {}},
+        {"Password photos", "Bababian", kBababian, 3, "me", "pw", "second", {kDefaultAlbum, QStringLiteral("s1")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
         const bool credentials = *c.user != 0;
-        opened.clear();
+        browser.opened.clear();
         posts.clear();
         int listed = -1;
         bool added = false;
@@ -53,12 +53,13 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
                     EXPECT_TRUE(w->lblAuthorization->text().contains(name.toHtmlEscaped())) << "the name is shown as text";
                     next(w);
                     ASSERT_TRUE(reaches(w, W::pgCompleteAuthorize));
-                    // the service's sign-in page went to the browser
-                    ASSERT_EQ(opened.size(), 1);
-                    EXPECT_TRUE(opened[0].startsWith(flickr->baseUrl())) << opened[0].toStdString();
+                    // the service's sign-in page went to the browser (opened on the main thread)
+                    ASSERT_TRUE(pvtest::pumpUntil([&] { return !browser.opened.isEmpty(); }));
+                    ASSERT_EQ(browser.opened.size(), 1);
+                    EXPECT_TRUE(browser.opened[0].startsWith(flickr->baseUrl())) << browser.opened[0].toStdString();
                     next(w);
                 }
-                ASSERT_TRUE(reaches(w, c.albums.isEmpty() ? W::pgPhotoAlbumList : W::pgBackupPhotoSkipOrNext)) << askedTexts().join('|').toStdString();
+                ASSERT_TRUE(reaches(w, W::pgBackupPhotoSkipOrNext)) << askedTexts().join('|').toStdString();
                 if (w->GetActivePageIndex() == W::pgBackupPhotoSkipOrNext) {
                     EXPECT_EQ(w->acCancel->text(), QStringLiteral("&Skip"));
                     w->acCancel->trigger();
@@ -75,7 +76,7 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
             &added);
         EXPECT_EQ(result, kMrOk);
         EXPECT_TRUE(added);
-        EXPECT_TRUE(jobErrors.isEmpty()) << jobErrors.join('|').toStdString();
+        EXPECT_TRUE(jobErrors.isEmpty()) << jobErrors.join('|').toStdString() << askedTexts().join('|').toStdString();
         const QStringList row = accountRow(name).split(QLatin1Char('|'));
         ASSERT_EQ(row.size(), 6) << "stored";
         const int id = row[0].toInt();
@@ -85,11 +86,11 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
             EXPECT_EQ(row[3], QString::fromLatin1(c.user));
         QStringList albums = c.albums;
         albums.sort();
-        if (!c.albums.isEmpty())
-            EXPECT_EQ(albumIds(id), albums);
+        EXPECT_EQ(albumIds(id), albums);
         EXPECT_EQ(listed, albumIds(id).size()) << "the page lists the stored albums";
         if (c.serviceId == kPicasa)
-            EXPECT_EQ(row[5], picasa->baseUrl() + QStringLiteral("/good@example.com")) << "the albums' home from the clients' settings";
+            EXPECT_EQ(row[5].toStdString(), (picasa->baseUrl() + QStringLiteral("/good@example.com")).toStdString())
+                << "the albums' home from the clients' settings";
 
         // secrets: sealed in the table, opened with the passkey; never in the clear in the list
         const QString token = storedColumn(id, "PQZJWPA_TOKEN");
@@ -114,6 +115,39 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
         EXPECT_TRUE(postsOf(W::kMsgRefreshWebAlbums).contains(std::make_tuple(W::kMsgRefreshWebAlbums, std::int64_t(id), std::int64_t(1))));
     }
     EXPECT_EQ(accountCount(), 3);
+}
+
+TEST_F(WebAlbumAccountSignIn, AnAlbumListWithoutAlbumsStoresTheAccountAndShowsTheEmptyList)
+{
+    // The peers always list an album; the hub's reply of a service that has none is handed in.
+    bool added = false;
+    const int result = run(
+        0, 0, 0,
+        [&](W* w) {
+            chooseService(w, QStringLiteral("Bababian"));
+            next(w);
+            w->edtAccountName->setText(QStringLiteral("Empty"));
+            w->edtUserName->setText(QStringLiteral("me"));
+            w->edtPassword->setText(QStringLiteral("pw"));
+            w->ServiceId = kBababian;
+            w->Token = QStringLiteral("T-empty");
+            w->TaskKind = W::tkAlbumList;
+            w->TaskId = 4242;
+            TPvLkQeTaskGetAlbumCompleteRec reply;
+            reply.TaskId = 4242;
+            w->DoGetAlbumsComplete(reply);
+            // nothing to back up: the (empty) list follows at once
+            ASSERT_EQ(w->GetActivePageIndex(), W::pgPhotoAlbumList);
+            EXPECT_EQ(w->grdAlbums->model()->rowCount(), 0);
+            next(w);
+        },
+        &added);
+    EXPECT_EQ(result, kMrOk);
+    EXPECT_TRUE(added);
+    const QString id = accountRow(QStringLiteral("Empty")).section(QLatin1Char('|'), 0, 0);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(albumIds(id.toInt()).isEmpty());
+    EXPECT_EQ(pv::DBCrypto::decrypt(storedColumn(id.toInt(), "PQZJWPA_TOKEN"), db->Passkey), QStringLiteral("T-empty"));
 }
 
 TEST_F(WebAlbumAccountSignIn, AStoredAccountSignsInAgainAndOnlyItsRowIsUpdated)
@@ -310,3 +344,6 @@ TEST_F(WebAlbumAccountSignIn, ModesOpenTheirPages)
 
 } // namespace
 } // namespace webalbumtest
+
+// The test browser's meta-object.
+#include "moc_WebAlbumAccountFixture.cpp"
