@@ -30,6 +30,7 @@ set(PV_UNITY_SKIP
   publishing/frmPvJWizardUploadBlog.cpp
   tests/blog_accounts/ui/AssignOnlineStorageTest.cpp
   tests/blog_accounts/ui/AssignOnlineStorageWizardTest.cpp
+  tests/blog_accounts/ui/AssignOnlineStorageSetupTest.cpp
   publishing/dmBlogPost.cpp
   publishing/dmBlogPostSetup.cpp
 )
