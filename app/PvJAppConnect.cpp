@@ -1,5 +1,6 @@
 #include "app/PvJAppConnect.h"
 #include "app/PvJAppPhotos.h"
+#include "app/PvJAppOnlineStorage.h"
 
 #include "app/PvJAppArticleCategories.h"
 #include "app/PvJAppBlogAccounts.h"
@@ -358,6 +359,7 @@ void PvJConnectSubsystems()
     PvJConnectPostBackup();
     PvJConnectBlogCategories();
     PvJConnectAppPhotos();
+    PvJConnectOnlineStorage();
     TframDBOption::RequestPassword = [](QWidget* parent, const QString& current, QString& password) {
         QPointer<TfrmPvJDlgRequestPassword> dialog = new TfrmPvJDlgRequestPassword(parent);
         if (dialog->Execute(false, current) != mrOk || !dialog)
@@ -380,6 +382,7 @@ void PvJDisconnectSubsystems()
     PvJDisconnectPostBackup();
     PvJDisconnectBlogCategories();
     PvJDisconnectAppMicroBlog();
+    PvJDisconnectOnlineStorage();
     PvJDisconnectAppPhotos();
     TPvLkBlogListDataController::AccountAddedHooks() = {};
     TframDBOption::RequestPassword = {};

@@ -28,6 +28,9 @@ set(PV_UNITY_SKIP
   photo_service/clients/PvPhotoReplyXml.cpp
   publishing/frmPvJDlgCaptchaAuthentication.cpp
   publishing/frmPvJWizardUploadBlog.cpp
+  tests/blog_accounts/ui/AssignOnlineStorageTest.cpp
+  tests/blog_accounts/ui/AssignOnlineStorageWizardTest.cpp
+  tests/blog_accounts/ui/AssignOnlineStorageSetupTest.cpp
   publishing/dmBlogPost.cpp
   publishing/dmBlogPostSetup.cpp
 )

@@ -3,6 +3,7 @@
 #include "article_library/PvJBlogListActions.h"
 #include "article_library/PvQjArticleViewControllers.h"
 #include "article_library/dmMyArticle.h"
+#include "blog_accounts/PvJOnlineStorageRunners.h"
 #include "core/PvAmbrel.h"
 #include "core/PvQjFileDataUtils.h"
 #include "core/ui/PvJLibDlg.h"
@@ -102,7 +103,12 @@ TdmMainFunction::TdmMainFunction()
     connect(acCheckForUpdate, &QAction::triggered, this, [this] { CheckForUpdate(); });
     // The wizards of accounts and backups belong to windows not finished yet: their commands stay
     // off rather than pretend, and say why.
-    PvJDisableWaitingCommand(acOnlineStorageSetup, tr("Blog accounts come with publishing."));
+    connect(acOnlineStorageSetup, &QAction::triggered, this, [this] { RunOnlineStorageSetup(); });
+    if (!OnlineStorageRunners().RunOnlineStorageSetup)
+        PvJDisableWaitingCommand(acOnlineStorageSetup, tr("Blog accounts come with publishing."));
+    connect(acImageUploadMethod, &QAction::triggered, this, [this] { RunImageUploadMethodSetup(); });
+    if (!OnlineStorageRunners().RunImageUploadMethodSetup)
+        PvJDisableWaitingCommand(acImageUploadMethod, tr("Web albums come with the photo module."));
     connect(acImportBlog, &QAction::triggered, this, [this] { RunPostBackup(); });
     if (!PostBackupWizardRunner())
         PvJDisableWaitingCommand(acImportBlog, tr("Blog accounts come with publishing."));
@@ -118,8 +124,7 @@ TdmMainFunction::TdmMainFunction()
     connect(acNewMicroBlogAccount, &QAction::triggered, this, [this] { RunMicroBlogAccountSetup(); });
     // "Update Message" comes on once an account exists (the program's microblog hooks).
     PvJDisableWaitingCommand(acWriteMicroBlog, tr("Set up a microblog account first (\"Microblog Account\")."));
-    for (QAction* waiting : {acImageUploadMethod, acImportPhoto})
-        PvJDisableWaitingCommand(waiting, tr("Web albums come with the photo module."));
+    PvJDisableWaitingCommand(acImportPhoto, tr("Web albums come with the photo module."));
     acHelp->setShortcut(QKeySequence::HelpContents);
     const std::pair<QAction*, const char*> pictures[] = {
         {acImportBlog, "document-save"},        {acProxySetup, "network-server"},      {acProxySetupButton, "network-server"},
@@ -191,6 +196,30 @@ void TdmMainFunction::RunPostBackup()
     }
     if (AskYesNo(tr("You have not yet set up your blog account. Do you want to set up now?"), activeForm()) == kMrYes)
         RunBlogAccountSetup(true);
+}
+
+bool TdmMainFunction::RunOnlineStorageSetup(bool)
+{
+    const auto& run = OnlineStorageRunners().RunOnlineStorageSetup;
+    return run && run(activeForm());
+}
+
+bool TdmMainFunction::RunFTPAccountSetup()
+{
+    const auto& run = OnlineStorageRunners().RunFTPAccountSetup;
+    return run && run(activeForm());
+}
+
+bool TdmMainFunction::RunImageUploadMethodSetup()
+{
+    const auto& run = OnlineStorageRunners().RunImageUploadMethodSetup;
+    return run && run(activeForm());
+}
+
+bool TdmMainFunction::RunPhotoSharingSetup()
+{
+    const auto& run = OnlineStorageRunners().RunPhotoSharingSetup;
+    return run && run(activeForm());
 }
 
 int TdmMainFunction::RunMicroBlogAccountSetup()

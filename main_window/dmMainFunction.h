@@ -42,6 +42,16 @@ public:
     // blog account wizard is open (it is brought forward instead).
     bool RunWebJotaraAccountSetup();
     bool RunWebJotaraPageSetup();
+    // "Online Storage": the online storage wizard from its start page; the wizard's own result
+    // (false while the wizard is not part of the program). The flag is not used by the wizard.
+    bool RunOnlineStorageSetup(bool flag = false);
+    // The online storage wizard on its new FTP account page; true when it ended with OK.
+    bool RunFTPAccountSetup();
+    // "Web Album Account": the web album account wizard in mode 1 (no account, kind 0); true when
+    // it returned OK.
+    bool RunImageUploadMethodSetup();
+    // The web album account wizard for a new photo-sharing account (mode 0); true when it returned OK.
+    bool RunPhotoSharingSetup();
     // "Blog Group": the blog group wizard once a blog account exists; else the offer to set one up.
     void RunBlogGroupSetup();
     // Runs "Blog Group Setup" (the program fills it); while empty the command stays off.

@@ -296,8 +296,10 @@ void TfrmPvJMain::InitializeRibbon()
     // "Application Setup" on every module tab: Options with its drop-down, and the "I Like" menu.
     auto* optionsMenu = new QMenu(this);
     optionsMenu->addAction(acOptions);
-    if (dmMainFunction)
+    if (dmMainFunction) {
+        optionsMenu->addAction(dmMainFunction->acOnlineStorageSetup);
         optionsMenu->addAction(dmMainFunction->acProxySetup);
+    }
     auto* likeMenu = new QMenu(this);
     likeMenu->addAction(acFacebookFanPage);
     likeMenu->addAction(acTellAFriend);

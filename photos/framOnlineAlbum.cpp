@@ -328,6 +328,16 @@ void TframOnlineAlbum::SetEnabledLook(bool value)
     m_tree->viewport()->update();
 }
 
+void TframOnlineAlbum::SetTreeEnabled(bool value)
+{
+    m_tree->setEnabled(value);
+}
+
+bool TframOnlineAlbum::IsTreeEnabled() const
+{
+    return m_tree->isEnabled();
+}
+
 // ---- reading and ticks
 
 bool TframOnlineAlbum::HasSelection() const

@@ -48,6 +48,9 @@ public:
     void SetShowSelection(bool value);
     void SetClickToggles(bool value);
     void SetEnabledLook(bool value);
+    // The tree takes input or not; the focused node stays as it was.
+    void SetTreeEnabled(bool value);
+    bool IsTreeEnabled() const;
     bool HasSelection() const;
     bool HasPhotoServiceAlbum() const;
     void GetSelectedAlbums(TPvLkSelectedAlbumArray& albums) const;
@@ -70,6 +73,7 @@ public:
     // The set-up panel's caption and button.
     QLabel* CoverLabel() const { return m_coverLabel; }
     QPushButton* SetupButton() const { return m_setup; }
+    QFrame* CoverPanel() const { return m_cover; }
     // The view index of a node's cell (invalid when the node is not shown).
     QModelIndex IndexOf(int id, int column = colName) const;
     TdmOnlineAlbum& Data() const { return *m_data; }

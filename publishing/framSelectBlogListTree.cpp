@@ -2,6 +2,7 @@
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmMyArticle.h"
+#include "blog_accounts/PvJOnlineStorageRunners.h"
 #include "core/dmImages.h"
 #include "core/db/PvQjDataClasses.h"
 #include "core/ui/HourglassCursor.h"
@@ -941,14 +942,28 @@ void TframSelectBlogListTree::SaveUploadTargets()
 
 QString TframSelectBlogListTree::AssignTargetUnavailableReason() const
 {
+    if (OnlineStorageRunners().AssignOnlineStorage)
+        return QString();
     return QStringLiteral("Assigning online storage to a blog is not available in this version.");
 }
 
 void TframSelectBlogListTree::AssignOnlineStorage()
 {
-    // The storage wizard is not part of this version: the button stays off with its reason.
-    if (!AssignTargetUnavailableReason().isEmpty())
+    const auto& assign = OnlineStorageRunners().AssignOnlineStorage;
+    if (!assign || !m_controller || !m_controller->IsFocusedBlogList())
         return;
+    TPvLkFocusedBlogList node;
+    readFocused(node);
+    TPvLkSelectedAlbumRec target;
+    m_controller->GetFocusedStorage(m_mediaKind, target);
+    const TPvLkAssignBlogListInfo info{node.Pid, node.Id, node.Name, node.SupportNewMedia};
+    if (assign(window(), info, std::uint8_t(m_mediaKind), target) != kMrOk)
+        return;
+    // The dialog may have run account wizards that rebuilt the lists: store on the same node.
+    if (m_controller->GetFocusedId() != node.Id && !LocateBlogList(node.Id))
+        return;
+    m_controller->SetStorage(m_mediaKind, target);
+    tvBlogList->viewport()->update();
 }
 
 void TframSelectBlogListTree::SetScheduleTime()

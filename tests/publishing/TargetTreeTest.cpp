@@ -4,6 +4,7 @@
 
 #include "article_library/PvLkBlogListDataController.h"
 #include "article_library/dmMyArticle.h"
+#include "blog_accounts/PvJOnlineStorageRunners.h"
 #include "core/db/PvQjDataClasses.h"
 #include "core/ui/PvJLibDlg.h"
 #include "foundation/PvLinkOpener.h"
@@ -52,6 +53,7 @@ protected:
         pv::setLinkOpener(previousOpener);
         pv::setMessageService(previous);
         TframSelectBlogListTree::SetupAccountRunner() = nullptr;
+        OnlineStorageRunners() = TPvJOnlineStorageRunners();
         dmMyArticle = nullptr;
         dmQessikDB = nullptr;
     }
@@ -623,6 +625,93 @@ TEST_F(TargetTree, TargetButtonsRemoveTheMediaKindsStorageAndAssignSaysWhyItIsOf
     EXPECT_EQ(photo.Id, 5);
     EXPECT_EQ(music.Id, 0);
     EXPECT_TRUE(music.Name.isEmpty());
+}
+
+TEST_F(TargetTree, AssignOpensTheDialogForTheFocusedBlogListAndStoresWhatItChose)
+{
+    addAccounts();
+    load();
+    // The tree of all-files targets.
+    TframSelectBlogListTree tree(nullptr, 3);
+    tree.SetViewKind(7);
+    tree.SetVisibleColumns(TframSelectBlogListTree::vcName | TframSelectBlogListTree::vcAssignTarget | TframSelectBlogListTree::vcAlbumName);
+    showTree(tree);
+    ASSERT_TRUE(tree.LocateBlogList(701));
+    tree.Controller()->SetStorage(3, {5, QStringLiteral("Old"), 9});
+    tree.Controller()->SetStorage(0, {6, QStringLiteral("Photos"), 5});
+
+    struct Call {
+        TPvLkAssignBlogListInfo info;
+        int mediaKind;
+        TPvLkSelectedAlbumRec current;
+        QWidget* owner;
+    };
+    QList<Call> calls;
+    int answer = kMrCancel;
+    OnlineStorageRunners().AssignOnlineStorage = [&](QWidget* owner, const TPvLkAssignBlogListInfo& info, std::uint8_t kind,
+                                                     TPvLkSelectedAlbumRec& target) {
+        calls << Call{info, kind, target, owner};
+        // A dialog that was not confirmed hands nothing back, whatever the record holds.
+        target = answer == kMrOk ? TPvLkSelectedAlbumRec{20102, QStringLiteral("pics"), 9, 20100, {}, {}}
+                                 : TPvLkSelectedAlbumRec{999, QStringLiteral("junk"), 4, 0, {}, {}};
+        return answer;
+    };
+    EXPECT_TRUE(tree.AssignTargetUnavailableReason().isEmpty());
+    EXPECT_EQ(tree.IndexOf(701, TframSelectBlogListTree::colAssignTarget).data(Qt::ToolTipRole).toString(), "Assign Online Storage");
+
+    click(tree, 701, TframSelectBlogListTree::colAssignTarget);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].info.AccountId, 601);
+    EXPECT_EQ(calls[0].info.BlogListId, 701);
+    EXPECT_EQ(calls[0].info.BlogListName, "Roads");
+    EXPECT_EQ(calls[0].info.SupportNewMedia, 0);
+    EXPECT_EQ(calls[0].mediaKind, 3);
+    EXPECT_EQ(calls[0].current.Id, 5);
+    EXPECT_EQ(calls[0].current.Name, "Old");
+    EXPECT_EQ(calls[0].current.Type, 9);
+    EXPECT_EQ(calls[0].owner, tree.window());
+    TPvLkSelectedAlbumRec misc;
+    tree.Controller()->GetFocusedMiscStorage(misc);
+    EXPECT_EQ(misc.Id, 5);
+    EXPECT_EQ(misc.Name, "Old");
+
+    answer = kMrOk;
+    click(tree, 702, TframSelectBlogListTree::colAssignTarget);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[1].info.BlogListId, 702);
+    EXPECT_EQ(calls[1].current.Id, 0);
+    tree.Controller()->GetFocusedMiscStorage(misc);
+    EXPECT_EQ(misc.Id, 20102);
+    EXPECT_EQ(misc.Name, "pics");
+    EXPECT_EQ(misc.Type, 9);
+    // Only the tree's media kind changes; the other blog list keeps its own.
+    TPvLkSelectedAlbumRec photo;
+    ASSERT_TRUE(tree.LocateBlogList(701));
+    tree.Controller()->GetFocusedMiscStorage(misc);
+    tree.Controller()->GetFocusedPhotoStorage(photo);
+    EXPECT_EQ(misc.Id, 5);
+    EXPECT_EQ(photo.Id, 6);
+
+    // A double click on a blog list opens it too; an account has no button and opens nothing.
+    const QRect bread = tree.tvBlogList->visualRect(tree.IndexOf(703));
+    QTest::mouseClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
+    QTest::mouseDClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, bread.center());
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[2].info.BlogListId, 703);
+    EXPECT_EQ(calls[2].info.AccountId, 602);
+    const QRect food = tree.tvBlogList->visualRect(tree.IndexOf(602));
+    QTest::mouseClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, food.center());
+    QTest::mouseDClick(tree.tvBlogList->viewport(), Qt::LeftButton, {}, food.center());
+    EXPECT_EQ(calls.size(), 3);
+
+    // Stored with the other targets when the caller saves them.
+    tree.SaveUploadTargets();
+    const QVariantList stored =
+        db->Select(QStringLiteral("select PQZJBL_MISC_STORAGE_ID, PQZJBL_MISC_STORAGE_TYPE from PV_QZJ_BLOG_LIST where PQZJBL_ID = 702")).value(0);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].toInt(), 20102);
+    EXPECT_EQ(stored[1].toInt(), 9);
+    db->Commit();
 }
 
 TEST_F(TargetTree, KeysAreReportedAndEnterChooses)
