@@ -261,6 +261,13 @@ const std::vector<CreationStep>& creationTable()
                       PvJConnectBlogArticleSource(dmQeTaskManager->BlogService());
                       // the user's options file holds the blog service's address and key settings
                       dmQeTaskManager->BlogService().SetSettingsFile(PvQjFileStorage->FilePath(1));
+                      // and where the photo services are reached, and the authority a private FTPS
+                      // server's certificate is trusted through
+                      if (const pv::IntfPtr<IPvLkPhotoManagerIntf> photos = dmQeTaskManager->PhotoManager())
+                          photos->SetServiceSettings(PvQjFileStorage->FilePath(1));
+                      if (PvAmbrel && PvAmbrel->AppOptions())
+                          dmQeTaskManager->SetFTPCAFile(
+                              PvAmbrel->AppOptions()->ReadString(QStringLiteral("PhotoServices"), QStringLiteral("FTPCAFile"), QString()).trimmed());
                       // a new community blog belongs to the held community account
                       dmQeTaskManager->CommunityCredentials = [](QString& userName, QString& password) {
                           const TPvJSNSAccountManager* accounts = PvAmbrel ? PvAmbrel->CommunityAccounts() : nullptr;

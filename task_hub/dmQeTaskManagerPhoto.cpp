@@ -176,6 +176,14 @@ pv::IntfPtr<IPvDownloadFile> TdmQeTaskManagerPhotoPart::DownloadFile() const
     return m_downloadFile;
 }
 
+void TdmQeTaskManagerPhotoPart::SetFTPCAFile(const QString& fileName)
+{
+    if (m_photoManager)
+        m_photoManager->SetFTPCAFile(fileName);
+    if (m_ftpWork)
+        m_ftpWork->SetCAFile(fileName);
+}
+
 void TdmQeTaskManagerPhotoPart::AbortFTPWork()
 {
     if (m_ftpWork)

@@ -176,6 +176,9 @@ public:
     // The FTP connection test: the result comes through OnFTPTestSucceeded / OnFTPTestFailed.
     void TestFTPConnection(const TPvFTPHostInfoRec& host);
     void AbortFTPWork();
+    // Authorities an FTPS server's certificate may chain to besides the system's, for the folder
+    // listings and uploads as for the connection test (empty: the system's only).
+    void SetFTPCAFile(const QString& fileName);
     // The hub's download object; each download it ends raises OnHTTPProgress. Empty after release.
     pv::IntfPtr<IPvDownloadFile> DownloadFile() const;
     // The photo manager opens the database with the session's token (SetDatabaseToken).

@@ -442,6 +442,52 @@ TEST_F(PhotoHub, TheFTPTestWritesReadsAndRemovesItsFileAndNamesWhatFailed)
     hub.OnFTPTestFailed = nullptr;
 }
 
+// A server whose certificate comes from a private authority is refused until the CA-file setting
+// names that authority; the listing and the connection test then both trust it.
+TEST_F(PhotoHub, AnFTPSServerOfAPrivateAuthorityIsTrustedThroughTheCAFileSetting)
+{
+    FTPTestPeer secure(true, kFtpScript);
+    ASSERT_TRUE(secure.started());
+    PythonPeer secureWeb(kWebScript, {secure.root()});
+    QDir(secure.root()).mkpath(QStringLiteral("www/sub"));
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "trusted" : "system authorities only");
+        hub.SetFTPCAFile(trusted ? secure.caFile() : QString());
+        int tested = -2; // -1 passed, else the failure kind
+        hub.OnFTPTestSucceeded = [&] { tested = -1; };
+        hub.OnFTPTestFailed = [&](std::uint8_t kind, const QString&) { tested = kind; };
+        TPvFTPHostInfoRec h;
+        h.Host = QStringLiteral("ftps://127.0.0.1");
+        h.Port = secure.port();
+        h.UserName = QStringLiteral("user");
+        h.Password = QStringLiteral("secret");
+        h.RemoteFolder = QStringLiteral("/www");
+        h.URL = secureWeb.baseUrl() + QStringLiteral("/www");
+        hub.TestFTPConnection(h);
+        ASSERT_TRUE(waitUntil([&] { return tested != -2; }));
+        EXPECT_EQ(tested == -1, trusted);
+
+        bool listed = false;
+        QStringList folders;
+        hub.OnGetFTPDirectoriesComplete = [&](const TPvLkQeTaskGetFTPDirCompeleteRec& c) {
+            folders = c.Folders;
+            listed = c.Status.Kind == 0;
+            tested = 100;
+        };
+        tested = -2;
+        ASSERT_GT(hub.GetFTPDirectories(QStringLiteral("ftps://127.0.0.1"), secure.port(), QStringLiteral("user"), QStringLiteral("secret"),
+                                        QStringLiteral("/www"), true),
+                  0);
+        ASSERT_TRUE(waitUntil([&] { return tested == 100; }));
+        EXPECT_EQ(listed, trusted);
+        EXPECT_EQ(folders, trusted ? QStringList{QStringLiteral("sub")} : QStringList());
+    }
+    hub.SetFTPCAFile(QString());
+    hub.OnFTPTestSucceeded = nullptr;
+    hub.OnFTPTestFailed = nullptr;
+    hub.OnGetFTPDirectoriesComplete = nullptr;
+}
+
 TEST_F(PhotoHub, VerificationCodesAreAskedModalOrQueuedAndAnsweredToTheServiceThatAsked)
 {
     // a Google account's album list meets the sign-in's verification code
