@@ -3,6 +3,7 @@
 #include "blog_accounts/ui/framCustomBSP.h"
 #include "blog_accounts/ui/framCustomBlogServer.h"
 #include "blog_accounts/ui/frmPvJWizardBlogAccount.h"
+#include "core/ui/PvQjWizardPageBuilder.h"
 #include "core/ui/PvSkinController.h"
 #include "foundation/PvLinkOpener.h"
 
@@ -62,23 +63,10 @@ const PageText kPageTexts[] = {
     {31, "New Blog Account", "Add or sign up a new blog account"},
 };
 
-class Builder {
+class Builder : public TPvQjWizardPageBuilder {
 public:
-    explicit Builder(TfrmPvJWizardBlogAccount& w) : w(w) {}
+    explicit Builder(TfrmPvJWizardBlogAccount& w) : TPvQjWizardPageBuilder(w), w(w) {}
 
-    // A new page at the next index, white, with a vertical layout.
-    QVBoxLayout* page(const char* name, int expected)
-    {
-        auto* p = new QWidget();
-        p->setObjectName(QString::fromLatin1(name));
-        pv::setWidgetTag(p, 1);
-        const int index = w.AddPage(p);
-        Q_ASSERT(index == expected);
-        Q_UNUSED(index) Q_UNUSED(expected)
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(24, 16, 24, 8);
-        return l;
-    }
     void placeholder(int expected)
     {
         auto* p = new QWidget();
@@ -87,72 +75,10 @@ public:
         Q_ASSERT(index == expected);
         Q_UNUSED(index) Q_UNUSED(expected)
     }
-    QWidget* pageWidget(QVBoxLayout* l) { return l->parentWidget(); }
-
-    QLabel* text(QVBoxLayout* l, const QString& s, const char* name = nullptr)
-    {
-        auto* label = new QLabel(s, pageWidget(l));
-        label->setWordWrap(true);
-        if (name)
-            label->setObjectName(QString::fromLatin1(name));
-        l->addWidget(label);
-        return label;
-    }
-    QLabel* link(QVBoxLayout* l, const QString& s, const char* name)
-    {
-        auto* label = text(l, s, name);
-        w.SetLinkFont(label);
-        label->setCursor(Qt::PointingHandCursor);
-        return label;
-    }
-    // A bold choice with its description indented below it.
-    QRadioButton* choice(QVBoxLayout* l, const QString& caption, const char* name, const QString& description = {},
-                         QLabel** descLabel = nullptr)
-    {
-        auto* rb = new QRadioButton(caption, pageWidget(l));
-        rb->setObjectName(QString::fromLatin1(name));
-        w.SetBoldFont(rb);
-        w.NextOnDoubleClick(rb);
-        l->addWidget(rb);
-        if (!description.isEmpty()) {
-            auto* d = new QLabel(description, pageWidget(l));
-            d->setObjectName(QStringLiteral("%1Desc").arg(QString::fromLatin1(name)));
-            d->setWordWrap(true);
-            d->setIndent(20);
-            l->addWidget(d);
-            if (descLabel)
-                *descLabel = d;
-        }
-        l->addSpacing(6);
-        return rb;
-    }
-    QLineEdit* edit(QFormLayout* f, const QString& caption, const char* name, int maxLength, bool masked = false)
-    {
-        auto* e = new QLineEdit(f->parentWidget());
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
-        if (masked)
-            e->setEchoMode(QLineEdit::Password);
-        f->addRow(caption, e);
-        return e;
-    }
-    QFormLayout* form(QVBoxLayout* l)
-    {
-        auto* box = new QWidget(pageWidget(l));
-        auto* f = new QFormLayout(box);
-        f->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(box);
-        return f;
-    }
     QPushButton* emailUs(QVBoxLayout* l, const char* name)
     {
-        auto* b = new QPushButton(QStringLiteral("Email us..."), pageWidget(l));
-        b->setObjectName(QString::fromLatin1(name));
+        QPushButton* b = buttonRow(l, QStringLiteral("Email us..."), name);
         QObject::connect(b, &QPushButton::clicked, &w, [this] { w.EmailUs(); });
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(b);
-        l->addLayout(row);
         return b;
     }
     QLabel* servicesLink(QVBoxLayout* l, const char* name)

@@ -4,6 +4,7 @@
 
 #include "blog_accounts/PvJOnlineStorageRunners.h"
 #include "core/dmImages.h"
+#include "core/ui/PvQjWizardPageBuilder.h"
 #include "core/ui/PvSkinController.h"
 #include "foundation/PvLinkOpener.h"
 #include "photos/PvJPhotoHooks.h"
@@ -229,35 +230,15 @@ void showCursorRow(QTableView* grid)
         grid->setCurrentIndex(model->index(row, 1));
 }
 
-class AlbumPageBuilder {
+class AlbumPageBuilder : public TPvQjWizardPageBuilder {
 public:
-    explicit AlbumPageBuilder(W& w) : w(w) {}
+    explicit AlbumPageBuilder(W& w) : TPvQjWizardPageBuilder(w), w(w) {}
 
-    QVBoxLayout* page(const char* name, int expected)
-    {
-        while (w.cxpcWizardPage->count() < expected) {
-            auto* unused = new QWidget();
-            unused->setObjectName(QStringLiteral("cxtsUnused%1").arg(w.cxpcWizardPage->count()));
-            w.AddPage(unused);
-        }
-        auto* p = new QWidget();
-        p->setObjectName(QString::fromLatin1(name));
-        pv::setWidgetTag(p, 1);
-        const int index = w.AddPage(p);
-        Q_ASSERT(index == expected);
-        Q_UNUSED(index)
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(24, 16, 24, 8);
-        return l;
-    }
-    QWidget* pageWidget(QVBoxLayout* l) { return l->parentWidget(); }
+    // Page texts are plain: an account name in them must not turn into markup.
     QLabel* text(QVBoxLayout* l, const QString& s, const char* name)
     {
-        auto* label = new QLabel(s, pageWidget(l));
-        label->setObjectName(QString::fromLatin1(name));
-        label->setWordWrap(true);
+        QLabel* label = TPvQjWizardPageBuilder::text(l, s, name);
         label->setTextFormat(Qt::PlainText);
-        l->addWidget(label);
         return label;
     }
     QLabel* heading(QVBoxLayout* l, const QString& s)
@@ -271,33 +252,6 @@ public:
         bevel->setFrameShadow(QFrame::Sunken);
         l->addWidget(bevel);
         return label;
-    }
-    QRadioButton* choice(QVBoxLayout* l, const QString& caption, const char* name, const QString& description = {})
-    {
-        auto* rb = new QRadioButton(caption, pageWidget(l));
-        rb->setObjectName(QString::fromLatin1(name));
-        w.SetBoldFont(rb);
-        w.NextOnDoubleClick(rb);
-        l->addWidget(rb);
-        if (!description.isEmpty()) {
-            auto* d = new QLabel(description, pageWidget(l));
-            d->setObjectName(QStringLiteral("%1Desc").arg(QString::fromLatin1(name)));
-            d->setWordWrap(true);
-            d->setIndent(20);
-            l->addWidget(d);
-        }
-        l->addSpacing(6);
-        return rb;
-    }
-    QPushButton* buttonRow(QVBoxLayout* l, const QString& caption, const char* name)
-    {
-        auto* b = new QPushButton(caption, pageWidget(l));
-        b->setObjectName(QString::fromLatin1(name));
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(b);
-        l->addLayout(row);
-        return b;
     }
 
     W& w;

@@ -1,6 +1,7 @@
 // The pages of the online storage wizard: their controls, laid out once when the wizard is made.
 #include "blog_accounts/ui/frmPvJWizardOnlineStorage.h"
 
+#include "core/ui/PvQjWizardPageBuilder.h"
 #include "core/ui/PvSkinController.h"
 #include "publishing/framSelectBlogListTree.h"
 
@@ -20,69 +21,10 @@
 
 namespace OnlineStoragePages {
 
-class StoragePageBuilder {
+class StoragePageBuilder : public TPvQjWizardPageBuilder {
 public:
-    explicit StoragePageBuilder(TfrmPvJWizardOnlineStorage& w) : w(w) {}
+    explicit StoragePageBuilder(TfrmPvJWizardOnlineStorage& w) : TPvQjWizardPageBuilder(w), w(w) {}
 
-    QVBoxLayout* page(const char* name, int expected)
-    {
-        auto* p = new QWidget();
-        p->setObjectName(QString::fromLatin1(name));
-        pv::setWidgetTag(p, 1);
-        const int index = w.AddPage(p);
-        Q_ASSERT(index == expected);
-        Q_UNUSED(index) Q_UNUSED(expected)
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(24, 16, 24, 8);
-        return l;
-    }
-    static QWidget* pageWidget(QVBoxLayout* l) { return l->parentWidget(); }
-    QLabel* text(QVBoxLayout* l, const QString& s, const char* name = nullptr)
-    {
-        auto* label = new QLabel(s, pageWidget(l));
-        label->setWordWrap(true);
-        if (name)
-            label->setObjectName(QString::fromLatin1(name));
-        l->addWidget(label);
-        return label;
-    }
-    // A bold choice, a double click on it acts as Next; its description indented below.
-    QRadioButton* choice(QVBoxLayout* l, const QString& caption, const char* name, const QString& description = {},
-                         QLabel** descLabel = nullptr)
-    {
-        auto* rb = new QRadioButton(caption, pageWidget(l));
-        rb->setObjectName(QString::fromLatin1(name));
-        w.SetBoldFont(rb);
-        w.NextOnDoubleClick(rb);
-        l->addWidget(rb);
-        if (!description.isEmpty()) {
-            auto* d = new QLabel(description, pageWidget(l));
-            d->setObjectName(QStringLiteral("%1Desc").arg(QString::fromLatin1(name)));
-            d->setWordWrap(true);
-            d->setIndent(20);
-            l->addWidget(d);
-            if (descLabel)
-                *descLabel = d;
-        }
-        l->addSpacing(6);
-        return rb;
-    }
-    QFormLayout* form(QVBoxLayout* l)
-    {
-        auto* box = new QWidget(pageWidget(l));
-        auto* f = new QFormLayout(box);
-        f->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(box);
-        return f;
-    }
-    QLineEdit* edit(QFormLayout* f, const QString& caption, const char* name, int maxLength)
-    {
-        auto* e = new QLineEdit(f->parentWidget());
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
-        f->addRow(caption, e);
-        return e;
-    }
     QTreeView* folderTree(QVBoxLayout* l, const char* name)
     {
         auto* t = new QTreeView(pageWidget(l));
@@ -202,12 +144,7 @@ void TfrmPvJWizardOnlineStorage::buildPages()
         edtCurrentFolder->setReadOnly(true);
         l->addWidget(edtCurrentFolder);
         tlFolders = b.folderTree(l, "tlFolders");
-        btnGoUp = new QPushButton(QStringLiteral("Go Up"), StoragePageBuilder::pageWidget(l));
-        btnGoUp->setObjectName(QStringLiteral("btnGoUp"));
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(btnGoUp);
-        l->addLayout(row);
+        btnGoUp = b.buttonRow(l, QStringLiteral("Go Up"), "btnGoUp");
     }
     // 7 web address
     {
@@ -216,12 +153,7 @@ void TfrmPvJWizardOnlineStorage::buildPages()
         edtFTPPath = b.edit(f, QStringLiteral("FTP Path:"), "edtFTPPath", 1024);
         edtFTPPath->setReadOnly(true);
         edtWebURL = b.edit(f, QStringLiteral("Web URL:"), "edtWebURL", 1024);
-        btnVerifyWebURL = new QPushButton(QStringLiteral("&Verify Web URL"), StoragePageBuilder::pageWidget(l));
-        btnVerifyWebURL->setObjectName(QStringLiteral("btnVerifyWebURL"));
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(btnVerifyWebURL);
-        l->addLayout(row);
+        btnVerifyWebURL = b.buttonRow(l, QStringLiteral("&Verify Web URL"), "btnVerifyWebURL");
         l->addStretch(1);
     }
     // 8 result
