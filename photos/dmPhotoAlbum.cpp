@@ -1,6 +1,7 @@
 #include "photos/dmPhotoAlbum.h"
 
 #include "core/db/PvQjDataClasses.h"
+#include "core/db/SchemaScript.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
 #include "core/dmCommon.h"
@@ -182,11 +183,11 @@ std::vector<DataField> accountFields()
     std::vector<DataField> f = {
         {QStringLiteral("PQZJWPA_ID"), FieldType::Integer},
         {QStringLiteral("PQZJWPA_NAME"), FieldType::WideString, 50},
-        {QStringLiteral("PQZJWPA_TOKEN"), FieldType::WideString, 100},
+        {QStringLiteral("PQZJWPA_TOKEN"), FieldType::WideString, pv::kSealedSecretWidth}, // sealed, as stored
         {QStringLiteral("PQZJWPA_HOST_ID"), FieldType::Integer},
         {QStringLiteral("PQZJWPA_USERID"), FieldType::WideString, 100},
         {QStringLiteral("PQZJWPA_USERNAME"), FieldType::WideString, 30},
-        {QStringLiteral("PQZJWPA_PASSWORD"), FieldType::WideString, 100}, // sealed, as stored
+        {QStringLiteral("PQZJWPA_PASSWORD"), FieldType::WideString, pv::kSealedSecretWidth}, // sealed, as stored
         {QStringLiteral("PQZJWPA_AUTH_METHOD"), FieldType::Integer},
         {QStringLiteral("PQZJWPA_HOMEPAGE"), FieldType::WideMemo},
     };

@@ -13,6 +13,17 @@ namespace onlinestoragetest {
 
 const QString kPasskey = QStringLiteral("passkey-of-this-file");
 const QString kPassword = QStringLiteral("Ä & < ' \" pw");
+
+// The secret as text, or as the bytes under a base64 layer (a sealed value is random base64, so a
+// short piece of the secret can turn up in it by chance: only the whole secret counts).
+bool holdsInTheClear(const QString& stored, const QString& secret)
+{
+    for (const QString& part : stored.split(QLatin1Char('|')))
+        if (part.contains(secret) || QByteArray::fromBase64(part.toLatin1()).contains(secret.toUtf8()))
+            return true;
+    return false;
+}
+
 const QString kDefault = QStringLiteral("PV_LK_DEFAULT_ALBUM");
 
 TPvLkFTPDirectoryInfoRec folder(const QString& name, bool isDefault = false)
@@ -173,7 +184,7 @@ TEST_F(OnlineStorageAccounts, FTPAccountReadsBackThroughThePhotoManagerWithItsPa
     // The table and the list hold the sealed value only.
     const QString stored = one(QStringLiteral("select PQZJF_PASSWORD from PV_QZJ_FTP"));
     EXPECT_NE(stored, kPassword);
-    EXPECT_FALSE(stored.contains(QStringLiteral("pw")));
+    EXPECT_FALSE(holdsInTheClear(stored, kPassword));
     TPvLkFTPInfoRec second = ftpAccount(QStringLiteral("alpha"), {}).Account;
     TPvLkSaveFTPAccountRec secondRec{0, second, {folder(kDefault, true)}};
     saveFTP(secondRec);
@@ -379,8 +390,8 @@ TEST_F(OnlineStorageAccounts, PhotoServiceAccountReadsBackThroughThePhotoManager
               QStringList{QStringLiteral("%1|g-1|Club|Club group|%2").arg(rec.Groups[0].Id).arg(rec.AccountId)});
     const QStringList secrets = rows(QStringLiteral("select PQZJWPA_TOKEN, PQZJWPA_PASSWORD from PV_QZJ_WEB_PHOTO_ACC"));
     ASSERT_EQ(secrets.size(), 1);
-    EXPECT_FALSE(secrets[0].contains(rec.Authenticate.Token));
-    EXPECT_FALSE(secrets[0].contains(QStringLiteral("pw")));
+    EXPECT_FALSE(holdsInTheClear(secrets[0], rec.Authenticate.Token));
+    EXPECT_FALSE(holdsInTheClear(secrets[0], kPassword));
 
     // Without the passkey nothing opens; a token too long for its column is refused.
     ASSERT_TRUE(task->PhotoManager()->GetServiceAccount(rec.AccountId, QStringLiteral("another passkey"), back, r));
