@@ -3,6 +3,8 @@
 // updated, page 11's checks refuse bad input, and service errors lead back to the field to change.
 #include "WebAlbumAccountFixture.h"
 
+#include <utility>
+
 namespace webalbumtest {
 namespace {
 
@@ -104,11 +106,14 @@ TEST_F(WebAlbumAccountSignIn, EachSignInMethodStoresTheAccountWithItsAlbumsAndIt
             EXPECT_EQ(pv::DBCrypto::decrypt(password, db->Passkey), QString::fromLatin1(c.password));
         }
         ASSERT_TRUE(album->cdsPhotoServiceAcc->locate(QStringLiteral("PQZJWPA_ID"), pv::DataValue(id)));
-        for (const char* column : {"PQZJWPA_TOKEN", "PQZJWPA_PASSWORD"}) {
+        // (a sealed value is random text: a short secret can turn up in it by chance, so the list's
+        // value is checked to be the sealed form of its own secret)
+        for (const auto& [column, secret] : {std::pair{"PQZJWPA_TOKEN", c.token}, std::pair{"PQZJWPA_PASSWORD", c.password}}) {
+            if (!*secret)
+                continue;
             const QString held = album->cdsPhotoServiceAcc->asString(QLatin1String(column));
-            for (const char* secret : {c.token, c.password})
-                if (*secret)
-                    EXPECT_FALSE(held.contains(QString::fromLatin1(secret))) << column;
+            EXPECT_NE(held, QString::fromLatin1(secret)) << column;
+            EXPECT_EQ(pv::DBCrypto::decrypt(held, db->Passkey), QString::fromLatin1(secret)) << column;
         }
         EXPECT_EQ(album->cdsPhotoServiceAcc->asString(QStringLiteral("PQZJWPA_NAME")), name);
         // the main window reloads its web albums and shows the account
