@@ -33,17 +33,13 @@ void reloadTargets()
 }
 
 // One online storage wizard run: created, run modally and freed on every path (an exception
-// passes on after).
+// passes on after). The wizard reloads the shared lists itself after each save and removal.
 template <class Run>
 bool runOnlineStorageWizard(QWidget* owner, Run run)
 {
     QPointer<TfrmPvJWizardOnlineStorage> wizard = new TfrmPvJWizardOnlineStorage(owner);
     const TPvQjFormGuard<TfrmPvJWizardOnlineStorage> free{wizard};
-    const bool ok = run(*wizard);
-    const bool saved = ok || (wizard && wizard->IsAccountSelected());
-    if (saved)
-        reloadTargets();
-    return ok;
+    return run(*wizard);
 }
 
 int runAccountWizard(QWidget* owner, int mode, int accountId, int kind)

@@ -388,20 +388,6 @@ void TdmOnlineStorageWizard::doFolderListReply(const TPvLkQeTaskGetFTPDirCompele
     }
 }
 
-bool TdmOnlineStorageWizard::IsPlainFolderName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            return false;
-        const QChar::Category k = c.category();
-        if (k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph)
-            return false;
-    }
-    return true;
-}
-
 void TdmOnlineStorageWizard::FillFolderList(const QString& folder, const QStringList& names)
 {
     QString path = folder.trimmed();
@@ -412,7 +398,7 @@ void TdmOnlineStorageWizard::FillFolderList(const QString& folder, const QString
     QStringList plain;
     plain.reserve(names.size());
     for (const QString& n : names)
-        if (IsPlainFolderName(n))
+        if (PvIsPlainFTPFolderName(n))
             plain << n;
     std::sort(plain.begin(), plain.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     plain.erase(std::unique(plain.begin(), plain.end()), plain.end());
@@ -470,7 +456,7 @@ QString TdmOnlineStorageWizard::ParentPath(const QString& path)
 
 bool TdmOnlineStorageWizard::EnterFolder(const QString& name)
 {
-    if (!IsPlainFolderName(name))
+    if (!PvIsPlainFTPFolderName(name))
         return false;
     QString path = Account.RemotePath;
     if (!path.endsWith(QLatin1Char('/')))

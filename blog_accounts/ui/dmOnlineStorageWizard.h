@@ -114,8 +114,6 @@ public:
     bool GoUp();
     bool IsAtRoot() const;
     static QString ParentPath(const QString& path);
-    // Only plain names become folders: no separators, control characters, "." or "..".
-    static bool IsPlainFolderName(const QString& name);
     // The list of a listing's reply: the current folder and its sub-folders.
     void FillFolderList(const QString& folder, const QStringList& names);
     QString DisplayPath() const;

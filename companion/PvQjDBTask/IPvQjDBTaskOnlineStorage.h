@@ -28,6 +28,22 @@ struct TPvLkFTPDirectoryInfoRec {
 };
 using TPvLkFTPDirectoryInfoArray = QList<TPvLkFTPDirectoryInfoRec>;
 
+// An FTP folder name is joined to the account's path on the server: only a plain name (no "/",
+// "\", control or line-separator characters, not "." or "..") may be listed or stored.
+inline bool PvIsPlainFTPFolderName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return false;
+        const QChar::Category k = c.category();
+        if (k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
 // What the online storage wizard saves: the account with the folders the user saw.
 struct TPvLkSaveFTPAccountRec {
     std::uint8_t Reserved = 0;

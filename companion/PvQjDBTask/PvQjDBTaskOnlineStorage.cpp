@@ -40,18 +40,6 @@ QString notNull(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
-// Folder names are joined to the account's path on the server: only plain names may be stored.
-bool isPlainFolderName(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 std::int32_t newKey(QSqlDatabase& db, const char* column)
 {
     const std::int32_t id = nextKey(db, QLatin1String(column));
@@ -120,7 +108,7 @@ void saveFTPAccount(QSqlDatabase& db, bool inBatch, TPvLkSaveFTPAccountRec& reco
     if (a.UserName.size() > kUserNameWidth)
         refuse(QStringLiteral("Usernames cannot exceed %1 characters.").arg(kUserNameWidth));
     for (const TPvLkFTPDirectoryInfoRec& f : std::as_const(out.Folders)) {
-        if (!isPlainFolderName(f.Name))
+        if (!PvIsPlainFTPFolderName(f.Name))
             refuse(QStringLiteral("\"%1\" cannot be stored as an FTP folder name.").arg(f.Name));
         if (f.Name.size() > kTitleWidth)
             refuse(QStringLiteral("FTP folder names cannot exceed %1 characters.").arg(kTitleWidth));

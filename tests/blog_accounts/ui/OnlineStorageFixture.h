@@ -37,7 +37,7 @@ protected:
     {
         wizardtest::WizardFixture::SetUp();
         ASSERT_TRUE(peers->started()) << peers->errorText().toStdString();
-        hub->PhotoManager()->SetFTPCAFile(peers->secure().caFile());
+        hub->SetFTPCAFile(peers->secure().caFile());
         previousHooks = PhotoHooks();
         PhotoHooks().PostMainWindowMessage = [this](int message, std::int64_t w, std::int64_t l) { posted.append({message, w, l}); };
     }

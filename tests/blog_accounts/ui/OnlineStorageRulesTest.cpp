@@ -86,7 +86,7 @@ TEST(OnlineStorageRules, FolderMovesAndListedNames)
              {QStringLiteral("tab\tname"), false},
              {QStringLiteral("bell\x07"), false}}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(TdmOnlineStorageWizard::IsPlainFolderName(name), plain);
+        EXPECT_EQ(PvIsPlainFTPFolderName(name), plain);
     }
 
     // The list of a reply: the current folder first, the plain sub-folders below it.
