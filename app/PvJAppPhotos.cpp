@@ -4,9 +4,11 @@
 #include "main_window/dmMainFormControl.h"
 #include "main_window/frmPvJMain.h"
 #include "photos/PvJPhotoHooks.h"
+#include "photos/frmPvJWizardUploadPhoto.h"
 #include "platform/MessageWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QUrl>
 
 namespace {
@@ -31,6 +33,16 @@ void PvJConnectAppPhotos()
     };
     hooks.PostMainWindowMessage = [](int message, std::int64_t wParam, std::int64_t lParam) {
         TfrmPvJMain::HiddenWindow().post(message, qintptr(wParam), qintptr(lParam));
+    };
+    hooks.OpenPhotoEditor = [](std::int64_t photoId) {
+        if (dmApplicationMain)
+            dmApplicationMain->OpenPhotoEditor(photoId);
+    };
+    hooks.SharePhotos = [](const QList<std::int64_t>& photoIds) {
+        TPvLkPhotoToUploadArray photos;
+        for (const std::int64_t id : photoIds)
+            photos.append({id, 0});
+        TfrmPvJWizardUploadPhoto::Run(QApplication::activeWindow(), photos);
     };
     hooks.OpenURL = [](const QString& url) {
         // Only web pages reach the browser from the photo views.

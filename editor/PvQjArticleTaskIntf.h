@@ -118,6 +118,8 @@ struct TPvQjInsertPictureSelectionRec {
     std::int32_t Height = 0;
     std::int32_t Width = 0;
     std::int32_t Value = 0;
+    // The user asked to set size and other properties before the picture goes in.
+    bool ShowProperties = false;
 };
 
 struct TPvQjEditorEditModeRec {

@@ -13,7 +13,7 @@
 #include "core/db/dmOptions.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "core/PvJSearchManager.h"
-#include "editor_window/PvJEditorPluginHost.h"
+#include "core/PvJEditorPluginHost.h"
 #include "editor_window/PvJFormatGlyphs.h"
 #include "editor_window/PvJFormMessages.h"
 #include "editor_window/PvJTableSizeGrid.h"

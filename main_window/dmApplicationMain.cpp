@@ -282,6 +282,11 @@ QWidgetList shownWindowsInOrder()
 
 } // namespace
 
+void TdmApplicationMain::OpenPhotoEditor(std::int64_t PhotoId)
+{
+    Q_UNUSED(PhotoId);
+}
+
 bool TdmApplicationMain::CloseAllEditors(bool askSave)
 {
     QList<QPointer<QWidget>> editors;

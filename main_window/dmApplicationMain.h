@@ -33,6 +33,8 @@ public:
     // editor window its own close question (askSave false: closes them without asking), latest
     // first; false as soon as one refuses, the ones after it stay open.
     bool CloseAllEditors(bool askSave);
+    // Brings the photo's editor window to the front, or opens a new one on the photo.
+    void OpenPhotoEditor(std::int64_t PhotoId);
     // Sends the numbered notification to every top-level window, in the screen's order, synchronously;
     // windows without a handler ignore it.
     void BroadcastFormMessage(int msg, qintptr wParam, qintptr lParam);

@@ -6,7 +6,7 @@
 #include "core/PvQjFileDataUtils.h"
 #include "core/PvQjFileStorage.h"
 
-#include "main_window/PvPluginManager.h"
+#include "core/PvPluginManager.h"
 #include "main_window/dmApplicationMain.h"
 #include "foundation/PvLinkOpener.h"
 

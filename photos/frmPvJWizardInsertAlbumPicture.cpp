@@ -270,3 +270,18 @@ bool TfrmPvJWizardInsertAlbumPicture::Execute(QWidget* owner, std::uint8_t sourc
     choice = wizard.Choice();
     return !choice.Files.isEmpty();
 }
+
+bool TfrmPvJWizardInsertAlbumPicture::Execute(QWidget* owner, std::uint8_t Mode, TPvQjInsertPictureSelectionRec& Selection)
+{
+    Q_UNUSED(owner);
+    Q_UNUSED(Mode);
+    Q_UNUSED(Selection);
+    return false;
+}
+
+bool TfrmPvJWizardInsertAlbumPicture::ExecuteAgain(QWidget* owner, TPvQjInsertPictureSelectionRec& Selection)
+{
+    Q_UNUSED(owner);
+    Q_UNUSED(Selection);
+    return false;
+}

@@ -3,6 +3,7 @@
 // web albums, photo tags) need the photo albums, which are not part of the program yet: they are
 // shown, disabled, with the reason.
 #include "core/ui/frmPvQjWizard.h"
+#include "editor/PvQjArticleTaskIntf.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -34,6 +35,12 @@ public:
     static bool Execute(QWidget* owner, std::uint8_t source, TPvJInsertPictureChoiceRec& choice);
     // Why a source cannot be used; empty for "From File".
     static QString SourceUnavailableReason(std::uint8_t source);
+
+    // Runs in Mode (0 the source page, 1 files, 2 a web address, 4 a web album, 5 a photo tag) and
+    // fills Selection; true when a selection was made.
+    static bool Execute(QWidget* owner, std::uint8_t Mode, TPvQjInsertPictureSelectionRec& Selection);
+    // Edits a previous selection (a web address opens on the address page).
+    static bool ExecuteAgain(QWidget* owner, TPvQjInsertPictureSelectionRec& Selection);
 
     // The pages without showing the wizard (tests drive them).
     void Prepare(std::uint8_t source);

@@ -11,11 +11,11 @@
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
-#include "editor_window/PvJEditorPluginHost.h"
+#include "core/PvJEditorPluginHost.h"
 #include "editor_window/framSearchBrowser.h"
 #include "editor_window/framWebSearchTextBox.h"
 #include "editor_window/frmPvJRichTextEditor.h"
-#include "main_window/PvPluginManager.h"
+#include "core/PvPluginManager.h"
 #include "platform/widgets/CommandBar.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "main_window/PvPluginManager.h"
+#include "core/PvPluginManager.h"
 #include "main_window/framPluginOptions.h"
 #include "platform/Exception.h"
 #include "foundation/PvLinkOpener.h"

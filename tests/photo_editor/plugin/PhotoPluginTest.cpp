@@ -2,7 +2,7 @@
 #include "photo_editor/PictureFixtures.h"
 
 #include "common/TestSupport.h"
-#include "main_window/PvPluginManager.h"
+#include "core/PvPluginManager.h"
 #include "photo_editor/PvLkImaging.h"
 #include "platform/PvPluginAbi.h"
 

@@ -1,4 +1,4 @@
-#include "main_window/PvPluginManager.h"
+#include "core/PvPluginManager.h"
 
 #include "platform/PvPluginAbi.h"
 #include "platform/Exception.h"

@@ -3,7 +3,7 @@
 // enabled ones and hands their functions to subscribers. Each user makes its own manager. Only plain
 // names of the plug-in folder are ever loaded, by absolute path; a broken, foreign or wrong-version
 // library is left out of the list, and when enabled is reported as failed while the others work.
-#include "editor_window/PvJEditorPluginHost.h"
+#include "core/PvJEditorPluginHost.h"
 
 #include <QList>
 #include <QString>

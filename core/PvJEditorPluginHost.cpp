@@ -1,4 +1,4 @@
-#include "editor_window/PvJEditorPluginHost.h"
+#include "core/PvJEditorPluginHost.h"
 
 namespace {
 
