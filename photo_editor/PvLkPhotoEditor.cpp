@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QImageReader>
+#include <QTransform>
 #include <QLabel>
 #include <QPixmap>
 #include <QCloseEvent>
@@ -31,6 +33,25 @@
 #include <cmath>
 
 namespace {
+
+// The picture as its EXIF orientation says it was meant to be seen (a camera held upright).
+QImage uprightByExif(const QByteArray& bytes, QImage picture)
+{
+    if (picture.isNull())
+        return picture;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    if (turn == QImageIOHandler::TransformationNone)
+        return picture;
+    if (turn & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        picture = picture.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
+}
 
 constexpr int kMaxZoom = 400;
 
@@ -424,7 +445,7 @@ void TPvLkPhotoEditor::loadBytes(const QByteArray& data, const QString& fileName
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     pv::PictureFormatInfo format;
-    m_picture = pv::readPictureOf(&buffer, &format);
+    m_picture = uprightByExif(bytes, pv::readPictureOf(&buffer, &format));
     m_info = {};
     if (!m_picture.isNull())
         m_info = {format.name, format.code, m_picture.height(), m_picture.width()};
