@@ -688,6 +688,7 @@ void TPvLkPhotoEditor::SaveToFile(const QString& folder, const QString& initialN
                                   QString& savedFileName)
 {
     savedFileName.clear();
+    m_failedSavePath.clear();
     const QImage picture = composed();
     if (picture.isNull())
         return;
@@ -712,9 +713,12 @@ void TPvLkPhotoEditor::SaveToFile(const QString& folder, const QString& initialN
     }
     // A format we cannot write goes out as JPEG under its own extension's place.
     if (!pv::writePictureAs(picture, path)) {
+        const QString wanted = path;
         path = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
-        if (!pv::writePictureAs(picture, path))
+        if (!pv::writePictureAs(picture, path)) {
+            m_failedSavePath = wanted;
             return;
+        }
     }
     savedFileName = path;
 }

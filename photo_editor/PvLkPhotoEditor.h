@@ -124,6 +124,8 @@ public:
         window->activateWindow();
     }
     QWidget* FullWindow() const { return m_fullWindow.get(); }
+    // The path the last SaveToFile could not write (a cancelled dialog leaves it empty).
+    QString FailedSavePath() const { return m_failedSavePath; }
 
 private:
     bool viewReady() const { return m_form != nullptr; }
@@ -158,6 +160,7 @@ private:
     QString m_loadedHash;
     QByteArray m_loadedBytes;
     std::future<QString> m_loadedHashing;
+    QString m_failedSavePath;
     QImage m_picture;
     QImage m_watermark;
     QPoint m_watermarkAt;

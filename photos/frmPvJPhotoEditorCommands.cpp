@@ -8,6 +8,7 @@
 #include "core/frmPvQjOptions.h"
 #include "core/ui/HourglassCursor.h"
 #include "core/ui/PvJLibDlg.h"
+#include "photo_editor/PvLkPhotoEditor.h"
 #include "photos/PvJPhotoHooks.h"
 #include "photos/dmImageUploadMethod.h"
 #include "platform/widgets/CommandBar.h"
@@ -149,6 +150,10 @@ void TfrmPvJPhotoEditor::SavePhotoAs()
     const QString initial = QFileInfo(cxtedPhotoName->text().trimmed()).fileName();
     QString saved;
     m_editor->SaveToFile(folder, initial, QStringLiteral("Save As"), saved);
+    // A folder that cannot be written is said, not passed over.
+    auto* editor = static_cast<TPvLkPhotoEditor*>(m_editor->GetEditorObject());
+    if (saved.isEmpty() && editor && !editor->FailedSavePath().isEmpty())
+        ShowErrorMessage(QStringLiteral("The photo cannot be saved to \"%1\".").arg(editor->FailedSavePath()), this);
 }
 
 void TfrmPvJPhotoEditor::Share()

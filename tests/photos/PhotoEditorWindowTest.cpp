@@ -472,6 +472,17 @@ TEST_F(PhotoEditorWindow, SavePhotoAsWritesThePictureShown)
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("Harbour.jpg")); // the name's last part only
     EXPECT_EQ(identify(out.file(QStringLiteral("copy.jpg"))), QStringLiteral("JPEG 48 64"));
+
+    // A folder nothing can be written to: said, not passed over.
+    uitest::whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QStringLiteral("/proc/copy.jpg"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    messages.clear();
+    w.acSaveAs->trigger();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The photo cannot be saved to \"/proc/copy.jpg\".")});
 }
 
 // Share: the properties are saved first; with a target the upload wizard gets the photo, without
