@@ -296,7 +296,7 @@ namespace {
 // An editor window's view of its own manager.
 class TPvEditorPluginHost final : public IPvJEditorPluginHost {
 public:
-    explicit TPvEditorPluginHost(const QString& folder) : m_manager(folder)
+    explicit TPvEditorPluginHost(const QString& folder) : m_folder(folder), m_manager(folder)
     {
         // The window sets its events after creation: forward through them as they are at call time.
         m_manager.OnRegisterStringFunction = [this](const TPvFunctionPointer& f) {
@@ -328,12 +328,22 @@ public:
         return m_manager.CallImageFunction(index, image, result);
     }
     void UnloadPlugins() override { m_manager.UnloadPlugins(); }
+    QString Folder() const { return m_folder; }
 
 private:
+    QString m_folder;
     TPvPluginManager m_manager;
 };
 
 } // namespace
+
+QString TPvPluginManager::ProgramPluginFolder()
+{
+    // The folder lives with the installed factory: uninstalling it forgets the folder too.
+    const std::unique_ptr<IPvJEditorPluginHost> host = PvJNewEditorPluginHost();
+    const auto* own = dynamic_cast<const TPvEditorPluginHost*>(host.get());
+    return own ? own->Folder() : QString();
+}
 
 void TPvPluginManager::RegisterEditorPluginHost(std::function<QString()> pluginFolder)
 {

@@ -32,6 +32,8 @@ public:
 
     // Editor windows get a manager of their own over the folder pluginFolder() names at their creation.
     static void RegisterEditorPluginHost(std::function<QString()> pluginFolder);
+    // The folder registered above; empty while none is.
+    static QString ProgramPluginFolder();
 
     // A name the manager accepts: letters, digits, "_", ".", "-", ending in ".pvjp".
     static bool IsPluginName(const QString& name);

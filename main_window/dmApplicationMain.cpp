@@ -9,6 +9,7 @@
 #include "editor_window/frmPvJRichTextEditor.h"
 #include "foundation/PvLinkOpener.h"
 #include "main_window/frmPvJMain.h"
+#include "photos/frmPvJPhotoEditor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -252,7 +253,7 @@ namespace {
 // The editor windows: the rich-text editor, and the note and photo editors by their class.
 bool isEditorWindow(QWidget* w)
 {
-    return dynamic_cast<TfrmPvJRichTextEditor*>(w) || w->inherits("TfrmPvJNoteEditor") || w->inherits("TfrmPvJPhotoEditor");
+    return dynamic_cast<TfrmPvJRichTextEditor*>(w) || w->inherits("TfrmPvJNoteEditor") || qobject_cast<TfrmPvJPhotoEditor*>(w);
 }
 
 // Closes as the program closes it: no question asked.
@@ -284,7 +285,20 @@ QWidgetList shownWindowsInOrder()
 
 void TdmApplicationMain::OpenPhotoEditor(std::int64_t PhotoId)
 {
-    Q_UNUSED(PhotoId);
+    const pv::HourglassCursor hourglass;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* editor = qobject_cast<TfrmPvJPhotoEditor*>(w);
+        if (editor && editor->isVisible() && editor->CurrentPhotoId() == PhotoId) {
+            if (editor->isMinimized())
+                editor->showNormal();
+            editor->raise();
+            editor->activateWindow();
+            return;
+        }
+    }
+    // The window belongs to the application and frees itself when closed.
+    auto* editor = new TfrmPvJPhotoEditor(nullptr);
+    editor->Open(PhotoId);
 }
 
 bool TdmApplicationMain::CloseAllEditors(bool askSave)

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QSaveFile>
 #include <QGridLayout>
+#include <QImageReader>
+#include <QTransform>
 #include <QLabel>
 #include <QPixmap>
 #include <QCloseEvent>
@@ -31,6 +34,29 @@
 #include <cmath>
 
 namespace {
+
+// The picture as its EXIF orientation says it was meant to be seen (a camera held upright).
+QImage uprightByExif(const QByteArray& bytes, QImage picture, bool* turned = nullptr)
+{
+    if (turned)
+        *turned = false;
+    if (picture.isNull())
+        return picture;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    if (turn == QImageIOHandler::TransformationNone)
+        return picture;
+    if (turned)
+        *turned = true;
+    if (turn & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        picture = picture.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        picture = picture.transformed(QTransform().rotate(90));
+    return picture;
+}
 
 constexpr int kMaxZoom = 400;
 
@@ -424,11 +450,21 @@ void TPvLkPhotoEditor::loadBytes(const QByteArray& data, const QString& fileName
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     pv::PictureFormatInfo format;
-    m_picture = pv::readPictureOf(&buffer, &format);
+    bool turned = false;
+    m_picture = uprightByExif(bytes, pv::readPictureOf(&buffer, &format), &turned);
     m_info = {};
     if (!m_picture.isNull())
         m_info = {format.name, format.code, m_picture.height(), m_picture.width()};
-    m_loadedHash = pv::imaging::pixelHash(composed());
+    // The digest of the loaded pixels is taken when first asked; the picture is shared until changed.
+    m_loadedPicture = m_picture;
+    m_loadedHash.clear();
+    // Digested beside the painting: effects and saves name their files by it soon after.
+    m_loadedHashing = {};
+    if (!m_loadedPicture.isNull())
+        m_loadedHashing = std::async(std::launch::async, [picture = m_loadedPicture] { return pv::imaging::pixelHash(picture); });
+    // JPEG, PNG and BMP bytes shown as they are can be written again as they are.
+    const bool keepBytes = !turned && !m_picture.isNull() && (format.code == 3 || format.code == 5 || format.code == 8);
+    m_loadedBytes = keepBytes ? data : QByteArray();
     showPicture();
     applyViewMode();
     if (format.code == 2 && viewReady()) {
@@ -581,14 +617,30 @@ void TPvLkPhotoEditor::GetZoomRange(std::int32_t& minZoom, std::int32_t& maxZoom
     maxZoom = kMaxZoom;
 }
 
+bool TPvLkPhotoEditor::unchanged() const
+{
+    return !m_loadedPicture.isNull() && m_watermark.isNull() && m_picture.cacheKey() == m_loadedPicture.cacheKey();
+}
+
+QString TPvLkPhotoEditor::loadedHash()
+{
+    if (m_loadedHash.isEmpty() && m_loadedHashing.valid())
+        m_loadedHash = m_loadedHashing.get();
+    if (m_loadedHash.isEmpty() && !m_loadedPicture.isNull())
+        m_loadedHash = pv::imaging::pixelHash(m_loadedPicture);
+    return m_loadedHash;
+}
+
 bool TPvLkPhotoEditor::GetModified()
 {
-    return pv::imaging::pixelHash(composed()) != m_loadedHash;
+    if (unchanged())
+        return false;
+    return pv::imaging::pixelHash(composed()) != loadedHash();
 }
 
 void TPvLkPhotoEditor::GetPictureHash(QString& hash)
 {
-    hash = pv::imaging::pixelHash(composed());
+    hash = unchanged() ? loadedHash() : pv::imaging::pixelHash(composed());
 }
 
 void TPvLkPhotoEditor::SetViewOnly(bool viewOnly)
@@ -636,6 +688,7 @@ void TPvLkPhotoEditor::SaveToFile(const QString& folder, const QString& initialN
                                   QString& savedFileName)
 {
     savedFileName.clear();
+    m_failedSavePath.clear();
     const QImage picture = composed();
     if (picture.isNull())
         return;
@@ -646,13 +699,26 @@ void TPvLkPhotoEditor::SaveToFile(const QString& folder, const QString& initialN
         if (path.isEmpty())
             return;
     } else {
-        path = QDir(folder).filePath(pv::imaging::pixelHash(picture) + ext);
+        QString hash;
+        GetPictureHash(hash);
+        path = QDir(folder).filePath(hash + ext);
+        // The picture as loaded: its own bytes, not encoded again.
+        if (unchanged() && !m_loadedBytes.isEmpty()) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(m_loadedBytes) == m_loadedBytes.size() && file.commit()) {
+                savedFileName = path;
+                return;
+            }
+        }
     }
     // A format we cannot write goes out as JPEG under its own extension's place.
     if (!pv::writePictureAs(picture, path)) {
+        const QString wanted = path;
         path = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
-        if (!pv::writePictureAs(picture, path))
+        if (!pv::writePictureAs(picture, path)) {
+            m_failedSavePath = wanted;
             return;
+        }
     }
     savedFileName = path;
 }
@@ -695,6 +761,10 @@ void TPvLkPhotoEditor::AutoSharpen()
 void TPvLkPhotoEditor::Clear()
 {
     stopMovie();
+    // The digest stays for GetModified; the loaded pixels and bytes go.
+    loadedHash();
+    m_loadedPicture = QImage();
+    m_loadedBytes.clear();
     m_picture = QImage();
     m_watermark = QImage();
     m_selection = QRect();

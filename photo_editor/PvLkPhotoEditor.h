@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -123,12 +124,17 @@ public:
         window->activateWindow();
     }
     QWidget* FullWindow() const { return m_fullWindow.get(); }
+    // The path the last SaveToFile could not write (a cancelled dialog leaves it empty).
+    QString FailedSavePath() const { return m_failedSavePath; }
 
 private:
     bool viewReady() const { return m_form != nullptr; }
     // A GIF from a stream is played from a copy in the work folder, one from a file from that file.
     void loadBytes(const QByteArray& bytes, const QString& fileName = {});
     void stopMovie();
+    // No change since the load (cheap: the picture is still the loaded one).
+    bool unchanged() const;
+    QString loadedHash();
     void formBack();
     void applyCursor(bool dragEnded = false);
     void showPicture();
@@ -148,7 +154,13 @@ private:
     int m_viewHeight = 0;
     int m_viewWidth = 0;
     int m_minZoom = 100;
+    // The picture as loaded (shared with m_picture until a change), its digest once asked, and its
+    // bytes when they can be written again unchanged.
+    QImage m_loadedPicture;
     QString m_loadedHash;
+    QByteArray m_loadedBytes;
+    std::future<QString> m_loadedHashing;
+    QString m_failedSavePath;
     QImage m_picture;
     QImage m_watermark;
     QPoint m_watermarkAt;
