@@ -81,7 +81,11 @@ int main(int argc, char** argv)
         photos.append({id, 0});
         request.PhotoIds.append(std::int32_t(id));
     }
-    request.Targets = {TPvLkSelectedAlbumRec{501, QString(), 9, 500}};
+    TPvLkSelectedAlbumRec folder;
+    folder.Id = 501;
+    folder.Type = 9;
+    folder.Pid = 500;
+    request.Targets = {folder};
     TdmPhotoAlbum album;
     album.PhotoStore = db->DBTask()->Photo();
     dmPhotoAlbum = &album;
@@ -97,34 +101,46 @@ int main(int argc, char** argv)
     std::vector<double> wizardRuns, hubRuns;
     int published = 0;
     bool failed = false;
+    const auto throughWizard = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        TfrmPvJWizardUploadPhoto wizard;
+        QTimer::singleShot(0, &wizard, [&wizard] {
+            wizard.acNext->trigger(); // the folder is the only target: ticked at once
+            wizard.acNext->trigger(); // "&Share"
+        });
+        const int result = wizard.Execute(photos);
+        wizardRuns.push_back(timer.nsecsElapsed() / 1e6);
+        published = wizard.PublishedPhotos();
+        failed = failed || result != mrOk || published != kPhotos;
+    };
+    const auto throughHub = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        int reports = 0;
+        std::int32_t task = 0;
+        hub->OnUploadPhotoComplete = [&](const TPvJQeTaskUploadPhotoCompleteInfoRec& r) {
+            if (r.TaskId == task)
+                ++reports;
+        };
+        task = hub->UploadPhotos(request);
+        while (reports < kPhotos)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        hub->OnUploadPhotoComplete = nullptr;
+        hubRuns.push_back(timer.nsecsElapsed() / 1e6);
+    };
+    // one run of each before the figures (the server's first files), then ten each, taking turns first
+    throughWizard();
+    throughHub();
+    wizardRuns.clear();
+    hubRuns.clear();
     for (int run = 0; run < 10 && !failed; ++run) {
-        {
-            QElapsedTimer timer;
-            timer.start();
-            TfrmPvJWizardUploadPhoto wizard;
-            QTimer::singleShot(0, &wizard, [&wizard] {
-                wizard.acNext->trigger(); // the folder is the only target: ticked at once
-                wizard.acNext->trigger(); // "&Share"
-            });
-            const int result = wizard.Execute(photos);
-            wizardRuns.push_back(timer.nsecsElapsed() / 1e6);
-            published = wizard.PublishedPhotos();
-            failed = result != mrOk || published != kPhotos;
-        }
-        {
-            QElapsedTimer timer;
-            timer.start();
-            int reports = 0;
-            std::int32_t task = 0;
-            hub->OnUploadPhotoComplete = [&](const TPvJQeTaskUploadPhotoCompleteInfoRec& r) {
-                if (r.TaskId == task)
-                    ++reports;
-            };
-            task = hub->UploadPhotos(request);
-            while (reports < kPhotos)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            hub->OnUploadPhotoComplete = nullptr;
-            hubRuns.push_back(timer.nsecsElapsed() / 1e6);
+        if (run % 2 == 0) {
+            throughWizard();
+            throughHub();
+        } else {
+            throughHub();
+            throughWizard();
         }
     }
     if (failed) {
@@ -133,8 +149,10 @@ int main(int argc, char** argv)
     }
     const double w = median(wizardRuns);
     const double h = median(hubRuns);
-    std::printf("%-52s median %8.2f ms\n", "100 photos to FTP through the wizard", w);
-    std::printf("%-52s median %8.2f ms\n", "100 photos to FTP given to the hub directly", h);
+    const auto [wMin, wMax] = std::minmax_element(wizardRuns.begin(), wizardRuns.end());
+    const auto [hMin, hMax] = std::minmax_element(hubRuns.begin(), hubRuns.end());
+    std::printf("%-52s median %8.2f ms  (min %8.2f, max %8.2f)\n", "100 photos to FTP through the wizard", w, *wMin, *wMax);
+    std::printf("%-52s median %8.2f ms  (min %8.2f, max %8.2f)\n", "100 photos to FTP given to the hub directly", h, *hMin, *hMax);
     std::printf("%-52s %8.3f\n", "wizard / hub", w / h);
     dmQeTaskManager = nullptr;
     hub.reset();
