@@ -40,6 +40,8 @@ public:
 
     enum Page { SelectPage = 0, ProgressPage = 1, OptionsPage = 2 };
 
+    // The photos the wizard shares.
+    const TPvLkPhotoToUploadArray& Photos() const { return m_photos; }
     // The hub's task of the running upload (0 before it starts).
     std::int32_t TaskId() const { return m_taskId; }
     // Photos whose every target reported, and those of them that went online everywhere.
