@@ -13,6 +13,8 @@
 #include "main_window/frmPvJMain.h"
 #include "microblog_ui/dmMicroBlogAccount.h"
 #include "microblog_ui/frmPvJWizardMicroBlogAccount.h"
+#include "photos/dmImageUploadMethod.h"
+#include "photos/frmPvJWizardImportPhoto.h"
 #include "platform/MessageWindow.h"
 
 #include "platform/widgets/CommandIcons.h"
@@ -124,7 +126,13 @@ TdmMainFunction::TdmMainFunction()
     connect(acNewMicroBlogAccount, &QAction::triggered, this, [this] { RunMicroBlogAccountSetup(); });
     // "Update Message" comes on once an account exists (the program's microblog hooks).
     PvJDisableWaitingCommand(acWriteMicroBlog, tr("Set up a microblog account first (\"Microblog Account\")."));
-    PvJDisableWaitingCommand(acImportPhoto, tr("Web albums come with the photo module."));
+    connect(acImportPhoto, &QAction::triggered, this, [this] { RunPhotoBackup(); });
+    if (dmImageUploadMethod) {
+        m_targetsOwner = dmImageUploadMethod;
+        m_targets = dmImageUploadMethod->NewController();
+        m_targets->OnChanged = [this] { UpdateImportPhotoCommand(); };
+    }
+    UpdateImportPhotoCommand();
     acHelp->setShortcut(QKeySequence::HelpContents);
     const std::pair<QAction*, const char*> pictures[] = {
         {acImportBlog, "document-save"},        {acProxySetup, "network-server"},      {acProxySetupButton, "network-server"},
@@ -140,7 +148,32 @@ TdmMainFunction::TdmMainFunction()
     connect(acAbout, &QAction::triggered, this, [] { TfrmPvJDlgAbout::ShowAbout(activeForm()); });
 }
 
-TdmMainFunction::~TdmMainFunction() = default;
+TdmMainFunction::~TdmMainFunction()
+{
+    // Only the module that made the view takes it back (a later one never knew it).
+    if (m_targets && m_targetsOwner && dmImageUploadMethod == m_targetsOwner)
+        m_targetsOwner->RemoveController(m_targets);
+}
+
+void TdmMainFunction::UpdateImportPhotoCommand()
+{
+    const bool on = dmImageUploadMethod && dmImageUploadMethod->HasPhotoServiceAccount();
+    acImportPhoto->setEnabled(on);
+    acImportPhoto->setToolTip(tr("Back Up My Web Album Photos"));
+    acImportPhoto->setStatusTip(on ? QString() : tr("Set up a web album account first (\"Web Album Account\")."));
+}
+
+void TdmMainFunction::RunPhotoBackup()
+{
+    if (dmImageUploadMethod && dmImageUploadMethod->HasPhotoServiceAccount()) {
+        // Execute rebuilds the photo tags after the backup.
+        TfrmPvJWizardImportPhoto wizard(activeForm());
+        wizard.Execute();
+        return;
+    }
+    if (AskYesNo(tr("You have not yet set up your web album account. Do you want to set up now?"), activeForm()) == kMrYes)
+        RunPhotoSharingSetup();
+}
 
 void PvJDisableWaitingCommand(QAction* action, const QString& reason)
 {

@@ -9,7 +9,9 @@
 
 class QAction;
 class QWidget;
+class TdmImageUploadMethod;
 class TfrmPvJWizardVersionCheck;
+class TPvLkOnlineAlbumDataController;
 
 class TdmMainFunction : public QObject {
     Q_OBJECT
@@ -60,6 +62,12 @@ public:
     void RunPostBackup();
     // Runs "Post Backup" (the program fills it); while empty the command stays off.
     static std::function<int(QWidget* owner)>& PostBackupWizardRunner();
+    // "Backup" of My Album: the photo backup wizard while a web album account exists (the photo
+    // tags are rebuilt after it); else the offer to set one up (the web album account wizard for a
+    // new photo-sharing account).
+    void RunPhotoBackup();
+    // The photo backup command is on while a web album account exists; follows the upload targets.
+    void UpdateImportPhotoCommand();
 
     QAction* acImportBlog = nullptr;
     QAction* acProxySetup = nullptr;
@@ -83,6 +91,9 @@ public:
 
 private:
     QPointer<TfrmPvJWizardVersionCheck> m_versionWizard;
+    // A view of the upload targets kept to hear when they change (with the module that owns it).
+    TdmImageUploadMethod* m_targetsOwner = nullptr;
+    TPvLkOnlineAlbumDataController* m_targets = nullptr;
     int runAccountWizard(int mode);
     QAction* add(const char* name, const QString& caption, const QString& hint);
 };
