@@ -13,6 +13,7 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJFormMessages.h"
 #include "editor_window/frmPvJRichTextEditor.h"

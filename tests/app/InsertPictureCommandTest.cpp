@@ -9,6 +9,7 @@
 #include "core/PvQjFileStorage.h"
 #include "core/db/DbTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJFormMessages.h"
 #include "editor_window/frmPvJRichTextEditor.h"
@@ -28,7 +29,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -38,7 +43,7 @@ namespace {
 
 using Wizard = TfrmPvJWizardInsertAlbumPicture;
 
-QByteArray png(int w, int h, Qt::GlobalColor colour)
+QByteArray pictureCommandPng(int w, int h, Qt::GlobalColor colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
@@ -49,7 +54,7 @@ QByteArray png(int w, int h, Qt::GlobalColor colour)
     return bytes;
 }
 
-const char kWebScript[] = R"(#!/usr/bin/python3
+const char kPictureCommandWebScript[] = R"(#!/usr/bin/python3
 import functools, http.server, sys
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
@@ -177,14 +182,32 @@ protected:
         const QImage image(picture.Info.LocalFile);
         return !image.isNull() && image.size() == size;
     }
+    // The sizes of the pictures the entry's view shows, read from the files it shows them from.
+    static QList<QSize> shownPictures(TfrmPvJRichTextEditor* form)
+    {
+        QList<QSize> sizes;
+        auto* view = form->findChild<QTextEdit*>();
+        if (!view)
+            return sizes;
+        const QString html = view->document()->toHtml();
+        static const QRegularExpression img(QStringLiteral("<img src=\"([^\"]+)\""));
+        for (auto m = img.globalMatch(html); m.hasNext();) {
+            const QString src = m.next().captured(1);
+            const QImage image(QUrl(src).isLocalFile() ? QUrl(src).toLocalFile() : src);
+            sizes << image.size();
+        }
+        return sizes;
+    }
     // A photo in the store (a picture of w x h), found by the "All Photos" tag.
     std::int32_t storePhoto(int w, int h)
     {
-        const QByteArray bytes = png(w, h, Qt::darkGreen);
+        const QByteArray bytes = pictureCommandPng(w, h, Qt::darkGreen);
         const QString key = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
         TPvQjExecResultRec r;
-        const auto id = dbTask->Photo()->StorePicture(key, QStringLiteral("png"), png(20, 15, Qt::darkGreen), bytes, r);
+        const auto id = dbTask->Photo()->StorePicture(key, QStringLiteral("png"), pictureCommandPng(20, 15, Qt::darkGreen), bytes, r);
         EXPECT_FALSE(r.Failed) << r.Message.toStdString();
+        // A photo of the album, not of an entry: "All Photos" lists it.
+        pvtest::execOn(file.path(), QStringLiteral("update PV_QZJ_PHOTO set PQZJP_ORIGIN = 0 where PQZJP_ID = ?"), {qlonglong(id)});
         return std::int32_t(id);
     }
 
@@ -211,7 +234,7 @@ TEST_F(InsertPictureCommand, APictureFileIsThereAfterTheEntryIsOpenedAgain)
     TfrmPvJRichTextEditor* form = newEntry(QStringLiteral("Files"));
     ASSERT_TRUE(form);
     const QString picture = home.file(QStringLiteral("harbour.png"));
-    ASSERT_TRUE(pvtest::writeFile(picture, png(40, 30, Qt::darkCyan)));
+    ASSERT_TRUE(pvtest::writeFile(picture, pictureCommandPng(40, 30, Qt::darkCyan)));
     Wizard::SetPictureDialog([&](QWidget*) { return QStringList{picture}; });
     // One file: its properties open (the check box of the picture dialog's path is always on).
     QString shown;
@@ -226,7 +249,7 @@ TEST_F(InsertPictureCommand, APictureFileIsThereAfterTheEntryIsOpenedAgain)
     const TPvQjArticlePictureArray pictures = saveAndReopen(form, reopened);
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_GT(pictures[0].Info.PhotoId, 0);
-    EXPECT_TRUE(shows(pictures[0], QSize(40, 30))) << pictures[0].Info.LocalFile.toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictures(reopened), QList<QSize>{QSize(40, 30)}, 10000);
 }
 
 TEST_F(InsertPictureCommand, PhotosOfATagAreThereAfterTheEntryIsOpenedAgain)
@@ -243,6 +266,8 @@ TEST_F(InsertPictureCommand, PhotosOfATagAreThereAfterTheEntryIsOpenedAgain)
             listed << wizard->PhotoIdAt(row);
         wizard->grdPhotos->selectAll();
         wizard->NextClick();
+        if (wizard->isVisible())
+            wizard->acCancel->trigger();
     });
     ASSERT_TRUE(form->InsertPictureFrom(5));
     EXPECT_EQ(listed, (QList<std::int64_t>{second, first}));
@@ -251,20 +276,19 @@ TEST_F(InsertPictureCommand, PhotosOfATagAreThereAfterTheEntryIsOpenedAgain)
     const TPvQjArticlePictureArray pictures = saveAndReopen(form, reopened);
     ASSERT_EQ(pictures.size(), 2);
     QList<std::int32_t> ids;
-    for (const auto& p : pictures) {
+    for (const auto& p : pictures)
         ids << p.Info.PhotoId;
-        EXPECT_TRUE(QImage(p.Info.LocalFile).width() > 0) << p.Info.LocalFile.toStdString();
-    }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (QList<std::int32_t>{first, second}));
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictures(reopened), (QList<QSize>{QSize(16, 12), QSize(30, 20)}), 10000);
 }
 
 TEST_F(InsertPictureCommand, AWebPictureIsFetchedAndThereAfterTheEntryIsOpenedAgain)
 {
     pvtest::TempFolder site, scripts;
-    ASSERT_TRUE(pvtest::writeFile(site.file(QStringLiteral("sea.png")), png(24, 18, Qt::blue)));
+    ASSERT_TRUE(pvtest::writeFile(site.file(QStringLiteral("sea.png")), pictureCommandPng(24, 18, Qt::blue)));
     const QString script = scripts.file(QStringLiteral("web.py"));
-    ASSERT_TRUE(pvtest::writeFile(script, QByteArray(kWebScript)));
+    ASSERT_TRUE(pvtest::writeFile(script, QByteArray(kPictureCommandWebScript)));
     auto web = std::make_unique<pvtest::PythonPeer>(script, QStringList{site.path()});
     ASSERT_TRUE(web->started()) << web->errorText().toStdString();
     const QString address = web->baseUrl() + QStringLiteral("/sea.png");
@@ -295,15 +319,7 @@ TEST_F(InsertPictureCommand, AWebPictureIsFetchedAndThereAfterTheEntryIsOpenedAg
     TfrmPvJRichTextEditor* reopened = nullptr;
     saveAndReopen(form, reopened);
     ASSERT_TRUE(reopened);
-    bool found = false;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const auto& p : props(reopened)->GetPictures())
-                if (p.Info.Source == address && shows(p, QSize(24, 18)))
-                    found = true;
-            return found;
-        }(),
-        10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictures(reopened), QList<QSize>{QSize(24, 18)}, 10000);
 }
 
 TEST_F(InsertPictureCommand, PropertiesOfAnAlbumPictureRunTheWizardAgainOnIt)
@@ -316,6 +332,7 @@ TEST_F(InsertPictureCommand, PropertiesOfAnAlbumPictureRunTheWizardAgainOnIt)
     selection.Kind = 0;
     selection.PhotoIds = {photo};
     ASSERT_TRUE(form->InsertPictureSelection(selection));
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictures(form), QList<QSize>{QSize(30, 20)}, 10000);
     QAction* properties = form->Action("acPopupPictureProperties");
     ASSERT_NE(properties, nullptr);
 
@@ -329,25 +346,30 @@ TEST_F(InsertPictureCommand, PropertiesOfAnAlbumPictureRunTheWizardAgainOnIt)
     });
     properties->trigger();
     EXPECT_TRUE(onSources);
-    ASSERT_EQ(props(form)->GetPictures().size(), 1);
+    EXPECT_EQ(shownPictures(form), QList<QSize>{QSize(30, 20)});
 
     // Another photo chosen: it goes in at the picture.
+    QList<std::int64_t> listedAgain;
     uitest::whenModal([&](QWidget* w) {
         auto* wizard = qobject_cast<Wizard*>(w);
         ASSERT_NE(wizard, nullptr);
         wizard->rbFromPhotoTag->setChecked(true);
         wizard->NextClick();
         for (int row = 0; row < wizard->CardCount(); ++row)
+            listedAgain << wizard->PhotoIdAt(row);
+        for (int row = 0; row < wizard->CardCount(); ++row)
             if (wizard->PhotoIdAt(row) == other)
                 wizard->grdPhotos->selectionModel()->setCurrentIndex(wizard->grdPhotos->model()->index(row, 0),
                                                                      QItemSelectionModel::ClearAndSelect);
         wizard->NextClick();
+        if (wizard->isVisible())
+            wizard->acCancel->trigger();
     });
     properties->trigger();
-    QList<std::int32_t> ids;
-    for (const auto& p : props(form)->GetPictures())
-        ids << p.Info.PhotoId;
-    EXPECT_TRUE(ids.contains(other)) << ids.size();
+    EXPECT_EQ(listedAgain.size(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // The chosen photo takes the picture's place.
+    QTRY_COMPARE_WITH_TIMEOUT(shownPictures(form), QList<QSize>{QSize(10, 10)}, 10000);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ constexpr int kAccount = 10100;
 constexpr int kWebAlbum = 10101;
 
 // http.server over one folder; "/slow.png" trickles bytes so that a download can be stopped.
-const char kWebScript[] = R"(#!/usr/bin/python3
+const char kInsertPictureWebScript[] = R"(#!/usr/bin/python3
 import functools, http.server, sys, time
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
@@ -411,7 +411,7 @@ protected:
         ASSERT_TRUE(pvtest::writeFile(site.file(QStringLiteral("harbour.bin")), pictureBytes(40, 30, "PNG")));
         ASSERT_TRUE(pvtest::writeFile(site.file(QStringLiteral("page.html")), "<html><body>not a picture</body></html>"));
         const QString script = scripts.file(QStringLiteral("web.py"));
-        ASSERT_TRUE(pvtest::writeFile(script, QByteArray(kWebScript)));
+        ASSERT_TRUE(pvtest::writeFile(script, QByteArray(kInsertPictureWebScript)));
         web = std::make_unique<pvtest::PythonPeer>(script, QStringList{site.path()});
         ASSERT_TRUE(web->started()) << web->errorText().toStdString();
     }
