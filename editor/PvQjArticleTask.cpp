@@ -7,6 +7,7 @@
 #include "companion/PvLkHTMLTask/PvLkHTMLTaskIntf.h"
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
 #include "core/binder/PvJDLLBinder.h"
+#include "editor/PvQjArticlePhoto.h"
 #include "editor/PvQjArticleTaskPictureItem.h"
 #include "editor/PvQjArticleTaskProperties.h"
 #include "editor/PvQjArticleTaskWordCounter.h"
@@ -470,10 +471,10 @@ void TPvQjArticleTask::WireEditor(IPvQjEditor* e)
             QString file = f.FileName;
             if (!FixFileExtension(file))
                 continue;
-            selection.Files.append(file);
+            selection.Sources.append(file);
             f.Accepted = true;
         }
-        if (!selection.Files.isEmpty())
+        if (!selection.Sources.isEmpty())
             InsertPictureSelection(selection, true);
     });
     e->SetOnInsertPictureFromURL([this](const QString& name) {
@@ -483,7 +484,7 @@ void TPvQjArticleTask::WireEditor(IPvQjEditor* e)
             return;
         TPvQjInsertPictureSelectionRec selection;
         selection.Kind = 4;
-        selection.Files = {file};
+        selection.Sources = {file};
         selection.Height = -1;
         selection.Width = -1;
         InsertPictureSelection(selection, true);
@@ -949,6 +950,19 @@ void TPvQjArticleTask::RemoveHyperlink()
 void TPvQjArticleTask::InsertPictureSelection(const TPvQjInsertPictureSelectionRec& selection, bool)
 {
     QList<TPvQjArticlePictureRec> pictures;
+    const auto resolve = [this](const QString& source, std::int32_t allowDownload) {
+        TPvQjArticlePictureRec p;
+        bool found = false;
+        if (FOnResolvePicture) {
+            FOnResolvePicture(ArticleId(), source, allowDownload, p, found);
+        } else {
+            p.Info.Kind = 4;
+            p.Info.LocalFile = source;
+            p.Info.Source = source;
+            p.Info.Properties = {{QStringLiteral("src"), source}};
+        }
+        return p;
+    };
     if (selection.Kind == 0) {
         for (const std::int32_t id : selection.PhotoIds) {
             TPvQjArticlePictureRec p;
@@ -957,20 +971,33 @@ void TPvQjArticleTask::InsertPictureSelection(const TPvQjInsertPictureSelectionR
                 FOnCheckPicture(ArticleId(), id, p, found);
             pictures.append(p);
         }
-    } else if (selection.Kind == 1 || selection.Kind == 2 || selection.Kind == 4) {
-        for (const QString& file : selection.Files) {
+    } else if (selection.Kind == 1) {
+        // A web-album photo shows from the stored photo and points at its web address; one the store
+        // no longer has is fetched from the web like any web picture.
+        for (int i = 0; i < selection.Sources.size(); ++i) {
+            const QString& url = selection.Sources.at(i);
+            const std::int32_t id = selection.PhotoIds.value(i);
             TPvQjArticlePictureRec p;
             bool found = false;
-            if (FOnResolvePicture)
-                FOnResolvePicture(ArticleId(), file, 0, p, found);
-            else {
-                p.Info.Kind = 4;
-                p.Info.LocalFile = file;
-                p.Info.Source = file;
-                p.Info.Properties = {{QStringLiteral("src"), file}};
+            if (id > 0 && FOnCheckPicture)
+                FOnCheckPicture(ArticleId(), id, p, found);
+            if (found && !url.isEmpty()) {
+                p.Info.Kind = 1;
+                p.Info.Source = url;
+                PvQjPictureFile::SetProperty(p.Info.Properties, QStringLiteral("src"), url);
+            } else if (!found) {
+                p = resolve(url, 1);
             }
             pictures.append(p);
         }
+    } else if (selection.Kind == 2) {
+        // The picture of a web address is fetched in the background (a placeholder meanwhile) and
+        // kept in the store, so the entry shows it when it is opened again.
+        for (const QString& url : selection.Sources)
+            pictures.append(resolve(url, 1));
+    } else if (selection.Kind == 4) {
+        for (const QString& file : selection.Sources)
+            pictures.append(resolve(file, 0));
     }
     IPvQjEditor* editor = ActiveEditor();
     for (int i = 0; i < pictures.size(); ++i) {

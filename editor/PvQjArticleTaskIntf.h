@@ -113,8 +113,9 @@ using TPvLkTagListSelectionArray = QList<TPvLkTagListSelectionRec>;
 
 struct TPvQjInsertPictureSelectionRec {
     QList<std::int32_t> PhotoIds;
-    QStringList Files;
-    std::uint8_t Kind = 0; // 0 photos, 1, 2, 4 files
+    // Files (kind 4), the web address (kind 2) or the web-album photos' addresses (kind 1).
+    QStringList Sources;
+    std::uint8_t Kind = 0; // 0 stored photos, 1 web-album photos, 2 a web address, 4 files
     std::int32_t Height = 0;
     std::int32_t Width = 0;
     std::int32_t Value = 0;

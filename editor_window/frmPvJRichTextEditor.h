@@ -106,6 +106,9 @@ public:
     // The insert-picture wizard from a start page (0 the wizard, 1 from file, 2 from the web, 4 from a
     // web album, 5 from a photo tag); true when pictures were inserted.
     bool InsertPictureFrom(std::uint8_t startPage);
+    // Hands the wizard's selection to the task; the picture at the caret becomes the selected one
+    // and, when asked for with one picture, its properties open. True when pictures went in.
+    bool InsertPictureSelection(const TPvQjInsertPictureSelectionRec& selection);
     // Shares the entry after the lock check and the save question; false when nothing was handed over.
     bool ShareArticle(bool toOneBlog, std::int32_t blogListId);
     // Sync Comment: asks the hub for the comments of the entry's posts (a saved entry only).
@@ -276,7 +279,10 @@ private:
     void EnableTableCommands(bool inTable);
     pv::IntfPtr<IPvQjArticleTaskPictureItem> SelectedPicture();
     void ResizePicture(std::uint8_t code);
+    // A photo-album picture's Properties run the insert-picture wizard on it (not the size form).
     void EditPictureProperties(bool sizeForm);
+    // The picture properties dialog on the selected picture; false when it was not confirmed.
+    bool ShowPicturePropertiesDialog(bool sizeForm);
     void SetShortcutsAndIcons();
     // Mood (kind 1) and weather (kind 2): the buttons' pickers from the article utilities, the
     // picture of an icon id (false, nothing changed, when there is none) and the stored ids.

@@ -67,7 +67,7 @@ void TfrmPvJRichTextEditor::InsertPicture(const QString& fileName)
     }
     TPvQjInsertPictureSelectionRec selection;
     selection.Kind = 4;
-    selection.Files = {fileName};
+    selection.Sources = {fileName};
     selection.Height = selection.Width = -1;
     Run([&] { m_task->InsertPictureSelection(selection, true); });
 }
@@ -76,30 +76,35 @@ bool TfrmPvJRichTextEditor::InsertPictureFrom(std::uint8_t startPage)
 {
     if (!m_task)
         return false;
-    TPvJInsertPictureChoiceRec choice;
-    if (!TfrmPvJWizardInsertAlbumPicture::Execute(this, startPage, choice))
-        return false;
     TPvQjInsertPictureSelectionRec selection;
-    selection.Kind = 4;
-    selection.Files = choice.Files;
-    selection.Height = choice.Height;
-    selection.Width = choice.Width;
+    if (!TfrmPvJWizardInsertAlbumPicture::Execute(this, startPage, selection))
+        return false;
+    return InsertPictureSelection(selection);
+}
+
+bool TfrmPvJRichTextEditor::InsertPictureSelection(const TPvQjInsertPictureSelectionRec& selection)
+{
+    if (!m_task)
+        return false;
     bool done = false;
     Run([&] {
         m_task->InsertPictureSelection(selection, true);
         m_task->RefreshView();
         done = true;
     });
+    if (!done)
+        return false;
     // The inserted picture is the caret's item: it is selected and its tools show.
-    if (done) {
-        m_commands.SetCaretItem(4, ActiveMode() == 1);
-        if (ActiveMode() == 1) {
-            EnableTableCommands(false);
-            ShowPictureContext(true);
-        }
-        UpdateCommandState();
+    m_commands.SetCaretItem(4, ActiveMode() == 1);
+    if (ActiveMode() == 1) {
+        EnableTableCommands(false);
+        ShowPictureContext(true);
     }
-    return done;
+    UpdateCommandState();
+    const qsizetype count = selection.Kind == 0 ? selection.PhotoIds.size() : selection.Sources.size();
+    if (selection.ShowProperties && count == 1)
+        ShowPicturePropertiesDialog(false);
+    return true;
 }
 
 bool TfrmPvJRichTextEditor::InsertVideo()

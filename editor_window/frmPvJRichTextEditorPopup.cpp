@@ -376,12 +376,34 @@ void TfrmPvJRichTextEditor::EditPictureProperties(bool sizeForm)
     const auto picture = SelectedPicture();
     if (!picture)
         return;
+    TPvQjArticlePictureRec rec;
+    picture->GetPicture(rec);
+    // A picture from a photo album is chosen again in the insert-picture wizard, in its place.
+    const bool albumPhoto = (rec.Info.Kind == 0 || rec.Info.Kind == 1) && rec.Info.PhotoId > 0;
+    if (!sizeForm && albumPhoto) {
+        TPvQjInsertPictureSelectionRec selection;
+        selection.PhotoIds = {rec.Info.PhotoId};
+        selection.Sources = {rec.Info.Source};
+        selection.Kind = rec.Info.Kind;
+        if (!TfrmPvJWizardInsertAlbumPicture::ExecuteAgain(this, selection))
+            return;
+        InsertPictureSelection(selection);
+        return;
+    }
+    ShowPicturePropertiesDialog(sizeForm);
+}
+
+bool TfrmPvJRichTextEditor::ShowPicturePropertiesDialog(bool sizeForm)
+{
+    const auto picture = SelectedPicture();
+    if (!picture)
+        return false;
     TPvQjArticlePictureRec before;
     picture->GetPicture(before);
     TfrmPvJDlgPictureProperties dialog(this);
     const int result = sizeForm ? dialog.ShowPictureSize(picture.get()) : dialog.ShowPictureProperties(picture.get());
     if (result != kMrOk)
-        return;
+        return false;
     TPvQjArticlePictureRec after;
     picture->GetPicture(after);
     after.Info.Properties = PvQjCleanPictureAttributes(before.Info.Properties, after.Info.Properties);
@@ -390,6 +412,7 @@ void TfrmPvJRichTextEditor::EditPictureProperties(bool sizeForm)
         picture->NotifyChanged();
         m_task->RefreshView();
     });
+    return true;
 }
 
 void TfrmPvJRichTextEditor::ShowPictureContext(bool shown)

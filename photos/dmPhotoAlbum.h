@@ -222,6 +222,12 @@ private:
     int m_listAlbum = 0;
     int m_targetNode = 0;
     int m_targetType = 0;
+
+public:
+    // --- the insert-picture wizard's lists: the photos of a tag or of an upload target in a list of
+    // the caller's (the clone); the grid's list state stays as it is.
+    void OpenPickerTagPhotoList(pv::DataCursor& list, const QString& tagName, int tagType);
+    void OpenPickerTargetPhotoList(pv::DataCursor& list, int nodeId, int albumType);
 };
 
 // Set while the object exists.

@@ -470,3 +470,42 @@ void TdmPhotoAlbum::GetPhotoUrlByFTPAccount(std::int64_t photoId, int accountId,
                                   "and PQZJWP_UPLOAD_METHOD = 1"),
                    {qlonglong(photoId), accountId});
 }
+
+namespace {
+
+// Puts the grid's list state back however the picker's list was filled.
+struct ListStateKept {
+    ListStateKept(bool& local, int& album, int& node, int& type)
+        : l(local), a(album), n(node), t(type), local0(local), album0(album), node0(node), type0(type)
+    {
+    }
+    ~ListStateKept()
+    {
+        l = local0;
+        a = album0;
+        n = node0;
+        t = type0;
+    }
+    bool& l;
+    int& a;
+    int& n;
+    int& t;
+    bool local0;
+    int album0;
+    int node0;
+    int type0;
+};
+
+} // namespace
+
+void TdmPhotoAlbum::OpenPickerTagPhotoList(pv::DataCursor& list, const QString& tagName, int tagType)
+{
+    const ListStateKept kept(m_localList, m_listAlbum, m_targetNode, m_targetType);
+    OpenTagPhotoList(list, tagName, tagType);
+}
+
+void TdmPhotoAlbum::OpenPickerTargetPhotoList(pv::DataCursor& list, int nodeId, int albumType)
+{
+    const ListStateKept kept(m_localList, m_listAlbum, m_targetNode, m_targetType);
+    OpenTargetPhotoList(list, nodeId, albumType);
+}

@@ -1,287 +1,260 @@
+// The insert-picture wizard: its pages, the navigation between them and the selection it fills.
+// The selection page lives in frmPvJWizardInsertAlbumPictureSelection.cpp, the location page
+// (previews and downloads) in frmPvJWizardInsertAlbumPictureLocation.cpp.
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
 
+#include "core/dmImages.h"
 #include "core/ui/PvJLibDlg.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QImageReader>
+#include <QFont>
 #include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QRadioButton>
-#include <QSpinBox>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-TfrmPvJWizardInsertAlbumPicture::FilePicker& insertPictureFilePicker()
+TfrmPvJWizardInsertAlbumPicture::PictureDialog& pictureDialog()
 {
-    static TfrmPvJWizardInsertAlbumPicture::FilePicker picker;
-    return picker;
-}
-
-QStringList PickPictureFiles(QWidget* owner)
-{
-    if (insertPictureFilePicker())
-        return insertPictureFilePicker()(owner);
-    return QFileDialog::getOpenFileNames(owner, QStringLiteral("Insert Picture"), QString(),
-                                         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All Files (*)"));
-}
-
-// Only files the picture reader recognises by their bytes are taken.
-bool IsReadablePicture(const QString& file)
-{
-    QImageReader reader(file);
-    return QFileInfo(file).isFile() && reader.canRead();
-}
-
-QSpinBox* PictureSizeBox(QWidget* parent, const char* name)
-{
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(1, 10000);
-    box->setValue(400);
-    box->setEnabled(false);
-    return box;
+    static TfrmPvJWizardInsertAlbumPicture::PictureDialog dialog;
+    return dialog;
 }
 
 } // namespace
 
-void TfrmPvJWizardInsertAlbumPicture::SetFilePicker(FilePicker picker)
+void TfrmPvJWizardInsertAlbumPicture::SetPictureDialog(PictureDialog dialog)
 {
-    insertPictureFilePicker() = std::move(picker);
+    pictureDialog() = std::move(dialog);
 }
 
-QString TfrmPvJWizardInsertAlbumPicture::SourceUnavailableReason(std::uint8_t source)
+QStringList TfrmPvJWizardInsertAlbumPicture::RunPictureDialog(QWidget* owner)
 {
-    switch (source) {
-    case AllSources:
-    case FromFile:
-        return QString();
-    case FromWeb:
-        return QStringLiteral("Pictures from the web need the photo albums, which are not available yet.");
-    case FromWebAlbum:
-        return QStringLiteral("Pictures from a web album need the photo albums, which are not available yet.");
-    default:
-        return QStringLiteral("Pictures from a photo tag need the photo albums, which are not available yet.");
-    }
+    if (pictureDialog())
+        return pictureDialog()(owner);
+    return QFileDialog::getOpenFileNames(owner, QStringLiteral("Insert Picture"), QString(),
+                                         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp);;All Files (*)"));
 }
 
 TfrmPvJWizardInsertAlbumPicture::TfrmPvJWizardInsertAlbumPicture(QWidget* parent) : TfrmPvQjWizard(parent)
 {
-    // The caller frees it after reading the choice.
+    // The caller reads the selection after the wizard closed.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("frmPvJWizardInsertAlbumPicture"));
-    setWindowTitle(QStringLiteral("Insert Picture"));
-    imgNewPost->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView, nullptr, this).pixmap(32, 32));
-
-    // Page 0: the sources.
-    auto* sources = new QVBoxLayout(cxtsMain);
-    sources->addWidget(new QLabel(QStringLiteral("Where is the picture you want to insert?"), cxtsMain));
-    auto source = [this, sources](QRadioButton*& button, const char* name, const QString& caption, std::uint8_t code) {
-        button = new QRadioButton(caption, cxtsMain);
-        button->setObjectName(QString::fromLatin1(name));
-        const QString reason = SourceUnavailableReason(code);
-        button->setEnabled(reason.isEmpty());
-        button->setToolTip(reason);
-        sources->addWidget(button);
-        if (!reason.isEmpty()) {
-            auto* why = new QLabel(reason, cxtsMain);
-            why->setObjectName(QString::fromLatin1(name) + QStringLiteral("Reason"));
-            why->setEnabled(false);
-            why->setWordWrap(true);
-            why->setContentsMargins(22, 0, 0, 4);
-            sources->addWidget(why);
-        }
-    };
-    source(rbFromFile, "rbFromFile", QStringLiteral("From &File"), FromFile);
-    source(rbFromWeb, "rbFromWeb", QStringLiteral("From &Web"), FromWeb);
-    source(rbFromWebAlbum, "rbFromWebAlbum", QStringLiteral("From Web &Album"), FromWebAlbum);
-    source(rbFromPhotoTag, "rbFromPhotoTag", QStringLiteral("From Photo &Tag"), FromTag);
-    rbFromFile->setChecked(true);
-    sources->addStretch(1);
-
-    // Page 1: the files and their size.
-    auto* filePage = new QWidget();
-    filePage->setObjectName(QStringLiteral("tsFromFile"));
-    m_filePage = AddPage(filePage);
-    auto* grid = new QGridLayout(filePage);
-    lvFiles = new QListWidget(filePage);
-    lvFiles->setObjectName(QStringLiteral("lvFiles"));
-    lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    btnAddFiles = new QPushButton(QStringLiteral("&Add Files..."), filePage);
-    btnAddFiles->setObjectName(QStringLiteral("btnAddFiles"));
-    btnRemoveFile = new QPushButton(QStringLiteral("&Remove"), filePage);
-    btnRemoveFile->setObjectName(QStringLiteral("btnRemoveFile"));
-    auto* fileButtons = new QVBoxLayout;
-    fileButtons->addWidget(btnAddFiles);
-    fileButtons->addWidget(btnRemoveFile);
-    fileButtons->addStretch(1);
-    grid->addWidget(new QLabel(QStringLiteral("Pictures to insert:"), filePage), 0, 0, 1, 2);
-    grid->addWidget(lvFiles, 1, 0);
-    grid->addLayout(fileButtons, 1, 1);
-    cbResize = new QCheckBox(QStringLiteral("Show at this &size (else the picture's own size):"), filePage);
-    cbResize->setObjectName(QStringLiteral("cbResize"));
-    seWidth = PictureSizeBox(filePage, "seWidth");
-    seHeight = PictureSizeBox(filePage, "seHeight");
-    seHeight->setValue(300);
-    auto* size = new QHBoxLayout;
-    size->addWidget(new QLabel(QStringLiteral("Width"), filePage));
-    size->addWidget(seWidth);
-    size->addWidget(new QLabel(QStringLiteral("Height"), filePage));
-    size->addWidget(seHeight);
-    size->addStretch(1);
-    grid->addWidget(cbResize, 2, 0, 1, 2);
-    grid->addLayout(size, 3, 0, 1, 2);
-    grid->setRowStretch(1, 1);
-
-    connect(btnAddFiles, &QPushButton::clicked, this, [this] { AddFiles(PickPictureFiles(this)); });
-    connect(btnRemoveFile, &QPushButton::clicked, this, [this] { qDeleteAll(lvFiles->selectedItems()); });
-    btnRemoveFile->setEnabled(false);
-    connect(lvFiles, &QListWidget::itemSelectionChanged, this,
-            [this] { btnRemoveFile->setEnabled(!lvFiles->selectedItems().isEmpty()); });
-    connect(cbResize, &QCheckBox::toggled, this, [this](bool on) {
-        seWidth->setEnabled(on);
-        seHeight->setEnabled(on);
+    setWindowTitle(QStringLiteral("Insert Photo"));
+    if (dmImages)
+        imgNewPost->setPixmap(QPixmap::fromImage(dmImages->cximgl32x32.image(104)));
+    SetTabsVisible(false);
+    buildSourcePage();
+    buildSelectionPage();
+    buildLocationPage();
+    connect(acNext, &QAction::triggered, this, &TfrmPvJWizardInsertAlbumPicture::NextClick);
+    connect(acBack, &QAction::triggered, this, &TfrmPvJWizardInsertAlbumPicture::BackClick);
+    connect(acCancel, &QAction::triggered, this, [this] {
+        StopDownload();
+        CloseWithCancel();
     });
-    connect(acNext, &QAction::triggered, this, [this] {
-        if (IsActivePage(m_filePage))
-            InsertClick();
-        else
-            GoNext();
-    });
-    connect(acBack, &QAction::triggered, this, [this] { GoBack(); });
-    connect(acCancel, &QAction::triggered, this, [this] { CloseWithCancel(); });
-    ShowSourcePage();
-    resize(520, 420);
+    showSourcePage();
+    resize(640, 520);
 }
 
-void TfrmPvJWizardInsertAlbumPicture::ShowSourcePage()
+TfrmPvJWizardInsertAlbumPicture::~TfrmPvJWizardInsertAlbumPicture()
+{
+    StopDownload();
+    clearPhotoList();
+}
+
+void TfrmPvJWizardInsertAlbumPicture::buildSourcePage()
+{
+    auto* layout = new QVBoxLayout(cxtsMain);
+    auto source = [this, layout](QRadioButton*& button, const char* name, const QString& caption, const QString& text) {
+        button = new QRadioButton(caption, cxtsMain);
+        button->setObjectName(QString::fromLatin1(name));
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+        layout->addWidget(button);
+        auto* description = new QLabel(text, cxtsMain);
+        description->setWordWrap(true);
+        description->setContentsMargins(22, 0, 0, 8);
+        layout->addWidget(description);
+        NextOnDoubleClick(button);
+    };
+    source(rbFromFile, "rbFromFile", QStringLiteral("From file"),
+           QStringLiteral("Insert pictures residing on your computer (including those on your USB drive, digital camera or network "
+                          "devices)."));
+    source(rbFromWeb, "rbFromWeb", QStringLiteral("From web"), QStringLiteral("Insert pictures that are  already published on the web."));
+    source(rbFromWebAlbum, "rbFromWebAlbum", QStringLiteral("From web album"),
+           QStringLiteral("Insert pictures that are already published to the web album."));
+    source(rbFromPhotoTag, "rbFromPhotoTag", QStringLiteral("From photo tag"), QStringLiteral("Insert pictures stored in tags"));
+    rbFromFile->setChecked(true);
+    layout->addStretch(1);
+}
+
+void TfrmPvJWizardInsertAlbumPicture::pageButtons(TPvQjPageInfoRec& page, const QString& next)
+{
+    page.BackButton = PvQjWizardButton(m_backAllowed && page.PageIndex != SourcePage, 0, QStringLiteral("&Back"));
+    page.NextButton = PvQjWizardButton(true, 0, next);
+    page.CancelButton = PvQjWizardButton(true, 0, QStringLiteral("&Cancel"));
+}
+
+void TfrmPvJWizardInsertAlbumPicture::showSourcePage()
 {
     TPvQjPageInfoRec page;
-    page.PageIndex = 0;
-    page.Title = QStringLiteral("Insert Picture");
-    page.Description = QStringLiteral("Choose where the picture comes from");
-    page.BackButton = {false, 0, QStringLiteral("&Back"), true};
-    page.NextButton = {true, 0, QStringLiteral("&Next"), true};
-    page.CancelButton = {true, 0, QStringLiteral("&Cancel"), true};
+    page.PageIndex = SourcePage;
+    page.Title = QStringLiteral("Picture Source");
+    page.Description = QStringLiteral("Determine the source of picture");
+    pageButtons(page, QStringLiteral("&Next"));
     page.FocusControl = rbFromFile;
     ShowPage(page);
 }
 
-void TfrmPvJWizardInsertAlbumPicture::ShowFilePage(bool withBack)
+void TfrmPvJWizardInsertAlbumPicture::Prepare(std::uint8_t mode)
 {
-    TPvQjPageInfoRec page;
-    page.PageIndex = m_filePage;
-    page.Title = QStringLiteral("From File");
-    page.Description = QStringLiteral("Add the pictures on this computer you want to insert");
-    page.BackButton = {withBack, 0, QStringLiteral("&Back"), withBack};
-    page.NextButton = {true, 0, QStringLiteral("&Insert"), true};
-    page.CancelButton = {true, 0, QStringLiteral("&Cancel"), true};
-    page.FocusControl = btnAddFiles;
-    ShowPage(page);
+    // Local albums are offered by no caller: that mode shows the tags.
+    if (mode == LocalAlbumMode)
+        mode = TagMode;
+    m_mode = mode;
+    m_backAllowed = mode == SourceMode;
+    switch (mode) {
+    case WebMode: showLocationPage(true); break;
+    case WebAlbumMode:
+    case TagMode: showSelectionPage(); break;
+    default: m_mode = SourceMode; showSourcePage(); break;
+    }
 }
 
-void TfrmPvJWizardInsertAlbumPicture::DoNextPage(int PageIndex, TPvQjPageInfoRec&)
+void TfrmPvJWizardInsertAlbumPicture::NextClick()
 {
-    if (PageIndex == 0 && rbFromFile->isChecked())
-        ShowFilePage(true);
-}
-
-void TfrmPvJWizardInsertAlbumPicture::DoBackPage(int PageIndex, TPvQjPageInfoRec&)
-{
-    if (PageIndex == m_filePage)
-        ShowSourcePage();
-}
-
-void TfrmPvJWizardInsertAlbumPicture::Prepare(std::uint8_t source)
-{
-    if (source == FromFile)
-        ShowFilePage(false);
-    else
-        ShowSourcePage();
-}
-
-void TfrmPvJWizardInsertAlbumPicture::AddFiles(const QStringList& files)
-{
-    QStringList refused;
-    for (const QString& file : files) {
-        if (!IsReadablePicture(file)) {
-            refused << QFileInfo(file).fileName();
-            continue;
+    if (IsActivePage(SourcePage)) {
+        if (rbFromFile->isChecked()) {
+            m_mode = FileMode;
+            const QStringList files = RunPictureDialog(this);
+            if (!files.isEmpty())
+                finishFiles(files);
+        } else if (rbFromWeb->isChecked()) {
+            m_mode = WebMode;
+            showLocationPage(true);
+        } else if (rbFromPhotoTag->isChecked()) {
+            m_mode = TagMode;
+            showSelectionPage();
+        } else if (rbFromWebAlbum->isChecked()) {
+            m_mode = WebAlbumMode;
+            showSelectionPage();
         }
-        const QString path = QFileInfo(file).absoluteFilePath();
-        if (lvFiles->findItems(path, Qt::MatchExactly).isEmpty())
-            lvFiles->addItem(path);
-    }
-    if (!refused.isEmpty())
-        ShowErrorMessage(QStringLiteral("These files are not pictures that can be read:\n%1").arg(refused.join(u'\n')), this);
-}
-
-TPvJInsertPictureChoiceRec TfrmPvJWizardInsertAlbumPicture::Choice() const
-{
-    TPvJInsertPictureChoiceRec choice;
-    for (int i = 0; i < lvFiles->count(); ++i)
-        choice.Files << lvFiles->item(i)->text();
-    if (cbResize->isChecked()) {
-        choice.Width = seWidth->value();
-        choice.Height = seHeight->value();
-    }
-    return choice;
-}
-
-void TfrmPvJWizardInsertAlbumPicture::InsertClick()
-{
-    // A file may have gone since it was added.
-    for (int i = lvFiles->count() - 1; i >= 0; --i)
-        if (!QFileInfo(lvFiles->item(i)->text()).isFile())
-            delete lvFiles->takeItem(i);
-    if (lvFiles->count() == 0) {
-        ShowInfoMessage(QStringLiteral("Please add at least one picture."), this);
-        btnAddFiles->setFocus();
         return;
     }
+    if (IsActivePage(m_selectionPage)) {
+        if (ShowsRootList()) {
+            QAbstractItemView* list = webAlbumMode() ? static_cast<QAbstractItemView*>(tvWebAlbumRoot)
+                                                     : static_cast<QAbstractItemView*>(tvTagRoot);
+            openRootRow(list->currentIndex());
+            return;
+        }
+        finishSelection();
+        return;
+    }
+    if (IsActivePage(m_locationPage)) {
+        if (pcLocation->currentWidget() == tsFromFile) {
+            const QString path = edtPath->text().trimmed();
+            if (path.isEmpty()) {
+                ShowInfoMessage(QStringLiteral("Please enter your %1.").arg(QStringLiteral("Photo Path")), this);
+                edtPath->setFocus();
+                return;
+            }
+            const QStringList files = pathFiles();
+            if (files.isEmpty()) {
+                // Nothing of what the box names is there.
+                ShowInfoMessage(QStringLiteral("Please enter a valid %1.").arg(QStringLiteral("Photo Path")), this);
+                edtPath->setFocus();
+                return;
+            }
+            m_selection.Sources = files;
+            fillSelection(4);
+            return;
+        }
+        if (m_downloading) {
+            StopDownload();
+            return;
+        }
+        QString address = edtURL->text();
+        if (!checkAddress(address))
+            return;
+        edtURL->setText(address);
+        m_selection.Sources = {address};
+        fillSelection(2);
+    }
+}
+
+void TfrmPvJWizardInsertAlbumPicture::BackClick()
+{
+    if (!m_backAllowed)
+        return;
+    StopDownload();
+    m_mode = SourceMode;
+    showSourcePage();
+}
+
+void TfrmPvJWizardInsertAlbumPicture::finishFiles(const QStringList& files)
+{
+    m_selection.Sources = files;
+    m_selection.ShowProperties = true;
+    m_selection.Kind = 4;
+    m_selection.PhotoIds.clear();
+    m_selection.Height = 0;
+    m_selection.Width = 0;
     CloseWithOk();
 }
 
-bool TfrmPvJWizardInsertAlbumPicture::Execute(QWidget* owner, std::uint8_t source, TPvJInsertPictureChoiceRec& choice)
+void TfrmPvJWizardInsertAlbumPicture::fillSelection(std::uint8_t kind)
 {
-    const QString reason = SourceUnavailableReason(source);
-    if (!reason.isEmpty()) {
-        ShowInfoMessage(reason, owner);
-        return false;
-    }
-    TfrmPvJWizardInsertAlbumPicture wizard(owner);
-    if (source == FromFile) {
-        // Files straight away; the wizard stays closed.
-        wizard.AddFiles(PickPictureFiles(owner));
-        if (wizard.lvFiles->count() == 0)
-            return false;
-    } else {
-        wizard.Prepare(source);
-        if (!wizard.TfrmPvQjWizard::Execute())
-            return false;
-    }
-    choice = wizard.Choice();
-    return !choice.Files.isEmpty();
+    m_selection.Kind = kind;
+    m_selection.Height = 0;
+    m_selection.Width = 0;
+    const QCheckBox* properties = IsActivePage(m_locationPage) ? cbLocationProperties : cbSelectionProperties;
+    m_selection.ShowProperties = properties->isChecked();
+    if (kind == 2 || kind == 4)
+        m_selection.PhotoIds.clear();
+    StopDownload();
+    CloseWithOk();
+}
+
+void TfrmPvJWizardInsertAlbumPicture::closeEvent(QCloseEvent* event)
+{
+    StopDownload();
+    TfrmPvQjWizard::closeEvent(event);
 }
 
 bool TfrmPvJWizardInsertAlbumPicture::Execute(QWidget* owner, std::uint8_t Mode, TPvQjInsertPictureSelectionRec& Selection)
 {
-    Q_UNUSED(owner);
-    Q_UNUSED(Mode);
-    Q_UNUSED(Selection);
-    return false;
+    if (Mode == FileMode) {
+        // No page: the picture dialog alone.
+        const QStringList files = RunPictureDialog(owner);
+        if (files.isEmpty())
+            return false;
+        Selection = TPvQjInsertPictureSelectionRec{};
+        Selection.ShowProperties = true;
+        Selection.Kind = 4;
+        Selection.Sources = files;
+        return true;
+    }
+    TfrmPvJWizardInsertAlbumPicture wizard(owner);
+    wizard.m_selection = Selection;
+    if (Mode == WebMode && Selection.Kind == 2 && !Selection.Sources.isEmpty())
+        wizard.edtURL->setText(Selection.Sources.first());
+    wizard.Prepare(Mode);
+    if (!wizard.TfrmPvQjWizard::Execute())
+        return false;
+    Selection = wizard.m_selection;
+    return true;
 }
 
 bool TfrmPvJWizardInsertAlbumPicture::ExecuteAgain(QWidget* owner, TPvQjInsertPictureSelectionRec& Selection)
 {
-    Q_UNUSED(owner);
-    Q_UNUSED(Selection);
-    return false;
+    return Execute(owner, Selection.Kind == 2 ? WebMode : SourceMode, Selection);
 }

@@ -61,7 +61,7 @@ struct Entry {
             image.save(file, "PNG");
             for (int k = 0; k < 11; ++k)
                 t->InsertText(paragraph, true);
-            pictures.Files = {file};
+            pictures.Sources = {file};
             t->InsertPictureSelection(pictures, true);
         }
         pv::IntfPtr<IPvQjArticleTaskProperties> p;

@@ -119,7 +119,7 @@ struct Session {
             image.save(file, "PNG");
             for (int k = 0; k < 55; ++k)
                 form->Task()->InsertText(paragraph, true);
-            pictures.Files = {file};
+            pictures.Sources = {file};
             form->Task()->InsertPictureSelection(pictures, true);
         }
         if (!form->SaveArticle())

@@ -122,7 +122,7 @@ TEST_F(BlogArticleSource, EntryAnswersWithIntroMoreAndPictureFile)
         task->InsertText(QStringLiteral("The afternoon swim "), false);
         TPvQjInsertPictureSelectionRec selection;
         selection.Kind = 4;
-        selection.Files = {picture};
+        selection.Sources = {picture};
         selection.Height = selection.Width = -1;
         task->InsertPictureSelection(selection, true);
         pv::IntfPtr<IPvQjArticleTaskProperties> p;

@@ -13,6 +13,7 @@
 #include "core/binder/PvJDLLBinder.h"
 #include "core/db/DbTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
+#include "core/ui/UiTestSupport.h"
 #include "editor/dmArticleManagerUtils.h"
 #include "editor_window/PvJFormMessages.h"
 #include "editor_window/frmPvJRichTextEditor.h"
@@ -23,6 +24,7 @@
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
 #include "task_hub/dmQeTaskManager.h"
 
+#include <QDialog>
 #include <QAction>
 #include <QImage>
 #include <QTextDocument>
@@ -266,8 +268,8 @@ TEST_F(EditorHookup, SharingAsksForTheCommunityAccountOnlyWhileTheServiceIsConfi
     }
 }
 
-// The window's pictures come through the insert-picture wizard; a source it cannot offer says why and
-// leaves the entry as it was.
+// The window's pictures come through the insert-picture wizard: from file the picture dialog alone,
+// and with one file the picture's properties open on it; Cancel there keeps the picture.
 TEST_F(EditorHookup, PicturesComeThroughTheInsertPictureWizard)
 {
     TfrmPvJRichTextEditor* form = Open(QStringLiteral("Pictures"), true);
@@ -276,15 +278,23 @@ TEST_F(EditorHookup, PicturesComeThroughTheInsertPictureWizard)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(picture));
-    TfrmPvJWizardInsertAlbumPicture::SetFilePicker([&](QWidget*) { return QStringList{picture}; });
-    const std::shared_ptr<void> unset(nullptr, [](void*) { TfrmPvJWizardInsertAlbumPicture::SetFilePicker({}); });
+    QStringList picked;
+    TfrmPvJWizardInsertAlbumPicture::SetPictureDialog([&](QWidget*) { return picked; });
+    const std::shared_ptr<void> unset(nullptr, [](void*) { TfrmPvJWizardInsertAlbumPicture::SetPictureDialog({}); });
 
-    messages.clear();
-    EXPECT_FALSE(form->InsertPictureFrom(4));
-    EXPECT_EQ(messages.size(), 1);
+    // Nothing chosen: nothing changes.
+    EXPECT_FALSE(form->InsertPictureFrom(1));
     EXPECT_FALSE(form->IsModified());
 
+    picked = {picture};
+    QString shown;
+    uitest::whenModal([&](QWidget* w) {
+        shown = w ? w->metaObject()->className() : QString();
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+    });
     EXPECT_TRUE(form->InsertPictureFrom(1));
+    EXPECT_EQ(shown, QStringLiteral("TfrmPvJDlgPictureProperties"));
     EXPECT_TRUE(form->IsModified());
     auto* view = form->findChild<QTextEdit*>();
     ASSERT_TRUE(view);

@@ -263,7 +263,7 @@ protected:
         if (picture) {
             TPvQjInsertPictureSelectionRec selection;
             selection.Kind = 4;
-            selection.Files = {edtest::WritePicture(pictures.file(QStringLiteral("sea%1.png").arg(++pictureCount)), 40, 30, "PNG")};
+            selection.Sources = {edtest::WritePicture(pictures.file(QStringLiteral("sea%1.png").arg(++pictureCount)), 40, 30, "PNG")};
             selection.Height = selection.Width = -1;
             form->Task()->InsertPictureSelection(selection, true);
         }

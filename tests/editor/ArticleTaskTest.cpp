@@ -106,7 +106,7 @@ TEST_F(ArticleTask, NewTypeSaveReopenKeepsTextTagsDateAndPictures)
         task->InsertText(QStringLiteral("A day at the sea"), false);
         TPvQjInsertPictureSelectionRec selection;
         selection.Kind = 4;
-        selection.Files = {picture};
+        selection.Sources = {picture};
         selection.Height = selection.Width = -1;
         task->InsertPictureSelection(selection, true);
         EXPECT_TRUE(task->IsModified());
@@ -209,7 +209,7 @@ TEST_F(ArticleTask, SavingRewritesOnlyThePicturesThatChanged)
     task->InsertText(QStringLiteral("Three pictures "), false);
     TPvQjInsertPictureSelectionRec selection;
     selection.Kind = 4;
-    selection.Files = {sea, sun};
+    selection.Sources = {sea, sun};
     selection.Height = selection.Width = -1;
     task->InsertPictureSelection(selection, true);
     auto* engine = dynamic_cast<TPvQjRVEditor*>(task->GetActiveEditor().get());
@@ -289,7 +289,7 @@ TEST_F(ArticleTask, SavingRewritesOnlyThePicturesThatChanged)
     ASSERT_TRUE(task->GetSelectedPicture(removed));
     c.removeSelectedText();
     engine->Control()->moveCursor(QTextCursor::End);
-    selection.Files = {sand};
+    selection.Sources = {sand};
     task->InsertPictureSelection(selection, true);
     ASSERT_TRUE(task->Save());
     rows = PictureRows(db.file.path(), id);
