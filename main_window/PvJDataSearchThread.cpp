@@ -118,6 +118,34 @@ std::shared_ptr<pv::DataTable> TPvJDataSearchThread::NewNoteTable()
                                   DataField(QStringLiteral("PQZJN_OWN_NOTE"), FieldType::WideString, 1)});
 }
 
+std::shared_ptr<pv::DataTable> TPvJDataSearchThread::NewPhotoTable()
+{
+    std::vector<DataField> f = {
+        DataField(QStringLiteral("PQZJP_ID"), FieldType::LargeInt),
+        DataField(QStringLiteral("PQZJP_NAME"), FieldType::WideString, 254),
+        DataField(QStringLiteral("PQZJP_DESCRIPTION"), FieldType::WideString, 100),
+        DataField(QStringLiteral("PQZJP_COMMENT"), FieldType::WideMemo),
+        DataField(QStringLiteral("PQZJP_THUMBNAIL"), FieldType::Blob),
+        DataField(QStringLiteral("PQZJP_ORIGIN"), FieldType::Integer),
+        DataField(QStringLiteral("PQZJP_PQZJL_ID"), FieldType::LargeInt),
+        DataField(QStringLiteral("PQZJP_PQZJFT_ID"), FieldType::LargeInt),
+        DataField(QStringLiteral("PQZJP_TBNL_PQZJFT_ID"), FieldType::LargeInt),
+        DataField(QStringLiteral("PQZJP_DATE_TAKEN"), FieldType::DateTime),
+        DataField(QStringLiteral("PQZJP_IMAGE_TYPE"), FieldType::Integer),
+        DataField(QStringLiteral("PQZJP_DATE_CREATED"), FieldType::DateTime),
+        DataField(QStringLiteral("PQZJP_TIME_CREATED"), FieldType::DateTime),
+        DataField(QStringLiteral("PQZJP_DATE_MODIFIED"), FieldType::DateTime),
+        DataField(QStringLiteral("PQZJP_TIME_MODIFIED"), FieldType::DateTime),
+        DataField(QStringLiteral("PQZJFT_FILE_EXT"), FieldType::WideString, 20),
+        DataField(QStringLiteral("ThumbnailExt"), FieldType::WideString, 20),
+    };
+    // Photos kept anywhere but in the database carry the shortcut mark.
+    f.push_back(DataField::calculated(QStringLiteral("ShortCut"), FieldType::Integer, [](const pv::DataRecord& r) {
+        return DataValue(r.asInteger(QStringLiteral("PQZJP_IMAGE_TYPE")) != 0 ? 1 : 0);
+    }));
+    return pv::DataTable::create(std::move(f));
+}
+
 TPvJSearchSummaryRec TPvJDataSearchThread::Execute(const TPvJSearchInfoRec& criteria, const DBTaskFactory& factory,
                                                    const std::atomic<bool>& cancel)
 {
@@ -201,10 +229,35 @@ TPvJSearchSummaryRec TPvJDataSearchThread::Execute(const TPvJSearchInfoRec& crit
             summary.Cancelled = true;
             return summary;
         }
-        // The photo store answers no keyword search yet.
         if (criteria.Modules & kSearchPhotos) {
-            fail(QStringLiteral("Photos cannot be searched yet."));
-            return summary;
+            TPvJPhotoSearchInfoRec info;
+            info.Keyword = criteria.Keyword;
+            TPvJPhotoSearchResultArray rows;
+            TPvQjExecResultRec result;
+            auto store = pv::queryInterface<IPvQjDBTaskPhotoSearch>(db->Photo());
+            if (!store) {
+                fail(QStringLiteral("The photo store cannot search."));
+                return summary;
+            }
+            const int count = store->Search(info, rows, result);
+            if (result.Failed) {
+                fail(result.Message);
+                return summary;
+            }
+            auto table = NewPhotoTable();
+            table->reserve(rows.size());
+            table->beginUpdate();
+            for (const TPvJPhotoSearchResultRec& r : rows)
+                table->appendRow({static_cast<long long>(r.Id), r.Name, r.Description, r.Comment,
+                                  r.Thumbnail.isEmpty() ? DataValue() : DataValue(r.Thumbnail), int(r.Origin),
+                                  r.LocationId ? DataValue(static_cast<long long>(r.LocationId)) : DataValue(),
+                                  static_cast<long long>(r.FileTypeId), static_cast<long long>(r.ThumbnailFileTypeId), dateValue(r.DateTaken),
+                                  int(r.ImageType), dateValue(r.DateCreated), dateValue(r.TimeCreated), dateValue(r.DateModified),
+                                  dateValue(r.TimeModified), r.FileExt, r.ThumbnailExt});
+            table->endUpdate();
+            summary.Photos = table;
+            summary.Results.append({2, count});
+            summary.Total += count;
         }
     } catch (const pv::Exception& e) {
         fail(e.message());

@@ -49,6 +49,8 @@ struct TPvJSearchSummaryRec {
     std::shared_ptr<pv::DataTable> Entries;
     // The found notes (the note list's fields); none when not searched.
     std::shared_ptr<pv::DataTable> Notes;
+    // The found photos (the photo list's fields with their thumbnails); none when not searched.
+    std::shared_ptr<pv::DataTable> Photos;
 };
 
 class TPvJDataSearchThread {
@@ -77,6 +79,8 @@ public:
     static std::shared_ptr<pv::DataTable> NewEntryTable();
     // The fields of the notes result set.
     static std::shared_ptr<pv::DataTable> NewNoteTable();
+    // The fields of the photos result set, calculated ones included.
+    static std::shared_ptr<pv::DataTable> NewPhotoTable();
     // The search itself, on the calling thread.
     static TPvJSearchSummaryRec Execute(const TPvJSearchInfoRec& criteria, const DBTaskFactory& factory,
                                         const std::atomic<bool>& cancel);

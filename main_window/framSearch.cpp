@@ -7,6 +7,8 @@
 #include "editor_window/framSearchBrowser.h"
 #include "notes/PvQjMyNotes.h"
 #include "notes/framNoteList.h"
+#include "photos/PvJPhotoHooks.h"
+#include "photos/PvQjMyPhotos.h"
 #include "platform/Exception.h"
 #include "platform/DateTime.h"
 #include "platform/data/DataCursor.h"
@@ -18,6 +20,8 @@
 #include "editor_window/framWebSearchTextBox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCache>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,9 +29,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -106,6 +113,89 @@ void fitEntryColumns(QTableView* grid)
     header->setStretchLastSection(true);
 }
 
+// The photo cards: the thumbnail in a square of the row height, the description under it.
+constexpr int kPhotoRowHeight = 110;
+constexpr int kPhotoCardWidth = 130;
+constexpr int kPhotoCardHeight = kPhotoRowHeight + 30;
+constexpr int kThumbnailCacheBytes = 16 * 1024 * 1024;
+
+// Column 0 the photo id, 1 the description, 2 the shortcut mark; thumbnails decoded as cards come
+// into view and kept in a bounded cache.
+class PhotoResultModel : public pv::DataTableModel {
+public:
+    explicit PhotoResultModel(pv::DataCursor& cursor)
+        : pv::DataTableModel(cursor, {QStringLiteral("PQZJP_ID"), QStringLiteral("PQZJP_DESCRIPTION"), QStringLiteral("ShortCut")}),
+          m_thumbnailField(cursor.fieldIndex(QStringLiteral("PQZJP_THUMBNAIL"))),
+          m_nameField(cursor.fieldIndex(QStringLiteral("PQZJP_NAME"))),
+          m_thumbnails(kThumbnailCacheBytes)
+    {
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.isValid() && role == Qt::ToolTipRole)
+            return cursor().table().value(rowId(index.row()), m_nameField).toString();
+        return pv::DataTableModel::data(index, role);
+    }
+    QPixmap Thumbnail(int row) const
+    {
+        const pv::RowId id = rowId(row);
+        if (const QPixmap* kept = m_thumbnails.object(id))
+            return *kept;
+        auto* picture = new QPixmap;
+        const QByteArray bytes = cursor().table().value(id, m_thumbnailField).toBytes();
+        // The format comes from the bytes, whatever extension the row names.
+        if (!bytes.isEmpty())
+            picture->loadFromData(bytes);
+        const QPixmap shown = *picture;
+        m_thumbnails.insert(id, picture, std::max<qsizetype>(1, qsizetype(picture->width()) * picture->height() * 4));
+        return shown;
+    }
+
+private:
+    int m_thumbnailField;
+    int m_nameField;
+    mutable QCache<pv::RowId, QPixmap> m_thumbnails;
+};
+
+class PhotoCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kPhotoCardWidth, kPhotoCardHeight}; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* model = static_cast<const PhotoResultModel*>(index.model());
+        const QRect card = option.rect.adjusted(2, 2, -2, -2);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        if (selected)
+            painter->fillRect(card, option.palette.color(QPalette::Highlight));
+        const QRect box(card.left() + (card.width() - kPhotoRowHeight) / 2, card.top() + 2, kPhotoRowHeight, kPhotoRowHeight);
+        const QPixmap picture = model->Thumbnail(index.row());
+        if (!picture.isNull()) {
+            const QSize size = picture.size().scaled(box.size(), Qt::KeepAspectRatio).boundedTo(picture.size());
+            painter->drawPixmap(QRect(box.left() + (box.width() - size.width()) / 2, box.top() + (box.height() - size.height()) / 2,
+                                      size.width(), size.height()),
+                                picture);
+        } else {
+            painter->setPen(option.palette.color(QPalette::Mid));
+            painter->drawRect(box.adjusted(0, 0, -1, -1));
+        }
+        if (index.siblingAtColumn(2).data().toInt() != 0) {
+            const QPixmap mark = QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon).pixmap(16, 16);
+            painter->drawPixmap(box.left(), box.bottom() - mark.height() + 1, mark);
+        }
+        const QRect text(card.left() + 2, box.bottom() + 4, card.width() - 4, card.bottom() - box.bottom() - 4);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(index.siblingAtColumn(1).data().toString(), Qt::ElideRight, text.width()));
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1, Qt::DotLine));
+            painter->drawRect(card.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+};
+
 QString webCaption(const QString& keyword)
 {
     return keyword.size() >= 21 ? keyword.left(kWebCaptionLength) + QStringLiteral("...") : keyword;
@@ -138,9 +228,7 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
     cbEntry->setChecked(true);
     // Notes are searched when the criteria or the box ask; the box shows since notes have their module.
     cbNote->setObjectName(QStringLiteral("cbNote"));
-    // Found photos open in the photo screens, which come later.
-    cbPhoto->setEnabled(false);
-    cbPhoto->setToolTip(tr("Photos can be searched once the photo screens are available."));
+    cbPhoto->setObjectName(QStringLiteral("cbPhoto"));
     cbSearchEngine = new QComboBox(conditions);
     cbSearchEngine->setObjectName(QStringLiteral("cbSearchEngine"));
     cbSearchEngine->addItems({tr("Google"), tr("Wikipedia")});
@@ -214,7 +302,23 @@ TframSearch::TframSearch(QWidget* Owner, TPvJDataSearchThread::DBTaskFactory Fac
             });
             grid = m_noteGrid;
         } else {
-            grid = new QWidget(m_moduleStacks[i]);
+            m_photoCards = new QListView(m_moduleStacks[i]);
+            m_photoCards->setObjectName(QStringLiteral("cvPhotoResult"));
+            m_photoCards->setViewMode(QListView::IconMode);
+            m_photoCards->setMovement(QListView::Static);
+            m_photoCards->setResizeMode(QListView::Adjust);
+            m_photoCards->setUniformItemSizes(true);
+            m_photoCards->setWrapping(true);
+            m_photoCards->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            m_photoCards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            m_photoCards->setItemDelegate(new PhotoCardDelegate(m_photoCards));
+            m_photoCards->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(m_photoCards, &QListView::doubleClicked, this, [this](const QModelIndex&) { OpenSelectedRecords(); });
+            connect(m_photoCards, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+                if (m_photoCards->indexAt(pos).isValid() && OnRecordPopup)
+                    OnRecordPopup(m_photoCards->viewport()->mapToGlobal(pos));
+            });
+            grid = m_photoCards;
         }
         m_moduleStacks[i]->addWidget(grid);
         m_emptyLabels[i] = new QLabel(tr("No search result."), m_moduleStacks[i]);
@@ -348,6 +452,9 @@ void TframSearch::RunSearch(const TPvJSearchInfoRec& Criteria)
         m_noteGrid->setModel(nullptr);
         m_noteModel.reset();
         m_noteCursor.reset();
+        m_photoCards->setModel(nullptr);
+        m_photoModel.reset();
+        m_photoCursor.reset();
         const QString names[3] = {tr("Entry"), tr("Note"), tr("Photo")};
         const std::uint8_t bits[3] = {kSearchEntries, kSearchNotes, kSearchPhotos};
         int first = -1;
@@ -436,6 +543,16 @@ void TframSearch::ShowResults(const TPvJSearchSummaryRec& Summary)
         TframNoteList::SetUpRowList(m_noteGrid);
         if (m_noteModel->rowCount() > 0)
             m_noteGrid->selectRow(0);
+    }
+    m_photoCards->setModel(nullptr);
+    m_photoModel.reset();
+    m_photoCursor.reset();
+    if (Summary.Photos) {
+        m_photoCursor = std::make_unique<pv::DataCursor>(Summary.Photos);
+        m_photoModel = std::make_unique<PhotoResultModel>(*m_photoCursor);
+        m_photoCards->setModel(m_photoModel.get());
+        if (m_photoModel->rowCount() > 0)
+            m_photoCards->selectionModel()->setCurrentIndex(m_photoModel->index(0, 0), QItemSelectionModel::ClearAndSelect);
     }
     const QString names[3] = {tr("Entry (%1)"), tr("Note (%1)"), tr("Photo (%1)")};
     for (int i = 0; i < 3; ++i) {
@@ -560,8 +677,42 @@ QList<std::int64_t> TframSearch::SelectedNoteIds() const
     return ids;
 }
 
+QList<std::int64_t> TframSearch::SelectedPhotoIds() const
+{
+    QList<std::int64_t> ids;
+    if (!m_photoModel || !m_photoCards->selectionModel())
+        return ids;
+    QList<int> rows;
+    for (const QModelIndex& index : m_photoCards->selectionModel()->selectedIndexes())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int field = m_photoCursor->fieldIndex(QStringLiteral("PQZJP_ID"));
+    for (const int row : rows)
+        ids << m_photoCursor->table().value(m_photoModel->rowId(row), field).toInt();
+    return ids;
+}
+
 void TframSearch::OpenSelectedRecords()
 {
+    if (ActivePageKind() == kSearchPagePhotos) {
+        const QList<std::int64_t> ids = SelectedPhotoIds();
+        if (ids.isEmpty())
+            return;
+        if (!PhotoHooks().OpenPhotoEditor) {
+            ShowErrorMessage(tr("The photo cannot be opened."), this);
+            return;
+        }
+        pv::HourglassCursor hourglass;
+        // Through the photos module when it runs, as My Album opens them.
+        for (const std::int64_t id : ids) {
+            if (PvQjMyPhotos)
+                PvQjMyPhotos->OpenPhoto(id);
+            else
+                PhotoHooks().OpenPhotoEditor(id);
+        }
+        return;
+    }
     if (ActivePageKind() == kSearchPageNotes) {
         const QList<std::int64_t> ids = SelectedNoteIds();
         if (ids.isEmpty())

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QStackedWidget;
 class QTableView;
 class QTabWidget;
@@ -61,10 +62,14 @@ public:
     QList<std::int64_t> SelectedEntryIds() const;
     // The ids of the selected note rows, in list order.
     QList<std::int64_t> SelectedNoteIds() const;
+    // The ids of the selected photo cards, in list order.
+    QList<std::int64_t> SelectedPhotoIds() const;
     void OpenSelectedRecords();
     pv::DataCursor* EntryResults() const { return m_entryCursor.get(); }
     pv::DataCursor* NoteResults() const { return m_noteCursor.get(); }
     QTableView* NoteGrid() const { return m_noteGrid; }
+    pv::DataCursor* PhotoResults() const { return m_photoCursor.get(); }
+    QListView* PhotoCards() const { return m_photoCards; }
     // The entry rows as listed entries: the selected ones, or all.
     TPvJArticleTitleInfoArray EntryRows(bool SelectedOnly) const;
     // The active page's browser; raises "Not a web browser tab!" on any other page.
@@ -126,4 +131,7 @@ private:
     QTableView* m_noteGrid = nullptr;
     std::unique_ptr<pv::DataCursor> m_noteCursor;
     std::unique_ptr<pv::DataTableModel> m_noteModel;
+    QListView* m_photoCards = nullptr;
+    std::unique_ptr<pv::DataCursor> m_photoCursor;
+    std::unique_ptr<pv::DataTableModel> m_photoModel;
 };

@@ -275,8 +275,7 @@ void TfrmPvJSearch::reject()
 
 void TfrmPvJSearch::activePageChanged(int Kind, int Count)
 {
-    // Found photos open once their windows can take them.
-    acEdit->setEnabled((Kind == kSearchPageEntries || Kind == kSearchPageNotes) && Count > 0);
+    acEdit->setEnabled((Kind == kSearchPageEntries || Kind == kSearchPageNotes || Kind == kSearchPagePhotos) && Count > 0);
     acEdit->setToolTip(Kind == kSearchPageNotes ? tr("Edit Note") : Kind == kSearchPagePhotos ? tr("Edit Photo") : tr("Edit Entry"));
     const bool entries = Kind == kSearchPageEntries && Count > 0;
     for (QAction* a : {acPrint, acPrintSelected, acPrintAll})

@@ -575,6 +575,10 @@ TPvQjPhotoTagViewController::TPvQjPhotoTagViewController()
             guarded([this, tagName, tagType] { ShowTag(tagName, tagType); });
     };
     m_frame->OnPhotosDropped = [this](std::int64_t photoId, const QString& tagName, bool flag) { PhotosDropped(photoId, tagName, flag); };
+    m_frame->OnContextMenu = [this](int tagType, int x, int y) {
+        if (OnTagContextMenu)
+            OnTagContextMenu(tagType, x, y);
+    };
 }
 
 TPvQjPhotoTagViewController::~TPvQjPhotoTagViewController()

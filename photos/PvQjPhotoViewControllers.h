@@ -144,6 +144,9 @@ public:
     void ExpandAll() override;
     void CollapseAll() override;
 
+    // Right click on a tag: its type and the screen position.
+    std::function<void(int tagType, int x, int y)> OnTagContextMenu;
+
 protected:
     void ExecuteAction(int tag) override;
 

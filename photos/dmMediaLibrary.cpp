@@ -1,6 +1,7 @@
 #include "photos/dmMediaLibrary.h"
 
 #include "core/db/dmQessikDB.h"
+#include "core/db/FirebirdEmbedded.h"
 
 #include <QDate>
 #include <QTime>
@@ -37,6 +38,18 @@ void insertGroup(TdmQessikDB& db, const BuiltInGroup& g)
 }
 
 } // namespace
+
+int TdmMediaLibrary::FindGroupId(int parentId, const QString& name) const
+{
+    if (!dmQessikDB || !dmQessikDB->isConnected())
+        throw pv::fb::EDatabaseError(QStringLiteral("No jotara is open."));
+    const QList<QVariantList> rows =
+        parentId == 0 ? dmQessikDB->Select(QStringLiteral("select PQZJMG_ID from PV_QZJ_MEDIA_GROUP where PQZJMG_PID is null and PQZJMG_NAME = ?"),
+                                           {name})
+                      : dmQessikDB->Select(QStringLiteral("select PQZJMG_ID from PV_QZJ_MEDIA_GROUP where PQZJMG_PID = ? and PQZJMG_NAME = ?"),
+                                           {parentId, name});
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
 
 void TdmMediaLibrary::SeedBuiltInGroups(TdmQessikDB& db)
 {

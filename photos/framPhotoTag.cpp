@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -412,6 +413,14 @@ bool TframPhotoTag::eventFilter(QObject* watched, QEvent* event)
             e->ignore();
         }
         return true;
+    }
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonRelease && OnContextMenu) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && focusNodeAt(mouse->position().toPoint())) {
+            const QPoint global = mouse->globalPosition().toPoint();
+            OnContextMenu(GetFocusedTagType(), global.x(), global.y());
+            return true;
+        }
     }
     if (watched == m_tree && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -65,6 +65,9 @@ public:
     std::function<void()> OnTagClick;
     std::function<void(const QString& tagName, int tagType)> OnTagFocused;
     std::function<void(std::int64_t photoId, const QString& tagName, bool dropFlag)> OnPhotosDropped;
+    // Right button released over a tag (focused first): its type and the screen position. Unset:
+    // the right button does nothing.
+    std::function<void(int tagType, int x, int y)> OnContextMenu;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

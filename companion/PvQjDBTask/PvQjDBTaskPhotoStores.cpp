@@ -3,6 +3,7 @@
 #include "companion/PvQjDBTask/PvQjDBTaskSession.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoManager.h"
 #include "companion/PvQjDBTask/PvQjDBTaskPhotoLibrary.h"
+#include "companion/PvQjDBTask/PvQjDBTaskSearch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,7 +79,7 @@ std::int64_t photoByKey(Session& s, const QString& key)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-class TPvQjDBTaskPhoto final : public pv::InterfacedObject<IPvQjDBTaskPhoto> {
+class TPvQjDBTaskPhoto final : public pv::InterfacedObject<IPvQjDBTaskPhoto, IPvQjDBTaskPhotoSearch> {
 public:
     explicit TPvQjDBTaskPhoto(std::shared_ptr<Session> s) : m_s(std::move(s)) {}
 
@@ -258,6 +259,13 @@ public:
         return released(m_s, r, [&] {
             QSqlDatabase db = m_s->db();
             return photolibrary::deleteTag(db, m_s->batch, name);
+        });
+    }
+    int Search(const TPvJPhotoSearchInfoRec& info, TPvJPhotoSearchResultArray& rows, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return search::searchPhotos(db, info.Keyword, rows);
         });
     }
 
