@@ -808,6 +808,7 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         StoreArticleFields(*p);
         if (!m_task->Save())
             throw pv::Exception(QStringLiteral("The entry was not saved."));
+        StoreAttachmentLinks(p->GetArticleId());
         SetModified(false);
         // a saved entry can have its comments synced
         UpdateSyncCommentCommand();

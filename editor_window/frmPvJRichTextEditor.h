@@ -296,6 +296,8 @@ private:
     void UpdateAttachmentCommands();
     void LoadAttachments(std::int32_t articleId, const TPvJAttachmentInfoRec& info);
     TPvJAttachmentInfoRec ChosenAttachments() const;
+    // Stores the photo links listed and not stored yet for the saved entry.
+    bool StoreAttachmentLinks(std::int32_t articleId);
     // The keyboard-state panel; Insert in the entry view switches between inserting and overwriting.
     void BuildKeyboardPanel();
     void UpdateKeyboardPanel();

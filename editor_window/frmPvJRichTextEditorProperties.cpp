@@ -1,14 +1,17 @@
 // The entry's mood, weather and attachments in the information pane.
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include "core/PvJObjResourceLinkManager.h"
 #include "editor_window/framAttachment.h"
 
+#include <QSet>
 #include <QToolBar>
 
 namespace {
 
 // The owner type of an entry's photo links.
 constexpr std::uint8_t kArticleOwnerType = 1;
+constexpr std::uint8_t kPhotoRefereeType = 3;
 
 QString MoodWeatherUnavailableReason()
 {
@@ -120,32 +123,21 @@ void TfrmPvJRichTextEditor::BuildAttachmentPane()
         MarkModified();
         UpdateAttachmentCommands();
     });
-    if (m_attachmentFrame->lvPhotos)
-        connect(m_attachmentFrame->lvPhotos, &QListWidget::itemSelectionChanged, this, [this] { UpdateAttachmentCommands(); });
+    m_attachmentFrame->OnChanged = [this] { UpdateAttachmentCommands(); };
     UpdateAttachmentCommands();
 }
 
 bool TfrmPvJRichTextEditor::AttachmentSelected() const
 {
-    if (QListWidget* list = m_attachmentFrame->lvPhotos)
-        return !list->selectedItems().isEmpty();
     // The photo-link frame keeps a focused row while it lists any.
     return !m_attachmentFrame->IsEmpty();
 }
 
 void TfrmPvJRichTextEditor::UpdateAttachmentCommands()
 {
-    const bool canLink = m_attachmentFrame->CanLinkPhotos();
     const bool selected = AttachmentSelected();
-    const QString reason = canLink ? QString() : TframAttachment::PhotoLinkUnavailableReason();
-    QAction* add = Action(QStringLiteral("acAddAttachment"));
-    QAction* browse = Action(QStringLiteral("acEditSelectedAttachment"));
-    add->setEnabled(canLink);
-    browse->setEnabled(canLink && selected);
-    for (QAction* a : {add, browse}) {
-        a->setToolTip(canLink ? a->text() : a->text() + QStringLiteral(": ") + reason);
-        a->setStatusTip(reason);
-    }
+    Action(QStringLiteral("acAddAttachment"))->setEnabled(true);
+    Action(QStringLiteral("acEditSelectedAttachment"))->setEnabled(selected);
     Action(QStringLiteral("acDeleteSelectedAttachment"))->setEnabled(selected);
 }
 
@@ -155,17 +147,46 @@ void TfrmPvJRichTextEditor::LoadAttachments(std::int32_t articleId, const TPvJAt
     TPvJAttachmentFrameRec shown;
     shown.Reserved = info.Value;
     shown.Kind = info.Flag;
-    // The entry keeps its linked photos by their ids.
+    // A stored entry's links are read from the store; ids the properties carry besides join them.
+    QSet<std::int64_t> listed;
+    if (articleId > 0) {
+        try {
+            TPvQjExecResultRec result;
+            const QList<TPvQjDBResourceLinkRec> links = ResourceLinkManager()->MediaLibrary()->LoadLinks(articleId, kArticleOwnerType, result);
+            if (result.Failed)
+                throw pv::Exception(result.Message);
+            for (const TPvQjDBResourceLinkRec& link : links) {
+                if (link.RefereeType != kPhotoRefereeType || listed.contains(link.RefereeId))
+                    continue;
+                TPvJResourceInfoRec photo;
+                photo.Id = link.Id;
+                photo.Description = link.Description;
+                photo.RefereeId = link.RefereeId;
+                photo.RefereeType = link.RefereeType;
+                shown.Photos.append(photo);
+                listed.insert(link.RefereeId);
+            }
+        } catch (const std::exception& e) {
+            ShowErrorMessage(QStringLiteral("The linked photos could not be read.\n%1").arg(ErrorText(e)), this);
+        }
+    }
     for (const QString& id : info.Resources1) {
         bool ok = false;
         TPvJResourceInfoRec photo;
         photo.RefereeId = id.toLongLong(&ok);
-        photo.RefereeType = 3;
-        if (ok)
+        photo.RefereeType = kPhotoRefereeType;
+        if (ok && !listed.contains(photo.RefereeId)) {
             shown.Photos.append(photo);
+            listed.insert(photo.RefereeId);
+        }
     }
     m_attachmentFrame->LoadAttachments(articleId, kArticleOwnerType, shown);
     UpdateAttachmentCommands();
+}
+
+bool TfrmPvJRichTextEditor::StoreAttachmentLinks(std::int32_t articleId)
+{
+    return articleId > 0 && m_attachmentFrame->StoreAttachments(articleId);
 }
 
 TPvJAttachmentInfoRec TfrmPvJRichTextEditor::ChosenAttachments() const

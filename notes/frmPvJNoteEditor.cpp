@@ -9,6 +9,7 @@
 #include "core/ui/PvJLibDlg.h"
 #include "notes/dmNoteTag.h"
 #include "notes/framNoteTag.h"
+#include "photos/framPhotoReferee.h"
 #include "platform/DateTime.h"
 #include "core/ui/PvQjThemeInfo.h"
 #include "platform/ColorsGui.h"
@@ -53,8 +54,10 @@ const QString kNavBarSection = QStringLiteral("NavBar");
 // Above this many characters a status goes out as a picture.
 constexpr int kTextToImageLength = 140;
 constexpr int kLongRun = 2000;
+// The owner type of a note's photo links, and the referee type of a photo.
+constexpr std::uint8_t kNoteOwnerType = 2;
+constexpr std::uint8_t kPhotoRefereeType = 3;
 
-const QString kNoPhotos = QStringLiteral("Pictures cannot be attached to notes in this version; a note keeps the pictures it has.");
 const QString kShowPane = QStringLiteral("Show Information Pane");
 const QString kHidePane = QStringLiteral("Hide Information Pane");
 
@@ -72,14 +75,6 @@ QAction* makeAction(QObject* owner, const char* name, const QString& caption, co
         a->setShortcutContext(Qt::WindowShortcut);
     }
     return a;
-}
-
-// Disabled with the reason as its tips.
-void disableWithReason(QAction* a, const QString& reason)
-{
-    a->setEnabled(false);
-    a->setToolTip(reason);
-    a->setStatusTip(reason);
 }
 
 QString settingsFile(int number)
@@ -131,6 +126,7 @@ TfrmPvJNoteEditor::TfrmPvJNoteEditor(QWidget* parent)
     updateWindowIcon();
     updateCharacterCount();
     updateClipboardActions();
+    updatePhotoActions();
     setModified(false);
     InitThemeClient();
 }
@@ -189,8 +185,22 @@ void TfrmPvJNoteEditor::buildCommands()
     }
     acTweet->setChecked(true);
     connect(acPublish, &QAction::triggered, this, [this] { Publish(); });
-    for (QAction* a : {acAddAttachment, acEditPhoto, acDeleteAttachment})
-        disableWithReason(a, kNoPhotos);
+    connect(acAddAttachment, &QAction::triggered, this, [this] {
+        if (framPhotoReferee && framPhotoReferee->AddPhotosFromAlbum())
+            setModified(true);
+        updatePhotoActions();
+    });
+    connect(acEditPhoto, &QAction::triggered, this, [this] {
+        if (framPhotoReferee)
+            framPhotoReferee->OpenSelected();
+    });
+    connect(acDeleteAttachment, &QAction::triggered, this, [this] {
+        if (!framPhotoReferee || AskYesNo(QStringLiteral("Are you sure you want to delete selected attachment(s)?"), this) != kMrYes)
+            return;
+        framPhotoReferee->RemoveSelected();
+        setModified(true);
+        updatePhotoActions();
+    });
 
     connect(acNewNote, &QAction::triggered, this, [this] {
         if (m_onNewNote)
@@ -316,11 +326,10 @@ void TfrmPvJNoteEditor::buildLayout()
     for (QAction* a : {acAddAttachment, acEditPhoto, acDeleteAttachment})
         photoBar->addAction(a);
     info->addWidget(photoBar);
-    auto* photoNote = new QLabel(kNoPhotos, dxnbNoteInfo);
-    photoNote->setObjectName(QStringLiteral("lblNoPhotos"));
-    photoNote->setWordWrap(true);
-    photoNote->setEnabled(false);
-    info->addWidget(photoNote);
+    framPhotoReferee = new TframPhotoReferee(dxnbNoteInfo);
+    framPhotoReferee->setMinimumHeight(120);
+    framPhotoReferee->OnChanged = [this] { updatePhotoActions(); };
+    info->addWidget(framPhotoReferee, 1);
 
     // The content: context messages, recipients, the memo.
     auto* content = new QWidget(m_splitter);
@@ -450,6 +459,18 @@ void TfrmPvJNoteEditor::LoadNote(const TPvQjNoteInfoRec& note)
     acMarkImportant->setChecked(note.Priority == 1);
     if (framNoteTag)
         framNoteTag->SetSelectedTags(note.Tags);
+    if (framPhotoReferee) {
+        TPvJResourceInfoArray photos;
+        for (const TPvQjNoteResourceRec& link : note.Photos) {
+            TPvJResourceInfoRec photo;
+            photo.Id = link.LinkId;
+            photo.Description = link.Description;
+            photo.RefereeId = link.RefereeId;
+            photo.RefereeType = link.RefereeType;
+            photos.append(photo);
+        }
+        framPhotoReferee->LoadResources(note.Id, kNoteOwnerType, photos);
+    }
     // Wrapping at word boundaries crawls over a run of thousands of characters without a space (a
     // pasted blob); such a note wraps anywhere instead.
     cxmmContent->setWordWrapMode(hasLongRun(note.Content, kLongRun) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -493,7 +514,13 @@ TPvQjNoteInfoRec TfrmPvJNoteEditor::BuildNote() const
         framNoteTag->GetSelectedTags(note.Tags);
     else
         note.Tags = m_note.Tags;
-    // Pictures are kept as stored: nothing in this window changes them.
+    if (framPhotoReferee) {
+        note.Photos.clear();
+        TPvJResourceInfoArray photos;
+        framPhotoReferee->GetResources(photos);
+        for (const TPvJResourceInfoRec& photo : std::as_const(photos))
+            note.Photos.append(TPvQjNoteResourceRec{photo.Id, photo.RefereeId, photo.RefereeType, photo.Description});
+    }
     return note;
 }
 
@@ -517,6 +544,11 @@ bool TfrmPvJNoteEditor::Save()
         return false;
     }
     m_note = note;
+    // The note has its id now: the photos linked here are stored with it.
+    if (framPhotoReferee && m_note.Id != 0) {
+        framPhotoReferee->StoreResources(m_note.Id);
+        m_note.Photos = BuildNote().Photos;
+    }
     m_loadedText = memoText(*cxmmContent);
     setModified(false);
     updateWindowIcon();
@@ -596,6 +628,14 @@ void TfrmPvJNoteEditor::updateClipboardActions()
     acCut->setEnabled(focused && selection);
     acPaste->setEnabled(focused);
     acSelectAll->setEnabled(focused);
+}
+
+void TfrmPvJNoteEditor::updatePhotoActions()
+{
+    const bool listed = framPhotoReferee && !framPhotoReferee->IsEmpty();
+    acAddAttachment->setEnabled(framPhotoReferee != nullptr);
+    acEditPhoto->setEnabled(listed);
+    acDeleteAttachment->setEnabled(listed);
 }
 
 void TfrmPvJNoteEditor::updateWindowIcon()

@@ -25,6 +25,7 @@ class QSplitter;
 class QStatusBar;
 class QToolButton;
 class TframNoteTag;
+class TframPhotoReferee;
 class TframWebBrowser;
 class TPvJContextLabelController;
 class TPvJQeTaskStatusUpdateObserver;
@@ -83,7 +84,7 @@ public:
     bool QuerySave();
     // Stores the note through OnSaveNote; false (after saying why) when it was not stored.
     bool Save();
-    // The note as the window shows it: memo text, importance, ticked tags; pictures and posts as
+    // The note as the window shows it: memo text, importance, ticked tags, linked photos; posts as
     // stored.
     TPvQjNoteInfoRec BuildNote() const;
 
@@ -144,6 +145,8 @@ public:
     QLineEdit* cxtedNoteTag = nullptr;
     QPushButton* cxbtnAddNoteTag = nullptr;
     TframNoteTag* framNoteTag = nullptr;
+    // The photos linked to the note.
+    TframPhotoReferee* framPhotoReferee = nullptr;
     QWidget* pnContextMessage = nullptr;
     QWidget* pnRecipient = nullptr;
     QPushButton* btnSendTo = nullptr;
@@ -194,6 +197,7 @@ private:
     void setModified(bool modified);
     void updateCharacterCount();
     void updateClipboardActions();
+    void updatePhotoActions();
     void updateWindowIcon();
     void setRibbonMinimized(bool minimized);
     void updateRibbonCaption();

@@ -6,6 +6,9 @@
 #include "core/ui/PvJObjThemeManager.h"
 #include "editor_window/framAttachment.h"
 #include "editor_window/framWebSearchTextBox.h"
+#include "core/PvJObjResourceLinkManager.h"
+#include "photos/PvJPhotoHooks.h"
+#include "photos/framPhotoReferee.h"
 
 #include <QToolBar>
 
@@ -159,26 +162,91 @@ TEST_F(RichTextEditorWindow, WithoutIconDataMoodAndWeatherSayWhyAndKeepTheStored
     EXPECT_EQ(p->GetWeather(), 9);
 }
 
-TEST_F(RichTextEditorWindow, AttachmentGroupHostsTheFrameWithItsCommands)
+namespace {
+
+// The window's photo links over the fixture's database: photos 31 to 34 in the library, the
+// editor window's hook recording what it was asked to open, the wizard replaced by a picker.
+class EntryPhotoLinks : public RichTextEditorWindow {
+protected:
+    void SetUp() override
+    {
+        RichTextEditorWindow::SetUp();
+        for (int id = 31; id <= 34; ++id)
+            pvtest::execOn(file.path(),
+                           QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_PQZJFT_ID, PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID) "
+                                          "values (?, ?, (select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = 'jpg'), "
+                                          "(select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = 'jpg'), ?)"),
+                           {id, QStringLiteral("Photo %1").arg(id), QStringLiteral("G%1").arg(id)});
+        ResourceLinkManager()->SetMediaLibrary(dbTask->MediaLibrary());
+        hooks = PhotoHooks();
+        PhotoHooks().OpenPhotoEditor = [this](std::int64_t id) { opened << id; };
+    }
+    void TearDown() override
+    {
+        RichTextEditorWindow::TearDown();
+        TframPhotoReferee::SetPhotoPicker({});
+        PhotoHooks() = hooks;
+        ResourceLinkManager()->SetMediaLibrary({});
+    }
+    void pick(QList<std::int32_t> ids)
+    {
+        TframPhotoReferee::SetPhotoPicker([ids](QWidget*, std::uint8_t, TPvQjInsertPictureSelectionRec& s) {
+            s.PhotoIds = ids;
+            return true;
+        });
+    }
+    // The photos the store links to the entry, in stored order.
+    QStringList storedLinks(std::int32_t articleId)
+    {
+        return pvtest::queryRowsOfFile(file.path(), QStringLiteral("select PQZJREL_REFEREE_ID from PV_QZJ_RESOURCE_LINK where "
+                                                                   "PQZJREL_REFERER_TYPE = 1 and PQZJREL_REFERER_ID = %1 and "
+                                                                   "PQZJREL_REFEREE_TYPE = 3 order by PQZJREL_ID")
+                                                        .arg(articleId));
+    }
+    static QList<std::int64_t> listed(TframAttachment* frame)
+    {
+        TPvJAttachmentFrameRec shown;
+        frame->GetAttachments(shown);
+        QList<std::int64_t> ids;
+        for (const TPvJResourceInfoRec& photo : shown.Photos)
+            ids << photo.RefereeId;
+        return ids;
+    }
+    static std::int32_t ArticleId(TfrmPvJRichTextEditor* form)
+    {
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        form->Task()->GetProperties(p);
+        return p->GetArticleId();
+    }
+    TPvJPhotoHooks hooks;
+    QList<std::int64_t> opened;
+};
+
+} // namespace
+
+TEST_F(EntryPhotoLinks, AttachmentGroupHostsTheFrameWithItsCommands)
 {
     const pv::IntfPtr<IPvQjArticleTaskUI> task = NewEntryTask();
     ASSERT_TRUE(task);
     pv::IntfPtr<IPvQjArticleTaskProperties> p;
     task->GetProperties(p);
-    TPvJAttachmentInfoRec stored;
-    stored.Resources1 = QStringList{QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("33")};
-    p->SetAttachmentInfo(stored);
+    TPvJAttachmentInfoRec given;
+    given.Resources1 = QStringList{QStringLiteral("31"), QStringLiteral("32"), QStringLiteral("33")};
+    p->SetAttachmentInfo(given);
     auto* form = new TfrmPvJRichTextEditor();
     form->BindTask(task, 0);
     form->TitleEdit()->setText(QStringLiteral("With photos"));
     ASSERT_TRUE(form->SaveArticle());
+    const std::int32_t articleId = ArticleId(form);
+    EXPECT_EQ(storedLinks(articleId), (QStringList{"31", "32", "33"})) << "the first save stores the links";
 
     // The "Attachment" group shows the frame and its bar, no fixed text.
     QToolBox* pane = form->InformationPane();
     ASSERT_EQ(pane->itemText(3), "Attachment");
     TframAttachment* frame = form->AttachmentFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(pane->widget(3)->isAncestorOf(frame));
+    ASSERT_NE(frame->framPhotoReferee, nullptr);
+    EXPECT_TRUE(pane->widget(3)->isAncestorOf(frame->framPhotoReferee));
     EXPECT_TRUE(pane->widget(3)->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
     auto* bar = pane->widget(3)->findChild<QToolBar*>("tbAttachment");
     ASSERT_NE(bar, nullptr);
@@ -186,33 +254,77 @@ TEST_F(RichTextEditorWindow, AttachmentGroupHostsTheFrameWithItsCommands)
     for (QAction* a : bar->actions())
         captions << a->text();
     EXPECT_EQ(captions, (QStringList{"Attach Picture", "Browse Attached Picture", "Delete Attached Picture"}));
-    ASSERT_NE(frame->lvPhotos, nullptr);
-    EXPECT_EQ(frame->lvPhotos->count(), 3) << "the entry's linked photos are listed";
+    EXPECT_EQ(listed(frame), (QList<std::int64_t>{31, 32, 33}));
 
-    // Adding and opening photos wait for My Photos and say so; deleting needs a selection.
+    // Every command is on while photos are listed; Browse opens the focused photo.
     QAction* add = form->Action("acAddAttachment");
     QAction* browse = form->Action("acEditSelectedAttachment");
     QAction* remove = form->Action("acDeleteSelectedAttachment");
-    for (QAction* a : {add, browse}) {
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-        EXPECT_TRUE(a->toolTip().contains(TframAttachment::PhotoLinkUnavailableReason())) << a->toolTip().toStdString();
-    }
-    EXPECT_FALSE(remove->isEnabled());
-    frame->lvPhotos->setCurrentRow(1);
-    EXPECT_TRUE(remove->isEnabled());
+    for (QAction* a : {add, browse, remove})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    frame->framPhotoReferee->SelectRow(1);
+    browse->trigger();
+    EXPECT_EQ(opened, QList<std::int64_t>{32});
 
-    // No keeps the photo; Yes removes it, marks the entry and saving keeps the rest.
+    // No keeps the photo; Yes removes it from list and store and marks the entry.
     answer = kMrNo;
+    messages.clear();
     remove->trigger();
     EXPECT_EQ(messages, QStringList{"Are you sure you want to delete selected attachment(s)?"});
-    EXPECT_EQ(frame->lvPhotos->count(), 3);
+    EXPECT_EQ(listed(frame), (QList<std::int64_t>{31, 32, 33}));
     EXPECT_FALSE(form->IsModified());
     answer = kMrYes;
     remove->trigger();
-    EXPECT_EQ(frame->lvPhotos->count(), 2);
+    EXPECT_EQ(listed(frame), (QList<std::int64_t>{31, 33}));
+    EXPECT_EQ(storedLinks(articleId), (QStringList{"31", "33"}));
     EXPECT_TRUE(form->IsModified());
+
+    // Attach Picture links the picked photos and marks the entry; saving stores them.
+    pick({34, 31});
+    form->SetModified(false);
+    add->trigger();
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_EQ(listed(frame), (QList<std::int64_t>{31, 33, 34}));
     ASSERT_TRUE(form->SaveArticle());
-    EXPECT_EQ(p->GetAttachmentInfo().Resources1, (QStringList{"31", "33"}));
+    EXPECT_EQ(storedLinks(articleId), (QStringList{"31", "33", "34"}));
+    EXPECT_EQ(p->GetAttachmentInfo().Resources1, (QStringList{"31", "33", "34"}));
+
+    // With nothing listed, Browse and Delete go off.
+    for (int i = 0; i < 5 && !frame->IsEmpty(); ++i)
+        frame->RemoveSelected();
+    EXPECT_TRUE(frame->IsEmpty());
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(EntryPhotoLinks, PhotosLinkedToANewEntrySurviveSavingAndReopening)
+{
+    utils->NewArticle();
+    TfrmPvJRichTextEditor* form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    pick({33, 31});
+    form->Action("acAddAttachment")->trigger();
+    EXPECT_EQ(listed(form->AttachmentFrame()), (QList<std::int64_t>{33, 31}));
+    form->TitleEdit()->setText(QStringLiteral("Linked"));
+    ASSERT_TRUE(form->SaveArticle()) << messages.join('\n').toStdString();
+    const std::int32_t articleId = ArticleId(form);
+    ASSERT_GT(articleId, 0);
+    EXPECT_EQ(storedLinks(articleId), (QStringList{"33", "31"}));
+    EXPECT_TRUE(form->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    utils->OpenArticle(articleId);
+    form = LastWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(listed(form->AttachmentFrame()), (QList<std::int64_t>{33, 31}));
+    EXPECT_FALSE(form->IsModified()) << "loading the links marks nothing";
+    TPvJAttachmentFrameRec shown;
+    form->AttachmentFrame()->GetAttachments(shown);
+    ASSERT_EQ(shown.Photos.size(), 2);
+    EXPECT_EQ(shown.Photos[0].Title, "Photo 33");
+    EXPECT_GT(shown.Photos[0].Id, 0) << "the stored link";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(RichTextEditorWindow, KeyboardPanelShowsInsertOrOverwriteAndInsertSwitchesTheTyping)

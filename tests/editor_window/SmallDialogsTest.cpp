@@ -1,6 +1,5 @@
 // The password and calendar dialogs driven offscreen, message boxes answered through the message
-// service; the attachment pane with and without the photo-link frame (without it, over a real
-// database's media library).
+// service; the attachment pane with its photo-link frame over a real database's media library.
 #include "core/PvJObjResourceLinkManager.h"
 #include "core/db/DbTestSupport.h"
 #include "core/db/dmQessikDB.h"
@@ -10,11 +9,12 @@
 #include "editor_window/framAttachment.h"
 #include "editor_window/frmPvJDlgRequestPassword.h"
 #include "editor_window/frmPvJDlgResourceEditor.h"
+#include "photos/PvJPhotoHooks.h"
+#include "photos/framPhotoReferee.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -207,23 +207,6 @@ TEST_F(SmallDialogs, CalendarColoursFromTheListOrCustom)
 
 namespace {
 
-class FakePhotoReferee : public TPvJPhotoRefereeFrame {
-public:
-    using TPvJPhotoRefereeFrame::TPvJPhotoRefereeFrame;
-    QStringList calls;
-    TPvJResourceInfoArray list;
-    bool AddPhotosFromAlbum() override { calls << "add"; return true; }
-    void RemoveSelected() override { calls << "remove"; }
-    void OpenSelected() override { calls << "open"; }
-    void GetResources(TPvJResourceInfoArray& r) override { r = list; }
-    bool IsEmpty() override { return list.isEmpty(); }
-    void LoadResources(std::int64_t ownerId, std::uint8_t ownerType, const TPvJResourceInfoArray& r) override
-    {
-        calls << QStringLiteral("load %1 %2").arg(ownerId).arg(ownerType);
-        list = r;
-    }
-};
-
 TPvJAttachmentFrameRec photos(std::initializer_list<std::int64_t> ids)
 {
     TPvJAttachmentFrameRec info;
@@ -244,57 +227,7 @@ QList<std::int64_t> ids(const TPvJAttachmentFrameRec& info)
     return out;
 }
 
-} // namespace
-
-TEST(AttachmentFrame, PhotoPageForwardsToThePhotoLinkFrame)
-{
-    PvJSetPhotoRefereeFactory([](QWidget* owner) { return new FakePhotoReferee(owner); });
-    TframAttachment frame;
-    PvJSetPhotoRefereeFactory({});
-    auto* photo = static_cast<FakePhotoReferee*>(frame.framPhotoReferee);
-    ASSERT_NE(photo, nullptr);
-    EXPECT_EQ(frame.pcAttachment->currentWidget(), frame.tsPhoto);
-    EXPECT_TRUE(frame.IsEmpty());
-
-    frame.LoadAttachments(42, 1, photos({7, 8}));
-    EXPECT_FALSE(frame.IsEmpty());
-    EXPECT_TRUE(frame.AddPhotosFromAlbum());
-    frame.RemoveSelected();
-    frame.OpenSelected();
-    EXPECT_EQ(photo->calls, (QStringList{"load 42 1", "add", "remove", "open"}));
-    TPvJAttachmentFrameRec out;
-    frame.GetAttachments(out);
-    EXPECT_EQ(ids(out), (QList<std::int64_t>{7, 8}));
-
-    // Another page active: every operation stands still.
-    frame.pcAttachment->setCurrentWidget(frame.tsFile);
-    photo->calls.clear();
-    EXPECT_FALSE(frame.AddPhotosFromAlbum());
-    frame.RemoveSelected();
-    frame.OpenSelected();
-    frame.LoadAttachments(1, 1, photos({9}));
-    EXPECT_TRUE(frame.IsEmpty());
-    TPvJAttachmentFrameRec untouched = photos({5});
-    frame.GetAttachments(untouched);
-    EXPECT_EQ(ids(untouched), QList<std::int64_t>{5});
-    EXPECT_TRUE(photo->calls.isEmpty());
-}
-
-TEST(AttachmentFrame, WithoutThePhotoLinkFrameTheLoadedLinksSurviveSaving)
-{
-    TframAttachment frame;
-    EXPECT_EQ(frame.framPhotoReferee, nullptr);
-    frame.LoadAttachments(42, 1, photos({3, 4}));
-    EXPECT_FALSE(frame.IsEmpty());
-    EXPECT_FALSE(frame.AddPhotosFromAlbum());
-    TPvJAttachmentFrameRec out;
-    frame.GetAttachments(out);
-    EXPECT_EQ(ids(out), (QList<std::int64_t>{3, 4}));
-}
-
-namespace {
-
-// The pane without the photo-link frame, over a real database's media library.
+// The pane over a real database's media library.
 class AttachmentPane : public ::testing::Test {
 protected:
     void SetUp() override
@@ -302,9 +235,18 @@ protected:
         db = pvtest::newDataModule();
         ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
         ResourceLinkManager()->SetMediaLibrary(db->DBTask()->MediaLibrary());
+        hooks = PhotoHooks();
+        PhotoHooks().OpenPhotoEditor = [this](std::int64_t id) { opened << id; };
+        previous = pv::setMessageService([this](TPvJMessageRequest& r) {
+            messages << r.Text;
+            return kMrOk;
+        });
     }
     void TearDown() override
     {
+        pv::setMessageService(previous);
+        TframPhotoReferee::SetPhotoPicker({});
+        PhotoHooks() = hooks;
         ResourceLinkManager()->SetMediaLibrary({});
         db.reset();
     }
@@ -318,49 +260,86 @@ protected:
         db->Commit();
         return id;
     }
+    QStringList storedLinks()
+    {
+        return pvtest::queryRows(db->connectionName(), QStringLiteral("select PQZJREL_REFERER_ID || ':' || PQZJREL_REFEREE_ID from "
+                                                                      "PV_QZJ_RESOURCE_LINK where PQZJREL_REFERER_TYPE = 1 order by PQZJREL_ID"));
+    }
     pvtest::TempDatabase file;
     std::unique_ptr<TdmQessikDB> db;
+    TPvJPhotoHooks hooks;
+    QList<std::int64_t> opened;
+    pv::MessageService previous;
+    QStringList messages;
 };
 
 } // namespace
 
-TEST_F(AttachmentPane, APhotoGoneFromTheLibraryIsMarkedAndKeepsItsLink)
+TEST_F(AttachmentPane, PhotoPageHostsThePhotoLinkFrameAndForwardsItsCommands)
 {
     const std::int64_t beach = addPhoto(QStringLiteral("Beach"));
     const std::int64_t hill = addPhoto(QStringLiteral("Hill"));
-    const std::int64_t gone = hill + 100;
+    const std::int64_t dunes = addPhoto(QStringLiteral("Dunes"));
+    const std::int64_t gone = dunes + 100;
     TframAttachment frame;
-    ASSERT_EQ(frame.framPhotoReferee, nullptr);
-    EXPECT_FALSE(frame.CanLinkPhotos());
-    EXPECT_FALSE(TframAttachment::PhotoLinkUnavailableReason().isEmpty());
+    ASSERT_NE(frame.framPhotoReferee, nullptr);
+    EXPECT_TRUE(frame.tsPhoto->isAncestorOf(frame.framPhotoReferee));
+    EXPECT_EQ(frame.pcAttachment->currentWidget(), frame.tsPhoto);
+    EXPECT_TRUE(frame.IsEmpty());
+    int changes = 0;
+    frame.OnChanged = [&] { ++changes; };
+
+    // A photo gone from the library is listed, marked, and its link goes back for saving.
     frame.LoadAttachments(42, 1, photos({beach, gone, hill}));
-
-    ASSERT_EQ(frame.lvPhotos->count(), 3);
-    EXPECT_EQ(frame.lvPhotos->item(0)->text(), "Beach");
-    EXPECT_TRUE(frame.lvPhotos->item(1)->text().contains("no longer in My Photos"))
-        << frame.lvPhotos->item(1)->text().toStdString();
-    EXPECT_EQ(frame.lvPhotos->item(2)->text(), "Hill");
-    EXPECT_TRUE(frame.lblMissing->isVisibleTo(&frame));
-    EXPECT_TRUE(frame.lblMissing->text().contains("can no longer be found")) << frame.lblMissing->text().toStdString();
-
-    // Nothing is lost: every link goes back for saving, the missing one too.
+    EXPECT_GT(changes, 0);
+    EXPECT_FALSE(frame.IsEmpty());
+    EXPECT_EQ(frame.framPhotoReferee->OwnerId(), 42);
+    EXPECT_EQ(frame.framPhotoReferee->OwnerType(), 1);
     TPvJAttachmentFrameRec out;
     frame.GetAttachments(out);
     EXPECT_EQ(ids(out), (QList<std::int64_t>{beach, gone, hill}));
-    EXPECT_FALSE(frame.IsEmpty());
+    EXPECT_TRUE(out.Photos[1].Title.contains("no longer in My Photos")) << out.Photos[1].Title.toStdString();
+    EXPECT_EQ(out.Photos[0].Title, "Beach");
 
-    // Removing the missing photo takes only its link; the notice goes with it.
-    frame.lvPhotos->setCurrentRow(1);
+    // Add runs the picker in photo-tag mode and links what it chose; Open asks the editor window.
+    int mode = -1;
+    TframPhotoReferee::SetPhotoPicker([&](QWidget*, std::uint8_t m, TPvQjInsertPictureSelectionRec& s) {
+        mode = m;
+        s.PhotoIds = {static_cast<std::int32_t>(dunes)};
+        return true;
+    });
+    EXPECT_TRUE(frame.AddPhotosFromAlbum());
+    EXPECT_EQ(mode, 5);
+    frame.GetAttachments(out);
+    EXPECT_EQ(ids(out), (QList<std::int64_t>{beach, gone, hill, dunes}));
+    frame.OpenSelected();
+    EXPECT_EQ(opened, QList<std::int64_t>{dunes});
+
+    // Storing writes the links of the entry; Remove takes the focused one from list and store.
+    ASSERT_TRUE(frame.StoreAttachments(42));
+    EXPECT_EQ(storedLinks(), (QStringList{QStringLiteral("42:%1").arg(beach), QStringLiteral("42:%1").arg(gone),
+                                          QStringLiteral("42:%1").arg(hill), QStringLiteral("42:%1").arg(dunes)}));
+    frame.framPhotoReferee->SelectRow(1);
     frame.RemoveSelected();
     frame.GetAttachments(out);
-    EXPECT_EQ(ids(out), (QList<std::int64_t>{beach, hill}));
-    ASSERT_EQ(frame.lvPhotos->count(), 2);
-    EXPECT_FALSE(frame.lblMissing->isVisibleTo(&frame));
+    EXPECT_EQ(ids(out), (QList<std::int64_t>{beach, hill, dunes}));
+    EXPECT_EQ(storedLinks(), (QStringList{QStringLiteral("42:%1").arg(beach), QStringLiteral("42:%1").arg(hill),
+                                          QStringLiteral("42:%1").arg(dunes)}));
 
-    // Without a selection Remove does nothing; Add cannot link here and says so by its result.
-    frame.lvPhotos->setCurrentRow(-1);
-    frame.RemoveSelected();
-    frame.GetAttachments(out);
-    EXPECT_EQ(out.Photos.size(), 2);
+    // Another page active: every operation stands still.
+    frame.pcAttachment->setCurrentWidget(frame.tsFile);
+    opened.clear();
+    mode = -1;
     EXPECT_FALSE(frame.AddPhotosFromAlbum());
+    frame.RemoveSelected();
+    frame.OpenSelected();
+    frame.LoadAttachments(1, 1, photos({9}));
+    EXPECT_TRUE(frame.IsEmpty());
+    TPvJAttachmentFrameRec untouched = photos({5});
+    frame.GetAttachments(untouched);
+    EXPECT_EQ(ids(untouched), QList<std::int64_t>{5});
+    EXPECT_EQ(mode, -1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(frame.framPhotoReferee->OwnerId(), 42);
+    EXPECT_EQ(storedLinks().size(), 3);
 }

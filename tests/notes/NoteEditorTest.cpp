@@ -1,6 +1,6 @@
-// The note editor over a real note store: saving through its owner (exact text, tags, importance),
-// the refusals and the save question, the tag picker, the character counter, the disabled
-// picture commands, and the settings a second editor finds after the first closed.
+// The note editor over a real note store: saving through its owner (exact text, tags, importance,
+// linked photos), the refusals and the save question, the tag picker, the character counter, the
+// photo group, and the settings a second editor finds after the first closed.
 #include "core/db/DbTestSupport.h"
 
 #include "core/PvQjFileStorage.h"
@@ -8,6 +8,9 @@
 #include "notes/dmNoteTag.h"
 #include "notes/framNoteTag.h"
 #include "notes/frmPvJNoteEditor.h"
+#include "core/PvJObjResourceLinkManager.h"
+#include "photos/PvJPhotoHooks.h"
+#include "photos/framPhotoReferee.h"
 #include "platform/IniFile.h"
 #include "platform/widgets/CommandBar.h"
 
@@ -45,9 +48,13 @@ protected:
             messages << request.Text;
             return answer;
         });
+        // Linked photos read and store through this session's media library.
+        ResourceLinkManager()->SetMediaLibrary(task->MediaLibrary());
     }
     void TearDown() override
     {
+        ResourceLinkManager()->SetMediaLibrary({});
+        TframPhotoReferee::SetPhotoPicker({});
         for (const QPointer<TfrmPvJNoteEditor>& e : editors)
             delete e.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -333,21 +340,25 @@ TEST_F(NoteEditor, TheCounterShowsCharactersWithLineBreaksAsTwoAndFlagsLongTexts
     }
 }
 
-TEST_F(NoteEditor, PicturesAreOffWithTheirReasonAndOtherCommandsWork)
+TEST_F(NoteEditor, PictureCommandsFollowTheListAndOtherCommandsWork)
 {
     TfrmPvJNoteEditor* editor = newEditor();
     int newNotes = 0;
     EXPECT_FALSE(editor->acNewNote->isEnabled());
     editor->SetOnNewNote([&] { ++newNotes; });
-    // A note with a picture: nothing here may lose it.
+    EXPECT_TRUE(editor->acAddAttachment->isEnabled());
+    EXPECT_FALSE(editor->acEditPhoto->isEnabled()) << "nothing listed";
+    EXPECT_FALSE(editor->acDeleteAttachment->isEnabled()) << "nothing listed";
+    // A note with a picture the library no longer holds: it stays listed, so nothing here loses it.
     TPvQjNoteInfoRec withPicture;
     withPicture.Content = QStringLiteral("Harbour at dawn");
     withPicture.Photos.append(TPvQjNoteResourceRec{4, 12, 3, QStringLiteral("dawn.jpg")});
     editor->OpenNote(withPicture, PvNoteEditKind::NewMessage);
-    for (QAction* a : {editor->acAddAttachment, editor->acEditPhoto, editor->acDeleteAttachment}) {
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        EXPECT_TRUE(a->statusTip().contains("not") || a->statusTip().contains("cannot")) << a->objectName().toStdString();
-    }
+    ASSERT_NE(editor->framPhotoReferee, nullptr);
+    EXPECT_TRUE(editor->dxnbNoteInfo->isAncestorOf(editor->framPhotoReferee));
+    for (QAction* a : {editor->acAddAttachment, editor->acEditPhoto, editor->acDeleteAttachment})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(editor->IsModified());
     // Publishing is offered; a new message picks its accounts with Send To.
     for (QAction* a : {editor->acPublish, editor->acTweet, editor->acReply, editor->acPrivateMessage})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
@@ -383,6 +394,94 @@ TEST_F(NoteEditor, PicturesAreOffWithTheirReasonAndOtherCommandsWork)
     // Restored from the bar itself, the command follows.
     editor->dxribNoteEditor->setMinimized(false);
     EXPECT_EQ(editor->acShowHideRibbon->text(), "Minimize the Ribbon");
+}
+
+TEST_F(NoteEditor, LinkedPhotosAreStoredWithTheNoteAndComeBackWhenItOpensAgain)
+{
+    for (int id = 51; id <= 53; ++id)
+        execOn(file.path(),
+               QStringLiteral("insert into PV_QZJ_PHOTO (PQZJP_ID, PQZJP_NAME, PQZJP_PQZJFT_ID, PQZJP_TBNL_PQZJFT_ID, PQZJP_GUID) values "
+                              "(?, ?, (select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = 'jpg'), "
+                              "(select PQZJFT_ID from PV_QZJ_FILE_TYPE where PQZJFT_FILE_EXT = 'jpg'), ?)"),
+               {id, QStringLiteral("Shot %1").arg(id), QStringLiteral("N%1").arg(id)});
+    const TPvJPhotoHooks hooks = PhotoHooks();
+    QList<std::int64_t> opened;
+    PhotoHooks().OpenPhotoEditor = [&](std::int64_t id) { opened << id; };
+    auto storedLinks = [this](std::int32_t noteId) {
+        return queryRowsOfFile(file.path(), QStringLiteral("select PQZJREL_REFEREE_ID from PV_QZJ_RESOURCE_LINK where PQZJREL_REFERER_TYPE = 2 "
+                                                           "and PQZJREL_REFERER_ID = %1 order by PQZJREL_ID")
+                                                .arg(noteId));
+    };
+    auto listed = [](const TPvQjNoteResourceArray& photos) {
+        QList<std::int64_t> ids;
+        for (const TPvQjNoteResourceRec& p : photos)
+            ids << p.RefereeId;
+        return ids;
+    };
+
+    // A new note: Add runs the wizard on the photo tags and lists the picked photos once.
+    TfrmPvJNoteEditor* editor = newEditor();
+    editor->OpenNote(TPvQjNoteInfoRec{}, PvNoteEditKind::NewMessage);
+    int mode = -1;
+    TframPhotoReferee::SetPhotoPicker([&](QWidget*, std::uint8_t m, TPvQjInsertPictureSelectionRec& s) {
+        mode = m;
+        s.PhotoIds = {52, 51, 52};
+        return true;
+    });
+    editor->acAddAttachment->trigger();
+    EXPECT_EQ(mode, 5);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(listed(editor->BuildNote().Photos), (QList<std::int64_t>{52, 51}));
+    EXPECT_TRUE(editor->acEditPhoto->isEnabled());
+    EXPECT_TRUE(editor->acDeleteAttachment->isEnabled());
+
+    // Saving stores the note, then its links under the note's new id.
+    editor->cxmmContent->setPlainText(QStringLiteral("Two shots"));
+    ASSERT_TRUE(editor->Save()) << messages.join('\n').toStdString();
+    const std::int32_t id = editor->CurrentNote().Id;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(storedLinks(id), (QStringList{"52", "51"}));
+    EXPECT_EQ(listed(stored(id).Photos), (QList<std::int64_t>{52, 51}));
+    for (const TPvQjNoteResourceRec& p : editor->CurrentNote().Photos)
+        EXPECT_GT(p.LinkId, 0) << p.RefereeId;
+
+    // Edit Photo opens the focused one; Delete asks, then takes the link from list and store.
+    editor->framPhotoReferee->SelectRow(0);
+    editor->acEditPhoto->trigger();
+    EXPECT_EQ(opened, QList<std::int64_t>{52});
+    answer = kMrNo;
+    messages.clear();
+    editor->acDeleteAttachment->trigger();
+    EXPECT_EQ(messages, QStringList{"Are you sure you want to delete selected attachment(s)?"});
+    EXPECT_EQ(storedLinks(id), (QStringList{"52", "51"}));
+    answer = kMrYes;
+    editor->acDeleteAttachment->trigger();
+    EXPECT_EQ(storedLinks(id), QStringList{"51"});
+    EXPECT_EQ(listed(editor->BuildNote().Photos), QList<std::int64_t>{51});
+
+    // One more photo, saved; a second editor on the stored note lists both with their titles.
+    TframPhotoReferee::SetPhotoPicker([](QWidget*, std::uint8_t, TPvQjInsertPictureSelectionRec& s) {
+        s.PhotoIds = {53};
+        return true;
+    });
+    editor->acAddAttachment->trigger();
+    ASSERT_TRUE(editor->Save());
+    EXPECT_EQ(storedLinks(id), (QStringList{"51", "53"}));
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    TfrmPvJNoteEditor* again = newEditor();
+    again->OpenNote(stored(id), PvNoteEditKind::NewMessage);
+    EXPECT_FALSE(again->IsModified());
+    TPvJResourceInfoArray shown;
+    again->framPhotoReferee->GetResources(shown);
+    QStringList titles;
+    for (const TPvJResourceInfoRec& r : shown)
+        titles << r.Title;
+    EXPECT_EQ(titles, (QStringList{"Shot 51", "Shot 53"}));
+    EXPECT_EQ(again->framPhotoReferee->OwnerId(), id);
+    EXPECT_EQ(again->framPhotoReferee->OwnerType(), 2);
+    PhotoHooks() = hooks;
 }
 
 TEST_F(NoteEditor, ClipboardCommandsFollowTheMemoAndItsSelection)
