@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QToolButton>
 

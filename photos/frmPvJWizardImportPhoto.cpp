@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <initializer_list>
@@ -23,7 +24,7 @@
 namespace {
 
 const QString kNoAlbum = QStringLiteral("Please select at least one web album to backup your photo.");
-const QString kNoHub = QStringLiteral("The photos cannot be backed up now: the task list is not running.");
+const QString kNoHubForBackup = QStringLiteral("The photos cannot be backed up now: the task list is not running.");
 const QString kEndedWithErrors = QStringLiteral("The backup has ended, but some web albums or photos could not be backed up.");
 
 } // namespace
@@ -198,7 +199,7 @@ void TfrmPvJWizardImportPhoto::startBackup()
     TdmQeTaskManager* hub = dmQeTaskManager;
     m_taskId = hub && !accounts.isEmpty() ? hub->BackupPhotos(accounts, rbThumbnailOnly->isChecked() ? 1 : 0) : 0;
     if (m_taskId == 0) {
-        ShowErrorMessage(kNoHub, this);
+        ShowErrorMessage(kNoHubForBackup, this);
         CloseWithCancel();
     }
 }

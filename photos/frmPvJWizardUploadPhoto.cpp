@@ -27,7 +27,7 @@
 namespace {
 
 const QString kNoTarget = QStringLiteral("Please select at least one web album to share or publish your photo.");
-const QString kNoHub = QStringLiteral("The photos cannot be shared now: the task list is not running.");
+const QString kNoHubForShare = QStringLiteral("The photos cannot be shared now: the task list is not running.");
 
 } // namespace
 
@@ -277,7 +277,7 @@ void TfrmPvJWizardUploadPhoto::startUpload()
     request.Permissions[3] = rbPublic->isChecked() ? 1 : 0;
     m_taskId = hub ? hub->UploadPhotos(request) : 0;
     if (m_taskId == 0) {
-        ShowErrorMessage(kNoHub, this);
+        ShowErrorMessage(kNoHubForShare, this);
         CloseWithCancel();
     }
 }
