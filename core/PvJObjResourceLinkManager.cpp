@@ -44,6 +44,11 @@ pv::IntfPtr<IPvQjDBTaskMediaLibrary> TPvJObjResourceLinkManager::MediaLibrary()
     return m_store;
 }
 
+bool TPvJObjResourceLinkManager::HasMediaLibrary() const
+{
+    return m_store || (dmQessikDB && dmQessikDB->DBTask());
+}
+
 void TPvJObjResourceLinkManager::SetMediaLibrary(pv::IntfPtr<IPvQjDBTaskMediaLibrary> store)
 {
     m_store = std::move(store);

@@ -41,6 +41,8 @@ public:
     // The media-library store of the session, taken from the session's database-task instance on
     // first use; raises when there is none.
     pv::IntfPtr<IPvQjDBTaskMediaLibrary> MediaLibrary();
+    // False while no database is open (nothing can be linked or read then).
+    bool HasMediaLibrary() const;
     // Replaces the store; none means "take it again from the session on next use".
     void SetMediaLibrary(pv::IntfPtr<IPvQjDBTaskMediaLibrary> store);
 

@@ -149,7 +149,7 @@ void TfrmPvJRichTextEditor::LoadAttachments(std::int32_t articleId, const TPvJAt
     shown.Kind = info.Flag;
     // A stored entry's links are read from the store; ids the properties carry besides join them.
     QSet<std::int64_t> listed;
-    if (articleId > 0) {
+    if (articleId > 0 && ResourceLinkManager()->HasMediaLibrary()) {
         try {
             TPvQjExecResultRec result;
             const QList<TPvQjDBResourceLinkRec> links = ResourceLinkManager()->MediaLibrary()->LoadLinks(articleId, kArticleOwnerType, result);
