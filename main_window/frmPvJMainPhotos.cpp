@@ -129,6 +129,11 @@ void TfrmPvJMain::CreatePhotoPage()
     bindPhotoItem(acDeleteWebPhoto, framMyPhoto->acDeleteServerPhoto);
     if (dmMainFunction && dmMainFunction->acImageUploadMethod)
         bindPhotoItem(acWebAlbumAccount, dmMainFunction->acImageUploadMethod);
+    // "Backup" beside the account: the global command, on while a web album account exists.
+    if (dmMainFunction && dmMainFunction->acImportPhoto)
+        for (pv::CommandBarGroup* group : dxribtMyPhoto->groups())
+            if (group->caption() == QLatin1String("Web Album"))
+                group->addSmallButton(dmMainFunction->acImportPhoto);
     dxblbBrowsePhoto = new QAction(QStringLiteral("Browse"), this);
     dxblbBrowsePhoto->setObjectName(QStringLiteral("dxblbBrowsePhoto"));
     dxblbBrowsePhoto->setToolTip(QStringLiteral("Browse Photo"));

@@ -2,14 +2,17 @@
 // following the upload targets as they are reloaded; it runs the photo backup wizard, and without
 // an account it offers the web album account set-up.
 #include "../photos/PhotosFixture.h"
+#include "MainWindowSandbox.h"
 
 #include "blog_accounts/PvJOnlineStorageRunners.h"
 #include "main_window/dmMainFunction.h"
+#include "main_window/frmPvJMain.h"
 #include "photos/frmPvJWizardImportPhoto.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +115,39 @@ TEST_F(ImportPhotoCommand, RunsTheBackupWizardOrOffersTheAccountSetUp)
     EXPECT_EQ(shown, QStringLiteral("Backup Photo"));
     EXPECT_EQ(title, QStringLiteral("Select Web Album"));
     EXPECT_TRUE(runs.isEmpty());
+}
+
+class ImportPhotoOnMyAlbum : public ImportPhotoCommand, protected MainWindowSandbox {
+protected:
+    void SetUp() override
+    {
+        ImportPhotoCommand::SetUp();
+        setUpSandbox();
+    }
+    void TearDown() override
+    {
+        dmMainFunction = nullptr;
+        tearDownSandbox();
+        ImportPhotoCommand::TearDown();
+    }
+};
+
+TEST_F(ImportPhotoOnMyAlbum, SitsInTheWebAlbumGroupAndFollowsTheAccounts)
+{
+    uploads->Refresh();
+    TdmMainFunction functions;
+    dmMainFunction = &functions;
+    TfrmPvJMain w;
+    w.InitializeAfterSignIn();
+    QToolButton* button = nullptr;
+    for (QToolButton* b : w.dxribMain->findChildren<QToolButton*>())
+        if (b->defaultAction() == functions.acImportPhoto)
+            button = b;
+    ASSERT_TRUE(button) << "My Album's Web Album group shows Backup";
+    EXPECT_FALSE(button->isEnabled());
+    addAccount(40400);
+    uploads->RefreshTrees();
+    EXPECT_TRUE(button->isEnabled());
 }
 
 } // namespace
