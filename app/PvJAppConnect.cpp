@@ -46,6 +46,7 @@
 #include "main_window/frmPvJWizardImportFile.h"
 #include "notes/frmPvJNoteEditor.h"
 #include "notes/frmPvJWizardInsertNote.h"
+#include "photos/frmPvJPhotoEditor.h"
 #include "photos/dmImageUploadMethod.h"
 #include "photos/framPictureUploadOptions.h"
 #include "publishing/PvJBlogTaskController.h"
@@ -324,6 +325,9 @@ void connectSharing()
     TPvJNoteEditorServices& noteEditor = TfrmPvJNoteEditor::Services();
     noteEditor.ContactUs = browser.ContactUs;
     noteEditor.Help = browser.Help;
+    TPvJPhotoEditorServices& photoEditor = TfrmPvJPhotoEditor::Services();
+    photoEditor.ContactUs = browser.ContactUs;
+    photoEditor.Help = browser.Help;
     noteEditor.RunMicroBlogAccountSetup = [] {
         if (dmMainFunction)
             dmMainFunction->RunMicroBlogAccountSetup();
@@ -334,6 +338,7 @@ void disconnectSharing()
 {
     TfrmPvJRichTextEditor::ShareServices() = {};
     TfrmPvJNoteEditor::Services() = {};
+    TfrmPvJPhotoEditor::Services() = {};
     TfrmPvJArticleBrowser::Services() = {};
     TframMyArticle::ShareServices() = {};
     TfrmPvJWizardUploadBlog::OptionsDialog() = {};
