@@ -135,8 +135,6 @@ TfrmPvJMain::TfrmPvJMain(QWidget* parent) : QMainWindow(parent)
     connect(acSearchArticle, &QAction::triggered, this, [this] { TfrmPvJSearch::OpenSearchPage(SearchPageOfModule(GetRibbonModule())); });
     connect(acSearchNote, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(1); });
     connect(acSearchPhoto, &QAction::triggered, this, [] { TfrmPvJSearch::OpenSearchPage(2); });
-    // The search finds photos once they can be opened from its results.
-    PvJDisableWaitingCommand(acSearchPhoto, tr("Photos come with the photo module."));
     acNavPaneShowHide = newAction(this, "acNavPaneShowHide", QStringLiteral("Navigation Pane"));
     connect(acNavPaneShowHide, &QAction::triggered, this, [this] {
         if (QSplitter* pane = NavPaneOfModule(ActiveModule)) {

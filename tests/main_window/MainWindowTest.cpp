@@ -510,7 +510,7 @@ TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
     TfrmPvJSearch::CloseAll();
     uitest::flushDeletes();
     EXPECT_TRUE(OpenSearchWindows().isEmpty());
-    // Notes are searched on their own page; photos cannot be opened from the results yet.
+    // Notes and photos are searched on their own pages.
     ASSERT_TRUE(w.acSearchNote->isEnabled());
     EXPECT_EQ(w.acSearchNote->toolTip(), QStringLiteral("Search Note"));
     w.acSearchNote->trigger();
@@ -522,7 +522,13 @@ TEST_F(MainWindow, SearchAndImportCommandsOpenTheirWindows)
     EXPECT_TRUE(frame->cbNote->isChecked());
     TfrmPvJSearch::CloseAll();
     uitest::flushDeletes();
-    EXPECT_FALSE(w.acSearchPhoto->isEnabled());
+    ASSERT_TRUE(w.acSearchPhoto->isEnabled());
+    EXPECT_EQ(w.acSearchPhoto->toolTip(), QStringLiteral("Search Photo"));
+    w.acSearchPhoto->trigger();
+    ASSERT_EQ(OpenSearchWindows().size(), 1);
+    EXPECT_EQ(OpenSearchWindows().first()->Frame()->ReadCriteria().Modules, kSearchPhotos);
+    TfrmPvJSearch::CloseAll();
+    uitest::flushDeletes();
 
     QStringList messages;
     auto previous = pv::setMessageService([&](TPvJMessageRequest& r) {
