@@ -1,5 +1,7 @@
 #include "photos/framMyPhoto.h"
 
+#include "photos/PvJCaptionedTableModel.h"
+
 #include "article_library/PvJBlogListActions.h"
 #include "core/controls/PvQjDragRecordControlObject.h"
 #include "core/ui/HourglassCursor.h"
@@ -59,30 +61,6 @@ bool isGridWebAddress(const QString& url)
     const QString scheme = u.scheme().toLower();
     return u.isValid() && !u.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
-
-// A list over a cursor with captions of its own; a blank-caption first column shows no text.
-class PhotoGridCaptionedModel : public pv::DataTableModel {
-public:
-    PhotoGridCaptionedModel(pv::DataCursor& cursor, const QStringList& fields, const QStringList& captions, QObject* parent)
-        : pv::DataTableModel(cursor, fields, parent), m_captions(captions)
-    {
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_captions.size())
-            return m_captions.at(section);
-        return pv::DataTableModel::headerData(section, orientation, role);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (index.column() == 0 && role == Qt::DisplayRole && m_captions.value(0).isEmpty())
-            return {};
-        return pv::DataTableModel::data(index, role);
-    }
-
-private:
-    QStringList m_captions;
-};
 
 } // namespace
 
@@ -238,14 +216,14 @@ TframMyPhoto::TframMyPhoto(QWidget* owner) : pv::Frame(owner)
     if (dmPhotoTag) {
         // A list of its own: the tag root's filters must not touch the tag tree's.
         m_tagController = dmPhotoTag->NewController(false);
-        m_tagModel = new PhotoGridCaptionedModel(m_tagController->DataSource(), {QStringLiteral("TagType"), QStringLiteral("TagName")},
+        m_tagModel = new TPvJCaptionedTableModel(m_tagController->DataSource(), {QStringLiteral("TagType"), QStringLiteral("TagName")},
                                         {QString(), tr("Tag")}, this);
         m_tagList->setModel(m_tagModel);
     }
     if (dmImageUploadMethod) {
         m_onlineAlbum = std::make_unique<TdmOnlineAlbum>();
         if (m_onlineAlbum->Controller()) {
-            m_webAlbumModel = new PhotoGridCaptionedModel(m_onlineAlbum->GetDataSource(), {QStringLiteral("ImageIndex"), QStringLiteral("Name")},
+            m_webAlbumModel = new TPvJCaptionedTableModel(m_onlineAlbum->GetDataSource(), {QStringLiteral("ImageIndex"), QStringLiteral("Name")},
                                                  {QString(), tr("Web Album")}, this);
             m_webAlbumList->setModel(m_webAlbumModel);
         }

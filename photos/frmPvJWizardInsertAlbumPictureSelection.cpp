@@ -1,4 +1,6 @@
 // The insert-picture wizard's selection page: the drop-down tree of web albums or tags, the photo
+
+#include "photos/PvJCaptionedTableModel.h"
 // cards of the chosen node (or the root list of a root node), "&Add Photo" and the set-up panel.
 #include "photos/frmPvJWizardInsertAlbumPicture.h"
 
@@ -69,30 +71,6 @@ QVariant cursorValue(const pv::DataTableModel* model, int row, const QString& fi
     const pv::DataValue value = list.valueAt(position, list.fieldIndex(field));
     return value.isNull() ? QVariant() : value.toVariant();
 }
-
-// A root list's model with captions of its own; a blank first caption shows no text.
-class CaptionedModel : public pv::DataTableModel {
-public:
-    CaptionedModel(pv::DataCursor& cursor, const QStringList& fields, const QStringList& captions, QObject* parent)
-        : pv::DataTableModel(cursor, fields, parent), m_captions(captions)
-    {
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_captions.size())
-            return m_captions.at(section);
-        return pv::DataTableModel::headerData(section, orientation, role);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (index.column() == 0 && role == Qt::DisplayRole && m_captions.value(0).isEmpty())
-            return {};
-        return pv::DataTableModel::data(index, role);
-    }
-
-private:
-    QStringList m_captions;
-};
 
 } // namespace
 
@@ -275,14 +253,14 @@ void TfrmPvJWizardInsertAlbumPicture::buildSelectionPage()
     if (dmPhotoTag) {
         // A list of its own: the root's filter must not touch the tree's.
         m_tagRootController = dmPhotoTag->NewController(false);
-        m_tagRootModel = new CaptionedModel(m_tagRootController->DataSource(), {QStringLiteral("TagType"), QStringLiteral("TagName")},
+        m_tagRootModel = new TPvJCaptionedTableModel(m_tagRootController->DataSource(), {QStringLiteral("TagType"), QStringLiteral("TagName")},
                                             {QString(), QStringLiteral("Tag")}, this);
         tvTagRoot->setModel(m_tagRootModel);
     }
     if (dmImageUploadMethod) {
         m_webAlbumRoot = std::make_unique<TdmOnlineAlbum>();
         if (m_webAlbumRoot->Controller()) {
-            m_webAlbumRootModel = new CaptionedModel(m_webAlbumRoot->GetDataSource(), {QStringLiteral("ImageIndex"), QStringLiteral("Name")},
+            m_webAlbumRootModel = new TPvJCaptionedTableModel(m_webAlbumRoot->GetDataSource(), {QStringLiteral("ImageIndex"), QStringLiteral("Name")},
                                                      {QString(), QStringLiteral("Web Album")}, this);
             tvWebAlbumRoot->setModel(m_webAlbumRootModel);
         }

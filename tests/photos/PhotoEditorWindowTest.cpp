@@ -473,16 +473,18 @@ TEST_F(PhotoEditorWindow, SavePhotoAsWritesThePictureShown)
     EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("Harbour.jpg")); // the name's last part only
     EXPECT_EQ(identify(out.file(QStringLiteral("copy.jpg"))), QStringLiteral("JPEG 48 64"));
 
-    // A folder nothing can be written to: said, not passed over.
+    // A folder nothing can be written to (its place is taken by a file): said, not passed over.
+    QFile(out.file(QStringLiteral("plain"))).open(QIODevice::WriteOnly);
+    const QString unwritable = out.file(QStringLiteral("plain/copy.jpg"));
     uitest::whenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QStringLiteral("/proc/copy.jpg"));
+        dialog->selectFile(unwritable);
         static_cast<QDialog*>(dialog)->accept();
     });
     messages.clear();
     w.acSaveAs->trigger();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("The photo cannot be saved to \"/proc/copy.jpg\".")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The photo cannot be saved to \"%1\".").arg(unwritable)});
 }
 
 // Share: the properties are saved first; with a target the upload wizard gets the photo, without
