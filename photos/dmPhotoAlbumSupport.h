@@ -1,6 +1,7 @@
 #pragma once
-// What the photo data module's three source files share: the open connection, writes that commit
-// or roll back, and the conversions between query values and list values. Not for other units.
+// What the photo data module's source files and the photo editor's data share: the open connection,
+// writes that commit or roll back, and the conversions between query values and list values. Not
+// for other units.
 #include "core/db/dmQessikDB.h"
 #include "platform/Exception.h"
 #include "platform/data/DataValue.h"

@@ -2,6 +2,7 @@
 
 #include "core/db/dmQessikDB.h"
 #include "photos/dmPhotoAlbum.h"
+#include "photos/dmPhotoAlbumSupport.h"
 #include "platform/Exception.h"
 #include "platform/data/DataCursor.h"
 
@@ -36,17 +37,10 @@ std::vector<DataField> photoEditorFields()
     };
 }
 
-TdmQessikDB* editorDatabase()
-{
-    return dmQessikDB && dmQessikDB->isConnected() ? dmQessikDB : nullptr;
-}
-
-// Memo and text columns come from the driver as bytes or padded text.
+// Text columns come from the driver as bytes or padded text.
 DataValue editorTextValue(const QVariant& value)
 {
-    if (value.isNull())
-        return {};
-    return DataValue((value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString()).trimmed());
+    return value.isNull() ? DataValue() : DataValue(photoalbum::textOf(value).trimmed());
 }
 
 IPvQjDBTaskPhoto* editorPhotoStore()
@@ -69,7 +63,7 @@ TdmPhotoEditor::~TdmPhotoEditor() = default;
 bool TdmPhotoEditor::OpenPhoto(std::int64_t photoId)
 {
     QList<QVariantList> rows;
-    if (TdmQessikDB* db = editorDatabase())
+    if (TdmQessikDB* db = photoalbum::openDatabase())
         rows = db->Select(QStringLiteral("select cast(PQZJP_ID as bigint), PQZJP_NAME, PQZJP_DESCRIPTION, PQZJP_COMMENT, PQZJP_THUMBNAIL, "
                                          "cast(PQZJP_PQZJL_ID as bigint), cast(PQZJP_PQZJFT_ID as bigint), PQZJP_DATE_TAKEN, PQZJP_LICENSE, "
                                          "PQZJP_DATE_CREATED, PQZJP_TIME_CREATED, PQZJP_DATE_MODIFIED, PQZJP_TIME_MODIFIED, "
@@ -92,7 +86,7 @@ bool TdmPhotoEditor::OpenPhoto(std::int64_t photoId)
 
 bool TdmPhotoEditor::PhotoExists(std::int64_t photoId)
 {
-    TdmQessikDB* db = editorDatabase();
+    TdmQessikDB* db = photoalbum::openDatabase();
     return db && !db->Select(QStringLiteral("select 1 from PV_QZJ_PHOTO where PQZJP_ID = ?"), {qint64(photoId)}).isEmpty();
 }
 
@@ -114,7 +108,7 @@ QList<std::int64_t> TdmPhotoEditor::PhotoListFor(std::int64_t photoId)
         if (holds)
             return ids;
     }
-    if (TdmQessikDB* db = editorDatabase()) {
+    if (TdmQessikDB* db = photoalbum::openDatabase()) {
         const QList<QVariantList> album = db->Select(
             QStringLiteral("select first 1 cast(PQZJPGM_PQZJPG_ID as integer) from PV_QZJ_PHOTO_GROUP_MEMBER where PQZJPGM_PQZJP_ID = ? "
                            "order by PQZJPGM_PQZJPG_ID"),
@@ -208,7 +202,7 @@ QByteArray TdmPhotoEditor::ReadPicture(std::int64_t photoId, TPvJPhotoPictureSou
 QList<QPair<std::int64_t, QString>> TdmPhotoEditor::UsedLocations()
 {
     QList<QPair<std::int64_t, QString>> out;
-    TdmQessikDB* db = editorDatabase();
+    TdmQessikDB* db = photoalbum::openDatabase();
     if (!db)
         return out;
     const QList<QVariantList> rows = db->Select(QStringLiteral(

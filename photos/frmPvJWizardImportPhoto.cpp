@@ -92,12 +92,7 @@ void TfrmPvJWizardImportPhoto::buildPages()
 
     QVBoxLayout* progress = b.page("tsProgress", ProgressPage);
     QWidget* progressPage = TPvQjWizardPageBuilder::pageWidget(progress);
-    aniProgress = new QProgressBar(progressPage);
-    aniProgress->setObjectName(QStringLiteral("aniProgress"));
-    aniProgress->setRange(0, 0);
-    aniProgress->setTextVisible(false);
-    aniProgress->setFixedSize(160, 12);
-    progress->addWidget(aniProgress, 0, Qt::AlignHCenter);
+    aniProgress = b.busyBar(progress, "aniProgress");
     progress->addSpacing(12);
     // The bars show once an account begins; the status then sits below them.
     lblPhoto = b.text(progress, QStringLiteral("Connecting..."), "lblPhoto");

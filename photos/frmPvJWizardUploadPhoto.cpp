@@ -90,12 +90,7 @@ void TfrmPvJWizardUploadPhoto::buildPages()
 
     // progress
     QVBoxLayout* progress = b.page("tsProgress", ProgressPage);
-    aniProgress = new QProgressBar(TPvQjWizardPageBuilder::pageWidget(progress));
-    aniProgress->setObjectName(QStringLiteral("aniProgress"));
-    aniProgress->setRange(0, 0);
-    aniProgress->setTextVisible(false);
-    aniProgress->setFixedSize(160, 12);
-    progress->addWidget(aniProgress, 0, Qt::AlignHCenter);
+    aniProgress = b.busyBar(progress, "aniProgress");
     progress->addSpacing(16);
     lblStatus = b.text(progress, QString(), "lblStatus");
     lblStatus->setTextFormat(Qt::PlainText);

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -102,4 +103,15 @@ QPushButton* TPvQjWizardPageBuilder::buttonRow(QVBoxLayout* l, const QString& ca
     row->addWidget(b);
     l->addLayout(row);
     return b;
+}
+
+QProgressBar* TPvQjWizardPageBuilder::busyBar(QVBoxLayout* l, const char* name)
+{
+    auto* bar = new QProgressBar(pageWidget(l));
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 12);
+    l->addWidget(bar, 0, Qt::AlignHCenter);
+    return bar;
 }

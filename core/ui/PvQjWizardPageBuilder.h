@@ -6,6 +6,7 @@
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
@@ -28,6 +29,8 @@ public:
     QLineEdit* edit(QFormLayout* f, const QString& caption, const char* name, int maxLength, bool masked = false);
     // A button at the right end of its own row.
     QPushButton* buttonRow(QVBoxLayout* l, const QString& caption, const char* name);
+    // The progress page's animation: a small busy bar centred on its row.
+    QProgressBar* busyBar(QVBoxLayout* l, const char* name);
 
 private:
     TfrmPvQjWizard& m_wizard;
