@@ -5,12 +5,26 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace pvtest {
 
 QString systemPython()
 {
     return QStringLiteral(PV_PYTHON);
+}
+
+void endWithTestProcess(QProcess& process)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // the test process may have ended between the fork and the line above
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 }
 
 PythonPeer::PythonPeer(const QString& scriptPath, const QStringList& args, int startTimeoutMs)
@@ -23,6 +37,7 @@ PythonPeer::PythonPeer(const QString& scriptPath, const QStringList& args, int s
     env.remove("PYTHONHOME");
     env.remove("PYTHONPATH");
     m_proc->setProcessEnvironment(env);
+    endWithTestProcess(*m_proc);
     m_proc->start(systemPython(), QStringList{"-u", scriptPath} + args);
     if (!m_proc->waitForStarted(startTimeoutMs)) {
         m_error = "cannot start " + systemPython() + ": " + m_proc->errorString();

@@ -15,6 +15,11 @@ namespace pvtest {
 // The interpreter that sees Debian's python3-* packages.
 QString systemPython();
 
+// The process started next by process is killed when this test process ends, however it ends (a
+// crash, a kill, a time-out): a test's servers never outlive it. Call before start(), from the thread
+// that stays until the server is stopped (the main thread).
+void endWithTestProcess(QProcess& process);
+
 // A python3 peer bound to 127.0.0.1. The script must print "PORT <n>" on its first line of
 // standard output once it listens; the process is killed when the object goes.
 class PythonPeer {

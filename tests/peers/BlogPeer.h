@@ -46,6 +46,10 @@ private:
     {
         m_env.clear();
         QProcess p;
+        // the peer is stopped once this process is gone, also when it is killed mid-test
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BLOG_PEER_OWNER"), QString::number(QCoreApplication::applicationPid()));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("flock"), {QStringLiteral("-o"), QDir::temp().filePath(QStringLiteral("pv-blog-peer-start.lock")), QStringLiteral("bash"), m_tool,
                                           QStringLiteral("start"), m_folder.file(QStringLiteral("peer"))});
         if (!p.waitForFinished(600000) || p.exitCode() != 0)
