@@ -3,6 +3,7 @@
 #include "editor/PvQjEditorContent.h"
 #include "editor/PvQjEditorTextIO.h"
 #include "editor/PvQjRTF.h"
+#include "editor/PvQjRVEditorShared.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,8 +50,27 @@ bool TPvJRichViewEdit::LoadDocument(QIODevice* stream)
         m_doc = std::make_unique<QTextDocument>();
         return false;
     }
+    ResolvePictures();
     ApplyDefaultFont();
     return true;
+}
+
+void TPvJRichViewEdit::ResolvePictures()
+{
+    QTextDocument* doc = GetEditor();
+    if (OnResolvePictures)
+        OnResolvePictures(doc);
+    // Qt's layout loads a picture without an image by its name, as a file of the current folder.
+    for (const QTextFormat& f : doc->allFormats()) {
+        if (!f.isImageFormat())
+            continue;
+        const QTextImageFormat img = f.toImageFormat();
+        if (!ItemImage(doc, img).isNull())
+            continue;
+        const int w = img.width() > 0 ? int(std::min(img.width(), 4000.0)) : 32;
+        const int h = img.height() > 0 ? int(std::min(img.height(), 4000.0)) : 32;
+        doc->addResource(QTextDocument::ImageResource, QUrl(img.name()), pvrveditor::Placeholder(w, h));
+    }
 }
 
 void TPvJRichViewEdit::ApplyDefaultFont()

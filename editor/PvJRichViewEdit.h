@@ -28,6 +28,8 @@ using TPvJVerifyUnknownLinkPictureEvent =
     std::function<void(const QString& tagText, bool& handled, std::uint8_t reason, TPvQjArticlePictureRec& picture)>;
 using TPvJGetEmoticonURLEvent = std::function<void(const QString& name, QString& location)>;
 using TPvJDownloadPictureEvent = std::function<void(const QString& url, QString& localFile)>;
+// Registers images for the pictures the loaded content carries no body for.
+using TPvJResolvePicturesEvent = std::function<void(QTextDocument* doc)>;
 
 class TPvJRichViewEdit {
 public:
@@ -38,7 +40,9 @@ public:
 
     // The hidden document, made on first use.
     QTextDocument* GetEditor();
-    // Reads stored content from position 0; false (document emptied) when it is not ours.
+    // Reads stored content from position 0; false (document emptied) when it is not ours. Every
+    // picture has its image before anything can lay the document out: one without a body comes from
+    // OnResolvePictures, or shows a placeholder at its size.
     bool LoadDocument(QIODevice* stream);
     // Options: byte 0 non-zero asks for a style sheet, byte 1 is SaveImagesToFolder, bit 3 of byte 2
     // writes the content alone.
@@ -75,6 +79,7 @@ public:
     TPvJVerifyUnknownLinkPictureEvent OnVerifyUnknownLinkPicture;
     TPvJGetEmoticonURLEvent OnGetEmoticonURL;
     TPvJDownloadPictureEvent OnDownloadPicture;
+    TPvJResolvePicturesEvent OnResolvePictures;
 
     // The folder of a page's pictures and style sheet: "post_files" beside "post.htm".
     static QString FilesFolder(const QString& htmlFile);
@@ -82,6 +87,7 @@ public:
     static QString SafeBaseName(const QString& source);
 
 private:
+    void ResolvePictures();
     QString WriteGraphic(const QTextImageFormat& item, const QString& folder);
 
     std::unique_ptr<QTextDocument> m_doc;

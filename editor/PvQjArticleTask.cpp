@@ -398,6 +398,14 @@ void TPvQjArticleTask::WireEditor(IPvQjEditor* e)
     e->SetOnParaAlignmentChange([this](std::uint8_t a) { if (FOnParaAlignmentChange) FOnParaAlignmentChange(a); });
     e->SetOnGetImageInfo([this](std::int32_t id, bool& found, TPvQjArticlePictureRec& p) {
         if (FOnGetImageInfo) FOnGetImageInfo(ArticleId(), id, found, p);
+        // The size the entry stored for the picture, for a picture whose file cannot be had.
+        if (FProperties && (p.Info.Width <= 0 || p.Info.Height <= 0))
+            for (const auto& held : FProperties->GetPictures())
+                if (held.Id == id && held.Info.Width > 0 && held.Info.Height > 0) {
+                    p.Info.Width = held.Info.Width;
+                    p.Info.Height = held.Info.Height;
+                    break;
+                }
     });
     e->SetOnResolvePicture([this](const QString& source, std::int32_t allow, TPvQjArticlePictureRec& p) {
         bool found = false;

@@ -22,6 +22,20 @@
 
 namespace {
 
+// A whole number held to what an RTF number can say: a size past it is no size a reader can take,
+// and converting it unchecked is undefined.
+int RtfNumber(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(std::lround(std::clamp(value, -2147483647.0, 2147483647.0)));
+}
+
+int Twips(double px)
+{
+    return RtfNumber(px * kPvQjTwipsPerPixel);
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& doc) : m_doc(doc) {}
@@ -190,16 +204,16 @@ void Writer::Picture(const QTextImageFormat& f)
     if (picture.hex.isEmpty())
         return;
     const QSize image = picture.size;
-    const int w = f.width() > 0 ? int(std::lround(f.width())) : image.width();
-    const int h = f.height() > 0 ? int(std::lround(f.height())) : image.height();
+    const double w = f.width() > 0 ? f.width() : image.width();
+    const double h = f.height() > 0 ? f.height() : image.height();
     m_body += "{\\*\\shppict{\\pict";
     const QString tag = f.stringProperty(PvPropItemName);
     const int kind = f.hasProperty(PvPropItemKind) ? f.intProperty(PvPropItemKind) : int(ikPicture);
     if (!tag.isEmpty() || kind != ikPicture)
         m_body += "{\\*\\pvjitem\\pvjkind" + QByteArray::number(kind) + ' ' + Escape(tag) + '}';
     m_body += "\\picw" + QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) +
-              "\\picwgoal" + QByteArray::number(int(w * kPvQjTwipsPerPixel)) + "\\pichgoal" +
-              QByteArray::number(int(h * kPvQjTwipsPerPixel)) + "\\pngblip\n";
+              "\\picwgoal" + QByteArray::number(Twips(w)) + "\\pichgoal" + QByteArray::number(Twips(h)) +
+              "\\pngblip\n";
     m_body += picture.hex;
     m_body += "}}";
 }
@@ -224,7 +238,7 @@ void Writer::Block(const QTextBlock& block, bool inTable, bool lastInCell)
         m_body += "\\qr";
     else if (a & Qt::AlignJustify)
         m_body += "\\qj";
-    auto twips = [](double px) { return QByteArray::number(int(std::lround(px * kPvQjTwipsPerPixel))); };
+    auto twips = [](double px) { return QByteArray::number(Twips(px)); };
     QTextList* list = block.textList();
     const double left = bf.leftMargin();
     if (left != 0)
@@ -300,17 +314,17 @@ void Writer::Table(QTextTable* table)
     const QList<QTextLength> widths = tf.columnWidthConstraints();
     for (int r = 0; r < table->rows(); ++r) {
         m_body += "\\trowd\\trgaph108";
-        int x = 0;
+        double x = 0;
         for (int c = 0; c < table->columns(); ++c) {
             int w = 2000;
             if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
-                w = int(std::lround(widths[c].rawValue() * kPvQjTwipsPerPixel));
+                w = Twips(widths[c].rawValue());
             else if (c < widths.size() && widths[c].type() == QTextLength::PercentageLength)
-                w = int(std::lround(9000 * widths[c].rawValue() / 100));
+                w = RtfNumber(9000 * widths[c].rawValue() / 100);
             else
                 w = 9000 / std::max(1, table->columns());
             x += std::max(w, 100);
-            m_body += "\\cellx" + QByteArray::number(x);
+            m_body += "\\cellx" + QByteArray::number(RtfNumber(x));
         }
         m_body += '\n';
         for (int c = 0; c < table->columns(); ++c) {

@@ -36,6 +36,8 @@ constexpr int kPlaceholderMax = 4000;
 // Paragraph spacing above and below, in twips (4 inches): both together stay below a printed page's
 // body, which a paged layout cannot break.
 constexpr int kSpacingMax = 5760;
+// Indents, in twips either way (22 inches): wider than any page, far inside what a layout can hold.
+constexpr int kIndentMax = 31680;
 // Pixels all pictures of a document may hold beyond one picture's area, per byte of RTF: more than
 // the most compressed picture body stands for, so that a small file cannot ask gigabytes.
 constexpr std::int64_t kPicturePixelsPerByte = 256;
@@ -173,6 +175,7 @@ private:
     void LeaveTable();
     void ApplyBlock();
     void ParagraphEnd();
+    void NewBlock();
     void InsertPicture(const Picture& pic);
     void InsertBookmark(const QString& name);
     QTextCharFormat CharFormat() const;
@@ -221,6 +224,9 @@ private:
     std::map<int, QTextListFormat::Style> m_levels;
     bool m_pendingPar = false;
     bool m_blockHasContent = false;
+    // \page breaks before the paragraph that follows it only, unlike \pagebb.
+    bool m_breakNext = false;
+    bool m_breakBlock = false;
     QTextTable* m_table = nullptr;
     int m_row = 0, m_col = 0;
     // Rows and columns the open table holds, and those cells used so far; the table grows by
@@ -425,6 +431,14 @@ void Reader::LeaveTable()
     m_table = nullptr;
     m_pendingPar = false;
     m_blockHasContent = false;
+    NewBlock();
+}
+
+// The reader has moved on to another paragraph.
+void Reader::NewBlock()
+{
+    m_breakBlock = m_breakNext;
+    m_breakNext = false;
 }
 
 // The table keeps the rows and columns used; the cells it grew ahead go.
@@ -509,6 +523,7 @@ void Reader::EnsureCell()
         m_placedCol = m_col;
         m_pendingPar = false;
         m_blockHasContent = false;
+        NewBlock();
     }
 }
 
@@ -524,6 +539,7 @@ void Reader::BeginContent()
         m_cursor.insertBlock();
         m_pendingPar = false;
         m_blockHasContent = false;
+        NewBlock();
     }
     ApplyBlock();
 }
@@ -537,9 +553,15 @@ void Reader::ApplyBlock()
     bf.setTextIndent(m_st.fi / kPvQjTwipsPerPixel);
     bf.setTopMargin(m_st.sb / kPvQjTwipsPerPixel);
     bf.setBottomMargin(m_st.sa / kPvQjTwipsPerPixel);
-    if (m_st.pageBreak)
+    const bool pageBreak = m_st.pageBreak || m_breakBlock;
+    if (pageBreak)
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    const QTextBlockFormat old = m_cursor.blockFormat();
+    QTextBlockFormat old = m_cursor.blockFormat();
+    if (!pageBreak && old.hasProperty(QTextFormat::PageBreakPolicy)) {
+        // A new block takes the format of the one before it, whose break is not its own.
+        old.clearProperty(QTextFormat::PageBreakPolicy);
+        m_cursor.setBlockFormat(old);
+    }
     if (old.alignment() != bf.alignment() || old.leftMargin() != bf.leftMargin() ||
         old.rightMargin() != bf.rightMargin() || old.textIndent() != bf.textIndent() ||
         old.topMargin() != bf.topMargin() || old.bottomMargin() != bf.bottomMargin() ||
@@ -903,7 +925,7 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
     if (w == "deff") { m_defaultFont = p; return; }
     // characters
     if (w == "par" || w == "sect") { ParagraphEnd(); return; }
-    if (w == "page") { ParagraphEnd(); m_st.pageBreak = true; return; }
+    if (w == "page") { ParagraphEnd(); m_breakNext = true; return; }
     if (w == "line") { Text(QString(QChar::LineSeparator)); return; }
     if (w == "tab") { Text(QStringLiteral("\t")); return; }
     if (w == "emdash") { Text(QString(QChar(0x2014))); return; }
@@ -986,9 +1008,9 @@ void Reader::ControlWord(const QByteArray& w, bool hasParam, int p)
     if (w == "qc") { m_st.align = Qt::AlignHCenter; return; }
     if (w == "qr") { m_st.align = Qt::AlignRight; return; }
     if (w == "qj") { m_st.align = Qt::AlignJustify; return; }
-    if (w == "li") { m_st.li = p; return; }
-    if (w == "ri") { m_st.ri = p; return; }
-    if (w == "fi") { m_st.fi = p; return; }
+    if (w == "li") { m_st.li = std::clamp(p, -kIndentMax, kIndentMax); return; }
+    if (w == "ri") { m_st.ri = std::clamp(p, -kIndentMax, kIndentMax); return; }
+    if (w == "fi") { m_st.fi = std::clamp(p, -kIndentMax, kIndentMax); return; }
     if (w == "sb") { m_st.sb = std::clamp(p, 0, kSpacingMax); return; }
     if (w == "sa") { m_st.sa = std::clamp(p, 0, kSpacingMax); return; }
     if (w == "ls") { m_st.ls = p; return; }

@@ -311,8 +311,9 @@ private:
     QImage ResolveItemImage(const QTextImageFormat& format);
     // Positions of the picture items in document order, table cells included.
     QList<int> ImagePositions() const;
-    // The file an item's picture comes from, asked of the handlers by its tag.
-    QString ResolveItemFile(const QTextImageFormat& format, bool fromOutside = false);
+    // The file an item's picture comes from, asked of the handlers by its tag; storedSize receives
+    // the size the entry keeps for the picture, when it keeps one.
+    QString ResolveItemFile(const QTextImageFormat& format, bool fromOutside = false, QSize* storedSize = nullptr);
     bool FindReadMore(QTextCursor& marker) const;
     bool FindBookmark(const QString& name, QTextCursor& at) const;
     void InsertObject(int objectType, const QString& tag, int kind);

@@ -266,6 +266,8 @@ TPvJRichViewEdit& TPvQjRVEditor::ConversionControl()
         if (m_onRegisterPicture)
             m_onRegisterPicture(tag, handled, reason, rec);
     };
+    // Content without picture bodies shows its pictures as this editor would.
+    helper->OnResolvePictures = [this](QTextDocument* doc) { ResolvePictures(doc); };
     helper->OnGetEmoticonURL = [this](const QString& name, QString& location) {
         if (m_onGetEmoticonLink)
             m_onGetEmoticonLink(name, location);

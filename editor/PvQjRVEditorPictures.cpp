@@ -242,7 +242,7 @@ QImage TPvQjRVEditor::ResolveItemImage(const QTextImageFormat& format)
     return LoadImageFile(ResolveItemFile(format), int(format.width()), int(format.height()));
 }
 
-QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format, bool fromOutside)
+QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format, bool fromOutside, QSize* storedSize)
 {
     // A file named by the tag itself; from outside only one in the program's pictures cache.
     const auto named = [&] {
@@ -276,6 +276,8 @@ QString TPvQjRVEditor::ResolveItemFile(const QTextImageFormat& format, bool from
                 m_onGetImageInfo(id, found, rec);
             if (found)
                 file = rec.Info.LocalFile;
+            if (storedSize && rec.Info.Width > 0 && rec.Info.Height > 0)
+                *storedSize = QSize(rec.Info.Width, rec.Info.Height);
         } else {
             file = named();
         }
@@ -334,8 +336,12 @@ void TPvQjRVEditor::ResolvePictures(QTextDocument* doc, bool fromOutside)
         const QVariant existing = doc->resource(QTextDocument::ImageResource, QUrl(name));
         if (!existing.isNull() && !existing.value<QImage>().isNull())
             continue;
-        const QString file = ResolveItemFile(img, fromOutside);
-        jobs.push_back({name, file, DetectFormat(file), int(img.width()), int(img.height()), QImage()});
+        // A picture shown at its own size whose file is gone keeps the size its entry stored.
+        QSize stored;
+        const QString file = ResolveItemFile(img, fromOutside, &stored);
+        const int width = img.width() > 0 ? int(img.width()) : stored.width();
+        const int height = img.height() > 0 ? int(img.height()) : stored.height();
+        jobs.push_back({name, file, DetectFormat(file), width, height, QImage()});
     }
     PvQjParallelFor(jobs.size(), [&](std::size_t i) {
         jobs[i].image = DecodeImage(jobs[i].file, jobs[i].format, jobs[i].width, jobs[i].height);

@@ -58,8 +58,7 @@ protected:
 TEST_F(ArticleFileDownload, EveryDownloadIsDeliveredOnTheMainThreadAndOnlyPicturesAreStored)
 {
     download->Manager()->SetMaxBodySize(512 * 1024);
-    // Long enough for a loaded machine, short of the slow case's five seconds.
-    download->Manager()->SetTimeouts(5000, 2000);
+    // The default timeouts: no answer here depends on how fast a loaded machine serves it.
     auto photo = pv::makeIntf<TPvQjArticlePhoto>(db.task);
     struct Case {
         const char* path;
@@ -67,8 +66,8 @@ TEST_F(ArticleFileDownload, EveryDownloadIsDeliveredOnTheMainThreadAndOnlyPictur
     };
     const Case cases[] = {
         {"/files/a.png", true},          {"/files/b.jpg", true},       {"/files/png-named.jpg", true},
-        {"/files/page.jpg", false},      {"/status/404", false},       {"/slow/a.png?delay=5", false},
-        {"/endless", false},             {"/huge.png", false},         {"/redirect?to=file:///etc/hostname", false},
+        {"/files/page.jpg", false},      {"/status/404", false},       {"/endless", false},
+        {"/huge.png", false},            {"/redirect?to=file:///etc/hostname", false},
     };
     for (const Case& c : cases)
         download->Download(url(QString::fromLatin1(c.path)), 7);
@@ -98,6 +97,22 @@ TEST_F(ArticleFileDownload, EveryDownloadIsDeliveredOnTheMainThreadAndOnlyPictur
             EXPECT_TRUE(QFileInfo::exists(fromStore));
         }
     }
+}
+
+// A server that stops sending: the read timeout ends the transfer. The server never answers, so the
+// outcome is the same however slowly the machine runs.
+TEST_F(ArticleFileDownload, AStalledTransferEndsAtTheReadTimeout)
+{
+    download->Manager()->SetTimeouts(30000, 300);
+    const QString address = url(QStringLiteral("/slow/a.png?delay=3600"));
+    download->Download(address, 7);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return delivered.size() == 1; }));
+    EXPECT_EQ(delivered[0].url, address);
+    EXPECT_FALSE(delivered[0].success);
+    EXPECT_TRUE(delivered[0].file.isEmpty());
+    EXPECT_EQ(download->PendingCount(), 0);
+    QString file;
+    EXPECT_FALSE(download->GetPictureFile(address, file));
 }
 
 TEST_F(ArticleFileDownload, CancelledOwnerHearsNothingAndOthersGoOn)

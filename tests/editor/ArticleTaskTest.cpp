@@ -302,6 +302,53 @@ TEST_F(ArticleTask, SavingRewritesOnlyThePicturesThatChanged)
     EXPECT_EQ(Text(rows), Text(expected));
 }
 
+// A picture shown at its own size whose file cannot be had when the entry is opened again keeps the
+// size the entry stored for it, on screen and when saved again.
+TEST_F(ArticleTask, PictureWhoseFileIsGoneKeepsItsStoredSize)
+{
+    pvtest::TempFolder dir;
+    const QString sea = MakePicture(dir, QStringLiteral("sea.png"), 40, 30, "PNG", Qt::blue);
+    std::int32_t id = 0;
+    {
+        auto task = NewTask();
+        task->New(0, 0, -2, pv::Today());
+        task->LoadContentIntoEditor(true);
+        TPvQjInsertPictureSelectionRec selection;
+        selection.Kind = 4;
+        selection.Sources = {sea};
+        selection.Height = selection.Width = -1;
+        task->InsertPictureSelection(selection, true);
+        ASSERT_TRUE(task->Save());
+        pv::IntfPtr<IPvQjArticleTaskProperties> p;
+        task->GetProperties(p);
+        id = p->GetArticleId();
+    }
+    const QMap<int, QString> first = PictureRows(db.file.path(), id);
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(first.first().section(u'|', 1, 2).toStdString(), "30|40");
+    QFile::remove(sea);
+
+    // Opened again where neither the file nor the stored photo can be had.
+    auto task = NewTask();
+    task->SetOnGetImageInfo([](std::int32_t, std::int32_t, bool& found, TPvQjArticlePictureRec&) { found = false; });
+    task->Load(id);
+    task->LoadContentIntoEditor(true);
+    auto* engine = dynamic_cast<TPvQjRVEditor*>(task->GetActiveEditor().get());
+    ASSERT_TRUE(engine);
+    const QList<int> at = PicturePositions(engine->Document());
+    ASSERT_EQ(at.size(), 1);
+    QTextCursor c(engine->Document());
+    c.setPosition(at[0] + 1);
+    const QTextImageFormat shown = c.charFormat().toImageFormat();
+    const QImage image =
+        engine->Document()->resource(QTextDocument::ImageResource, QUrl(shown.name())).value<QImage>();
+    EXPECT_EQ(image.size(), QSize(40, 30));
+    ASSERT_TRUE(task->Save());
+    const QMap<int, QString> again = PictureRows(db.file.path(), id);
+    ASSERT_EQ(again.keys(), first.keys());
+    EXPECT_EQ(again.first().section(u'|', 1, 2).toStdString(), "30|40");
+}
+
 TEST_F(ArticleTask, FormattingAndAnEmoticonSurviveSaveAndReopen)
 {
     pvtest::TempFolder dir;

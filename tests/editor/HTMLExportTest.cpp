@@ -7,6 +7,7 @@
 #include "editor/PvJRichViewEdit.h"
 #include "editor/PvQjHTMLWriter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -622,4 +623,63 @@ TEST(HTMLExport, ConversionHelperPicturesWithoutTagsAndOnce)
                 tags->GetPictureId() == 11)
                 ++tagged;
     EXPECT_EQ(tagged, 1);
+}
+
+// Stored content without picture bodies: every picture has its image before the document can be laid
+// out, so the layout never takes a file of the current folder that is named like a picture.
+TEST(HTMLExport, ConversionHelperPicturesHaveImagesBeforeLayout)
+{
+    pvtest::TempFolder dir;
+    Engine e;
+    e.ed->InsertPicture(LocalPicture(MakePicture(dir, QStringLiteral("sea.png"), 12, 8, "PNG", Qt::blue)), false);
+    const QByteArray content = e.save();
+    QString name;
+    for (const QTextFormat& f : e.doc()->allFormats())
+        if (f.isImageFormat())
+            name = f.toImageFormat().name();
+    ASSERT_FALSE(name.isEmpty());
+    // A picture of another colour and size under the picture's name in the current folder.
+    QImage red(50, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.file(name), "PNG"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{before};
+
+    struct Case {
+        const char* name;
+        bool resolver;
+        QSize size;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"the pictures resolved by the editor", true, QSize(12, 8), qRgb(0, 255, 0)},
+        {"no one to resolve them: a placeholder", false, QSize(32, 32), qRgb(224, 224, 224)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPvJRichViewEdit helper;
+        if (c.resolver)
+            helper.OnResolvePictures = [](QTextDocument* doc) {
+                for (const QTextFormat& f : doc->allFormats())
+                    if (f.isImageFormat()) {
+                        QImage green(12, 8, QImage::Format_RGB32);
+                        green.fill(Qt::green);
+                        doc->addResource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()), green);
+                    }
+            };
+        QByteArray copy = content;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(helper.LoadDocument(&in));
+        QTextDocument* doc = helper.GetEditor();
+        doc->documentLayout()->documentSize();
+        const QImage image = doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        EXPECT_EQ(image.size(), c.size);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixel(image.width() / 2, 1), c.colour) << std::hex << image.pixel(image.width() / 2, 1);
+    }
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -489,6 +490,109 @@ TEST(RTF, MetafileOnlyPicturesAreDrawnWhenADrawerIsRegistered)
         const QRgb left = image.pixel(w / 4, h / 2 + h / 8), right = image.pixel(3 * w / 4, h / 2 + h / 8);
         EXPECT_EQ(left, c.left) << std::hex << left;
         EXPECT_EQ(right, c.right) << std::hex << right;
+    }
+}
+
+// A page break breaks before the paragraph after it alone; a paragraph's own break-before lasts
+// until the paragraph properties are reset.
+TEST(RTF, PageBreakMarksOnlyTheParagraphAfterIt)
+{
+    struct Case {
+        const char* body;
+        QStringList breaking;
+    };
+    const Case cases[] = {
+        {"a\\page b\\par c\\par d", {QStringLiteral("b")}},
+        {"a\\par\\page b\\par c", {QStringLiteral("b")}},
+        {"a\\page b\\page c\\par d", {QStringLiteral("b"), QStringLiteral("c")}},
+        {"{a\\page}b\\par c", {QStringLiteral("b")}},
+        {"\\pagebb a\\par b\\par\\pard c\\par d", {QStringLiteral("a"), QStringLiteral("b")}},
+        {"\\pagebb a\\page b\\pard\\par c", {QStringLiteral("a"), QStringLiteral("b")}},
+    };
+    const auto breaking = [](const QTextDocument& doc) {
+        QStringList texts;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                texts << b.text();
+        return texts.join(u'|').toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        QTextDocument doc;
+        QString error;
+        ASSERT_TRUE(PvQjReadRTF("{\\rtf1\\ansi " + QByteArray(c.body) + "}", doc, error)) << error.toStdString();
+        EXPECT_EQ(breaking(doc), c.breaking.join(u'|').toStdString());
+        // Written and read again, the breaks stay where they were.
+        QTextDocument again;
+        ASSERT_TRUE(PvQjReadRTF(PvQjWriteRTF(doc), again, error)) << error.toStdString();
+        EXPECT_EQ(breaking(again), c.breaking.join(u'|').toStdString());
+    }
+}
+
+// The value of each control word of the name in RTF text.
+QList<qint64> Values(const QByteArray& rtf, const QByteArray& word)
+{
+    QList<qint64> values;
+    const QRegularExpression re(QStringLiteral("\\\\%1(-?\\d+)").arg(QString::fromLatin1(word)));
+    for (auto it = re.globalMatch(QString::fromLatin1(rtf)); it.hasNext();)
+        values << it.next().captured(1).toLongLong();
+    return values;
+}
+
+// Indents past any page are held to 22 inches when read; sizes past what RTF numbers hold are written
+// as the largest, never wrapped.
+TEST(RTF, HugeIndentsAndSizesStaySane)
+{
+    constexpr qint64 kIndentTwips = 31680;
+    QTextDocument doc;
+    QString error;
+    ASSERT_TRUE(PvQjReadRTF("{\\rtf1\\ansi \\li2147483647\\ri2147483647\\fi-2147483647 a\\par"
+                            "\\pard\\li-2147483647\\fi2147483647 b\\par}",
+                            doc, error))
+        << error.toStdString();
+    const QByteArray rtf = PvQjWriteRTF(doc);
+    EXPECT_EQ(Values(rtf, "li"), (QList<qint64>{kIndentTwips, -kIndentTwips}));
+    EXPECT_EQ(Values(rtf, "ri"), (QList<qint64>{kIndentTwips}));
+    EXPECT_EQ(Values(rtf, "fi"), (QList<qint64>{-kIndentTwips, kIndentTwips}));
+
+    // A document made in the editor with sizes no RTF number can hold: written as the largest, and
+    // read back held to the page again.
+    QTextDocument big;
+    QTextCursor c(&big);
+    QTextBlockFormat bf;
+    bf.setLeftMargin(1e12);
+    bf.setRightMargin(3e9);
+    bf.setTextIndent(-1e300);
+    c.setBlockFormat(bf);
+    c.insertText(QStringLiteral("wide"));
+    const qint64 most = 2147483647;
+    const QByteArray indents = PvQjWriteRTF(big);
+    EXPECT_EQ(Values(indents, "li"), (QList<qint64>{most}));
+    EXPECT_EQ(Values(indents, "ri"), (QList<qint64>{most}));
+    EXPECT_EQ(Values(indents, "fi"), (QList<qint64>{-most}));
+    QTextDocument back;
+    ASSERT_TRUE(PvQjReadRTF(indents, back, error)) << error.toStdString();
+    const QTextBlockFormat read = back.begin().blockFormat();
+    EXPECT_DOUBLE_EQ(read.leftMargin(), kIndentTwips / kPvQjTwipsPerPixel);
+    EXPECT_DOUBLE_EQ(read.rightMargin(), kIndentTwips / kPvQjTwipsPerPixel);
+    EXPECT_DOUBLE_EQ(read.textIndent(), -kIndentTwips / kPvQjTwipsPerPixel);
+
+    big.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pvimg:1")), Sample(4, 3));
+    QTextImageFormat pic;
+    pic.setName(QStringLiteral("pvimg:1"));
+    pic.setWidth(1e12);
+    pic.setHeight(2e9);
+    c.insertImage(pic);
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 2e9), QTextLength(QTextLength::FixedLength, 2e9)});
+    c.insertTable(1, 2, tf);
+    const QByteArray written = PvQjWriteRTF(big);
+    for (const char* word : {"picwgoal", "pichgoal", "cellx"}) {
+        SCOPED_TRACE(word);
+        const QList<qint64> values = Values(written, word);
+        ASSERT_FALSE(values.isEmpty());
+        for (const qint64 v : values)
+            EXPECT_EQ(v, most);
     }
 }
 
