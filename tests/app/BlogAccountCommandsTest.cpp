@@ -102,7 +102,7 @@ protected:
         if (!pvtest::StartProgramOn(database->path(), kBaBinDir))
             return;
         storeAccount(kBaAccount, kBaBlog, peerUp ? peer->xmlrpc() : QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
-        LoadSessionData();
+        pvtest::LoadSession();
         started = true;
     }
     static void TearDownTestSuite()

@@ -82,7 +82,7 @@ protected:
                        {kBgBlog, kBgAccount});
         if (!pvtest::StartProgramOn(database->path(), kBgBinDir))
             return;
-        LoadSessionData();
+        pvtest::LoadSession();
         started = true;
     }
     static void TearDownTestSuite()

@@ -32,7 +32,7 @@ protected:
                        {kMbAccount});
         if (!pvtest::StartProgramOn(database->path(), pvtest::programPath(PV_BIN_DIR)))
             return;
-        LoadSessionData();
+        pvtest::LoadSession();
         started = true;
     }
     static void TearDownTestSuite()

@@ -28,7 +28,7 @@ protected:
     // The suite's accounts are stored: the session starts on them.
     static void SessionReady()
     {
-        LoadSessionData();
+        LoadSession();
         started = true;
     }
     static void TearDownTestSuite()

@@ -91,7 +91,7 @@ protected:
             account.SupportsPages = true;
             pvtest::StorePeerAccount(database->path(), *peer, dmQessikDB->Passkey, account);
         }
-        LoadSessionData();
+        pvtest::LoadSession();
         // the blog: three posts with comments, two pages
         QStringList posts;
         for (const char* title : {"Harbour walk", "Market day", "Night train"}) {

@@ -30,6 +30,19 @@ inline bool StartProgramOn(const QString& databasePath, const QString& binDir)
     return true;
 }
 
+// Loads the session as sign-in does, then runs the start tick at once. Left to its one-second timer the
+// tick (with its question about waiting jobs) would come in whichever case first pumps events after
+// that second, and see the jobs earlier cases left.
+inline void LoadSession()
+{
+    LoadSessionData();
+    if (QTimer* tick = PvAmbrel ? PvAmbrel->StartTimer() : nullptr; tick && tick->isActive()) {
+        tick->start(0);
+        while (tick->isActive())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 // A new entry's window, titled, with one paragraph (the title and text); not saved. Null when no new
 // window came up.
 inline TfrmPvJRichTextEditor* NewEntryWindow(const QString& title, const QString& text)
