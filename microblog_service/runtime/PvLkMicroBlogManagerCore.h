@@ -204,6 +204,8 @@ struct RunningJob {
     TPvLkMicroBlogJobSlotPtr Slot;
     pv::IntfPtr<IPvTaskThread> Task;
     bool Ended = false;
+    // A cancel by task id that came before the task was listed (1; 2 with all): its start hands it on.
+    int PendingCancel = 0;
     // A user-detail job of a held status backup: it answers it once, whatever its end.
     bool FollowUp = false;
     std::atomic<bool> Answered{false};
@@ -733,11 +735,17 @@ public:
             task = m_options.StartTask(events, prepareTask);
         else
             task = StartMicroBlogTask(events, prepareTask);
-        std::lock_guard lock(m_taskLock);
-        if (!job->Ended && !m_stoppedTasks)
-            job->Task = task;
-        else
-            m_ended.push_back(task);
+        int pendingCancel = 0;
+        {
+            std::lock_guard lock(m_taskLock);
+            if (!job->Ended && !m_stoppedTasks)
+                job->Task = task;
+            else
+                m_ended.push_back(task);
+            pendingCancel = job->PendingCancel;
+        }
+        if (task && pendingCancel != 0)
+            task->CancelByTaskID(action.TaskID, pendingCancel == 2);
     }
 
     // A task's last reference goes only once its thread has returned.
@@ -798,6 +806,9 @@ public:
             {
                 std::lock_guard lock(m_taskLock);
                 task = job->Task;
+                // Its task is being started: the start cancels it once it is listed.
+                if (!task)
+                    job->PendingCancel = all ? 2 : 1;
             }
             if (task)
                 task->CancelByTaskID(taskId, all);

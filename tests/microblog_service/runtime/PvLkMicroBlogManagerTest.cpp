@@ -5,6 +5,7 @@
 
 #include "core/binder/PvJDLLBinder.h"
 #include "microblog_service/runtime/PvLkMicroBlogManager.h"
+#include "microblog_service/runtime/PvLkMicroBlogTask.h"
 #include "microblog_service/runtime/PvLkMicroBlogTaskTypes.h"
 #include "microblog_service/runtime/PvLkUserPicDownload.h"
 
@@ -17,6 +18,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include "common/ProgramPath.h"
 
 using namespace pvtest::oauth;
@@ -296,6 +298,41 @@ TEST_F(MicroBlogManager, CancellingQueuedRunningAndAll)
     const auto ids = events.jobIds();
     EXPECT_EQ(ids.size(), 2);
     EXPECT_TRUE(events.statuses().last().Success);
+}
+
+// A cancel by task id that comes while the job's task is being started (running already, not yet
+// listed with its job) still reaches the task: the request in flight ends aborted.
+TEST_F(MicroBlogManager, ACancelWhileTheTaskIsStartingStillStopsIt)
+{
+    // The peer holds the request far longer than the abort takes.
+    scriptPublish(20);
+    ManagerEvents events;
+    pv::IntfPtr<IPvLkMicroBlogManager> m;
+    TPvLkMicroBlogManagerOptions options;
+    options.StartTask = [&](const TPvLkMBTaskEventRec& e, const std::function<void(IPvLkMicroBlogTask&)>& prepare) {
+        pv::IntfPtr<IPvTaskThread> task(StartMicroBlogTask(e, prepare));
+        EXPECT_TRUE(m->CancelTasks(7, false));
+        return task;
+    };
+    m = manager(events, options);
+    // The task's end, whether its thread had reached the request or not.
+    std::mutex lock;
+    std::condition_variable cv;
+    std::optional<TPvLkExecutionStatusRec> end;
+    m->SetOnTaskFinished([&](TPvLkTaskActionRec& rec) {
+        std::lock_guard guard(lock);
+        if (rec.TaskState == 6)
+            end = rec.ExecutionStatus;
+        cv.notify_all();
+    });
+    m->PublishStatus(publish(7));
+    std::unique_lock wait(lock);
+    // The cap only keeps a lost cancel from hanging the run.
+    ASSERT_TRUE(cv.wait_for(wait, std::chrono::seconds(60), [&] { return end.has_value(); }));
+    EXPECT_EQ(end->ErrorCode, 4);
+    EXPECT_EQ(end->ErrorClass, QStringLiteral("EPvAbortException"));
+    for (const TPvLkExecutionStatusRec& s : events.statuses())
+        EXPECT_EQ(s.ErrorCode, 4);
 }
 
 // A job's task of the test's own. Cancelled, it reports its end at once and runs the test's step
