@@ -33,6 +33,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace PvMicroBlogManager {
 namespace {
@@ -400,21 +401,23 @@ public:
             m_queue->Stop();
         if (m_autoQueue)
             m_autoQueue->Stop();
-        std::list<RunningJobPtr> jobs;
+        // The tasks are taken under the lock: a task that ends meanwhile clears its job's reference.
+        std::list<std::pair<RunningJobPtr, pv::IntfPtr<IPvTaskThread>>> jobs;
         {
             std::lock_guard lock(m_taskLock);
             m_stoppedTasks = true;
-            jobs.swap(m_running);
+            for (const auto& job : m_running)
+                jobs.emplace_back(job, std::exchange(job->Task, nullptr));
+            m_running.clear();
         }
-        for (auto& job : jobs)
-            if (job->Task)
-                job->Task->CancelByTaskID(job->TaskID, true);
-        for (auto& job : jobs) {
-            if (job->Task) {
-                job->Task->TerminateAndKill();
-                job->Task->WaitForFinish();
+        for (auto& [job, task] : jobs)
+            if (task)
+                task->CancelByTaskID(job->TaskID, true);
+        for (auto& [job, task] : jobs) {
+            if (task) {
+                task->TerminateAndKill();
+                task->WaitForFinish();
             }
-            job->Task = nullptr;
             job->Slot->Release();
         }
         ReapEnded();
