@@ -367,11 +367,21 @@ std::int32_t TdmMicroBlogAccount::GetAccountFollowerCount(std::int32_t accountId
 
 bool TdmMicroBlogAccount::FindAccountByUser(const QString& username, std::int32_t hostId)
 {
+    std::int32_t accountId = 0;
+    return FindAccountByUser(username, hostId, accountId);
+}
+
+bool TdmMicroBlogAccount::FindAccountByUser(const QString& username, std::int32_t hostId, std::int32_t& accountId)
+{
     std::lock_guard g(PvMicroBlogAccountsLock());
     pv::DataCursor& c = *cdsMicroBlogAccountClone;
     pv::LocateOptions options;
     options.caseInsensitive = true;
-    return c.locate(QStringLiteral("Username;HostId"), {DataValue(username), DataValue(int(hostId))}, options);
+    accountId = 0;
+    if (!c.locate(QStringLiteral("Username;HostId"), {DataValue(username), DataValue(int(hostId))}, options))
+        return false;
+    accountId = std::int32_t(c.asInteger(QStringLiteral("AccountId")));
+    return true;
 }
 
 bool TdmMicroBlogAccount::FindAccountByName(const QString& accountName, std::int32_t& accountId)

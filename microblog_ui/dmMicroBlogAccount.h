@@ -54,6 +54,8 @@ public:
     void GetAccountServerInfo(std::int32_t accountId, TPvLkMicroBlogServerInfoRec& serverInfo);
     std::int32_t GetAccountFollowerCount(std::int32_t accountId);
     bool FindAccountByUser(const QString& username, std::int32_t hostId);
+    // The same, with the id of the account found (0 when none).
+    bool FindAccountByUser(const QString& username, std::int32_t hostId, std::int32_t& accountId);
     bool FindAccountByName(const QString& accountName, std::int32_t& accountId);
     bool HasAccounts();
     std::int32_t GetCurrentAccountId();

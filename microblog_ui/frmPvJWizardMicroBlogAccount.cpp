@@ -1151,6 +1151,15 @@ void TfrmPvJWizardMicroBlogAccount::onAccountVerified(const TPvLkQeTaskMicroBlog
         enterAccountInfo();
         return;
     }
+    // authorised again as another user: that user may not be one another account already holds
+    std::int32_t holder = 0;
+    if (signInKind() != 0 && dmMicroBlogAccount && dmMicroBlogAccount->FindAccountByUser(rec.User.Username, Provider.ServiceCode, holder)
+        && holder != Account.AccountId) {
+        stopAnimation();
+        ShowInfoMessage(tr("This microblog account has already been set up."), this);
+        enterAccountInfo();
+        return;
+    }
     fillAccount(rec.User);
     storeAccount(false);
 }

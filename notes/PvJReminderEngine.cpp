@@ -83,6 +83,8 @@ void TPvJReminderEngine::CheckDue()
         for (const TPvJSchedulerEventInfoRec& e : due) {
             if (m_reported.contains({e.Id, e.ReminderDate}))
                 continue;
+            if (e.EventType == EventType::Series && skipDeletedOccurrence(e, at))
+                continue;
             m_reported.insert({e.Id, e.ReminderDate});
             m_due.erase(std::remove_if(m_due.begin(), m_due.end(), [&](const auto& d) { return d.Id == e.Id; }), m_due.end());
             m_due.append(e);
@@ -93,6 +95,20 @@ void TPvJReminderEngine::CheckDue()
             emit RemindersDue(fresh);
     }
     arm();
+}
+
+bool TPvJReminderEngine::skipDeletedOccurrence(const TPvJSchedulerEventInfoRec& series, double at)
+{
+    // The occurrence was deleted after its reminder was set: the series moves on without a word.
+    TPvQjExecResultRec r;
+    const QSet<std::int32_t> deleted = deletedOccurrences(series, r);
+    if (!ok(r) || !remindsOfDeleted(series, deleted))
+        return false;
+    const QDateTime reminded = pv::toQDateTime(pv::IncMinute(series.ReminderDate, series.ReminderMinutes));
+    const double next = nextSeriesReminder(series, std::max(reminded, pv::toQDateTime(at)), deleted);
+    store().SetReminderDate(series.Id, next, r);
+    ok(r);
+    return true;
 }
 
 void TPvJReminderEngine::arm()
@@ -123,6 +139,39 @@ void TPvJReminderEngine::forget(std::int32_t eventId)
         it = it->first == eventId ? m_reported.erase(it) : std::next(it);
 }
 
+QSet<std::int32_t> TPvJReminderEngine::deletedOccurrences(const TPvJSchedulerEventInfoRec& series, TPvQjExecResultRec& r)
+{
+    // A range at the series' first start brings the series with all of its exceptions.
+    QSet<std::int32_t> out;
+    for (const TPvJSchedulerEventInfoRec& x : store().LoadEvents(series.Start, series.Start, r))
+        if (x.EventType == EventType::DeletedOccurrence && x.ParentId == series.Id)
+            out.insert(x.RecurrenceIndex);
+    return out;
+}
+
+double TPvJReminderEngine::nextSeriesReminder(const TPvJSchedulerEventInfoRec& series, const QDateTime& after,
+                                              const QSet<std::int32_t>& deleted)
+{
+    // Occurrences deleted from the series are never reminded of.
+    const QDateTime start = pv::toQDateTime(series.Start);
+    const qint64 length = start.msecsTo(pv::toQDateTime(series.Finish));
+    PvJRecurrence::Occurrence occ = PvJRecurrence::NextAfter(series.RecurrenceInfo, start, length, after);
+    while (occ.Start.isValid() && deleted.contains(occ.Index))
+        occ = PvJRecurrence::NextAfter(series.RecurrenceInfo, start, length, occ.Start);
+    return occ.Start.isValid() ? ReminderDateFor(pv::fromQDateTime(occ.Start), series.ReminderMinutes) : pv::kDateTimeNotSet;
+}
+
+bool TPvJReminderEngine::remindsOfDeleted(const TPvJSchedulerEventInfoRec& series, const QSet<std::int32_t>& deleted)
+{
+    if (deleted.isEmpty())
+        return false;
+    const QDateTime reminded = pv::toQDateTime(pv::IncMinute(series.ReminderDate, series.ReminderMinutes));
+    const QDateTime start = pv::toQDateTime(series.Start);
+    const int index = int(start.date().daysTo(reminded.date()));
+    // A snoozed reminder falls between occurrences: only one at an occurrence's start names it.
+    return deleted.contains(index) && PvJRecurrence::OccurrenceStart(series.RecurrenceInfo, start, index) == reminded;
+}
+
 void TPvJReminderEngine::Dismiss(std::int32_t eventId)
 {
     TPvQjExecResultRec r;
@@ -132,14 +181,12 @@ void TPvJReminderEngine::Dismiss(std::int32_t eventId)
         return;
     double next = pv::kDateTimeNotSet;
     if (found && e.EventType == EventType::Series && pv::isDateTimeSet(e.ReminderDate)) {
+        const QSet<std::int32_t> deleted = deletedOccurrences(e, r);
+        if (!ok(r))
+            return;
         // The series moves on to the first occurrence after the one just reminded of (and after now).
         const QDateTime reminded = pv::toQDateTime(pv::IncMinute(e.ReminderDate, e.ReminderMinutes));
-        const QDateTime after = std::max(reminded, now());
-        const QDateTime start = pv::toQDateTime(e.Start);
-        const PvJRecurrence::Occurrence occ =
-            PvJRecurrence::NextAfter(e.RecurrenceInfo, start, start.msecsTo(pv::toQDateTime(e.Finish)), after);
-        if (occ.Start.isValid())
-            next = ReminderDateFor(pv::fromQDateTime(occ.Start), e.ReminderMinutes);
+        next = nextSeriesReminder(e, std::max(reminded, now()), deleted);
     }
     if (found) {
         store().SetReminderDate(eventId, next, r);

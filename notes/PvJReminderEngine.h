@@ -54,6 +54,15 @@ private:
     IPvQjDBTaskScheduler& store();
     bool ok(const TPvQjExecResultRec& r);
     void forget(std::int32_t eventId);
+    // The recurrence indexes of the series' deleted occurrences.
+    QSet<std::int32_t> deletedOccurrences(const TPvJSchedulerEventInfoRec& series, TPvQjExecResultRec& r);
+    // The reminder date of the series' first occurrence after the instant that was not deleted.
+    static double nextSeriesReminder(const TPvJSchedulerEventInfoRec& series, const QDateTime& after,
+                                     const QSet<std::int32_t>& deleted);
+    // True when the series' reminder is that of a deleted occurrence.
+    static bool remindsOfDeleted(const TPvJSchedulerEventInfoRec& series, const QSet<std::int32_t>& deleted);
+    // A due series whose reminded occurrence was deleted moves on to its next one (true) unreported.
+    bool skipDeletedOccurrence(const TPvJSchedulerEventInfoRec& series, double at);
     void arm();
     QTimer m_timer;
     TPvJSchedulerEventInfoArray m_due;

@@ -216,9 +216,12 @@ bool TPvLkCovertMicroBlogApi::IsActive()
 
 void TPvLkCovertMicroBlogApi::Cancel()
 {
+    // Kept for the calls to come, even when no facade exists yet: none of them is sent.
     m_cancelled = true;
-    SetAbortedStatus(m_status);
     std::lock_guard lock(m_apiLock);
+    if (!m_running)
+        return; // the outcome of the last call stays as it was
+    SetAbortedStatus(m_status);
     if (m_api)
         m_api->Cancel();
 }
@@ -272,6 +275,10 @@ bool TPvLkCovertMicroBlogApi::Send(const TPvLkMBMMicroBlogInfoRec& info, void (I
 {
     if (unsupported(r.Url, m_status) || (needs.Id && MissingId(*needs.Id, QString::fromUtf8(needs.Missing))))
         return false;
+    if (m_cancelled) {
+        SetAbortedStatus(m_status);
+        return false;
+    }
     if constexpr (requires { r.LoginName; }) {
         r.LoginName = info.UserNames.UserName;
         r.Password = info.Password;

@@ -33,6 +33,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace PvMicroBlogManager {
 namespace {
@@ -204,6 +205,8 @@ struct RunningJob {
     TPvLkMicroBlogJobSlotPtr Slot;
     pv::IntfPtr<IPvTaskThread> Task;
     bool Ended = false;
+    // A cancel by task id that came before the task was listed (1; 2 with all): its start hands it on.
+    int PendingCancel = 0;
     // A user-detail job of a held status backup: it answers it once, whatever its end.
     bool FollowUp = false;
     std::atomic<bool> Answered{false};
@@ -398,21 +401,23 @@ public:
             m_queue->Stop();
         if (m_autoQueue)
             m_autoQueue->Stop();
-        std::list<RunningJobPtr> jobs;
+        // The tasks are taken under the lock: a task that ends meanwhile clears its job's reference.
+        std::list<std::pair<RunningJobPtr, pv::IntfPtr<IPvTaskThread>>> jobs;
         {
             std::lock_guard lock(m_taskLock);
             m_stoppedTasks = true;
-            jobs.swap(m_running);
+            for (const auto& job : m_running)
+                jobs.emplace_back(job, std::exchange(job->Task, nullptr));
+            m_running.clear();
         }
-        for (auto& job : jobs)
-            if (job->Task)
-                job->Task->CancelByTaskID(job->TaskID, true);
-        for (auto& job : jobs) {
-            if (job->Task) {
-                job->Task->TerminateAndKill();
-                job->Task->WaitForFinish();
+        for (auto& [job, task] : jobs)
+            if (task)
+                task->CancelByTaskID(job->TaskID, true);
+        for (auto& [job, task] : jobs) {
+            if (task) {
+                task->TerminateAndKill();
+                task->WaitForFinish();
             }
-            job->Task = nullptr;
             job->Slot->Release();
         }
         ReapEnded();
@@ -733,11 +738,17 @@ public:
             task = m_options.StartTask(events, prepareTask);
         else
             task = StartMicroBlogTask(events, prepareTask);
-        std::lock_guard lock(m_taskLock);
-        if (!job->Ended && !m_stoppedTasks)
-            job->Task = task;
-        else
-            m_ended.push_back(task);
+        int pendingCancel = 0;
+        {
+            std::lock_guard lock(m_taskLock);
+            if (!job->Ended && !m_stoppedTasks)
+                job->Task = task;
+            else
+                m_ended.push_back(task);
+            pendingCancel = job->PendingCancel;
+        }
+        if (task && pendingCancel != 0)
+            task->CancelByTaskID(action.TaskID, pendingCancel == 2);
     }
 
     // A task's last reference goes only once its thread has returned.
@@ -798,6 +809,9 @@ public:
             {
                 std::lock_guard lock(m_taskLock);
                 task = job->Task;
+                // Its task is being started: the start cancels it once it is listed.
+                if (!task)
+                    job->PendingCancel = all ? 2 : 1;
             }
             if (task)
                 task->CancelByTaskID(taskId, all);

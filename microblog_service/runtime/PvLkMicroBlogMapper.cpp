@@ -38,11 +38,8 @@ public:
         m_converter.SetOnProgress(handler);
     }
     bool IsActive() override { return m_converter.IsActive(); }
-    void Cancel() override
-    {
-        if (m_converter.IsActive())
-            m_converter.Cancel();
-    }
+    // A cancel before the call has its facade is kept by the converter: that call is never sent.
+    void Cancel() override { m_converter.Cancel(); }
     void DownloadFile(const QString& url, const QString& fileName, TPvLkExecutionStatusRec& status) override
     {
         m_converter.DownloadFile(url, fileName, status);

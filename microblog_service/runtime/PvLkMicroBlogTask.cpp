@@ -361,15 +361,15 @@ public:
             std::lock_guard lock(m_lock);
             mine = taskId == m_action.TaskID;
         }
-        if (all || mine)
-            ok = Cancel();
         if (all) {
-            // The job reports nothing more.
+            // The job reports nothing more: not even the end the cancel below brings at once.
             std::lock_guard lock(m_handlerLock);
             const std::uint8_t hostKind = m_handlers.HostKind;
             m_handlers = {};
             m_handlers.HostKind = hostKind;
         }
+        if (all || mine)
+            ok = Cancel();
         return ok;
     }
     void TerminateAndWait() override { TPvTaskThread::TerminateAndWait(); }

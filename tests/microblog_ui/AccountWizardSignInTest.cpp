@@ -568,6 +568,36 @@ TEST_F(AccountWizardSignIn, ConfiguringABrowserAccountAuthorizesVerifiesAndStore
     EXPECT_EQ(storedCount(), 1);
 }
 
+// Authorizing an account again as the user another stored account holds is refused as adding it
+// would be; the account keeps its user and access pair.
+TEST_F(AccountWizardSignIn, AuthorizingAgainAsTheUserOfAnotherAccountIsRefused)
+{
+    const std::int32_t id = storeAccount(QStringLiteral("Bird"), QStringLiteral("tweety"), kTwitter);
+    storeAccount(QStringLiteral("Cat"), QStringLiteral("sylvester"), kTwitter);
+    replyTwitter(QStringLiteral("/oauth/request_token"), QStringLiteral("oauth_token=rt&oauth_token_secret=rts"));
+    replyTwitter(QStringLiteral("/oauth/access_token"), QStringLiteral("oauth_token=at2&oauth_token_secret=ats2"));
+    replyTwitter(kTwitterUserPath, userXml(QStringLiteral("id-sylvester"), QStringLiteral("Sylvester")));
+    run(2, id, [&](Wizard* w) {
+        ASSERT_EQ(w->GetActivePageIndex(), Wizard::kPageAccountInfo);
+        next(w);
+        ASSERT_EQ(w->GetActivePageIndex(), Wizard::kPageOwnAppKey);
+        next(w);
+        ASSERT_EQ(w->GetActivePageIndex(), Wizard::kPageStartAuthorize);
+        next(w);
+        ASSERT_TRUE(waitPage(w, Wizard::kPageAuthVerifier));
+        w->edVerifier->setText(QStringLiteral("99"));
+        next(w);
+        ASSERT_TRUE(waitPage(w, Wizard::kPageAccountInfo));
+        EXPECT_EQ(newAsked(), QStringList{QStringLiteral("This microblog account has already been set up.")});
+    });
+    TPvLkMicroBlogAccountRec stored;
+    accounts->GetAccount(id, false, stored);
+    EXPECT_EQ(stored.AccountName, QStringLiteral("Bird"));
+    EXPECT_EQ(stored.Username, QStringLiteral("tweety"));
+    EXPECT_NE(stored.Token, QStringLiteral("at2"));
+    EXPECT_EQ(storedCount(), 2);
+}
+
 TEST_F(AccountWizardSignIn, RemovingAnAccountAsksFirstAndStaysOnTheList)
 {
     storeAccount(QStringLiteral("Work"), QStringLiteral("walter"));

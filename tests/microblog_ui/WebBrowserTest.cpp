@@ -391,6 +391,34 @@ TEST_F(WebBrowserPage, OutsideTextStaysTextAndLinksGoOnlyToTheWeb)
     EXPECT_EQ(QUrl(read(QStringLiteral("location.href"))).toLocalFile(), browser->PageFile());
 }
 
+// Local addresses of a status (files, the program's resources, inline data) reach no link or picture
+// of the page: only web addresses and the page's own avatar file do.
+TEST_F(WebBrowserPage, LocalAddressesOfAStatusReachNoLinkOrPicture)
+{
+    const QStringList local{QStringLiteral("file:///etc/passwd"), QStringLiteral("FILE:/etc/hosts"),
+                            QStringLiteral("qrc:/icons/a.png"), QStringLiteral("data:image/png;base64,iVBORw0KGgo="),
+                            QStringLiteral("blob:http://e.example/1"), QStringLiteral("/etc/passwd"),
+                            QStringLiteral("//e.example/x.png")};
+    QString markup;
+    for (const QString& address : local)
+        markup += QStringLiteral("<a href=\"%1\">l</a><img src=\"%1\">").arg(address);
+    TPvLkMicroBlogPostRec post = plainPost();
+    post.PostHTMLContent = markup + QStringLiteral("<img src=\"http://pics.example/ok.png\">");
+    post.Sender.PictureURL = local.first();
+    post.Source = {QStringLiteral("Tool"), local.first()};
+    post.Retweet.PostId = QStringLiteral("r1");
+    post.Retweet.HTMLContent = markup;
+    post.Retweet.Sender.UserId = QStringLiteral("u6");
+    post.Retweet.Sender.PictureURL = QStringLiteral("qrc:/avatar.png");
+    post.Retweet.Source = {QStringLiteral("Phone"), QStringLiteral("file:///home")};
+    ASSERT_TRUE(initialize());
+    browser->ShowPost(post);
+    const QString addresses = read(QStringLiteral(
+        "Array.from(document.querySelectorAll('#PvRootSection [href], #PvRootSection [src]')).map(function(e){"
+        "return e.getAttribute('href')||e.getAttribute('src');}).join(' ')"));
+    EXPECT_EQ(addresses, QStringLiteral("http://pics.example/ok.png")) << addresses.toStdString();
+}
+
 TEST_F(WebBrowserPage, AStatusWithoutTimeOrSourceHasAnEmptyExtraLineAndNoRetweet)
 {
     ASSERT_TRUE(initialize());

@@ -424,6 +424,38 @@ TEST_F(Reminders, SeriesMovesOnAcrossTheDaylightSavingChange)
     EXPECT_EQ(fired.count(), 2);
 }
 
+// A deleted occurrence of a series is skipped: by a dismiss that moves the series on, and when it
+// was deleted after the series' reminder already pointed at it.
+TEST_F(Reminders, DeletedOccurrencesOfASeriesAreNeverReminded)
+{
+    const std::int32_t id = nineOClock("FREQ=WEEKLY;BYDAY=MO");
+    TdmScheduler data;
+    data.Store = store;
+    data.DeleteOccurrence(id, 7); // 2024-04-01
+    auto reminders = engine();
+    QSignalSpy fired(reminders.get(), &TPvJReminderEngine::RemindersDue);
+    reminders->Start();
+    clock = local(2024, 3, 25, 8, 45);
+    reminders->CheckDue();
+    ASSERT_EQ(fired.count(), 1);
+    reminders->Dismiss(id);
+    EXPECT_EQ(reminders->ArmedFor(), local(2024, 4, 8, 8, 45));
+
+    data.DeleteOccurrence(id, 14); // 2024-04-08, its reminder already set
+    clock = local(2024, 4, 8, 8, 45);
+    reminders->CheckDue();
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_TRUE(reminders->Due().isEmpty());
+    TPvJSchedulerEventInfoRec stored;
+    TPvQjExecResultRec r;
+    ASSERT_TRUE(store->GetEvent(id, stored, r));
+    EXPECT_EQ(pv::toQDateTime(stored.ReminderDate), local(2024, 4, 15, 8, 45));
+    EXPECT_EQ(reminders->ArmedFor(), local(2024, 4, 15, 8, 45));
+    clock = local(2024, 4, 15, 8, 45);
+    reminders->CheckDue();
+    EXPECT_EQ(fired.count(), 2);
+}
+
 class ToDo : public ::testing::Test {
 protected:
     void SetUp() override

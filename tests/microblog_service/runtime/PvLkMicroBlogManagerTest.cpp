@@ -5,6 +5,7 @@
 
 #include "core/binder/PvJDLLBinder.h"
 #include "microblog_service/runtime/PvLkMicroBlogManager.h"
+#include "microblog_service/runtime/PvLkMicroBlogTask.h"
 #include "microblog_service/runtime/PvLkMicroBlogTaskTypes.h"
 #include "microblog_service/runtime/PvLkUserPicDownload.h"
 
@@ -17,6 +18,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include "common/ProgramPath.h"
 
 using namespace pvtest::oauth;
@@ -298,6 +300,42 @@ TEST_F(MicroBlogManager, CancellingQueuedRunningAndAll)
     EXPECT_TRUE(events.statuses().last().Success);
 }
 
+// A cancel by task id that comes while the job's task is being started (running already, not yet
+// listed with its job) still reaches the task: the request in flight ends aborted.
+TEST_F(MicroBlogManager, ACancelWhileTheTaskIsStartingStillStopsIt)
+{
+    // The peer holds the request far longer than the abort takes.
+    scriptPublish(20);
+    // The task's end, whether its thread had reached the request or not (declared before the
+    // manager: its handlers may run until the manager goes).
+    std::mutex lock;
+    std::condition_variable cv;
+    std::optional<TPvLkExecutionStatusRec> end;
+    ManagerEvents events;
+    pv::IntfPtr<IPvLkMicroBlogManager> m;
+    TPvLkMicroBlogManagerOptions options;
+    options.StartTask = [&](const TPvLkMBTaskEventRec& e, const std::function<void(IPvLkMicroBlogTask&)>& prepare) {
+        pv::IntfPtr<IPvTaskThread> task(StartMicroBlogTask(e, prepare));
+        EXPECT_TRUE(m->CancelTasks(7, false));
+        return task;
+    };
+    m = manager(events, options);
+    m->SetOnTaskFinished([&](TPvLkTaskActionRec& rec) {
+        std::lock_guard guard(lock);
+        if (rec.TaskState == 6)
+            end = rec.ExecutionStatus;
+        cv.notify_all();
+    });
+    m->PublishStatus(publish(7));
+    std::unique_lock wait(lock);
+    // The cap only keeps a lost cancel from hanging the run.
+    ASSERT_TRUE(cv.wait_for(wait, std::chrono::seconds(60), [&] { return end.has_value(); }));
+    EXPECT_EQ(end->ErrorCode, 4);
+    EXPECT_EQ(end->ErrorClass, QStringLiteral("EPvAbortException"));
+    for (const TPvLkExecutionStatusRec& s : events.statuses())
+        EXPECT_EQ(s.ErrorCode, 4);
+}
+
 // A job's task of the test's own. Cancelled, it reports its end at once and runs the test's step
 // before it returns; only locals are touched after the end was reported, as the object may be gone.
 class TaskEndingWhileCancelled final : public pv::InterfacedObject<IPvTaskThread> {
@@ -529,6 +567,69 @@ TEST_F(MicroBlogManager, DestructionWithFiveJobsRunningReturnsAndRaisesNothingMo
     QThread::msleep(300);
     EXPECT_EQ(events.statuses().size(), after);
     EXPECT_EQ(after, 0);
+}
+
+// A job's task of the test's own that reports its end when it is killed, as a task ending just
+// while the manager goes.
+class TaskEndingWhenKilled final : public pv::InterfacedObject<IPvTaskThread> {
+public:
+    explicit TaskEndingWhenKilled(const TPvLkMBTaskEventRec& events) : m_finished(events.OnTaskFinished) {}
+    std::atomic<bool> listed{false};
+    bool Cancel() override
+    {
+        listed = true;
+        return true;
+    }
+    bool CancelByTaskID(std::int32_t, bool) override { return true; }
+    void TerminateAndWait() override {}
+    void TerminateAndKill() override
+    {
+        TPvLkTaskActionRec end;
+        end.TaskState = 6;
+        m_finished(end);
+    }
+    std::int32_t GetTaskID() override { return 0; }
+    std::uint32_t GetThreadID() override { return 0; }
+    void SetTaskID(std::int32_t) override {}
+    void ExtraHook() override {}
+    void Start() override {}
+    std::uint32_t WaitForFinish() override { return 0; }
+
+private:
+    const TPvLkMBTaskEvent<TPvLkTaskActionRec> m_finished;
+};
+
+TEST_F(MicroBlogManager, DestructionWhileATaskEndsWaitsForTheTaskItTook)
+{
+    std::mutex lock;
+    pv::IntfPtr<TaskEndingWhenKilled> task;
+    const auto listed = [&] {
+        std::lock_guard guard(lock);
+        return task && task->listed;
+    };
+    std::atomic<std::int32_t> ids{100};
+    TPvLkMicroBlogManagerOptions options;
+    options.NewUniqueId = [&ids] { return ++ids; };
+    options.StartTask = [&](const TPvLkMBTaskEventRec& events, const std::function<void(IPvLkMicroBlogTask&)>&) {
+        std::lock_guard guard(lock);
+        task = pv::IntfPtr<TaskEndingWhenKilled>(new TaskEndingWhenKilled(events));
+        return pv::IntfPtr<IPvTaskThread>(task.get());
+    };
+    ManagerEvents events;
+    auto m = manager(events, options);
+    m->PublishStatus(publish(1));
+    const std::int32_t jobId = ids.load();
+    // The task is listed with its job once its start returned.
+    QElapsedTimer cap;
+    cap.start();
+    while (!listed() && cap.elapsed() < 20000) {
+        EXPECT_TRUE(m->CancelTask(jobId));
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(listed());
+    // The task ends while the manager goes: the manager still waits for it, and nothing is raised.
+    m = nullptr;
+    EXPECT_TRUE(events.statuses().isEmpty());
 }
 
 TEST_F(MicroBlogManager, ScheduledBackupsAskForTheNewestIdAndRefuseIntervalsBelowOne)

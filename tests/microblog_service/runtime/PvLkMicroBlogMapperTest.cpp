@@ -226,6 +226,42 @@ TEST_F(Mapper, CancelStopsTheRequestInProgressAsAborted)
     EXPECT_TRUE(result.Status.Id.isEmpty());
 }
 
+// A cancel that comes before the call has made its facade is not lost: the call is never sent.
+TEST_F(Mapper, ACancelBeforeTheCallStopsItUnsent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(IPvLkMicroBlogMapper&)> run;
+    };
+    const Case cases[] = {
+        {"one request", [](IPvLkMicroBlogMapper& m) {
+             TPvLkMBMUpdateStatusResultRec result;
+             m.UpdateStatus({{}, QStringLiteral("x")}, result);
+             EXPECT_TRUE(result.Status.Id.isEmpty());
+         }},
+        {"a call of two requests", [](IPvLkMicroBlogMapper& m) {
+             TPvLkMBMVerifyCredentialsResultRec result;
+             m.VerifyCredentials({}, result);
+             EXPECT_FALSE(result.Verified);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicroBlogPeer::instance().reset();
+        script("jiwai", "POST", QStringLiteral("/statuses/update.xml"),
+               QStringLiteral("<?xml version=\"1.0\"?><status><id>s1</id></status>"));
+        script("jiwai", "GET", QStringLiteral("/account/verify_credentials.xml"),
+               QStringLiteral("<?xml version=\"1.0\"?><user><id>77</id><screen_name>u</screen_name></user>"));
+        auto m = mapper(2);
+        m->Cancel();
+        c.run(*m);
+        EXPECT_TRUE(m->HasFailed());
+        EXPECT_EQ(status(*m).ErrorCode, 4);
+        EXPECT_TRUE(requests().isEmpty());
+        EXPECT_FALSE(m->IsActive());
+    }
+}
+
 TEST(MicroBlogConverter, ServiceTextRulesAndTheSourceSplit)
 {
     struct Case {

@@ -821,6 +821,68 @@ TEST_F(MicroBlogTask, CancelDuringARequestAbortsIt)
     }
 }
 
+// The task's real mapper behind a door that runs a hook as each call begins, before the call has
+// made its API object.
+class HookedMapper final : public pv::InterfacedObject<IPvLkMicroBlogMapper> {
+public:
+    std::function<void()> BeforeCall;
+
+    bool HasFailed() override { return m_inner->HasFailed(); }
+    void GetExecutionStatus(TPvLkExecutionStatusRec& status) override { m_inner->GetExecutionStatus(status); }
+    TPvLkProgressEvent GetOnProgress() override { return m_inner->GetOnProgress(); }
+    void SetMicroBlogInfo(const TPvLkMBMMicroBlogInfoRec& info) override { m_inner->SetMicroBlogInfo(info); }
+    void SetOnProgress(const TPvLkProgressEvent& handler) override { m_inner->SetOnProgress(handler); }
+    bool IsActive() override { return m_inner->IsActive(); }
+    void Cancel() override { m_inner->Cancel(); }
+    void DownloadFile(const QString& url, const QString& fileName, TPvLkExecutionStatusRec& status) override
+    {
+        m_inner->DownloadFile(url, fileName, status);
+    }
+    bool IsPictureUploadSupported() override { return m_inner->IsPictureUploadSupported(); }
+#define PV_HOOKED_MAPPER_CALL(name, Req, Res, ...)                                                                     \
+    void name(const Req& request, Res& result) override                                                                \
+    {                                                                                                                  \
+        if (BeforeCall)                                                                                                \
+            BeforeCall();                                                                                              \
+        m_inner->name(request, result);                                                                                \
+    }
+    PV_MICROBLOG_MAPPER_OPERATIONS(PV_HOOKED_MAPPER_CALL)
+#undef PV_HOOKED_MAPPER_CALL
+    void PrepareLogin(const TPvLkMBMPrepareLoginRec& request, TPvLkMBMPrepareLoginResultRec& result) override
+    {
+        m_inner->PrepareLogin(request, result);
+    }
+    void Login(const TPvLkMBMLoginRec& request, TPvLkMBMLoginResultRec& result) override { m_inner->Login(request, result); }
+
+private:
+    pv::IntfPtr<IPvLkMicroBlogMapper> m_inner = NewMicroBlogMapper();
+};
+
+TEST_F(MicroBlogTask, ACancelBeforeTheRequestIsMadeEndsTheJobUnsent)
+{
+    const ServiceCase& jiwai = kServices[0];
+    script(jiwai, "POST", QStringLiteral("/statuses/update.xml"), statusReply(jiwai, QStringLiteral("s1")));
+    pv::IntfPtr<HookedMapper> mapper(new HookedMapper);
+    Events events;
+    TPvLkMBTaskPublishStatusCompleteRec done;
+    auto task = NewMicroBlogTask(pv::IntfPtr<IPvLkMicroBlogMapper>(mapper.get()));
+    // The cancel lands after the job checked for one and before its call made the API object.
+    IPvLkMicroBlogTask* raw = task.get();
+    mapper->BeforeCall = [raw] { EXPECT_TRUE(raw->Cancel()); };
+    task->SetOnTaskFinished(events.onFinished());
+    task->SetOnPublishStatusComplete(events.completion(done));
+    auto publish = request<TPvLkMBTaskPublishStatusRec>(2);
+    publish.Mode = 1;
+    publish.Text = QStringLiteral("x");
+    task->PublishStatus(publish);
+    ASSERT_TRUE(events.waitFinished());
+    task->WaitForFinish();
+    EXPECT_EQ(done.TaskAction.ExecutionStatus.ErrorCode, 4);
+    EXPECT_TRUE(done.Status.Id.isEmpty());
+    EXPECT_EQ(events.finished().ExecutionStatus.ErrorCode, 4);
+    EXPECT_TRUE(requests().isEmpty());
+}
+
 TEST_F(MicroBlogTask, AThrowingHandlerIsTheJobsFailureNeverTheThreads)
 {
     const ServiceCase& jiwai = kServices[0];
