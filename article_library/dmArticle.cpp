@@ -842,6 +842,32 @@ void TdmArticle::ArticleSaved(TPvQjDBArticleRowRec Info)
     UpdateDateIndex(Info.ArticleId, Info.ArticleDate);
     if (OnRefreshView)
         OnRefreshView(Info);
+    SavedEntries().Saved(Info);
+}
+
+TPvJArticleSavedSubject& TdmArticle::SavedEntries()
+{
+    static TPvJArticleSavedSubject subject;
+    return subject;
+}
+
+void TPvJArticleSavedSubject::Saved(const TPvQjDBArticleRowRec& Info)
+{
+    // An observer's own save may come back here: the outer round goes on with its own entry.
+    struct Restore {
+        const TPvQjDBArticleRowRec*& saved;
+        const TPvQjDBArticleRowRec* outer;
+        ~Restore() { saved = outer; }
+    } restore{m_saved, m_saved};
+    m_saved = &Info;
+    Notify();
+}
+
+void TPvJArticleSavedSubject::UpdateObserver(TPvJObserver* observer)
+{
+    auto* saved = static_cast<TPvJArticleSavedObserver*>(observer);
+    if (m_saved && saved->OnSaved)
+        saved->OnSaved(*m_saved);
 }
 
 void TdmArticle::UpdateDateIndex(std::int64_t ArticleId, double ArticleDate)

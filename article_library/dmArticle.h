@@ -3,6 +3,7 @@
 // recent articles and the unsaved-article set. Created by the start-up sequence without owner,
 // loaded after sign-in. Main thread only.
 #include "companion/PvQjDBTask/IPvQjDBTask.h"
+#include "core/db/PvJSubject.h"
 #include "core/ui/PvJArticleTitleInfo.h"
 
 #include <QList>
@@ -25,6 +26,23 @@ struct TPvQjLastModifiedArticleRec {
 };
 using TPvQjLastModifiedArticleArray = QList<TPvQjLastModifiedArticleRec>;
 
+// Told of every entry the lists learn was saved, by whatever saved it (an editor window, an import).
+class TPvJArticleSavedObserver : public TPvJObserver {
+public:
+    std::function<void(const TPvQjDBArticleRowRec& Info)> OnSaved;
+};
+
+class TPvJArticleSavedSubject : public TPvJSubject {
+public:
+    void Saved(const TPvQjDBArticleRowRec& Info);
+
+protected:
+    void UpdateObserver(TPvJObserver* observer) override;
+
+private:
+    const TPvQjDBArticleRowRec* m_saved = nullptr;
+};
+
 class TdmArticle {
 public:
     TdmArticle();
@@ -38,7 +56,10 @@ public:
     int LoadCount = 0;
 
     // Service operations of other subsystems.
+    // After a save: the lists, the main window's view, then every saved-entry observer.
     void ArticleSaved(TPvQjDBArticleRowRec Info);
+    // The saved-entry observers; one for the whole program, as windows may outlive the module.
+    static TPvJArticleSavedSubject& SavedEntries();
     void SetPublishStatus(std::int64_t ArticleId, std::uint8_t Status);
     static int GetDefaultCollectionId() { return kUnclassifiedId; }
     std::int64_t FindCollectionId(std::int64_t ParentId, const QString& Name);

@@ -26,6 +26,10 @@ QString SaveChangesQuestion(const QString& title, TitleState state);
 
 inline const QString kMissingTitleMessage =
     QStringLiteral("Entry title cannot be empty. Please enter a proper entry title.");
+// Asked before a save over an entry that was saved elsewhere since the window opened it.
+inline const QString kStoredEntryChangedQuestion =
+    QStringLiteral("This entry was changed outside this window after it was opened here, for example by an import. "
+                   "Saving writes this window's version over those changes.\r\n\r\nDo you want to save it anyway?");
 
 // A publication date that is enabled but not a date, or before 1970-01-01, becomes today.
 double CheckedPublicationDate(double date, bool valid, double today);

@@ -1,5 +1,6 @@
 #include "editor_window/frmPvJRichTextEditorParts.h"
 
+#include "article_library/dmArticle.h"
 #include "editor/PvQjArticleTaskPictureItem.h"
 #include "editor/frmPvJDlgPictureProperties.h"
 #include "core/ui/PvJObjThemeManager.h"
@@ -138,6 +139,12 @@ TfrmPvJRichTextEditor::TfrmPvJRichTextEditor(QWidget* parent) : QMainWindow(pare
         m_communityObserver = m_communityAccounts->CreateObserver();
         m_communityObserver->OnUpdate = [this](std::uint8_t value) { SetBloggingVisible(value != 0); };
     }
+    m_savedObserver = std::make_unique<TPvJArticleSavedObserver>();
+    m_savedObserver->OnSaved = [this](const TPvQjDBArticleRowRec& saved) {
+        if (!m_savingOwn && !m_finished && saved.ArticleId != 0 && saved.ArticleId == ArticleId())
+            m_storedChanged = true;
+    };
+    TdmArticle::SavedEntries().Attach(m_savedObserver.get());
 }
 
 TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
@@ -146,6 +153,7 @@ TfrmPvJRichTextEditor::~TfrmPvJRichTextEditor()
         StoreLayout();
     ReleaseSharedPickers();
     m_destroying = true;
+    TdmArticle::SavedEntries().Detach(m_savedObserver.get());
     if (m_communityObserver && PvAmbrel && PvAmbrel->CommunityAccounts() == m_communityAccounts)
         m_communityAccounts->FreeObserver(m_communityObserver);
     m_communityObserver = nullptr;
@@ -180,6 +188,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     }
     m_task = task;
     m_templateBlogListId = templateBlogListId;
+    m_storedChanged = false;
     LoadingScope loading(m_loading, true);
     // First, so the views the modes create are registered.
     m_task->SetOnViewCreated([this](std::uint8_t, QWidget* handle, std::int32_t, std::int32_t) {
@@ -802,12 +811,17 @@ bool TfrmPvJRichTextEditor::SaveArticle()
         m_title->setFocus();
         return false;
     }
+    // Written over silently, what was saved elsewhere would be lost.
+    if (m_storedChanged && AskYesNo(pvew::kStoredEntryChangedQuestion, this) != kMrYes)
+        return false;
+    const QScopedValueRollback<bool> saving(m_savingOwn, true);
     try {
         pv::IntfPtr<IPvQjArticleTaskProperties> p;
         m_task->GetProperties(p);
         StoreArticleFields(*p);
         if (!m_task->Save())
             throw pv::Exception(QStringLiteral("The entry was not saved."));
+        m_storedChanged = false;
         StoreAttachmentLinks(p->GetArticleId());
         SetModified(false);
         // a saved entry can have its comments synced

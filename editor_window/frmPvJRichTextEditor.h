@@ -33,6 +33,7 @@ class TframSelectBlogListTree;
 class TframArticleWPPageProperties;
 class TPvJSNSAccountManager;
 class TPvJSNSAccountUpdateObserver;
+class TPvJArticleSavedObserver;
 class TPvcxPopupEdit;
 class TfrmPvJDlgFindReplace;
 class IPvJEditorPluginHost;
@@ -93,6 +94,7 @@ public:
     pv::IntfPtr<IPvQjArticleTaskUI> Task() const { return m_task; }
 
     // Validates, copies the panes into the entry and saves it; false (after saying why) when not saved.
+    // When the entry was saved elsewhere (an import) since it was opened here, asks first.
     bool SaveArticle();
     void SetModified(bool value);
     bool IsModified() const { return m_modified; }
@@ -357,6 +359,10 @@ private:
     bool m_bloggingVisible = true;
     TPvJSNSAccountManager* m_communityAccounts = nullptr;
     TPvJSNSAccountUpdateObserver* m_communityObserver = nullptr;
+    // Saves of this window's entry made elsewhere: the next save asks before writing over them.
+    std::unique_ptr<TPvJArticleSavedObserver> m_savedObserver;
+    bool m_savingOwn = false;
+    bool m_storedChanged = false;
     // "Comment"
     TframMyComment* m_myComment = nullptr;
     TframVisitorComment* m_visitorComment = nullptr;
