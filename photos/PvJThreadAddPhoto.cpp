@@ -7,7 +7,6 @@
 #include "photos/dmPhotoAlbum.h"
 #include "platform/DateTime.h"
 #include "task_hub/PvJQeTaskDownloadManager.h"
-#include "task_hub/dmQeTaskManager.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -49,16 +48,12 @@ void TPvJAddPhotoThread::init()
     BindPhotoEditorTask(editor);
     if (editor)
         editor->CreateGraphics(m_graphics);
-    // The hub keeps one handler: the last registration wins, and it is taken back when this goes.
-    if (dmQeTaskManager)
-        dmQeTaskManager->OnHTTPProgress.Set([this](const TPvHTTPProgressRec& progress) { hubProgress(progress.Percent); },
-                                            this);
+    // The hub's one progress handler is not taken: this thread's downloads are its own requests and
+    // report their progress through their jobs, while the hub's reports belong to other transfers.
 }
 
 TPvJAddPhotoThread::~TPvJAddPhotoThread()
 {
-    if (dmQeTaskManager)
-        dmQeTaskManager->OnHTTPProgress.ClearIfOwner(this);
     Cancel();
     Join();
     m_store = {};
@@ -95,17 +90,6 @@ void TPvJAddPhotoThread::Cancel()
         m_cancel = true;
     }
     // The worker, woken here, aborts its running download itself.
-    m_changed.notify_all();
-}
-
-void TPvJAddPhotoThread::hubProgress(int percent)
-{
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        if (m_jobId == 0 || m_jobEnded)
-            return;
-        m_percent = qBound(0, percent, 100);
-    }
     m_changed.notify_all();
 }
 

@@ -108,7 +108,6 @@ private:
     // Downloads the item and adds it.
     void addWebItem(const TPvQjSavePhotoInfoRec& item, IPvJQeTaskDownloadManager& downloads);
     void count(TPvJAddPhotoResult result);
-    void hubProgress(int percent);
 
     TPvQjDBAuthenticateToken m_token;
     bool m_ownSession = false;

@@ -1,7 +1,7 @@
 #include "task_hub/PvJNotificationPresenter.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -14,7 +14,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
-// A service that does not answer must not hold the main thread for long.
+// How long an alert waits for the service before the module shows it itself.
 constexpr int kCallTimeout = 2000;
 
 QDBusMessage notificationCall(const QString& method)
@@ -36,33 +36,60 @@ QVariant imageData(const QImage& source)
 
 } // namespace
 
-TPvJNotificationPresenter::TPvJNotificationPresenter(QDBusConnection connection, QObject* parent)
+TPvJNotificationPresenter::TPvJNotificationPresenter(QDBusConnection connection, QObject* parent, int checkTimeoutMs)
     : QObject(parent)
     , m_connection(std::move(connection))
+    , m_checkTimeout(checkTimeoutMs > 0 ? checkTimeoutMs : kDefaultCheckTimeout)
 {
     if (!m_connection.isConnected())
         return;
-    // Matched on the service's name: signals of other senders are not ours to act on.
-    m_connection.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
-    m_connection.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    // Matched on any sender: a match on the service's name makes Qt ask the bus for its owner and
+    // wait. The slots take only the signals of the service that answered us.
+    m_connection.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
+    m_connection.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                          SLOT(notificationClosed(uint, uint)));
+    startCheck();
 }
 
 TPvJNotificationPresenter::~TPvJNotificationPresenter()
 {
     if (!m_connection.isConnected())
         return;
-    m_connection.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
-    m_connection.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    m_connection.disconnect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
+    m_connection.disconnect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                             SLOT(notificationClosed(uint, uint)));
 }
 
-bool TPvJNotificationPresenter::Available() const
+bool TPvJNotificationPresenter::Available()
 {
-    if (!m_connection.isConnected() || !m_connection.interface())
+    if (!m_connection.isConnected())
         return false;
-    const QDBusReply<bool> registered = m_connection.interface()->isServiceRegistered(kService);
-    return registered.isValid() && registered.value();
+    if (!m_present)
+        startCheck();
+    return m_present;
+}
+
+void TPvJNotificationPresenter::startCheck()
+{
+    if (m_checking)
+        return;
+    m_checking = true;
+    // Asked of the service itself: a name that is registered by a service that no longer answers
+    // is no service. The answer, or the time limit, arrives as an event.
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(notificationCall(QStringLiteral("GetServerInformation")), m_checkTimeout), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        m_checking = false;
+        m_present = !w->isError();
+        if (m_present)
+            m_owner = w->reply().service();
+    });
+}
+
+bool TPvJNotificationPresenter::fromService() const
+{
+    return calledFromDBus() && !m_owner.isEmpty() && message().service() == m_owner;
 }
 
 QString TPvJNotificationPresenter::BodyText(const QString& message)
@@ -88,6 +115,15 @@ bool TPvJNotificationPresenter::Show(std::int32_t alertId, const TPvJAlertLook& 
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, alertId](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;
         w->deleteLater();
+        if (reply.isValid()) {
+            m_owner = reply.reply().service();
+        } else {
+            // Gone or no longer answering: later alerts stay with the module until a check finds it.
+            const QDBusError::ErrorType error = reply.error().type();
+            if (error == QDBusError::ServiceUnknown || error == QDBusError::NoReply || error == QDBusError::Timeout
+                || error == QDBusError::Disconnected)
+                m_present = false;
+        }
         answered(alertId, reply.isValid(), reply.isValid() ? reply.value() : 0);
     });
     return true;
@@ -155,6 +191,8 @@ bool TPvJNotificationPresenter::alertOf(uint id, std::int32_t& alertId) const
 
 void TPvJNotificationPresenter::actionInvoked(uint id, const QString& actionKey)
 {
+    if (!fromService())
+        return;
     std::int32_t alertId = 0;
     if (actionKey == kDefaultAction && alertOf(id, alertId) && OnClicked)
         OnClicked(alertId);
@@ -162,6 +200,8 @@ void TPvJNotificationPresenter::actionInvoked(uint id, const QString& actionKey)
 
 void TPvJNotificationPresenter::notificationClosed(uint id, uint /*reason*/)
 {
+    if (!fromService())
+        return;
     std::int32_t alertId = 0;
     if (!alertOf(id, alertId))
         return;

@@ -28,8 +28,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace photostest;
 
@@ -356,29 +358,6 @@ TEST_F(AddPhoto, FreeingTheListWhileARunWaitsEndsTheRun)
     EXPECT_EQ(store->added.size(), 1);
 }
 
-TEST_F(AddPhoto, TheThreadTakesTheHubsProgressAndGivesItBack)
-{
-    pvtest::loadTaskHubLibraries();
-    auto hub = std::make_unique<TdmQeTaskManager>();
-    dmQeTaskManager = hub.get();
-    {
-        TdmAddPhoto dm(store);
-        EXPECT_EQ(hub->OnHTTPProgress.Owner(), &dm.Thread());
-        TPvHTTPProgressRec progress;
-        progress.Percent = 40;
-        EXPECT_TRUE(hub->OnHTTPProgress(progress)); // no download running: nothing to report
-    }
-    EXPECT_FALSE(bool(hub->OnHTTPProgress)); // a freed thread is never called
-    int newer = 0;
-    {
-        TdmAddPhoto dm(store);
-        hub->OnHTTPProgress.Set([&](const TPvHTTPProgressRec&) { ++newer; }, &newer);
-    }
-    EXPECT_EQ(hub->OnHTTPProgress.Owner(), &newer); // a handler set since stays
-    hub->OnHTTPProgress = nullptr;
-    dmQeTaskManager = nullptr;
-}
-
 TEST_F(AddPhoto, ARowOpensOnlyInThePreviewOrAsAWebAddress)
 {
     QStringList opened;
@@ -495,6 +474,59 @@ TEST_F(AddWebPhoto, CancellingAbortsTheRunningDownloadAndTheRowsAfterIt)
     EXPECT_TRUE(log.cancelled);
     EXPECT_EQ(statuses(dm), (QList<int>{2, 5, 5}));
     EXPECT_EQ(store->added.size(), 1);
+}
+
+// The hub's one progress handler stays with whoever set it for the hub's transfers: an open Add
+// Photo wizard takes none of their reports, idle or adding web photos through downloads of its own.
+TEST_F(AddWebPhoto, AnOpenWizardLeavesTheHubsTransfersTheirProgressHandler)
+{
+    pvtest::loadTaskHubLibraries();
+    auto hub = std::make_unique<TdmQeTaskManager>();
+    dmQeTaskManager = hub.get();
+    std::mutex lock;
+    QStringList reported;
+    int handler = 0;
+    hub->OnHTTPProgress.Set(
+        [&](const TPvHTTPProgressRec& p) {
+            std::lock_guard<std::mutex> g(lock);
+            reported << QStringLiteral("%1 %2").arg(QUrl(p.Action.Description).path()).arg(p.Percent);
+        },
+        &handler);
+    const pv::IntfPtr<IPvDownloadFile> download = hub->DownloadFile();
+    ASSERT_TRUE(download);
+    const auto hubTransfer = [&](const QString& path) {
+        TPvLkExecutionStatusRec status;
+        bool ok = false;
+        std::thread worker([&] { ok = download->DownloadFile(web->baseUrl() + path, folder.file(QStringLiteral("hub.bin")), status); });
+        worker.join();
+        return ok;
+    };
+    const auto ends = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return reported;
+    };
+    {
+        TfrmPvJWizardAddPhoto wizard(nullptr, 2, store);
+        wizard.show();
+        ASSERT_TRUE(hubTransfer(QStringLiteral("/sunset.jpg")));
+        EXPECT_EQ(ends(), QStringList{QStringLiteral("/sunset.jpg 100")}) << "the idle wizard took the report";
+
+        // While the wizard's own download is held by the server, the hub's transfers still report to
+        // their handler; the last one lets the held download go.
+        TdmAddPhoto& dm = wizard.Data();
+        dm.AddToList(web->baseUrl() + QStringLiteral("/hold.jpg"));
+        dm.Start(-1, {}, true, false);
+        ASSERT_TRUE(waitUntil([&] { return statuses(dm).value(0) == PvAddPhotoStatus::Processing; }));
+        ASSERT_TRUE(hubTransfer(QStringLiteral("/page.html")));
+        ASSERT_TRUE(hubTransfer(QStringLiteral("/release")));
+        ASSERT_TRUE(waitUntil([&] { return statuses(dm).value(0) == PvAddPhotoStatus::Success; }));
+        EXPECT_EQ(dm.ProgressOf(int(dm.cdsSelectedPhoto->valueAt(0, dm.cdsSelectedPhoto->fieldIndex(QStringLiteral("PhotoId"))).toInt())), 100);
+        ASSERT_TRUE(waitUntil([&] { return !dm.IsRunning(); }));
+    }
+    EXPECT_EQ(ends(), (QStringList{QStringLiteral("/sunset.jpg 100"), QStringLiteral("/page.html 100"), QStringLiteral("/release 100")}));
+    EXPECT_EQ(hub->OnHTTPProgress.Owner(), &handler);
+    hub->OnHTTPProgress = nullptr;
+    dmQeTaskManager = nullptr;
 }
 
 class AddPhotoWizard : public AddPhoto {

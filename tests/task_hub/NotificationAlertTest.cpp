@@ -14,7 +14,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,8 @@ public:
         m_closed.clear();
         m_refuse = false;
         m_hold = false;
+        m_holdChecks = false;
+        m_checks = 0;
     }
     // Notify answers with an error.
     void SetRefuse(bool refuse)
@@ -82,6 +89,30 @@ public:
                 m_connection.send(message.createReply(QVariant::fromValue(id)));
         });
     }
+    // The check for the service is answered only once ReleaseChecks is called.
+    void SetHoldChecks(bool hold)
+    {
+        std::lock_guard lock(m_lock);
+        m_holdChecks = hold;
+    }
+    void ReleaseChecks()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            std::vector<QDBusMessage> held;
+            {
+                std::lock_guard lock(m_lock);
+                held.swap(m_heldChecks);
+                m_holdChecks = false;
+            }
+            for (const QDBusMessage& message : held)
+                m_connection.send(message.createReply(serverInformation()));
+        });
+    }
+    int Checks() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_checks;
+    }
     void Emit(const QString& signal, const QVariantList& args)
     {
         QDBusMessage message = QDBusMessage::createSignal(kPath, kName, signal);
@@ -90,6 +121,20 @@ public:
     }
 
 public Q_SLOTS:
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        std::lock_guard lock(m_lock);
+        ++m_checks;
+        if (m_holdChecks) {
+            setDelayedReply(true);
+            m_heldChecks.push_back(message());
+        }
+        const QVariantList info = serverInformation();
+        vendor = info[1].toString();
+        version = info[2].toString();
+        specVersion = info[3].toString();
+        return info[0].toString();
+    }
     uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int timeout)
     {
@@ -115,13 +160,21 @@ public Q_SLOTS:
     }
 
 private:
+    static QVariantList serverInformation()
+    {
+        return {QStringLiteral("test-notifications"), QStringLiteral("tests"), QStringLiteral("1"), QStringLiteral("1.2")};
+    }
+
     QDBusConnection m_connection;
     mutable std::mutex m_lock;
     std::vector<NotifyCall> m_calls;
     std::vector<uint> m_closed;
     std::vector<std::pair<QDBusMessage, uint>> m_held;
+    std::vector<QDBusMessage> m_heldChecks;
     bool m_refuse = false;
     bool m_hold = false;
+    bool m_holdChecks = false;
+    int m_checks = 0;
     uint m_lastId = 100;
 };
 
@@ -179,11 +232,15 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void UseService()
+    // A presenter on the test bus; by default once the service has answered its check.
+    void UseService(bool waitForTheCheck = true, int checkTimeoutMs = TPvJNotificationPresenter::kDefaultCheckTimeout)
     {
-        auto presenter = std::make_unique<TPvJNotificationPresenter>(QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-client")));
+        auto presenter = std::make_unique<TPvJNotificationPresenter>(
+            QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-client")), nullptr, checkTimeoutMs);
         presenter_ = presenter.get();
         alerts.SetNotificationPresenter(std::move(presenter));
+        if (waitForTheCheck)
+            QTRY_VERIFY_WITH_TIMEOUT(presenter_->Available(), 10000);
     }
     // The service has answered every alert sent so far.
     void WaitAnswered(size_t calls)
@@ -323,7 +380,8 @@ TEST_F(NotificationAlerts, WithoutBusOrServiceTheAlertIsAWindow)
 
     QDBusConnection server = QDBusConnection::connectToBus(s_address, QStringLiteral("alert-test-server"));
     ASSERT_TRUE(server.unregisterService(kName));
-    UseService();
+    UseService(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!presenter_->Checking(), 10000);
     alerts.ShowAlert(failedPost(QStringLiteral("no service")));
     EXPECT_EQ(alerts.OpenAlerts().size(), 1u);
     EXPECT_TRUE(s_server->Calls().empty());
@@ -376,6 +434,99 @@ TEST_F(NotificationAlerts, NotifyDoesNotWaitForTheServiceAndARefusalFallsBackToT
     };
     QTRY_VERIFY_WITH_TIMEOUT(closedOnce(), 10000);
     EXPECT_TRUE(alerts.OpenAlerts().empty());
+}
+
+// The check for the service goes out without waiting; until a slow service answers it, alerts are
+// the module's own windows, and once it has answered they go to the service.
+TEST_F(NotificationAlerts, TheCheckForTheServiceNeverWaitsAndASlowServiceIsUsedOnceItAnswers)
+{
+    s_server->SetHoldChecks(true);
+    UseService(false, 60000);
+    alerts.ShowAlert(failedPost(QStringLiteral("while checking")));
+    ASSERT_EQ(alerts.OpenAlerts().size(), 1u);
+    EXPECT_TRUE(presenter_->Checking());
+    // Events flow while the check is out: the service's thread gets the call and the module's
+    // window is up, all on this thread's loop.
+    QTRY_COMPARE_WITH_TIMEOUT(s_server->Checks(), 1, 10000);
+    EXPECT_TRUE(presenter_->Checking());
+    EXPECT_FALSE(presenter_->Available());
+    EXPECT_TRUE(s_server->Calls().empty());
+
+    s_server->ReleaseChecks();
+    QTRY_VERIFY_WITH_TIMEOUT(presenter_->Available(), 10000);
+    EXPECT_EQ(s_server->Checks(), 1) << "one check at a time";
+    alerts.ShowAlert(failedPost(QStringLiteral("answered")));
+    EXPECT_EQ(alerts.OpenAlerts().size(), 1u);
+    WaitAnswered(1);
+    EXPECT_TRUE(s_server->Calls().front().Body.contains(QStringLiteral("answered")));
+}
+
+// A service that holds its name but never answers is left once the check's time limit passes.
+TEST_F(NotificationAlerts, AServiceThatDoesNotAnswerTheCheckIsLeftAfterItsTimeLimit)
+{
+    s_server->SetHoldChecks(true);
+    UseService(false, 200);
+    alerts.ShowAlert(failedPost(QStringLiteral("first")));
+    EXPECT_EQ(alerts.OpenAlerts().size(), 1u);
+    QTRY_VERIFY_WITH_TIMEOUT(!presenter_->Checking(), 10000);
+    EXPECT_EQ(s_server->Checks(), 1);
+    alerts.ShowAlert(failedPost(QStringLiteral("after the limit")));
+    EXPECT_EQ(alerts.OpenAlerts().size(), 2u);
+    // each later alert asks again, without waiting, and none was sent to the silent service
+    QTRY_COMPARE_WITH_TIMEOUT(s_server->Checks(), 2, 10000);
+    EXPECT_TRUE(s_server->Calls().empty());
+    s_server->ReleaseChecks();
+}
+
+// A bus that answers nothing at all (its daemon stopped) holds neither the presenter's start nor
+// the alert: the alert is a window at once and the check ends at its time limit.
+TEST_F(NotificationAlerts, ABusThatDoesNotAnswerHoldsNoAlert)
+{
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+    ASSERT_TRUE(bus.waitForStarted());
+    while (!bus.canReadLine())
+        ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    const QString name = QStringLiteral("alert-test-stopped");
+    QDBusConnection client = QDBusConnection::connectToBus(address, name);
+    ASSERT_TRUE(client.isConnected());
+    const pid_t daemon = pid_t(bus.processId());
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+
+    // Only keeps a build that waits for the bus from hanging: it lets the bus go on, and that fails the test.
+    std::mutex lock;
+    std::condition_variable returned;
+    bool done = false;
+    std::atomic<bool> resumed{false};
+    std::thread watchdog([&] {
+        std::unique_lock g(lock);
+        if (!returned.wait_for(g, std::chrono::seconds(20), [&] { return done; })) {
+            resumed = true;
+            ::kill(daemon, SIGCONT);
+        }
+    });
+    auto presenter = std::make_unique<TPvJNotificationPresenter>(client, nullptr, 200);
+    TPvJNotificationPresenter* stopped = presenter.get();
+    alerts.SetNotificationPresenter(std::move(presenter));
+    alerts.ShowAlert(failedPost(QStringLiteral("stopped bus")));
+    {
+        std::lock_guard g(lock);
+        done = true;
+    }
+    returned.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(resumed) << "the alert waited for the bus";
+    EXPECT_EQ(alerts.OpenAlerts().size(), 1u);
+    if (!resumed)
+        QTRY_VERIFY_WITH_TIMEOUT(!stopped->Checking(), 10000);
+    EXPECT_FALSE(stopped->Available());
+
+    alerts.SetNotificationPresenter(nullptr);
+    ::kill(daemon, SIGCONT);
+    bus.kill();
+    bus.waitForFinished();
+    QDBusConnection::disconnectFromBus(name);
 }
 
 } // namespace notification_alert_test

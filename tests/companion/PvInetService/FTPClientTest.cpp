@@ -78,12 +78,7 @@ TEST_P(FTPClientRoundTrip, UploadListDownloadAndDelete)
     ASSERT_TRUE(writeFile(source, body));
     QList<TPvFTPProgressRec> reports;
     client->SetProgressHandler([&](const TPvFTPProgressRec& p) { reports.append(p); });
-    bool sent = client->UploadFile(source, nullptr, 0);
-    // Now and then the loopback TLS peer keeps only part of a file: the size check catches it, and
-    // the caller (the photo manager) sends the file again.
-    if (!sent && mode.secure && std::string(reasonOf(*client)).find("The server kept") != std::string::npos)
-        sent = client->UploadFile(source, nullptr, 0);
-    ASSERT_TRUE(sent) << reasonOf(*client);
+    ASSERT_TRUE(client->UploadFile(source, nullptr, 0)) << reasonOf(*client);
     client->SetProgressHandler({});
     EXPECT_EQ(readFile(peer.root() + QStringLiteral("/photos/my photo #1.jpg")), body);
     ASSERT_FALSE(reports.isEmpty());
