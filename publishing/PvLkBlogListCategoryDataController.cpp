@@ -20,12 +20,47 @@ std::vector<DataField> ownCopyFields()
             DataField(QStringLiteral("CategoryType"), FieldType::Integer),
             DataField(QStringLiteral("Selection"), FieldType::Boolean),
             DataField(QStringLiteral("ImageIndex"), FieldType::Integer),
-            DataField(QStringLiteral("DBBlogListId"), FieldType::Integer)};
+            DataField(QStringLiteral("DBBlogListId"), FieldType::Integer),
+            DataField(QStringLiteral("NodeId"), FieldType::LargeInt),
+            DataField(QStringLiteral("NodePid"), FieldType::LargeInt)};
 }
 
 const QString kOrder = QStringLiteral("CategoryType;CategoryName");
 
 } // namespace
+
+namespace {
+// The table a kind's rows come from: the built-in rows, accounts, blogs, placeholders, categories.
+qint64 tableOf(std::int16_t kind)
+{
+    using C = TPvLkBlogListCategoryDataController;
+    switch (kind) {
+    case C::kCommunityAccount:
+    case C::kAccount: return 1;
+    case C::kCommunityBlogList:
+    case C::kBlogList: return 2;
+    case C::kPlaceholder: return 3;
+    case C::kCategory: return 4;
+    default: return 0;
+    }
+}
+} // namespace
+
+qint64 TPvLkBlogListCategoryDataController::NodeKey(std::int16_t kind, std::int32_t id)
+{
+    return (tableOf(kind) << 32) | qint64(quint32(id));
+}
+
+qint64 TPvLkBlogListCategoryDataController::ParentKey(std::int16_t kind, std::int32_t pid)
+{
+    switch (kind) {
+    case kCommunityBlogList:
+    case kBlogList: return NodeKey(kAccount, pid);
+    case kPlaceholder:
+    case kCategory: return NodeKey(kBlogList, pid);
+    default: return NodeKey(kRoot, pid);
+    }
+}
 
 TPvLkBlogListCategoryDataController::TPvLkBlogListCategoryDataController(pv::DataCursor& source, bool sharedCursor)
     : m_shared(sharedCursor)
@@ -43,7 +78,8 @@ TPvLkBlogListCategoryDataController::TPvLkBlogListCategoryDataController(pv::Dat
             m_ownTable->appendRow({r.value(QStringLiteral("Id")), r.value(QStringLiteral("Pid")), r.value(QStringLiteral("ServerCategoryId")),
                                    r.value(QStringLiteral("CategoryName")), r.value(QStringLiteral("CategoryType")),
                                    r.value(QStringLiteral("Selection")), r.value(QStringLiteral("ImageIndex")),
-                                   r.value(QStringLiteral("DBBlogListId"))});
+                                   r.value(QStringLiteral("DBBlogListId")), r.value(QStringLiteral("NodeId")),
+                                   r.value(QStringLiteral("NodePid"))});
         }
     }
     m_dataSet->setIndexFieldNames(kOrder);
@@ -189,9 +225,9 @@ void readRecord(const pv::DataRecord& r, TPvLkBlogListCategoryTreeListRec& rec)
 }
 } // namespace
 
-bool TPvLkBlogListCategoryDataController::GetCategoryInfo(std::int32_t id, TPvLkBlogListCategoryTreeListRec& rec)
+bool TPvLkBlogListCategoryDataController::GetCategoryInfo(std::int32_t id, TPvLkBlogListCategoryTreeListRec& rec, std::int16_t kind)
 {
-    const auto row = m_dataSet->table().findRow(QStringLiteral("Id"), {DataValue(id)});
+    const auto row = m_dataSet->table().findRow(QStringLiteral("NodeId"), {DataValue(NodeKey(kind, id))});
     if (!row)
         return false;
     readRecord(m_dataSet->table().record(*row), rec);
@@ -208,13 +244,13 @@ void TPvLkBlogListCategoryDataController::GetCurrentInfo(TPvLkBlogListCategoryTr
 
 bool TPvLkBlogListCategoryDataController::HasCategories(std::int32_t blogListId) const
 {
-    const auto row = m_dataSet->table().findRow(QStringLiteral("Pid"), {DataValue(blogListId)});
-    return row && m_dataSet->table().record(*row).asInteger(QStringLiteral("CategoryType")) != kPlaceholder;
+    return m_dataSet->table().findRow(QStringLiteral("NodePid;CategoryType"), {DataValue(ParentKey(kCategory, blogListId)), DataValue(int(kCategory))})
+        .has_value();
 }
 
-bool TPvLkBlogListCategoryDataController::LocateFirstChild(std::int32_t id)
+bool TPvLkBlogListCategoryDataController::LocateFirstChild(std::int32_t accountId)
 {
-    return m_dataSet->locate(QStringLiteral("Pid"), DataValue(id));
+    return m_dataSet->locate(QStringLiteral("NodePid"), DataValue(ParentKey(kBlogList, accountId)));
 }
 
 bool TPvLkBlogListCategoryDataController::Locate(std::int32_t id)
@@ -225,12 +261,12 @@ bool TPvLkBlogListCategoryDataController::Locate(std::int32_t id)
 void TPvLkBlogListCategoryDataController::SaveCurrent()
 {
     m_hasCurrent = !m_dataSet->isEmpty();
-    m_currentId = m_hasCurrent ? std::int32_t(m_dataSet->asInteger(QStringLiteral("Id"))) : 0;
+    m_currentKey = m_hasCurrent ? m_dataSet->asInteger(QStringLiteral("NodeId")) : 0;
 }
 
 void TPvLkBlogListCategoryDataController::RestoreCurrent()
 {
-    if (m_hasCurrent && m_dataSet->locate(QStringLiteral("Id"), DataValue(m_currentId)))
+    if (m_hasCurrent && m_dataSet->locate(QStringLiteral("NodeId"), DataValue(m_currentKey)))
         return;
     m_dataSet->first();
     if (m_hasCurrent && OnCurrentRowChanged) {
@@ -268,7 +304,7 @@ void TPvLkBlogListCategoryDataController::AppendCategory(std::int32_t id, std::i
     if (!m_ownTable)
         return;
     m_ownTable->appendRow({DataValue(id), DataValue(pid), DataValue(serverCategoryId), DataValue(name), DataValue(int(kind)), selection,
-                           DataValue(imageIndex), DataValue(blogListId)});
+                           DataValue(imageIndex), DataValue(blogListId), DataValue(NodeKey(kind, id)), DataValue(ParentKey(kind, pid))});
 }
 
 void TPvLkBlogListCategoryDataController::NotifyChanged()

@@ -26,6 +26,12 @@ public:
     // The mask every new controller starts with: kinds 0, 1, 2, 4, 6 and 8.
     static constexpr std::uint16_t kDefaultMask = 343;
 
+    // Stored ids are unique per table only (a category's may equal an account's or a blog's): the
+    // tree links its rows by NodeId and NodePid, which add the table a row comes from to its id.
+    static qint64 NodeKey(std::int16_t kind, std::int32_t id);
+    // The key of the row a row of that kind hangs under (pid: the parent's id).
+    static qint64 ParentKey(std::int16_t kind, std::int32_t pid);
+
     // source is the module's main cursor: a shared controller clones it (with reset); an own copy takes
     // the rows it shows.
     TPvLkBlogListCategoryDataController(pv::DataCursor& source, bool sharedCursor);
@@ -47,10 +53,12 @@ public:
     void GetSelectedCategories(std::int32_t blogListId, TPvQjBlogCategoryArray& categories);
     // The ticked categories of every blog list, in one pass.
     QHash<std::int32_t, TPvQjBlogCategoryArray> SelectedByBlogList() const;
-    bool GetCategoryInfo(std::int32_t id, TPvLkBlogListCategoryTreeListRec& rec);
+    // The row of that kind and id (a category unless said).
+    bool GetCategoryInfo(std::int32_t id, TPvLkBlogListCategoryTreeListRec& rec, std::int16_t kind = kCategory);
     void GetCurrentInfo(TPvLkBlogListCategoryTreeListRec& rec) const;
     bool HasCategories(std::int32_t blogListId) const;
-    bool LocateFirstChild(std::int32_t id);
+    // Goes to the first blog of the account.
+    bool LocateFirstChild(std::int32_t accountId);
     bool Locate(std::int32_t id);
 
     void SaveCurrent();
@@ -73,7 +81,7 @@ private:
     std::shared_ptr<pv::DataTable> m_ownTable;
     std::unique_ptr<pv::DataCursor> m_dataSet;
     bool m_shared = false;
-    std::int32_t m_currentId = 0;
+    qint64 m_currentKey = 0;
     bool m_hasCurrent = false;
     std::uint16_t m_shownTypes = 0;
 };

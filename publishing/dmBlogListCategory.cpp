@@ -24,7 +24,9 @@ std::vector<DataField> moduleFields()
             DataField(QStringLiteral("CategoryType"), FieldType::Integer),
             DataField(QStringLiteral("ImageIndex"), FieldType::Integer),
             DataField(QStringLiteral("DBBlogListId"), FieldType::Integer),
-            DataField(QStringLiteral("AccountSubNodeExists"), FieldType::Boolean)};
+            DataField(QStringLiteral("AccountSubNodeExists"), FieldType::Boolean),
+            DataField(QStringLiteral("NodeId"), FieldType::LargeInt),
+            DataField(QStringLiteral("NodePid"), FieldType::LargeInt)};
 }
 
 std::vector<TdmBlogListCategory::ReloadListener*>& listeners()
@@ -119,14 +121,14 @@ void TdmBlogListCategory::EndUpdate(bool notify)
 void TdmBlogListCategory::SaveCurrent()
 {
     m_hasCurrent = !m_main->isEmpty();
-    m_currentId = m_hasCurrent ? std::int32_t(m_main->asInteger(QStringLiteral("Id"))) : 0;
+    m_currentKey = m_hasCurrent ? m_main->asInteger(QStringLiteral("NodeId")) : 0;
     for (const auto& c : m_controllers)
         c->SaveCurrent();
 }
 
 void TdmBlogListCategory::RestoreCurrent()
 {
-    if (!m_hasCurrent || !m_main->locate(QStringLiteral("Id"), DataValue(m_currentId)))
+    if (!m_hasCurrent || !m_main->locate(QStringLiteral("NodeId"), DataValue(m_currentKey)))
         GotoFirst();
     for (const auto& c : m_controllers)
         c->RestoreCurrent();
@@ -151,7 +153,7 @@ void TdmBlogListCategory::AddCategoryNode(std::int32_t id, std::int32_t pid, boo
 {
     if (kind == Ctl::kCommunityBlogList || kind == Ctl::kBlogList) {
         // the account has a blog list: it shows
-        if (const auto parent = m_table->findRow(QStringLiteral("Id"), {DataValue(pid)})) {
+        if (const auto parent = m_table->findRow(QStringLiteral("NodeId"), {DataValue(Ctl::ParentKey(kind, pid))})) {
             std::vector<DataValue> values;
             const pv::DataRecord r = m_table->record(*parent);
             for (int f = 0; f < m_table->fieldCount(); ++f)
@@ -163,7 +165,8 @@ void TdmBlogListCategory::AddCategoryNode(std::int32_t id, std::int32_t pid, boo
     const std::int32_t image = ImageIndexOf(kind, id);
     const DataValue selection = kind == Ctl::kCategory ? DataValue(selected) : DataValue();
     m_table->appendRow({DataValue(id), DataValue(pid), DataValue(serverCategoryId), DataValue(name), selection, DataValue(int(kind)),
-                        DataValue(image), DataValue(blogListId), DataValue(false)});
+                        DataValue(image), DataValue(blogListId), DataValue(false), DataValue(Ctl::NodeKey(kind, id)),
+                        DataValue(Ctl::ParentKey(kind, pid))});
     for (const auto& c : m_controllers)
         c->AppendCategory(id, pid, serverCategoryId, name, selection, kind, image, blogListId);
 }

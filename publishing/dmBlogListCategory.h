@@ -69,7 +69,7 @@ private:
     std::unique_ptr<pv::DataCursor> m_main;
     std::unique_ptr<pv::DataCursor> m_process;
     std::vector<std::unique_ptr<TPvLkBlogListCategoryDataController>> m_controllers;
-    std::int32_t m_currentId = 0;
+    qint64 m_currentKey = 0;
     bool m_hasCurrent = false;
     QString m_lastError;
 };

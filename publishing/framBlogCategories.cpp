@@ -29,7 +29,7 @@ public:
         : pv::DataTreeModel(cursor,
                             {QStringLiteral("CategoryName"), QStringLiteral("Pid"), QStringLiteral("Selection"), QStringLiteral("CategoryType"),
                              QStringLiteral("Id")},
-                            QStringLiteral("Id"), QStringLiteral("Pid"), parent)
+                            QStringLiteral("NodeId"), QStringLiteral("NodePid"), parent)
     {
         setEditable(true);
     }
@@ -239,14 +239,12 @@ void TframBlogCategories::TreeClicked(const QModelIndex& index)
     }
     if (!OnCategoryClick)
         return;
-    const std::int32_t id = index.siblingAtColumn(colId).data(Qt::DisplayRole).toInt();
-    const int kind = index.siblingAtColumn(colType).data(Qt::DisplayRole).toInt();
+    // the clicked row itself: another kind's row may carry the same id
     TPvLkBlogListCategoryTreeListRec rec;
-    if (m_viewMode == 1 && (kind == Ctl::kCommunityAccount || kind == Ctl::kAccount)) {
-        m_controller->LocateFirstChild(id);
+    m_controller->GetCurrentInfo(rec);
+    if (m_viewMode == 1 && (rec.CategoryType == Ctl::kCommunityAccount || rec.CategoryType == Ctl::kAccount)) {
+        m_controller->LocateFirstChild(rec.Id);
         m_controller->GetCurrentInfo(rec);
-    } else {
-        m_controller->GetCategoryInfo(id, rec);
     }
     OnCategoryClick(rec);
 }
@@ -266,7 +264,7 @@ void TframBlogCategories::GetFocusedCategory(TPvLkBlogListCategoryTreeListRec& R
     if (!m_controller)
         return;
     if (m_fixedBlogListId) {
-        m_controller->GetCategoryInfo(m_fixedBlogListId, Rec);
+        m_controller->GetCategoryInfo(m_fixedBlogListId, Rec, Ctl::kBlogList); // a community blog's too
         return;
     }
     if (cxdbtlBlogCategories->currentIndex().isValid())

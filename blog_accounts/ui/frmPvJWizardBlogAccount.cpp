@@ -383,6 +383,9 @@ int TfrmPvJWizardBlogAccount::Execute(int mode, int accountId, const QString& te
     int result = ShowModal();
     if (Mode == 5 && result == mrOk && TemplateFailed)
         result = mrCancel;
+    // a closed wizard leaves no request of its own running
+    if (TaskState == tsRunning || ValidationTaskId != 0)
+        TerminateTask();
     unsubscribeHub();
     if (g_running == this)
         g_running = nullptr;
@@ -851,9 +854,19 @@ void TfrmPvJWizardBlogAccount::CancelStep()
 void TfrmPvJWizardBlogAccount::TerminateTask()
 {
     SetStatus(QStringLiteral("Terminating current task..."), false);
-    if (TaskState != tsRunning)
+    // the endpoint's validation stops with the step; what it still reports is dropped
+    const bool validating = ValidationTaskId != 0;
+    if (validating) {
+        if (dmQeTaskManager)
+            dmQeTaskManager->CancelRuleTask(ValidationTaskId);
+        ValidationTaskId = 0;
+    }
+    if (TaskState != tsRunning && !validating)
         return;
+    const bool running = TaskState == tsRunning;
     TaskState = tsAborted;
+    if (!running)
+        return;
     if (!dmQeTaskManager || TaskId == 0)
         return;
     switch (TaskKind) {

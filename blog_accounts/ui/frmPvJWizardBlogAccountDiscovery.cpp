@@ -549,7 +549,9 @@ void TfrmPvJWizardBlogAccount::ValidateCommonServer()
     link.Path = info.Path;
     link.Port = info.Port;
     link.Https = info.Https;
-    // not recorded as the running step: Cancel leaves it to end by itself
+    // not the running step (its failures report themselves), but Cancel and closing stop it too
+    if (TaskState == tsAborted)
+        TaskState = tsIdle;
     ValidationTaskId = dmQeTaskManager->ValidateApiLink(link, ChosenEngine);
 }
 

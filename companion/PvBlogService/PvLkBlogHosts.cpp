@@ -192,6 +192,7 @@ TPvLkBlogHostTable TPvLkBlogHostTable::Load(const QString& settingsFile)
         const QStringList micro = domainList(ini.ReadString(section, QStringLiteral("MicroBlogDomains"), QString()));
         if (!micro.isEmpty())
             t.m_microblogs = micro;
+        t.m_caFile = ini.ReadString(section, QStringLiteral("CAFile"), QString()).trimmed();
     }
     for (qsizetype i = 0; i < t.m_hosts.size(); ++i)
         t.m_byId.insert(t.m_hosts[i].Id, i);

@@ -3,7 +3,8 @@
 // address is a setting: the [BlogHosts] section of the library's settings file overrides a host's
 // domains ("<id>.Domains", comma-separated), endpoint ("<id>.EndPoint") and sign-up address
 // ("<id>.SignUp"), and a web sign-in host its OAuth addresses and keys; [Services] CommunityAddress
-// gives the community host's domain.
+// gives the community host's domain. "CAFile" names a PEM file of authorities a blog server's
+// certificate may chain to besides the system's.
 #include "companion/PvBlogService/PvLkRuleManagerIntf.h"
 
 #include <QHash>
@@ -44,6 +45,8 @@ public:
     const TPvLkCustomBSPArray& Providers() const { return m_providers; }
     // Microblog services: their addresses are no blog homepages.
     const QStringList& MicroBlogDomains() const { return m_microblogs; }
+    // The settings' authority file for blog servers with a private certificate (empty: none).
+    const QString& CAFile() const { return m_caFile; }
 
     // The host a homepage's host name belongs to; ownSite tells whether it is the host's own site.
     const TPvLkBlogHostRule* Match(const QString& hostName, bool& ownSite) const;
@@ -59,4 +62,5 @@ private:
     TPvLkSupportedBlogEngineArray m_engines;
     TPvLkCustomBSPArray m_providers;
     QStringList m_microblogs;
+    QString m_caFile;
 };

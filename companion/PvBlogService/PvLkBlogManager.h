@@ -248,6 +248,9 @@ private:
     bool m_useTimeZone = true;
     std::uint8_t m_options = 0;
     QString m_caFile;
+    // the settings file's authority file, used when none was set through SetCAFile
+    QString m_settingsCAFile;
+    const QString& transportCAFile() const { return m_caFile.isEmpty() ? m_settingsCAFile : m_caFile; }
     std::int32_t m_connectTimeoutMs = 0;
     std::int32_t m_readTimeoutMs = 0;
     TPvQjDBAuthenticateToken m_token;

@@ -121,8 +121,10 @@ void TPvLkBlogManager::SetOnGetTokenComplete(const TPvLkGetTokenCompleteEvent& h
 
 void TPvLkBlogManager::SetSettingsFile(const QString& fileName)
 {
+    const QString caFile = TPvLkBlogHostTable::Load(fileName).CAFile();
     std::lock_guard<std::mutex> g(m_lock);
     m_settingsFile = fileName;
+    m_settingsCAFile = caFile;
 }
 
 void TPvLkBlogManager::SetWebLoginTimeout(std::int32_t ms)
@@ -159,7 +161,7 @@ std::int32_t TPvLkBlogManager::Login(const TPvJBMLoginRec& request)
 TPvLkBlogManager::SignInSettings TPvLkBlogManager::signInSettings()
 {
     std::lock_guard<std::mutex> g(m_lock);
-    return {m_settingsFile, m_caFile, m_connectTimeoutMs, m_readTimeoutMs,
+    return {m_settingsFile, transportCAFile(), m_connectTimeoutMs, m_readTimeoutMs,
             m_webLoginTimeoutMs > 0 ? m_webLoginTimeoutMs : kDefaultWebLoginTimeoutMs, m_webLogins};
 }
 

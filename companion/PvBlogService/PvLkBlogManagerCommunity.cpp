@@ -72,7 +72,7 @@ TPvLkCommunityClient TPvLkBlogManager::communityClient(Job& job, QString* appKey
     {
         std::lock_guard<std::mutex> g(m_lock);
         settings.Base = m_communityAddress;
-        settings.CAFile = m_caFile;
+        settings.CAFile = transportCAFile();
         settings.ConnectMs = m_connectTimeoutMs;
         settings.ReadMs = m_readTimeoutMs;
         settingsFile = m_settingsFile;

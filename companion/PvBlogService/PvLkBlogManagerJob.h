@@ -75,7 +75,7 @@ struct TPvLkBlogManager::BoundCaller {
     {
         {
             std::lock_guard<std::mutex> g(manager.m_lock);
-            caller.CAFile = manager.m_caFile;
+            caller.CAFile = manager.transportCAFile();
             caller.ConnectTimeoutMs = manager.m_connectTimeoutMs;
             caller.ReadTimeoutMs = manager.m_readTimeoutMs;
         }

@@ -44,7 +44,7 @@ QByteArray TPvLkBlogManager::fetchPage(Job& job, const QString& url, QString* pi
     TPvLkPageFetchRec settings;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        settings.CAFile = m_caFile;
+        settings.CAFile = transportCAFile();
         settings.ConnectTimeoutMs = m_connectTimeoutMs;
         settings.ReadTimeoutMs = m_readTimeoutMs;
     }

@@ -118,7 +118,7 @@ QByteArray TPvLkRuleManager::fetch(Task& task, const QString& url, QString* fina
     TPvLkPageFetchRec settings;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        settings.CAFile = m_caFile;
+        settings.CAFile = transportCAFile();
         settings.ConnectTimeoutMs = m_connectMs;
         settings.ReadTimeoutMs = m_readMs;
     }

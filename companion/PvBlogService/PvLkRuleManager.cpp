@@ -41,6 +41,7 @@ void TPvLkRuleManager::SetSettingsFile(const QString& fileName)
 {
     TPvLkBlogHostTable table = TPvLkBlogHostTable::Load(fileName);
     std::lock_guard<std::mutex> g(m_lock);
+    m_settingsCAFile = table.CAFile();
     m_table = std::move(table);
 }
 
@@ -60,7 +61,7 @@ void TPvLkRuleManager::SetTimeouts(std::int32_t connectMs, std::int32_t readMs)
 void TPvLkRuleManager::transport(TPvRpcCaller& caller) const
 {
     std::lock_guard<std::mutex> g(m_lock);
-    caller.CAFile = m_caFile;
+    caller.CAFile = transportCAFile();
     caller.ConnectTimeoutMs = m_connectMs;
     caller.ReadTimeoutMs = m_readMs;
 }

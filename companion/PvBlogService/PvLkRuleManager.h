@@ -144,6 +144,9 @@ private:
     TPvQjDBAuthenticateToken m_token;
     bool m_hasToken = false;
     QString m_caFile;
+    // the settings file's authority file, used when none was set through SetCAFile
+    QString m_settingsCAFile;
+    const QString& transportCAFile() const { return m_caFile.isEmpty() ? m_settingsCAFile : m_caFile; }
     std::int32_t m_connectMs = 0, m_readMs = 0;
     TPvLkBlogHostTable m_table;
     // custom hosts by id and by host name (lower case)

@@ -15,6 +15,7 @@
 namespace {
 
 using bcattest::BlogCategoryTree;
+using bcattest::Ctl;
 using namespace pvtest;
 
 class BlogCategoryFrame : public BlogCategoryTree {
@@ -153,6 +154,70 @@ TEST_F(BlogCategoryFrame, AddedCategoryIsStoredAndTicked)
     EXPECT_EQ(selected[0].CategoryName, QStringLiteral("Ferries"));
     EXPECT_EQ(shown(*frame.Tree()->model()), QStringList{"Ferries"});
     EXPECT_FALSE(frame.AddCategoryNamed(QStringLiteral("   ")));
+}
+
+// Categories a publish stores take their ids from the store's own counter, which may give one the id
+// of an account or of a blog: the tree still hangs every row under its own parent and tells the
+// clicked row, not another with the same id.
+TEST_F(BlogCategoryFrame, ACategoryWithTheIdOfAnAccountOrBlogIsStillACategory)
+{
+    // an entry's post on "Rivers" (702), whose categories the publish stores
+    db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)"));
+    db->Execute(QStringLiteral("insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
+                               "values (5001, 'By the river', 0, ?, 40000)"),
+                {QString(32, QLatin1Char('5'))});
+    db->Commit();
+    TPvQjExecResultRec r;
+    TPvLkBlogPostStateRec post;
+    post.ArticleId = 5001;
+    post.BlogListId = 702;
+    db->DBTask()->BlogService()->SavePostState(post, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    // the counter (which categories count down, and labels up) stands where the next category's id
+    // is the blog's own, then the account's
+    const auto publish = [&](int counter, const QString& serverId, const QString& name) {
+        queryRowsOfFile(file.path(), QStringLiteral("select gen_id(PV_QZJ_BLOG_CATEGORY_GEN, %1 - gen_id(PV_QZJ_BLOG_CATEGORY_GEN, 0)) "
+                                                    "from RDB$DATABASE")
+                                         .arg(counter));
+        QList<TPvLkBlogCategoryRec> categories;
+        TPvQjExecResultRec stored;
+        for (const TPvLkBlogCategoryRec& c : db->DBTask()->BlogService()->GetPostCategories(post.Id, stored))
+            categories.append(c);
+        categories.append({serverId, name});
+        db->DBTask()->BlogService()->SetPostCategories(post.Id, 702, categories, stored);
+        ASSERT_FALSE(stored.Failed) << stored.Message.toStdString();
+    };
+    publish(703, QStringLiteral("21"), QStringLiteral("Ferries"));
+    publish(602, QStringLiteral("22"), QStringLiteral("Bridges"));
+    ASSERT_EQ(storedId(702, QStringLiteral("21")), 702);
+    ASSERT_EQ(storedId(702, QStringLiteral("22")), 601);
+    module.LoadCategories();
+
+    TframBlogCategories frame;
+    frame.BindDataSource();
+    std::vector<TPvLkBlogListCategoryTreeListRec> clicked;
+    frame.OnCategoryClick = [&](const TPvLkBlogListCategoryTreeListRec& rec) { clicked.push_back(rec); };
+    frame.SetViewMode(3);
+    frame.resize(300, 500);
+    frame.show();
+    EXPECT_EQ(shown(*frame.Tree()->model()), (QStringList{"Community", " Journal", "  Notes", "Travel", " Rivers", "  Bridges", "  Ferries", " Roads",
+                                                         "  Bridges", "  Hiking"}));
+    // a click on a category reports that category
+    QAbstractItemModel& m = *frame.Tree()->model();
+    const QModelIndex ferries = find(m, QStringLiteral("Ferries"));
+    ASSERT_TRUE(ferries.isValid());
+    QTest::mouseClick(frame.Tree()->viewport(), Qt::LeftButton, {}, frame.Tree()->visualRect(ferries).center());
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0].CategoryType, Ctl::kCategory);
+    EXPECT_EQ(clicked[0].Name, QStringLiteral("Ferries"));
+    EXPECT_EQ(clicked[0].Id, 702);
+    // one blog's categories side by side, none under another
+    frame.SetViewMode(4, 702);
+    EXPECT_EQ(shown(*frame.Tree()->model()), (QStringList{"Bridges", "Ferries"}));
+    TPvLkBlogListCategoryTreeListRec focused;
+    frame.GetFocusedCategory(focused);
+    EXPECT_EQ(focused.CategoryType, Ctl::kBlogList);
+    EXPECT_EQ(focused.Name, QStringLiteral("Rivers"));
 }
 
 TEST_F(BlogCategoryFrame, NoAccountPanelWithoutAnyBlog)

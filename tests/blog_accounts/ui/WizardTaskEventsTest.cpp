@@ -5,7 +5,9 @@
 #include "WizardFixture.h"
 
 #include "blog_accounts/ui/frmPvJWizardBlogAccountPages.h"
+#include "common/ProgramPath.h"
 #include "common/SilentPeer.h"
+#include "common/TestSupport.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -77,6 +79,60 @@ TEST_F(WizardTaskEvents, CancelStopsTheRunningStepAtItsService)
         });
         EXPECT_EQ(state, TfrmPvJWizardBlogAccount::tsAborted);
         EXPECT_TRUE(closed);
+    }
+}
+
+// The check of a typed endpoint against a chosen blog engine, at a real server that holds its
+// reply: Cancel, and closing the wizard, end the request at once (the server sees the connection
+// close), and nothing of it goes on.
+TEST_F(WizardTaskEvents, CancellingTheEndpointCheckEndsItsRequest)
+{
+    struct Case {
+        const char* name;
+        bool close; // else Cancel
+    };
+    const Case cases[] = {{"cancel", false}, {"closing the wizard", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvtest::PythonPeer server(pvtest::programPath(PV_TEST_SOURCE_DIR "/slow_blog_peer.py"));
+        ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+        QByteArray seen;
+        const auto saw = [&](const char* line) {
+            return pvtest::pumpUntil([&] {
+                seen += server.readAllStdout();
+                return seen.contains(line);
+            });
+        };
+        std::uint8_t state = 0;
+        std::int32_t validation = -1;
+        run(0, 0, QString(), [&](TfrmPvJWizardBlogAccount* w) {
+            w->edtUserName->setText(QStringLiteral("me"));
+            w->edtPassword->setText(QStringLiteral("pw"));
+            w->rbSpecifyService->setChecked(true);
+            w->rbCommonServer->setChecked(true);
+            w->ChosenEngine.Id = 1;
+            w->ChosenEngine.ApiType = PvBlogApi::WordPress;
+            w->FillEndPoint(server.baseUrl() + QStringLiteral("/xmlrpc.php"), server.port(), QString(), false);
+            w->ShowEndPointPage();
+            w->acNext->trigger();
+            ASSERT_NE(w->ValidationTaskId, 0) << "the endpoint check runs";
+            ASSERT_TRUE(saw("HELD /xmlrpc.php")) << "the check reached the server";
+            if (c.close) {
+                w->close();
+            } else {
+                w->acCancel->trigger();
+                state = w->TaskState;
+                validation = w->ValidationTaskId;
+            }
+        });
+        EXPECT_TRUE(saw("GONE /xmlrpc.php")) << "the request still runs";
+        if (!c.close) {
+            EXPECT_EQ(state, TfrmPvJWizardBlogAccount::tsAborted);
+            EXPECT_EQ(validation, 0);
+        }
+        // the request ended without another one taking its place
+        seen += server.readAllStdout();
+        EXPECT_EQ(seen.count("HELD"), 1) << seen.toStdString();
     }
 }
 
