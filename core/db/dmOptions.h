@@ -39,7 +39,8 @@ public:
     static void InstallArticleTitleDefaults(TdmQessikDB& db);
 
     // Ids of the ping providers shown by default (the ping provider list of the publishing
-    // subsystem); without a source no ping provider is stored as shown.
+    // subsystem), never the choice of a database opened before; without a source no ping provider
+    // is stored as shown.
     using PingProviderIdsSource = std::function<void(TPvLkIntegerArray&)>;
     static void SetPingProviderIdsSource(PingProviderIdsSource source);
 

@@ -230,23 +230,35 @@ int TdmQessikDB::RenewGuids(const QString& table, const QString& idColumn, const
 
 QList<QVariantList> TdmQessikDB::Select(const QString& sql, const QVariantList& params)
 {
+    // A read outside the caller's transaction ends the one it starts: left open, it would keep the
+    // row versions it saw from being cleared for the rest of the session.
+    const bool own = !m_inTransaction;
     StartTransaction();
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        raise(q.lastError());
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        raise(q.lastError());
     QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        const int columns = q.record().count();
-        for (int i = 0; i < columns; ++i)
-            row.append(q.value(i));
-        rows.append(row);
+    try {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            raise(q.lastError());
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params[i]);
+        if (!q.exec())
+            raise(q.lastError());
+        while (q.next()) {
+            QVariantList row;
+            const int columns = q.record().count();
+            for (int i = 0; i < columns; ++i)
+                row.append(q.value(i));
+            rows.append(row);
+        }
+        q.finish();
+    } catch (...) {
+        if (own)
+            Rollback();
+        throw;
     }
+    if (own)
+        Commit();
     return rows;
 }
 

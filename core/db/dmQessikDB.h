@@ -77,7 +77,8 @@ public:
     // Gives every row of the table a new GUID text (32 hexadecimal digits) in the current
     // transaction; returns how many rows kept theirs because of a key clash.
     int RenewGuids(const QString& table, const QString& idColumn, const QString& guidColumn);
-    // Every row of one query run in the current transaction (started when none is active).
+    // Every row of one query, read in the current transaction; without one, in a transaction of its
+    // own that ends with the read.
     QList<QVariantList> Select(const QString& sql, const QVariantList& params = {});
 
     // Data steps of other stores join the per-version step through this hook, in registration

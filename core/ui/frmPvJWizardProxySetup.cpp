@@ -285,9 +285,13 @@ bool TfrmPvJWizardProxySetup::finish()
     TPvLkProxyInfoRec info;
     info.Host = cxtedProxyAddress->text();
     info.Port = cxtedPort->text().isEmpty() ? 0 : cxtedPort->text().toInt();
-    info.UserName = cxedUsername->text();
-    info.Password = cxedPassword->text();
-    info.NeedAuthentication = 1;
+    // An anonymous login keeps no user name or password and asks the proxy for none.
+    const bool anonymous = cxchkUseAnonymous->isChecked();
+    if (!anonymous) {
+        info.UserName = cxedUsername->text();
+        info.Password = cxedPassword->text();
+    }
+    info.NeedAuthentication = anonymous ? 0 : 1;
     info.ProxyType = std::uint8_t(qMax(0, cxcbProxyType->currentIndex()));
     TPvJProxyStoreResultRec result;
     if (m_store) {

@@ -228,6 +228,57 @@ TEST(QessikDB, SessionSeesRowsTheTaskLibraryCommits)
     EXPECT_TRUE(db->InTransaction());
 }
 
+// A Select outside a transaction ends the transaction it starts: none stays open on the session's
+// attachment (it would keep old row versions for the rest of the session) and each later Select sees
+// what another connection committed meanwhile. Inside the caller's transaction it reads that
+// transaction's own rows and leaves it open; a failed Select never leaves one behind.
+TEST(QessikDB, SelectEndsOnlyTheTransactionItStarted)
+{
+    TempDatabase file;
+    auto db = newDataModule();
+    ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, false), 0);
+    ASSERT_TRUE(db->InTransaction());
+    const QList<QVariantList> me = db->Select(QStringLiteral("select current_connection from rdb$database"));
+    ASSERT_EQ(me.size(), 1);
+    EXPECT_TRUE(db->InTransaction()); // the session's own stays
+    db->Commit();
+    // Transactions the session's attachment has started and not ended, seen from a connection of its own.
+    const QString active = QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = %1")
+                               .arg(me[0].value(0).toLongLong());
+    const QString select = QStringLiteral("select PQZJO_VALUE from PV_QZJ_OPTIONS where PQZJO_CODE = 'OTHER'");
+    auto values = [&] {
+        QStringList out;
+        for (const QVariantList& row : db->Select(select))
+            out << row.value(0).toString();
+        return out;
+    };
+
+    EXPECT_TRUE(values().isEmpty());
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(queryRowsOfFile(file.path(), active), QStringList{QStringLiteral("0")});
+    for (const char* value : {"1", "2"}) {
+        execOn(file.path(), QStringLiteral("update or insert into PV_QZJ_OPTIONS (PQZJO_CODE, PQZJO_VALUE) values ('OTHER', ?) "
+                                           "matching (PQZJO_CODE)"),
+               {QString::fromLatin1(value)});
+        EXPECT_EQ(values(), QStringList{QString::fromLatin1(value)});
+        EXPECT_FALSE(db->InTransaction());
+    }
+    EXPECT_EQ(queryRowsOfFile(file.path(), active), QStringList{QStringLiteral("0")});
+
+    expectError([&] { db->Select(QStringLiteral("select * from NO_SUCH_TABLE")); }, QString());
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(queryRowsOfFile(file.path(), active), QStringList{QStringLiteral("0")});
+
+    // The caller's transaction: its uncommitted row is read, and it stays open, after a failure too.
+    db->Execute(QStringLiteral("update PV_QZJ_OPTIONS set PQZJO_VALUE = 3 where PQZJO_CODE = 'OTHER'"));
+    EXPECT_EQ(values(), QStringList{QStringLiteral("3")});
+    expectError([&] { db->Select(QStringLiteral("select * from NO_SUCH_TABLE")); }, QString());
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(queryRowsOfFile(file.path(), active), QStringList{QStringLiteral("1")});
+    db->Rollback();
+    EXPECT_EQ(values(), QStringList{QStringLiteral("2")});
+}
+
 // Another connection changes a row the session then updates: after that change is committed the
 // session's update builds on it; while it is still open the session is refused at once.
 TEST(QessikDB, UpdateOfARowAnotherConnectionChanged)

@@ -197,6 +197,54 @@ TEST_F(ProxyWizard, CustomProxyDetailsAreCheckedBeforeSaving)
     EXPECT_TRUE(info.Host.isEmpty());
 }
 
+// "Anonymous login" ticked: the proxy is asked for no login and none is kept, whether the box was
+// ticked from the start or ticked over a login stored before.
+TEST_F(ProxyWizard, AnonymousLoginStoresNoAuthentication)
+{
+    struct Case {
+        const char* name;
+        bool loginStoredBefore;
+    };
+    for (const Case& c : {Case{"ticked from the start", false}, Case{"ticked over a stored login", true}}) {
+        SCOPED_TRACE(c.name);
+        TPvLkProxyInfoRec stored;
+        stored.Host = QStringLiteral("old.lan");
+        stored.Port = 8000;
+        if (c.loginStoredBefore) {
+            stored.UserName = QStringLiteral("carol");
+            stored.Password = QStringLiteral("old pass");
+            stored.NeedAuthentication = 1;
+        }
+        TPvJProxyStoreResultRec written;
+        store->SetSettings(kProxyHTTP, 2, stored, written);
+        ASSERT_FALSE(written.Failed);
+
+        EXPECT_EQ(run(0, [&](Wizard* w) {
+                      next(w);
+                      EXPECT_EQ(w->cxchkUseAnonymous->isChecked(), !c.loginStoredBefore);
+                      if (c.loginStoredBefore)
+                          click(w->cxchkUseAnonymous);
+                      EXPECT_TRUE(w->cxchkUseAnonymous->isChecked());
+                      type(w->cxtedProxyAddress, "anon.lan");
+                      type(w->cxtedPort, "3128");
+                      next(w); // Finish
+                  }),
+                  mrOk);
+        std::uint8_t mode = 9;
+        TPvLkProxyInfoRec info;
+        TPvJProxyStoreResultRec read;
+        store->GetSettings(kProxyHTTP, mode, info, read);
+        ASSERT_FALSE(read.Failed) << read.Message.toStdString();
+        EXPECT_EQ(mode, 2);
+        EXPECT_EQ(info.Host, QStringLiteral("anon.lan"));
+        EXPECT_EQ(info.Port, 3128);
+        EXPECT_EQ(info.NeedAuthentication, 0);
+        EXPECT_TRUE(info.UserName.isEmpty()) << info.UserName.toStdString();
+        EXPECT_TRUE(info.Password.isEmpty());
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST_F(ProxyWizard, SystemProxyIsSavedWithoutCheckingTheDetails)
 {
     TPvLkProxyInfoRec stored;
