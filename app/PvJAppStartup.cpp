@@ -469,12 +469,8 @@ void RegisterVersionSteps()
             out.append({p.Id, p.Name, p.URL, QString()});
     });
     PvJConnectPingSources();
-    TdmOptions::SetPingProviderIdsSource([](TPvLkIntegerArray& ids) {
-        if (dmPingProvider)
-            dmPingProvider->GetShownProviderIds(ids);
-        else
-            TdmPingProvider().GetShownProviderIds(ids); // loaded from the same source
-    });
+    // A new database starts with the list's default choice; the program's list holds the open one's.
+    TdmOptions::SetPingProviderIdsSource([](TPvLkIntegerArray& ids) { TdmPingProvider().GetShownProviderIds(ids); });
     // Within a version the steps run in this order; those of one version touch different tables.
     TdmArticle::RegisterVersionSteps();
     TdmPhotoAlbum::RegisterVersionSteps();

@@ -95,11 +95,9 @@ void TdmPingProvider::SeedShownProviders(TdmQessikDB& db)
 {
     if (!db.Select(QStringLiteral("select first 1 1 from PV_QZJ_PING_PROVIDER_OPTION")).isEmpty())
         return;
+    // The list's default choice: the program's list holds the choice of the database open before.
     TPvLkIntegerArray ids;
-    if (dmPingProvider)
-        dmPingProvider->GetShownProviderIds(ids);
-    else
-        TdmPingProvider().GetShownProviderIds(ids);
+    TdmPingProvider().GetShownProviderIds(ids);
     for (const std::int32_t id : ids)
         db.Execute(QStringLiteral("insert into PV_QZJ_PING_PROVIDER_OPTION (PQZJPPO_PROVIDER_ID) values (?)"), {qint64(id)});
 }

@@ -399,3 +399,55 @@ TEST_F(DataStepsTest, Version6007MakesTheJournalListsVisible)
     EXPECT_EQ(queryRows(c, QStringLiteral("select PQZJPB_PQZJBL_ID from PV_QZJ_PROFILE_BLOG where PQZJPB_PQZJBPP_ID = -10001 order by 1")),
               (QStringList{QStringLiteral("701"), QStringLiteral("703")}));
 }
+
+// The program's ping list holds the choice of the database opened last. A database created later in
+// the run, and a database whose built-in rows are repaired, start with the list's default choice
+// instead: the service shown by default ("Shown ping", id 1).
+TEST_F(DataStepsTest, NewDatabasesGetTheDefaultPingChoiceNotTheOpenOnes)
+{
+    TdmPingProvider pings; // the program's list, as the start-up sequence makes it
+    dmPingProvider = &pings;
+    struct Reset {
+        ~Reset() { dmPingProvider = nullptr; }
+    } reset;
+    const QString shown = QStringLiteral("select PQZJPPO_PROVIDER_ID from PV_QZJ_PING_PROVIDER_OPTION order by PQZJPPO_ID");
+    struct Case {
+        const char* name;
+        TPvLkIntegerArray earlierChoice;
+    };
+    for (const Case& c : {Case{"another service chosen", {2}}, Case{"no service chosen", {}}}) {
+        SCOPED_TRACE(c.name);
+        // The database open before: its choice changed and loaded into the list.
+        TempDatabase earlier;
+        {
+            auto db = newDataModule();
+            ASSERT_EQ(db->SignIn(earlier.path(), kNoPasswordMarker, false), 0);
+            db->Execute(QStringLiteral("delete from PV_QZJ_PING_PROVIDER_OPTION"));
+            for (const int id : c.earlierChoice)
+                db->Execute(QStringLiteral("insert into PV_QZJ_PING_PROVIDER_OPTION (PQZJPPO_PROVIDER_ID) values (?)"), {id});
+            db->Commit();
+            pings.LoadShownProviders(db->DBTask());
+            TPvLkIntegerArray loaded;
+            pings.GetShownProviderIds(loaded);
+            ASSERT_EQ(loaded, c.earlierChoice);
+            db->CloseDatabase();
+        }
+
+        TempFolder folder;
+        auto created = newDataModule();
+        const auto result = TPvQjSchemaEngine::RunSchemaScript(*created, folder.file(QStringLiteral("Later.PVQJ")), 0);
+        ASSERT_TRUE(result.Success) << result.Message.toStdString();
+        EXPECT_EQ(queryRows(created->connectionName(), shown), QStringList{QStringLiteral("1")});
+        created->CloseDatabase();
+
+        // A file made before the built-in rows existed, repaired at sign-in.
+        TdmQessikDB::ClearVersionSteps();
+        TempDatabase bare;
+        registerSteps();
+        execOn(bare.path(), QStringLiteral("delete from PV_QZJ_PING_PROVIDER_OPTION"));
+        auto repaired = newDataModule();
+        ASSERT_EQ(repaired->SignIn(bare.path(), kNoPasswordMarker, false), 0);
+        EXPECT_EQ(queryRows(repaired->connectionName(), shown), QStringList{QStringLiteral("1")});
+        repaired->CloseDatabase();
+    }
+}
