@@ -532,6 +532,10 @@ PageParts BuildPage()
     // limit, and a page loaded ahead serves any entry). The font is set with it.
     parts.page->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
                                        "body{margin:8px;word-wrap:break-word;min-height:90vh;outline:none}"
+                                       // A page without a shown view has no width: laid out there (it is
+                                       // filled before it shows), a long entry would break at every
+                                       // character and hold the renderer for half a minute.
+                                       "@media (max-width:0){body{width:600px}}"
                                        "div[data-pvreadmore]{border-top:2px dashed #888;height:0;margin:10px 0}"
                                        "div[style*=\"page-break-before\"]{border-top:1px dotted #888;height:0;margin:10px 0}"
                                        "img{max-width:100%}</style></head><body contenteditable=\"true\"></body></html>"),

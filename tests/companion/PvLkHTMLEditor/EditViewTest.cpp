@@ -339,3 +339,16 @@ TEST(HTMLEditView, AnEntryOfSeveralMegabytesShowsWhole)
     // The page is the entry while it shows: what is saved is all of it.
     EXPECT_TRUE(s.stored().endsWith(QStringLiteral("<p id=\"last\">the end</p>")));
 }
+
+TEST(HTMLEditView, AnEntryFilledBeforeItsViewHasASizeKeepsItsLinesWhole)
+{
+    // The page loaded ahead has no size of its own; until its view is shown the entry must not be laid
+    // out a character a line (for a long entry that takes the renderer half a minute).
+    As<IPvQjEditor>(Export("GetHTMLEditor"))->ReservedSetupOp();
+    QTest::qWait(0);
+    Shown s(QStringLiteral("<p id=\"line\">a few words</p>"), false);
+    s.ed->SetHostWindow(s.host.get()); // the host stays hidden: the page gets no size
+    EXPECT_EQ(s.read(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('line'));"
+                                    "String(r.getClientRects().length)")),
+              QStringLiteral("1"));
+}
