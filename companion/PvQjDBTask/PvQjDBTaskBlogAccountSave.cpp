@@ -229,6 +229,9 @@ void saveCategories(Statements& st, FreeIds& ids, RowInserter& inserter, qlonglo
                          {q.value(1).toLongLong(), columnText(q.value(2)), columnText(q.value(3)), q.value(4).toLongLong()});
     }
     ids.reserve(int(categories.size()));
+    QSet<QString> replied; // the server ids of this reply
+    for (const TPvLkSaveCategoryRec& c : categories)
+        replied.insert((c.CategoryId.trimmed().isEmpty() ? c.Name.trimmed() : c.CategoryId.trimmed()).left(kCategoryIdWidth));
     for (TPvLkSaveCategoryRec& c : categories) {
         const QString serverId = (c.CategoryId.trimmed().isEmpty() ? c.Name.trimmed() : c.CategoryId.trimmed()).left(kCategoryIdWidth);
         if (serverId.isEmpty())
@@ -236,6 +239,18 @@ void saveCategories(Statements& st, FreeIds& ids, RowInserter& inserter, qlonglo
         const QString name = (c.Name.trimmed().isEmpty() ? serverId : c.Name.trimmed()).left(kCategoryNameWidth);
         const QString parent = c.ParentCategoryId.trimmed().left(kCategoryIdWidth);
         auto it = known.find(serverId);
+        // A category added here is known by its name until the blog gives it an id: once the blog
+        // lists it under an id, its row takes that id instead of a second row of the same name.
+        if (it == known.end()) {
+            const QString local = name.left(kCategoryIdWidth);
+            auto byName = known.find(local);
+            if (byName != known.end() && local != serverId && !replied.contains(local) && byName->name == name) {
+                st.run(QStringLiteral("update PV_QZJ_BLOG_CATEGORY set PQZJBC_CATEGORY_ID = ? where PQZJBC_ID = ?"), {serverId, byName->id});
+                const StoredCategory row = *byName;
+                known.erase(byName);
+                it = known.insert(serverId, row);
+            }
+        }
         if (it != known.end()) {
             // a refresh mostly brings what is stored: only changes are written
             if (it->name != name || it->parent != parent)

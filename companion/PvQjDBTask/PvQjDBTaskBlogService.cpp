@@ -206,13 +206,22 @@ void setPostCategories(QSqlDatabase& db, bool inBatch, std::int64_t postRowId, s
     QSet<QString> done;
     for (const TPvLkBlogCategoryRec& c : categories) {
         const QString name = c.Name.trimmed();
-        const QString id = (c.CategoryId.trimmed().isEmpty() ? name : c.CategoryId.trimmed()).left(kIdWidth);
-        if (id.isEmpty() || done.contains(id))
-            continue;
-        done.insert(id);
+        QString id = (c.CategoryId.trimmed().isEmpty() ? name : c.CategoryId.trimmed()).left(kIdWidth);
         // a category added here is known by its name until the blog gives it an id: its row takes
         // that id, so the blog list keeps one row for it
         const QString local = name.left(kIdWidth);
+        if (!local.isEmpty() && id == local) {
+            // still named so by an entry, though a publish or a refresh has given its row the blog's id
+            QSqlQuery byName = runBound(db, QStringLiteral("select first 1 PQZJBC_CATEGORY_ID from PV_QZJ_BLOG_CATEGORY where PQZJBC_PQZJBL_ID = ? "
+                                                           "and PQZJBC_CATEGORY_NAME = ? and not exists (select 1 from PV_QZJ_BLOG_CATEGORY o "
+                                                           "where o.PQZJBC_PQZJBL_ID = ? and o.PQZJBC_CATEGORY_ID = ?) order by PQZJBC_ID"),
+                                        {big(blogListId), name.left(kNameWidth), big(blogListId), id});
+            if (byName.next())
+                id = columnText(byName.value(0));
+        }
+        if (id.isEmpty() || done.contains(id))
+            continue;
+        done.insert(id);
         if (!local.isEmpty() && local != id)
             runBound(db, QStringLiteral("update PV_QZJ_BLOG_CATEGORY set PQZJBC_CATEGORY_ID = ? where PQZJBC_PQZJBL_ID = ? and PQZJBC_CATEGORY_ID = ? "
                                         "and not exists (select 1 from PV_QZJ_BLOG_CATEGORY o where o.PQZJBC_PQZJBL_ID = ? and o.PQZJBC_CATEGORY_ID = ?)"),

@@ -408,4 +408,56 @@ TEST_F(BlogAccountStore, ByteOptionsAndDefaultCredentials)
     EXPECT_TRUE(user.isEmpty() && password.isEmpty());
 }
 
+// A category added here is known by its name until the blog lists it under an id: a refresh that
+// brings it, and a publish of an entry that still names it by its name, keep its one row.
+TEST_F(BlogAccountStore, ACategoryAddedHereKeepsItsOneRowOnceTheBlogGivesItAnId)
+{
+    TPvLkBlogAccountCompleteInfoRec first = account({QStringLiteral("b1")});
+    save(true, first);
+    const std::int32_t blog = first.BlogLists[0].Id;
+    TPvQjExecResultRec r;
+    TPvLkSaveBlogListCategoryRec added{blog, {category({}, QStringLiteral("Ferries")), category({}, QStringLiteral("Locks"))}};
+    task->BlogList()->SaveCategories(added, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    const QString ferries = QString::number(added.Categories[0].Id);
+    const QString locks = QString::number(added.Categories[1].Id);
+    const auto stored = [&](const char* name) {
+        return rows(QStringLiteral("select PQZJBC_ID || '|' || PQZJBC_CATEGORY_ID from PV_QZJ_BLOG_CATEGORY where PQZJBC_PQZJBL_ID = %1 "
+                                   "and PQZJBC_CATEGORY_NAME = '%2'")
+                        .arg(blog)
+                        .arg(QLatin1String(name)));
+    };
+
+    // the refresh lists Ferries under the blog's id; Locks is not on the blog yet
+    TPvLkBlogAccountCompleteInfoRec again = account({QStringLiteral("b1")});
+    again.Account.Id = first.Account.Id;
+    again.Categories[0].Categories << category(QStringLiteral("31"), QStringLiteral("Ferries"));
+    save(false, again);
+    EXPECT_EQ(QString::number(again.Categories[0].Categories.last().Id), ferries);
+    EXPECT_EQ(stored("Ferries"), QStringList{ferries + QStringLiteral("|31")});
+    EXPECT_EQ(stored("Locks"), QStringList{locks + QStringLiteral("|Locks")});
+
+    // a post of an entry that still names Ferries by its name links the row that has the blog's id
+    ASSERT_EQ(executeOnFile(file.path(), QStringLiteral("insert into PV_QZJ_ARTICLE_GROUP (PQZJAG_ID, PQZJAG_NAME, PQZJAG_TYPE) values (40000, 'Entries', 0)")),
+              QString());
+    ASSERT_EQ(executeOnFile(file.path(),
+                            QStringLiteral("insert into PV_QZJ_ARTICLE (PQZJAR_ID, PQZJAR_ARTICLE_TITLE, PQZJAR_ARTICLE_TYPE, PQZJAR_GUID, PQZJAR_PQZJAG_ID) "
+                                           "values (5001, 'By the river', 0, ?, 40000)"),
+                            {QString(32, QLatin1Char('5'))}),
+              QString());
+    TPvLkBlogPostStateRec post;
+    post.ArticleId = 5001;
+    post.BlogListId = blog;
+    task->BlogService()->SavePostState(post, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    task->BlogService()->SetPostCategories(post.Id, blog, {{QString(), QStringLiteral("Ferries")}, {QString(), QStringLiteral("Locks")}}, r);
+    ASSERT_FALSE(r.Failed) << r.Message.toStdString();
+    EXPECT_EQ(stored("Ferries"), QStringList{ferries + QStringLiteral("|31")});
+    EXPECT_EQ(stored("Locks"), QStringList{locks + QStringLiteral("|Locks")});
+    QStringList linked;
+    for (const TPvLkBlogCategoryRec& c : task->BlogService()->GetPostCategories(post.Id, r))
+        linked << c.CategoryId;
+    EXPECT_EQ(linked, (QStringList{QStringLiteral("31"), QStringLiteral("Locks")}));
+}
+
 } // namespace
