@@ -261,6 +261,9 @@ const std::vector<CreationStep>& creationTable()
                       PvJConnectBlogArticleSource(dmQeTaskManager->BlogService());
                       // the user's options file holds the blog service's address and key settings
                       dmQeTaskManager->BlogService().SetSettingsFile(PvQjFileStorage->FilePath(1));
+                      // discovery and end-point checks reach the same hosts, through the same authorities
+                      if (const pv::IntfPtr<IPvLkRuleManager> rules = dmQeTaskManager->RuleManager())
+                          rules->SetSettingsFile(PvQjFileStorage->FilePath(1));
                       // and where the photo services are reached, and the authority a private FTPS
                       // server's certificate is trusted through
                       if (const pv::IntfPtr<IPvLkPhotoManagerIntf> photos = dmQeTaskManager->PhotoManager())
