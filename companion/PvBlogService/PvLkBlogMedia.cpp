@@ -1,6 +1,7 @@
 // Blog-media uploads: one thread per request, one upload per photo: wp.uploadFile where the blog
 // offers it, else metaWeblog.newMediaObject; Atom media on Atom blogs.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvBlogService/PvLkBlogHosts.h"
 #include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "companion/PvBlogService/PvLkBlogXmlRpc.h"
 #include "web_service_base/PvRpcCaller.h"
@@ -50,6 +51,13 @@ public:
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_onComplete = handler;
+    }
+
+    void SetSettingsFile(const QString& fileName) override
+    {
+        const QString caFile = TPvLkBlogHostTable::Load(fileName).CAFile();
+        std::lock_guard<std::mutex> g(m_lock);
+        m_caFile = caFile;
     }
 
     void UploadMediaFiles(const TPvLkUploadMediaFileRec& request) override
@@ -123,6 +131,10 @@ private:
             return;
         }
         TPvRpcCaller& caller = job.caller;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            caller.CAFile = m_caFile;
+        }
         caller.SetAddress(url);
         caller.SetOnProgress([this, &request, &photo, name = file.fileName()](int& percent) {
             TPvLkBlogMediaProgressEvent handler;
@@ -205,7 +217,8 @@ private:
         return fault.GetErrorCode() != QLatin1String("-32601") && !missing.match(fault.GetErrorMessage()).hasMatch();
     }
 
-    std::mutex m_lock; // guards the handlers and the job list
+    std::mutex m_lock; // guards the handlers, the authority file and the job list
+    QString m_caFile;
     TPvLkBlogMediaCompleteEvent m_onComplete;
     TPvLkBlogMediaProgressEvent m_onProgress;
     std::list<std::unique_ptr<Job>> m_jobs;

@@ -63,6 +63,9 @@ struct IPvLkBlogMedia : IInterface {
     PV_INTERFACE(IPvLkBlogMedia, IInterface, "{FA3FD940-5497-47C0-8BBB-6FA189D29EAC}")
     virtual void SetOnUploadProgress(const TPvLkBlogMediaProgressEvent& handler) = 0;
     virtual void SetOnUploadComplete(const TPvLkBlogMediaCompleteEvent& handler) = 0;
+    // The user's options file: the authorities of its "[BlogHosts] CAFile" are trusted for https
+    // blogs besides the system's (certificates are always checked).
+    virtual void SetSettingsFile(const QString& fileName) = 0;
     // Returns at once; every photo completes exactly once, in order. Releasing the object stops the
     // running uploads: the photos not yet sent complete with the abort status.
     virtual void UploadMediaFiles(const TPvLkUploadMediaFileRec& request) = 0;

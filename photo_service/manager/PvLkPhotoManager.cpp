@@ -367,6 +367,10 @@ void TPvLkPhotoManager::SetFTPCAFile(const QString& fileName)
 
 void TPvLkPhotoManager::SetServiceSettings(const QString& fileName)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        m_serviceSettingsFile = fileName;
+    }
     const pv::IniFile settings(fileName, pv::IniFile::Mode::Memory);
     TPvPhotoServiceTable::SetCurrent(TPvPhotoServiceTable::FromSettings(settings));
     const QString google = settings.ReadString(QStringLiteral("PhotoServices"), QStringLiteral("GoogleLoginURL"), QString());

@@ -83,6 +83,11 @@ void TPvLkPhotoManager::runBlogMediaUpload(BlogMediaEntry& e)
         }
         return m_upload.ReleaseSlot({});
     }
+    {
+        // a blog with a private certificate is trusted through the user's blog host settings
+        std::lock_guard<std::mutex> lock(m_settingsLock);
+        media->SetSettingsFile(m_serviceSettingsFile);
+    }
     media->SetOnUploadComplete([run](TPvLkUploadMediaFileCompleteRec& done) {
         std::lock_guard<std::mutex> lock(run->Lock);
         run->Done.push_back(done);

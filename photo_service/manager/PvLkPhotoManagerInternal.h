@@ -683,6 +683,7 @@ private:
     TPvQjDBAuthenticateToken m_token;
     QString m_passkey;
     QString m_caFile;
+    QString m_serviceSettingsFile; // the user's options file, for the blogs' media stores
     QString m_prepareLoginToken; // the frob of the last prepared sign-in
     pv::IntfPtr<IPvSMGoogleAuth> m_google = PvGoogleAuth::Create(); // keeps the Google tokens
     std::mutex m_googleLock;

@@ -3,6 +3,7 @@
 // Real https XML-RPC servers on 127.0.0.1, the authority and certificates made by openssl.
 #include "common/TestSupport.h"
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
+#include "companion/PvBlogService/PvLkBlogMediaIntf.h"
 #include "core/binder/PvJDLLBinder.h"
 
 #include <QProcess>
@@ -108,6 +109,45 @@ protected:
         return done.value(0);
     }
 
+    // A photo uploaded into the media store of the blog at port, by an uploader given the options
+    // file's text.
+    TPvLkUploadMediaFileCompleteRec mediaUpload(const QByteArray& options, int port)
+    {
+        TempFolder work;
+        const QString ini = work.file(QStringLiteral("AppOption.ini"));
+        const QString photo = work.file(QStringLiteral("photo.png"));
+        EXPECT_TRUE(writeFile(ini, options));
+        EXPECT_TRUE(writeFile(photo, QByteArray("\x89PNG\r\n\x1a\n", 8)));
+        std::mutex lock;
+        std::condition_variable changed;
+        QList<TPvLkUploadMediaFileCompleteRec> done;
+        {
+            const pv::IntfPtr<IPvLkBlogMedia> media = pv::bindExport<IPvLkBlogMedia>(QStringLiteral("PvBlogService"), QStringLiteral("GetBlogMedia"));
+            EXPECT_TRUE(media);
+            if (!media)
+                return {};
+            media->SetOnUploadComplete([&](TPvLkUploadMediaFileCompleteRec& r) {
+                std::lock_guard<std::mutex> g(lock);
+                done.append(r);
+                changed.notify_all();
+            });
+            media->SetSettingsFile(ini);
+            TPvLkUploadMediaFileRec request;
+            TPvLkBlogPhotoRec p;
+            p.Blog.BlogText = QStringLiteral("1");
+            p.Blog.ApiUrl = QStringLiteral("https://127.0.0.1:%1/RPC2").arg(port);
+            p.Blog.Authentication.UserName = QStringLiteral("me");
+            p.Blog.Authentication.Password = QStringLiteral("secret");
+            p.TempFile = photo;
+            request.Photos << p;
+            media->UploadMediaFiles(request);
+            // a guard against a hang, not a measure
+            std::unique_lock<std::mutex> g(lock);
+            EXPECT_TRUE(changed.wait_for(g, std::chrono::seconds(120), [&] { return !done.isEmpty(); }));
+        } // the uploader's threads end with it
+        return done.value(0);
+    }
+
     static inline TempFolder* folder = nullptr;
     static inline PythonPeer* right = nullptr;
     static inline PythonPeer* wrong = nullptr;
@@ -138,6 +178,10 @@ TEST_F(BlogCertificate, TheSettingsAuthorityIsTrustedAndTheCertificateStillCheck
         } else {
             EXPECT_TRUE(done.Blogs.isEmpty());
         }
+        // photos shared into the blog's media store go the same way
+        const TPvLkUploadMediaFileCompleteRec uploaded = mediaUpload(k.options, k.server->port());
+        EXPECT_EQ(uploaded.TaskAction.ExecutionStatus.Success, k.works) << uploaded.TaskAction.ExecutionStatus.ErrorMessage.toStdString();
+        EXPECT_EQ(uploaded.PublicUrl, k.works ? QStringLiteral("https://127.0.0.1/uploads/photo.png") : QString());
     }
 }
 
