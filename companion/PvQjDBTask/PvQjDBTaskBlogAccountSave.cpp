@@ -211,6 +211,12 @@ void ensureCommunityHost(Statements& st)
            {kCommunityHostId, QStringLiteral("Velmoor"), QStringLiteral(""), 443, QStringLiteral(""), 0, 0, guid});
 }
 
+// A category's id at the server; one without (added here) is known by its name.
+QString serverIdOf(const TPvLkSaveCategoryRec& c)
+{
+    return (c.CategoryId.trimmed().isEmpty() ? c.Name.trimmed() : c.CategoryId.trimmed()).left(kCategoryIdWidth);
+}
+
 struct StoredCategory {
     qlonglong id = 0;
     QString name, parent;
@@ -231,9 +237,9 @@ void saveCategories(Statements& st, FreeIds& ids, RowInserter& inserter, qlonglo
     ids.reserve(int(categories.size()));
     QSet<QString> replied; // the server ids of this reply
     for (const TPvLkSaveCategoryRec& c : categories)
-        replied.insert((c.CategoryId.trimmed().isEmpty() ? c.Name.trimmed() : c.CategoryId.trimmed()).left(kCategoryIdWidth));
+        replied.insert(serverIdOf(c));
     for (TPvLkSaveCategoryRec& c : categories) {
-        const QString serverId = (c.CategoryId.trimmed().isEmpty() ? c.Name.trimmed() : c.CategoryId.trimmed()).left(kCategoryIdWidth);
+        const QString serverId = serverIdOf(c);
         if (serverId.isEmpty())
             continue;
         const QString name = (c.Name.trimmed().isEmpty() ? serverId : c.Name.trimmed()).left(kCategoryNameWidth);
@@ -269,7 +275,7 @@ void saveCategories(Statements& st, FreeIds& ids, RowInserter& inserter, qlonglo
     inserter.flush();
     // Parents once every category of the list has its row.
     for (TPvLkSaveCategoryRec& c : categories) {
-        const QString serverId = (c.CategoryId.trimmed().isEmpty() ? c.Name.trimmed() : c.CategoryId.trimmed()).left(kCategoryIdWidth);
+        const QString serverId = serverIdOf(c);
         auto self = known.find(serverId);
         if (!c.Id || self == known.end() || self->parent.isEmpty() || !known.contains(self->parent))
             continue;
