@@ -61,19 +61,18 @@ TdmQeTaskManager::TdmQeTaskManager()
     timDelayStartupTask.setSingleShot(false);
     timDelayStartupTask.setInterval(20000);
     QObject::connect(&timDelayStartupTask, &QTimer::timeout, [this] { DelayStartupTick(); });
-    m_taskMaintenance.OnStartTask = [this](const TPvJQeTaskTaskInfoRec& job) {
-        // One job that cannot start must not keep the others of a resume from starting.
-        try {
-            RetryTask(job);
-        } catch (const pv::Exception& e) {
-            Host().ShowErrorMessage(e.message());
-        }
-    };
+    // A start that raises is the job list's to record: the job turns Failed and an alert tells of
+    // it. No box: a modal loop inside a due start would let the next minute's due run start jobs
+    // the running one is about to start.
+    m_taskMaintenance.OnStartTask = [this](const TPvJQeTaskTaskInfoRec& job) { RetryTask(job); };
+    m_taskMaintenance.OnStartFailed = [this](const TPvJQeTaskTaskInfoRec& job, const QString& reason) { DoFailedStart(job, reason); };
     m_taskMaintenance.OnCancelTask = [this](const TPvJQeTaskTaskInfoRec& job) { CancelTask(job); };
     m_taskMaintenance.OnDroppedStatusJob = [this](const TPvJQeTaskTaskInfoRec& job) { DoDroppedStatusJob(job); };
     m_window->AddHandler(HUB_RETRY_TASK, [this](qintptr wParam, qintptr) {
-        if (wParam)
-            m_taskMaintenance.OnStartTask(*reinterpret_cast<const TPvJQeTaskTaskInfoRec*>(wParam));
+        if (!wParam)
+            return;
+        TPvJQeTaskTaskInfoRec job = *reinterpret_cast<const TPvJQeTaskTaskInfoRec*>(wParam);
+        m_taskMaintenance.StartTask(job);
     });
     AddBlogMessages(*m_window);
     AddMicroBlogMessages(*m_window);
@@ -170,6 +169,28 @@ void TdmQeTaskManager::ShowScheduledAlert(std::uint8_t category, std::int32_t co
     alert.ScheduleKind = category;
     alert.ScheduleCount = count;
     m_window->Send(HUB_SHOW_ALERT, reinterpret_cast<qintptr>(&alert), 0);
+}
+
+void TdmQeTaskManager::DoFailedStart(const TPvJQeTaskTaskInfoRec& job, const QString& reason)
+{
+    if (job.TaskType == 300) {
+        DoDroppedStatusJob(job, reason);
+        return;
+    }
+    if (job.TaskType < PvBlogJob::NewPost || job.TaskType > PvBlogJob::DeletePage)
+        return; // the task list shows the failed job
+    const bool publishing = job.TaskType != PvBlogJob::DeletePost && job.TaskType != PvBlogJob::DeletePage;
+    if (publishing)
+        BlogHost().SetArticlePublishStatus(job.SourceId, 3);
+    TPvQjAlertInfoRec alert;
+    alert.Kind = (job.TaskType == PvBlogJob::NewPost || job.TaskType == PvBlogJob::NewPage) ? 0 : publishing ? 1 : 2;
+    alert.Status.Succeeded = false;
+    alert.Status.ErrorInfo = MakeTaskError(reason, reason)->GetErrorInfo();
+    alert.BlogInfo.ArticleId = job.SourceId;
+    alert.BlogInfo.EntryTitle = job.Description;
+    alert.BlogInfo.BlogListId = job.TargetId;
+    alert.BlogInfo.BlogName = GetBlogListName(job.TargetId);
+    m_desktopAlert.ShowAlert(alert);
 }
 
 void TdmQeTaskManager::VerifyEndPoint(const QString& url, std::int32_t value, TPvLkRMURLInfoRec& info)

@@ -75,6 +75,9 @@ public:
     pv::IntfPtr<IPvQjDBTask> ThreadDBTask();
     // Jobs were scheduled instead of started: alert kind 25 (0 blog jobs, 1 microblog jobs).
     void ShowScheduledAlert(std::uint8_t category, std::int32_t count);
+    // A job of the job list that could not start (the list has marked it Failed): the alert of a
+    // failed job of its kind, and a failed status's report to its note.
+    void DoFailedStart(const TPvJQeTaskTaskInfoRec& job, const QString& reason);
     // Checks a remote publishing address through the rule manager.
     void VerifyEndPoint(const QString& url, std::int32_t value, TPvLkRMURLInfoRec& info);
     TdmQeTaskManager(const TdmQeTaskManager&) = delete;

@@ -288,9 +288,10 @@ public:
     void DoMicroBlogPostCounts(const TPvJMicroblogAccountPostStatisticArray& counts);
     void DoMicroBlogFriendGroupChanged(const TPvJMicroBlogFriendGroupChangeRec& rec);
     void DoMicroBlogUserDetailComplete(bool success, const TPvLkMicroBlogFriendRec& user);
-    // A status job the job list dropped at load (it was under way when the program ended): the
-    // failure path of a failed status, without the job, which is gone already.
-    void DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job);
+    // A status job the job list dropped at load (it was under way when the program ended), or one
+    // whose start failed (reason given): the failure path of a failed status, without the job,
+    // which is gone already.
+    void DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job, const QString& reason = QString());
 
     TPvJHubEvent<const TPvLkQeTaskMicroBlogAccountVerifiedInfoRec&> OnMicroBlogAccountVerified;
     // A user's details (with the picture) arrived for a download the hub listed; the account's id.

@@ -119,10 +119,10 @@ void TdmQeTaskManagerMicroBlogPart::reportStatusEnd(std::int32_t noteId, std::in
     hub().Host().BroadcastFormMessage(success ? FORMS_MB_PUBLISHED : FORMS_MB_PUBLISH_FAILED, noteId, accountId);
 }
 
-void TdmQeTaskManagerMicroBlogPart::DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job)
+void TdmQeTaskManagerMicroBlogPart::DoDroppedStatusJob(const TPvJQeTaskTaskInfoRec& job, const QString& reason)
 {
     // Whether the service got the status is unknown: the user is told it may be online already.
-    const QString brief = QStringLiteral("The program ended while this job was running; it may already be done.");
+    const QString brief = reason.isEmpty() ? QStringLiteral("The program ended while this job was running; it may already be done.") : reason;
     const TPvJErrorInfoRec error = TdmQeTaskManager::MakeTaskError(brief, brief)->GetErrorInfo();
     TPvLkMicroBlogAccountRec account;
     GetMicroBlogAccount(job.TargetId, account);

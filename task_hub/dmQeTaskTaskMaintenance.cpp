@@ -7,6 +7,7 @@
 #include "platform/data/DataCursor.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 #include <QtDebug>
 #include <cmath>
@@ -211,19 +212,34 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
         m_table->reserve(m_table->rowCount() + int(stored.size()));
         for (const TPvQjDBStoredJobRec& row : stored) {
             const TPvJQeTaskTaskInfoRec& job = row.Job;
-            const bool droppedStatus = job.TaskType == kTypeMicroblogStatus && job.Status != kStatusScheduled;
-            const bool dropped = job.Status == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete || droppedStatus;
+            std::uint8_t stored = job.Status;
+            // A due job loses its entry only after it was stored as running: Scheduled without one
+            // means the hand-over to its service was under way.
+            if (stored == kStatusScheduled && !pv::isDateTimeSet(row.ScheduleTime))
+                stored = kStatusInProgress;
+            // Cancelled while it ran, and the end came before the service answered: the user asked
+            // for it to stop (a status job keeps the report of a status under way).
+            const bool cancelled = stored == kStatusAborting && job.TaskType != kTypeMicroblogStatus;
+            const bool droppedStatus = job.TaskType == kTypeMicroblogStatus && stored != kStatusScheduled;
+            const bool dropped = stored == kStatusPingInProgress || job.TaskType == kTypeMicroblogDelete || droppedStatus || cancelled;
             if (dropped) {
                 m_store->DeleteJob(job.ReferenceId, job.TaskType, result);
                 StoreFailed(result, "DeleteJob");
+                if (cancelled && pv::isDateTimeSet(row.ScheduleTime)) {
+                    try {
+                        m_scheduler.DeleteTask(job.JobId, 0);
+                    } catch (const pv::Exception& e) {
+                        qWarning("Job %d: its schedule entry stays: %s", job.JobId, qUtf8Printable(e.message()));
+                    }
+                }
                 // a status whose end was stored has been reported already
-                if (droppedStatus && job.Status != kStatusFail && job.Status != kStatusSuccess)
+                if (droppedStatus && stored != kStatusFail && stored != kStatusSuccess)
                     droppedStatuses.append(&row);
                 continue;
             }
-            std::uint8_t status = job.Status;
+            std::uint8_t status = stored;
             pv::TDateTime startTime = job.StartTime;
-            if (job.Status == kStatusInProgress) {
+            if (stored == kStatusInProgress) {
                 status = kStatusPending;
             } else if (pv::isDateTimeSet(row.ScheduleTime)) {
                 status = kStatusScheduled;
@@ -258,7 +274,9 @@ void TdmQeTaskTaskMaintenance::LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask)
             values[size_t(fInfo)] = DataValue(row.AdditionalInfo);
             if (status == kStatusScheduled)
                 values[size_t(fSchedule)] = DataValue(startTime);
-            values[size_t(fTaskId)] = DataValue(0);
+            // The store keeps no service task id: each job gets one of its own, so that a start and
+            // its completion find this job and no other (ids below 0 never meet a service's).
+            values[size_t(fTaskId)] = DataValue(NextTemporaryId());
             values[size_t(fAccountId)] = DataValue(account.first);
             values[size_t(fAccountName)] = DataValue(account.second);
             m_table->appendRow(std::move(values));
@@ -721,8 +739,28 @@ void TdmQeTaskTaskMaintenance::DeleteCurrentTask(bool removeSchedule)
     Retire(RowObject());
     DeleteStoredJob(referenceId, type);
     LogRemoval(jobId, taskId, type, Current);
+    const std::vector<TPvJQeTaskStatusUpdateObserver*> watchers = FilteredWatchers(jobId);
     // The nested sub-jobs go with the row.
     m_cds->deleteRecord();
+    AnnounceRemoval(jobId, watchers);
+}
+
+std::vector<TPvJQeTaskStatusUpdateObserver*> TdmQeTaskTaskMaintenance::FilteredWatchers(std::int32_t jobId) const
+{
+    std::vector<TPvJQeTaskStatusUpdateObserver*> watchers;
+    for (const auto& observer : m_observers)
+        if (observer->Filtered && observer->IsWatched(jobId))
+            watchers.push_back(observer.get());
+    return watchers;
+}
+
+void TdmQeTaskTaskMaintenance::AnnounceRemoval(std::int32_t jobId, const std::vector<TPvJQeTaskStatusUpdateObserver*>& watchers)
+{
+    m_subject.NotifyRemoved(jobId);
+    // A filtered observer no longer finds the job it watched, so it does not recount by itself.
+    for (TPvJQeTaskStatusUpdateObserver* watcher : watchers)
+        if (std::any_of(m_observers.begin(), m_observers.end(), [watcher](const auto& held) { return held.get() == watcher; }))
+            watcher->NotifyCounts();
 }
 
 void TdmQeTaskTaskMaintenance::RemoveLocated(CallerId caller, bool removeSchedule, std::int32_t* referenceId)
@@ -741,9 +779,10 @@ void TdmQeTaskTaskMaintenance::RemoveLocated(CallerId caller, bool removeSchedul
     } else {
         Retire(RowObject());
         DeleteStoredJob(reference, type);
+        const std::vector<TPvJQeTaskStatusUpdateObserver*> watchers = FilteredWatchers(jobId);
         m_cds->deleteRecord();
+        AnnounceRemoval(jobId, watchers);
     }
-    m_subject.NotifyRemoved(jobId);
 }
 
 bool TdmQeTaskTaskMaintenance::DeleteTask(std::int32_t jobId, bool removeSchedule)

@@ -69,7 +69,10 @@ public:
 
     // Once after sign-in: binds the job store of the program's database-task instance and lists the
     // stored jobs (running ones come back pending, scheduled ones with their schedule time; pinging
-    // jobs, unscheduled microblog jobs and microblog deletions are dropped from the store).
+    // jobs, unscheduled microblog jobs and microblog deletions are dropped from the store). A job
+    // stored Scheduled without its schedule entry was handed over already and counts as running; one
+    // stored Aborting was cancelled and leaves with its entry. Each listed job gets a service task id
+    // of its own (below 0) until a start gives it the service's.
     void LoadTasks(const pv::IntfPtr<IPvQjDBTask>& dbTask);
     bool Loaded() const { return bool(m_store); }
 
@@ -136,7 +139,9 @@ public:
     void ResumeScheduledTasks();
     // The blog list as a publish target: its name, publishing time and selected storage.
     void GetPublishTarget(std::int32_t blogListId, TPvJPublishTargetInfoRec& target);
-    // OnStartTask with the record, then the record announced In Progress.
+    // OnStartTask with the record, then the listed job announced In Progress (the record takes the
+    // listed job's fields). A start that raises leaves the job Failed, stored with the reason, and goes
+    // to OnStartFailed; nothing is raised to the caller.
     void StartTask(TPvJQeTaskTaskInfoRec& rec);
 
     // Observers get every announcement of the subject; free them before the list.
@@ -154,6 +159,9 @@ public:
     TPvJSchedulerClient& SchedulerClient() { return m_scheduler; }
 
     std::function<void(const TPvJQeTaskTaskInfoRec&)> OnStartTask;
+    // A start that raised: the job as listed after it was marked Failed (or as it was started when it
+    // is no longer listed) and the reason. Main thread.
+    std::function<void(const TPvJQeTaskTaskInfoRec&, const QString& reason)> OnStartFailed;
     std::function<void(const TPvJQeTaskTaskInfoRec&)> OnCancelTask;
     std::function<void(const TPvJQeTaskCountsRec&)> OnTaskCountsChanged;
     // A status job (300, neither scheduled nor ended) LoadTasks dropped: it was under way when the program ended.
@@ -196,6 +204,10 @@ private:
     void SendStart(const TPvJQeTaskTaskInfoRec& rec, const TPvJStartTaskInfoRec& info);
     void StartJob(TPvJStartJob& start);
     void StoreFailed(const TPvQjExecResultRec& result, const char* operation) const;
+    void StartFailed(TPvJQeTaskTaskInfoRec& rec, bool listed, const QString& reason);
+    // The filtered observers that watch the job: they recount once it has left.
+    std::vector<TPvJQeTaskStatusUpdateObserver*> FilteredWatchers(std::int32_t jobId) const;
+    void AnnounceRemoval(std::int32_t jobId, const std::vector<TPvJQeTaskStatusUpdateObserver*>& watchers);
     QString DataText(const TPvJQeTaskTaskInfoRec& rec);
     bool Locate(const QString& fields, const std::vector<std::int64_t>& values);
     std::int32_t NextTemporaryId();

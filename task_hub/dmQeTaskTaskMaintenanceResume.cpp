@@ -12,6 +12,7 @@
 namespace jobresume {
 
 constexpr std::uint8_t kStatusInProgress = 1;
+constexpr std::uint8_t kStatusFail = 2;
 constexpr std::uint8_t kStatusSuccess = 3;
 constexpr std::uint8_t kStatusScheduled = 5;
 constexpr std::uint8_t kStatusAborting = 7;
@@ -233,20 +234,63 @@ void TdmQeTaskTaskMaintenance::ResumeScheduledTasks()
         m_window->post(kMsgRaise, 0, 0, pv::Format(jobresume::kCalledFrom, QStringLiteral("ResumeScheduledTasks"), jobresume::messageOf(e)));
         return;
     }
-    for (const TPvJQeTaskTaskInfoRec& rec : taken) {
-        m_scheduler.DeleteTask(rec.JobId, 0);
-        TPvJStartTaskInfoRec info;
-        if (jobresume::isPublishType(rec.TaskType)) {
-            if (const TPvJPublishTargetInfoRec* target = jobresume::findTarget(m_blogTargets, rec.TargetId)) {
-                info.BlogTarget = *target;
-                if (target->SelectedAlbum.Type == jobresume::kStorageOnBlogList) {
-                    int stage = 0;
-                    info.BlogListInfo = StorageBlogListInfo(target->SelectedAlbum.Id, m_blogListInfos, stage);
-                }
+    for (const TPvJQeTaskTaskInfoRec& collected : taken) {
+        TPvJQeTaskTaskInfoRec rec;
+        {
+            std::lock_guard lock(PvJTaskListLock());
+            // An earlier start may have turned the event loop, and a due run inside it may have
+            // started or ended this job since it was collected.
+            if (!GetTaskByJobId(collected.JobId, rec, true)) {
+                m_scheduler.DeleteTask(collected.JobId, 0);
+                continue;
             }
-        } else if (rec.TaskType == 300) {
-            if (const TPvJPublishTargetInfoRec* target = jobresume::findTarget(m_microBlogTargets, rec.TargetId))
-                info.MicroBlogTarget = *target;
+            if (jobresume::isRunning(rec.Status) || rec.Status != collected.Status)
+                continue;
+        }
+        TPvJStartTaskInfoRec info;
+        QString failure;
+        try {
+            if (jobresume::isPublishType(rec.TaskType)) {
+                if (const TPvJPublishTargetInfoRec* target = jobresume::findTarget(m_blogTargets, rec.TargetId)) {
+                    info.BlogTarget = *target;
+                    if (target->SelectedAlbum.Type == jobresume::kStorageOnBlogList) {
+                        int stage = 0;
+                        info.BlogListInfo = StorageBlogListInfo(target->SelectedAlbum.Id, m_blogListInfos, stage);
+                    }
+                }
+            } else if (rec.TaskType == 300) {
+                if (const TPvJPublishTargetInfoRec* target = jobresume::findTarget(m_microBlogTargets, rec.TargetId))
+                    info.MicroBlogTarget = *target;
+            }
+        } catch (const std::exception& e) {
+            failure = jobresume::messageOf(e);
+        }
+        try {
+            std::lock_guard lock(PvJTaskListLock());
+            // Stored as running before its entry goes: an end before the service reports leaves a
+            // job the next load offers again, never one scheduled without an entry.
+            if (m_store) {
+                TPvQjExecResultRec result;
+                m_store->UpdateJobStatus(rec.ReferenceId, rec.TaskType, QString(), jobresume::kStatusInProgress, result);
+                if (result.Failed)
+                    throw pv::Exception(result.Message);
+            }
+            if (!Locate(QStringLiteral("PQZJNJ_ID"), {rec.JobId}))
+                continue;
+            m_cds->edit();
+            m_cds->setValue(QStringLiteral("PQZJNJ_STATUS"), pv::DataValue(int(jobresume::kStatusInProgress)));
+            m_cds->post();
+            rec.Status = jobresume::kStatusInProgress;
+            m_scheduler.DeleteTask(rec.JobId, 0);
+        } catch (const std::exception& e) {
+            // The job keeps its entry and comes due again at the next minute.
+            qWarning("Job %d: a due start was put off: %s", rec.JobId, qUtf8Printable(jobresume::messageOf(e)));
+            continue;
+        }
+        NotifyCountsChanged();
+        if (!failure.isEmpty()) {
+            StartFailed(rec, true, failure);
+            continue;
         }
         SendStart(rec, info);
     }
@@ -274,9 +318,61 @@ void TdmQeTaskTaskMaintenance::StartTask(TPvJQeTaskTaskInfoRec& rec)
 {
     if (!OnStartTask)
         return;
-    OnStartTask(rec);
-    // The row keeps its status until the hub reports the start; observers learn of it now.
-    rec.Status = jobresume::kStatusInProgress;
-    std::lock_guard lock(PvJTaskListLock());
-    m_subject.NotifyChanged(rec);
+    QString failure;
+    bool failed = false;
+    try {
+        OnStartTask(rec);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = jobresume::messageOf(e);
+    } catch (...) {
+        failed = true;
+        failure = QStringLiteral("Unknown exception");
+    }
+    // The start may have replaced the row's data object or ended the job: what is announced is the
+    // listed job as it is now, never the record the start was given.
+    TPvJQeTaskTaskInfoRec listed = rec;
+    bool found = false;
+    {
+        std::lock_guard lock(PvJTaskListLock());
+        found = GetTaskByJobId(rec.JobId, listed, true);
+        if (!found)
+            listed.SpecializeData = nullptr;
+        if (found && !failed) {
+            // The row keeps its status until the hub reports the start; observers learn of it now.
+            listed.Status = jobresume::kStatusInProgress;
+            rec = listed;
+            m_subject.NotifyChanged(listed);
+            return;
+        }
+    }
+    rec = listed;
+    if (failed)
+        StartFailed(rec, found, failure);
+}
+
+void TdmQeTaskTaskMaintenance::StartFailed(TPvJQeTaskTaskInfoRec& rec, bool listed, const QString& reason)
+{
+    qWarning("Job %d could not start: %s", rec.JobId, qUtf8Printable(reason));
+    if (listed) {
+        // Shown in the task list like any failure, and offered again.
+        if (rec.SpecializeData) {
+            rec.SpecializeData->ErrorType = 1;
+            rec.SpecializeData->BriefMessage = reason;
+            rec.SpecializeData->DetailedMessage = reason;
+        }
+        rec.Status = jobresume::kStatusFail;
+        try {
+            UpdateTaskStatus(rec);
+        } catch (const std::exception& e) {
+            qWarning("Job %d: %s", rec.JobId, qUtf8Printable(jobresume::messageOf(e)));
+        }
+    }
+    if (!OnStartFailed)
+        return;
+    try {
+        OnStartFailed(rec, reason);
+    } catch (const std::exception& e) {
+        qWarning("Job %d: %s", rec.JobId, qUtf8Printable(jobresume::messageOf(e)));
+    }
 }

@@ -129,7 +129,7 @@ TEST_F(HubSession, StoredJobsComeBackInTheJobListWithTheirAccounts)
         ASSERT_TRUE(hub.TaskMaintenance().GetTaskByJobId(k.jobId, rec, true)) << k.jobId;
         EXPECT_EQ(rec.TaskType, k.type);
         EXPECT_EQ(rec.Status, k.status);
-        EXPECT_EQ(rec.TaskId, 0);
+        EXPECT_NE(rec.TaskId, 0); // one of its own, not the earlier session's
     }
     const auto& table = hub.TaskMaintenance().TaskList();
     for (const pv::RowId row : table->rowIds())

@@ -56,7 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        list->FreeStatusObserver(observer);
+        if (list && observer)
+            list->FreeStatusObserver(observer);
         list.reset();
     }
 
@@ -336,6 +337,137 @@ TEST_F(JobResume, AFailureWhileCollectingDropsThatScheduleAndReportsOnTheMainThr
     EXPECT_EQ(reported[0], QStringLiteral("Called from: ResumeScheduledTasks\r\nError Details: blog list 7 unreadable"));
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(schedules(), QStringList{QString::number(fine)});
+}
+
+// ---- due starts that end or fail, and due runs inside a start
+
+QString storedStatus(const QString& path, std::int32_t jobId)
+{
+    const QStringList rows = queryRowsOfFile(path, QStringLiteral("select PQZJNJ_STATUS from PV_QZJ_QETASK_JOB where PQZJNJ_ID = %1").arg(jobId));
+    return rows.isEmpty() ? QStringLiteral("<gone>") : rows.first();
+}
+
+struct DueEndCase {
+    const char* name;
+    bool startFails;
+    int listedAfterRestart; // the status the next session lists
+};
+
+void PrintTo(const DueEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DueStartEnds : public JobResume, public ::testing::WithParamInterface<DueEndCase> {};
+
+// Whatever happens once a due job is handed over, the next session finds it again: never Scheduled
+// without a schedule entry, which nothing would ever start.
+TEST_P(DueStartEnds, TheJobIsStoredRunningBeforeItsEntryGoesAndComesBackResumable)
+{
+    const DueEndCase c = GetParam();
+    const std::int32_t id = add(100, 1, 5, kLater);
+    ASSERT_EQ(schedules(), QStringList{QString::number(id)});
+    QString storedAtStart;
+    list->OnStartTask = [&](const TPvJQeTaskTaskInfoRec& r) {
+        storedAtStart = storedStatus(file.path(), r.JobId);
+        started.push_back({r.JobId, r.TaskType, std::this_thread::get_id(), {}, {}});
+        if (c.startFails)
+            throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(501) - no such entry"));
+    };
+    list->SchedulerClient().OnDueTasks({{0, id, 0, kLater}});
+    waitFor([&] { return !started.empty(); });
+    ASSERT_EQ(startedIds(), std::vector<std::int32_t>{id});
+    EXPECT_EQ(storedAtStart, QStringLiteral("1"));
+    EXPECT_TRUE(schedules().isEmpty());
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char('\n')).toStdString();
+
+    // The program ends here, before the service reported anything.
+    list->FreeStatusObserver(observer);
+    observer = nullptr;
+    list.reset();
+    TdmQeTaskTaskMaintenance next;
+    next.LoadTasks(task);
+    TPvJQeTaskTaskInfoRec again;
+    ASSERT_TRUE(next.GetTaskByJobId(id, again, true));
+    EXPECT_EQ(again.Status, c.listedAfterRestart);
+    EXPECT_EQ(next.GetWaitingTaskCount(), 1);
+    if (c.startFails) {
+        ASSERT_NE(again.SpecializeData, nullptr);
+        EXPECT_EQ(again.SpecializeData->BriefMessage, QStringLiteral("PrepareBlogTaskInfo failed: ArticleId(501) - no such entry"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DueStartEnds,
+                         ::testing::Values(DueEndCase{"EndBeforeTheServiceReports", false, 4}, DueEndCase{"StartFails", true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The minute's due run can come while an earlier due start turns the event loop: no job starts twice,
+// and the failed one is a Failed job, not an error raised into the loop.
+TEST_F(JobResume, ADueRunInsideAFailingStartStartsNoJobTwice)
+{
+    const std::int32_t first = add(100, 1, 5, kLater);
+    const std::int32_t second = add(101, 2, 5, kLater);
+    bool nested = false;
+    list->OnStartTask = [&](const TPvJQeTaskTaskInfoRec& r) {
+        started.push_back({r.JobId, r.TaskType, std::this_thread::get_id(), {}, {}});
+        if (r.JobId != first)
+            return;
+        if (!nested) {
+            nested = true;
+            // The next minute: both entries are due again, the second one still stored.
+            list->SchedulerClient().OnDueTasks({{0, first, 0, kLater}, {0, second, 0, kLater}});
+            waitFor([&] { return startedIds().size() >= 2; });
+        }
+        throw pv::Exception(QStringLiteral("the first job cannot start"));
+    };
+    list->SchedulerClient().OnDueTasks({{0, first, 0, kLater}, {0, second, 0, kLater}});
+    waitFor([&] { return nested && startedIds().size() >= 2; });
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(startedIds(), (std::vector<std::int32_t>{first, second}));
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char('\n')).toStdString();
+    TPvJQeTaskTaskInfoRec failed;
+    ASSERT_TRUE(list->GetTaskByJobId(first, failed, true));
+    EXPECT_EQ(failed.Status, 2);
+    EXPECT_EQ(failed.SpecializeData->BriefMessage, QStringLiteral("the first job cannot start"));
+    EXPECT_EQ(storedStatus(file.path(), first), QStringLiteral("2"));
+    EXPECT_TRUE(schedules().isEmpty());
+}
+
+// A start may replace the row's data object (a refresh) and turn the event loop before it fails; the
+// announcement that follows carries the row's current object and says Failed, never In Progress.
+TEST_F(JobResume, AFailedStartIsAnnouncedFailedWithTheRowsCurrentData)
+{
+    const std::int32_t id = add(100, 1, 4);
+    std::vector<std::pair<int, const TPvJQeTaskSpecializeDataInfo*>> heard;
+    TPvJQeTaskStatusUpdateObserver* view = list->CreateStatusObserver();
+    view->OnTaskChanged = [&](const TPvJQeTaskTaskInfoRec& r) {
+        if (r.JobId == id)
+            heard.push_back({r.Status, r.SpecializeData});
+    };
+    list->OnStartTask = [&](const TPvJQeTaskTaskInfoRec& r) {
+        // As a retry's request does: the listed key refreshed with a new data object.
+        TPvJQeTaskTaskInfoRec again = r;
+        again.TaskId = 0;
+        again.Status = 4;
+        again.StartTime = pv::kDateTimeNotSet;
+        again.SpecializeData = new TPvJQeTaskPublishBlogPostDataInfo;
+        list->AddTask(again);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        throw pv::Exception(QStringLiteral("the blog service is not available"));
+    };
+    heard.clear();
+    list->ResumeTask(id);
+    TPvJQeTaskTaskInfoRec listed;
+    ASSERT_TRUE(list->GetTaskByJobId(id, listed, true));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().first, 2);
+    EXPECT_EQ(heard.back().second, listed.SpecializeData);
+    for (const auto& h : heard)
+        EXPECT_NE(h.first, 1) << "a start that failed was announced In Progress";
+    EXPECT_EQ(listed.Status, 2);
+    list->FreeStatusObserver(view);
 }
 
 // ---- removals and error texts

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 using namespace pvtest;
@@ -210,7 +211,7 @@ TEST_P(JobDataRoundTrip, DataObjectComesBackFromTheStoredText)
     TPvJQeTaskTaskInfoRec loaded;
     ASSERT_TRUE(list->GetTaskByReference(c.type, 1, loaded));
     EXPECT_EQ(loaded.TaskType, c.type);
-    EXPECT_EQ(loaded.TaskId, 0); // service ids do not outlive the session
+    EXPECT_NE(loaded.TaskId, 0); // service ids do not outlive the session: the job gets a new one
     c.check(loaded.SpecializeData);
 }
 
@@ -288,8 +289,60 @@ INSTANTIATE_TEST_SUITE_P(Rules, JobLoadRules,
                                            LoadCase{"PingingIsDropped", 100, 8, false, false, 0, false},
                                            LoadCase{"ScheduledMicroblogStays", 300, 5, true, true, 5, true},
                                            LoadCase{"UnscheduledMicroblogIsDropped", 300, 4, false, false, 0, false},
-                                           LoadCase{"MicroblogDeletionIsDropped", 301, 5, true, false, 0, false}),
+                                           LoadCase{"MicroblogDeletionIsDropped", 301, 5, true, false, 0, false},
+                                           // handed to its service when the program ended: offered again
+                                           LoadCase{"ScheduledWithoutEntryComesBackPending", 104, 5, false, true, 4, false},
+                                           LoadCase{"ScheduledStatusWithoutEntryIsDropped", 300, 5, false, false, 0, false},
+                                           // cancelled while running, not answered before the end
+                                           LoadCase{"AbortingIsRemoved", 100, 7, false, false, 0, false},
+                                           LoadCase{"AbortingCommentIsRemoved", 110, 7, false, false, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A job cancelled while it ran leaves with its schedule; nothing asks about it at the next start.
+TEST_F(JobList, AJobCancelledWhileRunningLeavesAtLoadWithItsSchedule)
+{
+    TPvJQeTaskTaskInfoRec cancelled = job(101, 1, 0, 7);
+    const std::int32_t id = store_(cancelled, kLater);
+    store_(job(100, 2, 0, 4)); // a pending neighbour
+    ASSERT_EQ(schedules(), QStringList{QStringLiteral("%1|0").arg(id)});
+    auto list = open();
+    TPvJQeTaskTaskInfoRec loaded;
+    EXPECT_FALSE(list->GetTaskByJobId(id, loaded, true));
+    EXPECT_EQ(list->GetWaitingTaskCount(), 1);
+    EXPECT_EQ(storedJobs(), QStringList{QStringLiteral("100|2|4")});
+    EXPECT_TRUE(schedules().isEmpty());
+}
+
+// The store keeps no service task id: each loaded job gets its own, and a look-up by (task id, type)
+// finds that job and no other.
+TEST_F(JobList, StoredJobsLoadWithServiceTaskIdsOfTheirOwn)
+{
+    std::vector<std::int32_t> ids;
+    for (int reference = 1; reference <= 2; ++reference)
+        ids.push_back(store_(job(300, reference, 0, 5), kLater));
+    ids.push_back(store_(job(100, 3, 0, 4)));
+    ids.push_back(store_(job(106, 4, 0, 2)));
+    auto list = open();
+    std::set<std::int32_t> taskIds;
+    for (const std::int32_t id : ids) {
+        TPvJQeTaskTaskInfoRec loaded;
+        ASSERT_TRUE(list->GetTaskByJobId(id, loaded, true));
+        EXPECT_NE(loaded.TaskId, 0);
+        taskIds.insert(loaded.TaskId);
+        TPvJQeTaskTaskInfoRec found;
+        ASSERT_TRUE(list->GetTaskByTaskIdAndType(loaded.TaskId, loaded.TaskType, found));
+        EXPECT_EQ(found.JobId, id);
+        EXPECT_EQ(found.ReferenceId, loaded.ReferenceId);
+    }
+    EXPECT_EQ(taskIds.size(), ids.size());
+    // A new job of the service keeps its own id beside them.
+    TPvJQeTaskTaskInfoRec fresh = job(300, 9, 77, 1);
+    fresh.NoSchedule = 1;
+    list->AddTask(fresh);
+    TPvJQeTaskTaskInfoRec found;
+    ASSERT_TRUE(list->GetTaskByTaskIdAndType(77, 300, found));
+    EXPECT_EQ(found.JobId, fresh.JobId);
+}
 
 // ---- status moves
 
@@ -648,9 +701,11 @@ TEST_F(JobList, CancelStopsARunningJobAndDropsAWaitingOne)
     events.clear();
 
     list->CancelTaskById(waiting.JobId);
-    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, 'C');
     EXPECT_EQ(events[0].status, 10);
+    EXPECT_EQ(events[1].kind, 'R'); // views and counts let it go
+    EXPECT_EQ(events[1].jobId, waiting.JobId);
     TPvJQeTaskTaskInfoRec left;
     EXPECT_FALSE(list->GetTaskByJobId(waiting.JobId, left, true));
     EXPECT_TRUE(schedules().isEmpty());
@@ -795,6 +850,45 @@ TEST_F(JobList, ObserverCountsItsViewsAndAFreedObserverHearsNothing)
     list->AddTask(c);
     EXPECT_EQ(added, 2);
     EXPECT_EQ(events.size(), 4u); // the first observer still hears
+}
+
+// Every observer's counts follow a job that leaves: the main window's (all jobs) and a view filtered to
+// one entry, whether the job was cancelled while it waited or deleted.
+TEST_F(JobList, CountsOfEveryObserverFollowAJobThatLeaves)
+{
+    auto list = open();
+    TPvJQeTaskStatusUpdateObserver* main = list->CreateStatusObserver();
+    TPvJQeTaskStatusUpdateObserver* entry = list->CreateStatusObserver();
+    std::vector<TPvJQeTaskCountsRec> mainCounts, entryCounts;
+    main->OnCountsChanged = [&](const TPvJQeTaskCountsRec& c) { mainCounts.push_back(c); };
+    entry->OnCountsChanged = [&](const TPvJQeTaskCountsRec& c) { entryCounts.push_back(c); };
+    entry->SetSourceFilter(501, 1);
+    TPvJQeTaskTaskInfoRec waiting = job(100, 1, 11, 4); // source 501
+    list->AddTask(waiting);
+    TPvJQeTaskTaskInfoRec other = job(101, 2, 12, 4); // source 502
+    list->AddTask(other);
+    ASSERT_FALSE(mainCounts.empty());
+    ASSERT_FALSE(entryCounts.empty());
+    EXPECT_EQ(mainCounts.back().All, 2);
+    EXPECT_EQ(entryCounts.back(), (TPvJQeTaskCountsRec{1, 1, 0, 0, 0}));
+
+    events.clear();
+    list->CancelTaskById(waiting.JobId);
+    EXPECT_EQ(mainCounts.back(), (TPvJQeTaskCountsRec{1, 1, 0, 0, 0}));
+    EXPECT_EQ(entryCounts.back(), (TPvJQeTaskCountsRec{}));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, 'R');
+    EXPECT_EQ(events[1].jobId, waiting.JobId);
+
+    TPvJQeTaskTaskInfoRec again = job(100, 3, 13, 4);
+    again.SourceId = 501;
+    list->AddTask(again);
+    EXPECT_EQ(entryCounts.back().All, 1);
+    list->DeleteTask(again.JobId, true);
+    EXPECT_EQ(mainCounts.back().All, 1);
+    EXPECT_EQ(entryCounts.back(), (TPvJQeTaskCountsRec{}));
+    list->FreeStatusObserver(entry);
+    list->FreeStatusObserver(main);
 }
 
 TEST_F(JobList, AccountNamesFollowTheTargetAndItsRenaming)

@@ -80,7 +80,8 @@ TEST_F(TaskObserver, OnlyAnUnfilteredObserverReportsRemovalsAndTheirCounts)
     ASSERT_EQ(all.counts.size(), 1u);
     EXPECT_EQ(all.counts.back(), (TPvJQeTaskCountsRec{0, 0, 0, 0, 0}));
     EXPECT_TRUE(source.seen.empty());
-    EXPECT_TRUE(source.counts.empty());
+    // the filtered view no longer finds the job, but its counts follow
+    EXPECT_EQ(source.counts, (std::vector<TPvJQeTaskCountsRec>{{0, 0, 0, 0, 0}}));
 }
 
 TEST_F(TaskObserver, ASourceFilterWatchesTheJobsOfItsKind)
