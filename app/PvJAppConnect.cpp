@@ -305,6 +305,14 @@ void connectSharing()
                 return true;
         return false;
     };
+    library.TaskListCount = [] {
+        IPvLkTaskList* list = PvJBlogTaskController ? PvJBlogTaskController->GetTaskList() : nullptr;
+        return list ? list->GetCount() : 0;
+    };
+    library.RemoveTaskOfPost = [](std::int32_t postPropertyId) {
+        if (IPvLkTaskList* list = PvJBlogTaskController ? PvJBlogTaskController->GetTaskList() : nullptr)
+            list->RemoveItemOfPost(postPropertyId);
+    };
     library.DeleteArticlePosts = [](const TPvJArticleTitleInfoArray& articles) {
         if (!PvJBlogTaskController)
             throw std::runtime_error("Publishing is not ready yet.");

@@ -285,8 +285,10 @@ const std::vector<CreationStep>& creationTable()
                       PvJConnectTaskHubPhoto(*dmQeTaskManager);
                       PvJConnectTaskHubBlog(*dmQeTaskManager);
                       PvJConnectTaskHubMicroBlog(*dmQeTaskManager);
+                      PvJConnectJobListNeighbours(*dmQeTaskManager);
                   },
                   [] {
+                      PvJDisconnectJobListNeighbours();
                       PvJDisconnectTaskHubMicroBlog(*dmQeTaskManager);
                       PvJDisconnectTaskHubBlog(*dmQeTaskManager);
                       PvJDisconnectTaskHubPhoto(*dmQeTaskManager);

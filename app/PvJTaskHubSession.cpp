@@ -1,12 +1,14 @@
 #include "app/PvJTaskHubSession.h"
 
 #include "article_library/PvLkBlogListDataController.h"
+#include "article_library/dmArticle.h"
 #include "article_library/dmMyArticle.h"
 #include "core/binder/PvJBinders.h"
 #include "core/db/dmOptions.h"
 #include "core/db/dmQessikDB.h"
 #include "core/ui/PvJLibDlg.h"
 #include "core/ui/frmPvJWizardProxySetup.h"
+#include "microblog_ui/dmMicroBlogAccount.h"
 #include "platform/MessageWindow.h"
 #include "publishing/PvJBlogTaskController.h"
 #include "publishing/dmPingProvider.h"
@@ -24,11 +26,45 @@ pv::IntfPtr<IPvJProxySettingsStore> PvJNewProxySettingsStore()
     return pv::makeIntf<TPvJRegistryProxyStore>(pv::makeIntf<TPvLibRegEdit>(), encryption);
 }
 
+namespace {
+
+// A microblog job's target is its account. The stored jobs are listed before the accounts are
+// loaded, so the account store answers while the loaded accounts do not know the id.
+bool MicroBlogAccountOfJob(std::int32_t targetId, std::int32_t& accountId, QString& accountName)
+{
+    if (targetId <= 0)
+        return false;
+    QString name = dmMicroBlogAccount ? dmMicroBlogAccount->GetAccountName(targetId) : QString();
+    if (name.isEmpty()) {
+        IPvQjDBTask* task = dmQessikDB ? dmQessikDB->DBTask() : nullptr;
+        if (!task)
+            return false;
+        TPvQjExecResultRec result;
+        const QList<TPvLkMicroBlogAccountRec> accounts = task->MicroBlogAccount()->GetListAccounts(result);
+        if (result.Failed)
+            return false;
+        for (const TPvLkMicroBlogAccountRec& account : accounts)
+            if (account.AccountId == targetId)
+                name = account.AccountName;
+        if (name.isEmpty())
+            return false;
+    }
+    accountId = targetId;
+    accountName = name;
+    return true;
+}
+
+// The controller through which the job list hears of renamed blog accounts.
+TPvLkBlogListDataController* g_renameWatch = nullptr;
+
+} // namespace
+
 void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySettingsStore>& proxies)
 {
     TdmQeTaskTaskMaintenance& jobs = hub.TaskMaintenance();
     jobs.SetAccountLookup([](std::uint16_t taskType, std::int32_t targetId, std::int32_t& accountId, QString& accountName) {
-        // microblog accounts (300, 301) are not kept yet
+        if (taskType == 300 || taskType == 301)
+            return MicroBlogAccountOfJob(targetId, accountId, accountName);
         if (taskType < 100 || taskType > 110 || !dmMyArticle)
             return false;
         accountId = dmMyArticle->MasterController().GetAccountIdOfBlogList(targetId);
@@ -84,6 +120,35 @@ void PvJDisconnectTaskHub(TdmQeTaskManager& hub)
     hub.TaskMaintenance().Window().setReportCallback({});
     hub.TaskMaintenance().SetPingServiceList({});
     hub.TaskMaintenance().SetConfirmRepublish({});
+}
+
+void PvJConnectJobListNeighbours(TdmQeTaskManager& hub)
+{
+    TdmQeTaskTaskMaintenance& jobs = hub.TaskMaintenance();
+    if (dmArticle) {
+        // an entry whose post is being sent stays; a deleted entry takes its jobs along
+        dmArticle->OnHasRunningPostJob = [&jobs](std::int64_t articleId) { return jobs.HasBlogTaskInProgress(std::int32_t(articleId)); };
+        dmArticle->OnRemoveArticleJobs = [&jobs](std::int64_t articleId) { jobs.DeleteTasksOfSource(std::int32_t(articleId)); };
+    }
+    if (dmMyArticle) {
+        dmMyArticle->OnRemoveJobsOfBlogList = [&jobs](int blogListId) { jobs.DeleteTasksOfTarget(blogListId); };
+        g_renameWatch = dmMyArticle->NewBlogListDataController();
+        g_renameWatch->OnAccountRenamed = [&jobs](int accountId, const QString& name) { jobs.AccountRenamed(accountId, name); };
+    }
+}
+
+void PvJDisconnectJobListNeighbours()
+{
+    if (dmArticle) {
+        dmArticle->OnHasRunningPostJob = nullptr;
+        dmArticle->OnRemoveArticleJobs = nullptr;
+    }
+    if (dmMyArticle) {
+        dmMyArticle->OnRemoveJobsOfBlogList = nullptr;
+        if (g_renameWatch)
+            dmMyArticle->FreeBlogListDataController(g_renameWatch);
+    }
+    g_renameWatch = nullptr;
 }
 
 void PvJStartTaskHubSession(TdmQeTaskManager& hub, const TdmQessikDB& db)

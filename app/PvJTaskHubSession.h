@@ -15,5 +15,11 @@ pv::IntfPtr<IPvJProxySettingsStore> PvJNewProxySettingsStore();
 void PvJConnectTaskHub(TdmQeTaskManager& hub, const pv::IntfPtr<IPvJProxySettingsStore>& proxies);
 void PvJDisconnectTaskHub(TdmQeTaskManager& hub);
 
+// The program's hub and the entry and blog-list data: deleting an entry or a blog account takes its
+// jobs along (a running post keeps its entry), and a renamed account's name reaches the listed jobs.
+// Once the hub and those modules exist; undone before either goes.
+void PvJConnectJobListNeighbours(TdmQeTaskManager& hub);
+void PvJDisconnectJobListNeighbours();
+
 // At sign-in: the hub's libraries get the token and passkey, then the job list loads.
 void PvJStartTaskHubSession(TdmQeTaskManager& hub, const TdmQessikDB& db);

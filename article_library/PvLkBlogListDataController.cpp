@@ -294,6 +294,16 @@ bool TPvLkBlogListDataController::DeleteAccount(int accountId)
     }
     if (!deleted)
         return false; // someone else removed it; the tree shows what the store holds after a reload
+    // The account's blogs went with it in the store: their jobs have nothing left to go to.
+    std::vector<int> blogs;
+    for (const pv::RowId row : m_lookup->table().rowIds()) {
+        const pv::DataRecord r = m_lookup->table().record(row);
+        if (!r.isEmpty() && r.asInteger(kPid) == accountId && PvBlogListKind::IsBlogList(int(r.asInteger(kKind))))
+            blogs.push_back(int(r.asInteger(kId)));
+    }
+    if (m_module.OnRemoveJobsOfBlogList)
+        for (const int blog : blogs)
+            m_module.OnRemoveJobsOfBlogList(blog);
     m_module.BeginTreeUpdate();
     const int undo = m_lookup->savePoint();
     bool ok = true;

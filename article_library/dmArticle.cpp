@@ -784,7 +784,7 @@ void TdmArticle::DeleteArticles(const TPvJArticleTitleInfoArray& Articles)
         ControlsOff off{cdsArticleClone.get()};
         for (const TPvJArticleTitleInfoRec& article : Articles) {
             if (OnHasRunningPostJob && OnHasRunningPostJob(article.ArticleId)) {
-                addTitle(refused, article.Title);
+                addTitle(refused, article.Title.isEmpty() ? QString::number(article.ArticleId) : article.Title);
                 continue;
             }
             // The entry leaves the lists only once the store has deleted it.

@@ -52,6 +52,8 @@ public:
     bool CommunityAccountExists();
     // Whether the community account is known; the program fills it from the community account manager.
     std::function<bool()> CommunityAccountKnown;
+    // Removes the jobs of a blog list whose account was removed (the program fills it from the job list).
+    std::function<void(int blogListId)> OnRemoveJobsOfBlogList;
     void SetTemplateExist(int blogId, bool flag);
 
     const std::shared_ptr<pv::DataTable>& cdsCompleteBlogList() const { return m_tree; }

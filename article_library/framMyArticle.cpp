@@ -479,8 +479,11 @@ void TframMyArticle::ShowNode(bool ShowUnsaved, int Kind, int Id, int Sub, doubl
             if (Sub == 0 || Sub == 1) {
                 DataKind = BlogSummary;
                 // The summary's own view: the accounts and groups, not the tree's built-in helpers.
-                if (m_blogLists)
+                if (m_blogLists) {
                     m_blogLists->SetViewType(PvBlogListView::Summary);
+                    if (Sub == 1)
+                        m_blogLists->RefreshAccountPostCounts(ShareServices().TaskListCount ? ShareServices().TaskListCount() : 0);
+                }
                 bindView(gvSummary);
             } else if (PvBlogListKind::IsAccount(Sub)) {
                 DataKind = Account;

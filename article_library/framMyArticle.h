@@ -68,6 +68,10 @@ struct TPvJMyArticleShareServices {
         PublishArticles;
     // Removes the entries' posts from their blogs, then the entries.
     std::function<void(const TPvJArticleTitleInfoArray& Articles)> DeleteArticlePosts;
+    // The publish controller's task list: its count for the "Task List" node, and the task of a post
+    // row that was deleted here (only the archive: the post stays on its blog).
+    std::function<int()> TaskListCount;
+    std::function<void(std::int32_t PostPropertyId)> RemoveTaskOfPost;
 };
 
 class TframMyArticle : public pv::Frame {

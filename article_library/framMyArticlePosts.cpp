@@ -121,9 +121,12 @@ void TframMyArticle::DeletePosts()
         return;
     if (dialog->IsArchiveOnly()) {
         // the posts stay on their blogs; here they are no longer published
-        for (const std::int64_t id : ids)
+        for (const std::int64_t id : ids) {
             if (dmBloggingDB)
                 dmBloggingDB->ResetPostProperty(int(id));
+            if (ShareServices().RemoveTaskOfPost)
+                ShareServices().RemoveTaskOfPost(std::int32_t(id));
+        }
         ShowNode(false, NodeKind, NodeId, SubKind, NodeDate, NodeName);
         return;
     }

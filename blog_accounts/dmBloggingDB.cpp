@@ -240,8 +240,9 @@ void TdmBloggingDB::ReloadAfterAccountRemoval(int accountId)
 void TdmBloggingDB::ResetPostProperty(int postPropertyId)
 {
     const int blogListId = GetPostBlogListId(postPropertyId);
-    executeAndCommit(QStringLiteral("update PV_QZJ_POST_PROPERTY set PQZJPP_POST_ID = null, PQZJPP_POST_STATUS = ? "
-                                    "where PQZJPP_ID = ?"),
+    // the digest of the server id goes with it, or a later look-up by server id would still find the row
+    executeAndCommit(QStringLiteral("update PV_QZJ_POST_PROPERTY set PQZJPP_POST_ID = null, PQZJPP_POST_ID_HASH = null, "
+                                    "PQZJPP_POST_STATUS = ? where PQZJPP_ID = ?"),
                      {-1, postPropertyId});
     if (Hooks().RefreshMyArticles)
         Hooks().RefreshMyArticles(true);

@@ -239,6 +239,9 @@ void TPvQjArticleTaskProperties::ReloadPostProperty(std::int32_t postPropertyId)
     rec.BlogCategories = LoadPostCategories(post.Id, rec.BlogListId);
     pv::IntfPtr<IPvLkBlogPostInfo> existing;
     FBlogPosts->FindByPostPropertyId(postPropertyId, existing);
+    // An entry has one post per blog list: one listed before its row was read is that row.
+    if (!existing)
+        FBlogPosts->FindByBlogList(rec.BlogListId, existing);
     if (existing)
         existing->SetPostProperty(rec);
     else

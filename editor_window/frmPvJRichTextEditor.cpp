@@ -235,7 +235,7 @@ void TfrmPvJRichTextEditor::BindTask(const pv::IntfPtr<IPvQjArticleTaskUI>& task
     LoadArticleFields();
     // How many blogs the entry is published to, as its post archive lists them.
     m_archive->SetArticleTask(m_task);
-    m_publishStatus->setText(pvew::PublishedStateText(m_archive->GetPublishedBlogCount()));
+    m_publishStatus->setText(pvew::PublishedStateText(m_archive->GetPublishedCount()));
     m_task->LoadContentIntoEditor(true);
     m_task->RefreshTextStyleState();
     m_task->RefreshParaStyleState();

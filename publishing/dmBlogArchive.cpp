@@ -6,6 +6,8 @@
 #include "platform/data/DataCursor.h"
 #include "platform/data/DataTreeModel.h"
 
+#include <QSet>
+
 namespace {
 
 using pv::DataField;
@@ -235,6 +237,32 @@ int TdmBlogArchive::BlogListCount() const
         if (cdsBlogArchiveTable->record(row).asInteger(kArchiveTaskTypeField) == PvArchiveNode::BlogList)
             ++count;
     return count;
+}
+
+bool TdmBlogArchive::IsOnBlogState(int state)
+{
+    switch (state) {
+    case 2:  // publishing
+    case 3:  // publishing failed
+    case 4:  // publishing not finished
+    case 5:  // publishing being cancelled
+    case 6:  // publishing cancelled
+    case 24: // scheduled
+        return false;
+    default: return state >= 0;
+    }
+}
+
+int TdmBlogArchive::PublishedBlogListCount() const
+{
+    QSet<std::int64_t> blogLists;
+    for (const pv::RowId row : cdsBlogArchiveTable->rowIds()) {
+        const pv::DataRecord r = cdsBlogArchiveTable->record(row);
+        const qint64 kind = r.asInteger(kArchiveTaskTypeField);
+        if ((kind == PvArchiveNode::Post || kind == PvArchiveNode::Page) && IsOnBlogState(int(r.asInteger(kArchiveStateField))))
+            blogLists.insert(r.asInteger(kArchivePidField));
+    }
+    return int(blogLists.size());
 }
 
 void TdmBlogArchive::ReportCount()

@@ -80,6 +80,10 @@ public:
     void Clear();
     int RowCount() const;
     int BlogListCount() const;
+    // The blog lists whose post or page is on the blog: published, or changed, deleted or failed
+    // after it was; a post still being published, waiting, scheduled, failed or cancelled is not.
+    int PublishedBlogListCount() const;
+    static bool IsOnBlogState(int state);
 
     // Lookups by id (0 / false when absent).
     bool Exists(std::int32_t id) const;

@@ -309,6 +309,11 @@ int TframBlogArchive::GetPublishedBlogCount() const
     return m_data->BlogListCount();
 }
 
+int TframBlogArchive::GetPublishedCount() const
+{
+    return m_data->PublishedBlogListCount();
+}
+
 void TframBlogArchive::ShowEmptyPanel(int rowCount)
 {
     auto* stack = static_cast<QStackedLayout*>(layout());

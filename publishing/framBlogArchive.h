@@ -38,7 +38,8 @@ public:
     void Refresh() { Reload(); }
     // The number of blog lists in the tree.
     int GetPublishedBlogCount() const;
-    int GetPublishedCount() const { return GetPublishedBlogCount(); }
+    // The blogs the entry's post is on (what "published to" counts).
+    int GetPublishedCount() const;
 
     // One post-status code of the entry's post on a blog list: shown in the tree, then kept in the
     // entry's post (once the event loop turns).

@@ -2,6 +2,7 @@
 #include "core/db/DbTestSupport.h"
 #include "platform/data/DataCursor.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -242,6 +243,17 @@ TEST_F(BloggingDB, PostWritesStoreTheirValuesAndTellMyArticles)
     // What was written is what another connection reads.
     EXPECT_EQ(pvtest::queryRowsOfFile(file.path(), QStringLiteral("select count(*) from PV_QZJ_POST_PROPERTY where PQZJPP_ID = 9502")),
               QStringList{"0"});
+}
+
+TEST_F(BloggingDB, AResetPostKeepsNothingOfItsServerId)
+{
+    db->Execute(QStringLiteral("update PV_QZJ_POST_PROPERTY set PQZJPP_POST_ID_HASH = ? where PQZJPP_ID = 9501"),
+                {QString::fromLatin1(QCryptographicHash::hash("srv-1", QCryptographicHash::Sha1).toHex())});
+    db->Commit();
+    data.ResetPostProperty(9501);
+    EXPECT_EQ(rows(QStringLiteral("select coalesce(PQZJPP_POST_ID, 'null') || '|' || coalesce(PQZJPP_POST_ID_HASH, 'null') "
+                                  "from PV_QZJ_POST_PROPERTY where PQZJPP_ID = 9501")),
+              QStringList{"null|null"});
 }
 
 TEST_F(BloggingDB, AFailedWriteRollsTheSharedTransactionBackAndTellsNoOne)

@@ -29,6 +29,7 @@
 #include <csignal>
 #include <thread>
 #include "common/ProgramPath.h"
+#include "core/db/DbTestSupport.h"
 
 using namespace edtest;
 
@@ -464,6 +465,45 @@ TEST_F(ArticleTask, OpeningAnEntryDeletedElsewhereSaysSo)
     } catch (const pv::Exception& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("424242"))) << e.message().toStdString();
     }
+}
+
+TEST_F(ArticleTask, AStoredPostReadAgainTakesThePlaceOfItsBlogListsPost)
+{
+    const std::int32_t id = SaveNewEntry(QStringLiteral("Posted"), QStringLiteral("text"));
+    const QString path = db.file.path();
+    pvtest::execOn(path, QStringLiteral("insert into PV_QZJ_BLOG_HOST (PQZJBH_ID, PQZJBH_NAME, PQZJBH_HOST_NAME, PQZJBH_END_POINT, "
+                                        "PQZJBH_HOST_TYPE, PQZJBH_PQZJBE_ID, PQZJBH_HOST_GUID) values (61, 'Host', 'h.example', '/x', 1, 1, 'NONE')"));
+    pvtest::execOn(path, QStringLiteral("insert into PV_QZJ_BLOG_ACCOUNT (PQZJBA_ID, PQZJBA_NAME, PQZJBA_USER_NAME, PQZJBA_PQZJBH_ID, "
+                                        "PQZJBA_USERHASH) values (62, 'Account', 'me', 61, '')"));
+    for (const int blog : {63, 64})
+        pvtest::execOn(path, QStringLiteral("insert into PV_QZJ_BLOG_LIST (PQZJBL_ID, PQZJBL_NAME, PQZJBL_LIST_ID, PQZJBL_PQZJBA_ID) "
+                                            "values (?, 'Blog', '1', 62)"),
+                       {blog});
+    for (const auto& [row, blog] : {std::pair{65, 63}, std::pair{66, 64}})
+        pvtest::execOn(path, QStringLiteral("insert into PV_QZJ_POST_PROPERTY (PQZJPP_ID, PQZJPP_PQZJAR_ID, PQZJPP_PQZJBL_ID, PQZJPP_WANT_PUBLISH, "
+                                            "PQZJPP_GUID, PQZJPP_POST_ID, PQZJPP_POST_STATUS) values (?, ?, ?, 'Y', ?, 'srv', 10)"),
+                       {row, id, blog, QStringLiteral("G%1").arg(row)});
+    auto task = NewTask();
+    task->Load(id);
+    pv::IntfPtr<IPvQjArticleTaskProperties> p;
+    task->GetProperties(p);
+    const pv::IntfPtr<IPvLkBlogPostList> posts = p->GetBlogPostList();
+    posts->Clear();
+    // Blog 63's post was listed by its blog list before its row was read; blog 64 has none listed.
+    TPvQjPostPropertyInfoRec listed;
+    listed.ArticleId = id;
+    listed.BlogListId = 63;
+    posts->AddPostProperty(listed);
+    p->ReloadPostProperty(65);
+    p->ReloadPostProperty(66);
+    p->ReloadPostProperty(65);
+    QStringList shown;
+    for (int i = 0; i < posts->GetCount(); ++i) {
+        pv::IntfPtr<IPvLkBlogPostInfo> post;
+        posts->GetItem(i, post);
+        shown << QStringLiteral("%1:%2").arg(post->GetBlogListId()).arg(post->GetPostPropertyId());
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("63:65"), QStringLiteral("64:66")}));
 }
 
 TEST_F(ArticleTask, ImportKindsExportFormatsAndFilters)

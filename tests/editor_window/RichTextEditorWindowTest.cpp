@@ -1380,7 +1380,9 @@ TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
         QList<std::pair<std::int32_t, std::int16_t>> posts; // blog list, post state
         const char* text;
     } cases[] = {{{}, "This entry is not published yet"},
-                 {{{11, 0}, {11, 4}, {12, 163}, {13, 2}}, "This entry is published to 2 blog"}};
+                 {{{11, 0}, {11, 4}, {12, 163}, {13, 2}}, "This entry is published to 2 blog"},
+                 {{{11, 160}, {12, 4}, {13, 110}, {21, 10}}, "This entry is published to 1 blog"},
+                 {{{11, 160}, {12, 6}}, "This entry is not published yet"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         pv::IntfPtr<IPvQjArticleTaskUI> task;
@@ -1400,7 +1402,7 @@ TEST_F(RichTextEditorWindow, BindingTellsHowManyBlogsTheEntryIsPublishedTo)
         // The count is the archive pane's, which lists those blogs.
         auto* archive = static_cast<TframBlogArchive*>(form->findChild<QWidget*>("framBlogArchive"));
         ASSERT_NE(archive, nullptr);
-        EXPECT_EQ(pvew::PublishedStateText(archive->GetPublishedBlogCount()), QString::fromLatin1(c.text));
+        EXPECT_EQ(pvew::PublishedStateText(archive->GetPublishedCount()), QString::fromLatin1(c.text));
         EXPECT_FALSE(form->IsModified());
         form->CloseFromApplication();
         uitest::flushDeletes();
