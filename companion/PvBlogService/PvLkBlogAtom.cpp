@@ -257,8 +257,11 @@ TPvHttpReplyRec TPvLkBlogAtom::send(const QString& method, const QUrl& url, cons
         else if (body && !body->isSequential())
             body->seek(0);
         TPvHttpReplyRec reply;
-        if (m_caller.Send(method, at.toString(QUrl::FullyEncoded), lines, contentType, body, reply))
+        if (m_caller.Send(method, at.toString(QUrl::FullyEncoded), lines, contentType, body, reply)) {
+            if (m_caller.LastServerDate().isValid())
+                m_serverDate = m_caller.LastServerDate();
             return reply;
+        }
         TPvLkExecutionStatusRec status;
         m_caller.GetExecutionStatus(status);
         if (m_cancelled || status.ErrorCode == PvBlogError::Aborted)
@@ -651,6 +654,13 @@ QList<TPvLkBlogServerPostRec> TPvLkBlogAtom::GetPages(int count)
     QList<TPvLkBlogServerPostRec> pages;
     readFeed(pagesCollection(), count, [&](const QDomElement& entry, const QUrl& base) { pages.append(readEntry(entry, base)); });
     return pages;
+}
+
+QDateTime TPvLkBlogAtom::ServerTime()
+{
+    if (!m_serverDate.isValid())
+        GetRecentPosts(1);
+    return m_serverDate;
 }
 
 void TPvLkBlogAtom::DeletePost(const QString& postId, bool isPage)

@@ -20,6 +20,7 @@ public:
     TPvLkBlogServerPostRec GetPost(const QString& postId, bool isPage) override;
     QList<TPvLkBlogServerPostRec> GetRecentPosts(int count) override;
     QList<TPvLkBlogServerPostRec> GetPages(int count) override;
+    QDateTime ServerTime() override;
     void DeletePost(const QString& postId, bool isPage) override;
     QString UploadFile(const QString& fileName, const QString& mimeType) override;
     QList<TPvLkBlogCommentRec> GetComments(const QString& postId, int count = 0) override;
@@ -65,4 +66,5 @@ private:
     QUrl m_media;
     bool m_categoriesFixed = false;
     QStringList m_categories;
+    QDateTime m_serverDate; // the Date of the blog's last answer
 };

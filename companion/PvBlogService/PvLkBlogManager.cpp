@@ -9,14 +9,17 @@
 #include "core/binder/PvJBinders.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QHash>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 using namespace pvblog_detail;
 
@@ -365,6 +368,98 @@ bool TPvLkBlogManager::isPostCancelled(Job& job, std::int32_t taskId)
     return job.CancelledPosts.contains(taskId);
 }
 
+namespace {
+
+// A post's own date and the blog's date of it differ by less than the blog's date resolution.
+constexpr qint64 kSameInstantMs = 2000;
+// The Date of a blog's answer and the date it gives a post made after it, both by the blog's clock,
+// agree to within this (a front server's clock may differ a little from the blog's).
+constexpr qint64 kClockSlackMs = 30000;
+// How many of the newest posts the look-up reads.
+constexpr int kRecentCount = 20;
+
+qint64 msecsFrom(pv::TDateTime from, pv::TDateTime to)
+{
+    return pv::toQDateTime(from).msecsTo(pv::toQDateTime(to));
+}
+
+bool sameBlog(const TPvLkBlogEndpointRec& a, const TPvLkBlogEndpointRec& b)
+{
+    const auto address = [](const QString& url) { return QUrl(url.trimmed()).adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments); };
+    return address(a.ApiUrl) == address(b.ApiUrl) && a.BlogId.trimmed() == b.BlogId.trimmed();
+}
+
+// The SHA-1 of a file's bytes; empty when it cannot be read.
+QString fileContentHash(const QString& fileName)
+{
+    QFile file(fileName);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString postMadeNotStored(const QString& postId, const QString& reason)
+{
+    return QStringLiteral("The post was made on the blog (id %1), but its id could not be stored: %2").arg(postId, reason);
+}
+
+} // namespace
+
+QString TPvLkBlogManager::earlierAttempt(IPvQjDBTask& db, const QString& passkey, TPvLkBlogProtocol& api, const TPvLkBlogEndpointRec& endpoint,
+                                         const TPvLkBlogPostStateRec& state, const TPvLkBlogOutgoingPostRec& post)
+{
+    const pv::TDateTime attemptAt = state.PostDateTime;
+    const bool ownDate = pv::isDateTimeSet(post.PostDate);
+    QList<TPvLkBlogChangedPostRec> listed;
+    try {
+        // a post dated by its entry sits at that date in a listing by date, however far back
+        listed = api.GetLatestChanged(post.IsPage, ownDate && !api.ListsByChange() ? 0 : kRecentCount);
+    } catch (const EPvBlogCallError& e) {
+        if (e.code() != PvBlogError::NotSupported)
+            throw;
+        return {}; // the interface lists nothing to know the post by
+    }
+    pv::IntfPtr<IPvQjDBTaskBlogService> store = db.BlogService();
+    for (const TPvLkBlogChangedPostRec& p : listed) {
+        if (p.ServerPostId.isEmpty() || p.Title != post.Title)
+            continue;
+        // the blog dates the post with the entry's date where it has one, else with its own clock
+        if (ownDate && pv::isDateTimeSet(p.Created) && std::abs(msecsFrom(post.PostDate, p.Created)) > kSameInstantMs)
+            continue;
+        if (!ownDate && pv::isDateTimeSet(p.Created) && msecsFrom(attemptAt, p.Created) < -kClockSlackMs)
+            continue;
+        if (pv::isDateTimeSet(p.Modified) && msecsFrom(attemptAt, p.Modified) < -kClockSlackMs)
+            continue;
+        // a post another row stands for is that row's: of another entry, or of this one on another
+        // blog list of the same blog
+        TPvQjExecResultRec r;
+        const QList<TPvLkBlogPostStateRec> rows = store->GetPostsByServerId(p.ServerPostId, r);
+        if (r.Failed)
+            throw EPvBlogCallError(130, r.Message);
+        bool taken = false;
+        for (const TPvLkBlogPostStateRec& row : rows) {
+            if (row.ArticleId == state.ArticleId && row.BlogListId == state.BlogListId)
+                continue;
+            if (row.BlogListId == state.BlogListId) {
+                taken = true;
+                break;
+            }
+            try {
+                if (sameBlog(endpointOf(db, passkey, static_cast<std::int32_t>(row.BlogListId)), endpoint)) {
+                    taken = true;
+                    break;
+                }
+            } catch (const EPvBlogCallError&) {
+                // a blog list no longer stored holds no post
+            }
+        }
+        if (!taken)
+            return p.ServerPostId;
+    }
+    return {};
+}
+
 void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey,
                                   const TPvLkPublishPostTaskRec& task, const TPvJPostBlogListInfoRec& target,
                                   TPvLkPublishPostCompleteRec& done, TPvLkBlogPostContentRec& pingContent, QString& blogName)
@@ -432,13 +527,27 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     if (target.SignatureUsed && !target.Signature.Text.isEmpty())
         (post.MoreHTML.isEmpty() ? post.IntroHTML : post.MoreHTML) += target.Signature.Text;
 
-    // each picture file goes up once, whatever the number of places that show it
+    // each picture file goes up once, whatever the number of places that show it; what an attempt that
+    // did not finish uploaded is kept, and used again while the file holds the same picture
     QHash<QString, QString> uploaded;
     int index = 0;
     for (const TPvLkBlogPictureRec& picture : content.Pictures) {
         QString url = uploaded.value(picture.FileName);
         if (url.isEmpty()) {
-            url = api->UploadFile(picture.FileName, picture.MimeType.isEmpty() ? TPvLkBlogXmlRpc::MimeTypeOf(picture.FileName) : picture.MimeType);
+            const QString contentHash = fileContentHash(picture.FileName);
+            TPvQjExecResultRec kept;
+            if (!contentHash.isEmpty())
+                url = store->GetPostUpload(task.ArticleId, target.BlogListId, picture.FileName, contentHash, kept);
+            if (kept.Failed)
+                reportError(kept.Message);
+            if (url.isEmpty()) {
+                url = api->UploadFile(picture.FileName, picture.MimeType.isEmpty() ? TPvLkBlogXmlRpc::MimeTypeOf(picture.FileName) : picture.MimeType);
+                if (!contentHash.isEmpty()) {
+                    store->SavePostUpload(task.ArticleId, target.BlogListId, picture.FileName, contentHash, url, kept);
+                    if (kept.Failed)
+                        reportError(kept.Message);
+                }
+            }
             uploaded.insert(picture.FileName, url);
         }
         if (!picture.Placeholder.isEmpty()) {
@@ -450,21 +559,15 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     if (!post.IsPage)
         post.Categories = api->EnsureCategories(content.Categories);
 
-    const pv::TDateTime attempt = pv::Now();
     QString postId = state.ServerPostId;
     done.NewPost = postId.isEmpty();
-    if (postId.isEmpty() && state.PostStatus == kStatusPublishing && pv::isDateTimeSet(state.PostDateTime) && state.PostDateTime > 0
-        && !post.IsPage && endpoint.ApiKind != PvBlogApi::Blogger) {
-        // an earlier attempt may have made the post while its answer was lost: look for it first
-        for (const TPvLkBlogServerPostRec& recent : api->GetRecentPosts(20))
-            if (recent.Title == post.Title && (!pv::isDateTimeSet(recent.Created) || recent.Created >= state.PostDateTime - 1.0 / 1440)) {
-                postId = recent.ServerPostId;
-                break;
-            }
-    }
+    if (postId.isEmpty() && state.PostStatus == kStatusPublishing && pv::isDateTimeSet(state.PostDateTime) && state.PostDateTime > 0)
+        postId = earlierAttempt(db, passkey, *api, endpoint, state, post);
     if (postId.isEmpty()) {
+        // the attempt is dated by the blog's clock: its posts are dated by it too
+        const QDateTime serverNow = api->ServerTime();
         state.PostStatus = kStatusPublishing;
-        state.PostDateTime = attempt;
+        state.PostDateTime = serverNow.isValid() ? pv::fromQDateTime(serverNow.toLocalTime()) : pv::Now();
         store->SavePostState(state, r);
         if (r.Failed)
             throw EPvBlogCallError(130, r.Message);
@@ -473,7 +576,7 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
         state.ServerPostId = postId;
         store->SavePostState(state, r);
         if (r.Failed)
-            throw EPvBlogCallError(130, r.Message);
+            throw EPvBlogCallError(2, postMadeNotStored(postId, r.Message));
     } else {
         api->EditPost(postId, post);
     }
@@ -494,7 +597,16 @@ void TPvLkBlogManager::publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& d
     state.PostDateTime = pv::isDateTimeSet(server.Created) ? server.Created : (pv::isDateTimeSet(post.PostDate) ? post.PostDate : 0.0);
     store->SavePostState(state, r);
     if (r.Failed)
-        throw EPvBlogCallError(130, r.Message);
+        throw EPvBlogCallError(2, done.NewPost ? postMadeNotStored(postId, r.Message)
+                                               : QStringLiteral("The post was updated on the blog, but its state could not be stored: %1")
+                                                     .arg(r.Message));
+    if (!content.Pictures.isEmpty()) {
+        // the post is done: its pictures go up again only when it is sent again
+        TPvQjExecResultRec cleared;
+        store->ClearPostUploads(task.ArticleId, target.BlogListId, cleared);
+        if (cleared.Failed)
+            reportError(cleared.Message);
+    }
     if (!post.IsPage) {
         // the post is on the blog: a category row that cannot be written is reported, not a failed post
         store->SetPostCategories(state.Id, target.BlogListId, api->CategoriesOf(post.Categories), r);

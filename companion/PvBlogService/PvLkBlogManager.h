@@ -14,6 +14,8 @@
 #include <thread>
 
 struct TPvLkBlogEndpointRec;
+struct TPvLkBlogOutgoingPostRec;
+class TPvLkBlogProtocol;
 class EPvBlogCallError;
 class TPvLkCommunityClient;
 
@@ -150,6 +152,10 @@ private:
     void publishOne(Job& job, TPvRpcCaller& caller, IPvQjDBTask& db, const QString& passkey, const TPvLkPublishPostTaskRec& task,
                     const TPvJPostBlogListInfoRec& target, TPvLkPublishPostCompleteRec& done, TPvLkBlogPostContentRec& pingContent,
                     QString& blogName);
+    // The server id of the post an earlier attempt of this row made while its answer was lost (the
+    // attempt's state holds the blog's clock at it); empty when the blog shows none.
+    static QString earlierAttempt(IPvQjDBTask& db, const QString& passkey, TPvLkBlogProtocol& api, const TPvLkBlogEndpointRec& endpoint,
+                                  const TPvLkBlogPostStateRec& state, const TPvLkBlogOutgoingPostRec& post);
     void runDelete(Job& job, const TPvLkDeletePostRec& request);
     void runComments(Job& job, const TPvLkGetCommentRec& request);
     void runBlogLists(Job& job, const TPvLkGetBlogListsRec& request);

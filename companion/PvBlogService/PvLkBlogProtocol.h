@@ -54,6 +54,15 @@ struct TPvLkBlogOutgoingPostRec {
 // A post as the blog reports it (blog list, kind and collection are the caller's to fill).
 using TPvLkBlogServerPostRec = TPvLkImportedPostRec;
 
+// A post or page of a listing that tells what each was last changed: Modified is the blog's last change
+// (not set where the listing does not tell).
+struct TPvLkBlogChangedPostRec {
+    QString ServerPostId;
+    QString Title;
+    pv::TDateTime Created = pv::kDateTimeNotSet; // local time
+    pv::TDateTime Modified = pv::kDateTimeNotSet; // local time
+};
+
 class TPvLkBlogProtocol {
 public:
     virtual ~TPvLkBlogProtocol() = default;
@@ -79,6 +88,20 @@ public:
     // The newest posts, or pages; count 0 asks for all.
     virtual QList<TPvLkBlogServerPostRec> GetRecentPosts(int count) = 0;
     virtual QList<TPvLkBlogServerPostRec> GetPages(int count) = 0;
+    // The posts, or pages, last changed first where the blog can list them so; else as GetRecentPosts
+    // or GetPages list them (count 0: all).
+    virtual QList<TPvLkBlogChangedPostRec> GetLatestChanged(bool pages, int count)
+    {
+        QList<TPvLkBlogChangedPostRec> out;
+        for (const TPvLkBlogServerPostRec& p : pages ? GetPages(count) : GetRecentPosts(count))
+            out.append({p.ServerPostId, p.Title, p.Created, pv::kDateTimeNotSet});
+        return out;
+    }
+    // Whether a listing by the last change is what GetLatestChanged gives.
+    virtual bool ListsByChange() const { return false; }
+    // The blog's own clock (UTC): the Date of its last answer to this object, asked for with a light
+    // call when none came yet; invalid when the blog's answers carry no date.
+    virtual QDateTime ServerTime() = 0;
     virtual void DeletePost(const QString& postId, bool isPage) = 0;
     // The address the blog gives the uploaded file.
     virtual QString UploadFile(const QString& fileName, const QString& mimeType) = 0;

@@ -184,6 +184,8 @@ pv::IntfPtr<IPvRpcResult> TPvLkBlogXmlRpc::call(const pv::IntfPtr<IPvRpcFunction
         throw EPvBlogCallError(status.ErrorCode ? status.ErrorCode : PvBlogError::HtmlReply,
                                status.ErrorMessage.isEmpty() ? e.message() : status.ErrorMessage);
     }
+    if (m_caller.LastServerDate().isValid())
+        m_serverDate = m_caller.LastServerDate();
     if (!result)
         throw EPvBlogCallError(PvBlogError::InvalidReply, QStringLiteral("The blog server gave no answer."));
     if (result->IsError()) {
@@ -507,6 +509,45 @@ QList<TPvLkBlogServerPostRec> TPvLkBlogXmlRpc::GetPages(int count)
     pv::IntfPtr<IPvRpcFunction> f = begin(QStringLiteral("wp.getPages"), true);
     f->AddItemInteger(count > 0 ? count : kAllItems);
     return readPosts(call(f), offset);
+}
+
+QList<TPvLkBlogChangedPostRec> TPvLkBlogXmlRpc::GetLatestChanged(bool pages, int count)
+{
+    if (m_endpoint.ApiKind != PvBlogApi::WordPress)
+        return TPvLkBlogProtocol::GetLatestChanged(pages, count);
+    pv::IntfPtr<IPvRpcFunction> f = begin(QStringLiteral("wp.getPosts"), true);
+    pv::IntfPtr<IPvRpcStruct> filter = PvXmlRpc::NewStruct();
+    filter->AddItem(QStringLiteral("post_type"), pages ? QStringLiteral("page") : QStringLiteral("post"));
+    filter->AddItemInteger(QStringLiteral("number"), count > 0 ? count : kAllItems);
+    filter->AddItem(QStringLiteral("orderby"), QStringLiteral("modified"));
+    filter->AddItem(QStringLiteral("order"), QStringLiteral("DESC"));
+    f->AddItemStruct(filter.get());
+    pv::IntfPtr<IPvRpcArray> fields = PvXmlRpc::NewArray();
+    fields->AddItemString(QStringLiteral("post"));
+    f->AddItemArray(fields.get());
+    pv::IntfPtr<IPvRpcResult> r = call(f);
+    QList<TPvLkBlogChangedPostRec> posts;
+    IPvRpcArray* list = r->IsArray() ? r->GetArray() : nullptr;
+    for (int i = 0; list && i < list->Count(); ++i) {
+        IPvRpcItem* item = list->GetItem(i);
+        IPvRpcStruct* s = item->IsStruct() ? item->GetStruct() : nullptr;
+        if (!s)
+            continue;
+        TPvLkBlogChangedPostRec p;
+        p.ServerPostId = member(s, "post_id");
+        p.Title = Unescape(member(s, "post_title"));
+        p.Created = ReadBlogDate(member(s, "post_date_gmt"), true, 0);
+        p.Modified = ReadBlogDate(member(s, "post_modified_gmt"), true, 0);
+        posts.append(p);
+    }
+    return posts;
+}
+
+QDateTime TPvLkBlogXmlRpc::ServerTime()
+{
+    if (!m_serverDate.isValid())
+        GetUsersBlogs();
+    return m_serverDate;
 }
 
 QList<TPvLkBlogServerPostRec> TPvLkBlogXmlRpc::readPosts(const pv::IntfPtr<IPvRpcResult>& r, int offset)

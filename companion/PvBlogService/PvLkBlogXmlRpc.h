@@ -18,6 +18,10 @@ public:
     TPvLkBlogServerPostRec GetPost(const QString& postId, bool isPage) override;
     QList<TPvLkBlogServerPostRec> GetRecentPosts(int count) override;
     QList<TPvLkBlogServerPostRec> GetPages(int count) override;
+    // WordPress lists by the last change (wp.getPosts); the other kinds as the base does.
+    QList<TPvLkBlogChangedPostRec> GetLatestChanged(bool pages, int count) override;
+    bool ListsByChange() const override { return m_endpoint.ApiKind == PvBlogApi::WordPress; }
+    QDateTime ServerTime() override;
     void DeletePost(const QString& postId, bool isPage) override;
     QString UploadFile(const QString& fileName, const QString& mimeType) override;
     QList<TPvLkBlogCommentRec> GetComments(const QString& postId, int count = 0) override;
@@ -51,6 +55,7 @@ private:
     // The instant as the blog's wall clock: by the offset the blog names, else this machine's.
     pv::TDateTime blogWallClock(pv::TDateTime local);
     QString m_lastFaultCode;
+    QDateTime m_serverDate; // the Date of the blog's last answer
     QHash<QString, TPvLkBlogCategoryRec> m_categories; // by lower-cased name
     bool m_categoriesRead = false;
     void readCategories();

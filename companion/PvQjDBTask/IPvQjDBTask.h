@@ -1198,6 +1198,16 @@ struct IPvQjDBTaskBlogService : IInterface {
     virtual QList<TPvLkBlogCategoryRec> GetPostCategories(std::int64_t postRowId, TPvQjExecResultRec& result) = 0;
     // The trackbacks and pingbacks of an entry, in the order they were stored.
     virtual QList<TPvLkEntryPingRec> GetEntryPings(std::int64_t articleId, TPvQjExecResultRec& result) = 0;
+    // Every row, of any blog list, that stands for a post with this server id.
+    virtual QList<TPvLkBlogPostStateRec> GetPostsByServerId(const QString& serverPostId, TPvQjExecResultRec& result) = 0;
+    // The address a picture file went up to for the entry's post on the blog list, by an attempt that
+    // did not finish, while the file's content hash is the same; empty when none.
+    virtual QString GetPostUpload(std::int64_t articleId, std::int64_t blogListId, const QString& fileName, const QString& contentHash,
+                                  TPvQjExecResultRec& result) = 0;
+    virtual void SavePostUpload(std::int64_t articleId, std::int64_t blogListId, const QString& fileName, const QString& contentHash,
+                                const QString& url, TPvQjExecResultRec& result) = 0;
+    // Forgets the uploads of the entry's post on the blog list (its post is done).
+    virtual void ClearPostUploads(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& result) = 0;
 };
 
 struct IPvQjDBTask : IInterface {

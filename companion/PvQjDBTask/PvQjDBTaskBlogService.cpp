@@ -148,6 +148,48 @@ bool findPostByServerId(QSqlDatabase& db, std::int64_t blogListId, const QString
     return false;
 }
 
+QList<TPvLkBlogPostStateRec> getPostsByServerId(QSqlDatabase& db, const QString& serverPostId)
+{
+    QList<TPvLkBlogPostStateRec> rows;
+    if (serverPostId.isEmpty())
+        return rows;
+    QSqlQuery q = runBound(db, QStringLiteral("select %1 from PV_QZJ_POST_PROPERTY where PQZJPP_POST_ID_HASH = ? order by PQZJPP_ID")
+                                   .arg(kStateColumns),
+                           {sha1(serverPostId)});
+    while (q.next()) {
+        TPvLkBlogPostStateRec p = stateOf(q);
+        if (p.ServerPostId == serverPostId)
+            rows.append(p);
+    }
+    return rows;
+}
+
+QString getPostUpload(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogListId, const QString& fileName, const QString& contentHash)
+{
+    QSqlQuery q = runBound(db, QStringLiteral("select PQZJPU_URL from PV_QZJ_POST_UPLOAD where PQZJPU_PQZJAR_ID = ? and PQZJPU_PQZJBL_ID = ? "
+                                              "and PQZJPU_FILE_HASH = ? and PQZJPU_CONTENT_HASH = ?"),
+                           {big(articleId), big(blogListId), sha1(fileName), contentHash});
+    return q.next() ? columnText(q.value(0)) : QString();
+}
+
+void savePostUpload(QSqlDatabase& db, bool inBatch, std::int64_t articleId, std::int64_t blogListId, const QString& fileName,
+                    const QString& contentHash, const QString& url)
+{
+    Transaction t(db, inBatch);
+    runBound(db, QStringLiteral("update or insert into PV_QZJ_POST_UPLOAD (PQZJPU_PQZJAR_ID, PQZJPU_PQZJBL_ID, PQZJPU_FILE_HASH, "
+                                "PQZJPU_CONTENT_HASH, PQZJPU_URL) values (?, ?, ?, ?, ?) matching (PQZJPU_PQZJAR_ID, PQZJPU_PQZJBL_ID, PQZJPU_FILE_HASH)"),
+             {big(articleId), big(blogListId), sha1(fileName), contentHash, url});
+    t.commit();
+}
+
+void clearPostUploads(QSqlDatabase& db, bool inBatch, std::int64_t articleId, std::int64_t blogListId)
+{
+    Transaction t(db, inBatch);
+    runBound(db, QStringLiteral("delete from PV_QZJ_POST_UPLOAD where PQZJPU_PQZJAR_ID = ? and PQZJPU_PQZJBL_ID = ?"),
+             {big(articleId), big(blogListId)});
+    t.commit();
+}
+
 bool addComment(QSqlDatabase& db, bool inBatch, std::int64_t blogListId, std::int64_t postRowId, const TPvLkStoredCommentRec& c)
 {
     if (c.CommentId.isEmpty())

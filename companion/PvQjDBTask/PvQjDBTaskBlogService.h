@@ -12,6 +12,11 @@ bool getPostState(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogLis
 void savePostState(QSqlDatabase& db, bool inBatch, TPvLkBlogPostStateRec& post);
 QList<TPvLkBlogPostStateRec> getPublishedPosts(QSqlDatabase& db, const QList<std::int64_t>& articleIds);
 bool findPostByServerId(QSqlDatabase& db, std::int64_t blogListId, const QString& serverPostId, TPvLkBlogPostStateRec& post);
+QList<TPvLkBlogPostStateRec> getPostsByServerId(QSqlDatabase& db, const QString& serverPostId);
+QString getPostUpload(QSqlDatabase& db, std::int64_t articleId, std::int64_t blogListId, const QString& fileName, const QString& contentHash);
+void savePostUpload(QSqlDatabase& db, bool inBatch, std::int64_t articleId, std::int64_t blogListId, const QString& fileName,
+                    const QString& contentHash, const QString& url);
+void clearPostUploads(QSqlDatabase& db, bool inBatch, std::int64_t articleId, std::int64_t blogListId);
 QList<std::int32_t> getAccountBlogLists(QSqlDatabase& db, std::int64_t accountId);
 QString getCommentSync(QSqlDatabase& db, std::int64_t blogListId);
 void setCommentSync(QSqlDatabase& db, std::int64_t blogListId, const QString& value);

@@ -559,6 +559,36 @@ public:
             return blogservice::getEntryPings(db, articleId);
         });
     }
+    QList<TPvLkBlogPostStateRec> GetPostsByServerId(const QString& serverPostId, TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPostsByServerId(db, serverPostId);
+        });
+    }
+    QString GetPostUpload(std::int64_t articleId, std::int64_t blogListId, const QString& fileName, const QString& contentHash,
+                          TPvQjExecResultRec& r) override
+    {
+        return released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            return blogservice::getPostUpload(db, articleId, blogListId, fileName, contentHash);
+        });
+    }
+    void SavePostUpload(std::int64_t articleId, std::int64_t blogListId, const QString& fileName, const QString& contentHash, const QString& url,
+                        TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::savePostUpload(db, m_s->batch, articleId, blogListId, fileName, contentHash, url);
+        });
+    }
+    void ClearPostUploads(std::int64_t articleId, std::int64_t blogListId, TPvQjExecResultRec& r) override
+    {
+        released(m_s, r, [&] {
+            QSqlDatabase db = m_s->db();
+            blogservice::clearPostUploads(db, m_s->batch, articleId, blogListId);
+        });
+    }
 
 private:
     std::shared_ptr<Session> m_s;

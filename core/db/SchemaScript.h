@@ -12,7 +12,7 @@ struct TPvQjSchemaRow {
 namespace pv {
 
 // The program's database version; above the script's highest version.
-inline constexpr int kDatabaseVersion = 9113;
+inline constexpr int kDatabaseVersion = 9114;
 
 // Widths of the columns that hold secrets sealed with the database passkey (DBCrypto::encrypt):
 // passwords, token secrets and the tokens of the photo and microblog services are up to 100

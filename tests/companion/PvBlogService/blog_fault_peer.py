@@ -14,6 +14,11 @@
 #             drop the next NAME call that arrives on a connection which already had an answer (the call
 #             is forwarded, the connection closed unanswered); GET /kept/log lists every call it took
 #             (method, digest of the request, whether its connection was reused, whether it was dropped)
+#   /drop     forwards to the blog; GET /drop/arm?method=NAME makes it drop the answer of the next NAME
+#             call (on /drop or /late): the blog does the call, the connection closes unanswered
+#   /late     as /drop, for a blog whose clock runs an hour behind this machine's: the dates of its
+#             answers and their Date header are an hour early (posts dated by the blog only)
+import datetime
 import email.utils
 import hashlib
 import json
@@ -31,6 +36,9 @@ dropped = [False]
 recorded = []
 kept_armed = set()
 kept_log = []
+drop_armed = set()
+LATE_SECONDS = -3600
+ISO_DATE = re.compile(rb"<dateTime\.iso8601>([^<]*)</dateTime\.iso8601>")
 lock = threading.Lock()
 DATE_MEMBER = re.compile(rb"<name>(dateCreated|date_created_gmt)</name>\s*<value>\s*<dateTime\.iso8601>([^<]*)</dateTime\.iso8601>")
 METHOD = re.compile(rb"<methodName>([^<]*)</methodName>")
@@ -42,6 +50,20 @@ FAULT = (b"<?xml version=\"1.0\"?><methodResponse><fault><value><struct>"
 CUT = b"<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>postid</na"
 DOCTYPE = (b"<?xml version=\"1.0\"?><!DOCTYPE methodResponse [<!ENTITY a \"aaaa\">]>"
            b"<methodResponse><params><param><value><string>&a;</string></value></param></params></methodResponse>")
+
+
+def shifted_dates(body, seconds):
+    def one(m):
+        text = m.group(1).decode()
+        zone = "Z" if text.endswith("Z") else ""
+        for form in ("%Y%m%dT%H:%M:%S", "%Y-%m-%dT%H:%M:%S"):
+            try:
+                at = datetime.datetime.strptime(text.rstrip("Z"), form)
+            except ValueError:
+                continue
+            return ("<dateTime.iso8601>%s%s</dateTime.iso8601>" % ((at + datetime.timedelta(seconds=seconds)).strftime(form), zone)).encode()
+        return m.group(0)
+    return ISO_DATE.sub(one, body)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -100,6 +122,10 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 kept_armed.add(self.path.split("=", 1)[1])
             self.kept_reply(b"armed", "text/plain")
+        elif self.path.startswith("/drop/arm?method="):
+            with lock:
+                drop_armed.add(self.path.split("=", 1)[1])
+            self.reply(b"armed", "text/plain")
         elif self.path == "/kept/log":
             with lock:
                 self.kept_reply(json.dumps(kept_log).encode(), "application/json")
@@ -162,6 +188,26 @@ class Handler(BaseHTTPRequestHandler):
                                      "gmt": "date_created_gmt" in dates})
             request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
             self.reply(urllib.request.urlopen(request, timeout=60).read())
+        elif self.path in ("/drop", "/late"):
+            method = METHOD.search(body)
+            name = method.group(1).decode() if method else ""
+            request = urllib.request.Request(blog, data=body, headers={"Content-Type": "text/xml"})
+            answer = urllib.request.urlopen(request, timeout=60).read()
+            with lock:
+                drop = name in drop_armed
+                drop_armed.discard(name)
+            if drop:
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            shift = LATE_SECONDS if self.path == "/late" else 0
+            if shift:
+                answer = shifted_dates(answer, shift)
+            self.send_response_only(200)
+            self.send_header("Date", email.utils.formatdate(time.time() + shift, usegmt=True))
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
         elif self.path == "/slow":
             time.sleep(30)
             self.reply(FAULT)
