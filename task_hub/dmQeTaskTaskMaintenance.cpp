@@ -437,7 +437,6 @@ void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
                                             : pv::Format(QStringLiteral(" Repeated Id: %d"), rec.TaskId)));
         }
     }
-    TakeBackRetriedTask(rec);
     if (Locate(QStringLiteral("PQZJNJ_REFERENCE_ID;PQZJNJ_TYPE"), {rec.ReferenceId, rec.TaskType})) {
         (void)refused.release();
         rec.JobId = int(m_cds->asInteger(QStringLiteral("PQZJNJ_ID")));
@@ -457,6 +456,7 @@ void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
         }
         UpdateTaskData(rec);
         m_subject.NotifyChanged(rec);
+        TakeBackRetriedTask(rec);
         return;
     }
     rec.ParentId = 0;
@@ -465,6 +465,7 @@ void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
     (void)refused.release(); // the row owns it
     AddPingSubTasks(rec);
     m_subject.NotifyAdded(rec);
+    TakeBackRetriedTask(rec);
 }
 
 void TdmQeTaskTaskMaintenance::DeleteChildTasks(std::int32_t jobId)
@@ -1125,13 +1126,12 @@ void TdmQeTaskTaskMaintenance::TakeBackRetriedTask(const TPvJQeTaskTaskInfoRec& 
     if (retried == 0 || !isPingingType(rec.TaskType) || !Locate(QStringLiteral("PQZJNJ_ID"), {retried}))
         return;
     const auto type = static_cast<std::uint16_t>(m_cds->asInteger(QStringLiteral("PQZJNJ_TYPE")));
-    if (type == rec.TaskType && m_cds->asInteger(QStringLiteral("PQZJNJ_REFERENCE_ID")) == rec.ReferenceId)
-        return; // refreshed below
-    if (!isPingingType(type) || m_cds->asInteger(QStringLiteral("PQZJNJ_SOURCE_ID")) != rec.SourceId
+    if (retried == rec.JobId || !isPingingType(type) || m_cds->asInteger(QStringLiteral("PQZJNJ_SOURCE_ID")) != rec.SourceId
         || m_cds->asInteger(QStringLiteral("PQZJNJ_TARGET_ID")) != rec.TargetId)
         return;
     // The retried job turned into another (a new post the blog already has is now an edit): the
-    // request's job stands in its place, or the retried one would wait for a completion for ever.
+    // request's job, listed now, stands in its place, or the retried one would wait for a completion
+    // for ever.
     RemoveLocated(ByJobId, true, nullptr);
 }
 
