@@ -103,7 +103,8 @@ void TdmQeTaskManagerBlogPart::DoPublishPostComplete(const TPvLkPublishPostCompl
         } else {
             job.Status = PvBlogJob::Succeeded;
         }
-        blogjobs::inContext(QStringLiteral("DoPublishPostComplete(1.UpdateTaskStatus)"), [&] { jobs.UpdateTaskStatus(job); });
+        blogjobs::inContext(QStringLiteral("DoPublishPostComplete(1.UpdateTaskStatus)"),
+                            [&] { job.Status == PvBlogJob::Succeeded ? jobs.EndTask(job) : jobs.UpdateTaskStatus(job); });
     } else {
         result.ResultCode = done.NewPost ? 160 : 161;
         error = TdmQeTaskManager::MakeTaskErrorFromStatus(status);
@@ -117,7 +118,7 @@ void TdmQeTaskManagerBlogPart::DoPublishPostComplete(const TPvLkPublishPostCompl
         if (status.ErrorCode == blogjobs::kAborted) {
             result.Status.Kind = 2;
             job.Status = PvBlogJob::Aborted;
-            blogjobs::inContext(QStringLiteral("DoPublishPostComplete(2.UpdateTaskStatus)"), [&] { jobs.UpdateTaskStatus(job); });
+            blogjobs::inContext(QStringLiteral("DoPublishPostComplete(2.UpdateTaskStatus)"), [&] { jobs.EndTask(job); });
             host.SetArticlePublishStatus(done.ArticleId, done.NewPost ? 0 : 4);
         } else {
             result.Status.Kind = 1;
@@ -196,7 +197,7 @@ void TdmQeTaskManagerBlogPart::DoWeblogPingComplete(const TPvLkPingBlogCompleteR
     TPvJQeTaskTaskInfoRec job;
     blogjobs::inContext(QStringLiteral("DoWeblogPingComplete"), [&] { blogjobs::findJob(jobs, done.TaskAction.TaskID, type, job); });
     job.Status = PvBlogJob::PingCompleted;
-    blogjobs::inContext(QStringLiteral("DoWeblogPingComplete(UpdateTaskStatus)"), [&] { jobs.UpdateTaskStatus(job); });
+    blogjobs::inContext(QStringLiteral("DoWeblogPingComplete(UpdateTaskStatus)"), [&] { jobs.EndTask(job); });
     BlogHost().SetArticlePublishStatus(done.ArticleId, 2);
 }
 
@@ -248,7 +249,7 @@ void TdmQeTaskManagerBlogPart::DoDeletePostComplete(const TPvLkDeletePostComplet
             if (blogListId != 0)
                 BlogHost().RefreshCommentStatistic(std::int32_t(blogListId));
         }
-        blogjobs::inContext(QStringLiteral("DoDeletePostComplete(1.UpdateTaskStatus)"), [&] { jobs.UpdateTaskStatus(job); });
+        blogjobs::inContext(QStringLiteral("DoDeletePostComplete(1.UpdateTaskStatus)"), [&] { jobs.EndTask(job); });
     } else {
         const pv::IntfPtr<IPvJQeTaskError> error = TdmQeTaskManager::MakeTaskErrorFromStatus(status);
         const TPvJErrorInfoRec info = error->GetErrorInfo();
@@ -259,7 +260,7 @@ void TdmQeTaskManagerBlogPart::DoDeletePostComplete(const TPvLkDeletePostComplet
         }
         if (status.ErrorCode == blogjobs::kAborted) {
             job.Status = PvBlogJob::Aborted;
-            blogjobs::inContext(QStringLiteral("DoDeletePostComplete(2.UpdateTaskStatus)"), [&] { jobs.UpdateTaskStatus(job); });
+            blogjobs::inContext(QStringLiteral("DoDeletePostComplete(2.UpdateTaskStatus)"), [&] { jobs.EndTask(job); });
         } else {
             job.Status = PvBlogJob::Failed;
             blogjobs::inContext(QStringLiteral("DoDeletePostComplete(3.UpdateTaskStatus)"), [&] { jobs.UpdateTaskStatus(job); });

@@ -246,6 +246,13 @@ void TdmQeTaskManager::RetryTask(const TPvJQeTaskTaskInfoRec& job)
             request.DefaultPingbackBlogList = data->DefaultPingbackBlogList;
         }
         TPvJQeTaskTaskInfoArray unused;
+        // The request's job takes this job's place when it turns into another kind (a new post the
+        // blog already has comes back as an edit): its completion then ends the job retried here.
+        struct RetriedJob {
+            TdmQeTaskTaskMaintenance& jobs;
+            ~RetriedJob() { jobs.SetRetriedJob(0); }
+        } retried{TaskMaintenance()};
+        TaskMaintenance().SetRetriedJob(job.JobId);
         UIPublishPost(request, 1, unused);
         break;
     }

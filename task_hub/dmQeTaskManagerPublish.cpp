@@ -7,9 +7,12 @@
 #include "platform/Format.h"
 #include "task_hub/PvJBlogServiceLink.h"
 
+#include <QSet>
 #include <QUrl>
+#include <QtDebug>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -162,84 +165,145 @@ void TdmQeTaskManager::UIPublishPost(const TPvLkNMPublishBlogToRec& requestIn, s
     const bool microBlog = std::any_of(request.Targets.begin(), request.Targets.end(),
                                        [](const TPvJPublishTargetInfoRec& t) { return t.IsMicroBlog != 0; });
     PublishBatch batch(state.db, !microBlog);
-    for (qsizetype n = 0; n < request.Articles.size(); ++n) {
-        const TPvLkArticleToPostRec& article = request.Articles[n];
-        state.isPage = article.IsPage;
-        state.draft = article.Draft;
-        BlogHost().SetArticlePublishStatus(article.ArticleId, 1);
-        if (request.DefaultPingbackBlogList != 0) {
-            TPvQjExecResultRec result;
-            state.db->Article()->SetPingbackBlogList(article.ArticleId, request.DefaultPingbackBlogList, result);
-            if (result.Failed)
-                throw pv::Exception(pv::Format(QStringLiteral("UIPublishPost: ArticleId(%d), DBBlogListId(%d) - %s"), article.ArticleId,
-                                               request.DefaultPingbackBlogList, result.Message));
+    // Blog jobs listed by this request and not yet handed to the blog service, and the entries it
+    // marked: a failure part way fails those jobs (stored, retryable) rather than leaving them
+    // In Progress with nothing behind them.
+    QList<TPvJQeTaskTaskInfoRec> unsent;
+    QList<std::int32_t> marked;
+    QSet<std::int32_t> underWay; // entries with a job that went out or waits for its time
+    // Entries whose job for a blog list is at the blog service now: not sent a second time.
+    QStringList refused;
+    const auto failUnsent = [&](const QString& reason) {
+        // Nothing of this may hide the failure that brought us here.
+        QSet<std::int32_t> failed;
+        for (const TPvJQeTaskTaskInfoRec& sent : unsent) {
+            failed.insert(sent.SourceId);
+            try {
+                TPvJQeTaskTaskInfoRec job;
+                if (!TaskMaintenance().GetTaskByTaskIdAndType(sent.TaskId, sent.TaskType, job))
+                    continue;
+                if (job.SpecializeData) {
+                    job.SpecializeData->ErrorType = 1;
+                    job.SpecializeData->BriefMessage = reason;
+                    job.SpecializeData->DetailedMessage = reason;
+                }
+                job.Status = PvBlogJob::Failed;
+                TaskMaintenance().UpdateTaskStatus(job);
+            } catch (const std::exception& e) {
+                qWarning("Job %d was not marked failed: %s", sent.JobId, e.what());
+            }
         }
-        for (const TPvJPublishTargetInfoRec& target : request.Targets) {
-            pv::TDateTime start = pv::kDateTimeNotSet;
-            if (pv::isDateTimeSet(target.ScheduleTime)) {
-                if (n == 0) {
-                    start = target.ScheduleTime;
-                    reference = target.ScheduleTime;
-                } else {
+        for (std::int32_t articleId : marked) {
+            if (!failed.contains(articleId) && underWay.contains(articleId))
+                continue;
+            try {
+                BlogHost().SetArticlePublishStatus(articleId, 3);
+            } catch (const std::exception& e) {
+                qWarning("Entry %d keeps its publishing mark: %s", articleId, e.what());
+            }
+        }
+    };
+    try {
+        for (qsizetype n = 0; n < request.Articles.size(); ++n) {
+            const TPvLkArticleToPostRec& article = request.Articles[n];
+            state.isPage = article.IsPage;
+            state.draft = article.Draft;
+            marked.append(article.ArticleId);
+            BlogHost().SetArticlePublishStatus(article.ArticleId, 1);
+            if (request.DefaultPingbackBlogList != 0) {
+                TPvQjExecResultRec result;
+                state.db->Article()->SetPingbackBlogList(article.ArticleId, request.DefaultPingbackBlogList, result);
+                if (result.Failed)
+                    throw pv::Exception(pv::Format(QStringLiteral("UIPublishPost: ArticleId(%d), DBBlogListId(%d) - %s"), article.ArticleId,
+                                                   request.DefaultPingbackBlogList, result.Message));
+            }
+            for (const TPvJPublishTargetInfoRec& target : request.Targets) {
+                pv::TDateTime start = pv::kDateTimeNotSet;
+                if (pv::isDateTimeSet(target.ScheduleTime)) {
+                    if (n == 0) {
+                        start = target.ScheduleTime;
+                        reference = target.ScheduleTime;
+                    } else {
+                        start = pubPlusMinutes(reference, std::int64_t(n) * request.Interval);
+                    }
+                } else if (n > 0 && request.Interval >= 1) {
                     start = pubPlusMinutes(reference, std::int64_t(n) * request.Interval);
                 }
-            } else if (n > 0 && request.Interval >= 1) {
-                start = pubPlusMinutes(reference, std::int64_t(n) * request.Interval);
-            }
-            TPvJQeTaskTaskInfoRec job;
-            PrepareBlogTaskInfo(article.ArticleId, target, article.Title, job, start);
-            if (job.TaskId == 0)
-                throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskId is 0"));
-            if (job.TaskType == 0)
-                throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskType is 0"));
-            const bool scheduled = job.Status == kPubScheduled;
-            TaskMaintenance().AddTask(job);
-            // the blog service pings the services the job list chose for the job at their addresses
-            if (const auto* data = dynamic_cast<const TPvJQeTaskPublishBlogPostDataInfo*>(job.SpecializeData))
-                for (const TPvJPingProviderInfoRec& service : data->PingProviders)
-                    if (std::none_of(publish.PingServers.cbegin(), publish.PingServers.cend(),
-                                     [&](const TPvLkPingServerRec& known) { return known.Id == service.Id; }))
-                        publish.PingServers.append({service.Id, service.Name, service.Link});
-            if (scheduled) {
-                ++(target.IsMicroBlog ? microBlogScheduled : blogScheduled);
-            } else if (!target.IsMicroBlog) {
-                if (publish.Tasks.isEmpty() || publish.Tasks.last().ArticleId != article.ArticleId)
-                    publish.Tasks.append({article.ArticleId, article.IsPage, {}});
-                TPvJPostBlogListInfoRec list;
-                list.BlogListId = target.TargetId;
-                list.UseForPing = target.UseForPing;
-                list.SignatureUsed = request.Signature.Id != 0 ? 1 : 0;
-                list.Signature.Id = request.Signature.Id;
-                list.Signature.Size = request.Signature.Size;
-                list.Signature.Text = signature;
-                list.TaskId = job.TaskId; // the listed one when the job was already listed
-                list.TaskType = std::int16_t(job.TaskType);
-                publish.Tasks.last().Targets.append(list);
-            } else {
-                TPvLkMicroBlogAccountRec account;
-                GetMicroBlogAccount(target.TargetId, account);
-                StartMicroBlogPublishJob(job.TaskId, job.SourceId, target.TargetId, account);
+                if (!target.IsMicroBlog && TaskMaintenance().HasBlogTaskInProgress(article.ArticleId, target.TargetId)) {
+                    underWay.insert(article.ArticleId);
+                    refused.append(pv::Format(QStringLiteral("\"%s\" is being published to %s now; it is not sent again."), article.Title,
+                                              GetBlogListName(target.TargetId)));
+                    continue;
+                }
+                TPvJQeTaskTaskInfoRec job;
+                PrepareBlogTaskInfo(article.ArticleId, target, article.Title, job, start);
+                // the job list owns the data object once it took the job
+                std::unique_ptr<TPvJQeTaskSpecializeDataInfo> owned(job.SpecializeData);
+                if (job.TaskId == 0)
+                    throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskId is 0"));
+                if (job.TaskType == 0)
+                    throw pv::Exception(QStringLiteral("PrepareBlogTaskInfo failed: TaskType is 0"));
+                const bool scheduled = job.Status == kPubScheduled;
+                (void)owned.release();
+                TaskMaintenance().AddTask(job);
+                if (scheduled || target.IsMicroBlog)
+                    underWay.insert(article.ArticleId);
+                else
+                    unsent.append(job);
+                // the blog service pings the services the job list chose for the job at their addresses
+                if (const auto* data = dynamic_cast<const TPvJQeTaskPublishBlogPostDataInfo*>(job.SpecializeData))
+                    for (const TPvJPingProviderInfoRec& service : data->PingProviders)
+                        if (std::none_of(publish.PingServers.cbegin(), publish.PingServers.cend(),
+                                         [&](const TPvLkPingServerRec& known) { return known.Id == service.Id; }))
+                            publish.PingServers.append({service.Id, service.Name, service.Link});
+                if (scheduled) {
+                    ++(target.IsMicroBlog ? microBlogScheduled : blogScheduled);
+                } else if (!target.IsMicroBlog) {
+                    if (publish.Tasks.isEmpty() || publish.Tasks.last().ArticleId != article.ArticleId)
+                        publish.Tasks.append({article.ArticleId, article.IsPage, {}});
+                    TPvJPostBlogListInfoRec list;
+                    list.BlogListId = target.TargetId;
+                    list.UseForPing = target.UseForPing;
+                    list.SignatureUsed = request.Signature.Id != 0 ? 1 : 0;
+                    list.Signature.Id = request.Signature.Id;
+                    list.Signature.Size = request.Signature.Size;
+                    list.Signature.Text = signature;
+                    list.TaskId = job.TaskId; // the listed one when the job was already listed
+                    list.TaskType = std::int16_t(job.TaskType);
+                    publish.Tasks.last().Targets.append(list);
+                } else {
+                    TPvLkMicroBlogAccountRec account;
+                    GetMicroBlogAccount(target.TargetId, account);
+                    StartMicroBlogPublishJob(job.TaskId, job.SourceId, target.TargetId, account);
+                }
             }
         }
-    }
-    batch.Commit(); // the blog service reads the rows on its own connection
-    if (!publish.Tasks.isEmpty()) {
-        for (const TPvLkPublishPostTaskRec& task : publish.Tasks)
-            for (const TPvJPostBlogListInfoRec& list : task.Targets) {
-                if (list.TaskId == 0)
-                    throw pv::Exception(QStringLiteral("UIPublishPost: TaskId is 0"));
-                if (list.TaskType == 0)
-                    throw pv::Exception(QStringLiteral("UIPublishPost: TaskType is 0"));
-            }
-        const pv::IntfPtr<IPvLkBlogManager> manager = BlogService().Manager();
-        if (!manager)
-            throw pv::Exception(QStringLiteral("UIPublishPost: the blog service is not available"));
-        manager->PublishPost(publish);
+        batch.Commit(); // the blog service reads the rows on its own connection
+        if (!publish.Tasks.isEmpty()) {
+            for (const TPvLkPublishPostTaskRec& task : publish.Tasks)
+                for (const TPvJPostBlogListInfoRec& list : task.Targets) {
+                    if (list.TaskId == 0)
+                        throw pv::Exception(QStringLiteral("UIPublishPost: TaskId is 0"));
+                    if (list.TaskType == 0)
+                        throw pv::Exception(QStringLiteral("UIPublishPost: TaskType is 0"));
+                }
+            const pv::IntfPtr<IPvLkBlogManager> manager = BlogService().Manager();
+            if (!manager)
+                throw pv::Exception(QStringLiteral("UIPublishPost: the blog service is not available"));
+            manager->PublishPost(publish);
+        }
+        unsent.clear();
+    } catch (const std::exception& e) {
+        const pv::Exception* raised = dynamic_cast<const pv::Exception*>(&e);
+        failUnsent(raised ? raised->message() : QString::fromLocal8Bit(e.what()));
+        throw;
     }
     if (blogScheduled > 0)
         ShowScheduledAlert(0, blogScheduled);
     if (microBlogScheduled > 0)
         ShowScheduledAlert(1, microBlogScheduled);
+    if (!refused.isEmpty())
+        throw pv::Exception(refused.join(QStringLiteral("\r\n")));
 }
 
 void TdmQeTaskManager::PrepareBlogTaskInfo(std::int32_t articleId, const TPvJPublishTargetInfoRec& target, const QString& title,

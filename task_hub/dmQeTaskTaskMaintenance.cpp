@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <QtDebug>
 #include <cmath>
 
@@ -427,10 +429,23 @@ void TdmQeTaskTaskMaintenance::AddTaskData(TPvJQeTaskTaskInfoRec& rec, bool topL
 void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
 {
     std::lock_guard lock(PvJTaskListLock());
+    // The data object is the list's from here on: a refused job takes it along.
+    std::unique_ptr<TPvJQeTaskSpecializeDataInfo> refused(rec.SpecializeData);
+    struct Refusal {
+        std::unique_ptr<TPvJQeTaskSpecializeDataInfo>& data;
+        TPvJQeTaskTaskInfoRec& rec;
+        ~Refusal()
+        {
+            if (data)
+                rec.SpecializeData = nullptr;
+        }
+    } refusal{refused, rec};
     if (rec.TaskId > 0) {
         const std::optional<pv::RowId> used = m_table->findRow(QStringLiteral("SubSystemTaskId"), {DataValue(rec.TaskId)});
         if (used) {
             const pv::DataRecord r = m_table->record(*used);
+            if (r.value(QStringLiteral("SpecializeData")).object<TPvJQeTaskSpecializeDataInfo>().get() == rec.SpecializeData)
+                (void)refused.release(); // the listed job's own record: its object stays the row's
             const bool sameType = r.asInteger(QStringLiteral("PQZJNJ_TYPE")) == rec.TaskType;
             throw pv::Exception(kTaskIdRepeated
                                 + (sameType ? pv::Format(QStringLiteral(" Repeated Id: %d; Task Type: %d; TargetId: %d; SourceId: %d"),
@@ -441,6 +456,7 @@ void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
         }
     }
     if (Locate(QStringLiteral("PQZJNJ_REFERENCE_ID;PQZJNJ_TYPE"), {rec.ReferenceId, rec.TaskType})) {
+        (void)refused.release();
         rec.JobId = int(m_cds->asInteger(QStringLiteral("PQZJNJ_ID")));
         const std::int32_t listedTaskId = int(m_cds->asInteger(QStringLiteral("SubSystemTaskId")));
         if (listedTaskId > 0)
@@ -458,13 +474,16 @@ void TdmQeTaskTaskMaintenance::AddTask(TPvJQeTaskTaskInfoRec& rec)
         }
         UpdateTaskData(rec);
         m_subject.NotifyChanged(rec);
+        TakeBackRetriedTask(rec);
         return;
     }
     rec.ParentId = 0;
     rec.Critical = 0;
     AddTaskData(rec, true, true);
+    (void)refused.release(); // the row owns it
     AddPingSubTasks(rec);
     m_subject.NotifyAdded(rec);
+    TakeBackRetriedTask(rec);
 }
 
 void TdmQeTaskTaskMaintenance::DeleteChildTasks(std::int32_t jobId)
@@ -675,6 +694,12 @@ void TdmQeTaskTaskMaintenance::LogRemoval(std::int32_t jobId, std::int32_t taskI
     const QString entry = pv::Format(QStringLiteral("JobId: %d TaskId: %d TaskType: %d CallerId: %d DateTime: %s"), jobId, taskId, taskType,
                                      int(caller), pv::DateTimeToStr(pv::Now()));
     m_deletedTasks = m_deletedTasks.isEmpty() ? entry : m_deletedTasks + QStringLiteral("; ") + entry;
+    // Only the recent removals: the log goes into every not-found message of a long session.
+    constexpr int kKeptRemovals = 50;
+    if (m_deletedTasks.count(QStringLiteral("; ")) >= kKeptRemovals) {
+        const QStringList entries = m_deletedTasks.split(QStringLiteral("; "));
+        m_deletedTasks = entries.mid(entries.size() - kKeptRemovals).join(QStringLiteral("; "));
+    }
 }
 
 QString TdmQeTaskTaskMaintenance::GetDeletedTasksText() const
@@ -877,7 +902,7 @@ bool TdmQeTaskTaskMaintenance::PingSubTaskDone(std::int32_t sourceId, std::int32
     bool found = false;
     {
         std::lock_guard lock(PvJTaskListLock());
-        found = Locate(QStringLiteral("PQZJNJ_SOURCE_ID;PQZJNJ_TARGET_ID"), {sourceId, blogListId});
+        found = LocatePingingTask(sourceId, blogListId, pingServiceId);
         if (found) {
             pv::DataCursor subs(m_cds->nestedTable(QStringLiteral("SubTaskList")));
             if (subs.locate(QStringLiteral("TargetId"), DataValue(pingServiceId))) {
@@ -1094,4 +1119,70 @@ void TdmQeTaskTaskMaintenance::FreeStatusObserver(TPvJQeTaskStatusUpdateObserver
         observer->OnRetryRequest = nullptr;
     m_subject.Detach(observer);
     std::erase_if(m_observers, [observer](const auto& held) { return held.get() == observer; });
+}
+
+// ---- publish jobs: pings, running jobs, retries and ends
+
+bool TdmQeTaskTaskMaintenance::LocatePingingTask(std::int32_t sourceId, std::int32_t blogListId, std::int32_t pingServiceId)
+{
+    // Other jobs of the entry and blog list (comments) have no pings: the publish job waiting for
+    // this service's ping is the one, else the first publish job.
+    std::optional<pv::RowId> publishJob;
+    for (pv::RowId id : m_table->rowIds()) {
+        const pv::DataRecord r = m_table->record(id);
+        if (r.isEmpty() || r.asInteger(QStringLiteral("PQZJNJ_SOURCE_ID")) != sourceId || r.asInteger(QStringLiteral("PQZJNJ_TARGET_ID")) != blogListId
+            || !isPingingType(static_cast<std::uint16_t>(r.asInteger(QStringLiteral("PQZJNJ_TYPE")))))
+            continue;
+        if (!m_cds->gotoRow(id))
+            continue;
+        pv::DataCursor subs(m_cds->nestedTable(QStringLiteral("SubTaskList")));
+        if (subs.locate(QStringLiteral("TargetId"), DataValue(pingServiceId)))
+            return true;
+        if (!publishJob)
+            publishJob = id;
+    }
+    return publishJob && m_cds->gotoRow(*publishJob);
+}
+
+bool TdmQeTaskTaskMaintenance::HasBlogTaskInProgress(std::int32_t sourceId, std::int32_t targetId)
+{
+    std::lock_guard lock(PvJTaskListLock());
+    const int status = m_table->fieldIndexOrThrow(QStringLiteral("PQZJNJ_STATUS"));
+    for (pv::RowId id : m_table->rowIds()) {
+        const pv::DataRecord r = m_table->record(id);
+        const qint64 type = r.asInteger(QStringLiteral("PQZJNJ_TYPE"));
+        const int state = m_table->value(id, status).toInt();
+        if (r.asInteger(QStringLiteral("PQZJNJ_SOURCE_ID")) == sourceId && r.asInteger(QStringLiteral("PQZJNJ_TARGET_ID")) == targetId
+            && type >= 100 && type <= 105 && (state == kStatusInProgress || state == kStatusAborting))
+            return true;
+    }
+    return false;
+}
+
+void TdmQeTaskTaskMaintenance::TakeBackRetriedTask(const TPvJQeTaskTaskInfoRec& rec)
+{
+    const std::int32_t retried = std::exchange(m_retriedJobId, 0);
+    if (retried == 0 || !isPingingType(rec.TaskType) || !Locate(QStringLiteral("PQZJNJ_ID"), {retried}))
+        return;
+    const auto type = static_cast<std::uint16_t>(m_cds->asInteger(QStringLiteral("PQZJNJ_TYPE")));
+    if (retried == rec.JobId || !isPingingType(type) || m_cds->asInteger(QStringLiteral("PQZJNJ_SOURCE_ID")) != rec.SourceId
+        || m_cds->asInteger(QStringLiteral("PQZJNJ_TARGET_ID")) != rec.TargetId)
+        return;
+    // The retried job turned into another (a new post the blog already has is now an edit): the
+    // request's job, listed now, stands in its place, or the retried one would wait for a completion
+    // for ever.
+    RemoveLocated(ByJobId, true, nullptr);
+}
+
+bool TdmQeTaskTaskMaintenance::EndTask(const TPvJQeTaskTaskInfoRec& rec)
+{
+    // One step in the store: written as ended and deleted after, the job would stay stored for ever
+    // when the program ends in between.
+    {
+        std::lock_guard lock(PvJTaskListLock());
+        if (Locate(QStringLiteral("PQZJNJ_ID"), {rec.JobId}))
+            DeleteStoredJob(int(m_cds->asInteger(QStringLiteral("PQZJNJ_REFERENCE_ID"))),
+                            static_cast<std::uint16_t>(m_cds->asInteger(QStringLiteral("PQZJNJ_TYPE"))));
+    }
+    return UpdateTaskStatus(rec);
 }

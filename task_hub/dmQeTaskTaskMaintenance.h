@@ -120,10 +120,13 @@ public:
     // The listed top-level blog and comment jobs that wait: neither succeeded nor scheduled.
     int GetWaitingTaskCount();
     bool HasBlogTaskInProgress(std::int32_t sourceId);
+    // A post, page or delete job of the entry on the blog list is at the blog service (running or
+    // being cancelled).
+    bool HasBlogTaskInProgress(std::int32_t sourceId, std::int32_t targetId);
     // 1 posts and pages, 2 comments, 3 microblog, 0 anything else.
     static int GetTaskCategory(std::uint16_t taskType);
     void AccountRenamed(std::int32_t accountId, const QString& name);
-    // "[Deleted Tasks]:" and the removals of this session; empty before the first.
+    // "[Deleted Tasks]:" and the last 50 removals of this session; empty before the first.
     QString GetDeletedTasksText() const;
 
     // Starts the listed jobs again (running and scheduled ones are skipped) after the publish controller
@@ -143,6 +146,13 @@ public:
     // listed job's fields). A start that raises leaves the job Failed, stored with the reason, and goes
     // to OnStartFailed; nothing is raised to the caller.
     void StartTask(TPvJQeTaskTaskInfoRec& rec);
+    // Set while a listed publish job runs again: when the job its request adds is another (a new
+    // post that reached the blog comes back as an edit), the retried job leaves in its favour.
+    // The next AddTask clears it.
+    void SetRetriedJob(std::int32_t jobId) { m_retriedJobId = jobId; }
+    // UpdateTaskStatus for a status that ends the job (success, ping completion, abort): the stored
+    // job is deleted first, in one step.
+    bool EndTask(const TPvJQeTaskTaskInfoRec& rec);
 
     // Observers get every announcement of the subject; free them before the list.
     TPvJQeTaskStatusUpdateObserver* CreateStatusObserver();
@@ -211,6 +221,8 @@ private:
     QString DataText(const TPvJQeTaskTaskInfoRec& rec);
     bool Locate(const QString& fields, const std::vector<std::int64_t>& values);
     std::int32_t NextTemporaryId();
+    bool LocatePingingTask(std::int32_t sourceId, std::int32_t blogListId, std::int32_t pingServiceId);
+    void TakeBackRetriedTask(const TPvJQeTaskTaskInfoRec& rec);
 
     std::shared_ptr<pv::DataTable> m_table;
     std::unique_ptr<pv::DataCursor> m_cds;          // cdsTaskList
@@ -244,4 +256,5 @@ private:
     // Data objects made for announcements of failed pings: kept for the list's life.
     std::vector<std::unique_ptr<TPvJQeTaskSpecializeDataInfo>> m_pingErrors;
     std::vector<std::unique_ptr<TPvJTaskManagerDisplayDataController>> m_displayControllers;
+    std::int32_t m_retriedJobId = 0;
 };
