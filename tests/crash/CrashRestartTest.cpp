@@ -1,6 +1,9 @@
 // A hub killed (SIGKILL) in the middle of its work and started again on the same database file loses no
-// stored job and sends nothing twice: a post whose answer was lost is found on the blog, not made again;
-// a post that never reached the blog goes out once; a scheduled job waits for its minute.
+// stored job and sends nothing twice: whether killed before its request, while sending it, after the
+// blog made the post but before the answer, or after the answer but before the job was removed, each
+// entry ends with one post of its own on the blog, known under the blog's id, and no job is left; the
+// same for a page, two entries of one title, an entry dated in the past, a post with a picture (which
+// goes up once) and a scheduled post killed right after its start. A scheduled job waits for its minute.
 #include "CrashHarness.h"
 #include "child/CrashScenario.h"
 #include "common/ProgramPath.h"
@@ -180,6 +183,9 @@ TEST_F(CrashRestart, APostJobKilledOnItsWayIsResumedOncePerEntry)
         // the blog dates the post with the entry's own date, long before the attempt
         {"an entry with a past publication date killed after the blog made its post, before the answer came", "publish", "past-date",
          kEntries, HoldingRelay::HoldAnswer, "metaWeblog.newPost", 0, both, 1},
+        // the picture is on the blog; the post is not
+        {"a post with a picture killed after the picture went up, before the post's request reached the blog", "publish", "picture",
+         kEntries, HoldingRelay::HoldRequest, "metaWeblog.newPost", 0, both, 0},
         // the schedule entry is used up; the job must not be left scheduled with nothing to start it
         {"a scheduled post killed right after its due start, before the blog's answer came", "scheduled", "due", {10001},
          HoldingRelay::HoldAnswer, "metaWeblog.newPost", 0, {}, 1},
@@ -198,6 +204,7 @@ TEST_F(CrashRestart, APostJobKilledOnItsWayIsResumedOncePerEntry)
         s.Options = options.split(QLatin1Char(','), Qt::SkipEmptyParts);
         const QByteArray newMarker = pages ? "wp.newPage" : "metaWeblog.newPost";
         const int sentBefore = relay->forwarded(newMarker);
+        const int uploadsBefore = relay->forwarded("wp.uploadFile");
         relay->hold(c.hold, c.marker, c.skip);
         QStringList runArgs = args("first", QString::fromLatin1(c.scenario), tag, c.entries, options);
         {
@@ -233,6 +240,8 @@ TEST_F(CrashRestart, APostJobKilledOnItsWayIsResumedOncePerEntry)
         EXPECT_EQ(rows(QStringLiteral("select count(*) from PV_QZJ_SCHEDULED_TASK")), QStringList{QStringLiteral("0")});
         // every new post went to the blog once: a lost answer is looked for, not posted again
         EXPECT_EQ(relay->forwarded(newMarker) - sentBefore, c.entries.size()) << out.toStdString();
+        // a picture goes up once, also when its post is resumed
+        EXPECT_EQ(relay->forwarded("wp.uploadFile") - uploadsBefore, s.has("picture") ? c.entries.size() : 0) << out.toStdString();
     }
 }
 

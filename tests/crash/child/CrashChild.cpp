@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QColor>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -51,12 +54,24 @@ public:
         content.Title = titles.value(articleId);
         content.IntroHTML = crashtest::entryBody(articleId, content.Title);
         content.PostDate = postDate;
+        if (!pictureFolder.isEmpty()) {
+            // one picture per entry, in a file that outlives the run
+            const QString file = pictureFolder + QStringLiteral(".picture-%1.png").arg(articleId);
+            if (!QFileInfo::exists(file)) {
+                QImage image(8, 8, QImage::Format_RGB32);
+                image.fill(QColor::fromRgb(articleId % 256, 40, 90));
+                image.save(file, "PNG");
+            }
+            content.Pictures.append({file, QStringLiteral("{picture}"), QStringLiteral("image/png")});
+            content.IntroHTML += QStringLiteral("<p><img src=\"{picture}\" /></p>");
+        }
         return true;
     }
     bool SaveImportedPost(const TPvLkImportedPostRec&, std::int32_t&, QString&) override { return false; }
     std::mutex lock;
     QMap<std::int32_t, QString> titles;
     pv::TDateTime postDate = pv::kDateTimeNotSet;
+    QString pictureFolder; // the pictures' file names start with it; none when empty
 };
 
 class BlogHost : public IPvJQeTaskBlogHost {
@@ -136,6 +151,8 @@ int main(int argc, char** argv)
         entries->titles.insert(id, scenario.titleOf(id));
     if (scenario.has("past-date"))
         entries->postDate = crashtest::pastPostDate();
+    if (scenario.has("picture"))
+        entries->pictureFolder = scenario.Database;
     BlogHost blogHost;
     blogHost.source = pv::IntfPtr<IPvLkBlogArticleSource>(entries.get());
     HubHost hubHost;

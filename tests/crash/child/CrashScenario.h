@@ -65,7 +65,8 @@ struct Scenario {
     QString Tag;
     QList<std::int32_t> Entries;
     // "page" (the entries go as pages), "same-title" (every entry has sharedTitle()), "past-date" (the
-    // entries carry pastPostDate()), "due" (the first run brings the scheduler to kScheduledMinute too)
+    // entries carry pastPostDate()), "picture" (each entry shows a picture of its own, a file beside the
+    // database), "due" (the first run brings the scheduler to kScheduledMinute too)
     QStringList Options;
     bool has(const char* option) const { return Options.contains(QLatin1String(option)); }
     QString titleOf(std::int32_t entry) const { return has("same-title") ? sharedTitle(Tag) : entryTitle(Tag, entry); }
