@@ -210,7 +210,10 @@ TEST_F(CrashRestart, APostJobKilledOnItsWayIsResumedOncePerEntry)
         {
             ChildRun first(runArgs, QProcessEnvironment::systemEnvironment());
             ASSERT_FALSE(first.waitLine(QStringLiteral("sent")).isEmpty()) << first.lines().join('\n').toStdString() << first.errors().toStdString();
-            ASSERT_TRUE(first.waitFor([] { return relay->holding(); })) << first.lines().join('\n').toStdString();
+            // held, or the job failed on its way there
+            ASSERT_TRUE(first.waitFor([&] { return relay->holding() || first.lines().join('\n').contains(QStringLiteral("alert brief")); }) &&
+                        relay->holding())
+                << first.lines().join('\n').toStdString();
             first.kill();
         }
         if (!c.storedAtKill.isEmpty())

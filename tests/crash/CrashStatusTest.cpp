@@ -14,6 +14,7 @@
 #include <QDir>
 #include <algorithm>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -210,11 +211,15 @@ TEST_F(CrashStatus, ScheduledStatusesGoOutOnceEachWithTheirOwnKindAndRecipientAf
             const bool direct = notes[i].second == PvHubStatusKind::DirectMessage;
             const QList<QJsonObject>& sent = direct ? messages : updates;
             const QString text = statusText(tag, i);
+            // the form's values (how each service names its fields is the mapper tests' matter)
+            const auto holds = [](const QJsonObject& form, const QString& value) {
+                return std::any_of(form.begin(), form.end(), [&](const QJsonValue& v) { return v.toString() == value; });
+            };
             const bool found = std::any_of(sent.cbegin(), sent.cend(), [&](const QJsonObject& form) {
-                const bool hasText = std::any_of(form.begin(), form.end(), [&](const QJsonValue& v) { return v.toString() == text; });
-                return hasText && (!direct || form.value(QStringLiteral("user")).toString() == messageRecipient().Username);
+                return holds(form, text) && (!direct || holds(form, messageRecipient().Username));
             });
-            EXPECT_TRUE(found) << "note " << notes[i].first.toStdString() << " kind " << notes[i].second << ": " << out.toStdString();
+            EXPECT_TRUE(found) << "note " << notes[i].first.toStdString() << " kind " << notes[i].second << " sent as "
+                               << QJsonDocument(QJsonArray::fromVariantList(QVariantList(sent.cbegin(), sent.cend()))).toJson().toStdString();
             EXPECT_EQ(pvtest::queryRowsOfFile(db.path(), QStringLiteral("select PQZJMBP_POST_ID from PV_QZJ_MICRO_BLOG_POST "
                                                                         "where PQZJMBP_PQZJN_ID = %1").arg(notes[i].first)),
                       QStringList{direct ? QStringLiteral("m1") : QStringLiteral("s1")})
