@@ -27,10 +27,14 @@ HoldingRelay::~HoldingRelay()
     }
 }
 
-void HoldingRelay::hold(Mode mode, const QByteArray& marker)
+void HoldingRelay::hold(Mode mode, const QByteArray& marker, int skip)
 {
     m_mode = mode;
     m_marker = marker;
+    m_skip = skip;
+    for (const auto& link : m_links)
+        link->counted = true; // requests before the hold are not skipped
+
     m_holding = false;
     m_held.reset();
 }
@@ -58,7 +62,7 @@ int HoldingRelay::forwarded(const QByteArray& text) const
         n += request.contains(text) ? 1 : 0;
     // still open: the peer has the request, its answer is on the way
     for (const auto& link : m_links)
-        if (link->peerConnected && link->request.contains(text))
+        if (link->peerConnected && !link->cut && link->request.contains(text))
             ++n;
     return n;
 }
@@ -72,16 +76,27 @@ void HoldingRelay::accept()
         link->peer = new QTcpSocket(this);
         m_links.append(link);
         QObject::connect(caller, &QTcpSocket::readyRead, this, [this, link] { fromCaller(link); });
-        QObject::connect(caller, &QTcpSocket::disconnected, this, [link] {
+        QObject::connect(caller, &QTcpSocket::disconnected, this, [this, link] {
+            // a caller cut while sending: the peer's connection ends mid-request, and the request never
+            // counts as reached
+            if (link->cut) {
+                link->peerConnected = false;
+                if (link->peer)
+                    link->peer->abort();
+                return;
+            }
             // a caller that went away (killed) leaves the peer to finish what it was sent
             if (!link->held && link->peer && link->peerConnected && link->answer.isEmpty())
                 link->peer->disconnectFromHost();
         });
-        QObject::connect(link->peer, &QTcpSocket::connected, this, [link] {
+        QObject::connect(link->peer, &QTcpSocket::connected, this, [this, link] {
             link->peerConnected = true;
             if (!link->toPeer.isEmpty()) {
                 link->peer->write(link->toPeer);
                 link->toPeer.clear();
+                link->peer->flush();
+                if (link->cut)
+                    m_holding = true;
             }
         });
         QObject::connect(link->peer, &QTcpSocket::readyRead, this, [this, link] { fromPeer(link); });
@@ -94,26 +109,47 @@ void HoldingRelay::fromCaller(const std::shared_ptr<Link>& link)
 {
     const QByteArray data = link->caller->readAll();
     link->request += data;
-    if (m_mode != PassThrough && !m_held && !m_marker.isEmpty() && link->request.contains(m_marker)) {
-        m_held = link;
-        link->held = true;
-        if (m_mode == HoldRequest) {
-            // never reaches the peer
-            m_holding = true;
-            link->toPeer.clear();
-            if (link->peer) {
-                link->peerConnected = false;
-                link->peer->abort();
+    if (m_mode != PassThrough && !m_held && !link->counted && !m_marker.isEmpty() && link->request.contains(m_marker)) {
+        link->counted = true;
+        if (m_skip > 0) {
+            --m_skip;
+        } else {
+            m_held = link;
+            link->held = true;
+            if (m_mode == HoldRequest) {
+                // never reaches the peer
+                m_holding = true;
+                link->toPeer.clear();
+                if (link->peer) {
+                    link->peerConnected = false;
+                    link->peer->abort();
+                }
+                return;
             }
-            return;
+            if (m_mode == HoldRequestPart) {
+                // what came before passes; of this piece, the first half
+                link->cut = true;
+                toPeer(link, data.left(data.size() / 2));
+                return;
+            }
         }
     }
-    if (link->held && m_mode == HoldRequest)
+    if (link->cut || (link->held && m_mode == HoldRequest))
         return;
-    if (link->peerConnected)
-        link->peer->write(data);
-    else
+    toPeer(link, data);
+}
+
+void HoldingRelay::toPeer(const std::shared_ptr<Link>& link, const QByteArray& data)
+{
+    if (!link->peerConnected) {
         link->toPeer += data;
+        return;
+    }
+    link->peer->write(data);
+    if (link->cut) {
+        link->peer->flush();
+        m_holding = true;
+    }
 }
 
 void HoldingRelay::fromPeer(const std::shared_ptr<Link>& link)
@@ -127,7 +163,7 @@ void HoldingRelay::fromPeer(const std::shared_ptr<Link>& link)
 
 void HoldingRelay::peerClosed(const std::shared_ptr<Link>& link)
 {
-    if (!link->peerConnected)
+    if (!link->peerConnected || link->cut)
         return;
     m_forwarded.append(link->request);
     link->peerConnected = false;

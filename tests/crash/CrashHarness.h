@@ -16,23 +16,26 @@
 namespace crashtest {
 
 // A TCP relay on 127.0.0.1 to a peer's port. Connections pass through, but the first one whose request
-// holds the marker text is held as the mode says: its request never reaches the peer, or the peer's
-// whole answer is kept from the caller. A held connection's peer side is left to finish on its own.
+// holds the marker text (after skipping as many such requests as asked) is held as the mode says: its
+// request never reaches the peer, only a part of it does (the caller is cut while sending; when the
+// caller goes away the peer's connection is closed mid-request, as a direct one would be), or the
+// peer's whole answer is kept from the caller. A held connection's peer side is left to finish on its own.
 class HoldingRelay : public QObject {
 public:
-    enum Mode { PassThrough, HoldRequest, HoldAnswer };
+    enum Mode { PassThrough, HoldRequest, HoldRequestPart, HoldAnswer };
 
     explicit HoldingRelay(quint16 peerPort);
     ~HoldingRelay() override;
     quint16 port() const { return m_server.serverPort(); }
 
-    // A new hold for the next request that carries marker.
-    void hold(Mode mode, const QByteArray& marker);
-    // The held request was seen (HoldRequest), or the peer's whole answer to it is kept (HoldAnswer).
+    // A new hold for the next request that carries marker, after skip such requests passed.
+    void hold(Mode mode, const QByteArray& marker, int skip = 0);
+    // The held request was seen (HoldRequest), its part reached the peer (HoldRequestPart), or the
+    // peer's whole answer to it is kept (HoldAnswer).
     bool holding() const { return m_holding; }
     // Lets what was held go to the caller (it may be gone) and passes everything from now on.
     void release();
-    // How many requests carrying text reached the peer.
+    // How many requests carrying text reached the peer whole.
     int forwarded(const QByteArray& text) const;
 
 private:
@@ -43,8 +46,11 @@ private:
         QByteArray toPeer;    // waiting for the peer's connection
         QByteArray answer;    // held answer
         bool held = false;
+        bool counted = false; // seen by the marker's skip count
+        bool cut = false;     // only a part of the request goes to the peer
         bool peerConnected = false;
     };
+    void toPeer(const std::shared_ptr<Link>& link, const QByteArray& data);
     void accept();
     void fromCaller(const std::shared_ptr<Link>& link);
     void fromPeer(const std::shared_ptr<Link>& link);
@@ -54,6 +60,7 @@ private:
     quint16 m_peerPort;
     Mode m_mode = PassThrough;
     QByteArray m_marker;
+    int m_skip = 0;
     bool m_holding = false;
     std::shared_ptr<Link> m_held;
     QList<QByteArray> m_forwarded;

@@ -1,11 +1,14 @@
 // A process that runs the task hub on a database file as the program does, for the crash tests: the
 // parent kills it (SIGKILL) in the middle of its work and starts it again on the same file.
 //
-//   pv_crash_child first   <database> <scenario> <tag> <entries>   adds the scenario's jobs and sends them
-//   pv_crash_child restart <database> <scenario> <tag> <entries>   loads the jobs, resumes them, runs until
-//                                                                    they settle, exits 0
-// <entries> is a comma-separated list of entry ids; <tag> makes the entries' titles unique on the blog.
-// Progress goes to standard output, one line each: "loaded", "stored <jobId>...", "sent", "settled".
+//   pv_crash_child first   <database> <scenario> <tag> <entries> [options]   adds the scenario's jobs and
+//                                                                            sends them
+//   pv_crash_child restart <database> <scenario> <tag> <entries> [options]   loads the jobs, resumes them,
+//                                                                            runs until they settle, exits 0
+// <entries> is a comma-separated list of entry ids (status kinds for "statuses"); <tag> makes the titles
+// unique on the blog; [options] a comma-separated list (see Scenario::Options).
+// Progress goes to standard output, one line each: "loaded", "waiting <n>" (what the start-up question
+// counts), "stored <jobId>...", "sent", "settled", "waiting at end <n>".
 #include "CrashScenario.h"
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
@@ -13,6 +16,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QColor>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -45,12 +52,26 @@ public:
             return false;
         }
         content.Title = titles.value(articleId);
-        content.IntroHTML = QStringLiteral("<p>Body of %1</p>").arg(content.Title.toHtmlEscaped());
+        content.IntroHTML = crashtest::entryBody(articleId, content.Title);
+        content.PostDate = postDate;
+        if (!pictureFolder.isEmpty()) {
+            // one picture per entry, in a file that outlives the run
+            const QString file = pictureFolder + QStringLiteral(".picture-%1.png").arg(articleId);
+            if (!QFileInfo::exists(file)) {
+                QImage image(8, 8, QImage::Format_RGB32);
+                image.fill(QColor::fromRgb(articleId % 256, 40, 90));
+                image.save(file, "PNG");
+            }
+            content.Pictures.append({file, QStringLiteral("{picture}"), QStringLiteral("image/png")});
+            content.IntroHTML += QStringLiteral("<p><img src=\"{picture}\" /></p>");
+        }
         return true;
     }
     bool SaveImportedPost(const TPvLkImportedPostRec&, std::int32_t&, QString&) override { return false; }
     std::mutex lock;
     QMap<std::int32_t, QString> titles;
+    pv::TDateTime postDate = pv::kDateTimeNotSet;
+    QString pictureFolder; // the pictures' file names start with it; none when empty
 };
 
 class BlogHost : public IPvJQeTaskBlogHost {
@@ -106,8 +127,8 @@ int main(int argc, char** argv)
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6)
-        fail(QStringLiteral("usage: first|restart <database> <scenario> <tag> <entries>"));
+    if (args.size() != 6 && args.size() != 7)
+        fail(QStringLiteral("usage: first|restart <database> <scenario> <tag> <entries> [options]"));
     const QString phase = args[1];
     crashtest::Scenario scenario;
     scenario.Database = args[2];
@@ -115,6 +136,8 @@ int main(int argc, char** argv)
     scenario.Tag = args[4];
     for (const QString& id : args[5].split(QLatin1Char(','), Qt::SkipEmptyParts))
         scenario.Entries.append(id.toInt());
+    if (args.size() == 7)
+        scenario.Options = args[6].split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     pvtest::prepareFirebird();
     pvtest::loadTaskHubLibraries();
@@ -125,7 +148,11 @@ int main(int argc, char** argv)
 
     auto entries = pv::makeIntf<Entries>();
     for (const std::int32_t id : scenario.Entries)
-        entries->titles.insert(id, crashtest::entryTitle(scenario.Tag, id));
+        entries->titles.insert(id, scenario.titleOf(id));
+    if (scenario.has("past-date"))
+        entries->postDate = crashtest::pastPostDate();
+    if (scenario.has("picture"))
+        entries->pictureFolder = scenario.Database;
     BlogHost blogHost;
     blogHost.source = pv::IntfPtr<IPvLkBlogArticleSource>(entries.get());
     HubHost hubHost;
@@ -156,6 +183,19 @@ int main(int argc, char** argv)
     hub->LoadJobs(dbTask);
     scheduler->LoadTasks(dbTask.get());
     say(QStringLiteral("loaded"));
+    say(QStringLiteral("waiting %1").arg(hub->TaskMaintenance().GetWaitingTaskCount()));
+
+    // The jobs announced as started and not ended yet: a started job's row may keep its listed status
+    // until the service reports the start.
+    QSet<std::int32_t> started;
+    TPvJQeTaskStatusUpdateObserver* observer = hub->TaskMaintenance().CreateStatusObserver();
+    observer->OnTaskChanged = [&started](const TPvJQeTaskTaskInfoRec& rec) {
+        if (rec.Status == 1)
+            started.insert(rec.JobId);
+        else
+            started.remove(rec.JobId);
+    };
+    observer->OnTaskRemoved = [&started](std::int32_t jobId) { started.remove(jobId); };
 
     crashtest::Driver driver(*hub, dbTask, scenario, say);
     if (phase == QLatin1String("first")) {
@@ -185,9 +225,18 @@ int main(int argc, char** argv)
     // what the load and the resume posted runs first
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-    // Until every resumed job has ended (a guard against a hang, not a measure).
-    const QDeadlineTimer guard(120000);
-    while ((!unsettled(*hub, listed).isEmpty() || !driver.Settled()) && !guard.hasExpired()) {
+    // Until every resumed job has ended (a guard against a hang, not a measure: a job left listed for
+    // ever ends the run here, and the lines below name it).
+    const QDeadlineTimer guard(60000);
+    const auto running = [&] {
+        for (const std::int32_t id : started) {
+            TPvJQeTaskTaskInfoRec rec;
+            if (hub->TaskMaintenance().GetTaskByJobId(id, rec, true))
+                return true;
+        }
+        return false;
+    };
+    while ((!unsettled(*hub, listed).isEmpty() || running() || !driver.Settled()) && !guard.hasExpired()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
@@ -200,6 +249,8 @@ int main(int argc, char** argv)
             say(QStringLiteral("kept %1 %2 %3").arg(rec.TaskType).arg(rec.SourceId).arg(rec.Status));
     }
     say(guard.hasExpired() ? QStringLiteral("timeout") : QStringLiteral("settled"));
+    say(QStringLiteral("waiting at end %1").arg(hub->TaskMaintenance().GetWaitingTaskCount()));
+    hub->TaskMaintenance().FreeStatusObserver(observer);
     hub.reset();
     scheduler.reset();
     PvJScheduler = nullptr;

@@ -4,6 +4,7 @@
 // scheduler thread at the jobs' minute.
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "task_hub/PvJBlogServiceLink.h"
+#include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/dmQeTaskManager.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,22 @@ inline QByteArray photoBytes(const QString& tag, int index)
 inline QString photoKey(const QByteArray& bytes) { return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toUpper()); }
 
 inline QString entryTitle(const QString& tag, std::int32_t entry) { return QStringLiteral("Crash %1 %2").arg(tag).arg(entry); }
+// The title every entry of a "same-title" run shares (new entries are titled with the day's date).
+inline QString sharedTitle(const QString& tag) { return QStringLiteral("Crash %1").arg(tag); }
+// The body of an entry names the entry, so that a post holding another entry's text shows.
+inline QString entryBody(std::int32_t entry, const QString& title)
+{
+    return QStringLiteral("<p>Body of entry %1: %2</p>").arg(entry).arg(title.toHtmlEscaped());
+}
+// The publication date of a "past-date" run's entries: long before the attempt.
+inline pv::TDateTime pastPostDate() { return pv::EncodeDate(2020, 3, 2) + pv::EncodeTime(9, 15, 0, 0); }
+
+// The recipient of a direct message of the "statuses" scenario.
+inline TPvLkMicroBlogReplyToRec messageRecipient()
+{
+    return {QStringLiteral("id-x"), QStringLiteral("xuser"), QStringLiteral("X"), QString()};
+}
+inline QString statusText(const QString& tag, int index) { return QStringLiteral("Status %1 %2").arg(tag).arg(index); }
 
 // A scheduled job's minute: fixed, so that a restarted process can be put at that minute by its clock.
 // 2031-05-14 10:30 local, as a date-time number.
@@ -40,11 +57,20 @@ constexpr double kScheduledMinute = 47982.0 + 10.5 / 24.0;
 struct Scenario {
     QString Database;
     // "publish" (a post job per entry, sent at once), "scheduled" (a post job per entry at kScheduledMinute),
-    // "status" (one microblog status of a new note, sent at once) or "photos" (kPhotoCount photos stored,
-    // then uploaded to the FTP folder kFtpFolder; after the restart the stored ones are uploaded again)
+    // "status" (one microblog status of a new note, sent at once), "statuses" (one scheduled status of a
+    // new note per kind in Entries, at kScheduledMinute: 1 public, 3 a direct message to
+    // messageRecipient()) or "photos" (kPhotoCount photos stored, then uploaded to the FTP folder
+    // kFtpFolder; after the restart the stored ones are uploaded again)
     QString Name;
     QString Tag;
     QList<std::int32_t> Entries;
+    // "page" (the entries go as pages), "same-title" (every entry has sharedTitle()), "past-date" (the
+    // entries carry pastPostDate()), "picture" (each entry shows a picture of its own, a file beside the
+    // database), "due" (the first run brings the scheduler to kScheduledMinute too)
+    QStringList Options;
+    bool has(const char* option) const { return Options.contains(QLatin1String(option)); }
+    QString titleOf(std::int32_t entry) const { return has("same-title") ? sharedTitle(Tag) : entryTitle(Tag, entry); }
+    bool isScheduled() const { return Name == QLatin1String("scheduled") || Name == QLatin1String("statuses"); }
 };
 
 class Driver {
@@ -61,6 +87,10 @@ public:
             FirstStatus();
             return;
         }
+        if (m_s.Name == QLatin1String("statuses")) {
+            FirstStatuses();
+            return;
+        }
         if (m_s.Name == QLatin1String("photos")) {
             UploadPhotos(true);
             return;
@@ -69,7 +99,7 @@ public:
         // The publish wizard's request: every entry to the one blog list.
         TPvLkNMPublishBlogToRec request;
         for (const std::int32_t entry : m_s.Entries)
-            request.Articles.append({entry, 0, entryTitle(m_s.Tag, entry)});
+            request.Articles.append({entry, std::uint8_t(m_s.has("page") ? 1 : 0), m_s.titleOf(entry)});
         TPvJPublishTargetInfoRec target;
         target.TargetId = kBlogList;
         target.TargetName = QStringLiteral("Blog %1").arg(kBlogList);
@@ -88,6 +118,8 @@ public:
             ids += QStringLiteral(" %1").arg(stored.Job.JobId);
         m_say(QStringLiteral("stored") + ids);
         m_say(QStringLiteral("sent"));
+        if (scheduled && m_s.has("due"))
+            BringSchedulerToTheMinute();
     }
 
     // After the restart: the start-up question answered yes (every waiting job but microblog ones), and
@@ -102,13 +134,19 @@ public:
         // The job list's blog-list lookup (filled by the program from the blog-list data controller) must
         // answer blog list kBlogList here, as the program's does.
         m_hub.TaskMaintenance().ResumeTasksExceptCategories({3});
-        // The program's scheduler thread (made before the hub, loaded after sign-in) at the jobs' minute.
-        if (m_s.Name == QLatin1String("scheduled") && PvJScheduler) {
-            TPvJScheduler::SetClock([] { return kScheduledMinute + 1.0 / 86400; });
-            PvJScheduler->Active = true;
-            PvJScheduler->Wake();
-        }
+        if (m_s.isScheduled())
+            BringSchedulerToTheMinute();
         m_say(QStringLiteral("resumed"));
+    }
+
+    // The program's scheduler thread (made before the hub, loaded after sign-in) at the jobs' minute.
+    void BringSchedulerToTheMinute()
+    {
+        if (!PvJScheduler)
+            return;
+        TPvJScheduler::SetClock([] { return kScheduledMinute + 1.0 / 86400; });
+        PvJScheduler->Active = true;
+        PvJScheduler->Wake();
     }
 
     // True once nothing this driver started is still on its way: scheduled jobs have been started too.
@@ -116,10 +154,12 @@ public:
     {
         if (m_s.Name == QLatin1String("photos"))
             return m_photosDone >= m_photosSent;
-        if (m_s.Name == QLatin1String("scheduled")) {
+        if (m_s.isScheduled()) {
+            // a job with its schedule entry waits for the scheduler, which is at the jobs' minute; one
+            // stored as scheduled without an entry waits for nothing (the caller reports it)
             TPvQjExecResultRec r;
             for (const TPvQjDBStoredJobRec& stored : m_dbTask->DBInfo()->LoadJobs(r))
-                if (stored.Job.Status == 5 || pv::isDateTimeSet(stored.ScheduleTime))
+                if (pv::isDateTimeSet(stored.ScheduleTime))
                     return false;
         }
         return true;
@@ -175,6 +215,40 @@ private:
             ids += QStringLiteral(" %1").arg(stored.Job.JobId);
         m_say(QStringLiteral("stored") + ids);
         m_say(QStringLiteral("sent"));
+    }
+
+    // One scheduled status of a new note per kind, all from the one account.
+    void FirstStatuses()
+    {
+        TPvLkQeTaskPublisMicroBlogStatusArray statuses;
+        for (qsizetype i = 0; i < m_s.Entries.size(); ++i) {
+            TPvQjNoteInfoRec note;
+            note.Content = statusText(m_s.Tag, int(i));
+            TPvQjExecResultRec r;
+            const std::int32_t noteId = m_dbTask->Note()->AddNote(note, r);
+            if (noteId <= 0)
+                throw std::runtime_error("the note was not stored");
+            note.Id = noteId;
+            m_say(QStringLiteral("note %1 %2").arg(noteId).arg(m_s.Entries[i]));
+            TPvLkQeTaskPublisMicroBlogStatusRec status;
+            status.StatusKind = std::uint8_t(m_s.Entries[i]);
+            status.Note = note;
+            status.AccountId = kMicroBlogAccount;
+            status.StatusText = note.Content;
+            if (status.StatusKind == PvHubStatusKind::DirectMessage)
+                status.ReplyTo = messageRecipient();
+            status.ScheduleTime = kScheduledMinute;
+            statuses.append(status);
+        }
+        m_hub.PublishMicroBlogStatuses(statuses, 0, 0, 0);
+        QString ids;
+        TPvQjExecResultRec r;
+        for (const TPvQjDBStoredJobRec& stored : m_dbTask->DBInfo()->LoadJobs(r))
+            ids += QStringLiteral(" %1").arg(stored.Job.JobId);
+        m_say(QStringLiteral("stored") + ids);
+        m_say(QStringLiteral("sent"));
+        if (m_s.has("due"))
+            BringSchedulerToTheMinute();
     }
 
     TdmQeTaskManager& m_hub;
