@@ -849,26 +849,28 @@ bool TdmQeTaskTaskMaintenance::DeleteTaskByReference(std::uint16_t taskType, std
 void TdmQeTaskTaskMaintenance::RemoveRows(const std::function<bool(const pv::DataRecord&)>& match, CallerId caller)
 {
     std::vector<pv::RowId> rows = m_table->rowIds();
-    std::vector<std::int32_t> removed;
+    std::vector<std::pair<std::int32_t, std::vector<TPvJQeTaskStatusUpdateObserver*>>> removed;
     {
         QuietView quiet(*m_cds);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const pv::DataRecord r = m_table->record(*it);
-        if (r.isEmpty() || !match(r))
-            continue;
-        const std::uint16_t type = static_cast<std::uint16_t>(r.asInteger(QStringLiteral("PQZJNJ_TYPE")));
-        const std::int32_t reference = int(r.asInteger(QStringLiteral("PQZJNJ_REFERENCE_ID")));
-        const std::int32_t jobId = int(r.asInteger(QStringLiteral("PQZJNJ_ID")));
-        Retire(r.value(QStringLiteral("SpecializeData")).object<TPvJQeTaskSpecializeDataInfo>());
-        LogRemoval(jobId, int(r.asInteger(QStringLiteral("SubSystemTaskId"))), type, caller);
-        DeleteStoredJob(reference, type);
-        m_table->deleteRow(*it);
-        removed.push_back(jobId);
-    }
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            const pv::DataRecord r = m_table->record(*it);
+            if (r.isEmpty() || !match(r))
+                continue;
+            const std::uint16_t type = static_cast<std::uint16_t>(r.asInteger(QStringLiteral("PQZJNJ_TYPE")));
+            const std::int32_t reference = int(r.asInteger(QStringLiteral("PQZJNJ_REFERENCE_ID")));
+            const std::int32_t jobId = int(r.asInteger(QStringLiteral("PQZJNJ_ID")));
+            // a removed job must not come due later
+            m_scheduler.DeleteTask(jobId, 0);
+            Retire(r.value(QStringLiteral("SpecializeData")).object<TPvJQeTaskSpecializeDataInfo>());
+            LogRemoval(jobId, int(r.asInteger(QStringLiteral("SubSystemTaskId"))), type, caller);
+            DeleteStoredJob(reference, type);
+            removed.emplace_back(jobId, FilteredWatchers(jobId));
+            m_table->deleteRow(*it);
+        }
     }
     // Each removal is announced, so that observers' counts and views follow.
-    for (std::int32_t jobId : removed)
-        m_subject.NotifyRemoved(jobId);
+    for (const auto& [jobId, watchers] : removed)
+        AnnounceRemoval(jobId, watchers);
 }
 
 void TdmQeTaskTaskMaintenance::DeleteTasksOfSource(std::int32_t sourceId)
@@ -1152,6 +1154,9 @@ bool TdmQeTaskTaskMaintenance::HasBlogTaskInProgress(std::int32_t sourceId, std:
         const pv::DataRecord r = m_table->record(id);
         const qint64 type = r.asInteger(QStringLiteral("PQZJNJ_TYPE"));
         const int state = m_table->value(id, status).toInt();
+        // the job being started (a due or resumed job is stored running first) is no second attempt
+        if (m_retriedJobId != 0 && r.asInteger(QStringLiteral("PQZJNJ_ID")) == m_retriedJobId)
+            continue;
         if (r.asInteger(QStringLiteral("PQZJNJ_SOURCE_ID")) == sourceId && r.asInteger(QStringLiteral("PQZJNJ_TARGET_ID")) == targetId
             && type >= 100 && type <= 105 && (state == kStatusInProgress || state == kStatusAborting))
             return true;

@@ -119,6 +119,10 @@ protected:
     {
         return rows(QStringLiteral("select count(*) from PV_QZJ_QETASK_JOB where PQZJNJ_ID = %1").arg(jobId)).value(0);
     }
+    static QString scheduled(std::int32_t jobId)
+    {
+        return rows(QStringLiteral("select count(*) from PV_QZJ_SCHEDULED_TASK where PQZJST_TASK_ID = %1").arg(jobId)).value(0);
+    }
     static QString accountNameOf(std::int32_t jobId)
     {
         const auto row = jobs().TaskList()->findRow(QStringLiteral("PQZJNJ_ID"), {pv::DataValue(jobId)});
@@ -156,6 +160,8 @@ TEST_F(JobListNeighbours, DeletingAnEntryTakesItsJobsAlongUnlessItsPostIsBeingSe
                   QStringList{c.deleted ? QStringLiteral("0") : QStringLiteral("1")});
         EXPECT_EQ(listed(jobId), !c.deleted);
         EXPECT_EQ(stored(jobId), c.deleted ? QStringLiteral("0") : QStringLiteral("1"));
+        // a removed job must not come due later
+        EXPECT_EQ(scheduled(jobId), QString::fromLatin1(c.deleted || c.running ? "0" : "1"));
         EXPECT_EQ(messages.filter(QStringLiteral("cannot be deleted due to related tasks in progress")).size(), c.deleted ? 0 : 1)
             << messages.join(QLatin1Char('|')).toStdString();
     }
@@ -169,6 +175,8 @@ TEST_F(JobListNeighbours, RemovingABlogAccountTakesTheJobsOfItsBlogsAlong)
     ASSERT_TRUE(dmMyArticle->MasterController().DeleteAccount(kJnRemovedAccount)) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(listed(removed));
     EXPECT_EQ(stored(removed), QStringLiteral("0"));
+    EXPECT_EQ(scheduled(removed), QStringLiteral("0"));
+    EXPECT_EQ(scheduled(kept), QStringLiteral("1"));
     EXPECT_TRUE(listed(kept));
     EXPECT_EQ(stored(kept), QStringLiteral("1"));
 }

@@ -318,10 +318,12 @@ protected:
                                     .value(0);
             if (row.isEmpty())
                 return false;
-            // a job that succeeded leaves the list; a failed one stays there, failed
+            // a job that succeeded leaves the list (its post id is stored before its end reaches the
+            // list); a failed one stays there, failed
+            const std::uint8_t status = JobStatus(row.toInt());
             if (!ServerPostId(articleId, blogList).isEmpty())
-                return true;
-            return JobStatus(row.toInt()) == PvBlogJob::Failed;
+                return status != PvBlogJob::InProgress;
+            return status == PvBlogJob::Failed;
         });
     }
     // The status of the listed publish job of a post row, 0 when none is listed.
@@ -607,7 +609,7 @@ TEST_F(PublishFlow, TwelveBrowserWindowsAreAskedForBothWays)
                                 [](const QString& m) { return m.contains(QStringLiteral("Jotara will launch 12 web browser windows")); }))
             << messages.join(QLatin1Char('\n')).toStdString();
         for (const std::int32_t id : ids)
-            ASSERT_TRUE(WaitForJob(id, kPfBlog));
+            ASSERT_TRUE(WaitForJob(id, kPfBlog)) << messages.join(QLatin1Char('\n')).toStdString();
         // each post opens once its job has ended on the main thread
         if (c.opens)
             EXPECT_TRUE(edtest::ProcessEventsUntil([&] { return opened.size() >= 12; }));

@@ -4,6 +4,7 @@
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
 #include "core/ui/PvJLibDlg.h"
+#include "platform/data/DataTable.h"
 #include "microblog_service/api/MicroBlogPeer.h"
 #include "task_hub/PvJQeTaskHubMessages.h"
 #include "task_hub/dmQeTaskManager.h"

@@ -91,7 +91,7 @@ QString keyColumns(const QStringList& rowsOfIndex) { return rowsOfIndex.join(QLa
 TEST_F(SchemaContent, TablesColumnsAndKeys)
 {
     const auto expected = expectedTables();
-    ASSERT_EQ(expected.size(), 102);
+    ASSERT_EQ(expected.size(), 103);
     const QSet<QString> tables =
         set(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"));
     const QStringList names = expected.keys();
@@ -241,7 +241,7 @@ TEST_F(SchemaContent, TriggersProceduresIndexesAndExceptions)
                                        QStringLiteral("PV_QZJ_TAG_LOOKUP"), QStringLiteral("PV_QZJ_NOTE_TAG_LOOKUP"),
                                        QStringLiteral("PV_QZJ_PHOTO_TAG_LOOKUP"), QStringLiteral("PV_QZJ_TAG_SERVER_OPTION"),
                                        QStringLiteral("PV_QZJ_PHOTO_GROUP_MEMBER"),
-                                       QStringLiteral("PV_QZJ_ARTICLE_SEARCH")};
+                                       QStringLiteral("PV_QZJ_ARTICLE_SEARCH"), QStringLiteral("PV_QZJ_POST_UPLOAD")};
     const QSet<QString> noIdProc = {QStringLiteral("PV_QK_DB_INFO"), QStringLiteral("PV_QK_DB_INFO_EX"),
                                     QStringLiteral("PV_QZJ_CHANNEL_DATA"), QStringLiteral("PV_QZJ_CHANNEL_DATA_EX"),
                                     QStringLiteral("PV_QZJ_SCHEDULE_DATA"), QStringLiteral("PV_QZJ_SCHEDULE_DATA_EX"),
