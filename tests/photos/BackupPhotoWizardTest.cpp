@@ -164,6 +164,8 @@ TEST_F(BackupPhotoWizard, CancelOnEveryPageClosesAndOnTheProgressPageStopsTheBac
         next(w);
         next(w);
         EXPECT_TRUE(pvtest::pumpUntil([&] { return w->Statuses().last().contains(QStringLiteral("Web Album (1 of 1)")); }));
+        // cancelled while the picture is on its way, so the backup can end only once it comes back
+        EXPECT_TRUE(pvtest::pumpUntil([&] { return pictureHeld(*pictures); }));
         w->acCancel->trigger();
         EXPECT_FALSE(w->isVisible());
     }, &statuses), mrCancel);

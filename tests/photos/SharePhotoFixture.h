@@ -50,6 +50,16 @@ enum : int {
 };
 
 // Lets the picture server answer the picture it holds.
+// True while a request for a held picture waits at the picture server.
+inline bool pictureHeld(const pvtest::PythonPeer& peer)
+{
+    const auto caller = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
+    QByteArray body;
+    if (caller)
+        caller->Get(peer.baseUrl() + QStringLiteral("/holding"), body);
+    return body.trimmed().toInt() > 0;
+}
+
 inline void releaseHeldPicture(const pvtest::PythonPeer& peer)
 {
     const auto caller = pv::bindExport<IPvHTTPCaller>(QStringLiteral("PvInetService"), QStringLiteral("GetHTTPCaller"));
