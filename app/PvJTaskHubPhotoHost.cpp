@@ -21,9 +21,14 @@ public:
     bool ExecuteVerificationCode(TPvJQeTaskVerificationCodeInfoRec& request) override
     {
         TfrmPvJDlgCaptchaAuthentication* dialog = GetCaptchaDialog();
+        if (!request.PhotoService)
+            followVerdicts();
         QString answer;
         request.AnswerKind = dialog->ExecuteSingle(request.PictureFile, request.StretchFlag, answer, request.Value2);
         request.Answer = request.AnswerKind == 1 ? answer : QString();
+        // the blog service may refuse the code: the dialog then asks again and answers the hub
+        if (request.AnswerKind == 1 && m_single)
+            m_single->AwaitVerdict(request);
         return true;
     }
 
@@ -34,6 +39,10 @@ public:
             m_single = new TfrmPvJDlgCaptchaAuthentication;
             m_single->setAttribute(Qt::WA_DeleteOnClose, false);
             m_single->SetSingleCaption(QStringLiteral("Verification Code"));
+            // a code asked again after the service refused one goes back as the queued ones do
+            m_single->OnCaptchaAuthenticationAction = [this](const TPvJQeTaskVerificationCodeInfoRec& answer) {
+                m_hub.AnswerVerificationCode(answer);
+            };
         }
         return m_single;
     }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -296,24 +297,62 @@ std::uint8_t TfrmPvJDlgCaptchaAuthentication::ExecuteSingle(const QString& pictu
 {
     Q_UNUSED(value)
     try {
-        m_single = true;
-        m_requiredMode = false;
-        setWindowTitle(m_singleCaption);
-        layoutForOneCode();
-        m_groupOk->hide();
-        m_ignore->hide();
-        m_ok->show();
-        m_close->setText(QStringLiteral("&Cancel"));
-        m_edit->clear();
-        showPicture(pictureFile, stretchFlag);
-        m_edit->setFocus();
-        if (exec() != QDialog::Accepted)
-            return 0;
-        answer = m_edit->text();
-        return 1;
+        return execSingle(QPixmap(pictureFile), stretchFlag, answer);
     } catch (...) {
         return 3;
     }
+}
+
+std::uint8_t TfrmPvJDlgCaptchaAuthentication::execSingle(const QPixmap& picture, std::int32_t stretchFlag, QString& answer)
+{
+    m_single = true;
+    m_requiredMode = false;
+    setWindowTitle(m_singleCaption);
+    layoutForOneCode();
+    m_groupOk->hide();
+    m_ignore->hide();
+    m_ok->show();
+    m_close->setText(QStringLiteral("&Cancel"));
+    m_edit->clear();
+    setPicture(picture, stretchFlag);
+    m_edit->setFocus();
+    if (exec() != QDialog::Accepted)
+        return 0;
+    answer = m_edit->text();
+    return 1;
+}
+
+void TfrmPvJDlgCaptchaAuthentication::AwaitVerdict(const TPvJQeTaskVerificationCodeInfoRec& request)
+{
+    if (request.PhotoService)
+        return; // the photo service gives no verdicts
+    TPvJQeTaskVerificationCodeInfoRec awaited = request;
+    awaited.PictureFile.clear(); // removed once answered; the verdict brings its own picture
+    m_awaitingVerdict.insert(request.TaskAction.TaskID, awaited);
+}
+
+void TfrmPvJDlgCaptchaAuthentication::askSingleAgain(TPvJQeTaskVerificationCodeInfoRec request, const QByteArray& picture)
+{
+    const QPointer<TfrmPvJDlgCaptchaAuthentication> self(this);
+    QPixmap shown;
+    if (picture.size() <= kMaxPictureBytes)
+        shown.loadFromData(picture);
+    QString answer;
+    std::uint8_t kind = 0;
+    {
+        TfrmPvJDlgCaptchaAuthentication again;
+        again.SetSingleCaption(m_singleCaption);
+        kind = again.execSingle(shown, request.StretchFlag, answer);
+    }
+    if (!self)
+        return; // gone with the hub while asking: nobody to answer
+    request.Answer = kind == 1 ? answer : QString();
+    request.AnswerKind = kind == 1 ? 1 : 0;
+    if (kind == 1)
+        m_awaitingVerdict.insert(request.TaskAction.TaskID, request);
+    if (!OnCaptchaAuthenticationAction)
+        throw pv::Exception(QStringLiteral("OnCaptchaAuthenticationAction not assigned!"));
+    OnCaptchaAuthenticationAction(request);
 }
 
 void TfrmPvJDlgCaptchaAuthentication::SetRequiredRecord(const TPvLkCaptchaRequireRec& record)
@@ -511,7 +550,9 @@ void TfrmPvJDlgCaptchaAuthentication::reject()
 
 bool TfrmPvJDlgCaptchaAuthentication::awaitsVerdict(std::int32_t taskId) const
 {
-    return !m_single && !m_requiredMode && (m_awaitingVerdict.contains(taskId) || m_list.IndexOfTask(taskId) >= 0);
+    if (m_requiredMode)
+        return false;
+    return m_awaitingVerdict.contains(taskId) || (!m_single && m_list.IndexOfTask(taskId) >= 0);
 }
 
 void TfrmPvJDlgCaptchaAuthentication::BindBlogManager(const pv::IntfPtr<IPvLkBlogManager>& manager)
@@ -561,6 +602,11 @@ void TfrmPvJDlgCaptchaAuthentication::VerificationCodeChecked(const TPvLkVerific
         if (m_requiredMode) {
             m_edit->clear();
             showPictureData(checked.Picture, 0);
+            return;
+        }
+        if (m_single) {
+            if (m_awaitingVerdict.contains(taskId))
+                askSingleAgain(m_awaitingVerdict.take(taskId), checked.Picture);
             return;
         }
         std::lock_guard<std::recursive_mutex> g(TPvJVerificationCodeList::Lock());

@@ -1,7 +1,8 @@
 #pragma once
 // The verification-code window. Queue mode: one long-lived non-modal window of the hub that shows the
 // codes the services ask for one at a time and hands each answer to OnCaptchaAuthenticationAction.
-// Single mode: a modal dialog for one code. Required mode: a modal dialog for the hub's pending
+// Single mode: a modal dialog for one code; a blog code given there that the service refuses is
+// asked again in a one-code dialog with the new picture. Required mode: a modal dialog for the hub's pending
 // captcha record (a new account's sign-in).
 #include "companion/PvBlogService/PvBlogServiceIntf.h"
 #include "task_hub/dmQeTaskManagerPhoto.h"
@@ -18,6 +19,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPixmap;
 class QPushButton;
 class QGroupBox;
 
@@ -80,6 +82,10 @@ public:
     void AddRequest(const TPvJQeTaskVerificationCodeInfoRec& request);
     // Single mode: 1 with Answer filled on OK, 0 otherwise, 3 when the dialog failed.
     std::uint8_t ExecuteSingle(const QString& pictureFile, std::int32_t stretchFlag, QString& answer, std::int32_t value);
+    // Single mode: a blog code just answered here, whose verdict is awaited. A refused one is asked
+    // again with the service's new picture and answered through OnCaptchaAuthenticationAction
+    // (cancelled when the user cancels); an accepted one is forgotten.
+    void AwaitVerdict(const TPvJQeTaskVerificationCodeInfoRec& request);
     // The single mode's caption ("Captcha Validation" unless set).
     void SetSingleCaption(const QString& caption) { m_singleCaption = caption; }
 
@@ -149,6 +155,11 @@ private:
     void updateCount(int index, int count);
     void setOkEnabled(bool enabled);
     void layoutForOneCode();
+    // The one-code modal run: 1 with answer on OK, 0 otherwise.
+    std::uint8_t execSingle(const QPixmap& picture, std::int32_t stretchFlag, QString& answer);
+    // A refused one-code answer: asked again in a window of its own (this one may be asking another
+    // code right now), then answered.
+    void askSingleAgain(TPvJQeTaskVerificationCodeInfoRec request, const QByteArray& picture);
 
     TPvJVerificationCodeList m_list;
     TPvJQeTaskVerificationCodeInfoRec m_currentRequest;
@@ -156,6 +167,7 @@ private:
     bool m_single = false;
     bool m_requiredMode = false;
     // blog codes answered here whose verdict has not come: a refused one comes back with a new picture
+    // (queued again in queue mode, asked again in single mode)
     QHash<std::int32_t, TPvJQeTaskVerificationCodeInfoRec> m_awaitingVerdict;
     QString m_singleCaption = QStringLiteral("Captcha Validation");
     int m_stageIconIndex = 0;

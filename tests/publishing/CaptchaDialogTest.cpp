@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "publishing/frmPvJDlgCaptchaAuthentication.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -392,6 +393,79 @@ TEST_F(CaptchaDialog, TheServicesVerdictFromAWorkerIsHandledOnTheMainThread)
     EXPECT_EQ(answers[3].Answer, QStringLiteral("again"));
     EXPECT_EQ(answers[3].AnswerKind, 1);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(CaptchaDialog, ARefusedOneCodeAnswerIsAskedAgainInAWindowOfItsOwnAndAnAcceptedOneIsForgotten)
+{
+    const auto verdict = [](int task, const QByteArray& picture) {
+        TPvLkVerificationCheckedRec r;
+        r.TaskAction.TaskID = task;
+        r.Result = 1;
+        r.Picture = picture;
+        return r;
+    };
+    TfrmPvJDlgCaptchaAuthentication one;
+    one.SetSingleCaption(QStringLiteral("Verification Code"));
+    one.OnCaptchaAuthenticationAction = [this](const TPvJQeTaskVerificationCodeInfoRec& r) { answers << r; };
+    TPvJQeTaskVerificationCodeInfoRec photo = request(3, 0);
+    photo.PhotoService = true;
+    one.AwaitVerdict(request(1, 0));
+    one.AwaitVerdict(photo);
+
+    // the other one-code windows, answered in turn ("again", then Cancel); the one window answers last
+    QStringList captions;
+    QList<QColor> colours;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* modal = dynamic_cast<TfrmPvJDlgCaptchaAuthentication*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        if (modal != &one) {
+            captions << modal->windowTitle();
+            colours << modal->Picture()->pixmap().toImage().pixelColor(0, 0);
+            if (captions.size() == 1) {
+                modal->AnswerEdit()->setText(QStringLiteral("again"));
+                modal->DialogOkButton()->click();
+            } else {
+                modal->CloseButton()->click();
+            }
+        } else if (!answers.isEmpty()) {
+            one.AnswerEdit()->setText(QStringLiteral("two"));
+            one.DialogOkButton()->click();
+        }
+    });
+    answerer.start();
+
+    // the verdicts come while the window asks another task's code
+    QString answer;
+    const int result = runCaptchaModal(
+        one,
+        [&] {
+            std::thread([&] {
+                TfrmPvJDlgCaptchaAuthentication::DeliverVerificationCodeChecked(verdict(3, captchaPng(Qt::yellow)));
+                TfrmPvJDlgCaptchaAuthentication::DeliverVerificationCodeChecked(verdict(1, captchaPng(Qt::green)));
+            }).join();
+        },
+        [&] { return one.ExecuteSingle(pictureFile, 0, answer, 0); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(answer, QStringLiteral("two"));
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Verification Code")}) << "the photo service gives no verdicts";
+    EXPECT_EQ(colours, QList<QColor>{QColor(Qt::green)});
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].TaskAction.TaskID, 1);
+    EXPECT_EQ(answers[0].Answer, QStringLiteral("again"));
+    EXPECT_EQ(answers[0].AnswerKind, 1);
+
+    // taken: a later refusal of that task asks nothing
+    std::thread([&] {
+        TfrmPvJDlgCaptchaAuthentication::DeliverVerificationCodeChecked(verdict(1, QByteArray()));
+        TfrmPvJDlgCaptchaAuthentication::DeliverVerificationCodeChecked(verdict(1, captchaPng(Qt::blue)));
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captions.size(), 1);
+    EXPECT_EQ(answers.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(CaptchaDialog, ARunningRequiredModeShowsANewPictureAndEndsWithOKWhenTheCodeIsTaken)
