@@ -101,26 +101,35 @@ public:
     }
     void Complete(const TPvLkQeTaskStatusRec& status, const QString& result)
     {
-        TPvJQeTaskCompleteEvent handler;
-        {
-            std::lock_guard<std::mutex> g(m_fieldLock);
-            if (m_ended)
-                return;
-            m_ended = true;
-            handler = m_onComplete;
-            if (!handler) {
-                m_ending = Ending{status, result};
-                return;
-            }
-        }
-        call(handler, Ending{status, result});
+        if (auto delivery = Record(status, result))
+            delivery->deliver();
     }
 
-private:
     struct Ending {
         TPvLkQeTaskStatusRec status;
         QString result;
     };
+    // An end recorded, for the handler that was set at that moment (called outside every lock).
+    struct Delivery {
+        TPvJQeTaskCompleteEvent handler;
+        Ending ending;
+        void deliver() const { call(handler, ending); }
+    };
+    // Records the end: kept for a handler set later, or handed back for the one set now.
+    std::optional<Delivery> Record(const TPvLkQeTaskStatusRec& status, const QString& result)
+    {
+        std::lock_guard<std::mutex> g(m_fieldLock);
+        if (m_ended)
+            return std::nullopt;
+        m_ended = true;
+        if (!m_onComplete) {
+            m_ending = Ending{status, result};
+            return std::nullopt;
+        }
+        return Delivery{m_onComplete, Ending{status, result}};
+    }
+
+private:
     static void call(const TPvJQeTaskCompleteEvent& handler, const Ending& ending)
     {
         try {
@@ -240,9 +249,21 @@ void TPvJQeTaskDownloadManager::start(const QString& url, std::uint8_t kind, con
         const auto state = weak.lock();
         if (!state)
             return;
-        // a finished job leaves the list; a cancelled one has left it already and is not reported
-        if (const auto found = state->find(complete.Action.TaskID, true))
-            found->Complete(PvJDownloadStatusOf(complete), complete.FileName);
+        // a finished job leaves the list with its end recorded, so that whoever sees the list
+        // without it and sets the completion event then hears the end; a cancelled one has left
+        // the list already and is not reported
+        std::optional<TPvJQeTaskDownload::Delivery> delivery;
+        {
+            std::lock_guard<std::mutex> g(state->lock);
+            const auto it = state->jobs.find(complete.Action.TaskID);
+            if (it == state->jobs.end())
+                return;
+            const pv::IntfPtr<TPvJQeTaskDownload> job = it.value();
+            state->jobs.erase(it);
+            delivery = job->Record(PvJDownloadStatusOf(complete), complete.FileName);
+        }
+        if (delivery)
+            delivery->deliver();
     };
     const std::int32_t id = manager->AddTask(request);
     if (id == reserved)
