@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kFTP = 20100;
-constexpr int kFolder = 20102;
+constexpr int kOsFtp = 20100;
+constexpr int kOsFolder = 20102;
 
 // An FTP account with one folder, answered from memory (the hooks run without a database here).
 class ListedTargets final : public pv::InterfacedObject<IPvQjDBTaskOnlineAlbums> {
@@ -37,13 +37,13 @@ public:
     TPvLkOnlineAlbumDataArray GetOnlineAlbums(TPvQjExecResultRec&) override
     {
         TPvLkOnlineAlbumDataRec account;
-        account.Id = kFTP;
+        account.Id = kOsFtp;
         account.Pid = -1;
         account.AlbumType = 7;
         account.Name = QStringLiteral("Home FTP");
         TPvLkOnlineAlbumDataRec folder;
-        folder.Id = kFolder;
-        folder.Pid = kFTP;
+        folder.Id = kOsFolder;
+        folder.Pid = kOsFtp;
         folder.AlbumType = 9;
         folder.Name = QStringLiteral("pics");
         return {account, folder};
@@ -144,7 +144,7 @@ TEST_F(OnlineStorageHooks, AreFilledWhenTheProgramConnectsAndEmptiedWhenItDiscon
 TEST_F(OnlineStorageHooks, TheAssignRunnerShowsTheDialogAndHandsBackItsChoice)
 {
     TPvLkSelectedAlbumRec target;
-    target.Id = kFTP;
+    target.Id = kOsFtp;
     target.Type = 7;
     QString blogName;
     QPointer<TfrmPvJWizardAssignOnlineStorage> shown;
@@ -153,7 +153,7 @@ TEST_F(OnlineStorageHooks, TheAssignRunnerShowsTheDialogAndHandsBackItsChoice)
         if (!shown)
             return;
         blogName = shown->edBlogListName->text();
-        ASSERT_TRUE(shown->framOnlineAlbum->Locate(kFolder));
+        ASSERT_TRUE(shown->framOnlineAlbum->Locate(kOsFolder));
         shown->UpdateNext();
         shown->acNext->trigger();
     });
@@ -161,7 +161,7 @@ TEST_F(OnlineStorageHooks, TheAssignRunnerShowsTheDialogAndHandsBackItsChoice)
     uitest::flushDeletes();
     EXPECT_EQ(blogName, QStringLiteral("Roads"));
     EXPECT_EQ(result, kMrOk);
-    EXPECT_EQ(target.Id, kFolder);
+    EXPECT_EQ(target.Id, kOsFolder);
     EXPECT_EQ(target.Type, 9);
     EXPECT_EQ(target.Name, QStringLiteral("pics"));
     // Freed after its run.
@@ -196,7 +196,7 @@ TEST_F(OnlineStorageHooks, EachHookAndRunnerOpensItsWizard)
     // The FTP account's edit reaches the online storage wizard's EditAccount, which looks the
     // account up first (none is stored here).
     m_messages.clear();
-    EXPECT_EQ(opens([&] { hooks.EditFTPAccount(kFTP); }), QStringLiteral("nothing"));
+    EXPECT_EQ(opens([&] { hooks.EditFTPAccount(kOsFtp); }), QStringLiteral("nothing"));
     EXPECT_EQ(m_messages, QStringList{"The FTP account could not be found."});
 }
 
