@@ -204,11 +204,9 @@ void TdmQeTaskTaskMaintenance::ResumeScheduledTasks()
     m_blogListInfos.clear();
     m_microBlogTargets.clear();
     QList<TPvJQeTaskTaskInfoRec> taken;
-    std::int32_t inHand = 0;
-    try {
-        for (std::int32_t id : due) {
-            inHand = id;
-            TPvJQeTaskTaskInfoRec rec;
+    for (std::int32_t id : due) {
+        TPvJQeTaskTaskInfoRec rec;
+        try {
             if (!GetTaskByJobId(id, rec, true)) {
                 m_scheduler.DeleteTask(id, 0);
                 continue;
@@ -228,11 +226,16 @@ void TdmQeTaskTaskMaintenance::ResumeScheduledTasks()
                 m_microBlogTargets.append(target);
             }
             taken.append(rec);
+        } catch (const std::exception& e) {
+            // That job cannot start: it fails as a failed start does (a row state and an alert, no
+            // box from the scheduler's tick), and the other due jobs still start.
+            m_scheduler.DeleteTask(id, 0);
+            if (rec.JobId == id)
+                StartFailed(rec, true, jobresume::messageOf(e));
+            else
+                m_window->post(kMsgRaise, 0, 0,
+                               pv::Format(jobresume::kCalledFrom, QStringLiteral("ResumeScheduledTasks"), jobresume::messageOf(e)));
         }
-    } catch (const std::exception& e) {
-        m_scheduler.DeleteTask(inHand, 0);
-        m_window->post(kMsgRaise, 0, 0, pv::Format(jobresume::kCalledFrom, QStringLiteral("ResumeScheduledTasks"), jobresume::messageOf(e)));
-        return;
     }
     for (const TPvJQeTaskTaskInfoRec& collected : taken) {
         TPvJQeTaskTaskInfoRec rec;

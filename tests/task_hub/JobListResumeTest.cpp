@@ -324,19 +324,28 @@ TEST_F(JobResume, DueJobsCrossToTheMainThreadAndStartOnce)
     EXPECT_EQ(schedules(), QStringList{QString::number(running)});
 }
 
-TEST_F(JobResume, AFailureWhileCollectingDropsThatScheduleAndReportsOnTheMainThread)
+TEST_F(JobResume, AJobWhoseTargetCannotBeReadWhenDueFailsAndTheOtherDueJobsStart)
 {
     blogLists[8] = {8, QStringLiteral("Eight"), 0, kLater, {}};
     failingBlogList = 7;
     const std::int32_t failing = add(100, 1, 5, kLater, 7);
     const std::int32_t fine = add(100, 2, 5, kLater, 8);
+    QStringList failedStarts;
+    list->OnStartFailed = [&](const TPvJQeTaskTaskInfoRec& job, const QString& reason) {
+        failedStarts << QStringLiteral("%1 %2").arg(job.JobId).arg(reason);
+    };
     std::thread scheduler([&] { list->SchedulerClient().OnDueTasks({{0, failing, 0, kLater}, {0, fine, 0, kLater}}); });
     scheduler.join();
-    waitFor([&] { return !reported.isEmpty(); });
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_EQ(reported[0], QStringLiteral("Called from: ResumeScheduledTasks\r\nError Details: blog list 7 unreadable"));
-    EXPECT_TRUE(started.empty());
-    EXPECT_EQ(schedules(), QStringList{QString::number(fine)});
+    waitFor([&] { return !startedIds().empty(); });
+    // the job that cannot start fails as a failed start does, with no box; the other one starts
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(failedStarts, QStringList{QStringLiteral("%1 blog list 7 unreadable").arg(failing)});
+    EXPECT_EQ(startedIds(), std::vector<std::int32_t>{fine});
+    TPvJQeTaskTaskInfoRec rec;
+    ASSERT_TRUE(list->GetTaskByJobId(failing, rec, true));
+    EXPECT_EQ(rec.Status, 2);
+    EXPECT_TRUE(schedules().isEmpty()) << schedules().join(QLatin1Char(' ')).toStdString();
+    list->OnStartFailed = nullptr;
 }
 
 // ---- due starts that end or fail, and due runs inside a start
