@@ -20,8 +20,8 @@ constexpr MicroBlogService kServices[] = {
     {11, "NetEase Weibo"}, {12, "Sohu Weibo"},  {13, "Plurk"},        {15, "Renren"},
 };
 
-// What the program's messages name as their source.
-const QString kSource = QStringLiteral("Jotara");
+// What the program's messages name as their source: the form pair write requests start with.
+const QString kSource = QStringLiteral("source=Jotara&");
 
 std::mutex g_proxyLock;
 TPvLkBlogRuleProxySource g_proxySource;

@@ -80,7 +80,7 @@ protected:
         TPvJQeTaskTaskInfoRec rec;
         return hub->TaskMaintenance().GetTaskByJobId(jobId, rec, true);
     }
-    // Every value of the status updates the peer received.
+    // Every field of the status updates the peer received, as name=value.
     QStringList postedTexts()
     {
         QStringList out;
@@ -90,9 +90,10 @@ protected:
                 continue;
             const QJsonObject form = o.value(QStringLiteral("form")).toObject();
             for (auto it = form.begin(); it != form.end(); ++it)
-                out.append(it.value().toString());
+                out.append(it.key() + u'=' + it.value().toString());
             for (const QJsonValue& part : o.value(QStringLiteral("parts")).toArray())
-                out.append(part.toObject().value(QStringLiteral("value")).toString());
+                out.append(part.toObject().value(QStringLiteral("name")).toString() + u'='
+                           + part.toObject().value(QStringLiteral("value")).toString());
         }
         return out;
     }
@@ -144,9 +145,11 @@ TEST_F(MicroBlogStatusRequest, StatusesWithoutTimeGoOutAtOnceAndScheduledOnesWai
     // Both due statuses are posted with their notes' texts and their jobs end; the scheduled one waits.
     ASSERT_TRUE(pumpUntil([&] { return !listed(added[0].JobId) && !listed(added[1].JobId); }));
     const QStringList texts = postedTexts();
-    EXPECT_TRUE(texts.contains(QStringLiteral("first status"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("second status"))) << texts.join(u'|').toStdString();
-    EXPECT_FALSE(texts.contains(QStringLiteral("later status")));
+    // each text in the service's own field, after the program's source pair
+    EXPECT_TRUE(texts.contains(QStringLiteral("status=first status"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("status=second status"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.count(QStringLiteral("source=Jotara")), 2) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("later status")));
     EXPECT_TRUE(listed(added[2].JobId));
     int scheduledAlerts = 0;
     for (const TPvQjAlertInfoRec& a : alerts)
