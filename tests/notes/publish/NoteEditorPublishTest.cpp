@@ -218,8 +218,13 @@ TEST_F(NoteEditorPublish, ANoteToTwoAccountsMakesTwoJobsEachCountedOnceAndSendTo
 
         const QList<QJsonObject> sent = requests(QStringLiteral("/statuses/update.xml"));
         ASSERT_EQ(sent.size(), 2);
-        for (const QJsonObject& r : sent)
-            EXPECT_EQ(formValues(r), QStringList{text}) << QJsonDocument(r).toJson().toStdString();
+        for (const QJsonObject& r : sent) {
+            // the text in the service's status field, after the program's source pair
+            const QJsonObject form = r.value(QStringLiteral("form")).toObject();
+            EXPECT_EQ(form.value(QStringLiteral("status")).toString(), text) << QJsonDocument(r).toJson().toStdString();
+            EXPECT_EQ(form.value(QStringLiteral("source")).toString(), QStringLiteral("Jotara"));
+            EXPECT_EQ(form.size(), 2) << QJsonDocument(r).toJson().toStdString();
+        }
         ASSERT_EQ(editorHost.broadcasts.size(), 2);
         for (const QList<qintptr>& m : editorHost.broadcasts) {
             EXPECT_EQ(m[0], c.peerStatus == 200 ? FORMS_MB_PUBLISHED : FORMS_MB_PUBLISH_FAILED);
