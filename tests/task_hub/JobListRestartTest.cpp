@@ -3,6 +3,7 @@
 // a box whose event loop lets the next due run start a job twice.
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
+#include "StoredMicroBlogAccount.h"
 #include "core/ui/PvJLibDlg.h"
 #include "platform/data/DataTable.h"
 #include "microblog_service/api/MicroBlogPeer.h"
@@ -25,18 +26,6 @@ const QString kStatusReply = QStringLiteral("<?xml version=\"1.0\"?><status><id>
                                             "</user></status>");
 const QString kMessageReply = QStringLiteral("<?xml version=\"1.0\"?><direct_message><id>m1</id><text>sent</text><sender><id>u1</id>"
                                              "<screen_name>me</screen_name></sender></direct_message>");
-
-class AccountHost : public IPvJQeTaskMicroBlogHost {
-public:
-    bool HasAccountData() override { return true; }
-    bool HasNotesModule() override { return true; }
-    bool GetAccount(std::int32_t id, bool, TPvLkMicroBlogAccountRec& a) override
-    {
-        TPvQjExecResultRec r;
-        return db->MicroBlogAccount()->GetAccount(id, QString(), a, r);
-    }
-    pv::IntfPtr<IPvQjDBTask> db;
-};
 
 // The program's own error box, as the application's hub host shows it.
 class BoxHost : public IPvJQeTaskHubHost {
@@ -71,11 +60,7 @@ protected:
     {
         MicroBlogPeer::instance().reset();
         ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        execOn(file.path(),
-               QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, "
-                              "PQZJMBA_DISPLAY_NAME, PQZJMBA_PASSWORD, PQZJMBA_HOST_ID, PQZJMBA_USERHASH, PQZJMBA_HOMEPAGE, "
-                              "PQZJMBA_FOLLOWER_COUNT) values (?, 'u1', 'Mine', 'me', 'Me', 'pw', ?, 'x', 'http://h/me', 3)"),
-               {kAccount, kJiwai});
+        mbaccounttest::storeAccount(file.path(), kAccount, kJiwai);
         accounts.db = db;
     }
 
@@ -157,7 +142,7 @@ protected:
     TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> db = newDBTask();
     TPvQjDBAuthenticateToken token;
-    AccountHost accounts;
+    mbaccounttest::StoredAccountHost accounts;
     BoxHost boxHost;
     QList<TPvQjAlertInfoRec> alerts;
     std::function<void(const TPvQjAlertInfoRec&)> onAlert;

@@ -3,6 +3,7 @@
 // job's task id, so that its completion ends that job.
 #include "common/ServiceLibraries.h"
 #include "core/db/DbTestSupport.h"
+#include "StoredMicroBlogAccount.h"
 #include "microblog_service/api/MicroBlogPeer.h"
 #include "task_hub/dmQeTaskManager.h"
 
@@ -20,18 +21,6 @@ namespace {
 constexpr std::int32_t kStatusAccount = 43;
 constexpr std::int32_t kStatusHost = 2; // the peer's "jiwai" kind
 
-class StatusAccountHost : public IPvJQeTaskMicroBlogHost {
-public:
-    bool HasAccountData() override { return true; }
-    bool HasNotesModule() override { return true; }
-    bool GetAccount(std::int32_t id, bool, TPvLkMicroBlogAccountRec& a) override
-    {
-        TPvQjExecResultRec r;
-        return db->MicroBlogAccount()->GetAccount(id, QString(), a, r);
-    }
-    pv::IntfPtr<IPvQjDBTask> db;
-};
-
 class MicroBlogStatusRequest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -43,11 +32,7 @@ protected:
     {
         MicroBlogPeer::instance().reset();
         ASSERT_EQ(db->SignIn(file.path(), kNoPasswordMarker, token, 1), 0);
-        execOn(file.path(),
-               QStringLiteral("insert into PV_QZJ_MICRO_BLOG_ACCOUNT (PQZJMBA_ID, PQZJMBA_USER_ID, PQZJMBA_NAME, PQZJMBA_USER_NAME, "
-                              "PQZJMBA_DISPLAY_NAME, PQZJMBA_PASSWORD, PQZJMBA_HOST_ID, PQZJMBA_USERHASH, PQZJMBA_HOMEPAGE, "
-                              "PQZJMBA_FOLLOWER_COUNT) values (?, 'u1', 'Mine', 'me', 'Me', 'pw', ?, 'x', 'http://h/me', 3)"),
-               {kStatusAccount, kStatusHost});
+        mbaccounttest::storeAccount(file.path(), kStatusAccount, kStatusHost);
         host.db = db;
         hub = std::make_unique<TdmQeTaskManager>();
         hub->SetMicroBlogHost(&host);
@@ -101,7 +86,7 @@ protected:
     TempDatabase file;
     pv::IntfPtr<IPvQjDBTask> db = newDBTask();
     TPvQjDBAuthenticateToken token;
-    StatusAccountHost host;
+    mbaccounttest::StoredAccountHost host;
     QList<TPvQjAlertInfoRec> alerts;
     std::unique_ptr<TdmQeTaskManager> hub;
     TPvJQeTaskStatusUpdateObserver* observer = nullptr;
